@@ -1,0 +1,24 @@
+#include "UserDefaults.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace vellumtide::UserDefaults {
+
+std::unique_ptr<QSettings> domain(const QString& identifier)
+{
+#ifdef Q_OS_MACOS
+    const QString file = QDir::homePath() + QStringLiteral("/Library/Preferences/") + identifier + QStringLiteral(".plist");
+    return std::make_unique<QSettings>(file, QSettings::NativeFormat);
+#else
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return std::make_unique<QSettings>(config + QLatin1Char('/') + identifier + QStringLiteral(".ini"),
+        QSettings::IniFormat);
+#endif
+}
+
+std::unique_ptr<QSettings> standard() { return domain(QString::fromLatin1(currentIdentifier)); }
+
+} // namespace vellumtide::UserDefaults

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include <memory>
+
+namespace vellumtide {
+
+namespace UserDefaults {
+
+inline constexpr const char* currentIdentifier = "com.mossgate.dadov";
+inline constexpr const char* earlierIdentifier = "com.vellumtide.MacVellumtide";
+
+// Opens the user-defaults domain of a bundle identifier: the native preferences file on macOS,
+// an INI file named after the identifier in the user's configuration folder elsewhere
+// ($XDG_CONFIG_HOME, so tests point it at a temporary folder).
+std::unique_ptr<QSettings> domain(const QString& identifier);
+
+// The application's own domain.
+std::unique_ptr<QSettings> standard();
+
+} // namespace UserDefaults
+
+} // namespace vellumtide

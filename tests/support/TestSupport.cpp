@@ -1,0 +1,1 @@
+// The support library holds the shared helpers of every test program.
