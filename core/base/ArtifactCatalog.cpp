@@ -1,5 +1,7 @@
 #include "ArtifactCatalog.h"
 
+#include "TrimmedText.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -107,23 +109,6 @@ bool hasAnyOf(const QStringList& required, const QSet<QString>& siblings)
     return false;
 }
 
-// Spaces and tabs, not line breaks.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedOfBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 } // namespace
 
 std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& siblings)
@@ -144,7 +129,7 @@ void setUserRules(const QList<UserRule>& rules)
 {
     Table table;
     for (const UserRule& rule : rules) {
-        const QString name = trimmedOfBlanks(rule.name);
+        const QString name = trimmedOfSpacesAndTabs(rule.name);
         if (name.isEmpty() || name.contains(QLatin1Char('/'))) continue;
         table.insert(name, Entry { rule.kind, rule.tier, {} });
     }
