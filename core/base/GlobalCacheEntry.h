@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+namespace vellumtide {
+
+// One developer cache in the home folder that its tool rebuilds or downloads again on demand.
+struct GlobalCacheEntry {
+    // The cache's path relative to the home folder; the identity used for selection and sizes.
+    QString id;
+    QString name;
+    // The home folder with `id` appended. It may be a symbolic link to a folder elsewhere: measure
+    // and trash the link itself, never what it points at, or the freed size is overstated.
+    QString url;
+    // One sentence on what the cache holds and how it comes back.
+    QString detail;
+
+    bool operator==(const GlobalCacheEntry&) const = default;
+};
+
+size_t qHash(const GlobalCacheEntry& entry, size_t seed = 0);
+
+} // namespace vellumtide

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace vellumtide {
+
+// What makes a folder a project: marker files among its entries.
+namespace ProjectDetector {
+
+// The fixed marker names. Besides these, every name ending in ".xcodeproj" or ".xcworkspace" is a marker.
+const QSet<QString>& markerNames();
+
+bool isMarker(const QString& name);
+
+// The markers among one folder's entry names, sorted by plain string order ("." and capitals
+// first). Empty when the folder is not a project.
+QStringList markers(const QSet<QString>& names);
+
+} // namespace ProjectDetector
+
+} // namespace vellumtide

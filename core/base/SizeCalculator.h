@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <stop_token>
+
+namespace vellumtide {
+
+namespace SizeCalculator {
+
+// The allocated bytes (st_blocks × 512, not logical lengths, so a sparse file counts what it really
+// occupies) of the regular files at and below `of`, exactly what
+// `find -P OF -type f -printf '%b\n'` sums times 512:
+// - symbolic links are never followed, also when `of` itself is one (it then measures 0; a trailing
+//   '/' on `of` does not make a link followed either);
+// - a file with several hard links counts once per path;
+// - hidden entries and bundle contents count like any other;
+// - a regular file given as `of` measures itself; a missing `of` measures 0.
+// Unreadable folders and entries are passed over silently.
+//
+// Checks `stop` before every 512th entry and throws CancellationError when it was requested, so a
+// tree of fewer than 512 entries is always measured completely. Blocks for the whole walk: call it
+// from a worker thread. Keeps no state, so any number may run at once.
+qint64 size(const QString& of, std::stop_token stop = {});
+
+} // namespace SizeCalculator
+
+} // namespace vellumtide
