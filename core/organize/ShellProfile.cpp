@@ -1,5 +1,6 @@
 #include "ShellProfile.h"
 
+#include "agents/AgentHistoryIndex.h"
 #include "base/TrimmedText.h"
 
 #include <QDir>
@@ -23,18 +24,6 @@ const QStringList& profileNames()
         QStringLiteral(".zshrc"), QStringLiteral(".zlogin"), QStringLiteral(".profile"),
         QStringLiteral(".bash_profile"), QStringLiteral(".bashrc"), QStringLiteral(".bash_login") };
     return names;
-}
-
-// The standardised path; on macOS "/tmp" and "/var" live under "/private", and the keys must use the
-// form the rest of the system compares with.
-QString normalizedPath(const QString& path)
-{
-    const QString standardized = QDir::cleanPath(path);
-#ifdef Q_OS_MACOS
-    if (standardized.startsWith(QLatin1String("/tmp/")) || standardized.startsWith(QLatin1String("/var/")))
-        return QStringLiteral("/private") + standardized;
-#endif
-    return standardized;
 }
 
 QStringList homePrefixes(const QString& home, const QString& normalizedHome)
@@ -112,7 +101,7 @@ QString capturedPath(const QRegularExpressionMatch& match)
 
 ShellReferences references(const QString& home)
 {
-    const QString normalizedHome = normalizedPath(home);
+    const QString normalizedHome = AgentHistoryIndex::normalize(home);
     const QRegularExpression pattern = referencePattern(homePrefixes(home, normalizedHome));
     if (!pattern.isValid()) return ShellReferences::empty();
 

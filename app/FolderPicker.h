@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace mossgate {
+
+// Asks the user for the projects folder; none when the user cancels. Callers hold it as a
+// FolderChooser so that another chooser can stand in for the modal dialog.
+using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
+
+std::optional<QString> chooseProjectsFolder(QWidget* parent);
+
+// The sentence that explains why `path` is too broad to scan (the whole disk, or the Library,
+// Desktop or Documents folder of the account's real home, whatever --home says), or none when it
+// may be scanned. Both sides are compared standardised, and also canonical, so that a symbolic
+// link to a refused folder is refused too. A relative path is taken against the current folder.
+std::optional<QString> scanRootRefusal(const QString& path);
+
+} // namespace mossgate

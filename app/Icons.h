@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace mossgate {
+
+// Icons by the platform symbol names the interface is described in ("folder", "arrow.clockwise", …).
+// One table maps each name to a freedesktop icon-theme name, with a Qt standard icon where the
+// theme has none (offscreen and on systems without an icon theme).
+namespace Icons {
+
+QIcon icon(const QString& symbolName);
+
+} // namespace Icons
+
+} // namespace mossgate
