@@ -54,6 +54,15 @@ TEST_F(ScanSessionTest, SelectedItemsDropWhatLiesInsideAnotherTickedItem)
     EXPECT_TRUE(session.selectedItems(TrashScope::project(QUuid::createUuid())).isEmpty());
 }
 
+TEST_F(ScanSessionTest, PathLengthsCountCharactersAsReadersSeeThem)
+{
+    const Project p = makeProject("/p");
+    const CleanableItem accented = itemAt(p, QString::fromUtf8("/p/e\u0301e"));
+    const CleanableItem plain = itemAt(p, "/p/ab");
+    scan("/", { Events::ProjectDiscovered { p }, Events::ItemsClassified { p.id, { accented, plain } } });
+    EXPECT_EQ(session.selectedItems(TrashScope::project(p.id)), (QList<CleanableItem> { accented, plain }));
+}
+
 TEST_F(ScanSessionTest, SumsCountUnmeasuredAsZeroAndReclaimableOnlySafeItems)
 {
     const Project p = makeProject("/p");
