@@ -19,29 +19,11 @@ using testsupport::makeTree;
 
 namespace {
 
-// A project at the root of a repository that is fully synced with its remote, whose ignored
-// node_modules holds a file.
-GitRepoBuilder syncedProject()
-{
-    GitRepoBuilder repo;
-    repo.write("package.json", "{}\n")
-        .write(".gitignore", "node_modules/\n")
-        .write("node_modules/dep/index.js", "x\n");
-    repo.commit("first").addBareRemote();
-    repo.push();
-    return repo;
-}
-
 GitDetails detailsWith(GitStatus status)
 {
     GitDetails details;
     details.status = status;
     return details;
-}
-
-QString canonical(const QString& path)
-{
-    return QDir::cleanPath(canonicalURL(path));
 }
 
 bool offersWholeProject(const RecordedScan& log, const QString& projectPath)
@@ -51,14 +33,6 @@ bool offersWholeProject(const RecordedScan& log, const QString& projectPath)
     return items && std::any_of(items->cbegin(), items->cend(), [](const CleanableItem& item) {
         return item.kind == ArtifactKind::wholeProject;
     });
-}
-
-QStringList itemSummaries(const QList<CleanableItem>& items)
-{
-    QStringList summaries;
-    for (const CleanableItem& item : items)
-        summaries.append(item.name + ":" + toString(item.kind) + ":" + toString(item.confidence));
-    return summaries;
 }
 
 // Every test runs git with a home of its own, so no configuration of the machine leaks in.
@@ -132,15 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Repositories, WholeProjectTest,
                 repo.createBranch("feature").commit().push().resetHard("HEAD~1").checkout("main");
             },
             true },
-        WholeProjectCase { "nestedCloneSynced",
-            [](GitRepoBuilder& repo) {
-                GitRepoBuilder inner = repo.nested("libs/inner");
-                inner.write("Cargo.toml").commit().addBareRemote("inner");
-                inner.push("inner");
-                repo.git({ "config", "diff.ignoreSubmodules", "dirty" });
-                repo.commit("add inner").push();
-            },
-            true },
+        WholeProjectCase {
+            "nestedCloneSynced", [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner"); }, true },
         WholeProjectCase { "dirty", [](GitRepoBuilder& repo) { repo.write("notes.txt"); }, false },
         WholeProjectCase { "unpushedCommit", [](GitRepoBuilder& repo) { repo.commit("local"); }, false },
         WholeProjectCase { "noRemote",
@@ -166,15 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Repositories, WholeProjectTest,
             },
             false },
         WholeProjectCase { "nestedCloneDirty",
-            [](GitRepoBuilder& repo) {
-                GitRepoBuilder inner = repo.nested("libs/inner");
-                inner.write("Cargo.toml").commit().addBareRemote("inner");
-                inner.push("inner");
-                repo.git({ "config", "diff.ignoreSubmodules", "dirty" });
-                repo.commit("add inner").push();
-                inner.write("scratch.rs");
-            },
-            false }),
+            [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); }, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectInspectionTest, WholeProjectItemComesLastNamesTheProjectAndIsMeasuredWhole)

@@ -46,14 +46,6 @@ DirectoryOpener refusing(QSet<QByteArray> names)
     };
 }
 
-QStringList itemSummaries(const QList<CleanableItem>& items)
-{
-    QStringList summaries;
-    for (const CleanableItem& item : items)
-        summaries.append(item.name + ":" + toString(item.kind) + ":" + toString(item.confidence));
-    return summaries;
-}
-
 class ScanEngineTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;

@@ -2,9 +2,13 @@
 
 // Helpers shared by the scan engine's tests: a recorded scan and the checks every scan must pass.
 
+#include "base/CanonicalURL.h"
 #include "base/ScanEngine.h"
 #include "base/ScanOptions.h"
 
+#include "support/GitRepoBuilder.h"
+
+#include <QDir>
 #include <QHash>
 #include <QList>
 #include <QProcess>
@@ -18,6 +22,47 @@
 #include <vector>
 
 namespace vellumtide::test {
+
+// The canonical form of a path, as the walk gives project and item paths.
+inline QString canonical(const QString& path)
+{
+    return QDir::cleanPath(canonicalURL(path));
+}
+
+// "name:kind:confidence" of each item, in the items' order.
+inline QStringList itemSummaries(const QList<CleanableItem>& items)
+{
+    QStringList summaries;
+    for (const CleanableItem& item : items)
+        summaries.append(item.name + ":" + toString(item.kind) + ":" + toString(item.confidence));
+    return summaries;
+}
+
+// A project at the root of a repository that is fully synced with its remote, whose ignored
+// node_modules holds a file.
+inline GitRepoBuilder syncedProject()
+{
+    GitRepoBuilder repo;
+    repo.write("package.json", "{}\n")
+        .write(".gitignore", "node_modules/\n")
+        .write("node_modules/dep/index.js", "x\n");
+    repo.commit("first").addBareRemote();
+    repo.push();
+    return repo;
+}
+
+// A clone at `relativePath` inside `outer`, fully synced with a remote of its own and recorded in `outer`
+// (which stays fully synced, also while the clone has changes of its own); `outer` must have a remote.
+inline GitRepoBuilder addNestedClone(GitRepoBuilder& outer, const QString& relativePath)
+{
+    GitRepoBuilder inner = outer.nested(relativePath);
+    const QString remote = QDir(relativePath).dirName();
+    inner.write("Cargo.toml").commit().addBareRemote(remote);
+    inner.push(remote);
+    outer.git({ "config", "diff.ignoreSubmodules", "dirty" });
+    outer.commit("add " + relativePath).push();
+    return inner;
+}
 
 // Every event of one scan, in the order the sink received them.
 struct RecordedScan {
