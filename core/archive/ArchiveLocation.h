@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <variant>
+
+namespace vellumtide {
+
+// Where an archived copy lives; stored with each archive record.
+namespace ArchiveLocations {
+struct Folder {
+    QString path;
+    bool operator==(const Folder&) const = default;
+};
+struct Ssh {
+    QString user;
+    QString host;
+    QString basePath;
+    bool operator==(const Ssh&) const = default;
+};
+} // namespace ArchiveLocations
+
+using ArchiveLocation = std::variant<ArchiveLocations::Folder, ArchiveLocations::Ssh>;
+
+} // namespace vellumtide

@@ -1,0 +1,51 @@
+#include "archive/DefaultArchiveFolder.h"
+#include "archive/SavedDestination.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+
+namespace {
+SavedDestination smb(const QString& url)
+{
+    return { QUuid::createUuid(), SavedDestination::Kind::smb, "NAS", url, {}, {}, {} };
+}
+} // namespace
+
+struct ShareNameCase {
+    const char* smbURL;
+    std::optional<QString> shareName;
+};
+
+class ShareNameTest : public testing::TestWithParam<ShareNameCase> { };
+
+TEST_P(ShareNameTest, IsTheLastPathComponent)
+{
+    EXPECT_EQ(smb(GetParam().smbURL).shareName(), GetParam().shareName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ShareNameTest,
+    testing::Values(ShareNameCase { "smb://nas.local/Backups", QString("Backups") },
+        ShareNameCase { "smb://nas.local/Backups/", QString("Backups") },
+        ShareNameCase { "smb://bob@nas.local/team/Archive%20Drive", QString("Archive Drive") },
+        ShareNameCase { "smb://nas.local/", QString("/") }, ShareNameCase { "smb://nas.local", std::nullopt },
+        ShareNameCase { "", std::nullopt }, ShareNameCase { "smb://nas local/%zz", std::nullopt }));
+
+TEST(ShareNameTest, SshDestinationsHaveNone)
+{
+    SavedDestination ssh = smb("smb://nas.local/Backups");
+    ssh.kind = SavedDestination::Kind::ssh;
+    EXPECT_EQ(ssh.shareName(), std::nullopt);
+}
+
+TEST(DefaultArchiveFolderTest, PrefersAnExistingEarlierFolder)
+{
+    QTemporaryDir volume;
+    ASSERT_TRUE(volume.isValid());
+    EXPECT_EQ(defaultArchiveFolder(volume.path()), volume.path() + "/MossgateArchive");
+    EXPECT_FALSE(QFileInfo::exists(volume.path() + "/MossgateArchive"));
+    ASSERT_TRUE(QDir(volume.path()).mkdir("VellumtideArchive"));
+    EXPECT_EQ(defaultArchiveFolder(volume.path()), volume.path() + "/VellumtideArchive");
+}
