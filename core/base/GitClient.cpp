@@ -36,4 +36,15 @@ ProcessResult run(const QStringList& arguments, const QString& folder,
         stdinData, overrides, timeout, std::move(stop), redirectingVariables());
 }
 
+std::optional<ProcessResult> answer(const QStringList& arguments, const QString& folder,
+    const std::optional<QByteArray>& stdinData, std::stop_token stop, double timeout)
+{
+    try {
+        ProcessResult result = run(arguments, folder, stdinData, std::move(stop), timeout);
+        if (result.exitCode == 0) return result;
+    } catch (const ProcessRunnerError&) {
+    }
+    return std::nullopt;
+}
+
 } // namespace vellumtide::GitClient

@@ -33,4 +33,10 @@ ProcessResult run(const QStringList& arguments, const QString& folder,
     const std::optional<QByteArray>& stdinData = std::nullopt, std::stop_token stop = {},
     double timeout = defaultTimeout);
 
+// The result of a run that exited with 0; nothing when git exited otherwise (whatever it printed before),
+// could not start or ran out of time. For the reads whose every failure means "no answer".
+std::optional<ProcessResult> answer(const QStringList& arguments, const QString& folder,
+    const std::optional<QByteArray>& stdinData = std::nullopt, std::stop_token stop = {},
+    double timeout = defaultTimeout);
+
 } // namespace vellumtide::GitClient

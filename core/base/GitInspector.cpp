@@ -10,18 +10,6 @@ namespace {
 
 using Reason = GitInspection::Failure::Reason;
 
-// The result of a git run that answered (exit code 0); nothing when it failed, timed out or could not start.
-std::optional<ProcessResult> answer(
-    const QStringList& arguments, const QString& folder, std::stop_token stop, double timeout)
-{
-    try {
-        ProcessResult result = GitClient::run(arguments, folder, std::nullopt, std::move(stop), timeout);
-        if (result.exitCode == 0) return result;
-    } catch (const ProcessRunnerError&) {
-    }
-    return std::nullopt;
-}
-
 // Whether a ".git" (folder, file or link) exists in `folder` or any folder above it. When it does, a failing
 // status run must not be read as "no repository here".
 bool mayLieInRepository(const QString& folder)
@@ -174,7 +162,8 @@ std::optional<QString> preferredRemote(const QString& remoteListing)
 
 std::optional<QString> preferredRemote(const QString& folder, std::stop_token stop, double timeout)
 {
-    const std::optional<ProcessResult> listing = answer({ "remote" }, folder, std::move(stop), timeout);
+    const std::optional<ProcessResult> listing
+        = GitClient::answer({ "remote" }, folder, std::nullopt, std::move(stop), timeout);
     return listing ? preferredRemote(listing->outputText()) : std::nullopt;
 }
 
@@ -182,7 +171,7 @@ std::optional<QString> remoteURL(
     const QString& folder, const QString& remote, std::stop_token stop, double timeout)
 {
     const std::optional<ProcessResult> url
-        = answer({ "remote", "get-url", remote }, folder, std::move(stop), timeout);
+        = GitClient::answer({ "remote", "get-url", remote }, folder, std::nullopt, std::move(stop), timeout);
     return url ? std::optional(url->outputText().trimmed()) : std::nullopt;
 }
 
@@ -197,7 +186,7 @@ std::optional<QDateTime> parseCommitDate(const QString& output)
 std::optional<QDateTime> lastCommitDate(const QString& folder, std::stop_token stop, double timeout)
 {
     const std::optional<ProcessResult> log
-        = answer({ "log", "-1", "--format=%ct" }, folder, std::move(stop), timeout);
+        = GitClient::answer({ "log", "-1", "--format=%ct" }, folder, std::nullopt, std::move(stop), timeout);
     return log ? parseCommitDate(log->outputText()) : std::nullopt;
 }
 

@@ -235,10 +235,10 @@ public:
         if (m_input.isEmpty()) m_channels.input.reset();
         for (;;) {
             const auto now = Clock::now();
-            enforceDeadlines(now);
+            // A child that finished is not late, however long this thread took to notice.
             const bool exited = childHasExited();
             if (exited && (!outputsOpen() || m_killed)) break;
-            waitForActivity(now, exited);
+            if (!enforceDeadlines(now)) waitForActivity(now, exited);
         }
         drain(m_channels.output, m_output);
         drain(m_channels.error, m_error);
@@ -253,20 +253,24 @@ public:
 private:
     bool outputsOpen() const { return m_channels.output.isOpen() || m_channels.error.isOpen(); }
 
-    void enforceDeadlines(Clock::time_point now)
+    // Returns whether a deadline passed and the run moved on to ending the group.
+    bool enforceDeadlines(Clock::time_point now)
     {
         if (!m_endAt && now >= m_deadline) {
-            // Stop reading at once: a grandchild that escaped the group may hold the pipes open forever.
+            // Stop reading at once: a grandchild may hold the pipes open for as long as it lives.
             m_timedOut = true;
             m_channels.output.reset();
             m_channels.error.reset();
             m_channels.input.reset();
             beginEnding(now);
+            return true;
         }
         if (m_endAt && !m_killed && now >= *m_endAt) {
             m_slot.signal(SIGKILL);
             m_killed = true;
+            return true;
         }
+        return false;
     }
 
     void beginEnding(Clock::time_point now)

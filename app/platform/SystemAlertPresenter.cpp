@@ -1,0 +1,37 @@
+#include "SystemAlertPresenter.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace mossgate {
+
+AlertResponse SystemAlertPresenter::run(const Alert& alert)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("alert"));
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setText(alert.message);
+    box.setInformativeText(alert.informativeText);
+    QList<QAbstractButton*> buttons;
+    for (const QString& title : alert.buttons)
+        buttons.append(
+            box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
+    if (buttons.isEmpty())
+        box.setStandardButtons(QMessageBox::Ok);
+    else
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    if (alert.suppressionTitle) {
+        auto* checkBox = new QCheckBox(*alert.suppressionTitle, &box);
+        checkBox->setObjectName(QStringLiteral("suppressionCheckBox"));
+        box.setCheckBox(checkBox);
+    }
+    box.show();
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    return { buttons.indexOf(box.clickedButton()), box.checkBox() != nullptr && box.checkBox()->isChecked() };
+}
+
+} // namespace mossgate

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vellumtide {
+
+// Finds an installed application by its bundle identifier, standing in for the workspace's
+// lookup: application bundles are recognised by their Contents/Info.plist, and on freedesktop
+// systems the desktop entries of the applications that play the same role are found too.
+namespace ApplicationLookup {
+
+struct SearchRoots {
+    QStringList bundleFolders; // folders whose "*.app" children are read, in order
+    QStringList desktopEntryFolders; // "applications" folders, highest precedence first
+
+    bool operator==(const SearchRoots&) const = default;
+};
+
+// The Applications folders (system, utilities, the home folder's, core services), and
+// $XDG_DATA_HOME/applications followed by each $XDG_DATA_DIRS entry's applications folder.
+SearchRoots standardRoots();
+
+// The path of the application bundle whose CFBundleIdentifier equals the identifier (compared
+// without regard to case), else the path of the first launchable desktop entry among those that
+// stand for it. A desktop entry found first in a folder of higher precedence masks the same file
+// further down, even when it is hidden. None when nothing is installed.
+std::optional<QString> applicationPath(const QString& bundleIdentifier, const SearchRoots& roots);
+
+} // namespace ApplicationLookup
+
+} // namespace vellumtide

@@ -1,0 +1,95 @@
+#include "platform/DesktopEntry.h"
+#include "support/ApplicationFixtures.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+
+struct ExecCase {
+    const char* exec;
+    QStringList expected;
+};
+
+class DesktopEntryExecTest : public ::testing::TestWithParam<ExecCase> { };
+
+TEST_P(DesktopEntryExecTest, BuildsTheCommandForOneFolder)
+{
+    DesktopEntry entry;
+    entry.path = "/apps/tool.desktop";
+    entry.name = "Tool";
+    entry.icon = "tool";
+    entry.exec = GetParam().exec;
+
+    EXPECT_EQ(entry.commandLine({ "/work/my project" }), std::optional(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopEntryExecTest,
+    ::testing::Values(ExecCase { "/usr/share/code/code --unity-launch %F",
+                          { "/usr/share/code/code", "--unity-launch", "/work/my project" } },
+        ExecCase { "github-desktop %U", { "github-desktop", "/work/my project" } },
+        ExecCase { "cursor %f", { "cursor", "/work/my project" } },
+        ExecCase { "gnome-terminal", { "gnome-terminal" } },
+        ExecCase { "\"/opt/My Tool/run\" --open %u", { "/opt/My Tool/run", "--open", "/work/my project" } },
+        ExecCase { R"(sh "a \"b\" \$c \\d")", { "sh", R"(a "b" $c \d)" } },
+        ExecCase { "tool %i --title=%c %k 100%% %d",
+            { "tool", "--icon", "tool", "--title=Tool", "/apps/tool.desktop", "100%" } }));
+
+TEST(DesktopEntryTest, MalformedExecGivesNoCommand)
+{
+    DesktopEntry entry;
+    entry.exec = "\"unterminated %f";
+    EXPECT_EQ(entry.commandLine({ "/x" }), std::nullopt);
+    entry.exec = "   ";
+    EXPECT_EQ(entry.commandLine({ "/x" }), std::nullopt);
+}
+
+TEST(DesktopEntryTest, ReadsOnlyTheMainGroupAndUnlocalisedKeys)
+{
+    QTemporaryDir dir;
+    const QString path = testsupport::writeDesktopEntry(dir.path(), "tool.desktop",
+        "# comment\n[Desktop Entry]\nType=Application\nName[de]=Werkzeug\nName=Tool\n"
+        "Exec=tool\\s--flag %F\nIcon=tool\n[Desktop Action new]\nExec=other\nName=Other\n");
+
+    const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(
+        *entry, (DesktopEntry { path, "Application", "Tool", "tool", "tool --flag %F", QString(), false }));
+    EXPECT_TRUE(entry->isLaunchable());
+}
+
+TEST(DesktopEntryTest, FileWithoutMainGroupIsNoEntry)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(
+        DesktopEntry::read(testsupport::writeDesktopEntry(dir.path(), "x.desktop", "[Other]\nExec=x\n")),
+        std::nullopt);
+    EXPECT_EQ(DesktopEntry::read(dir.filePath("missing.desktop")), std::nullopt);
+}
+
+struct LaunchableCase {
+    const char* extraLines;
+    bool launchable;
+};
+
+class DesktopEntryLaunchableTest : public ::testing::TestWithParam<LaunchableCase> { };
+
+TEST_P(DesktopEntryLaunchableTest, DecidesFromTypeHiddenAndTryExec)
+{
+    QTemporaryDir dir;
+    QByteArray contents = "[Desktop Entry]\nName=Tool\n";
+    contents += GetParam().extraLines;
+    const auto entry = DesktopEntry::read(testsupport::writeDesktopEntry(dir.path(), "t.desktop", contents));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->isLaunchable(), GetParam().launchable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopEntryLaunchableTest,
+    ::testing::Values(LaunchableCase { "Type=Application\nExec=tool\n", true },
+        LaunchableCase { "Type=Application\nExec=tool\nHidden=true\n", false },
+        LaunchableCase { "Type=Link\nExec=tool\n", false }, LaunchableCase { "Type=Application\n", false },
+        LaunchableCase { "Type=Application\nExec=tool\nTryExec=/bin/sh\n", true },
+        LaunchableCase { "Type=Application\nExec=tool\nTryExec=sh\n", true },
+        LaunchableCase { "Type=Application\nExec=tool\nTryExec=/nonexistent/tool\n", false },
+        LaunchableCase { "Type=Application\nExec=tool\nTryExec=no-such-program-here\n", false }));

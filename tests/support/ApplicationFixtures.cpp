@@ -1,0 +1,63 @@
+#include "ApplicationFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+
+namespace testsupport {
+
+namespace {
+
+QByteArray encode(plist_t root, PlistFormat format)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (format == PlistFormat::binary)
+        plist_to_bin(root, &bytes, &length);
+    else
+        plist_to_xml(root, &bytes, &length);
+    QByteArray result(bytes, qsizetype(length));
+    std::free(bytes);
+    return result;
+}
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+}
+
+} // namespace
+
+QString writeBundle(
+    const QString& folder, const QString& name, const QString& bundleIdentifier, PlistFormat format)
+{
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "CFBundleIdentifier", plist_new_string(bundleIdentifier.toUtf8().constData()));
+    plist_dict_set_item(root, "CFBundleName", plist_new_string(name.toUtf8().constData()));
+    const QByteArray bytes = encode(root, format);
+    plist_free(root);
+    const QString bundle = QDir(folder).filePath(name);
+    writeFile(bundle + QStringLiteral("/Contents/Info.plist"), bytes);
+    return bundle;
+}
+
+QString writeDesktopEntry(const QString& folder, const QString& desktopId, const QByteArray& contents)
+{
+    const QString path = QDir(folder).filePath(desktopId);
+    writeFile(path, contents);
+    return path;
+}
+
+QByteArray applicationEntry(const QString& exec)
+{
+    return "[Desktop Entry]\nType=Application\nName=Fixture\nExec=" + exec.toUtf8() + "\n";
+}
+
+} // namespace testsupport
