@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -173,7 +174,11 @@ void ConfirmTrashSheet::refresh()
 
 void ConfirmTrashSheet::confirm()
 {
-    m_session.trash(m_scope).then(this, [this] { accept(); });
+    // The sheet may be closed while the run goes, and Qt 6.4 asserts when the context object of a
+    // continuation is gone before its future ends; the session outlives every sheet.
+    m_session.trash(m_scope).then(&m_session, [sheet = QPointer(this)] {
+        if (sheet) sheet->accept();
+    });
 }
 
 } // namespace mossgate

@@ -22,6 +22,8 @@ inline void saveScreenshot(QWidget& widget, const QString& name)
     const QString folder
         = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots"));
     ASSERT_TRUE(QDir().mkpath(folder));
+    // Layouts settle in the event loop.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png")));
 }
 
