@@ -10,7 +10,6 @@
 #include "TrashActionCluster.h"
 
 #include "base/ByteCountFormatter.h"
-#include "base/GitInspector.h"
 #include "base/SizeCalculator.h"
 
 #include "support/GitRepoBuilder.h"
@@ -22,21 +21,21 @@
 using namespace mossgate;
 using namespace mossgate::test;
 using namespace vellumtide;
-namespace Events = vellumtide::ScanEvents;
 
 namespace {
 
-// A real workspace scanned by a scripted engine that reports what the real parts find: git details
-// from git itself, sizes from the size calculator. `api` is a fully synced repository with ignored
-// node_modules and dist and a .cache of its own; `packages/web` is a repository nested in it with an
-// uncommitted file and its own node_modules. The home holds a Yarn cache.
-class MainRoadTest : public CleanupViewTest {
+// A real workspace, scanned by the real engine: `repo` is a fully synced repository with ignored
+// node_modules, dist and .cache and a committed build folder; `packages/web` is a repository nested
+// in it (behind an ignored, unknown folder) with an uncommitted file and its own node_modules. The
+// home holds a Yarn cache.
+class MainRoadTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
         api.write(".gitignore", "node_modules/\ndist/\n.cache/\npackages/\n")
             .write("package.json", "{}\n")
+            .write("build/keep.txt", "kept in git\n")
             .commit();
         api.addBareRemote();
         api.push();
@@ -47,34 +46,21 @@ protected:
         web.write("node_modules/react/index.js", QByteArray(60'000, 'r'));
         web.write("notes.txt", "not committed\n");
         home.writeFile("Library/Caches/Yarn/v6/pkg.tgz", QByteArray(30'000, 'y'));
-
-        root = api.scratchPath();
-        apiProject = project(api.path(), std::nullopt);
-        webProject = project(web.path(), apiProject.id);
-        modules = item(apiProject, "node_modules", ArtifactKind::dependencies, CleanConfidence::safe);
-        dist = item(apiProject, "dist", ArtifactKind::buildOutput, CleanConfidence::safe);
-        cache = item(apiProject, ".cache", ArtifactKind::cache, CleanConfidence::caution);
-        webModules = item(webProject, "node_modules", ArtifactKind::dependencies, CleanConfidence::safe);
     }
 
-    static Project project(const QString& path, std::optional<QUuid> parent)
+    // The scanned project at `path`.
+    Project project(const QString& path) const
     {
-        return { QUuid::createUuid(), QFileInfo(path).fileName(), path, { "package.json" }, path, parent };
+        for (const Project& project : session.projects())
+            if (project.url == path || project.url == path + u'/') return project;
+        ADD_FAILURE() << "no project at " << qPrintable(path);
+        return {};
     }
-    static CleanableItem item(
-        const Project& in, const QString& name, ArtifactKind kind, CleanConfidence confidence)
+    const CleanableItem* item(const Project& in, const QString& name) const
     {
-        return { QUuid::createUuid(), in.id, in.url + u'/' + name, name, kind, confidence };
-    }
-    static GitDetails gitDetails(const Project& of)
-    {
-        const GitInspection inspection = GitInspector::details(of.url);
-        EXPECT_NE(inspection.details(), nullptr);
-        return inspection.details() ? *inspection.details() : GitDetails::notARepo();
-    }
-    static ScanEvent sizeOf(const CleanableItem& item)
-    {
-        return Events::SizeUpdated { item.id, SizeCalculator::size(item.url) };
+        for (const CleanableItem& item : session.itemsByProject()[in.id])
+            if (item.name == name) return &item;
+        return nullptr;
     }
 
     // Names in the home Trash.
@@ -84,12 +70,16 @@ protected:
             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     }
 
-    static QStringList names(const QList<ItemRow*>& rows)
+    static QStringList rows(const ProjectDetailView& page)
     {
-        QStringList names;
-        for (const ItemRow* row : rows)
-            names.append(row->item().name + (row->isTicked() ? " [x] " : " [ ] ") + row->sizeText());
-        return names;
+        QStringList rows;
+        for (const ItemRow* row : page.itemRows())
+            rows.append(row->item().name + (row->isTicked() ? " [x] " : " [ ] ") + row->sizeText());
+        return rows;
+    }
+    static QString sizeText(const QString& path)
+    {
+        return ByteCountFormatter::string(SizeCalculator::size(path));
     }
 
     // Opens the cluster's review sheet, checks what it lists and confirms; returns once it closed.
@@ -112,10 +102,11 @@ protected:
     vellumtide::test::TempHome home;
     vellumtide::test::GitRepoBuilder api;
     vellumtide::test::GitRepoBuilder web = api.nested("packages/web");
-    QString root;
-    Project apiProject, webProject;
-    CleanableItem modules, dist, cache, webModules;
-    const QString ellipsis = QString(QChar(0x2026));
+    ToastCenter toasts;
+    ScanSession session { toasts };
+    AgentsModel agents;
+    OrganizeModel organize { &toasts };
+    DestinationsStore destinations;
 };
 
 } // namespace
@@ -126,82 +117,79 @@ TEST_F(MainRoadTest, ScanReviewAndTrashEndToEnd)
     window.resize(1000, 720);
     window.show();
 
-    // The scan: the bar counts projects while the page of the first one fills in.
-    session.startScan(root);
-    auto* progress = new ScanProgressView(session, &window);
-    progress->setGeometry(0, 0, 1000, progress->sizeHint().height());
-    send({ Events::Progress { apiProject.url }, Events::ProjectDiscovered { apiProject },
-        Events::ProjectDiscovered { webProject },
-        Events::GitStatusUpdated { apiProject.id, gitDetails(apiProject) },
-        Events::GitStatusUpdated { webProject.id, gitDetails(webProject) },
-        Events::ItemsClassified { apiProject.id, { modules, dist, cache } },
-        Events::ItemsClassified { webProject.id, { webModules } }, Events::Progress { web.path() } });
-    EXPECT_EQ(child<LineLabel>(*progress, "scanCountLabel")->text(), "2 projects found");
-    saveScreenshot(*progress, "main-road-progress");
+    session.startScan(api.scratchPath());
+    {
+        ScanProgressView progress(session);
+        progress.resize(1000, progress.sizeHint().height());
+        EXPECT_EQ(child<LineLabel>(progress, "scanCountLabel")->text(), "0 projects found");
+        saveScreenshot(progress, "main-road-progress");
+    }
+    ASSERT_TRUE(settle([this] { return !session.isScanning(); }));
+    const Project repo = project(QFileInfo(api.path()).canonicalFilePath());
+    const Project nested = project(QFileInfo(web.path()).canonicalFilePath());
+    ASSERT_EQ(nested.parentProjectID, repo.id);
 
-    auto* page = new ProjectDetailView(session, agents, organize, destinations, apiProject, &window);
-    page->setGeometry(0, progress->height(), 1000, 680);
+    // The project page: items largest first with their sizes, safe items ticked, git line.
+    auto* page = new ProjectDetailView(session, agents, organize, destinations, repo, &window);
+    page->setGeometry(window.rect());
     page->show();
-    EXPECT_EQ(names(page->itemRows()),
-        (QStringList { "node_modules [x] " + ellipsis, "dist [x] " + ellipsis, ".cache [ ] " + ellipsis }));
+    EXPECT_EQ(rows(*page),
+        (QStringList { "packages [ ] " + sizeText(repo.url + "/packages"),
+            "node_modules [x] " + sizeText(repo.url + "/node_modules"),
+            "dist [x] " + sizeText(repo.url + "/dist"), ".cache [x] " + sizeText(repo.url + "/.cache"),
+            "build [ ] " + sizeText(repo.url + "/build") }));
     EXPECT_EQ(GitLine::entryText(page->gitLine()->entries().at(0)), "fully synced");
     EXPECT_EQ(GitLine::entryText(page->gitLine()->entries().at(1)), "main");
-
-    engine.send(
-        { sizeOf(dist), sizeOf(cache), sizeOf(modules), sizeOf(webModules), Events::ScanCompleted {} });
-    ASSERT_TRUE(settle([this] { return !session.isScanning(); }));
-    delete progress;
-    const QStringList measured = names(page->itemRows());
-    ASSERT_EQ(measured.size(), 3);
-    EXPECT_TRUE(measured.at(0).startsWith("node_modules [x] ")) << qPrintable(measured.join(", "));
-    EXPECT_TRUE(measured.at(1).startsWith("dist [x] "));
-    EXPECT_TRUE(measured.at(2).startsWith(".cache [ ] "));
-    EXPECT_FALSE(measured.join("").contains(ellipsis));
+    EXPECT_EQ(page->unsyncedCard(), nullptr);
     saveScreenshot(*page, "main-road-project");
 
     // Nothing is pre-selected in the nested repository with uncommitted work.
-    ProjectDetailView webPage(session, agents, organize, destinations, webProject);
+    ProjectDetailView webPage(session, agents, organize, destinations, nested);
+    ASSERT_EQ(webPage.itemRows().size(), 1);
     EXPECT_FALSE(webPage.itemRows().at(0)->isTicked());
     EXPECT_NE(webPage.unsyncedCard(), nullptr);
     EXPECT_EQ(webPage.moveMenu(), nullptr);
 
     // Review and trash the project's ticked items.
-    const qint64 freed = session.sizeByItem().value(modules.id) + session.sizeByItem().value(dist.id);
-    reviewAndConfirm(*page->trashCluster(), { "repo/dist", "repo/node_modules" }, "main-road-review");
-    EXPECT_EQ(trashed(), (QStringList { "dist", "node_modules" }));
-    EXPECT_FALSE(QFileInfo::exists(dist.url));
-    EXPECT_TRUE(QFileInfo::exists(cache.url));
-    EXPECT_TRUE(QFileInfo::exists(webModules.url));
+    const qint64 freed = session.selectedBytes(TrashScope::project(repo.id));
+    reviewAndConfirm(
+        *page->trashCluster(), { "repo/dist", "repo/.cache", "repo/node_modules" }, "main-road-review");
+    EXPECT_EQ(trashed(), (QStringList { ".cache", "dist", "node_modules" }));
+    EXPECT_FALSE(QFileInfo::exists(repo.url + "/node_modules"));
+    EXPECT_TRUE(QFileInfo::exists(repo.url + "/build/keep.txt"));
+    EXPECT_TRUE(QFileInfo::exists(web.filePath("node_modules/react/index.js")));
     ASSERT_TRUE(toasts.current());
     EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(freed));
     EXPECT_TRUE(session.trashFailures().isEmpty());
-    ASSERT_EQ(page->itemRows().size(), 1);
-    EXPECT_EQ(page->itemRows().at(0)->item().name, ".cache");
+    EXPECT_EQ(rows(*page),
+        (QStringList { "packages [ ] " + sizeText(repo.url + "/packages"),
+            "build [ ] " + sizeText(repo.url + "/build") }));
     EXPECT_EQ(child<QPushButton>(*page->trashCluster(), "moveToTrashButton")->text(), "Move to Trash");
 
-    // A folder that went away meanwhile fails alone, in the session's failure list.
-    page->itemRows().at(0)->findChild<QCheckBox*>("rowCheckBox")->click();
-    ASSERT_TRUE(QDir(cache.url).removeRecursively());
+    // A folder that went away meanwhile fails alone, into the session's failure list.
+    page->itemRows().at(1)->findChild<QCheckBox*>("rowCheckBox")->click();
+    ASSERT_TRUE(QDir(repo.url + "/build").removeRecursively());
     toasts.setCurrent(std::nullopt);
-    reviewAndConfirm(*page->trashCluster(), { "repo/.cache" }, {});
+    reviewAndConfirm(*page->trashCluster(), { "repo/build" }, {});
     ASSERT_EQ(session.trashFailures().size(), 1);
     EXPECT_EQ(session.trashFailures().at(0).message, "No longer exists");
     EXPECT_FALSE(toasts.current()) << "nothing moved, nothing reclaimed";
-    EXPECT_EQ(page->itemRows().size(), 1);
+    EXPECT_EQ(page->itemRows().size(), 2);
     delete page;
 
     // The global caches: listed unticked, one ticked by hand, reviewed and trashed.
     session.scanGlobalCaches();
     ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
     auto* caches = new GlobalCachesView(session, &window);
-    caches->setGeometry(0, 0, 1000, 720);
+    caches->setGeometry(window.rect());
     caches->show();
     ASSERT_EQ(caches->rows().size(), 1);
+    EXPECT_FALSE(caches->rows().at(0)->isTicked());
     caches->rows().at(0)->findChild<QCheckBox*>("rowCheckBox")->click();
     saveScreenshot(*caches, "main-road-global-caches");
     reviewAndConfirm(
         *child<TrashActionCluster>(*caches, "TrashActionCluster"), { "~/Library/Caches/Yarn" }, {});
-    EXPECT_EQ(trashed(), (QStringList { "dist", "node_modules", "Yarn" }));
+    EXPECT_EQ(trashed(), (QStringList { ".cache", "dist", "node_modules", "Yarn" }));
     EXPECT_FALSE(QFileInfo::exists(home.filePath("Library/Caches/Yarn")));
     EXPECT_TRUE(caches->rows().isEmpty());
     EXPECT_TRUE(child<QWidget>(*caches, "emptyCard")->isVisible());
