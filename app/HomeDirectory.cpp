@@ -1,6 +1,7 @@
 #include "HomeDirectory.h"
 
 #include "agents/AgentHistoryIndex.h"
+#include "platform/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,9 +12,9 @@ using vellumtide::AgentHistoryIndex;
 
 std::optional<QString> homeOverride(const QStringList& arguments)
 {
-    const qsizetype option = arguments.indexOf(QStringLiteral("--home"));
-    if (option < 0 || option + 1 >= arguments.size()) return std::nullopt;
-    return AgentHistoryIndex::normalize(arguments.at(option + 1));
+    const std::optional<QString> home = CommandLine::argumentValue(QStringLiteral("--home"), arguments);
+    if (!home) return std::nullopt;
+    return AgentHistoryIndex::normalize(*home);
 }
 
 const std::optional<QString>& homeOverride()

@@ -1,6 +1,7 @@
 #include "Icons.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QStyle>
 
 #include <array>
@@ -46,6 +47,15 @@ QIcon icon(const QString& symbolName)
         return themed.isNull() ? QApplication::style()->standardIcon(entry.fallback) : themed;
     }
     return {};
+}
+
+QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio)
+{
+    QPixmap pixmap = icon(symbolName).pixmap(size, devicePixelRatio);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
 
 } // namespace mossgate::Icons

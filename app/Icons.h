@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 namespace mossgate {
@@ -11,6 +13,9 @@ namespace mossgate {
 namespace Icons {
 
 QIcon icon(const QString& symbolName);
+
+// The symbol drawn in one colour, for marks that follow the palette.
+QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio);
 
 } // namespace Icons
 

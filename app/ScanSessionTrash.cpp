@@ -8,6 +8,7 @@
 #include "base/SizeCalculator.h"
 #include "base/TrashService.h"
 
+#include <QTextBoundaryFinder>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -24,6 +25,17 @@ bool isAtOrInside(const QString& path, const QSet<QString>& folders)
     return folders.contains(path)
         || std::any_of(folders.cbegin(), folders.cend(),
             [&path](const QString& folder) { return liesInside(path, folder); });
+}
+
+// The length of a path as a reader counts characters: an accent written as a combining mark does
+// not make a path longer.
+qsizetype characterCount(const QString& text)
+{
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (boundaries.toNextBoundary() != -1)
+        ++count;
+    return count;
 }
 
 void append(TrashOutcome& into, const TrashOutcome& outcome)
@@ -43,15 +55,15 @@ QList<CleanableItem> ScanSession::selectedItems(const TrashScope& scope) const
     else if (scope.kind() == TrashScope::Kind::everything)
         for (const QList<CleanableItem>& items : m_itemsByProject)
             candidates.append(items);
-    candidates.removeIf([this](const CleanableItem& item) { return !m_selectedItemIDs.contains(item.id); });
-    std::stable_sort(
-        candidates.begin(), candidates.end(), [](const CleanableItem& a, const CleanableItem& b) {
-            return pathOf(a.url).size() < pathOf(b.url).size();
-        });
+    std::vector<std::pair<qsizetype, CleanableItem>> ticked;
+    for (const CleanableItem& item : candidates)
+        if (m_selectedItemIDs.contains(item.id)) ticked.emplace_back(characterCount(pathOf(item.url)), item);
     // Shortest first, so a folder is kept before anything ticked inside it is looked at.
+    std::stable_sort(
+        ticked.begin(), ticked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QList<CleanableItem> result;
     QSet<QString> kept;
-    for (const CleanableItem& item : candidates) {
+    for (const auto& [length, item] : ticked) {
         if (isAtOrInside(pathOf(item.url), kept)) continue;
         kept.insert(pathOf(item.url));
         result.append(item);

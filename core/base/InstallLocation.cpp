@@ -2,11 +2,9 @@
 
 #include <QDir>
 
-#include <plist/plist.h>
+#include "platform/PropertyList.h"
 
-#include <limits>
-#include <memory>
-#include <type_traits>
+#include <QVariantMap>
 
 namespace vellumtide {
 
@@ -16,56 +14,31 @@ bool isWithin(const QString& path, const QString& folder)
     return path.startsWith(folder + QLatin1Char('/'));
 }
 
-struct PlistFree {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistHandle = std::unique_ptr<std::remove_pointer_t<plist_t>, PlistFree>;
-
-// libplist 2.3 added an out-parameter for the format to plist_from_memory; accept either signature.
-template <typename Parse> PlistHandle parseWith(Parse parse, const QByteArray& bytes)
+// The dictionaries of a list item; none when the item is missing, not a list, or holds anything else.
+std::optional<QList<QVariantMap>> dictionaries(const QVariantMap& dict, const QString& key)
 {
-    plist_t root = nullptr;
-    const auto length = static_cast<uint32_t>(bytes.size());
-    if constexpr (std::is_invocable_v<Parse, const char*, uint32_t, plist_t*>)
-        parse(bytes.constData(), length, &root);
-    else
-        parse(bytes.constData(), length, &root, nullptr);
-    return PlistHandle(root);
-}
-
-PlistHandle parse(const QByteArray& bytes)
-{
-    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return {};
-    return parseWith(plist_from_memory, bytes);
-}
-
-std::optional<QString> stringItem(plist_t dict, const char* key)
-{
-    const plist_t node = plist_dict_get_item(dict, key);
-    if (!PLIST_IS_STRING(node)) return std::nullopt;
-    uint64_t length = 0;
-    const char* text = plist_get_string_ptr(node, &length);
-    return QString::fromUtf8(text, static_cast<qsizetype>(length));
-}
-
-// The dictionaries of an array item; none when the item is missing, not an array, or holds anything else.
-std::optional<QList<plist_t>> dictionaries(plist_t dict, const char* key)
-{
-    const plist_t array = plist_dict_get_item(dict, key);
-    if (!PLIST_IS_ARRAY(array)) return std::nullopt;
-    QList<plist_t> result;
-    for (uint32_t index = 0; index < plist_array_get_size(array); ++index) {
-        const plist_t item = plist_array_get_item(array, index);
-        if (!PLIST_IS_DICT(item)) return std::nullopt;
-        result.append(item);
+    const QVariant list = dict.value(key);
+    if (list.typeId() != QMetaType::QVariantList) return std::nullopt;
+    QList<QVariantMap> result;
+    for (const QVariant& item : list.toList()) {
+        if (item.typeId() != QMetaType::QVariantMap) return std::nullopt;
+        result.append(item.toMap());
     }
     return result;
 }
 
-bool isMountedAt(plist_t image, const QString& volume)
+std::optional<QString> stringItem(const QVariantMap& dict, const QString& key)
 {
-    for (const plist_t entity : dictionaries(image, "system-entities").value_or(QList<plist_t> {})) {
-        const std::optional<QString> mountPoint = stringItem(entity, "mount-point");
+    const QVariant value = dict.value(key);
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    return value.toString();
+}
+
+bool isMountedAt(const QVariantMap& image, const QString& volume)
+{
+    for (const QVariantMap& entity :
+        dictionaries(image, QStringLiteral("system-entities")).value_or(QList<QVariantMap> {})) {
+        const std::optional<QString> mountPoint = stringItem(entity, QStringLiteral("mount-point"));
         if (mountPoint && QDir::cleanPath(*mountPoint) == volume) return true;
     }
     return false;
@@ -88,12 +61,14 @@ InstallLocation InstallLocation::current(const QString& bundleURL, const QString
 
 std::optional<QString> InstallLocation::diskImageURL(const QString& forVolume, const QByteArray& hdiutilInfo)
 {
-    const PlistHandle root = parse(hdiutilInfo);
-    if (!PLIST_IS_DICT(root.get())) return std::nullopt;
+    const QVariant root = PropertyList::parse(hdiutilInfo);
+    if (root.typeId() != QMetaType::QVariantMap) return std::nullopt;
     const QString volume = QDir::cleanPath(forVolume);
-    for (const plist_t image : dictionaries(root.get(), "images").value_or(QList<plist_t> {})) {
+    for (const QVariantMap& image :
+        dictionaries(root.toMap(), QStringLiteral("images")).value_or(QList<QVariantMap> {})) {
         if (!isMountedAt(image, volume)) continue;
-        if (std::optional<QString> imagePath = stringItem(image, "image-path")) return imagePath;
+        if (std::optional<QString> imagePath = stringItem(image, QStringLiteral("image-path")))
+            return imagePath;
     }
     return std::nullopt;
 }

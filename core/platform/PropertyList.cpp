@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace vellumtide::PropertyList {
 
@@ -24,6 +25,18 @@ using OwnedNode = std::unique_ptr<void, NodeDeleter>;
 const QDateTime referenceDate = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
 
 QVariant toVariant(plist_t node);
+
+// libplist 2.3 added an out-parameter for the format to plist_from_memory; accept either signature.
+template <typename Parse> plist_t parseWith(Parse parse, const QByteArray& bytes)
+{
+    plist_t root = nullptr;
+    const auto length = static_cast<uint32_t>(bytes.size());
+    if constexpr (std::is_invocable_v<Parse, const char*, uint32_t, plist_t*>)
+        parse(bytes.constData(), length, &root);
+    else
+        parse(bytes.constData(), length, &root, nullptr);
+    return root;
+}
 
 QVariantMap dictionary(plist_t node)
 {
@@ -105,8 +118,7 @@ QVariant toVariant(plist_t node)
 QVariant parse(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return {};
-    plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+    const plist_t root = parseWith(plist_from_memory, bytes);
     const OwnedNode owner(root);
     return root == nullptr ? QVariant() : toVariant(root);
 }

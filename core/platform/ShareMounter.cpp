@@ -37,7 +37,7 @@ class VolumesShareMounter final : public ShareMounter {
 public:
     void requestMount(const QUrl& share) override
     {
-        launchDetached(ToolPaths::Tool::open, { share.toString() });
+        launchDetached(ToolPaths::Tool::open, { share.toString(QUrl::FullyEncoded) });
     }
 
     std::optional<QString> mountedFolder(const QUrl&, const QString& shareName) const override
@@ -54,7 +54,7 @@ class GvfsShareMounter final : public ShareMounter {
 public:
     void requestMount(const QUrl& share) override
     {
-        launchDetached(ToolPaths::Tool::gio, { QStringLiteral("mount"), share.toString() });
+        launchDetached(ToolPaths::Tool::gio, { QStringLiteral("mount"), share.toString(QUrl::FullyEncoded) });
     }
 
     std::optional<QString> mountedFolder(const QUrl& share, const QString& shareName) const override

@@ -1,8 +1,9 @@
 #include "FolderPicker.h"
 
+#include "support/TempHome.h"
+
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,32 +18,24 @@ QString refusal(const QString& label)
         .arg(label);
 }
 
-// A fresh real home with the three refused folders, and a links folder beside it.
+// A fresh real home with the three refused folders.
 class ScanRootRefusal : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_root.isValid());
-        m_home = m_root.filePath(QStringLiteral("home"));
-        for (const char* name : { "Library", "Desktop", "Documents", "Documents/Code", "Code" })
-            ASSERT_TRUE(QDir().mkpath(m_home + '/' + QLatin1String(name)));
-        m_savedHome = qgetenv("HOME");
-        qputenv("HOME", m_home.toUtf8());
+        ASSERT_TRUE(m_home.isValid());
+        for (const char* name : { "Library", "Desktop", "Documents/Code", "Code" })
+            ASSERT_FALSE(m_home.makeDir(QLatin1String(name)).isEmpty());
     }
-    void TearDown() override { qputenv("HOME", m_savedHome); }
 
-    QString home(const QString& relative) const { return m_home + relative; }
+    QString home(const QString& relative) const { return m_home.path() + relative; }
     QString link(const QString& name, const QString& target) const
     {
-        const QString path = m_root.filePath(name);
-        EXPECT_TRUE(QFile::link(target, path));
-        return path;
+        return m_home.makeSymlink(QStringLiteral("links/") + name, target);
     }
 
 private:
-    QTemporaryDir m_root;
-    QString m_home;
-    QByteArray m_savedHome;
+    vellumtide::test::TempHome m_home;
 };
 
 struct RefusalCase {

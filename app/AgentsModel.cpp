@@ -1,0 +1,53 @@
+#include "AgentsModel.h"
+
+#include "HomeDirectory.h"
+
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace mossgate {
+
+AgentsModel::AgentsModel(QObject* parent)
+    : AgentsModel([](const QString&) { return vellumtide::AgentHistoryIndex {}; }, parent)
+{
+}
+
+AgentsModel::AgentsModel(IndexLoader loader, QObject* parent)
+    : QObject(parent)
+    , m_loader(std::move(loader))
+{
+    m_utilityPool.setThreadPriority(QThread::LowPriority);
+    // Overlapping reloads build side by side, so a superseded build never holds up the newest one.
+    m_utilityPool.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+}
+
+QFuture<void> AgentsModel::reload()
+{
+    const qint64 token = ++m_generation;
+    Q_EMIT generationChanged();
+    if (!m_newestStored) {
+        m_newestStored.emplace();
+        m_newestStored->start();
+        m_isLoading = true;
+        Q_EMIT isLoadingChanged();
+    }
+    QtConcurrent::run(&m_utilityPool, m_loader, resolvedHomeDirectory())
+        .then(this, [this, token](const vellumtide::AgentHistoryIndex& index) { store(token, index); });
+    return m_newestStored->future();
+}
+
+void AgentsModel::store(qint64 token, const vellumtide::AgentHistoryIndex& index)
+{
+    if (token != m_generation)
+        return; // a newer reload runs; it stores its own index and ends every caller's wait
+    m_index = index;
+    Q_EMIT indexChanged();
+    QPromise<void> stored = std::move(*m_newestStored);
+    m_newestStored.reset();
+    m_isLoading = false;
+    Q_EMIT isLoadingChanged();
+    stored.finish();
+}
+
+} // namespace mossgate

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <optional>
+
+class QCheckBox;
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace mossgate {
+
+class LineLabel;
+
+// The line of one thing the user can tick for the Trash: a checkbox without a label, a symbol, the
+// name over a shortened path (cut in the middle), room for a mark of the subclass, and the size
+// ("…" until measured) right-aligned in a column that lines up from row to row.
+class CheckableRow : public QWidget {
+    Q_OBJECT
+public:
+    bool isTicked() const;
+    QString sizeText() const;
+    QString pathText() const;
+
+protected:
+    // `toggled` runs when the user clicks the checkbox; the subclass then shows the resulting tick.
+    CheckableRow(const QString& symbol, const QString& name, const QString& path, QWidget* parent);
+
+    void setTicked(bool ticked);
+    void setSize(std::optional<qint64> bytes);
+    // Puts `mark` between the texts and the size.
+    void addMark(QWidget* mark);
+    // The column of the name and the path, for a tooltip over both.
+    QWidget* textColumn() const { return m_texts; }
+    virtual void toggled() = 0;
+
+private:
+    QCheckBox* m_check;
+    QWidget* m_texts;
+    LineLabel* m_path;
+    LineLabel* m_size;
+    QHBoxLayout* m_row;
+};
+
+} // namespace mossgate

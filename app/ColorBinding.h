@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Palette.h"
+
+#include <QPalette>
+
+class QWidget;
+
+namespace mossgate {
+
+// Keeps palette roles of a widget in application colours: sets them now and again whenever the
+// application's palette changes (a new appearance), so plain Qt widgets follow the light and dark
+// values without being rebuilt. The binding lives as long as the widget.
+namespace ColorBinding {
+
+void bind(QWidget* widget, QPalette::ColorRole role, Color color);
+
+} // namespace ColorBinding
+
+} // namespace mossgate

@@ -1,0 +1,10 @@
+#include "DestinationsStore.h"
+
+namespace mossgate {
+
+DestinationsStore::DestinationsStore(QObject* parent)
+    : QObject(parent)
+{
+}
+
+} // namespace mossgate

@@ -1,0 +1,10 @@
+#include "RulesStore.h"
+
+namespace mossgate {
+
+RulesStore::RulesStore(QObject* parent)
+    : QObject(parent)
+{
+}
+
+} // namespace mossgate
