@@ -2,15 +2,16 @@
 
 #include "HomeDirectory.h"
 
+#include <QFutureWatcher>
 #include <QtConcurrent>
 
 #include <algorithm>
 
 namespace mossgate {
 
-AgentsModel::AgentsModel(QObject* parent)
-    : AgentsModel([](const QString&) { return vellumtide::AgentHistoryIndex {}; }, parent)
+AgentsModel::IndexLoader AgentsModel::standardIndexLoader()
 {
+    return [](const QString&) { return vellumtide::AgentHistoryIndex {}; };
 }
 
 AgentsModel::AgentsModel(IndexLoader loader, QObject* parent)
@@ -32,8 +33,12 @@ QFuture<void> AgentsModel::reload()
         m_isLoading = true;
         Q_EMIT isLoadingChanged();
     }
-    QtConcurrent::run(&m_utilityPool, m_loader, resolvedHomeDirectory())
-        .then(this, [this, token](const vellumtide::AgentHistoryIndex& index) { store(token, index); });
+    auto* build = new QFutureWatcher<vellumtide::AgentHistoryIndex>(this);
+    connect(build, &QFutureWatcherBase::finished, this, [this, build, token] {
+        build->deleteLater();
+        store(token, build->result());
+    });
+    build->setFuture(QtConcurrent::run(&m_utilityPool, m_loader, resolvedHomeDirectory()));
     return m_newestStored->future();
 }
 

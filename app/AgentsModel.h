@@ -21,8 +21,10 @@ public:
     // Builds an index of the records under a home folder. Runs on a worker thread.
     using IndexLoader = std::function<vellumtide::AgentHistoryIndex(const QString& home)>;
 
-    explicit AgentsModel(QObject* parent = nullptr);
-    AgentsModel(IndexLoader loader, QObject* parent = nullptr);
+    // Builds the index from the agents' records under the home folder.
+    static IndexLoader standardIndexLoader();
+
+    explicit AgentsModel(IndexLoader loader = standardIndexLoader(), QObject* parent = nullptr);
 
     const vellumtide::AgentHistoryIndex& index() const { return m_index; }
     // True from the start of a reload until the newest reload's index is stored.

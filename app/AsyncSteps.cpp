@@ -1,5 +1,6 @@
 #include "AsyncSteps.h"
 
+#include <QFutureWatcher>
 #include <QPromise>
 
 #include <memory>
@@ -34,12 +35,16 @@ QFuture<void> done()
     return QtFuture::makeReadyFuture();
 }
 
+// A watcher owned by the context rather than QFuture::then(context): Qt 6.4 asserts when a
+// continuation's context is gone by the time the future ends.
 void whenEnded(const QFuture<void>& future, QObject* context, std::function<void()> then)
 {
-    auto once = std::make_shared<std::function<void()>>(std::move(then));
-    QFuture<void>(future)
-        .then(context, [once](const QFuture<void>&) { (*once)(); })
-        .onCanceled(context, [once] { (*once)(); });
+    auto* watcher = new QFutureWatcher<void>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        then();
+    });
+    watcher->setFuture(future);
 }
 
 QFuture<void> sequence(QObject* context, QList<Step> steps)

@@ -19,17 +19,21 @@ public:
     }
 
 protected:
+    // Checked before every paint: a new appearance repaints every widget, and the widget then paints
+    // with the colour of the scheme in force.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ApplicationPaletteChange) apply(static_cast<QWidget*>(watched));
+        if (event->type() == QEvent::Paint) apply(static_cast<QWidget*>(watched));
         return false;
     }
 
 private:
     void apply(QWidget* widget) const
     {
+        const QColor wanted = Palette::color(m_color);
+        if (widget->palette().color(m_role) == wanted) return;
         QPalette palette = widget->palette();
-        palette.setColor(m_role, Palette::color(m_color));
+        palette.setColor(m_role, wanted);
         widget->setPalette(palette);
     }
 

@@ -1,7 +1,6 @@
 #include "OnboardingModel.h"
 
 #include "HomeDirectory.h"
-#include "LaunchArguments.h"
 
 #include "base/UserDefaults.h"
 
@@ -14,9 +13,8 @@ constexpr auto stepKey = "welcomeStep";
 
 bool activeAtLaunch(const QStringList& arguments)
 {
-    if (LaunchArguments::contains(QStringLiteral("--show-welcome"), arguments)) return true;
-    const bool eligible
-        = !LaunchArguments::contains(QStringLiteral("--scan-root"), arguments) && !homeOverride().has_value();
+    if (arguments.contains(QStringLiteral("--show-welcome"))) return true;
+    const bool eligible = !arguments.contains(QStringLiteral("--scan-root")) && !homeOverride().has_value();
     return eligible && !vellumtide::UserDefaults::standard()->value(QLatin1String(completedKey)).toBool();
 }
 

@@ -3,24 +3,23 @@
 #include "ColorBinding.h"
 #include "Fonts.h"
 #include "Icons.h"
+#include "LineLabel.h"
+#include "TintedButton.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace mossgate {
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QFont& font, Color color, QWidget* parent)
+LineLabel* centredLine(const QString& text, const QFont& font, Color color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setAlignment(Qt::AlignHCenter);
-    ColorBinding::bind(label, QPalette::WindowText, color);
-    return label;
+    auto* line = new LineLabel(text, font, color, parent);
+    line->setAlignment(Qt::AlignHCenter);
+    return line;
 }
 
 QPixmap applicationIcon()
@@ -42,28 +41,27 @@ WelcomeView::WelcomeView(std::function<void()> onPick, QWidget* parent)
     icon->setFixedSize(96, 96);
     icon->setScaledContents(true);
 
-    auto* title = textLabel(tr("Mossgate Dadov"), Fonts::system(28, QFont::Bold), Color::textPrimary, this);
+    auto* title = centredLine(tr("Mossgate Dadov"), Fonts::system(28, QFont::Bold), Color::textPrimary, this);
     title->setObjectName(QStringLiteral("welcomeTitle"));
+    // The one text that wraps: a plain label whose colour follows the appearance.
     auto* tagline
-        = textLabel(tr("Scan a folder of projects, see what your coding agents installed or generated, "
-                       "and reclaim disk space safely."),
-            Fonts::system(13), Color::textSecondary, this);
+        = new QLabel(tr("Scan a folder of projects, see what your coding agents installed or generated, "
+                        "and reclaim disk space safely."),
+            this);
+    tagline->setObjectName(QStringLiteral("welcomeTagline"));
+    tagline->setFont(Fonts::system(13));
+    tagline->setAlignment(Qt::AlignHCenter);
     tagline->setWordWrap(true);
     tagline->setMaximumWidth(420);
+    ColorBinding::bind(tagline, QPalette::WindowText, Color::textSecondary);
 
-    auto* choose = new QPushButton(tr("Choose Folder to Scan"), this);
+    auto* choose = new TintedButton(
+        tr("Choose Folder to Scan"), Color::accent, Fonts::system(13, QFont::DemiBold), this);
     choose->setObjectName(QStringLiteral("chooseFolderButton"));
-    choose->setFont(Fonts::system(13, QFont::DemiBold));
-    choose->setDefault(false);
-    choose->setAutoDefault(false);
-    ColorBinding::bind(choose, QPalette::Button, Color::accent);
-    QPalette buttonText = choose->palette();
-    buttonText.setColor(QPalette::ButtonText, Qt::white);
-    choose->setPalette(buttonText);
     connect(choose, &QPushButton::clicked, this, [onPick = std::move(onPick)] { onPick(); });
 
-    auto* note = textLabel(tr("Deleted items go to the Trash and can always be restored."), Fonts::system(11),
-        Color::textSecondary, this);
+    auto* note = centredLine(tr("Deleted items go to the Trash and can always be restored."),
+        Fonts::system(11), Color::textSecondary, this);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(8);

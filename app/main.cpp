@@ -1,13 +1,14 @@
+#include "VellumtideApp.h"
+
+#include "base/UserDefaults.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgate Dadov"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Mossgate Dadov"));
-    window.resize(1200, 760);
-    window.show();
-    return app.exec();
+    QApplication::setDesktopFileName(QString::fromLatin1(vellumtide::UserDefaults::currentIdentifier));
+    mossgate::VellumtideApp app({ .arguments = QApplication::arguments() });
+    return application.exec();
 }

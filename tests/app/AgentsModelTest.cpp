@@ -1,35 +1,16 @@
 #include "AgentsModel.h"
+#include "HeldIndexBuilds.h"
 
-#include <QSemaphore>
+using mossgate::test::HeldIndexBuilds;
+
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <atomic>
-
 using namespace mossgate;
 
 namespace {
-
-// Index builds that each wait until the test releases them, in any order.
-class HeldLoads {
-public:
-    AgentsModel::IndexLoader loader()
-    {
-        return [this](const QString&) {
-            m_released.at(size_t(m_started++)).acquire();
-            return vellumtide::AgentHistoryIndex {};
-        };
-    }
-    void release(int load) { m_released.at(size_t(load)).release(); }
-    int started() const { return m_started; }
-
-private:
-    std::array<QSemaphore, 4> m_released;
-    std::atomic<int> m_started = 0;
-};
 
 bool ended(const QFuture<void>& future)
 {
@@ -38,7 +19,7 @@ bool ended(const QFuture<void>& future)
 
 TEST(AgentsModel, EveryCallersWaitEndsOnlyWhenTheNewestReloadHasStoredItsIndex)
 {
-    HeldLoads loads;
+    HeldIndexBuilds loads;
     AgentsModel agents(loads.loader());
     QSignalSpy stored(&agents, &AgentsModel::indexChanged);
 
@@ -64,7 +45,7 @@ TEST(AgentsModel, EveryCallersWaitEndsOnlyWhenTheNewestReloadHasStoredItsIndex)
 
 TEST(AgentsModel, AnOlderLoadThatEndsLastIsDropped)
 {
-    HeldLoads loads;
+    HeldIndexBuilds loads;
     AgentsModel agents(loads.loader());
     QSignalSpy stored(&agents, &AgentsModel::indexChanged);
     QSignalSpy loading(&agents, &AgentsModel::isLoadingChanged);

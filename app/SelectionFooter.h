@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace mossgate {
+
+class AppModels;
+class LineLabel;
+
+// The foot of the sidebar while anything is selected for the Trash: the size and count of the whole
+// selection, and "Review All…", which opens the review of everything selected.
+class SelectionFooter : public QWidget {
+    Q_OBJECT
+public:
+    explicit SelectionFooter(AppModels& models, QWidget* parent = nullptr);
+
+    // Reads the selection again; the footer hides itself while nothing is selected.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppModels& m_models;
+    LineLabel* m_bytes;
+    LineLabel* m_count;
+    QPushButton* m_review;
+};
+
+} // namespace mossgate
