@@ -5,6 +5,14 @@
 
 namespace mossgate {
 
+namespace {
+// Some fonts draw underscores below their stated descent; one more pixel keeps them inside the label.
+int lineHeight(const QFontMetrics& metrics)
+{
+    return metrics.height() + 1;
+}
+} // namespace
+
 LineLabel::LineLabel(
     const QString& text, const QFont& font, Color color, QWidget* parent, Qt::TextElideMode elideMode)
     : QWidget(parent)
@@ -47,13 +55,13 @@ QSize LineLabel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
     const QMargins margins = contentsMargins();
-    return QSize(metrics.horizontalAdvance(m_text), metrics.height()).grownBy(margins);
+    return QSize(metrics.horizontalAdvance(m_text), lineHeight(metrics)).grownBy(margins);
 }
 
 QSize LineLabel::minimumSizeHint() const
 {
     if (m_elideMode == Qt::ElideNone) return sizeHint();
-    return QSize(0, fontMetrics().height()).grownBy(contentsMargins());
+    return QSize(0, lineHeight(fontMetrics())).grownBy(contentsMargins());
 }
 
 void LineLabel::paintEvent(QPaintEvent*)

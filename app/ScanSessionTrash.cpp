@@ -1,5 +1,7 @@
 #include "ScanSession.h"
 
+#include "NextTurn.h"
+
 #include "ScanSessionPaths.h"
 #include "ToastCenter.h"
 
@@ -153,14 +155,14 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
         cacheURLs.append(cache.entry.url);
     // Caches live in the account's own home whatever --home says.
     const QString home = QDir::homePath();
-    return QtConcurrent::run([root = m_rootURL, itemURLs, cacheURLs, home] {
+    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, itemURLs, cacheURLs, home] {
         TrashOutcome outcome;
         if (root && !itemURLs.isEmpty()) append(outcome, TrashService::trash(itemURLs, *root));
         if (!cacheURLs.isEmpty()) append(outcome, TrashService::trash(cacheURLs, home));
         return outcome;
-    }).then(this, [this, items, caches](const TrashOutcome& outcome) {
-        applyTrashOutcome(items, caches, outcome);
     });
+    return applyOnNextTurn(work, this,
+        [this, items, caches](const TrashOutcome& outcome) { applyTrashOutcome(items, caches, outcome); });
 }
 
 void ScanSession::applyTrashOutcome(
@@ -260,9 +262,9 @@ void ScanSession::scanGlobalCaches()
     }
     auto unmeasured = std::make_shared<qsizetype>(caches.size());
     for (const GlobalCacheItem& cache : caches) {
-        QtConcurrent::run([url = cache.entry.url] {
-            return SizeCalculator::size(url);
-        }).then(this, [this, id = cache.id(), unmeasured](qint64 bytes) {
+        QFuture<qint64> work
+            = QtConcurrent::run([url = cache.entry.url] { return SizeCalculator::size(url); });
+        applyOnNextTurn(work, this, [this, id = cache.id(), unmeasured](qint64 bytes) {
             ChangeBatch batch(*this);
             m_cacheSizeByID.insert(id, bytes);
             changed(Field::cacheSizeByID);

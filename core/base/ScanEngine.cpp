@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -91,8 +92,12 @@ void forEachConcurrently(qsizetype count, int width, const std::stop_token& stop
             work(index);
     };
     std::vector<std::jthread> helpers;
-    for (qsizetype started = 1; started < std::min<qsizetype>(width, count); ++started)
-        helpers.emplace_back(drain);
+    try {
+        for (qsizetype started = 1; started < std::min<qsizetype>(width, count); ++started)
+            helpers.emplace_back(drain);
+    } catch (const std::system_error&) {
+        // Out of threads: the work still gets done, by fewer of them.
+    }
     drain();
 }
 
@@ -149,9 +154,11 @@ std::shared_ptr<ScanRun> scanWith(
     ScanContext context { [serial](const ScanEvent& event) { serial->deliver(event); }, stop.get_token(),
         parameters.gitTimeout, std::move(parameters.opener) };
     const int width = parameters.width > 0 ? parameters.width : concurrencyWidth(activeProcessorCount());
-    std::thread([root, options, context = std::move(context), width] {
-        runScan(root, options, context, width);
-    }).detach();
+    try {
+        std::thread([root, options, context, width] { runScan(root, options, context, width); }).detach();
+    } catch (const std::system_error&) {
+        context.sink(ScanEvents::ScanCompleted {}); // a scan that cannot start still ends
+    }
     return std::make_shared<RunningScan>(std::move(serial), std::move(stop));
 }
 

@@ -35,6 +35,20 @@ template <typename T> T* child(const QObject& widget, const QString& name)
     return found;
 }
 
+// Calls `during` once, when the session's next trash run starts (isTrashing turns true). A run over
+// small folders can end before the call that started it returns, so what a view shows while a run
+// goes is only seen from here.
+template <typename During> void whileTrashing(ScanSession& session, During during)
+{
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &session, &ScanSession::isTrashingChanged, &session, [&session, connection, during] {
+            if (!session.isTrashing()) return;
+            QObject::disconnect(*connection);
+            during();
+        });
+}
+
 // A scan session over a fake engine with the other models a project page needs.
 class CleanupViewTest : public ScanSessionTest {
 protected:

@@ -136,11 +136,16 @@ TEST_F(ConfirmTrashSheetTest, ConfirmMovesTheScopeToTheTrashThenCloses)
     auto* confirm = child<QPushButton>(*sheet, "sheetConfirmButton");
     EXPECT_EQ(confirm->text(), "Move to Trash");
 
+    std::optional<std::tuple<QString, bool, bool>> during;
+    whileTrashing(session, [&] {
+        during = { confirm->text(), confirm->isEnabled(),
+            child<QPushButton>(*sheet, "sheetCancelButton")->isEnabled() };
+    });
     confirm->click();
-    EXPECT_TRUE(session.isTrashing());
-    EXPECT_EQ(confirm->text(), "Moving…");
-    EXPECT_FALSE(confirm->isEnabled());
-    EXPECT_TRUE(child<QPushButton>(*sheet, "sheetCancelButton")->isEnabled());
+    ASSERT_TRUE(during);
+    EXPECT_EQ(std::get<0>(*during), "Moving…");
+    EXPECT_FALSE(std::get<1>(*during));
+    EXPECT_TRUE(std::get<2>(*during)) << "Cancel stays available";
 
     ASSERT_TRUE(settle([&] { return sheet.isNull(); }));
     EXPECT_FALSE(QFileInfo::exists(root + "/app/node_modules"));
@@ -152,9 +157,13 @@ TEST_F(ConfirmTrashSheetTest, ConfirmMovesTheScopeToTheTrashThenCloses)
 TEST_F(ConfirmTrashSheetTest, ClosingDuringTheRunLetsTheRunFinish)
 {
     QPointer<ConfirmTrashSheet> sheet = open(TrashScope::caches());
+    bool closedDuringRun = false;
+    whileTrashing(session, [&] {
+        child<QPushButton>(*sheet, "sheetCancelButton")->click();
+        closedDuringRun = !sheet->isVisible();
+    });
     child<QPushButton>(*sheet, "sheetConfirmButton")->click();
-    ASSERT_TRUE(session.isTrashing());
-    child<QPushButton>(*sheet, "sheetCancelButton")->click();
+    EXPECT_TRUE(closedDuringRun);
     ASSERT_TRUE(settle([&] { return sheet.isNull(); }));
 
     ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));

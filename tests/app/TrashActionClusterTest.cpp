@@ -96,10 +96,12 @@ TEST_F(TrashActionClusterTest, ButtonIsDisabledWhileAnyTrashRunGoes)
     TrashActionCluster cluster(session, TrashScope::project(app.id));
     auto* button = child<QPushButton>(cluster, "moveToTrashButton");
 
+    std::optional<std::pair<bool, QString>> during;
+    whileTrashing(session, [&] { during = { button->isEnabled(), button->text() }; });
     session.trash(TrashScope::project(web.id));
-    ASSERT_TRUE(session.isTrashing());
-    EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(button->text(), "Move 1 item to Trash") << "no in-progress look of its own";
+    ASSERT_TRUE(during);
+    EXPECT_FALSE(during->first);
+    EXPECT_EQ(during->second, "Move 1 item to Trash") << "no in-progress look of its own";
 
     ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
     EXPECT_TRUE(button->isEnabled());

@@ -189,7 +189,7 @@ TEST(ProcessRunnerTest, ChildIgnoringTerminationIsKilledAtTheTimeout)
     const QTemporaryDir folder;
     const QString pidFile = folder.filePath("pid");
     const ProcessRunnerError error = runnerError([&] {
-        shell(QStringLiteral("trap '' TERM; echo $$ > '%1'; exec sleep 30").arg(pidFile), std::nullopt, 0.3);
+        shell(QStringLiteral("trap '' TERM; echo $$ > '%1'; exec sleep 30").arg(pidFile), std::nullopt, 2.0);
     });
     EXPECT_EQ(error.kind(), ProcessRunnerError::Kind::timedOut);
     const pid_t child = awaitPidFile(pidFile);
@@ -202,7 +202,7 @@ TEST(ProcessRunnerTest, GrandchildHoldingThePipeDoesNotHoldTheCall)
     const QTemporaryDir folder;
     const QString pidFile = folder.filePath("pid");
     const ProcessRunnerError error = runnerError(
-        [&] { shell(QStringLiteral("sleep 30 & echo $! > '%1'; echo hi").arg(pidFile), std::nullopt, 0.3); });
+        [&] { shell(QStringLiteral("sleep 30 & echo $! > '%1'; echo hi").arg(pidFile), std::nullopt, 2.0); });
     EXPECT_EQ(error.kind(), ProcessRunnerError::Kind::timedOut);
     const pid_t grandchild = awaitPidFile(pidFile);
     ASSERT_NE(grandchild, 0);

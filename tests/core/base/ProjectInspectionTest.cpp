@@ -13,6 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+
 using namespace vellumtide;
 using namespace vellumtide::test;
 using testsupport::makeTree;
@@ -341,4 +344,32 @@ TEST_F(ProjectInspectionTest, NestedRepositoryRootMustBeSyncedButOtherProjectsDo
 
     EXPECT_FALSE(ProjectInspector::mayOfferWholeProject(outer, { outer, dirtyClone }, {}));
     EXPECT_TRUE(ProjectInspector::mayOfferWholeProject(outer, { outer, dirtySubfolder, dirtyNeighbour }, {}));
+}
+
+TEST_F(ProjectInspectionTest, CancelKillsTheRunningGitAndEndsTheScan)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), { "app/.git/", "app/package.json" });
+    FakeTools tools;
+    const QString pidFile = tools.folder() + "/git.pid";
+    tools.add("git",
+        "echo $$ > '" + pidFile.toUtf8() + ".part' && mv '" + pidFile.toUtf8() + ".part' '" + pidFile.toUtf8()
+            + "'\nexec sleep 60\n");
+    ScanEngine::Parameters parameters;
+    parameters.gitTimeout = 90;
+    RecordedScan log;
+    const auto run = ScanEngine::scanWith(
+        dir.path(), {}, [&log](const ScanEvent& event) { log.events.push_back(event); }, parameters);
+
+    QFile pid(pidFile);
+    for (int tries = 0; !pid.exists() && tries < 3000; ++tries) // waits for git to have started
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const pid_t git = pid.readAll().trimmed().toInt();
+    run->cancel();
+    run->wait();
+
+    EXPECT_EQ(::kill(git, 0), -1) << "git still runs";
+    expectEngineOrder(log);
+    EXPECT_TRUE(log.all<ScanEvents::GitStatusUpdated>().empty());
 }

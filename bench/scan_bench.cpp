@@ -1,0 +1,75 @@
+// Runs one whole scan of a folder, sizes included, to its ScanCompleted, and reports how long it took and
+// how much memory the process needed at its peak. bench/compare.sh runs it beside du and gdu.
+//
+//     scan_bench DIR
+
+#include "base/ScanEngine.h"
+#include "base/ScanOptions.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <sys/resource.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Touched only by the scan's serialised sink, read after wait().
+struct Tally {
+    long long projects = 0;
+    long long itemsEvents = 0;
+    long long items = 0;
+    long long sizes = 0;
+    long long bytes = 0;
+    std::optional<Clock::time_point> firstGitState; // about when the walk ended
+    std::optional<Clock::time_point> firstItems; // when the first phase ended
+};
+
+double secondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: scan_bench DIR\n");
+        return 2;
+    }
+    Tally tally;
+    const Clock::time_point start = Clock::now();
+    const auto run = vellumtide::ScanEngine::scan(QString::fromLocal8Bit(argv[1]),
+        vellumtide::ScanOptions::defaults(), [&tally](const vellumtide::ScanEvent& event) {
+            using namespace vellumtide::ScanEvents;
+            if (std::holds_alternative<ProjectDiscovered>(event)) {
+                ++tally.projects;
+            } else if (std::holds_alternative<GitStatusUpdated>(event)) {
+                if (!tally.firstGitState) tally.firstGitState = Clock::now();
+            } else if (const auto* classified = std::get_if<ItemsClassified>(&event)) {
+                if (!tally.firstItems) tally.firstItems = Clock::now();
+                ++tally.itemsEvents;
+                tally.items += classified->items.size();
+            } else if (const auto* size = std::get_if<SizeUpdated>(&event)) {
+                ++tally.sizes;
+                tally.bytes += size->bytes;
+            }
+        });
+    run->wait();
+    const Clock::time_point end = Clock::now();
+
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto since = [start](const std::optional<Clock::time_point>& point) {
+        return point ? secondsBetween(start, *point) : 0.0;
+    };
+    std::printf("scan: %.3f s wall, %.3f s to the first git state, %.3f s to the first items; %lld projects, "
+                "%lld items, %lld sizes, %lld bytes counted; peak RSS %.1f MB\n",
+        secondsBetween(start, end), since(tally.firstGitState), since(tally.firstItems), tally.projects,
+        tally.items, tally.sizes, tally.bytes, usage.ru_maxrss / 1024.0);
+    return tally.sizes == tally.items ? 0 : 1;
+}
