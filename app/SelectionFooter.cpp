@@ -54,12 +54,6 @@ SelectionFooter::SelectionFooter(AppModels& models, QWidget* parent)
     row->addStretch();
     row->addWidget(m_review);
 
-    ScanSession& session = models.session();
-    for (const auto signal : { &ScanSession::selectedItemIDsChanged, &ScanSession::selectedCacheIDsChanged,
-             &ScanSession::isTrashingChanged, &ScanSession::itemsByProjectChanged,
-             &ScanSession::globalCachesChanged, &ScanSession::sizeByItemChanged,
-             &ScanSession::cacheSizeByIDChanged })
-        connect(&session, signal, this, &SelectionFooter::refresh);
     refresh();
 }
 

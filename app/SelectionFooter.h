@@ -16,7 +16,8 @@ class SelectionFooter : public QWidget {
 public:
     explicit SelectionFooter(AppModels& models, QWidget* parent = nullptr);
 
-    // Reads the selection again; the footer hides itself while nothing is selected.
+    // Reads the selection again; the footer hides itself while nothing is selected. Its owner calls it when
+    // the selection, the sizes or the trash state may have changed, at most once per short interval.
     void refresh();
 
 protected:

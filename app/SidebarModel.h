@@ -49,6 +49,8 @@ public:
 
     // Applies the pending changes of the project tree now rather than at the next interval.
     void flush();
+    // Asks for a sync at the next interval (synced() follows), for figures that change with the session.
+    void scheduleSync();
 
 Q_SIGNALS:
     // Pending changes were applied; figures read from the models may have changed.
@@ -59,7 +61,6 @@ Q_SIGNALS:
 private:
     struct Node;
 
-    void scheduleSync();
     void syncProjects();
     void rebuildProjects();
     void syncChildren(Node& parent, const QList<ProjectNode>& desired);

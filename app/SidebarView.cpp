@@ -85,6 +85,10 @@ SidebarView::SidebarView(AppModels& models, std::function<void()> onPick, QWidge
     connect(&session, &ScanSession::isScanningChanged, this, &SidebarView::refreshFolder);
     connect(&session, &ScanSession::sortModeChanged, this, &SidebarView::refreshSortMode);
     connect(&session, &ScanSession::selectionChanged, this, &SidebarView::showSessionSelection);
+    // Ticks come in bursts while a scan pre-selects items; the footer follows them at the list's pace.
+    for (const auto signal : { &ScanSession::selectedItemIDsChanged, &ScanSession::selectedCacheIDsChanged,
+             &ScanSession::isTrashingChanged })
+        connect(&session, signal, m_model, &SidebarModel::scheduleSync);
     connect(m_model, &SidebarModel::synced, this, &SidebarView::refreshTotals);
     connect(m_model, &SidebarModel::synced, this, &SidebarView::showSessionSelection);
     connect(m_model, &SidebarModel::projectsRebuilt, this, &SidebarView::showRebuiltProjects);

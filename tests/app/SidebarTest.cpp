@@ -248,11 +248,14 @@ TEST_F(SidebarTest, TheFooterCountsTheWholeSelection)
 
     for (const vellumtide::CleanableItem& item : models->session().selectedItems(TrashScope::everything()))
         if (item.projectID == projects.old.id) models->session().toggleItem(item);
-    EXPECT_EQ(text("selectionCount"), QStringLiteral("1 item selected in 1 place"));
+    EXPECT_EQ(text("selectionCount"), QStringLiteral("2 items selected in 2 places"))
+        << "until the next interval";
+    ASSERT_TRUE(
+        settle([this] { return text("selectionCount") == QStringLiteral("1 item selected in 1 place"); }));
 
     for (const vellumtide::CleanableItem& item : models->session().selectedItems(TrashScope::everything()))
         models->session().toggleItem(item);
-    EXPECT_FALSE(footer->isVisible());
+    EXPECT_TRUE(settle([footer] { return !footer->isVisible(); }));
 }
 
 TEST_F(SidebarTest, TheListAndTheSessionShareOneSelection)
