@@ -8,13 +8,14 @@
 namespace mossgate {
 
 // Icons by the platform symbol names the interface is described in ("folder", "arrow.clockwise", …).
-// One table maps each name to a freedesktop icon-theme name, with a Qt standard icon where the
-// theme has none (offscreen and on systems without an icon theme).
+// One table maps each name to a freedesktop icon-theme name, preferring its symbolic (monochrome) variant,
+// with a Qt standard icon where the theme has neither (offscreen and on systems without an icon theme).
 namespace Icons {
 
 QIcon icon(const QString& symbolName);
 
-// The symbol drawn in one colour, for marks that follow the palette.
+// The symbol drawn in one colour, for marks that follow the palette; an icon that only exists in colour
+// (no symbolic variant in the theme, or the standard fallback) is drawn as it is.
 QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio);
 
 } // namespace Icons

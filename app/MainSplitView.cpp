@@ -152,7 +152,12 @@ void MainSplitView::routeDetail()
     else if (selection && !projectID)
         page = FeatureViews::page(selection->kind(), m_models, column);
     if (!page) page = new EmptyDetailView(m_models.session(), column);
-    if (m_page) m_page->deleteLater();
+    if (m_page) {
+        // The old page may be the sender of the change that replaced it, so it goes once control is back.
+        m_pageHolder->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
     m_page = page;
     m_pageHolder->addWidget(page, 1);
 }

@@ -68,12 +68,12 @@ Layout layoutOf(const ProjectRow& row, const QRect& rect)
     const int textRight
         = content.right() - SystemRow::bytesWidth(row.reclaimableBytes) - RowPainting::minimumSpacer;
 
-    const int badgeWidth = row.isStale ? badgeMetrics.horizontalAdvance(staleText()) + 10 : 0;
+    const int badgeWidth = row.isStale ? RowPainting::textWidth(badgeFont(), staleText()) + 10 : 0;
     const int markWidth = row.duplicateClones.isEmpty() ? 0 : markSize;
     const int marksWidth
         = (markWidth ? markWidth + nameLineSpacing : 0) + (badgeWidth ? badgeWidth + nameLineSpacing : 0);
     const int nameWidth
-        = std::min(nameMetrics.horizontalAdvance(row.name), textRight - content.left() - marksWidth);
+        = std::min(RowPainting::textWidth(nameFont(), row.name), textRight - content.left() - marksWidth);
 
     Layout layout;
     layout.nameLineCenter = top + nameMetrics.height() / 2;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+
 namespace mossgate::RowPainting {
 
 QColor translucentWhite(qreal opacity)
@@ -13,6 +15,11 @@ QColor translucentWhite(qreal opacity)
     QColor white(Qt::white);
     white.setAlphaF(float(opacity));
     return white;
+}
+
+int textWidth(const QFont& font, const QString& text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
 }
 
 void paintText(
@@ -37,9 +44,8 @@ void paintSymbol(
 int paintCapsuleAt(QPainter& painter, int left, int centerY, const QString& text, const QFont& font,
     const QColor& textColor, const QColor& fill, QSize padding)
 {
-    const QFontMetrics metrics(font);
-    const int width = metrics.horizontalAdvance(text) + 2 * padding.width();
-    const int height = metrics.height() + 2 * padding.height();
+    const int width = textWidth(font, text) + 2 * padding.width();
+    const int height = QFontMetrics(font).height() + 2 * padding.height();
     const QRectF capsule(left, centerY - height / 2.0, width, height);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -56,7 +62,7 @@ int paintCapsuleAt(QPainter& painter, int left, int centerY, const QString& text
 int paintCapsule(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
     const QColor& textColor, const QColor& fill, QSize padding)
 {
-    const int width = QFontMetrics(font).horizontalAdvance(text) + 2 * padding.width();
+    const int width = textWidth(font, text) + 2 * padding.width();
     return paintCapsuleAt(
         painter, rect.right() + 1 - width, rect.center().y(), text, font, textColor, fill, padding);
 }

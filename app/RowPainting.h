@@ -22,6 +22,9 @@ inline constexpr int minimumSpacer = 4;
 
 QColor translucentWhite(qreal opacity);
 
+// The whole pixels `text` takes in `font`, rounded up so that it is never cut short.
+int textWidth(const QFont& font, const QString& text);
+
 // One line of text, cut at the end when it does not fit.
 void paintText(
     QPainter& painter, const QRect& rect, const QString& text, const QFont& font, const QColor& color);

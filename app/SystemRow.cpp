@@ -57,7 +57,7 @@ constexpr QSize bytesPadding { 7, 3 };
 int SystemRow::bytesWidth(qint64 bytes)
 {
     if (bytes < 1) return 0;
-    return QFontMetrics(bytesFont()).horizontalAdvance(vellumtide::ByteCountFormatter::string(bytes))
+    return RowPainting::textWidth(bytesFont(), vellumtide::ByteCountFormatter::string(bytes))
         + 2 * bytesPadding.width();
 }
 

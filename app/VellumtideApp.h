@@ -26,6 +26,8 @@ public:
 
     AppModels& models() const { return *m_models; }
     MainWindow& mainWindow() const { return *m_mainWindow; }
+    // Absent until Settings is first opened.
+    SettingsWindow* settingsWindow() const { return m_settings.get(); }
 
     // Shows the main window again, or brings it to the front: the same session and results.
     void openMainWindow();

@@ -52,7 +52,8 @@ WelcomeView::WelcomeView(std::function<void()> onPick, QWidget* parent)
     tagline->setFont(Fonts::system(13));
     tagline->setAlignment(Qt::AlignHCenter);
     tagline->setWordWrap(true);
-    tagline->setMaximumWidth(420);
+    // The window is never narrower; an aligned layout item gets no height for its width, so it is set here.
+    tagline->setFixedSize(420, tagline->heightForWidth(420));
     ColorBinding::bind(tagline, QPalette::WindowText, Color::textSecondary);
 
     auto* choose = new TintedButton(

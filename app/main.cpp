@@ -3,12 +3,15 @@
 #include "base/UserDefaults.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgate Dadov"));
     QApplication::setDesktopFileName(QString::fromLatin1(vellumtide::UserDefaults::currentIdentifier));
+    // A bare X server names no icon theme; the freedesktop icons are still there to be found.
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     mossgate::VellumtideApp app({ .arguments = QApplication::arguments() });
     return application.exec();
 }

@@ -1,6 +1,7 @@
 #include "ContentView.h"
 
 #include "AppAppearance.h"
+#include "CleanupViewTesting.h"
 #include "MainSplitView.h"
 #include "MainWindow.h"
 #include "Palette.h"
@@ -167,6 +168,29 @@ TEST_F(ContentViewTest, ChangingTheFolderFromTheSidebarScansTheNewOneAndARefusal
     change->click();
     EXPECT_EQ(models->session().rootURL(), second);
     EXPECT_EQ(engine.starts.size(), 2u);
+}
+
+TEST_F(ContentViewTest, ScreenshotsOfTheWelcomeScreenAndAScannedFolder)
+{
+    for (const AppAppearance appearance : { AppAppearance::light, AppAppearance::dark }) {
+        storeAppearance(*vellumtide::UserDefaults::standard(), appearance);
+        MainWindow& shown = open();
+        const QString scheme = toString(appearance);
+        saveScreenshot(shown, QStringLiteral("welcome-") + scheme);
+
+        const QString root = folder(QStringLiteral("Code"));
+        nextChoice = root;
+        pressChooseFolder();
+        const ProjectsFixture projects(root);
+        finishScan(projects.events());
+        sidebar().flush();
+        content().splitView()->sidebar()->list()->expandAll();
+        models->session().setSelection(SidebarSelection::project(projects.big.id));
+        saveScreenshot(shown, QStringLiteral("main-window-") + scheme);
+        window.reset();
+        models = makeModels();
+    }
+    applyAppearance(AppAppearance::system);
 }
 
 struct AppearanceCase {

@@ -196,10 +196,7 @@ class StartUpLoading : public MainSplitViewTest {
 protected:
     StartUpLoading()
     {
-        models = std::make_unique<AppModels>(
-            AppModels::Options { .arguments = { QStringLiteral("Mossgate_Clean") },
-                .scanDependencies = { engine.starter(), archives.starter(), mounter, pauses.delay() },
-                .agentIndexLoader = indexBuilds.loader() });
+        models = makeModels(indexBuilds.loader());
         // What Organize is refreshed with, taken at the moment of its refresh.
         QObject::connect(&models->organize(), &OrganizeModel::changed, &models->organize(), [this] {
             refreshedWhileScanning = models->session().isScanning();

@@ -23,9 +23,21 @@ protected:
     {
         vellumtide::UserDefaults::standard()->setValue(QStringLiteral("welcomeCompleted"), true);
         arguments.replaceInStrings(QStringLiteral("{home}"), home.path());
-        models = std::make_unique<AppModels>(
-            AppModels::Options { .arguments = QStringList { QStringLiteral("Mossgate_Clean") } + arguments,
-                .scanDependencies = { engine.starter(), archives.starter(), mounter, pauses.delay() } });
+        m_arguments = QStringList { QStringLiteral("Mossgate_Clean") } + arguments;
+        models = makeModels();
+    }
+
+    // A new set of models over the same fakes, with agent-history builds from `indexLoader`.
+    std::unique_ptr<AppModels> makeModels(
+        AgentsModel::IndexLoader indexLoader = AgentsModel::standardIndexLoader())
+    {
+        return std::make_unique<AppModels>(AppModels::Options { .arguments = m_arguments,
+            .scanDependencies = scanDependencies(),
+            .agentIndexLoader = std::move(indexLoader) });
+    }
+    ScanSession::Dependencies scanDependencies()
+    {
+        return { engine.starter(), archives.starter(), mounter, pauses.delay() };
     }
 
     FolderChooser chooser()
@@ -55,6 +67,9 @@ protected:
     std::unique_ptr<AppModels> models;
     std::optional<QString> nextChoice;
     int choices = 0;
+
+private:
+    QStringList m_arguments;
 };
 
 // Three projects under a folder "Code": "big" holds the most reclaimable bytes and was committed to
