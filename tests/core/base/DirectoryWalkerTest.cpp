@@ -2,6 +2,7 @@
 #include "base/CanonicalURL.h"
 
 #include "support/FixtureTree.h"
+#include "support/RefusingOpener.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,17 +43,7 @@ struct Walk {
     }
 };
 
-// Refuses to open folders with the given names, as a permission denial would.
-DirectoryOpener refusing(QSet<QByteArray> names)
-{
-    return [names = std::move(names)](int fd, const char* name) {
-        if (names.contains(QByteArray(name))) {
-            errno = EACCES;
-            return -1;
-        }
-        return DirectoryReader::openDirectoryAt(fd, name);
-    };
-}
+using testsupport::refusing;
 
 class DirectoryWalkerTest : public ::testing::Test {
 protected:

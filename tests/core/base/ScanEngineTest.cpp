@@ -5,6 +5,7 @@
 #include "base/RepoGroup.h"
 
 #include "support/FixtureTree.h"
+#include "support/RefusingOpener.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,17 +35,7 @@ void writeBytes(const QString& path, qint64 length)
     ASSERT_EQ(file.write(QByteArray(length, 'x')), length);
 }
 
-// Refuses to open folders with the given names, as a permission denial would.
-DirectoryOpener refusing(QSet<QByteArray> names)
-{
-    return [names = std::move(names)](int fd, const char* name) {
-        if (names.contains(QByteArray(name))) {
-            errno = EACCES;
-            return -1;
-        }
-        return DirectoryReader::openDirectoryAt(fd, name);
-    };
-}
+using testsupport::refusing;
 
 class ScanEngineTest : public ::testing::Test {
 protected:

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "base/DirectoryReader.h"
+
+#include <QByteArray>
+#include <QSet>
+
+namespace testsupport {
+
+// A folder opener that refuses the folders with the given names, as a permission denial would
+// (tests run as root, so chmod can't produce one).
+vellumtide::DirectoryOpener refusing(QSet<QByteArray> names);
+
+} // namespace testsupport
