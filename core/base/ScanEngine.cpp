@@ -2,7 +2,7 @@
 
 #include "CancellationError.h"
 #include "DirectoryWalker.h"
-#include "ProjectInspector.h"
+#include "ProjectExaminer.h"
 #include "RepoGroup.h"
 #include "ScanOptions.h"
 #include "SizeCalculator.h"
@@ -101,14 +101,14 @@ void forEachConcurrently(qsizetype count, int width, const std::stop_token& stop
     drain();
 }
 
-QList<ProjectInspection> inspectAll(const QList<RepoGroup>& groups,
+QList<ProjectFindings> inspectAll(const QList<RepoGroup>& groups,
     const QHash<QUuid, QSet<QString>>& candidatesByProject, const ScanContext& context, int width)
 {
     std::mutex collecting;
-    QList<ProjectInspection> inspections; // in the order the groups finish
+    QList<ProjectFindings> inspections; // in the order the groups finish
     forEachConcurrently(groups.size(), width, context.stop, [&](qsizetype index) {
-        QList<ProjectInspection> found
-            = ProjectInspector::inspect(groups[index], candidatesByProject, context);
+        QList<ProjectFindings> found
+            = ProjectExaminer::inspect(groups[index], candidatesByProject, context);
         std::lock_guard lock(collecting);
         inspections.append(std::move(found));
     });
@@ -120,10 +120,10 @@ void runScan(const QString& root, const ScanOptions& options, const ScanContext&
     DirectoryWalker walker(root, options, context.sink, context.opener);
     if (const std::optional<DirectoryWalker::WalkResult> walk = walker.run(context.stop)) {
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);
-        const QList<ProjectInspection> inspections
+        const QList<ProjectFindings> inspections
             = inspectAll(groups, walk->candidatesByProject, context, width);
         forEachConcurrently(inspections.size(), width, context.stop,
-            [&](qsizetype index) { ProjectInspector::report(inspections[index], inspections, context); });
+            [&](qsizetype index) { ProjectExaminer::report(inspections[index], inspections, context); });
     }
     context.sink(ScanEvents::ScanCompleted {});
 }

@@ -1,7 +1,7 @@
 #include "ScanEngineTestSupport.h"
 
 #include "base/CanonicalURL.h"
-#include "base/ProjectInspector.h"
+#include "base/ProjectExaminer.h"
 #include "base/RepoGroup.h"
 
 #include "support/FixtureTree.h"

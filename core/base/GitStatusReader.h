@@ -2,7 +2,7 @@
 
 #include "GitChange.h"
 #include "GitClient.h"
-#include "GitInspection.h"
+#include "GitReading.h"
 #include "GitStatus.h"
 
 #include <QByteArray>
@@ -13,7 +13,7 @@
 #include <optional>
 #include <stop_token>
 
-namespace vellumtide::GitInspector {
+namespace vellumtide::GitStatusReader {
 
 // What one `git status --porcelain=v2 --branch -z` output says.
 struct StatusSummary {
@@ -37,7 +37,7 @@ struct StatusSummary {
 // never as safe. GitDetails::notARepo() comes back only when git failed in a folder with no ".git" in it or
 // above it. Failures of the later runs only leave their own field absent. A stop on `stop` at any point
 // gives a `cancelled` failure.
-GitInspection details(
+GitReading details(
     const QString& folder, std::stop_token stop = {}, double timeout = GitClient::defaultTimeout);
 
 // Parses status output (NUL-separated entries) into changes, branch, upstream flag and ahead count.
@@ -66,4 +66,4 @@ std::optional<QDateTime> parseCommitDate(const QString& output);
 // The date of the last commit in `folder`; nothing without commits or when git fails.
 std::optional<QDateTime> lastCommitDate(const QString& folder, std::stop_token stop, double timeout);
 
-} // namespace vellumtide::GitInspector
+} // namespace vellumtide::GitStatusReader

@@ -12,7 +12,7 @@
 namespace vellumtide {
 
 // What the first phase of a scan learned about one project, for the second phase to report.
-struct ProjectInspection {
+struct ProjectFindings {
     Project project;
     // The state of the project's repository; every project of a repository holds the same.
     GitDetails details;
@@ -25,7 +25,7 @@ struct ProjectInspection {
     // unless the listing ran and exited 0 (under the same condition as `stashList`).
     std::optional<QString> localBranches;
 
-    bool operator==(const ProjectInspection&) const = default;
+    bool operator==(const ProjectFindings&) const = default;
 };
 
 } // namespace vellumtide

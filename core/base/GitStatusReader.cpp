@@ -1,14 +1,14 @@
-#include "GitInspector.h"
+#include "GitStatusReader.h"
 
 #include <QFileInfo>
 
 #include <cmath>
 
-namespace vellumtide::GitInspector {
+namespace vellumtide::GitStatusReader {
 
 namespace {
 
-using Reason = GitInspection::Failure::Reason;
+using Reason = GitReading::Failure::Reason;
 
 // Whether a ".git" (folder, file or link) exists in `folder` or any folder above it. When it does, a failing
 // status run must not be read as "no repository here".
@@ -58,7 +58,7 @@ QString trimmedOfBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-GitInspection inspect(const QString& folder, std::stop_token stop, double timeout)
+GitReading inspect(const QString& folder, std::stop_token stop, double timeout)
 {
     ProcessResult status;
     try {
@@ -67,11 +67,11 @@ GitInspection inspect(const QString& folder, std::stop_token stop, double timeou
     } catch (const ProcessRunnerError& error) {
         const Reason reason = error.kind() == ProcessRunnerError::Kind::launchFailed ? Reason::launchFailed
                                                                                      : Reason::timedOut;
-        return { GitInspection::Failure { reason, error.message() } };
+        return { GitReading::Failure { reason, error.message() } };
     }
     if (status.exitCode != 0) {
         if (!mayLieInRepository(folder)) return { GitDetails::notARepo() };
-        return { GitInspection::Failure { Reason::gitFailed,
+        return { GitReading::Failure { Reason::gitFailed,
             QStringLiteral("git status exited with %1: %2")
                 .arg(status.exitCode)
                 .arg(status.errorText().trimmed()) } };
@@ -90,11 +90,11 @@ GitInspection inspect(const QString& folder, std::stop_token stop, double timeou
 
 } // namespace
 
-GitInspection details(const QString& folder, std::stop_token stop, double timeout)
+GitReading details(const QString& folder, std::stop_token stop, double timeout)
 {
-    GitInspection inspection = inspect(folder, stop, timeout);
+    GitReading inspection = inspect(folder, stop, timeout);
     if (stop.stop_requested())
-        return { GitInspection::Failure {
+        return { GitReading::Failure {
             Reason::cancelled, QStringLiteral("stopped before git answered") } };
     return inspection;
 }
@@ -190,4 +190,4 @@ std::optional<QDateTime> lastCommitDate(const QString& folder, std::stop_token s
     return log ? parseCommitDate(log->outputText()) : std::nullopt;
 }
 
-} // namespace vellumtide::GitInspector
+} // namespace vellumtide::GitStatusReader

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GitDetails.h"
-#include "ProjectInspection.h"
+#include "ProjectFindings.h"
 #include "RepoGroup.h"
 #include "ScanContext.h"
 
@@ -15,7 +15,7 @@
 namespace vellumtide {
 
 // The work of a scan's two phases: inspecting one repository group, then reporting one project.
-namespace ProjectInspector {
+namespace ProjectExaminer {
 
 // Phase A for one group: reads the repository's git state once, sends GitStatusUpdated for each project
 // of the group (all with the same details), asks git once which candidates it ignores, lists stashes and
@@ -27,21 +27,21 @@ namespace ProjectInspector {
 // A repository whose state git could not give (git missing, timed out, refusing the folder) is
 // reported with unreadableDetails(), never as GitDetails::notARepo(): an unknown state must not
 // look like a plain folder whose safe items may be pre-selected.
-QList<ProjectInspection> inspect(const RepoGroup& group,
+QList<ProjectFindings> inspect(const RepoGroup& group,
     const QHash<QUuid, QSet<QString>>& candidatesByProject, const ScanContext& context);
 
 // Phase B for one project: decides whether the whole project may be offered for removal (see
 // mayOfferWholeProject), sends ItemsClassified (also with no item), then measures every item, the
 // whole-project item included. `among` is every inspection of the scan. Does nothing once stopped.
 void report(
-    const ProjectInspection& inspection, const QList<ProjectInspection>& among, const ScanContext& context);
+    const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);
 
 // The whole project is offered as re-clonable only when it is its repository's root, the repository is
 // fully synced, nothing is stashed, every local branch has an upstream and nothing unpushed, every
 // repository root nested in its folder is fully synced, and git ignores nothing in the folder outside
 // folders the artifact catalog knows. The last test (a git run) is made only when all others hold.
 bool mayOfferWholeProject(
-    const ProjectInspection& inspection, const QList<ProjectInspection>& among, const ScanContext& context);
+    const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);
 
 // Whether one line of the branch listing (name NUL upstream NUL track, no line break) has nothing
 // unpushed: it has exactly three fields, a name, an upstream, and a track that is empty or says only
@@ -53,6 +53,6 @@ bool isBranchPushed(QStringView line);
 // and that shows the repository among those with unsynced work.
 GitDetails unreadableDetails();
 
-} // namespace ProjectInspector
+} // namespace ProjectExaminer
 
 } // namespace vellumtide

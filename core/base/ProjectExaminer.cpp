@@ -1,9 +1,9 @@
-#include "ProjectInspector.h"
+#include "ProjectExaminer.h"
 
 #include "Classifier.h"
 #include "GitClient.h"
 #include "GitIgnoreEvaluator.h"
-#include "GitInspector.h"
+#include "GitStatusReader.h"
 #include "ScanEngine.h"
 #include "apps/UrlSorting.h"
 
@@ -11,7 +11,7 @@
 #include <charconv>
 #include <optional>
 
-namespace vellumtide::ProjectInspector {
+namespace vellumtide::ProjectExaminer {
 
 namespace {
 
@@ -45,7 +45,7 @@ std::optional<QString> outputOfSuccess(
 GitDetails readDetails(const RepoGroup& group, const ScanContext& context)
 {
     if (!group.repoURL) return GitDetails::notARepo();
-    const GitInspection inspection = GitInspector::details(*group.repoURL, context.stop, context.gitTimeout);
+    const GitReading inspection = GitStatusReader::details(*group.repoURL, context.stop, context.gitTimeout);
     if (const GitDetails* details = inspection.details()) return *details;
     return unreadableDetails();
 }
@@ -85,10 +85,10 @@ QStringList sortedByPath(const QSet<QString>& paths)
     return list;
 }
 
-bool nestedRootsAreSynced(const Project& project, const QList<ProjectInspection>& among)
+bool nestedRootsAreSynced(const Project& project, const QList<ProjectFindings>& among)
 {
     const QString inside = project.url + QLatin1Char('/');
-    return std::all_of(among.cbegin(), among.cend(), [&inside](const ProjectInspection& other) {
+    return std::all_of(among.cbegin(), among.cend(), [&inside](const ProjectFindings& other) {
         return !other.project.url.startsWith(inside) || !other.project.isRepositoryRoot()
             || other.details.status.is<GitStatus::FullySynced>();
     });
@@ -121,7 +121,7 @@ CleanableItem wholeProjectItem(const Project& project)
 
 } // namespace
 
-QList<ProjectInspection> inspect(const RepoGroup& group,
+QList<ProjectFindings> inspect(const RepoGroup& group,
     const QHash<QUuid, QSet<QString>>& candidatesByProject, const ScanContext& context)
 {
     if (context.stop.stop_requested()) return {};
@@ -131,7 +131,7 @@ QList<ProjectInspection> inspect(const RepoGroup& group,
 
     const QSet<QString> ignored = ignoredCandidates(group, candidatesByProject, context);
     const RepositoryListings listings = listStashesAndBranches(group, details, context);
-    QList<ProjectInspection> inspections;
+    QList<ProjectFindings> inspections;
     for (const Project& project : group.projects) {
         if (context.stop.stop_requested()) return {};
         const QStringList candidates = sortedByPath(candidatesByProject.value(project.id));
@@ -144,7 +144,7 @@ QList<ProjectInspection> inspect(const RepoGroup& group,
 }
 
 void report(
-    const ProjectInspection& inspection, const QList<ProjectInspection>& among, const ScanContext& context)
+    const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context)
 {
     if (context.stop.stop_requested()) return;
     QList<CleanableItem> items = inspection.items;
@@ -154,7 +154,7 @@ void report(
 }
 
 bool mayOfferWholeProject(
-    const ProjectInspection& inspection, const QList<ProjectInspection>& among, const ScanContext& context)
+    const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context)
 {
     const Project& project = inspection.project;
     if (!inspection.details.status.is<GitStatus::FullySynced>() || !project.isRepositoryRoot()) return false;
@@ -185,4 +185,4 @@ GitDetails unreadableDetails()
     return details;
 }
 
-} // namespace vellumtide::ProjectInspector
+} // namespace vellumtide::ProjectExaminer

@@ -1,4 +1,4 @@
-#include "base/GitInspector.h"
+#include "base/GitStatusReader.h"
 #include "support/FakeTools.h"
 #include "support/GitRepoBuilder.h"
 
@@ -14,7 +14,7 @@
 using namespace vellumtide;
 using test::GitRepoBuilder;
 using Kind = GitChange::Kind;
-using Reason = GitInspection::Failure::Reason;
+using Reason = GitReading::Failure::Reason;
 
 namespace vellumtide {
 void PrintTo(const GitChange& change, std::ostream* os)
@@ -29,7 +29,7 @@ constexpr double kTimeout = 30;
 
 GitDetails inspected(const QString& folder)
 {
-    const GitInspection inspection = GitInspector::details(folder, {}, kTimeout);
+    const GitReading inspection = GitStatusReader::details(folder, {}, kTimeout);
     if (const auto* failure = inspection.failure())
         throw std::runtime_error("inspection failed: " + failure->message.toStdString());
     return *inspection.details();
@@ -54,7 +54,7 @@ const QByteArray kOrdinary = "1 .M N... 100644 100644 100644 1111111 2222222 ";
 
 // --- Parsing ---
 
-TEST(GitInspectorParseTest, RecordsBecomeChangesOfTheirKind)
+TEST(GitStatusReaderParseTest, RecordsBecomeChangesOfTheirKind)
 {
     const struct {
         QString entry;
@@ -76,22 +76,22 @@ TEST(GitInspectorParseTest, RecordsBecomeChangesOfTheirKind)
         { "x anything", std::nullopt },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GitInspector::parseRecord(c.entry), c.change) << c.entry.toStdString();
+        EXPECT_EQ(GitStatusReader::parseRecord(c.entry), c.change) << c.entry.toStdString();
 }
 
-TEST(GitInspectorParseTest, EarlierPathOfARenameIsNeverAChange)
+TEST(GitStatusReaderParseTest, EarlierPathOfARenameIsNeverAChange)
 {
     const QByteArray output = nulJoined(
         { "# branch.oid abc", "# branch.head main", "2 R. N... 100644 100644 100644 1 1 R100 b.txt",
             "1 looks like a record", "2 R. N... 1 1 1 1 1 R100 d.txt", "? looks untracked", "? real.txt" });
-    EXPECT_EQ(GitInspector::parseStatus(output).changes,
+    EXPECT_EQ(GitStatusReader::parseStatus(output).changes,
         (QList<GitChange> {
             { "b.txt", Kind::renamed }, { "d.txt", Kind::renamed }, { "real.txt", Kind::untracked } }));
 }
 
-TEST(GitInspectorParseTest, BranchUpstreamAndAheadCount)
+TEST(GitStatusReaderParseTest, BranchUpstreamAndAheadCount)
 {
-    using Summary = GitInspector::StatusSummary;
+    using Summary = GitStatusReader::StatusSummary;
     const struct {
         QList<QByteArray> entries;
         Summary summary;
@@ -106,24 +106,24 @@ TEST(GitInspectorParseTest, BranchUpstreamAndAheadCount)
         { { "# branch.ab +x -1" }, Summary { {}, std::nullopt, false, std::nullopt } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GitInspector::parseStatus(nulJoined(c.entries)), c.summary)
+        EXPECT_EQ(GitStatusReader::parseStatus(nulJoined(c.entries)), c.summary)
             << c.entries.join('|').toStdString();
 }
 
-TEST(GitInspectorParseTest, ChangesStopAtTheCapButRenamesStillSkipTheirEarlierPath)
+TEST(GitStatusReaderParseTest, ChangesStopAtTheCapButRenamesStillSkipTheirEarlierPath)
 {
     QList<QByteArray> entries;
     for (int i = 0; i < GitDetails::maxChanges; ++i)
         entries.append("? f" + QByteArray::number(i));
     entries += { "2 R. N... 1 1 1 1 1 R100 late.txt", "? earlier path of late.txt" };
-    const GitInspector::StatusSummary summary = GitInspector::parseStatus(nulJoined(entries));
+    const GitStatusReader::StatusSummary summary = GitStatusReader::parseStatus(nulJoined(entries));
     EXPECT_EQ(summary.changes.size(), GitDetails::maxChanges);
     EXPECT_EQ(summary.changes.last().path, "f499");
 }
 
-TEST(GitInspectorParseTest, StatusDecision)
+TEST(GitStatusReaderParseTest, StatusDecision)
 {
-    using Summary = GitInspector::StatusSummary;
+    using Summary = GitStatusReader::StatusSummary;
     const QList<GitChange> oneChange { { "a", Kind::untracked } };
     const struct {
         Summary summary;
@@ -139,24 +139,24 @@ TEST(GitInspectorParseTest, StatusDecision)
         { Summary { {}, "main", false, std::nullopt }, true, GitStatus::noUpstream() },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(GitInspector::decideStatus(c.summary, c.hasRemote), c.status);
+        EXPECT_EQ(GitStatusReader::decideStatus(c.summary, c.hasRemote), c.status);
 }
 
-TEST(GitInspectorParseTest, PreferredRemote)
+TEST(GitStatusReaderParseTest, PreferredRemote)
 {
-    EXPECT_EQ(GitInspector::preferredRemote("fork\norigin\n"), "origin");
-    EXPECT_EQ(GitInspector::preferredRemote("fork\nupstream\n"), "fork");
-    EXPECT_EQ(GitInspector::preferredRemote(" \t\n\n"), std::nullopt);
-    EXPECT_EQ(GitInspector::preferredRemote("\t mine \n"), "mine");
+    EXPECT_EQ(GitStatusReader::preferredRemote("fork\norigin\n"), "origin");
+    EXPECT_EQ(GitStatusReader::preferredRemote("fork\nupstream\n"), "fork");
+    EXPECT_EQ(GitStatusReader::preferredRemote(" \t\n\n"), std::nullopt);
+    EXPECT_EQ(GitStatusReader::preferredRemote("\t mine \n"), "mine");
 }
 
-TEST(GitInspectorParseTest, CommitDate)
+TEST(GitStatusReaderParseTest, CommitDate)
 {
     const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
-    EXPECT_EQ(GitInspector::parseCommitDate("60\n"), epoch.addSecs(60));
-    EXPECT_EQ(GitInspector::parseCommitDate("60.5"), epoch.addMSecs(60500));
-    EXPECT_EQ(GitInspector::parseCommitDate("soon"), std::nullopt);
-    EXPECT_EQ(GitInspector::parseCommitDate(""), std::nullopt);
+    EXPECT_EQ(GitStatusReader::parseCommitDate("60\n"), epoch.addSecs(60));
+    EXPECT_EQ(GitStatusReader::parseCommitDate("60.5"), epoch.addMSecs(60500));
+    EXPECT_EQ(GitStatusReader::parseCommitDate("soon"), std::nullopt);
+    EXPECT_EQ(GitStatusReader::parseCommitDate(""), std::nullopt);
 }
 
 // --- Real repositories ---
@@ -170,18 +170,18 @@ struct RepositoryCase {
     GitStatus status;
 };
 
-class GitInspectorStatusTest : public testing::TestWithParam<RepositoryCase> { };
+class GitStatusReaderStatusTest : public testing::TestWithParam<RepositoryCase> { };
 
 } // namespace
 
-TEST_P(GitInspectorStatusTest, StatusOfARealRepository)
+TEST_P(GitStatusReaderStatusTest, StatusOfARealRepository)
 {
     GitRepoBuilder repo;
     const QString folder = GetParam().build(repo);
     EXPECT_EQ(inspected(folder).status, GetParam().status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GitInspectorStatusTest,
+INSTANTIATE_TEST_SUITE_P(Cases, GitStatusReaderStatusTest,
     testing::Values(RepositoryCase { "fullySynced",
                         [](GitRepoBuilder& r) {
                             r.write("a").commit().addBareRemote();
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GitInspectorStatusTest,
             "notARepository", [](GitRepoBuilder& r) { return r.scratchPath(); }, GitStatus::notARepo() }),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(GitInspectorTest, SyncedRepositoryDetails)
+TEST(GitStatusReaderTest, SyncedRepositoryDetails)
 {
     GitRepoBuilder repo;
     repo.write("a").commit().commit();
@@ -250,7 +250,7 @@ TEST(GitInspectorTest, SyncedRepositoryDetails)
         (GitDetails { GitStatus::fullySynced(), "main", origin, GitRepoBuilder::commitDate(1), {} }));
 }
 
-TEST(GitInspectorTest, OriginIsPreferredOverOtherRemotes)
+TEST(GitStatusReaderTest, OriginIsPreferredOverOtherRemotes)
 {
     GitRepoBuilder repo;
     repo.write("a").commit();
@@ -262,14 +262,14 @@ TEST(GitInspectorTest, OriginIsPreferredOverOtherRemotes)
     EXPECT_EQ(details.remoteURL, origin);
 }
 
-TEST(GitInspectorTest, NoRemoteAndNoCommitLeaveTheirFieldsAbsent)
+TEST(GitStatusReaderTest, NoRemoteAndNoCommitLeaveTheirFieldsAbsent)
 {
     GitRepoBuilder repo;
     EXPECT_EQ(inspected(repo.path()),
         (GitDetails { GitStatus::noRemote(), "main", std::nullopt, std::nullopt, {} }));
 }
 
-TEST(GitInspectorTest, DetachedHeadHasNoBranch)
+TEST(GitStatusReaderTest, DetachedHeadHasNoBranch)
 {
     GitRepoBuilder repo;
     repo.write("a").commit().commit().detachHead();
@@ -278,13 +278,13 @@ TEST(GitInspectorTest, DetachedHeadHasNoBranch)
     EXPECT_EQ(details.lastCommitDate, GitRepoBuilder::commitDate(1));
 }
 
-TEST(GitInspectorTest, FolderOutsideAnyRepositoryIsNotARepo)
+TEST(GitStatusReaderTest, FolderOutsideAnyRepositoryIsNotARepo)
 {
     const QTemporaryDir plain;
-    EXPECT_EQ(GitInspector::details(plain.path(), {}, kTimeout), GitInspection { GitDetails::notARepo() });
+    EXPECT_EQ(GitStatusReader::details(plain.path(), {}, kTimeout), GitReading { GitDetails::notARepo() });
 }
 
-TEST(GitInspectorTest, EveryKindOfChangeIsCounted)
+TEST(GitStatusReaderTest, EveryKindOfChangeIsCounted)
 {
     GitRepoBuilder repo;
     repo.write("modified.txt")
@@ -306,7 +306,7 @@ TEST(GitInspectorTest, EveryKindOfChangeIsCounted)
             { "new näme.txt", Kind::renamed }, { "untracked.txt", Kind::untracked } }));
 }
 
-TEST(GitInspectorTest, UnusualPathsAreKeptWhole)
+TEST(GitStatusReaderTest, UnusualPathsAreKeptWhole)
 {
     GitRepoBuilder repo;
     const QStringList names { "with space.txt", " leading space", "quote\"s and 'apostrophes'",
@@ -319,7 +319,7 @@ TEST(GitInspectorTest, UnusualPathsAreKeptWhole)
     EXPECT_EQ(QSet<QString>(paths.begin(), paths.end()), QSet<QString>(names.begin(), names.end()));
 }
 
-TEST(GitInspectorTest, ChangesAreCappedAt500)
+TEST(GitStatusReaderTest, ChangesAreCappedAt500)
 {
     GitRepoBuilder repo;
     for (int i = 0; i < 600; ++i)
@@ -329,7 +329,7 @@ TEST(GitInspectorTest, ChangesAreCappedAt500)
     EXPECT_EQ(details.status, GitStatus::dirty(500));
 }
 
-TEST(GitInspectorTest, RedirectingVariablesOfTheApplicationDoNotReachGit)
+TEST(GitStatusReaderTest, RedirectingVariablesOfTheApplicationDoNotReachGit)
 {
     GitRepoBuilder repo;
     repo.write("a").commit();
@@ -356,29 +356,29 @@ struct SilentGitCase {
     Reason reason;
 };
 
-class GitInspectorFailureTest : public testing::TestWithParam<SilentGitCase> { };
+class GitStatusReaderFailureTest : public testing::TestWithParam<SilentGitCase> { };
 
 } // namespace
 
 // A dirty repository whose git fails must not look like a plain folder.
-TEST_P(GitInspectorFailureTest, FailureInARepositoryIsUnknownNotNotARepo)
+TEST_P(GitStatusReaderFailureTest, FailureInARepositoryIsUnknownNotNotARepo)
 {
     GitRepoBuilder repo;
     repo.write("precious.txt");
     test::FakeTools tools;
     tools.add("git", GetParam().script);
-    const GitInspection inspection = GitInspector::details(repo.path(), {}, 0.3);
+    const GitReading inspection = GitStatusReader::details(repo.path(), {}, 0.3);
     ASSERT_NE(inspection.failure(), nullptr);
     EXPECT_EQ(inspection.failure()->reason, GetParam().reason);
 }
 
-INSTANTIATE_TEST_SUITE_P(Gits, GitInspectorFailureTest,
+INSTANTIATE_TEST_SUITE_P(Gits, GitStatusReaderFailureTest,
     testing::Values(SilentGitCase { "hangs", "exec sleep 30\n", Reason::timedOut },
         SilentGitCase { "failsLikeOutsideARepository", "echo 'fatal: not a git repository' >&2; exit 128\n",
             Reason::gitFailed }),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(GitInspectorTest, MissingGitIsUnknown)
+TEST(GitStatusReaderTest, MissingGitIsUnknown)
 {
     GitRepoBuilder repo;
     test::FakeTools tools;
@@ -387,29 +387,29 @@ TEST(GitInspectorTest, MissingGitIsUnknown)
     ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
     script.write("#!/nonexistent/interpreter\n");
     script.close();
-    const GitInspection inspection = GitInspector::details(repo.path(), {}, kTimeout);
+    const GitReading inspection = GitStatusReader::details(repo.path(), {}, kTimeout);
     ASSERT_NE(inspection.failure(), nullptr);
     EXPECT_EQ(inspection.failure()->reason, Reason::launchFailed);
 }
 
-TEST(GitInspectorTest, RepositoryGitRefusesToReadIsUnknown)
+TEST(GitStatusReaderTest, RepositoryGitRefusesToReadIsUnknown)
 {
     GitRepoBuilder repo;
     repo.write("a").commit().write("precious.txt");
     // Owned by someone else, git refuses the repository as of dubious ownership and exits with 128.
     ASSERT_EQ(::chown(QFile::encodeName(repo.path()).constData(), 4242, 4242), 0);
-    const GitInspection inspection = GitInspector::details(repo.path(), {}, kTimeout);
+    const GitReading inspection = GitStatusReader::details(repo.path(), {}, kTimeout);
     ASSERT_NE(inspection.failure(), nullptr);
     EXPECT_EQ(inspection.failure()->reason, Reason::gitFailed);
 }
 
-TEST(GitInspectorTest, StoppedInspectionIsCancelled)
+TEST(GitStatusReaderTest, StoppedInspectionIsCancelled)
 {
     GitRepoBuilder repo;
     repo.write("a").commit();
     std::stop_source stop;
     stop.request_stop();
-    const GitInspection inspection = GitInspector::details(repo.path(), stop.get_token(), kTimeout);
+    const GitReading inspection = GitStatusReader::details(repo.path(), stop.get_token(), kTimeout);
     ASSERT_NE(inspection.failure(), nullptr);
     EXPECT_EQ(inspection.failure()->reason, Reason::cancelled);
 }

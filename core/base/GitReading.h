@@ -14,7 +14,7 @@ namespace vellumtide {
 // GitStatus::notARepo: a large dirty repository whose status run timed out would otherwise look like a plain
 // folder, and its items would be offered (and pre-selected) as if nothing could be lost. notARepo details are
 // an answer, given only when git ran, failed, and no ".git" exists in the folder or above it.
-struct GitInspection {
+struct GitReading {
     struct Failure {
         enum class Reason {
             // git could not be started
@@ -40,7 +40,7 @@ struct GitInspection {
     // Why git gave no answer; null when it did.
     const Failure* failure() const { return std::get_if<Failure>(&outcome); }
 
-    bool operator==(const GitInspection&) const = default;
+    bool operator==(const GitReading&) const = default;
 };
 
 } // namespace vellumtide

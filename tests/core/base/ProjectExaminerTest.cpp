@@ -1,7 +1,7 @@
 #include "ScanEngineTestSupport.h"
 
 #include "base/CanonicalURL.h"
-#include "base/ProjectInspector.h"
+#include "base/ProjectExaminer.h"
 
 #include "support/FakeTools.h"
 #include "support/FixtureTree.h"
@@ -39,7 +39,7 @@ bool offersWholeProject(const RecordedScan& log, const QString& projectPath)
 }
 
 // Every test runs git with a home of its own, so no configuration of the machine leaks in.
-class ProjectInspectionTest : public ::testing::Test {
+class ProjectExaminerTest : public ::testing::Test {
 protected:
     TempHome home;
 };
@@ -56,7 +56,7 @@ class BranchLineTest : public ::testing::TestWithParam<BranchLineCase> { };
 
 TEST_P(BranchLineTest, TellsWhetherTheBranchHasNothingUnpushed)
 {
-    EXPECT_EQ(ProjectInspector::isBranchPushed(GetParam().line), GetParam().pushed);
+    EXPECT_EQ(ProjectExaminer::isBranchPushed(GetParam().line), GetParam().pushed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, BranchLineTest,
@@ -88,7 +88,7 @@ struct WholeProjectCase {
     bool offered;
 };
 
-class WholeProjectTest : public ProjectInspectionTest,
+class WholeProjectTest : public ProjectExaminerTest,
                          public ::testing::WithParamInterface<WholeProjectCase> { };
 
 TEST_P(WholeProjectTest, IsOfferedOnlyWhenNothingCouldBeLost)
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Repositories, WholeProjectTest,
             [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); }, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProjectInspectionTest, WholeProjectItemComesLastNamesTheProjectAndIsMeasuredWhole)
+TEST_F(ProjectExaminerTest, WholeProjectItemComesLastNamesTheProjectAndIsMeasuredWhole)
 {
     GitRepoBuilder repo = syncedProject();
     const RecordedScan log = recordScan(repo.path());
@@ -184,7 +184,7 @@ private:
     QString m_log = m_tools.folder() + "/runs.log";
 };
 
-TEST_F(ProjectInspectionTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
+TEST_F(ProjectExaminerTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
 {
     GitRepoBuilder repo = syncedProject();
     repo.write("packages/a/package.json").write("packages/b/package.json").commit().push();
@@ -202,7 +202,7 @@ TEST_F(ProjectInspectionTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
     EXPECT_EQ(git.count("ls-files"), 1); // only the project at the root can be offered whole
 }
 
-TEST_F(ProjectInspectionTest, ProjectsOutsideRepositoriesRunNoGit)
+TEST_F(ProjectExaminerTest, ProjectsOutsideRepositoriesRunNoGit)
 {
     QTemporaryDir dir;
     makeTree(dir.path(), { "site/package.json", "site/build/", "site/node_modules/" });
@@ -217,7 +217,7 @@ TEST_F(ProjectInspectionTest, ProjectsOutsideRepositoriesRunNoGit)
     EXPECT_TRUE(git.runs().isEmpty());
 }
 
-TEST_F(ProjectInspectionTest, IgnoredFoldersAreTrustedInsideARepository)
+TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
 {
     GitRepoBuilder repo = syncedProject();
     repo.write(".gitignore", "node_modules/\nbuild/\nlogs/\n").commit().push();
@@ -236,7 +236,7 @@ struct UnreadableCase {
     QByteArray fakeGit; // empty: the real git
 };
 
-class UnreadableStateTest : public ProjectInspectionTest,
+class UnreadableStateTest : public ProjectExaminerTest,
                             public ::testing::WithParamInterface<UnreadableCase> { };
 
 TEST_P(UnreadableStateTest, IsReportedAsDirtyAndNeverOfferedWhole)
@@ -252,7 +252,7 @@ TEST_P(UnreadableStateTest, IsReportedAsDirtyAndNeverOfferedWhole)
 
     const QString app = canonical(dir.path() + "/app");
     ASSERT_TRUE(log.detailsOf(app));
-    EXPECT_EQ(*log.detailsOf(app), ProjectInspector::unreadableDetails());
+    EXPECT_EQ(*log.detailsOf(app), ProjectExaminer::unreadableDetails());
     EXPECT_TRUE(log.detailsOf(app)->status.isDirty());
     EXPECT_EQ(itemSummaries(*log.itemsOf(app)), QStringList({ "node_modules:dependencies:safe" }));
     expectEngineOrder(log);
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, UnreadableStateTest,
         UnreadableCase { "gitFails", "echo 'fatal: unsafe repository' >&2\nexit 128\n" }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProjectInspectionTest, StopDuringAGroupGivesNoInspectionAtAll)
+TEST_F(ProjectExaminerTest, StopDuringAGroupGivesNoInspectionAtAll)
 {
     GitRepoBuilder repo = syncedProject();
     repo.write("packages/a/package.json").commit().push();
@@ -283,11 +283,11 @@ TEST_F(ProjectInspectionTest, StopDuringAGroupGivesNoInspectionAtAll)
         statuses += is<ScanEvents::GitStatusUpdated>(event);
         stop.request_stop();
     };
-    EXPECT_TRUE(ProjectInspector::inspect({ root, { outer, inner } }, candidates, context).isEmpty());
+    EXPECT_TRUE(ProjectExaminer::inspect({ root, { outer, inner } }, candidates, context).isEmpty());
     EXPECT_EQ(statuses, 2);
 
     statuses = 0;
-    EXPECT_TRUE(ProjectInspector::inspect({ root, { outer, inner } }, candidates, context).isEmpty());
+    EXPECT_TRUE(ProjectExaminer::inspect({ root, { outer, inner } }, candidates, context).isEmpty());
     EXPECT_EQ(statuses, 0) << "a stopped scan starts no inspection";
 }
 
@@ -300,17 +300,17 @@ struct ListingCase {
     bool offered;
 };
 
-class ListingTest : public ProjectInspectionTest, public ::testing::WithParamInterface<ListingCase> { };
+class ListingTest : public ProjectExaminerTest, public ::testing::WithParamInterface<ListingCase> { };
 
 TEST_P(ListingTest, DecideTheWholeProjectOffer)
 {
     GitRepoBuilder repo = syncedProject();
     const QString root = canonical(repo.path());
     const Project project { QUuid::createUuid(), "repo", root, { ".git" }, root, std::nullopt };
-    const ProjectInspection inspection { project, detailsWith(GitStatus::fullySynced()), {},
+    const ProjectFindings inspection { project, detailsWith(GitStatus::fullySynced()), {},
         GetParam().stashList, GetParam().localBranches };
 
-    EXPECT_EQ(ProjectInspector::mayOfferWholeProject(inspection, { inspection }, {}), GetParam().offered);
+    EXPECT_EQ(ProjectExaminer::mayOfferWholeProject(inspection, { inspection }, {}), GetParam().offered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, ListingTest,
@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Listings, ListingTest,
         ListingCase { "noLocalBranch", QString(), QString("\n"), false }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ProjectInspectionTest, NestedRepositoryRootMustBeSyncedButOtherProjectsDoNotCount)
+TEST_F(ProjectExaminerTest, NestedRepositoryRootMustBeSyncedButOtherProjectsDoNotCount)
 {
     GitRepoBuilder repo = syncedProject();
     const QString root = canonical(repo.path());
@@ -333,20 +333,20 @@ TEST_F(ProjectInspectionTest, NestedRepositoryRootMustBeSyncedButOtherProjectsDo
     const auto inspectionAt = [&](const QString& url, const QString& repoURL, GitStatus status) {
         const Project project { QUuid::createUuid(), QDir(url).dirName(), url, { ".git" }, repoURL,
             std::nullopt };
-        return ProjectInspection { project, detailsWith(status), {}, QString(), branches };
+        return ProjectFindings { project, detailsWith(status), {}, QString(), branches };
     };
-    const ProjectInspection outer = inspectionAt(root, root, GitStatus::fullySynced());
-    const ProjectInspection dirtyClone
+    const ProjectFindings outer = inspectionAt(root, root, GitStatus::fullySynced());
+    const ProjectFindings dirtyClone
         = inspectionAt(root + "/libs/inner", root + "/libs/inner", GitStatus::dirty(1));
-    const ProjectInspection dirtySubfolder = inspectionAt(root + "/packages/a", root, GitStatus::dirty(1));
-    const ProjectInspection dirtyNeighbour
+    const ProjectFindings dirtySubfolder = inspectionAt(root + "/packages/a", root, GitStatus::dirty(1));
+    const ProjectFindings dirtyNeighbour
         = inspectionAt(root + "-other", root + "-other", GitStatus::dirty(1));
 
-    EXPECT_FALSE(ProjectInspector::mayOfferWholeProject(outer, { outer, dirtyClone }, {}));
-    EXPECT_TRUE(ProjectInspector::mayOfferWholeProject(outer, { outer, dirtySubfolder, dirtyNeighbour }, {}));
+    EXPECT_FALSE(ProjectExaminer::mayOfferWholeProject(outer, { outer, dirtyClone }, {}));
+    EXPECT_TRUE(ProjectExaminer::mayOfferWholeProject(outer, { outer, dirtySubfolder, dirtyNeighbour }, {}));
 }
 
-TEST_F(ProjectInspectionTest, CancelKillsTheRunningGitAndEndsTheScan)
+TEST_F(ProjectExaminerTest, CancelKillsTheRunningGitAndEndsTheScan)
 {
     QTemporaryDir dir;
     makeTree(dir.path(), { "app/.git/", "app/package.json" });
