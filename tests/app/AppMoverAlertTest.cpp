@@ -1,4 +1,5 @@
 #include "platform/SystemAlertPresenter.h"
+#include "support/TestNames.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +30,7 @@ void answerAlert(bool tick, const QString& buttonText)
 } // namespace
 
 struct AlertCase {
+    const char* name;
     bool tick;
     QString press;
     AlertResponse expected;
@@ -47,9 +49,11 @@ TEST_P(SystemAlertPresenterTest, ReportsTheButtonAndTheCheckBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SystemAlertPresenterTest,
-    ::testing::Values(AlertCase { false, "Move to Applications", { 0, false } },
-        AlertCase { true, "Move to Applications", { 0, true } }, AlertCase { true, "Not Now", { 1, true } },
-        AlertCase { false, "", { 1, false } }));
+    ::testing::Values(AlertCase { "move_unticked", false, "Move to Applications", { 0, false } },
+        AlertCase { "move_ticked", true, "Move to Applications", { 0, true } },
+        AlertCase { "not_now_ticked", true, "Not Now", { 1, true } },
+        AlertCase { "escape_unticked", false, "", { 1, false } }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST(SystemAlertPresenterTest, AlertWithoutButtonsHasTheSingleDefaultButton)
 {

@@ -3,6 +3,7 @@
 #include "platform/AlertPresenter.h"
 #include "platform/FileOperations.h"
 #include "platform/ProcessLauncher.h"
+#include "support/TestNames.h"
 
 #include <QFile>
 #include <QSet>
@@ -143,7 +144,8 @@ TEST_P(AppMoverNoOfferTest, NoOfferOutsideDownloadsAndVolumes)
 INSTANTIATE_TEST_SUITE_P(Locations, AppMoverNoOfferTest,
     ::testing::Values(QString("/Applications/Mossgate Dadov.app"),
         QString("/home/dev/Applications/Mossgate Dadov.app"), QString("/opt/Downloads/Mossgate Dadov.app"),
-        std::nullopt));
+        std::nullopt),
+    [](const auto& info) { return info.param ? vellumtide::test::caseName(*info.param) : "no_bundle"; });
 
 TEST_F(AppMoverTest, SuppressedOfferIsNeverShown)
 {
@@ -206,6 +208,7 @@ TEST_F(AppMoverTest, VolumeWithoutADiskImageRelaunchesWithoutInstaller)
 }
 
 struct ConsentCase {
+    const char* name;
     AlertResponse response;
     bool copies;
     bool suppressed;
@@ -225,8 +228,11 @@ TEST_P(AppMoverConsentTest, CheckBoxIsStoredWhicheverButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppMoverConsentTest,
-    ::testing::Values(ConsentCase { { 0, true }, true, true }, ConsentCase { { 1, true }, false, true },
-        ConsentCase { { 1, false }, false, false }, ConsentCase { { -1, false }, false, false }));
+    ::testing::Values(ConsentCase { "move_ticked", { 0, true }, true, true },
+        ConsentCase { "not_now_ticked", { 1, true }, false, true },
+        ConsentCase { "not_now_unticked", { 1, false }, false, false },
+        ConsentCase { "dismissed_unticked", { -1, false }, false, false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(AppMoverTest, EarlierCopyGoesToTheTrashBeforeCopying)
 {
@@ -414,6 +420,7 @@ TEST_F(AppMoverTest, MovedFromWinsOverTheVolume)
 }
 
 struct ValueCase {
+    const char* name;
     QStringList arguments;
     std::optional<QString> value;
 };
@@ -426,8 +433,10 @@ TEST_P(AppMoverArgumentTest, ValueFollowsTheFirstExactOption)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppMoverArgumentTest,
-    ::testing::Values(ValueCase { { "app" }, std::nullopt },
-        ValueCase { { "app", "--moved-from" }, std::nullopt },
-        ValueCase { { "app", "--moved-from", "/a", "--moved-from", "/b" }, "/a" },
-        ValueCase { { "app", "--moved-from", "--installer" }, "--installer" },
-        ValueCase { { "app", "--moved-from=/a", "--Moved-From", "/b" }, std::nullopt }));
+    ::testing::Values(ValueCase { "absent", { "app" }, std::nullopt },
+        ValueCase { "last_argument", { "app", "--moved-from" }, std::nullopt },
+        ValueCase { "first_wins", { "app", "--moved-from", "/a", "--moved-from", "/b" }, "/a" },
+        ValueCase { "option_as_value", { "app", "--moved-from", "--installer" }, "--installer" },
+        ValueCase { "equals_form_and_other_case_ignored", { "app", "--moved-from=/a", "--Moved-From", "/b" },
+            std::nullopt }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

@@ -9,6 +9,7 @@
 #include "TrashActionCluster.h"
 
 #include "base/RelativeTime.h"
+#include "support/TestNames.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -181,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GitStatusOnThePage,
         StatusCase { GitStatus::noUpstream(), "no upstream branch", Color::textSecondary, true },
         StatusCase { GitStatus::upstreamGone(), "upstream gone", Color::warning, true },
         StatusCase { GitStatus::aheadOfRemote(1), "1 unpushed commit", Color::neutral, true },
-        StatusCase { GitStatus::dirty(1), "1 uncommitted change", Color::warning, true }));
+        StatusCase { GitStatus::dirty(1), "1 uncommitted change", Color::warning, true }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.label); });
 
 TEST_F(ProjectDetailViewTest, ProjectWithoutItemsOrGitStateShowsTheEmptyBox)
 {

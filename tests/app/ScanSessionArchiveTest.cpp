@@ -1,4 +1,5 @@
 #include "ScanSessionFakes.h"
+#include "support/TestNames.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -121,6 +122,7 @@ TEST_F(ScanSessionArchiveTest, CancellingARunStopsTheCopyAndIgnoresWhatFollows)
 }
 
 struct InvalidShareCase {
+    const char* name;
     const char* smbURL;
     SavedDestination::Kind kind;
     const char* message;
@@ -139,19 +141,21 @@ TEST_P(ScanSessionInvalidShareTest, IsRefusedWithoutShowingAPassword)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, ScanSessionInvalidShareTest,
-    testing::Values(InvalidShareCase { "smb://nas.local/Backups", SavedDestination::Kind::ssh,
-                        "Invalid SMB URL: smb://nas.local/Backups" },
-        InvalidShareCase { "smb://bob:hunter2@nas.local/", SavedDestination::Kind::smb,
+    testing::Values(InvalidShareCase { "ssh_destination", "smb://nas.local/Backups",
+                        SavedDestination::Kind::ssh, "Invalid SMB URL: smb://nas.local/Backups" },
+        InvalidShareCase { "no_share", "smb://bob:hunter2@nas.local/", SavedDestination::Kind::smb,
             "Invalid SMB URL: smb://bob@nas.local/" },
-        InvalidShareCase {
-            "smb://nas.local/a/..", SavedDestination::Kind::smb, "Invalid SMB URL: smb://nas.local/a/.." },
-        InvalidShareCase { "smb://nas.local/a%2F..", SavedDestination::Kind::smb,
+        InvalidShareCase { "dot_dot_component", "smb://nas.local/a/..", SavedDestination::Kind::smb,
+            "Invalid SMB URL: smb://nas.local/a/.." },
+        InvalidShareCase { "encoded_slash_dot_dot", "smb://nas.local/a%2F..", SavedDestination::Kind::smb,
             "Invalid SMB URL: smb://nas.local/a%2F.." },
-        InvalidShareCase { "http://nas.local/Backups", SavedDestination::Kind::smb,
+        InvalidShareCase { "http_scheme", "http://nas.local/Backups", SavedDestination::Kind::smb,
             "Invalid SMB URL: http://nas.local/Backups" },
-        InvalidShareCase { "smb:///Backups", SavedDestination::Kind::smb, "Invalid SMB URL: smb:///Backups" },
-        InvalidShareCase { "smb://bob:hunter2@nas local/Backups", SavedDestination::Kind::smb,
-            "Invalid SMB URL: smb://bob@nas local/Backups" }));
+        InvalidShareCase {
+            "no_host", "smb:///Backups", SavedDestination::Kind::smb, "Invalid SMB URL: smb:///Backups" },
+        InvalidShareCase { "space_in_host", "smb://bob:hunter2@nas local/Backups",
+            SavedDestination::Kind::smb, "Invalid SMB URL: smb://bob@nas local/Backups" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(ScanSessionArchiveTest, AMountedShareIsArchivedIntoAtOnce)
 {

@@ -1,4 +1,5 @@
 #include "ScanSessionFakes.h"
+#include "support/TestNames.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -124,6 +125,7 @@ TEST_F(ScanSessionTest, UnsyncedFilterKeepsOnlyBranchesWithUnsyncedWork)
 }
 
 struct UnsyncedCase {
+    const char* name;
     GitStatus status;
     bool unsynced;
 };
@@ -142,10 +144,14 @@ TEST_P(ScanSessionUnsyncedTest, CountsAndFiltersByTheSameRule)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, ScanSessionUnsyncedTest,
-    testing::Values(UnsyncedCase { GitStatus::dirty(0), true },
-        UnsyncedCase { GitStatus::aheadOfRemote(0), true }, UnsyncedCase { GitStatus::noUpstream(), true },
-        UnsyncedCase { GitStatus::upstreamGone(), true }, UnsyncedCase { GitStatus::fullySynced(), false },
-        UnsyncedCase { GitStatus::noRemote(), false }, UnsyncedCase { GitStatus::notARepo(), false }));
+    testing::Values(UnsyncedCase { "dirty", GitStatus::dirty(0), true },
+        UnsyncedCase { "ahead_of_remote", GitStatus::aheadOfRemote(0), true },
+        UnsyncedCase { "no_upstream", GitStatus::noUpstream(), true },
+        UnsyncedCase { "upstream_gone", GitStatus::upstreamGone(), true },
+        UnsyncedCase { "fully_synced", GitStatus::fullySynced(), false },
+        UnsyncedCase { "no_remote", GitStatus::noRemote(), false },
+        UnsyncedCase { "not_a_repo", GitStatus::notARepo(), false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(ScanSessionTest, StaleMeansMoreThan180DaysSinceTheLastCommit)
 {
@@ -186,6 +192,7 @@ TEST_F(ScanSessionTest, DuplicateClonesAreOtherRepositoryRootsOfTheSameRemote)
 }
 
 struct RemoteCase {
+    const char* name;
     const char* remote;
     const char* normalized;
 };
@@ -198,9 +205,10 @@ TEST_P(NormalizedRemoteTest, GivesTheComparableForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, NormalizedRemoteTest,
-    testing::Values(RemoteCase { "git@host:team/app.git", "host/team/app" },
-        RemoteCase { "HTTPS://host/team/app/", "host/team/app" },
-        RemoteCase { "ssh://git@host:22/team/app.git", "host/22/team/app" },
-        RemoteCase { "https://host/team/app.git/", "host/team/app.git" },
-        RemoteCase { "https://host:8443/team/app", "host:8443/team/app" },
-        RemoteCase { "  git://host/team/app.git\n", "host/team/app" }));
+    testing::Values(RemoteCase { "scp_style", "git@host:team/app.git", "host/team/app" },
+        RemoteCase { "upper_case_scheme_trailing_slash", "HTTPS://host/team/app/", "host/team/app" },
+        RemoteCase { "ssh_port_becomes_a_segment", "ssh://git@host:22/team/app.git", "host/22/team/app" },
+        RemoteCase { "dot_git_before_a_slash_kept", "https://host/team/app.git/", "host/team/app.git" },
+        RemoteCase { "https_port_kept", "https://host:8443/team/app", "host:8443/team/app" },
+        RemoteCase { "surrounding_whitespace", "  git://host/team/app.git\n", "host/team/app" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

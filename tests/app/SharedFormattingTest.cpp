@@ -1,4 +1,5 @@
 #include "SharedFormatting.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +28,5 @@ INSTANTIATE_TEST_SUITE_P(Table, GitStatusLabelTest,
         LabelCase { GitStatus::fullySynced(), "fully synced" },
         LabelCase { GitStatus::noUpstream(), "no upstream branch" },
         LabelCase { GitStatus::upstreamGone(), "upstream gone" },
-        LabelCase { GitStatus::noRemote(), "no remote" }));
+        LabelCase { GitStatus::noRemote(), "no remote" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.label); });

@@ -3,6 +3,7 @@
 #include "ConfirmTrashSheet.h"
 #include "LineLabel.h"
 #include "TrashActionCluster.h"
+#include "support/TestNames.h"
 
 #include <QPushButton>
 
@@ -66,7 +67,8 @@ TEST_P(ClusterLabel, CountsItemsInTheButton)
 
 INSTANTIATE_TEST_SUITE_P(Table, ClusterLabel,
     testing::Values(LabelCase { 0, "Move to Trash" }, LabelCase { 1, "Move 1 item to Trash" },
-        LabelCase { 2, "Move 2 items to Trash" }, LabelCase { 1234, "Move 1234 items to Trash" }));
+        LabelCase { 2, "Move 2 items to Trash" }, LabelCase { 1234, "Move 1234 items to Trash" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.label); });
 
 TEST_F(TrashActionClusterTest, SummarisesTheTicksOfItsOwnScope)
 {

@@ -1,5 +1,6 @@
 #include "UpdaterModel.h"
 #include "platform/Updater.h"
+#include "support/TestNames.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -50,6 +51,7 @@ std::unique_ptr<UpdaterModel> makeModel(UpdaterRecord& record, const QStringList
 } // namespace
 
 struct FeedCase {
+    const char* name;
     QStringList arguments;
     std::optional<QString> feed;
 };
@@ -67,16 +69,19 @@ TEST_P(UpdaterFeedTest, DelegateAnswersTheHttpsFeedOnEveryCall)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpdaterFeedTest,
-    ::testing::Values(FeedCase { { "app" }, std::nullopt },
-        FeedCase { { "app", "--update-feed", "https://updates.example.org/feed.xml" },
+    ::testing::Values(FeedCase { "absent", { "app" }, std::nullopt },
+        FeedCase { "https_feed", { "app", "--update-feed", "https://updates.example.org/feed.xml" },
             "https://updates.example.org/feed.xml" },
-        FeedCase { { "app", "--update-feed" }, std::nullopt },
-        FeedCase { { "app", "--update-feed", "https://a.example/1", "--update-feed", "https://b.example/2" },
+        FeedCase { "last_argument", { "app", "--update-feed" }, std::nullopt },
+        FeedCase { "first_wins",
+            { "app", "--update-feed", "https://a.example/1", "--update-feed", "https://b.example/2" },
             "https://a.example/1" },
-        FeedCase { { "app", "--update-feed", "http://updates.example.org/feed.xml" }, std::nullopt },
-        FeedCase { { "app", "--update-feed", "file:///tmp/feed.xml" }, std::nullopt },
-        FeedCase { { "app", "--update-feed", "https:///feed.xml" }, std::nullopt },
-        FeedCase { { "app", "--update-feed", "--home" }, std::nullopt }));
+        FeedCase {
+            "http_refused", { "app", "--update-feed", "http://updates.example.org/feed.xml" }, std::nullopt },
+        FeedCase { "file_refused", { "app", "--update-feed", "file:///tmp/feed.xml" }, std::nullopt },
+        FeedCase { "no_host_refused", { "app", "--update-feed", "https:///feed.xml" }, std::nullopt },
+        FeedCase { "option_as_value", { "app", "--update-feed", "--home" }, std::nullopt }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST(UpdaterModelTest, CanCheckArrivesOnlyThroughTheEventLoop)
 {

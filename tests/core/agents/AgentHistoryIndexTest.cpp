@@ -1,4 +1,5 @@
 #include "agents/AgentHistoryIndex.h"
+#include "support/TestNames.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 using namespace vellumtide;
 
 struct NormalizeCase {
+    const char* name;
     const char* path;
     const char* normalized;
 };
@@ -19,15 +21,19 @@ TEST_P(AgentHistoryIndexNormalizeTest, StandardizesWithoutResolvingLinks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AgentHistoryIndexNormalizeTest,
-    testing::Values(NormalizeCase { "/Users/x/demo/", "/Users/x/demo" },
-        NormalizeCase { "/Users/x/./demo/../code//app", "/Users/x/code/app" }, NormalizeCase { "/", "/" },
+    testing::Values(NormalizeCase { "trailing_slash", "/Users/x/demo/", "/Users/x/demo" },
+        NormalizeCase { "dot_dot_dot_and_double_slash", "/Users/x/./demo/../code//app", "/Users/x/code/app" },
+        NormalizeCase { "root", "/", "/" },
 #ifdef Q_OS_MACOS
-        NormalizeCase { "/tmp/demo", "/private/tmp/demo" },
-        NormalizeCase { "/var/folders/a", "/private/var/folders/a" },
+        NormalizeCase { "inside_tmp", "/tmp/demo", "/private/tmp/demo" },
+        NormalizeCase { "inside_var_folders", "/var/folders/a", "/private/var/folders/a" },
 #else
-        NormalizeCase { "/tmp/demo", "/tmp/demo" }, NormalizeCase { "/var/folders/a", "/var/folders/a" },
+        NormalizeCase { "inside_tmp", "/tmp/demo", "/tmp/demo" },
+        NormalizeCase { "inside_var_folders", "/var/folders/a", "/var/folders/a" },
 #endif
-        NormalizeCase { "/tmp", "/tmp" }, NormalizeCase { "/private/tmp/x", "/private/tmp/x" }));
+        NormalizeCase { "tmp_itself", "/tmp", "/tmp" },
+        NormalizeCase { "already_private", "/private/tmp/x", "/private/tmp/x" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST(AgentHistoryIndexTest, RelativePathsAreTakenAgainstTheCurrentFolder)
 {

@@ -1,5 +1,6 @@
 #include "archive/DefaultArchiveFolder.h"
 #include "archive/SavedDestination.h"
+#include "support/TestNames.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@ SavedDestination smb(const QString& url)
 } // namespace
 
 struct ShareNameCase {
+    const char* name;
     const char* smbURL;
     std::optional<QString> shareName;
 };
@@ -27,11 +29,15 @@ TEST_P(ShareNameTest, IsTheLastPathComponent)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, ShareNameTest,
-    testing::Values(ShareNameCase { "smb://nas.local/Backups", QString("Backups") },
-        ShareNameCase { "smb://nas.local/Backups/", QString("Backups") },
-        ShareNameCase { "smb://bob@nas.local/team/Archive%20Drive", QString("Archive Drive") },
-        ShareNameCase { "smb://nas.local/", QString("/") }, ShareNameCase { "smb://nas.local", std::nullopt },
-        ShareNameCase { "", std::nullopt }, ShareNameCase { "smb://nas local/%zz", std::nullopt }));
+    testing::Values(ShareNameCase { "share", "smb://nas.local/Backups", QString("Backups") },
+        ShareNameCase { "trailing_slash", "smb://nas.local/Backups/", QString("Backups") },
+        ShareNameCase {
+            "encoded_space", "smb://bob@nas.local/team/Archive%20Drive", QString("Archive Drive") },
+        ShareNameCase { "root_path", "smb://nas.local/", QString("/") },
+        ShareNameCase { "no_path", "smb://nas.local", std::nullopt },
+        ShareNameCase { "empty_address", "", std::nullopt },
+        ShareNameCase { "malformed", "smb://nas local/%zz", std::nullopt }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST(ShareNameTest, SshDestinationsHaveNone)
 {

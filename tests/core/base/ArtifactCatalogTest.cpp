@@ -1,4 +1,5 @@
 #include "base/ArtifactCatalog.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ TEST_P(CatalogLookupTest, Matches)
 
 using K = ArtifactKind;
 
+// Folder names here differ only by a leading dot (.venv, venv) or only by their siblings (target), and
+// the case name has to keep both apart.
+std::string lookupName(const ::testing::TestParamInfo<LookupCase>& info)
+{
+    QString text = QString::fromUtf8(info.param.name);
+    if (text.startsWith('.')) text.replace(0, 1, "dot ");
+    QStringList siblings = info.param.siblings.values();
+    siblings.sort();
+    if (!siblings.isEmpty()) text += " beside " + siblings.join(' ');
+    return vellumtide::test::caseName(text);
+}
+
 INSTANTIATE_TEST_SUITE_P(BuiltIn, CatalogLookupTest,
     ::testing::Values(LookupCase { "node_modules", {}, m(K::dependencies, high) },
         LookupCase { ".venv", {}, m(K::virtualEnv, high) }, LookupCase { "venv", {}, m(K::virtualEnv, high) },
@@ -67,13 +80,15 @@ INSTANTIATE_TEST_SUITE_P(BuiltIn, CatalogLookupTest,
         LookupCase { ".cache", {}, m(K::cache, medium) }, LookupCase { "tmp", {}, m(K::cache, medium) },
         LookupCase { "bin", {}, m(K::buildOutput, medium) },
         LookupCase { "obj", {}, m(K::buildOutput, medium) },
-        LookupCase { "vendor", {}, m(K::dependencies, medium) }));
+        LookupCase { "vendor", {}, m(K::dependencies, medium) }),
+    lookupName);
 
 INSTANTIATE_TEST_SUITE_P(NoMatch, CatalogLookupTest,
     ::testing::Values(LookupCase { "Node_Modules", {}, std::nullopt },
         LookupCase { "BUILD", {}, std::nullopt }, LookupCase { "Pods", { "Cartfile" }, std::nullopt },
         LookupCase { "Pods", {}, std::nullopt }, LookupCase { "target", { "package.json" }, std::nullopt },
-        LookupCase { "src", {}, std::nullopt }, LookupCase { "", {}, std::nullopt }));
+        LookupCase { "src", {}, std::nullopt }, LookupCase { "", {}, std::nullopt }),
+    lookupName);
 
 class ArtifactCatalogRulesTest : public ::testing::Test {
 protected:

@@ -1,4 +1,5 @@
 #include "base/ByteCountFormatter.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -31,4 +32,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ByteCountFormatterTest,
         ByteCountCase { 7'250'000'000'000'000, "7.25 PB" },
         ByteCountCase { std::numeric_limits<qint64>::max(), "9223.37 PB" }, ByteCountCase { -1, "-1 byte" },
         ByteCountCase { -1'500'000, "-1.5 MB" },
-        ByteCountCase { std::numeric_limits<qint64>::min(), "-9223.37 PB" }));
+        ByteCountCase { std::numeric_limits<qint64>::min(), "-9223.37 PB" }),
+    [](const auto& info) {
+        // The helper drops the minus sign, which would make -1 and 1 the same name.
+        const qint64 bytes = info.param.bytes;
+        return (bytes < 0 ? "minus_" : "") + vellumtide::test::caseName(std::to_string(bytes) + " bytes");
+    });

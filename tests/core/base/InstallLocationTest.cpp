@@ -1,4 +1,5 @@
 #include "base/InstallLocation.h"
+#include "support/TestNames.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ void PrintTo(const InstallLocation& location, std::ostream* os)
 namespace {
 
 struct BundleCase {
+    const char* name;
     const char* bundle;
     InstallLocation expected;
 };
@@ -35,19 +37,26 @@ TEST_P(InstallLocationCurrentTest, Classifies)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundles, InstallLocationCurrentTest,
-    ::testing::Values(BundleCase { "/Applications/Tool.app", InstallLocation::applications() },
-        BundleCase { "/Applications/Tool.app/", InstallLocation::applications() },
-        BundleCase { "/Users/a/Applications/Tool.app", InstallLocation::applications() },
-        BundleCase { "/ApplicationsOld/Tool.app", InstallLocation::elsewhere() },
-        BundleCase { "/Applications/../Users/a/Tool.app", InstallLocation::elsewhere() },
-        BundleCase { "/Volumes/Installer/Tool.app", InstallLocation::diskImage("/Volumes/Installer/") },
-        BundleCase { "/Volumes/My Disk/Apps/./Tool.app", InstallLocation::diskImage("/Volumes/My Disk/") },
-        BundleCase { "/Volumes", InstallLocation::elsewhere() },
-        BundleCase { "/Users/a/Downloads/Tool.app", InstallLocation::downloads() },
-        BundleCase { "/Users/a/Downloads/x/y/Tool.app", InstallLocation::downloads() },
-        BundleCase { "/opt/Downloads/Tool.app", InstallLocation::elsewhere() },
-        BundleCase { "/Users/a/DownloadsOld/Tool.app", InstallLocation::elsewhere() },
-        BundleCase { "/Users/a/Desktop/Tool.app", InstallLocation::elsewhere() }));
+    ::testing::Values(
+        BundleCase { "applications", "/Applications/Tool.app", InstallLocation::applications() },
+        BundleCase {
+            "applications_trailing_slash", "/Applications/Tool.app/", InstallLocation::applications() },
+        BundleCase { "home_applications", "/Users/a/Applications/Tool.app", InstallLocation::applications() },
+        BundleCase { "applications_prefix_only", "/ApplicationsOld/Tool.app", InstallLocation::elsewhere() },
+        BundleCase { "dot_dot_out_of_applications", "/Applications/../Users/a/Tool.app",
+            InstallLocation::elsewhere() },
+        BundleCase {
+            "volume", "/Volumes/Installer/Tool.app", InstallLocation::diskImage("/Volumes/Installer/") },
+        BundleCase { "volume_with_space_and_dot", "/Volumes/My Disk/Apps/./Tool.app",
+            InstallLocation::diskImage("/Volumes/My Disk/") },
+        BundleCase { "volumes_folder_itself", "/Volumes", InstallLocation::elsewhere() },
+        BundleCase { "downloads", "/Users/a/Downloads/Tool.app", InstallLocation::downloads() },
+        BundleCase { "deep_in_downloads", "/Users/a/Downloads/x/y/Tool.app", InstallLocation::downloads() },
+        BundleCase { "downloads_outside_home", "/opt/Downloads/Tool.app", InstallLocation::elsewhere() },
+        BundleCase {
+            "downloads_prefix_only", "/Users/a/DownloadsOld/Tool.app", InstallLocation::elsewhere() },
+        BundleCase { "desktop", "/Users/a/Desktop/Tool.app", InstallLocation::elsewhere() }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 QByteArray recordedInfo()
 {
@@ -57,6 +66,7 @@ QByteArray recordedInfo()
 }
 
 struct VolumeCase {
+    const char* name;
     const char* volume;
     const char* expected; // nullptr: none
 };
@@ -78,11 +88,14 @@ TEST_P(InstallLocationDiskImageTest, FindsTheImageMountedAtTheVolume)
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, InstallLocationDiskImageTest,
-    ::testing::Values(VolumeCase { "/Volumes/Other", "/Users/a/Downloads/Other-3.0.dmg" },
-        VolumeCase { "/Volumes/Tool", "/Users/a/Downloads/Tool.dmg" },
-        VolumeCase { "/Volumes/Tool/", "/Users/a/Downloads/Tool.dmg" },
-        VolumeCase { "/Volumes/Shared Installer/", "/Users/a/Downloads/Installer 1.2.dmg" },
-        VolumeCase { "/Volumes/Missing/", nullptr }, VolumeCase { "/Volumes", nullptr }));
+    ::testing::Values(VolumeCase { "other_image", "/Volumes/Other", "/Users/a/Downloads/Other-3.0.dmg" },
+        VolumeCase { "tool_image", "/Volumes/Tool", "/Users/a/Downloads/Tool.dmg" },
+        VolumeCase { "tool_image_trailing_slash", "/Volumes/Tool/", "/Users/a/Downloads/Tool.dmg" },
+        VolumeCase {
+            "spaces_in_names", "/Volumes/Shared Installer/", "/Users/a/Downloads/Installer 1.2.dmg" },
+        VolumeCase { "not_mounted", "/Volumes/Missing/", nullptr },
+        VolumeCase { "volumes_folder_itself", "/Volumes", nullptr }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 QByteArray plist(const QByteArray& body)
 {

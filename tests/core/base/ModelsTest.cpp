@@ -3,6 +3,7 @@
 #include "base/CleanConfidence.h"
 #include "base/GitDetails.h"
 #include "base/Project.h"
+#include "support/TestNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,7 @@ TEST(GitStatusTest, EqualityAndDirty)
 }
 
 struct RemoteCase {
+    const char* name;
     const char* remote;
     const char* expected; // nullptr: no display name
 };
@@ -78,16 +80,17 @@ TEST_P(RemoteDisplayNameTest, Derives)
 }
 
 INSTANTIATE_TEST_SUITE_P(Remotes, RemoteDisplayNameTest,
-    ::testing::Values(RemoteCase { "https://github.com/owner/name.git", "owner/name" },
-        RemoteCase { "git@github.com:owner/name.git", "owner/name" },
-        RemoteCase { "https://gitlab.com/group/sub/name.git", "sub/name" },
-        RemoteCase { "/srv/repos/name.git", "name" },
-        RemoteCase { "https://host", "host" },
-        RemoteCase { "https://host/", nullptr },
-        RemoteCase { "git@host:name.git", "name" },
-        RemoteCase { "https://host/owner/name/", "owner/name" },
-        RemoteCase { "https://host/owner/name.git/", "owner/name.git" },
-        RemoteCase { "", nullptr }));
+    ::testing::Values(RemoteCase { "https_address", "https://github.com/owner/name.git", "owner/name" },
+        RemoteCase { "scp_style", "git@github.com:owner/name.git", "owner/name" },
+        RemoteCase { "subgroup", "https://gitlab.com/group/sub/name.git", "sub/name" },
+        RemoteCase { "local_path", "/srv/repos/name.git", "name" },
+        RemoteCase { "host_only", "https://host", "host" },
+        RemoteCase { "host_and_slash_only", "https://host/", nullptr },
+        RemoteCase { "scp_style_without_owner", "git@host:name.git", "name" },
+        RemoteCase { "trailing_slash", "https://host/owner/name/", "owner/name" },
+        RemoteCase { "dot_git_before_a_slash_kept", "https://host/owner/name.git/", "owner/name.git" },
+        RemoteCase { "empty", "", nullptr }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST(CanonicalURLTest, ResolvesLinksAndKeepsDirectoryFlag)
 {

@@ -99,7 +99,8 @@ TEST_P(ProcessRunnerInputTest, ChildWithoutInputReadsEndOfFile)
     EXPECT_TRUE(result.standardOutput.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(NoneOrEmpty, ProcessRunnerInputTest, testing::Values(std::nullopt, QByteArray()));
+INSTANTIATE_TEST_SUITE_P(NoneOrEmpty, ProcessRunnerInputTest, testing::Values(std::nullopt, QByteArray()),
+    [](const auto& info) { return std::string(info.param ? "empty_input" : "no_input"); });
 
 TEST(ProcessRunnerTest, LargeInputIsEchoedWhileItIsWritten)
 {

@@ -2,6 +2,7 @@
 #include "base/BundleExtension.h"
 #include "base/DirectoryEntry.h"
 #include "base/ScanOptions.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Names, IsMarkerTest,
         NameCase { "build.gradle.kts", true }, NameCase { "settings.gradle.kts", true },
         NameCase { "CMakeLists.txt", true }, NameCase { "Tool.xcodeproj", true },
         NameCase { "cmakelists.txt", false }, NameCase { "node_modules", false },
-        NameCase { "Tool.xcodeproj.bak", false }));
+        NameCase { "Tool.xcodeproj.bak", false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 class IsPackageTest : public ::testing::TestWithParam<NameCase> { };
 TEST_P(IsPackageTest, Decides)
@@ -45,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Names, IsPackageTest,
         NameCase { "X.framework", true }, NameCase { "Archive.xcarchive", true },
         NameCase { "Widget.appex", true }, NameCase { "Driver.kext", true }, NameCase { "My.bundle", true },
         NameCase { "Ext.plugin", true }, NameCase { "app", false }, NameCase { "notes.txt", false },
-        NameCase { "dir.", false }, NameCase { "my.app.old", false }));
+        NameCase { "dir.", false }, NameCase { "my.app.old", false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST(DirectoryEntryTest, LossyNamesHaveNoText)
 {

@@ -40,7 +40,12 @@ INSTANTIATE_TEST_SUITE_P(Table, RelativeTimeTest,
         RelativeCase { 5 * 60 + 59, "5 min. ago" }, RelativeCase { 2 * 3600 + 1800, "2 hr. ago" },
         RelativeCase { 47 * 3600, "1 day ago" }, RelativeCase { 3 * 86400, "3 days ago" },
         RelativeCase { 10 * 86400, "1 wk. ago" }, RelativeCase { 40 * 86400, "1 mo. ago" },
-        RelativeCase { 800 * 86400, "2 yr. ago" }));
+        RelativeCase { 800 * 86400, "2 yr. ago" }),
+    [](const auto& info) {
+        const qint64 seconds = info.param.secondsAgo;
+        return std::to_string(seconds < 0 ? -seconds : seconds)
+            + (seconds < 0 ? "_seconds_ahead" : "_seconds_ago");
+    });
 
 TEST(RelativeTimeLocaleTest, FollowsTheDefaultLocale)
 {

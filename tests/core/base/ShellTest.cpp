@@ -1,5 +1,6 @@
 #include "base/Shell.h"
 #include "base/ProcessRunner.h"
+#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@ using namespace vellumtide;
 namespace {
 
 struct QuoteCase {
+    const char* name;
     QString text;
     QString quoted;
 };
@@ -30,7 +32,10 @@ TEST_P(ShellQuoteTest, ShellReadsTheOriginalBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ShellQuoteTest,
-    testing::Values(QuoteCase { "abc", "'abc'" }, QuoteCase { "", "''" },
-        QuoteCase { "it's", R"('it'\''s')" }, QuoteCase { "'a'", R"(''\''a'\''')" },
-        QuoteCase { "a b $HOME `id` \\n", "'a b $HOME `id` \\n'" },
-        QuoteCase { "line\nbreak; rm -rf ~", "'line\nbreak; rm -rf ~'" }, QuoteCase { "naïve", "'naïve'" }));
+    testing::Values(QuoteCase { "plain", "abc", "'abc'" }, QuoteCase { "empty", "", "''" },
+        QuoteCase { "inner_quote", "it's", R"('it'\''s')" },
+        QuoteCase { "surrounding_quotes", "'a'", R"(''\''a'\''')" },
+        QuoteCase { "shell_syntax", "a b $HOME `id` \\n", "'a b $HOME `id` \\n'" },
+        QuoteCase { "newline_and_command", "line\nbreak; rm -rf ~", "'line\nbreak; rm -rf ~'" },
+        QuoteCase { "non_ascii", "naïve", "'naïve'" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

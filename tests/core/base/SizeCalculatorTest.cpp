@@ -1,10 +1,10 @@
 #include "base/SizeCalculator.h"
 #include "base/CancellationError.h"
+#include "support/TestNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,10 +101,7 @@ TEST_P(SizeCalculatorMatchesFind, Item)
 INSTANTIATE_TEST_SUITE_P(Items, SizeCalculatorMatchesFind,
     ::testing::Values(".", "nested", "links", "empty", "chain", "Tool.app", "a.txt", "sparse.bin",
         "links/to-folder", "links/to-file", "links/dangling", "nested/fifo", "missing"),
-    [](const auto& info) {
-        QString name = QString::fromUtf8(info.param) == "." ? "root" : QString::fromUtf8(info.param);
-        return name.replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
-    });
+    [](const auto& info) { return std::string_view(info.param) == "." ? "root" : test::caseName(info.param); });
 
 TEST_F(SizeCalculatorTree, CountsAllocatedNotLogicalBytes)
 {

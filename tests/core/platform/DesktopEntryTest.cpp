@@ -1,5 +1,6 @@
 #include "platform/DesktopEntry.h"
 #include "support/ApplicationFixtures.h"
+#include "support/TestNames.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 using namespace vellumtide;
 
 struct ExecCase {
+    const char* name;
     const char* exec;
     QStringList expected;
 };
@@ -25,15 +27,17 @@ TEST_P(DesktopEntryExecTest, BuildsTheCommandForOneFolder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DesktopEntryExecTest,
-    ::testing::Values(ExecCase { "/usr/share/code/code --unity-launch %F",
+    ::testing::Values(ExecCase { "files_code", "/usr/share/code/code --unity-launch %F",
                           { "/usr/share/code/code", "--unity-launch", "/work/my project" } },
-        ExecCase { "github-desktop %U", { "github-desktop", "/work/my project" } },
-        ExecCase { "cursor %f", { "cursor", "/work/my project" } },
-        ExecCase { "gnome-terminal", { "gnome-terminal" } },
-        ExecCase { "\"/opt/My Tool/run\" --open %u", { "/opt/My Tool/run", "--open", "/work/my project" } },
-        ExecCase { R"(sh "a \"b\" \$c \\d")", { "sh", R"(a "b" $c \d)" } },
-        ExecCase { "tool %i --title=%c %k 100%% %d",
-            { "tool", "--icon", "tool", "--title=Tool", "/apps/tool.desktop", "100%" } }));
+        ExecCase { "urls_code", "github-desktop %U", { "github-desktop", "/work/my project" } },
+        ExecCase { "file_code", "cursor %f", { "cursor", "/work/my project" } },
+        ExecCase { "no_code", "gnome-terminal", { "gnome-terminal" } },
+        ExecCase { "quoted_program", "\"/opt/My Tool/run\" --open %u",
+            { "/opt/My Tool/run", "--open", "/work/my project" } },
+        ExecCase { "escapes_inside_quotes", R"(sh "a \"b\" \$c \\d")", { "sh", R"(a "b" $c \d)" } },
+        ExecCase { "icon_name_location_and_percent", "tool %i --title=%c %k 100%% %d",
+            { "tool", "--icon", "tool", "--title=Tool", "/apps/tool.desktop", "100%" } }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST(DesktopEntryTest, MalformedExecGivesNoCommand)
 {
@@ -69,6 +73,7 @@ TEST(DesktopEntryTest, FileWithoutMainGroupIsNoEntry)
 }
 
 struct LaunchableCase {
+    const char* name;
     const char* extraLines;
     bool launchable;
 };
@@ -86,10 +91,14 @@ TEST_P(DesktopEntryLaunchableTest, DecidesFromTypeHiddenAndTryExec)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DesktopEntryLaunchableTest,
-    ::testing::Values(LaunchableCase { "Type=Application\nExec=tool\n", true },
-        LaunchableCase { "Type=Application\nExec=tool\nHidden=true\n", false },
-        LaunchableCase { "Type=Link\nExec=tool\n", false }, LaunchableCase { "Type=Application\n", false },
-        LaunchableCase { "Type=Application\nExec=tool\nTryExec=/bin/sh\n", true },
-        LaunchableCase { "Type=Application\nExec=tool\nTryExec=sh\n", true },
-        LaunchableCase { "Type=Application\nExec=tool\nTryExec=/nonexistent/tool\n", false },
-        LaunchableCase { "Type=Application\nExec=tool\nTryExec=no-such-program-here\n", false }));
+    ::testing::Values(LaunchableCase { "application", "Type=Application\nExec=tool\n", true },
+        LaunchableCase { "hidden", "Type=Application\nExec=tool\nHidden=true\n", false },
+        LaunchableCase { "link", "Type=Link\nExec=tool\n", false },
+        LaunchableCase { "no_exec", "Type=Application\n", false },
+        LaunchableCase { "try_exec_path_present", "Type=Application\nExec=tool\nTryExec=/bin/sh\n", true },
+        LaunchableCase { "try_exec_name_on_path", "Type=Application\nExec=tool\nTryExec=sh\n", true },
+        LaunchableCase {
+            "try_exec_path_missing", "Type=Application\nExec=tool\nTryExec=/nonexistent/tool\n", false },
+        LaunchableCase {
+            "try_exec_name_missing", "Type=Application\nExec=tool\nTryExec=no-such-program-here\n", false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

@@ -25,8 +25,9 @@ TEST_P(PropertyListFormatTest, ReadsWhatLibplistWrote)
     EXPECT_EQ(info.value("CFBundleName").toString(), "Tool.app");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, PropertyListFormatTest, ::testing::Values(PlistFormat::xml, PlistFormat::binary));
+INSTANTIATE_TEST_SUITE_P(Formats, PropertyListFormatTest,
+    ::testing::Values(PlistFormat::xml, PlistFormat::binary),
+    [](const auto& info) { return std::string(info.param == PlistFormat::xml ? "xml" : "binary"); });
 
 TEST(PropertyListTest, ConvertsNestedValues)
 {
