@@ -1,4 +1,4 @@
-#include "VellumtideApp.h"
+#include "shell/VellumtideApp.h"
 
 #include "base/UserDefaults.h"
 

@@ -2,10 +2,10 @@
 // as the scan engine sends them, while the main thread runs its event loop until the session has
 // applied them all. Reports the cost per event and how many change signals reached the views.
 
-#include "ScanSession.h"
-#include "ToastCenter.h"
+#include "cleanup/ScanSession.h"
+#include "shell/ToastCenter.h"
 
-#include "base/ScanOptions.h"
+#include "scan/ScanOptions.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

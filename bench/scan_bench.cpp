@@ -3,8 +3,8 @@
 //
 //     scan_bench DIR
 
-#include "base/ScanEngine.h"
-#include "base/ScanOptions.h"
+#include "scan/ScanEngine.h"
+#include "scan/ScanOptions.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "SystemAlertPresenter.h"
+#include "platform/SystemAlertPresenter.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "SystemFileOperations.h"
+#include "platform/SystemFileOperations.h"
 
 #include "base/ToolPaths.h"
-#include "base/TrashService.h"
+#include "trash/TrashService.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "SystemProcessLauncher.h"
+#include "platform/SystemProcessLauncher.h"
 
 #include "base/ProcessRunner.h"
 

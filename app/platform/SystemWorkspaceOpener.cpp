@@ -1,4 +1,4 @@
-#include "SystemWorkspaceOpener.h"
+#include "platform/SystemWorkspaceOpener.h"
 
 #include "base/ToolPaths.h"
 #include "platform/DesktopEntry.h"

@@ -1,31 +1,12 @@
-#include "AgentHistoryIndex.h"
+#include "agents/AgentHistoryIndex.h"
 
-#include <QDir>
+#include "base/NormalizedPath.h"
 
 namespace vellumtide {
 
-namespace {
-
-#ifdef Q_OS_MACOS
-constexpr bool platformHasPrivateFolder = true;
-#else
-constexpr bool platformHasPrivateFolder = false;
-#endif
-
-QString withPrivatePrefix(const QString& path)
-{
-    if (path.startsWith(QLatin1String("/tmp/")) || path.startsWith(QLatin1String("/var/")))
-        return QStringLiteral("/private") + path;
-    return path;
-}
-
-} // namespace
-
 QString AgentHistoryIndex::normalize(const QString& path)
 {
-    const QString standardized = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    if constexpr (platformHasPrivateFolder) return withPrivatePrefix(standardized);
-    return standardized;
+    return normalizedPath(path);
 }
 
 } // namespace vellumtide

@@ -1,4 +1,4 @@
-#include "ArchiveService.h"
+#include "archive/ArchiveService.h"
 
 namespace vellumtide::ArchiveService {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ArchiveEvent.h"
+#include "archive/ArchiveEvent.h"
 
 #include <QString>
 

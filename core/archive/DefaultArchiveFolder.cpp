@@ -1,4 +1,4 @@
-#include "DefaultArchiveFolder.h"
+#include "archive/DefaultArchiveFolder.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "SavedDestination.h"
+#include "archive/SavedDestination.h"
 
 #include <QUrl>
 

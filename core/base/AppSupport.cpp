@@ -1,4 +1,4 @@
-#include "AppSupport.h"
+#include "base/AppSupport.h"
 
 #include <QDir>
 #include <QFile>

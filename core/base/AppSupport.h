@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserDefaults.h"
+#include "base/UserDefaults.h"
 
 #include <QString>
 

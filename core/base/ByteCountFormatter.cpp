@@ -1,4 +1,4 @@
-#include "ByteCountFormatter.h"
+#include "base/ByteCountFormatter.h"
 
 #include <array>
 

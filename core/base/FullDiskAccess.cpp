@@ -1,4 +1,4 @@
-#include "FullDiskAccess.h"
+#include "base/FullDiskAccess.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "InstallLocation.h"
+#include "base/InstallLocation.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "ProcessRunner.h"
+#include "base/ProcessRunner.h"
 
 #include <QFile>
 #include <QScopeGuard>

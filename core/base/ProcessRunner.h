@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ProcessResult.h"
-#include "ProcessRunnerError.h"
-#include "ProcessSlot.h"
+#include "base/ProcessResult.h"
+#include "base/ProcessRunnerError.h"
+#include "base/ProcessSlot.h"
 
 #include <QByteArray>
 #include <QHash>

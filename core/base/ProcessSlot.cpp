@@ -1,4 +1,4 @@
-#include "ProcessSlot.h"
+#include "base/ProcessSlot.h"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "RelativeTime.h"
+#include "base/RelativeTime.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "base/Shell.h"
 
 namespace vellumtide::Shell {
 

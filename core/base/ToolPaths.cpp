@@ -1,4 +1,4 @@
-#include "ToolPaths.h"
+#include "base/ToolPaths.h"
 
 #include <QDir>
 #include <QFile>

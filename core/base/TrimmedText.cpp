@@ -1,4 +1,4 @@
-#include "TrimmedText.h"
+#include "base/TrimmedText.h"
 
 namespace vellumtide {
 

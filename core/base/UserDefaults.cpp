@@ -1,4 +1,4 @@
-#include "UserDefaults.h"
+#include "base/UserDefaults.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -8,17 +8,20 @@ namespace vellumtide::UserDefaults {
 std::unique_ptr<QSettings> domain(const QString& identifier)
 {
 #ifdef Q_OS_MACOS
-    const QString file = QDir::homePath() + QStringLiteral("/Library/Preferences/") + identifier + QStringLiteral(".plist");
+    const QString file
+        = QDir::homePath() + QStringLiteral("/Library/Preferences/") + identifier + QStringLiteral(".plist");
     return std::make_unique<QSettings>(file, QSettings::NativeFormat);
 #else
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty())
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return std::make_unique<QSettings>(config + QLatin1Char('/') + identifier + QStringLiteral(".ini"),
-        QSettings::IniFormat);
+    if (config.isEmpty()) config = QDir::homePath() + QStringLiteral("/.config");
+    return std::make_unique<QSettings>(
+        config + QLatin1Char('/') + identifier + QStringLiteral(".ini"), QSettings::IniFormat);
 #endif
 }
 
-std::unique_ptr<QSettings> standard() { return domain(QString::fromLatin1(currentIdentifier)); }
+std::unique_ptr<QSettings> standard()
+{
+    return domain(QString::fromLatin1(currentIdentifier));
+}
 
 } // namespace vellumtide::UserDefaults

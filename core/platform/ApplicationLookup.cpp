@@ -1,7 +1,7 @@
-#include "ApplicationLookup.h"
+#include "platform/ApplicationLookup.h"
 
-#include "DesktopEntry.h"
-#include "PropertyList.h"
+#include "platform/DesktopEntry.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ShareMounter.h"
+#include "platform/ShareMounter.h"
 
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"

@@ -1,4 +1,4 @@
-#include "ApplicationFixtures.h"
+#include "support/ApplicationFixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "FakeTools.h"
+#include "support/FakeTools.h"
 
 #include "base/ToolPaths.h"
 

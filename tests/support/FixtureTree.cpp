@@ -1,4 +1,4 @@
-#include "FixtureTree.h"
+#include "support/FixtureTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "GitRepoBuilder.h"
+#include "support/GitRepoBuilder.h"
 
-#include "base/GitClient.h"
 #include "base/ProcessRunner.h"
+#include "git/GitClient.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "RefusingOpener.h"
+#include "support/RefusingOpener.h"
 
 #include <cerrno>
 

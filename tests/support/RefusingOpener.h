@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/DirectoryReader.h"
+#include "scan/DirectoryReader.h"
 
 #include <QByteArray>
 #include <QSet>

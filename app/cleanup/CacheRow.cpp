@@ -1,0 +1,37 @@
+#include "cleanup/CacheRow.h"
+
+#include "cleanup/ScanSession.h"
+#include "widgets/MeasuredSize.h"
+
+namespace mossgate {
+
+CacheRow::CacheRow(ScanSession& session, const GlobalCacheItem& item, QWidget* parent)
+    : CheckableRow(
+        QStringLiteral("archivebox.fill"), item.entry.name, QStringLiteral("~/") + item.id(), parent)
+    , m_session(session)
+    , m_item(item)
+{
+    setObjectName(QStringLiteral("cacheRow"));
+    textColumn()->setToolTip(item.entry.detail);
+    refresh();
+}
+
+QString CacheRow::tooltip() const
+{
+    return textColumn()->toolTip();
+}
+
+void CacheRow::refresh()
+{
+    setTicked(m_session.selectedCacheIDs().contains(m_item.id()));
+    setSize(MeasuredSize::of(m_session.cacheSizeByID(), m_item.id()));
+}
+
+// The session flips the membership whatever the box asked for; the box then shows the result.
+void CacheRow::toggled()
+{
+    m_session.toggleCache(m_item);
+    refresh();
+}
+
+} // namespace mossgate

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "cleanup/GlobalCacheItem.h"
+#include "widgets/CheckableRow.h"
+
+namespace mossgate {
+
+class ScanSession;
+
+// One global cache on the caches page: its tick bound to the session's selection, the cache's name
+// over "~/" and its path in the home folder (with the cache's description as a tooltip over both),
+// and its size. The page tells the row to refresh when the selection or the sizes change.
+class CacheRow : public CheckableRow {
+    Q_OBJECT
+public:
+    CacheRow(ScanSession& session, const GlobalCacheItem& item, QWidget* parent = nullptr);
+
+    const GlobalCacheItem& item() const { return m_item; }
+    QString tooltip() const;
+
+    // Reads the tick and the size again.
+    void refresh();
+
+protected:
+    void toggled() override;
+
+private:
+    ScanSession& m_session;
+    const GlobalCacheItem m_item;
+};
+
+} // namespace mossgate

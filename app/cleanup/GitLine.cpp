@@ -1,0 +1,144 @@
+#include "cleanup/GitLine.h"
+
+#include "widgets/Fonts.h"
+#include "widgets/LineLabel.h"
+#include "widgets/SharedFormatting.h"
+#include "widgets/SymbolLabel.h"
+
+#include "base/RelativeTime.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace mossgate {
+
+using vellumtide::GitStatus;
+
+namespace {
+constexpr int entrySpacing = 12;
+constexpr int markSpacing = 4;
+constexpr int statusMarkSpacing = 5;
+constexpr int dotDiameter = 6;
+constexpr int symbolPoints = 11;
+
+class StatusDot : public QWidget {
+public:
+    StatusDot(Color color, QWidget* parent)
+        : QWidget(parent)
+        , m_color(color)
+    {
+        setFixedSize(dotDiameter, dotDiameter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Palette::color(m_color));
+        painter.drawEllipse(rect());
+    }
+
+private:
+    Color m_color;
+};
+
+QString duplicateTooltip(const QStringList& paths)
+{
+    return QStringLiteral("Same remote also cloned at:\n") + paths.join(u'\n');
+}
+} // namespace
+
+GitLine::GitLine(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("gitLine"));
+    auto* line = new QHBoxLayout(this);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(entrySpacing);
+    line->addStretch(1);
+}
+
+void GitLine::showDetails(const vellumtide::GitDetails& details, const QStringList& duplicatePaths)
+{
+    if (m_shown && m_shown->first == details && m_shown->second == duplicatePaths) return;
+    m_shown = { details, duplicatePaths };
+    for (QWidget* entry : entries())
+        delete entry;
+
+    const Color color = statusColor(details.status);
+    addEntry(QStringLiteral("gitStatusEntry"), new StatusDot(color, this), gitStatusLabel(details.status),
+        color, statusMarkSpacing);
+    const auto symbol = [this](const char* name) {
+        return new SymbolLabel(
+            QLatin1String(name), symbolPoints, Color::textSecondary, symbolPoints + 2, this);
+    };
+    if (details.branch)
+        addEntry(QStringLiteral("gitBranchEntry"), symbol("arrow.triangle.branch"), *details.branch,
+            Color::textSecondary, markSpacing);
+    if (const std::optional<QString> remote = details.remoteDisplayName())
+        addEntry(QStringLiteral("gitRemoteEntry"), symbol("externaldrive.connected.to.line.below"), *remote,
+            Color::textSecondary, markSpacing)
+            ->setToolTip(details.remoteURL.value_or(QString()));
+    if (details.lastCommitDate)
+        addEntry(QStringLiteral("gitLastCommitEntry"), symbol("clock"),
+            QStringLiteral("last commit ") + vellumtide::relativeTimeText(*details.lastCommitDate),
+            Color::textSecondary, markSpacing);
+    if (!duplicatePaths.isEmpty()) {
+        auto* mark = new SymbolLabel(
+            QStringLiteral("doc.on.doc"), symbolPoints, Color::neutral, symbolPoints + 2, this);
+        addEntry(QStringLiteral("gitDuplicateEntry"), mark, QStringLiteral("duplicate clone"), Color::neutral,
+            markSpacing)
+            ->setToolTip(duplicateTooltip(duplicatePaths));
+    }
+}
+
+QList<QWidget*> GitLine::entries() const
+{
+    return findChildren<QWidget*>(
+        QRegularExpression(QStringLiteral("^git.*Entry$")), Qt::FindDirectChildrenOnly);
+}
+
+QString GitLine::entryText(const QWidget* entry)
+{
+    return entry->findChild<LineLabel*>()->text();
+}
+
+Color GitLine::statusColor(const GitStatus& status)
+{
+    return std::visit(
+        [](const auto& state) {
+            using State = std::decay_t<decltype(state)>;
+            if constexpr (std::is_same_v<State,
+                              GitStatus::Dirty> || std::is_same_v<State, GitStatus::UpstreamGone>)
+                return Color::warning;
+            else if constexpr (std::is_same_v<State, GitStatus::AheadOfRemote>)
+                return Color::neutral;
+            else if constexpr (std::is_same_v<State, GitStatus::FullySynced>)
+                return Color::success;
+            else
+                return Color::textSecondary;
+        },
+        status.value);
+}
+
+QWidget* GitLine::addEntry(const QString& name, QWidget* mark, const QString& text, Color color, int spacing)
+{
+    auto* entry = new QWidget(this);
+    entry->setObjectName(name);
+    mark->setParent(entry);
+    auto* label = new LineLabel(text, Fonts::system(11, QFont::Medium), color, entry);
+    auto* layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(mark, 0, Qt::AlignVCenter);
+    layout->addWidget(label, 0, Qt::AlignVCenter);
+    auto* line = static_cast<QHBoxLayout*>(this->layout());
+    // Entries go before the trailing stretch.
+    line->insertWidget(line->count() - 1, entry);
+    return entry;
+}
+
+} // namespace mossgate

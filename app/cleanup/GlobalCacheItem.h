@@ -1,0 +1,19 @@
+#pragma once
+
+#include "scan/GlobalCacheEntry.h"
+
+#include <QString>
+
+namespace mossgate {
+
+// The session's row of one global developer cache. Its identity, the catalog entry's id (the
+// path relative to the home folder), keys the cache's size and tick.
+struct GlobalCacheItem {
+    vellumtide::GlobalCacheEntry entry;
+
+    const QString& id() const { return entry.id; }
+
+    bool operator==(const GlobalCacheItem&) const = default;
+};
+
+} // namespace mossgate

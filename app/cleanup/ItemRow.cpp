@@ -1,0 +1,135 @@
+#include "cleanup/ItemRow.h"
+
+#include "cleanup/ScanSession.h"
+#include "cleanup/ScanSessionPaths.h"
+#include "widgets/Fonts.h"
+#include "widgets/MeasuredSize.h"
+#include "widgets/RowPainting.h"
+
+#include <QPainter>
+
+namespace mossgate {
+
+using vellumtide::ArtifactKind;
+using vellumtide::CleanConfidence;
+
+namespace {
+
+constexpr QSize badgePadding(7, 2);
+constexpr qreal badgeFillOpacity = 0.12;
+
+// The confidence as a capsule of its colour, the text over a faint fill of the same colour.
+class ConfidenceBadge : public QWidget {
+public:
+    ConfidenceBadge(CleanConfidence confidence, QWidget* parent)
+        : QWidget(parent)
+        , m_text(ItemRow::badgeText(confidence))
+        , m_color(ItemRow::badgeColor(confidence))
+    {
+        setObjectName(QStringLiteral("confidenceBadge"));
+        setAccessibleName(m_text);
+        setFont(Fonts::system(10, QFont::Medium));
+        const QFontMetrics metrics = fontMetrics();
+        setFixedSize(metrics.horizontalAdvance(m_text) + 2 * badgePadding.width(),
+            metrics.height() + 2 * badgePadding.height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor fill = Palette::color(m_color);
+        fill.setAlphaF(badgeFillOpacity);
+        RowPainting::paintCapsuleAt(
+            painter, 0, height() / 2, m_text, font(), Palette::color(m_color), fill, badgePadding);
+    }
+
+private:
+    QString m_text;
+    Color m_color;
+};
+
+} // namespace
+
+ItemRow::ItemRow(ScanSession& session, const vellumtide::CleanableItem& item, QWidget* parent)
+    : CheckableRow(kindSymbol(item.kind), item.name, shortenedPath(item.url, session.rootURL()), parent)
+    , m_session(session)
+    , m_item(item)
+{
+    setObjectName(QStringLiteral("itemRow"));
+    addMark(new ConfidenceBadge(item.confidence, this));
+    refresh();
+}
+
+void ItemRow::refresh()
+{
+    setTicked(m_session.selectedItemIDs().contains(m_item.id));
+    setSize(MeasuredSize::of(m_session.sizeByItem(), m_item.id));
+}
+
+// The session flips the membership whatever the box asked for; the box then shows the result.
+void ItemRow::toggled()
+{
+    m_session.toggleItem(m_item);
+    refresh();
+}
+
+QString ItemRow::kindSymbol(ArtifactKind kind)
+{
+    switch (kind) {
+    case ArtifactKind::dependencies:
+        return QStringLiteral("shippingbox.fill");
+    case ArtifactKind::buildOutput:
+        return QStringLiteral("hammer.fill");
+    case ArtifactKind::cache:
+        return QStringLiteral("archivebox.fill");
+    case ArtifactKind::virtualEnv:
+        return QStringLiteral("terminal.fill");
+    case ArtifactKind::wholeProject:
+        return QStringLiteral("externaldrive.fill.badge.checkmark");
+    case ArtifactKind::unknown:
+        return QStringLiteral("questionmark.folder.fill");
+    }
+    Q_UNREACHABLE();
+}
+
+QString ItemRow::badgeText(CleanConfidence confidence)
+{
+    switch (confidence) {
+    case CleanConfidence::safe:
+        return QStringLiteral("safe");
+    case CleanConfidence::caution:
+        return QStringLiteral("caution");
+    case CleanConfidence::ignoredButUnknown:
+        return QStringLiteral("ignored, unverified");
+    case CleanConfidence::reclonable:
+        return QStringLiteral("re-clonable");
+    }
+    Q_UNREACHABLE();
+}
+
+Color ItemRow::badgeColor(CleanConfidence confidence)
+{
+    switch (confidence) {
+    case CleanConfidence::safe:
+        return Color::success;
+    case CleanConfidence::caution:
+        return Color::warning;
+    case CleanConfidence::ignoredButUnknown:
+        return Color::textSecondary;
+    case CleanConfidence::reclonable:
+        return Color::accent;
+    }
+    Q_UNREACHABLE();
+}
+
+QString ItemRow::shortenedPath(const QString& itemPath, const std::optional<QString>& rootPath)
+{
+    // Compared as paths, without the trailing '/' a folder URL may carry.
+    const QString path = sessionpaths::pathOf(itemPath);
+    if (!rootPath) return path;
+    const QString prefix = sessionpaths::pathOf(*rootPath) + u'/';
+    return path.startsWith(prefix) ? path.mid(prefix.size()) : path;
+}
+
+} // namespace mossgate

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "widgets/CheckableRow.h"
+#include "widgets/Palette.h"
+
+#include "scan/ArtifactKind.h"
+#include "scan/CleanConfidence.h"
+#include "scan/CleanableItem.h"
+
+#include <optional>
+
+namespace mossgate {
+
+class ScanSession;
+
+// One cleanable item on the project page: its tick bound to the session's selection, the kind's
+// symbol, the name over the path relative to the scanned folder, the confidence badge and the size.
+// The page tells the row to refresh when the selection or the sizes change.
+class ItemRow : public CheckableRow {
+    Q_OBJECT
+public:
+    ItemRow(ScanSession& session, const vellumtide::CleanableItem& item, QWidget* parent = nullptr);
+
+    const vellumtide::CleanableItem& item() const { return m_item; }
+
+    // Reads the tick and the size again.
+    void refresh();
+
+    // The platform symbol of each kind of item, shared by every list of items.
+    static QString kindSymbol(vellumtide::ArtifactKind kind);
+    static QString badgeText(vellumtide::CleanConfidence confidence);
+    static Color badgeColor(vellumtide::CleanConfidence confidence);
+    // The item's path relative to the scanned folder when it lies inside it, else the full path.
+    static QString shortenedPath(const QString& itemPath, const std::optional<QString>& rootPath);
+
+protected:
+    void toggled() override;
+
+private:
+    ScanSession& m_session;
+    const vellumtide::CleanableItem m_item;
+};
+
+} // namespace mossgate

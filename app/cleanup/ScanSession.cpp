@@ -1,0 +1,304 @@
+#include "cleanup/ScanSession.h"
+
+#include "cleanup/ScanSessionPaths.h"
+
+#include "shell/HomeDirectory.h"
+
+#include "agents/AgentHistoryIndex.h"
+#include "git/CanonicalURL.h"
+#include "scan/ScanOptions.h"
+
+namespace mossgate {
+
+using namespace vellumtide;
+using sessionpaths::parentFolder;
+
+namespace {
+// Events applied per turn of the event loop; more wait for the next turn, so input and painting
+// interleave with a scan that reports faster than the session applies.
+constexpr size_t kScanEventsPerTurn = 4096;
+} // namespace
+
+ScanSession::ScanSession(ToastCenter& toasts, Dependencies dependencies, QObject* parent)
+    : QObject(parent)
+    , m_toasts(toasts)
+    , m_dependencies(std::move(dependencies))
+{
+}
+
+ScanSession::~ScanSession()
+{
+    if (m_scan) {
+        m_scan->inbox->close();
+        m_scan->run->cancel();
+    }
+    if (m_archive) {
+        m_archive->inbox->close();
+        m_archive->run->cancel();
+    }
+}
+
+// ---- Change announcements ----------------------------------------------------------------------
+
+ScanSession::ChangeBatch::ChangeBatch(ScanSession& session)
+    : m_session(session)
+{
+    ++m_session.m_batchDepth;
+}
+
+ScanSession::ChangeBatch::~ChangeBatch()
+{
+    if (--m_session.m_batchDepth > 0) return;
+    const auto pending = std::exchange(m_session.m_pendingAnnouncements, {});
+    for (size_t field = 0; field < pending.size(); ++field)
+        if (pending.test(field)) m_session.announce(static_cast<Field>(field));
+}
+
+void ScanSession::changed(Field field)
+{
+    if (m_batchDepth > 0)
+        m_pendingAnnouncements.set(static_cast<size_t>(field));
+    else
+        announce(field);
+}
+
+void ScanSession::announce(Field field)
+{
+    using Signal = void (ScanSession::*)();
+    static constexpr Signal kSignals[] = {
+        &ScanSession::rootURLChanged,
+        &ScanSession::isScanningChanged,
+        &ScanSession::currentPathChanged,
+        &ScanSession::projectsChanged,
+        &ScanSession::itemsByProjectChanged,
+        &ScanSession::gitDetailsByProjectChanged,
+        &ScanSession::sizeByItemChanged,
+        &ScanSession::selectedItemIDsChanged,
+        &ScanSession::selectionChanged,
+        &ScanSession::globalCachesChanged,
+        &ScanSession::cacheSizeByIDChanged,
+        &ScanSession::selectedCacheIDsChanged,
+        &ScanSession::isCacheScanningChanged,
+        &ScanSession::trashFailuresChanged,
+        &ScanSession::isTrashingChanged,
+        &ScanSession::sortModeChanged,
+        &ScanSession::showOnlyUnsyncedChanged,
+        &ScanSession::archiveProgressChanged,
+        &ScanSession::archiveErrorMessageChanged,
+        &ScanSession::pendingSelectionPathChanged,
+        &ScanSession::nextSelectionPathChanged,
+    };
+    static_assert(std::size(kSignals) == static_cast<size_t>(Field::count));
+    (this->*kSignals[static_cast<size_t>(field)])();
+}
+
+// ---- Plain setters -----------------------------------------------------------------------------
+
+void ScanSession::setSelection(const std::optional<SidebarSelection>& selection)
+{
+    assign(m_selection, selection, Field::selection);
+}
+
+void ScanSession::setNextSelectionPath(const std::optional<QString>& path)
+{
+    assign(m_nextSelectionPath, path, Field::nextSelectionPath);
+}
+
+void ScanSession::setSortMode(ProjectSortMode mode)
+{
+    assign(m_sortMode, mode, Field::sortMode);
+}
+
+void ScanSession::setShowOnlyUnsynced(bool only)
+{
+    assign(m_showOnlyUnsynced, only, Field::showOnlyUnsynced);
+}
+
+void ScanSession::clearTrashFailures()
+{
+    assign(m_trashFailures, {}, Field::trashFailures);
+}
+
+void ScanSession::setArchiveErrorMessage(const std::optional<QString>& message)
+{
+    assign(m_archiveErrorMessage, message, Field::archiveErrorMessage);
+}
+
+void ScanSession::setOnArchived(ArchivedCallback callback)
+{
+    m_onArchived = std::move(callback);
+}
+
+// ---- Scan lifecycle ----------------------------------------------------------------------------
+
+void ScanSession::startScan(const QString& url)
+{
+    ChangeBatch batch(*this);
+    cancelScan();
+    const QString root = sessionpaths::pathOf(canonicalURL(url));
+    assign(m_rootURL, std::optional(root), Field::rootURL);
+    assign(m_itemsByProject, {}, Field::itemsByProject);
+    assign(m_gitDetailsByProject, {}, Field::gitDetailsByProject);
+    assign(m_sizeByItem, {}, Field::sizeByItem);
+    assign(m_selectedItemIDs, {}, Field::selectedItemIDs);
+    carrySelectionOver();
+    assign(m_projects, {}, Field::projects);
+    assign(m_trashFailures, {}, Field::trashFailures);
+    assign(m_isScanning, true, Field::isScanning);
+    assign(m_currentPath, root, Field::currentPath);
+
+    // The inbox exists before the engine starts, since the engine may report at once.
+    m_scan = std::make_unique<ActiveScan>();
+    m_scan->inbox = std::make_shared<ScanInbox>(this, [this](ScanInbox* inbox) { takeScanEvents(inbox); });
+    m_scan->consumed.start();
+    m_scan->run = m_dependencies.startScan(
+        root, optionsFor(root), [inbox = m_scan->inbox](const ScanEvent& event) { inbox->post(event); });
+}
+
+// Ids are new in every scan, so a selected project survives only as its path.
+void ScanSession::carrySelectionOver()
+{
+    const std::optional<QUuid> selectedID = selectedProjectID();
+    if (m_nextSelectionPath) {
+        assign(m_pendingSelectionPath, std::exchange(m_nextSelectionPath, std::nullopt),
+            Field::pendingSelectionPath);
+        changed(Field::nextSelectionPath);
+        if (selectedID) setSelection(std::nullopt);
+    } else if (selectedID) {
+        const std::optional<Project> selected = project(*selectedID);
+        assign(m_pendingSelectionPath, selected ? std::optional(selected->url) : std::nullopt,
+            Field::pendingSelectionPath);
+        setSelection(std::nullopt);
+    }
+    if (!m_selection && !m_pendingSelectionPath)
+        setSelection(SidebarSelection(SidebarSelection::Kind::overview));
+}
+
+ScanOptions ScanSession::optionsFor(const QString& root) const
+{
+    const QString home = resolvedHomeDirectory();
+    if (AgentHistoryIndex::normalize(root) == AgentHistoryIndex::normalize(home))
+        return ScanOptions::forHome(home);
+    return ScanOptions::defaults();
+}
+
+void ScanSession::cancelScan()
+{
+    if (m_scan) {
+        m_scan->run->cancel();
+        endScanTask();
+    }
+    assign(m_isScanning, false, Field::isScanning);
+}
+
+void ScanSession::endScanTask()
+{
+    m_scan->inbox->close();
+    m_scan->consumed.finish();
+    m_scan.reset();
+}
+
+QFuture<void> ScanSession::rescanAndWait()
+{
+    if (m_rootURL) startScan(*m_rootURL);
+    if (m_scan) return m_scan->consumed.future();
+    return QtFuture::makeReadyFuture();
+}
+
+void ScanSession::takeScanEvents(ScanInbox* inbox)
+{
+    ChangeBatch batch(*this);
+    for (const ScanEvent& event : inbox->take(kScanEventsPerTurn)) {
+        if (!m_scan || m_scan->inbox.get() != inbox)
+            return; // a replaced or cancelled scan changes nothing more
+        apply(event);
+        if (std::holds_alternative<ScanEvents::ScanCompleted>(event)) endScanTask();
+    }
+}
+
+void ScanSession::apply(const ScanEvent& event)
+{
+    std::visit(
+        [this](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ScanEvents::Progress>) {
+                assign(m_currentPath, e.currentPath, Field::currentPath);
+            } else if constexpr (std::is_same_v<E, ScanEvents::ProjectDiscovered>) {
+                m_projects.append(e.project);
+                changed(Field::projects);
+                if (m_pendingSelectionPath == e.project.url) {
+                    setSelection(SidebarSelection::project(e.project.id));
+                    assign(m_pendingSelectionPath, {}, Field::pendingSelectionPath);
+                } else if (!m_selection && !m_pendingSelectionPath) {
+                    setSelection(SidebarSelection::project(e.project.id));
+                }
+            } else if constexpr (std::is_same_v<E, ScanEvents::GitStatusUpdated>) {
+                m_gitDetailsByProject.insert(e.projectID, e.details);
+                changed(Field::gitDetailsByProject);
+            } else if constexpr (std::is_same_v<E, ScanEvents::ItemsClassified>) {
+                m_itemsByProject.insert(e.projectID, e.items);
+                changed(Field::itemsByProject);
+                autoSelect(e.items, e.projectID);
+            } else if constexpr (std::is_same_v<E, ScanEvents::SizeUpdated>) {
+                m_sizeByItem.insert(e.itemID, e.bytes);
+                changed(Field::sizeByItem);
+            } else if constexpr (std::is_same_v<E, ScanEvents::ScanCompleted>) {
+                assign(m_isScanning, false, Field::isScanning);
+                assign(m_currentPath, {}, Field::currentPath);
+                if (m_pendingSelectionPath) {
+                    assign(m_pendingSelectionPath, {}, Field::pendingSelectionPath);
+                    if (!m_selection) selectFirstProjectOrNothing();
+                }
+            }
+        },
+        event);
+}
+
+// Pre-ticks the safe items, unless the project has uncommitted changes. Never unticks.
+void ScanSession::autoSelect(const QList<CleanableItem>& items, const QUuid& projectID)
+{
+    const auto details = m_gitDetailsByProject.constFind(projectID);
+    if (details != m_gitDetailsByProject.cend() && details->status.isDirty()) return;
+    for (const CleanableItem& item : items) {
+        if (item.confidence == CleanConfidence::safe) {
+            m_selectedItemIDs.insert(item.id);
+            changed(Field::selectedItemIDs);
+        }
+    }
+}
+
+void ScanSession::selectFirstProjectOrNothing()
+{
+    if (m_projects.isEmpty())
+        setSelection(std::nullopt);
+    else
+        setSelection(SidebarSelection::project(m_projects.constFirst().id));
+}
+
+// ---- Lookups -----------------------------------------------------------------------------------
+
+std::optional<QUuid> ScanSession::selectedProjectID() const
+{
+    return m_selection ? m_selection->projectID() : std::nullopt;
+}
+
+std::optional<Project> ScanSession::project(const QUuid& id) const
+{
+    for (const Project& candidate : m_projects)
+        if (candidate.id == id) return candidate;
+    return std::nullopt;
+}
+
+std::optional<QString> ScanSession::agentParentFolder(const Project& project) const
+{
+    const QString parent = parentFolder(project.url);
+    // The account's own home, not the --home override: sessions started there belong to no project.
+    if (parent == QDir::cleanPath(QDir::homePath()) || !m_rootURL) return std::nullopt;
+    if (!sessionpaths::liesInside(parent, QDir::cleanPath(*m_rootURL))) return std::nullopt;
+    const auto siblings = std::count_if(m_projects.cbegin(), m_projects.cend(),
+        [&parent](const Project& other) { return parentFolder(other.url) == parent; });
+    if (siblings >= 3) return std::nullopt;
+    return parent;
+}
+
+} // namespace mossgate

@@ -1,0 +1,364 @@
+#pragma once
+
+#include "archive/ArchiveProgress.h"
+#include "cleanup/GlobalCacheItem.h"
+#include "cleanup/ProjectNode.h"
+#include "cleanup/ProjectSortMode.h"
+#include "cleanup/ScanSessionInbox.h"
+#include "cleanup/SidebarSelection.h"
+#include "cleanup/TrashScope.h"
+
+#include "archive/ArchiveLocation.h"
+#include "archive/ArchiveService.h"
+#include "archive/SavedDestination.h"
+#include "platform/ShareMounter.h"
+#include "scan/ScanEngine.h"
+#include "trash/TrashOutcome.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <bitset>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace mossgate {
+
+class ToastCenter;
+
+// The one model of a scan, shared by every page: the folder scanned, the projects found in it with
+// their items, git details and sizes, what the user ticked, what the main window shows, the global
+// developer caches, and the state of trash and archive runs.
+//
+// Lives on the main thread and changes only there. Scans, Trash moves, cache measurements and
+// archive copies run on other threads; their results come back through queued calls, and results
+// of a run the session has given up (a replaced or cancelled scan) are never applied.
+//
+// Every field has a change signal. A field with equality announces an assignment only when the
+// value differs; a collection changed in place always announces. Changes made while one batch of
+// events is applied are announced once, after the batch, so a million-file scan costs the event
+// loop a few signals per batch rather than one per event.
+class ScanSession : public QObject {
+    Q_OBJECT
+
+public:
+    using ScanStarter = std::function<std::shared_ptr<vellumtide::ScanEngine::ScanRun>(
+        const QString& root, const vellumtide::ScanOptions& options, vellumtide::ScanEventSink sink)>;
+    using ArchiveStarter = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(
+        const QString& folder, const QString& destination, vellumtide::ArchiveEventSink sink)>;
+    // Calls `then` on the main thread after `delay`, unless `context` has been destroyed by then.
+    using Delay
+        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> then)>;
+    using ArchivedCallback
+        = std::function<void(const vellumtide::Project&, const vellumtide::ArchiveLocation&)>;
+
+    // What the session runs its work on. standard() gives the real engine, archive service, share
+    // mounter and timers; tests replace single members.
+    struct Dependencies {
+        ScanStarter startScan;
+        ArchiveStarter startArchive;
+        std::shared_ptr<vellumtide::ShareMounter> shareMounter;
+        Delay delay;
+
+        static Dependencies standard();
+    };
+
+    explicit ScanSession(ToastCenter& toasts, QObject* parent = nullptr);
+    ScanSession(ToastCenter& toasts, Dependencies dependencies, QObject* parent = nullptr);
+    // Stops a running scan and archive run; their threads end on their own.
+    ~ScanSession() override;
+
+    // ---- Scan results --------------------------------------------------------------------------
+    // Canonical path of the folder of the running or last scan.
+    const std::optional<QString>& rootURL() const { return m_rootURL; }
+    bool isScanning() const { return m_isScanning; }
+    // The path the walk reported last: the root at the start, empty once the scan has completed.
+    const QString& currentPath() const { return m_currentPath; }
+    // In discovery order.
+    const QList<vellumtide::Project>& projects() const { return m_projects; }
+    const QHash<QUuid, QList<vellumtide::CleanableItem>>& itemsByProject() const { return m_itemsByProject; }
+    const QHash<QUuid, vellumtide::GitDetails>& gitDetailsByProject() const { return m_gitDetailsByProject; }
+    // An item without an entry has not been measured yet.
+    const QHash<QUuid, qint64>& sizeByItem() const { return m_sizeByItem; }
+    const QSet<QUuid>& selectedItemIDs() const { return m_selectedItemIDs; }
+
+    // ---- Navigation ----------------------------------------------------------------------------
+    const std::optional<SidebarSelection>& selection() const { return m_selection; }
+    void setSelection(const std::optional<SidebarSelection>& selection);
+    std::optional<QUuid> selectedProjectID() const;
+    // Path of the project to select as soon as the running scan discovers it.
+    const std::optional<QString>& pendingSelectionPath() const { return m_pendingSelectionPath; }
+    // Path to select after the next scan starts (set after Organize moved a project).
+    const std::optional<QString>& nextSelectionPath() const { return m_nextSelectionPath; }
+    void setNextSelectionPath(const std::optional<QString>& path);
+    ProjectSortMode sortMode() const { return m_sortMode; }
+    void setSortMode(ProjectSortMode mode);
+    bool showOnlyUnsynced() const { return m_showOnlyUnsynced; }
+    void setShowOnlyUnsynced(bool only);
+
+    // ---- Global caches -------------------------------------------------------------------------
+    // In catalog order.
+    const QList<GlobalCacheItem>& globalCaches() const { return m_globalCaches; }
+    // Kept across listings; a cache without an entry has not been measured yet.
+    const QHash<QString, qint64>& cacheSizeByID() const { return m_cacheSizeByID; }
+    const QSet<QString>& selectedCacheIDs() const { return m_selectedCacheIDs; }
+    bool isCacheScanning() const { return m_isCacheScanning; }
+
+    // ---- Trash runs ----------------------------------------------------------------------------
+    // Failures of the last run, for the main window's alert.
+    const QList<vellumtide::TrashFailure>& trashFailures() const { return m_trashFailures; }
+    // Called when that alert is dismissed.
+    void clearTrashFailures();
+    bool isTrashing() const { return m_isTrashing; }
+
+    // ---- Archive runs --------------------------------------------------------------------------
+    // Present while an archive runs or a share is being connected; the only guard against a second run.
+    const std::optional<ArchiveProgress>& archiveProgress() const { return m_archiveProgress; }
+    // Text of the "Archive failed" alert; the main window sets it back to absent on dismissal.
+    const std::optional<QString>& archiveErrorMessage() const { return m_archiveErrorMessage; }
+    void setArchiveErrorMessage(const std::optional<QString>& message);
+    // Called on the main thread once per successful archive, before the project leaves the results.
+    void setOnArchived(ArchivedCallback callback);
+
+    ToastCenter& toasts() const { return m_toasts; }
+
+    // ---- Scan lifecycle ------------------------------------------------------------------------
+    // Starts a scan of `url`, replacing a running one. The selected project (or `nextSelectionPath`)
+    // is remembered by path and selected again when the new scan finds it.
+    void startScan(const QString& url);
+    // Stops the running scan, keeping what it found so far.
+    void cancelScan();
+    // Rescans `rootURL` when one is set; the future finishes when that scan has been consumed (or
+    // at once when nothing runs).
+    QFuture<void> rescanAndWait();
+
+    // ---- Lookups and derived facts -------------------------------------------------------------
+    std::optional<vellumtide::Project> project(const QUuid& id) const;
+    // The folder above `project` where the agents card also looks for sessions: only a folder
+    // strictly inside the scanned folder, not the account's home, and holding at most two projects.
+    std::optional<QString> agentParentFolder(const vellumtide::Project& project) const;
+    // Top-level projects sorted by `sortMode`, each with its nested projects; reduced to the
+    // branches that lead to unsynced work while `showOnlyUnsynced` is set.
+    QList<ProjectNode> projectTree() const;
+    std::optional<vellumtide::GitStatus> gitStatus(const QUuid& projectID) const;
+    std::optional<vellumtide::GitDetails> gitDetails(const QUuid& projectID) const;
+    // The last commit is more than 180 days before `now`.
+    bool isStale(const QUuid& projectID, const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+    // Projects whose work is not safely on a remote (dirty, ahead, no upstream, upstream gone).
+    int unsyncedProjects() const;
+    // Folder paths of the other scanned repository roots cloned from the same remote, in scan order.
+    QStringList duplicateClones(const QUuid& of) const;
+    // The comparable form of a git remote address: "git@host:team/app.git" gives "host/team/app".
+    static QString normalizedRemote(const QString& remote);
+
+    // ---- Selection -----------------------------------------------------------------------------
+    // Ticked items of the scope, shortest path first; an item inside another ticked item is left
+    // out, since it goes to the Trash with it.
+    QList<vellumtide::CleanableItem> selectedItems(const TrashScope& scope) const;
+    QList<GlobalCacheItem> selectedCaches(const TrashScope& scope) const;
+    // Unmeasured items and caches count 0.
+    qint64 selectedBytes(const TrashScope& scope) const;
+    // Projects with ticked items, plus one when a cache is ticked.
+    int selectedPlaceCount() const;
+    void toggleItem(const vellumtide::CleanableItem& item);
+    void toggleCache(const GlobalCacheItem& cache);
+    // Measured size of the project's safe items, ticked or not.
+    qint64 reclaimableBytes(const QUuid& projectID) const;
+    qint64 totalReclaimableBytes() const;
+    qint64 totalCacheBytes() const;
+
+    // ---- Runs ----------------------------------------------------------------------------------
+    // Moves the ticked items and caches of `scope` to the Trash on a worker thread, then drops from
+    // the session what moved, keeps the failures and posts "Reclaimed …". Ignored while a run is in
+    // progress. The future finishes once the outcome has been applied.
+    QFuture<void> trash(const TrashScope& scope);
+    // Lists the caches of the account's home folder, unticks them all and measures them in the
+    // background. Ignored while a listing runs.
+    void scanGlobalCaches();
+    // Archives `project` onto a saved SMB share, connecting the share first when it is not
+    // mounted. Ignored while another archive runs or connects.
+    void archive(const vellumtide::Project& project, const vellumtide::SavedDestination& toShare);
+    // Makes `events` the current archive run of `project`, whose copy goes to `location`. Ignored
+    // (the stream is never started) while another archive runs or connects.
+    void trackArchive(const vellumtide::Project& project, vellumtide::ArchiveStream events,
+        const vellumtide::ArchiveLocation& location);
+    // Stops the running archive, or the wait for its share: nothing more is copied or trashed.
+    void cancelArchive();
+    // Drops `project` and every scanned project inside its folder from the results.
+    void forget(const vellumtide::Project& project);
+
+Q_SIGNALS:
+    void rootURLChanged();
+    void isScanningChanged();
+    void currentPathChanged();
+    void projectsChanged();
+    void itemsByProjectChanged();
+    void gitDetailsByProjectChanged();
+    void sizeByItemChanged();
+    void selectedItemIDsChanged();
+    void selectionChanged();
+    void globalCachesChanged();
+    void cacheSizeByIDChanged();
+    void selectedCacheIDsChanged();
+    void isCacheScanningChanged();
+    void trashFailuresChanged();
+    void isTrashingChanged();
+    void sortModeChanged();
+    void showOnlyUnsyncedChanged();
+    void archiveProgressChanged();
+    void archiveErrorMessageChanged();
+    void pendingSelectionPathChanged();
+    void nextSelectionPathChanged();
+
+private:
+    // One per change signal, in the order the signals are announced after a batch.
+    enum class Field {
+        rootURL,
+        isScanning,
+        currentPath,
+        projects,
+        itemsByProject,
+        gitDetailsByProject,
+        sizeByItem,
+        selectedItemIDs,
+        selection,
+        globalCaches,
+        cacheSizeByID,
+        selectedCacheIDs,
+        isCacheScanning,
+        trashFailures,
+        isTrashing,
+        sortMode,
+        showOnlyUnsynced,
+        archiveProgress,
+        archiveErrorMessage,
+        pendingSelectionPath,
+        nextSelectionPath,
+        count
+    };
+
+    // Holds back change signals while it lives; the outermost one announces each changed field once.
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(ScanSession& session);
+        ~ChangeBatch();
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    private:
+        ScanSession& m_session;
+    };
+
+    using ScanInbox = ScanSessionInbox<vellumtide::ScanEvent>;
+    using ArchiveInbox = ScanSessionInbox<vellumtide::ArchiveEvent>;
+
+    // The consuming of one scan's events; gone once the scan completed or was given up.
+    struct ActiveScan {
+        std::shared_ptr<ScanInbox> inbox;
+        std::shared_ptr<vellumtide::ScanEngine::ScanRun> run;
+        QPromise<void> consumed;
+    };
+    // The consuming of one archive run's events, with the messages to show when it ends.
+    struct ActiveArchive {
+        vellumtide::Project project;
+        vellumtide::ArchiveLocation location;
+        std::shared_ptr<ArchiveInbox> inbox;
+        std::shared_ptr<vellumtide::ArchiveService::ArchiveRun> run;
+        std::optional<QString> successMessage;
+        std::optional<QString> failureMessage;
+    };
+    // The wait for a share to appear after asking the platform to connect it.
+    struct MountWait {
+        vellumtide::Project project;
+        QUrl share;
+        QString shareName;
+        QString shownAddress;
+        int attempts = 0;
+    };
+
+    void changed(Field field);
+    void announce(Field field);
+    template <typename T> void assign(T& stored, T value, Field field)
+    {
+        if (stored == value) return;
+        stored = std::move(value);
+        changed(field);
+    }
+
+    // Scan lifecycle
+    void carrySelectionOver();
+    vellumtide::ScanOptions optionsFor(const QString& root) const;
+    void takeScanEvents(ScanInbox* inbox);
+    void endScanTask();
+    void apply(const vellumtide::ScanEvent& event);
+    void autoSelect(const QList<vellumtide::CleanableItem>& items, const QUuid& projectID);
+    void selectFirstProjectOrNothing();
+
+    // Tree
+    bool sortsBefore(const vellumtide::Project& a, const vellumtide::Project& b) const;
+    QList<vellumtide::Project> sorted(QList<vellumtide::Project> siblings) const;
+    ProjectNode buildNode(const vellumtide::Project& project,
+        const QHash<QUuid, QList<vellumtide::Project>>& childrenByParent) const;
+    std::optional<ProjectNode> pruneToUnsynced(const ProjectNode& node) const;
+    bool hasUnsyncedWork(const QUuid& projectID) const;
+
+    // Trash and caches
+    void applyTrashOutcome(const QList<vellumtide::CleanableItem>& items,
+        const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome);
+    void dropTrashedItems(const QSet<QString>& trashedPaths);
+    void dropProjectsInside(const QSet<QString>& trashedPaths);
+    void removeProjects(const QSet<QUuid>& ids);
+
+    // Archive
+    void waitForMount(const std::shared_ptr<MountWait>& wait);
+    void endMountWait(const std::shared_ptr<MountWait>& wait, const std::optional<QString>& mountedFolder);
+    void archiveInto(const QString& mountedFolder, const vellumtide::Project& project);
+    void takeArchiveEvents(ArchiveInbox* inbox);
+    void applyArchiveEvent(const vellumtide::ArchiveEvent& event);
+    void endArchiveRun(bool cancelled);
+
+    ToastCenter& m_toasts;
+    const Dependencies m_dependencies;
+
+    std::optional<QString> m_rootURL;
+    bool m_isScanning = false;
+    QString m_currentPath;
+    QList<vellumtide::Project> m_projects;
+    QHash<QUuid, QList<vellumtide::CleanableItem>> m_itemsByProject;
+    QHash<QUuid, vellumtide::GitDetails> m_gitDetailsByProject;
+    QHash<QUuid, qint64> m_sizeByItem;
+    QSet<QUuid> m_selectedItemIDs;
+    std::optional<SidebarSelection> m_selection;
+    QList<GlobalCacheItem> m_globalCaches;
+    QHash<QString, qint64> m_cacheSizeByID;
+    QSet<QString> m_selectedCacheIDs;
+    bool m_isCacheScanning = false;
+    QList<vellumtide::TrashFailure> m_trashFailures;
+    bool m_isTrashing = false;
+    ProjectSortMode m_sortMode = ProjectSortMode::size;
+    bool m_showOnlyUnsynced = false;
+    std::optional<ArchiveProgress> m_archiveProgress;
+    std::optional<QString> m_archiveErrorMessage;
+    std::optional<QString> m_pendingSelectionPath;
+    std::optional<QString> m_nextSelectionPath;
+    ArchivedCallback m_onArchived;
+
+    std::unique_ptr<ActiveScan> m_scan; // the consuming of the current scan, absent once it ended
+    std::unique_ptr<ActiveArchive> m_archive; // the archive run being consumed
+    std::shared_ptr<MountWait> m_mountWait; // the wait for a share, while one is being connected
+
+    int m_batchDepth = 0;
+    std::bitset<static_cast<size_t>(Field::count)> m_pendingAnnouncements;
+};
+
+} // namespace mossgate

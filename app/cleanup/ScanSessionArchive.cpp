@@ -1,0 +1,217 @@
+#include "cleanup/ScanSession.h"
+
+#include "cleanup/ScanSessionPaths.h"
+#include "shell/ToastCenter.h"
+
+#include "archive/DefaultArchiveFolder.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace mossgate {
+
+using namespace vellumtide;
+
+namespace {
+using namespace std::chrono_literals;
+
+constexpr auto kMountPollInterval = 500ms;
+constexpr int kMountPolls = 40;
+// Lets the progress sheet close before the toast or the alert appears.
+constexpr auto kPauseBeforeOutcome = 350ms;
+constexpr size_t kArchiveEventsPerTurn = 1024;
+
+// The address as it may be shown: never with its password.
+QString shownAddress(const QString& smbURL)
+{
+    const QUrl url(smbURL, QUrl::TolerantMode);
+    if (url.isValid()) return url.toDisplayString(QUrl::RemovePassword);
+    static const QRegularExpression password(QStringLiteral("(://[^/@:]*):[^/@]*@"));
+    return QString(smbURL).replace(password, QStringLiteral("\\1@"));
+}
+
+// A share name ends up as a folder name: nothing that could name another folder.
+bool isUsableShareName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
+        && !name.contains(QChar::Null);
+}
+
+// An smb:// address with a host, handed to the platform as it is, and its share's name.
+std::optional<std::pair<QUrl, QString>> checkedShare(const SavedDestination& destination)
+{
+    const std::optional<QString> name = destination.shareName();
+    const QUrl url(destination.smbURL, QUrl::StrictMode);
+    if (!name || !isUsableShareName(*name) || !url.isValid() || url.scheme() != u"smb"
+        || url.host().isEmpty())
+        return std::nullopt;
+    return std::pair { url, *name };
+}
+
+ArchiveProgress startingProgress(const Project& project, const QString& currentPath)
+{
+    return ArchiveProgress { project.id, project.name, 0, 0, currentPath, false };
+}
+} // namespace
+
+// ---- Starting a run ----------------------------------------------------------------------------
+
+void ScanSession::archive(const Project& project, const SavedDestination& toShare)
+{
+    if (m_archiveProgress) return;
+    const std::optional<std::pair<QUrl, QString>> share = checkedShare(toShare);
+    if (!share) {
+        setArchiveErrorMessage(QStringLiteral("Invalid SMB URL: ") + shownAddress(toShare.smbURL));
+        return;
+    }
+    const auto& [url, shareName] = *share;
+    if (const std::optional<QString> mounted = m_dependencies.shareMounter->mountedFolder(url, shareName)) {
+        archiveInto(*mounted, project);
+        return;
+    }
+    auto wait
+        = std::make_shared<MountWait>(MountWait { project, url, shareName, shownAddress(toShare.smbURL) });
+    assign(m_archiveProgress,
+        std::optional(startingProgress(project, QStringLiteral("Connecting to %1…").arg(wait->shownAddress))),
+        Field::archiveProgress);
+    m_dependencies.shareMounter->requestMount(url);
+    m_mountWait = wait;
+    waitForMount(wait);
+}
+
+// Looks for the share now and after each of 40 half-second pauses: the connection gets about 20 s.
+void ScanSession::waitForMount(const std::shared_ptr<MountWait>& wait)
+{
+    if (wait != m_mountWait) return; // cancelled
+    const std::optional<QString> mounted
+        = m_dependencies.shareMounter->mountedFolder(wait->share, wait->shareName);
+    if (mounted || wait->attempts == kMountPolls) {
+        endMountWait(wait, mounted);
+        return;
+    }
+    ++wait->attempts;
+    m_dependencies.delay(kMountPollInterval, this, [this, wait] { waitForMount(wait); });
+}
+
+void ScanSession::endMountWait(
+    const std::shared_ptr<MountWait>& wait, const std::optional<QString>& mountedFolder)
+{
+    m_mountWait.reset();
+    assign(m_archiveProgress, {}, Field::archiveProgress);
+    if (mountedFolder)
+        archiveInto(*mountedFolder, wait->project);
+    else
+        setArchiveErrorMessage(
+            QStringLiteral("Could not mount %1. Connect to it once in Finder (Cmd+K) so macOS "
+                           "saves the login.")
+                .arg(wait->shownAddress));
+}
+
+void ScanSession::archiveInto(const QString& mountedFolder, const Project& project)
+{
+    const QString archiveFolder = defaultArchiveFolder(mountedFolder);
+    const QString copy = archiveFolder + u'/' + QFileInfo(sessionpaths::pathOf(project.url)).fileName();
+    ArchiveStream events
+        = [start = m_dependencies.startArchive, folder = project.url, archiveFolder](
+              ArchiveEventSink sink) { return start(folder, archiveFolder, std::move(sink)); };
+    trackArchive(project, std::move(events), ArchiveLocations::Folder { copy });
+}
+
+void ScanSession::trackArchive(const Project& project, ArchiveStream events, const ArchiveLocation& location)
+{
+    if (m_archiveProgress) return;
+    assign(m_archiveProgress, std::optional(startingProgress(project, QString())), Field::archiveProgress);
+    m_archive
+        = std::make_unique<ActiveArchive>(ActiveArchive { project, location, nullptr, nullptr, {}, {} });
+    m_archive->inbox
+        = std::make_shared<ArchiveInbox>(this, [this](ArchiveInbox* inbox) { takeArchiveEvents(inbox); });
+    m_archive->run = events([inbox = m_archive->inbox](const ArchiveEvent& event) { inbox->post(event); });
+}
+
+// ---- Consuming a run ---------------------------------------------------------------------------
+
+void ScanSession::takeArchiveEvents(ArchiveInbox* inbox)
+{
+    ChangeBatch batch(*this);
+    for (const ArchiveEvent& event : inbox->take(kArchiveEventsPerTurn)) {
+        if (!m_archive || m_archive->inbox.get() != inbox) return; // cancelled
+        applyArchiveEvent(event);
+        const bool ended = std::holds_alternative<ArchiveEvents::Finished>(event)
+            || std::holds_alternative<ArchiveEvents::Failed>(event);
+        if (ended) endArchiveRun(false);
+    }
+}
+
+void ScanSession::applyArchiveEvent(const ArchiveEvent& event)
+{
+    const Project& project = m_archive->project;
+    std::visit(
+        [&](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, ArchiveEvents::Progress>) {
+                if (!m_archiveProgress) return;
+                m_archiveProgress->copiedBytes = e.copiedBytes;
+                m_archiveProgress->totalBytes = e.totalBytes;
+                m_archiveProgress->currentPath = e.currentPath;
+                changed(Field::archiveProgress);
+            } else if constexpr (std::is_same_v<E, ArchiveEvents::Verifying>) {
+                if (!m_archiveProgress) return;
+                m_archiveProgress->isVerifying = true;
+                changed(Field::archiveProgress);
+            } else if constexpr (std::is_same_v<E, ArchiveEvents::Failed>) {
+                m_archive->failureMessage
+                    = QStringLiteral("Archiving %1 failed: %2").arg(project.name, e.message);
+            } else if constexpr (std::is_same_v<E, ArchiveEvents::Finished>) {
+                if (m_onArchived) m_onArchived(project, m_archive->location);
+                forget(project);
+                m_archive->successMessage = QStringLiteral("Archived %1 to %2. The original is in the Trash.")
+                                                .arg(project.name, e.destinationDescription);
+            }
+        },
+        event);
+}
+
+void ScanSession::cancelArchive()
+{
+    if (m_mountWait) {
+        // Nothing was started yet; a share that mounts later is left alone.
+        m_mountWait.reset();
+        assign(m_archiveProgress, {}, Field::archiveProgress);
+    } else if (m_archive) {
+        m_archive->run->cancel();
+        endArchiveRun(true);
+    }
+}
+
+void ScanSession::endArchiveRun(bool cancelled)
+{
+    m_archive->inbox->close();
+    const std::optional<QString> success = m_archive->successMessage;
+    const std::optional<QString> failure = m_archive->failureMessage;
+    m_archive.reset();
+    assign(m_archiveProgress, {}, Field::archiveProgress);
+    auto report = [this, success, failure] {
+        if (success) m_toasts.post(*success, ToastCenter::Toast::Style::info);
+        if (failure) setArchiveErrorMessage(failure);
+    };
+    if (cancelled)
+        report();
+    else
+        m_dependencies.delay(kPauseBeforeOutcome, this, report);
+}
+
+// ---- Removing an archived project --------------------------------------------------------------
+
+void ScanSession::forget(const Project& project)
+{
+    ChangeBatch batch(*this);
+    const QString folder = sessionpaths::pathOf(project.url);
+    QSet<QUuid> gone;
+    for (const Project& candidate : m_projects)
+        if (candidate.id == project.id
+            || sessionpaths::liesInside(sessionpaths::pathOf(candidate.url), folder))
+            gone.insert(candidate.id);
+    removeProjects(gone);
+}
+
+} // namespace mossgate

@@ -1,0 +1,276 @@
+#include "cleanup/ScanSession.h"
+
+#include "widgets/NextTurn.h"
+
+#include "cleanup/ScanSessionPaths.h"
+#include "shell/ToastCenter.h"
+
+#include "base/ByteCountFormatter.h"
+#include "scan/GlobalCacheCatalog.h"
+#include "scan/SizeCalculator.h"
+#include "trash/TrashService.h"
+
+#include <QTextBoundaryFinder>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace mossgate {
+
+using namespace vellumtide;
+using sessionpaths::liesInside;
+using sessionpaths::pathOf;
+
+namespace {
+bool isAtOrInside(const QString& path, const QSet<QString>& folders)
+{
+    return folders.contains(path)
+        || std::any_of(folders.cbegin(), folders.cend(),
+            [&path](const QString& folder) { return liesInside(path, folder); });
+}
+
+// The length of a path as a reader counts characters: an accent written as a combining mark does
+// not make a path longer.
+qsizetype characterCount(const QString& text)
+{
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (boundaries.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+void append(TrashOutcome& into, const TrashOutcome& outcome)
+{
+    into.trashed.append(outcome.trashed);
+    into.failures.append(outcome.failures);
+}
+} // namespace
+
+// ---- Selection ---------------------------------------------------------------------------------
+
+QList<CleanableItem> ScanSession::selectedItems(const TrashScope& scope) const
+{
+    QList<CleanableItem> candidates;
+    if (const std::optional<QUuid> projectID = scope.projectID())
+        candidates = m_itemsByProject.value(*projectID);
+    else if (scope.kind() == TrashScope::Kind::everything)
+        for (const QList<CleanableItem>& items : m_itemsByProject)
+            candidates.append(items);
+    std::vector<std::pair<qsizetype, CleanableItem>> ticked;
+    for (const CleanableItem& item : candidates)
+        if (m_selectedItemIDs.contains(item.id)) ticked.emplace_back(characterCount(pathOf(item.url)), item);
+    // Shortest first, so a folder is kept before anything ticked inside it is looked at.
+    std::stable_sort(
+        ticked.begin(), ticked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<CleanableItem> result;
+    QSet<QString> kept;
+    for (const auto& [length, item] : ticked) {
+        if (isAtOrInside(pathOf(item.url), kept)) continue;
+        kept.insert(pathOf(item.url));
+        result.append(item);
+    }
+    return result;
+}
+
+QList<GlobalCacheItem> ScanSession::selectedCaches(const TrashScope& scope) const
+{
+    if (scope.kind() == TrashScope::Kind::project) return {};
+    QList<GlobalCacheItem> result;
+    for (const GlobalCacheItem& cache : m_globalCaches)
+        if (m_selectedCacheIDs.contains(cache.id())) result.append(cache);
+    return result;
+}
+
+qint64 ScanSession::selectedBytes(const TrashScope& scope) const
+{
+    qint64 total = 0;
+    for (const CleanableItem& item : selectedItems(scope))
+        total += m_sizeByItem.value(item.id);
+    for (const GlobalCacheItem& cache : selectedCaches(scope))
+        total += m_cacheSizeByID.value(cache.id());
+    return total;
+}
+
+int ScanSession::selectedPlaceCount() const
+{
+    QSet<QUuid> projects;
+    for (const CleanableItem& item : selectedItems(TrashScope::everything()))
+        projects.insert(item.projectID);
+    const int cachePlace = selectedCaches(TrashScope::caches()).isEmpty() ? 0 : 1;
+    return static_cast<int>(projects.size()) + cachePlace;
+}
+
+void ScanSession::toggleItem(const CleanableItem& item)
+{
+    if (!m_selectedItemIDs.remove(item.id)) m_selectedItemIDs.insert(item.id);
+    changed(Field::selectedItemIDs);
+}
+
+void ScanSession::toggleCache(const GlobalCacheItem& cache)
+{
+    if (!m_selectedCacheIDs.remove(cache.id())) m_selectedCacheIDs.insert(cache.id());
+    changed(Field::selectedCacheIDs);
+}
+
+qint64 ScanSession::reclaimableBytes(const QUuid& projectID) const
+{
+    qint64 total = 0;
+    for (const CleanableItem& item : m_itemsByProject.value(projectID))
+        if (item.confidence == CleanConfidence::safe) total += m_sizeByItem.value(item.id);
+    return total;
+}
+
+qint64 ScanSession::totalReclaimableBytes() const
+{
+    qint64 total = 0;
+    for (const Project& project : m_projects)
+        total += reclaimableBytes(project.id);
+    return total;
+}
+
+qint64 ScanSession::totalCacheBytes() const
+{
+    qint64 total = 0;
+    for (const GlobalCacheItem& cache : m_globalCaches)
+        total += m_cacheSizeByID.value(cache.id());
+    return total;
+}
+
+// ---- Trash runs --------------------------------------------------------------------------------
+
+QFuture<void> ScanSession::trash(const TrashScope& scope)
+{
+    if (m_isTrashing) return QtFuture::makeReadyFuture();
+    const QList<CleanableItem> items = selectedItems(scope);
+    const QList<GlobalCacheItem> caches = selectedCaches(scope);
+    if (items.isEmpty() && caches.isEmpty()) return QtFuture::makeReadyFuture();
+    assign(m_isTrashing, true, Field::isTrashing);
+
+    QStringList itemURLs;
+    for (const CleanableItem& item : items)
+        itemURLs.append(item.url);
+    QStringList cacheURLs;
+    for (const GlobalCacheItem& cache : caches)
+        cacheURLs.append(cache.entry.url);
+    // Caches live in the account's own home whatever --home says.
+    const QString home = QDir::homePath();
+    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, itemURLs, cacheURLs, home] {
+        TrashOutcome outcome;
+        if (root && !itemURLs.isEmpty()) append(outcome, TrashService::trash(itemURLs, *root));
+        if (!cacheURLs.isEmpty()) append(outcome, TrashService::trash(cacheURLs, home));
+        return outcome;
+    });
+    return applyOnNextTurn(work, this,
+        [this, items, caches](const TrashOutcome& outcome) { applyTrashOutcome(items, caches, outcome); });
+}
+
+void ScanSession::applyTrashOutcome(
+    const QList<CleanableItem>& items, const QList<GlobalCacheItem>& caches, const TrashOutcome& outcome)
+{
+    ChangeBatch batch(*this);
+    QSet<QString> trashedPaths;
+    for (const QString& url : outcome.trashed)
+        trashedPaths.insert(pathOf(url));
+
+    qint64 freed = 0;
+    for (const CleanableItem& item : items)
+        if (trashedPaths.contains(pathOf(item.url))) freed += m_sizeByItem.value(item.id);
+    for (const GlobalCacheItem& cache : caches)
+        if (trashedPaths.contains(pathOf(cache.entry.url))) freed += m_cacheSizeByID.value(cache.id());
+    if (!outcome.trashed.isEmpty())
+        m_toasts.post(QStringLiteral("Reclaimed ") + ByteCountFormatter::string(freed),
+            ToastCenter::Toast::Style::success);
+
+    assign(m_trashFailures, outcome.failures, Field::trashFailures);
+    for (const GlobalCacheItem& cache : caches) {
+        if (!trashedPaths.contains(pathOf(cache.entry.url))) continue;
+        m_globalCaches.removeIf(
+            [&cache](const GlobalCacheItem& listed) { return listed.id() == cache.id(); });
+        m_selectedCacheIDs.remove(cache.id());
+        m_cacheSizeByID.remove(cache.id());
+        changed(Field::globalCaches);
+        changed(Field::selectedCacheIDs);
+        changed(Field::cacheSizeByID);
+    }
+    dropTrashedItems(trashedPaths);
+    dropProjectsInside(trashedPaths);
+    assign(m_isTrashing, false, Field::isTrashing);
+}
+
+// Items inside a trashed folder went to the Trash with it, whichever project they belong to.
+void ScanSession::dropTrashedItems(const QSet<QString>& trashedPaths)
+{
+    for (auto entry = m_itemsByProject.begin(); entry != m_itemsByProject.end(); ++entry) {
+        entry->removeIf([&](const CleanableItem& item) {
+            if (!isAtOrInside(pathOf(item.url), trashedPaths)) return false;
+            m_selectedItemIDs.remove(item.id);
+            m_sizeByItem.remove(item.id);
+            return true;
+        });
+    }
+    changed(Field::itemsByProject);
+    changed(Field::selectedItemIDs);
+    changed(Field::sizeByItem);
+}
+
+void ScanSession::dropProjectsInside(const QSet<QString>& trashedPaths)
+{
+    QSet<QUuid> gone;
+    for (const Project& project : m_projects)
+        if (isAtOrInside(pathOf(project.url), trashedPaths)) gone.insert(project.id);
+    removeProjects(gone);
+}
+
+// Drops the projects with their items, sizes, ticks and git details; a selection of one of them
+// moves to the first remaining project.
+void ScanSession::removeProjects(const QSet<QUuid>& ids)
+{
+    if (ids.isEmpty()) return;
+    m_projects.removeIf([&ids](const Project& project) { return ids.contains(project.id); });
+    for (const QUuid& id : ids) {
+        for (const CleanableItem& item : m_itemsByProject.value(id)) {
+            m_selectedItemIDs.remove(item.id);
+            m_sizeByItem.remove(item.id);
+        }
+        m_itemsByProject.remove(id);
+        m_gitDetailsByProject.remove(id);
+    }
+    for (const Field field : { Field::projects, Field::itemsByProject, Field::gitDetailsByProject,
+             Field::selectedItemIDs, Field::sizeByItem })
+        changed(field);
+    const std::optional<QUuid> selected = selectedProjectID();
+    if (selected && ids.contains(*selected)) selectFirstProjectOrNothing();
+}
+
+// ---- Global caches -----------------------------------------------------------------------------
+
+void ScanSession::scanGlobalCaches()
+{
+    if (m_isCacheScanning) return;
+    ChangeBatch batch(*this);
+    assign(m_isCacheScanning, true, Field::isCacheScanning);
+    QList<GlobalCacheItem> caches;
+    for (const GlobalCacheEntry& entry : GlobalCacheCatalog::entries(QDir::homePath()))
+        caches.append(GlobalCacheItem { entry });
+    m_globalCaches = caches;
+    changed(Field::globalCaches);
+    assign(m_selectedCacheIDs, {}, Field::selectedCacheIDs);
+    if (caches.isEmpty()) {
+        assign(m_isCacheScanning, false, Field::isCacheScanning);
+        return;
+    }
+    auto unmeasured = std::make_shared<qsizetype>(caches.size());
+    for (const GlobalCacheItem& cache : caches) {
+        QFuture<qint64> work
+            = QtConcurrent::run([url = cache.entry.url] { return SizeCalculator::size(url); });
+        applyOnNextTurn(work, this, [this, id = cache.id(), unmeasured](qint64 bytes) {
+            ChangeBatch batch(*this);
+            m_cacheSizeByID.insert(id, bytes);
+            changed(Field::cacheSizeByID);
+            if (--*unmeasured == 0) assign(m_isCacheScanning, false, Field::isCacheScanning);
+        });
+    }
+}
+
+} // namespace mossgate

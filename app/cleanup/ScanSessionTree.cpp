@@ -1,0 +1,155 @@
+#include "cleanup/ScanSession.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace mossgate {
+
+using namespace vellumtide;
+
+namespace {
+constexpr qint64 kStaleAfterSeconds = 180 * 24 * 60 * 60;
+
+// Work that exists only on this machine. A count of 0 still counts: the state itself says so.
+bool isUnsynced(const GitStatus& status)
+{
+    return status.is<GitStatus::Dirty>() || status.is<GitStatus::AheadOfRemote>()
+        || status.is<GitStatus::NoUpstream>() || status.is<GitStatus::UpstreamGone>();
+}
+
+QString removingPrefix(const QString& text, QLatin1StringView prefix)
+{
+    return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+}
+} // namespace
+
+std::optional<GitStatus> ScanSession::gitStatus(const QUuid& projectID) const
+{
+    const auto details = m_gitDetailsByProject.constFind(projectID);
+    if (details == m_gitDetailsByProject.cend()) return std::nullopt;
+    return details->status;
+}
+
+std::optional<GitDetails> ScanSession::gitDetails(const QUuid& projectID) const
+{
+    const auto details = m_gitDetailsByProject.constFind(projectID);
+    if (details == m_gitDetailsByProject.cend()) return std::nullopt;
+    return *details;
+}
+
+bool ScanSession::hasUnsyncedWork(const QUuid& projectID) const
+{
+    const std::optional<GitStatus> status = gitStatus(projectID);
+    return status && isUnsynced(*status);
+}
+
+int ScanSession::unsyncedProjects() const
+{
+    return static_cast<int>(std::count_if(m_projects.cbegin(), m_projects.cend(),
+        [this](const Project& project) { return hasUnsyncedWork(project.id); }));
+}
+
+bool ScanSession::isStale(const QUuid& projectID, const QDateTime& now) const
+{
+    const std::optional<GitDetails> details = gitDetails(projectID);
+    if (!details || !details->lastCommitDate) return false;
+    return details->lastCommitDate->msecsTo(now) > kStaleAfterSeconds * 1000;
+}
+
+// ---- The sidebar's tree ------------------------------------------------------------------------
+
+bool ScanSession::sortsBefore(const Project& a, const Project& b) const
+{
+    if (m_sortMode == ProjectSortMode::size) return reclaimableBytes(a.id) > reclaimableBytes(b.id);
+    // Oldest activity first: a project without a known commit counts as the distant past.
+    const auto lastActivity = [this](const Project& project) {
+        const std::optional<GitDetails> details = gitDetails(project.id);
+        if (!details || !details->lastCommitDate) return std::numeric_limits<qint64>::min();
+        return details->lastCommitDate->toMSecsSinceEpoch();
+    };
+    return lastActivity(a) < lastActivity(b);
+}
+
+QList<Project> ScanSession::sorted(QList<Project> siblings) const
+{
+    std::stable_sort(siblings.begin(), siblings.end(),
+        [this](const Project& a, const Project& b) { return sortsBefore(a, b); });
+    return siblings;
+}
+
+ProjectNode ScanSession::buildNode(
+    const Project& project, const QHash<QUuid, QList<Project>>& childrenByParent) const
+{
+    ProjectNode node { project, std::nullopt };
+    const QList<Project> children = sorted(childrenByParent.value(project.id));
+    if (children.isEmpty()) return node;
+    node.children.emplace();
+    for (const Project& child : children)
+        node.children->append(buildNode(child, childrenByParent));
+    return node;
+}
+
+std::optional<ProjectNode> ScanSession::pruneToUnsynced(const ProjectNode& node) const
+{
+    QList<ProjectNode> kept;
+    if (node.children)
+        for (const ProjectNode& child : *node.children)
+            if (std::optional<ProjectNode> survivor = pruneToUnsynced(child)) kept.append(*survivor);
+    if (!hasUnsyncedWork(node.id()) && kept.isEmpty()) return std::nullopt;
+    return ProjectNode { node.project, kept.isEmpty() ? std::nullopt : std::optional(kept) };
+}
+
+QList<ProjectNode> ScanSession::projectTree() const
+{
+    QHash<QUuid, QList<Project>> childrenByParent;
+    QList<Project> topLevel;
+    for (const Project& project : m_projects) {
+        if (project.parentProjectID)
+            childrenByParent[*project.parentProjectID].append(project);
+        else
+            topLevel.append(project);
+    }
+    QList<ProjectNode> tree;
+    for (const Project& project : sorted(topLevel)) {
+        const ProjectNode node = buildNode(project, childrenByParent);
+        if (!m_showOnlyUnsynced)
+            tree.append(node);
+        else if (std::optional<ProjectNode> survivor = pruneToUnsynced(node))
+            tree.append(*survivor);
+    }
+    return tree;
+}
+
+// ---- Clones ------------------------------------------------------------------------------------
+
+QStringList ScanSession::duplicateClones(const QUuid& of) const
+{
+    const std::optional<GitDetails> details = gitDetails(of);
+    if (!details || !details->remoteURL) return {};
+    const QString target = normalizedRemote(*details->remoteURL);
+    QStringList clones;
+    for (const Project& candidate : m_projects) {
+        if (candidate.id == of || !candidate.isRepositoryRoot()) continue;
+        const std::optional<GitDetails> candidateDetails = gitDetails(candidate.id);
+        if (candidateDetails && candidateDetails->remoteURL
+            && normalizedRemote(*candidateDetails->remoteURL) == target)
+            clones.append(candidate.url);
+    }
+    return clones;
+}
+
+QString ScanSession::normalizedRemote(const QString& remote)
+{
+    QString text = remote.toLower().trimmed();
+    for (const QLatin1StringView prefix : { QLatin1StringView("https://"), QLatin1StringView("http://"),
+             QLatin1StringView("ssh://"), QLatin1StringView("git://") })
+        text = removingPrefix(text, prefix);
+    const qsizetype at = text.indexOf(u'@');
+    if (at >= 0) text = text.mid(at + 1).replace(u':', u'/');
+    if (text.endsWith(QLatin1StringView(".git"))) text.chop(4);
+    while (text.endsWith(u'/'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace mossgate

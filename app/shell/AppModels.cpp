@@ -1,0 +1,143 @@
+#include "shell/AppModels.h"
+
+#include "agents/AgentsModel.h"
+#include "aimodels/AIModelsModel.h"
+#include "android/AndroidModel.h"
+#include "apps/AppsModel.h"
+#include "archive/ArchivesModel.h"
+#include "archive/DestinationsStore.h"
+#include "docker/DockerModel.h"
+#include "onboarding/OnboardingModel.h"
+#include "organize/OrganizeModel.h"
+#include "overview/OverviewModel.h"
+#include "settings/RulesStore.h"
+#include "shell/HomeDirectory.h"
+#include "shell/ToastCenter.h"
+#include "shell/UpdaterModel.h"
+#include "simulators/SimulatorsModel.h"
+#include "widgets/AsyncSteps.h"
+
+#include "git/CanonicalURL.h"
+
+#include <QPointer>
+
+namespace mossgate {
+
+namespace {
+
+// A step of a callback that awaits a model operation, skipped when the model is gone.
+template <typename Model> AsyncSteps::Step ifAlive(QPointer<Model> model, QFuture<void> (Model::*operation)())
+{
+    return [model, operation] { return model ? ((*model).*operation)() : AsyncSteps::done(); };
+}
+
+QStringList topLevelProjectPaths(const ScanSession& session)
+{
+    QStringList paths;
+    for (const vellumtide::Project& project : session.projects())
+        if (!project.parentProjectID) paths << project.url;
+    return paths;
+}
+
+QStringList stillArchivedPaths(const ArchivesModel& archives)
+{
+    QStringList paths;
+    for (const ArchiveRecord& record : archives.records())
+        if (!record.restoredAt) paths << record.originalPath;
+    return paths;
+}
+
+} // namespace
+
+AppModels::AppModels(Options options, QObject* parent)
+    : QObject(parent)
+    , m_arguments(std::move(options.arguments))
+    , m_toasts(new ToastCenter(this))
+    , m_session(new ScanSession(*m_toasts, std::move(options.scanDependencies), this))
+    , m_agents(new AgentsModel(std::move(options.agentIndexLoader), this))
+    , m_organize(new OrganizeModel(m_toasts, this))
+{
+    wireOrganize();
+    m_simulators = new SimulatorsModel(m_toasts, this);
+    m_docker = new DockerModel(m_toasts, this);
+    m_overview = new OverviewModel(resolvedHomeDirectory(), this);
+    m_aiModels = new AIModelsModel(m_toasts, this);
+    m_android = new AndroidModel(m_toasts, this);
+    wireRemovals();
+    m_apps = new AppsModel(m_toasts, this);
+    m_archives = new ArchivesModel(m_toasts, this);
+    wireArchives();
+}
+
+AppModels::~AppModels() = default;
+
+void AppModels::wireOrganize()
+{
+    const QPointer<ScanSession> session = m_session;
+    const QPointer<AgentsModel> agents = m_agents;
+    m_organize->onFilesystemChanged = [this, session, agents] {
+        return AsyncSteps::sequence(
+            this, { ifAlive(session, &ScanSession::rescanAndWait), ifAlive(agents, &AgentsModel::reload) });
+    };
+    m_organize->selectAfterMove = [session](const QString& path) {
+        if (session) session->setNextSelectionPath(vellumtide::canonicalURL(path));
+    };
+    m_organize->inputs = [session, agents] {
+        return OrganizeModel::Inputs { .index = agents ? agents->index() : vellumtide::AgentHistoryIndex {},
+            .projectPaths = session ? topLevelProjectPaths(*session) : QStringList {} };
+    };
+}
+
+void AppModels::wireRemovals()
+{
+    const QPointer<OverviewModel> overview = m_overview;
+    m_aiModels->onRemoved = ifAlive(overview, &OverviewModel::refresh);
+    m_android->onRemoved = ifAlive(overview, &OverviewModel::refresh);
+}
+
+void AppModels::wireArchives()
+{
+    const QPointer<ScanSession> session = m_session;
+    const QPointer<AgentsModel> agents = m_agents;
+    const QPointer<OrganizeModel> organize = m_organize;
+    const QPointer<ArchivesModel> archives = m_archives;
+    m_archives->onFilesystemChanged = [this, session, agents, organize] {
+        return AsyncSteps::sequence(this,
+            { ifAlive(session, &ScanSession::rescanAndWait), ifAlive(agents, &AgentsModel::reload),
+                ifAlive(organize, &OrganizeModel::refresh) });
+    };
+    m_session->setOnArchived([this, archives, organize](const vellumtide::Project& project,
+                                 const vellumtide::ArchiveLocation& location) {
+        if (archives) archives->recordArchived(project, location);
+        QMetaObject::invokeMethod(
+            this, [organize] { ifAlive(organize, &OrganizeModel::refresh)(); }, Qt::QueuedConnection);
+    });
+    m_organize->archivedPaths
+        = [archives] { return archives ? stillArchivedPaths(*archives) : QStringList {}; };
+}
+
+RulesStore& AppModels::rulesStore()
+{
+    if (!m_rulesStore) m_rulesStore = new RulesStore(this);
+    return *m_rulesStore;
+}
+
+DestinationsStore& AppModels::destinationsStore()
+{
+    if (!m_destinationsStore) m_destinationsStore = new DestinationsStore(this);
+    return *m_destinationsStore;
+}
+
+UpdaterModel& AppModels::updater()
+{
+    if (!m_updater) m_updater = new UpdaterModel(this);
+    return *m_updater;
+}
+
+OnboardingModel& AppModels::onboarding()
+{
+    if (!m_onboarding) m_onboarding = new OnboardingModel(m_arguments, this);
+    return *m_onboarding;
+}
+
+} // namespace mossgate

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "agents/AgentsModel.h"
+#include "cleanup/ScanSession.h"
+
+#include <QObject>
+#include <QStringList>
+
+namespace mossgate {
+
+class AIModelsModel;
+class AndroidModel;
+class AppsModel;
+class ArchivesModel;
+class DestinationsStore;
+class DockerModel;
+class OnboardingModel;
+class OrganizeModel;
+class OverviewModel;
+class RulesStore;
+class SimulatorsModel;
+class ToastCenter;
+class UpdaterModel;
+
+// Every model of the application, created once at start-up and wired to each other, then handed to the views
+// through their constructors. The stores, the updater and the onboarding model are made on first use. Apart
+// from the toast center, no model holds another; the callbacks that connect them hold their targets weakly
+// and skip a step whose target is gone.
+class AppModels : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QStringList arguments; // the process's command line, read by the models
+                               // that take options
+        ScanSession::Dependencies scanDependencies = ScanSession::Dependencies::standard();
+        AgentsModel::IndexLoader agentIndexLoader = AgentsModel::standardIndexLoader();
+    };
+
+    explicit AppModels(Options options, QObject* parent = nullptr);
+    ~AppModels() override;
+
+    ToastCenter& toasts() const { return *m_toasts; }
+    ScanSession& session() const { return *m_session; }
+    SimulatorsModel& simulators() const { return *m_simulators; }
+    AgentsModel& agents() const { return *m_agents; }
+    OrganizeModel& organize() const { return *m_organize; }
+    ArchivesModel& archives() const { return *m_archives; }
+    OverviewModel& overview() const { return *m_overview; }
+    DockerModel& docker() const { return *m_docker; }
+    AIModelsModel& aiModels() const { return *m_aiModels; }
+    AndroidModel& android() const { return *m_android; }
+    AppsModel& apps() const { return *m_apps; }
+
+    RulesStore& rulesStore();
+    DestinationsStore& destinationsStore();
+    UpdaterModel& updater();
+    OnboardingModel& onboarding();
+
+    const QStringList& arguments() const { return m_arguments; }
+
+private:
+    void wireOrganize();
+    void wireRemovals();
+    void wireArchives();
+
+    QStringList m_arguments;
+    ToastCenter* m_toasts;
+    ScanSession* m_session;
+    AgentsModel* m_agents;
+    OrganizeModel* m_organize;
+    SimulatorsModel* m_simulators;
+    DockerModel* m_docker;
+    OverviewModel* m_overview;
+    AIModelsModel* m_aiModels;
+    AndroidModel* m_android;
+    AppsModel* m_apps;
+    ArchivesModel* m_archives;
+    RulesStore* m_rulesStore = nullptr;
+    DestinationsStore* m_destinationsStore = nullptr;
+    UpdaterModel* m_updater = nullptr;
+    OnboardingModel* m_onboarding = nullptr;
+};
+
+} // namespace mossgate

@@ -1,0 +1,117 @@
+#include "shell/FeatureViews.h"
+
+#include "cleanup/ConfirmTrashSheet.h"
+#include "cleanup/GlobalCachesView.h"
+#include "cleanup/ProjectDetailView.h"
+#include "cleanup/ScanProgressView.h"
+#include "onboarding/OnboardingModel.h"
+#include "shell/AppModels.h"
+#include "widgets/Fonts.h"
+#include "widgets/LineLabel.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace mossgate::FeatureViews {
+
+namespace {
+
+using Kind = SidebarSelection::Kind;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("FeatureViews", text);
+}
+
+// A page whose feature view is not in place yet: its title, one line about it and an optional button.
+QWidget* standIn(
+    const QString& objectName, const QString& title, QWidget* parent, QPushButton* action = nullptr)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(new LineLabel(title, Fonts::system(22, QFont::Bold), Color::textPrimary, page));
+    if (action) layout->addWidget(action, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return page;
+}
+
+struct PageName {
+    Kind kind;
+    const char* objectName;
+    const char* title;
+};
+
+constexpr PageName pageNames[] = {
+    { Kind::overview, "OverviewView", "Overview" },
+    { Kind::simulators, "SimulatorsView", "Simulators" },
+    { Kind::docker, "DockerView", "Docker" },
+    { Kind::aiModels, "AIModelsView", "AI Models" },
+    { Kind::android, "AndroidView", "Android" },
+    { Kind::apps, "AppsView", "Apps" },
+    { Kind::organize, "OrganizeView", "Organize" },
+    { Kind::archived, "ArchivedView", "Archived" },
+};
+
+QMenu* standInMenu(const QString& title, QWidget* parent)
+{
+    auto* menu = new QMenu(title, parent);
+    menu->setEnabled(false);
+    return menu;
+}
+
+} // namespace
+
+QWidget* page(Kind kind, AppModels& models, QWidget* parent)
+{
+    if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
+    for (const PageName& name : pageNames)
+        if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
+    return nullptr;
+}
+
+QWidget* projectPage(const vellumtide::Project& project, AppModels& models, QWidget* parent)
+{
+    return new ProjectDetailView(
+        models.session(), models.agents(), models.organize(), models.destinationsStore(), project, parent);
+}
+
+QWidget* scanProgress(AppModels& models, QWidget* parent)
+{
+    return new ScanProgressView(models.session(), parent);
+}
+
+QWidget* onboarding(AppModels& models, QWidget* parent)
+{
+    auto* proceed = new QPushButton(tr("Continue"));
+    proceed->setObjectName(QStringLiteral("finishOnboardingButton"));
+    QObject::connect(proceed, &QPushButton::clicked, &models.onboarding(), &OnboardingModel::finish);
+    return standIn(QStringLiteral("OnboardingView"), tr("Welcome to Mossgate Dadov"), parent, proceed);
+}
+
+QWidget* archiveProgress(AppModels& models, QWidget* parent)
+{
+    auto* cancel = new QPushButton(tr("Cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, &models.session(), &ScanSession::cancelArchive);
+    return standIn(QStringLiteral("ArchiveProgressSheet"), tr("Archiving…"), parent, cancel);
+}
+
+void reviewSelection(AppModels& models, QWidget* window)
+{
+    (new ConfirmTrashSheet(models.session(), TrashScope::everything(), window))->open();
+}
+
+QMenu* moveProjectMenu(const vellumtide::Project&, AppModels&, QWidget* parent)
+{
+    return standInMenu(tr("Move to"), parent);
+}
+
+QMenu* archiveMenu(const vellumtide::Project&, AppModels&, QWidget* parent)
+{
+    return standInMenu(tr("Archive to"), parent);
+}
+
+} // namespace mossgate::FeatureViews

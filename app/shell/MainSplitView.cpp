@@ -1,0 +1,223 @@
+#include "shell/MainSplitView.h"
+
+#include "agents/AgentsModel.h"
+#include "aimodels/AIModelsModel.h"
+#include "android/AndroidModel.h"
+#include "apps/AppsModel.h"
+#include "cleanup/EmptyDetailView.h"
+#include "docker/DockerModel.h"
+#include "organize/OrganizeModel.h"
+#include "overview/OverviewModel.h"
+#include "shell/AppModels.h"
+#include "shell/FeatureViews.h"
+#include "shell/SidebarView.h"
+#include "shell/ToastView.h"
+#include "simulators/SimulatorsModel.h"
+#include "widgets/AppearanceMenu.h"
+#include "widgets/AsyncSteps.h"
+#include "widgets/Palette.h"
+#include "widgets/StateAlert.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPromise>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace mossgate {
+
+namespace {
+
+constexpr int sidebarMinimumWidth = 300;
+constexpr int sidebarIdealWidth = 340;
+constexpr int sidebarMaximumWidth = 460;
+
+// A sheet that only its owner closes: Escape and the window's close button do nothing.
+class UndismissableSheet : public QDialog {
+public:
+    using QDialog::QDialog;
+    void reject() override { }
+};
+
+// Ends when the session's running scan has ended (at once when none runs).
+QFuture<void> scanEnded(ScanSession& session)
+{
+    if (!session.isScanning()) return AsyncSteps::done();
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &session, &ScanSession::isScanningChanged, &session, [&session, promise, connection] {
+            if (session.isScanning()) return;
+            QObject::disconnect(*connection);
+            promise->finish();
+        });
+    return promise->future();
+}
+
+QString trashFailureLines(const QList<vellumtide::TrashFailure>& failures)
+{
+    QStringList lines;
+    for (const vellumtide::TrashFailure& failure : failures)
+        lines << QFileInfo(failure.url).fileName() + QStringLiteral(": ") + failure.message;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+MainSplitView::MainSplitView(AppModels& models, std::function<void()> onPick, QWidget* parent,
+    std::unique_ptr<ToastView::Countdown> toastCountdown)
+    : QWidget(parent)
+    , m_models(models)
+    , m_sidebar(new SidebarView(models, std::move(onPick)))
+{
+    setObjectName(QStringLiteral("MainSplitView"));
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(QStringLiteral("mainToolbar"));
+    toolbar->setMovable(false);
+    auto* spacer = new QWidget(toolbar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(spacer);
+    toolbar->addWidget(new AppearanceMenu(toolbar));
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("mainSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+    m_sidebar->setMinimumWidth(sidebarMinimumWidth);
+    m_sidebar->setMaximumWidth(sidebarMaximumWidth);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(buildDetailColumn());
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({ sidebarIdealWidth, 1200 - sidebarIdealWidth });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(m_splitter, 1);
+    new ToastView(models.toasts(), this, std::move(toastCountdown));
+
+    ScanSession& session = models.session();
+    m_archiveFailed = new StateAlert(this, QStringLiteral("archiveFailedAlert"), tr("Archive failed"),
+        [&session] { session.setArchiveErrorMessage(std::nullopt); });
+    m_trashFailed = new StateAlert(this, QStringLiteral("trashFailedAlert"),
+        tr("Some items could not be trashed"), [&session] { session.clearTrashFailures(); });
+    connect(&session, &ScanSession::selectionChanged, this, &MainSplitView::routeDetail);
+    connect(&session, &ScanSession::projectsChanged, this, &MainSplitView::routeDetail);
+    connect(&session, &ScanSession::isScanningChanged, this, &MainSplitView::showScanInset);
+    connect(&session, &ScanSession::archiveProgressChanged, this, &MainSplitView::presentArchiveSheet);
+    connect(&session, &ScanSession::archiveErrorMessageChanged, this,
+        [this, &session] { m_archiveFailed->present(session.archiveErrorMessage()); });
+    connect(&session, &ScanSession::trashFailuresChanged, this, [this, &session] {
+        const auto& failures = session.trashFailures();
+        m_trashFailed->present(
+            failures.isEmpty() ? std::nullopt : std::optional(trashFailureLines(failures)));
+    });
+    routeDetail();
+    showScanInset();
+}
+
+QWidget* MainSplitView::buildDetailColumn()
+{
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("detailColumn"));
+    m_pageHolder = new QVBoxLayout(column);
+    m_pageHolder->setContentsMargins(0, 0, 0, 0);
+    m_pageHolder->setSpacing(0);
+    m_scanInset = FeatureViews::scanProgress(m_models, column);
+    m_pageHolder->addWidget(m_scanInset);
+    return column;
+}
+
+void MainSplitView::routeDetail()
+{
+    const ScanSession& session = m_models.session();
+    const std::optional<SidebarSelection>& selection = session.selection();
+    const std::optional<QUuid> projectID = selection ? selection->projectID() : std::nullopt;
+    const std::optional<vellumtide::Project> project = projectID ? session.project(*projectID) : std::nullopt;
+    const PageKey key { selection, project.has_value() };
+    if (m_pageKey == key) return;
+    m_pageKey = key;
+
+    QWidget* column = m_pageHolder->parentWidget();
+    QWidget* page = nullptr;
+    if (project)
+        page = FeatureViews::projectPage(*project, m_models, column);
+    else if (selection && !projectID)
+        page = FeatureViews::page(selection->kind(), m_models, column);
+    if (!page) page = new EmptyDetailView(m_models.session(), column);
+    if (m_page) {
+        // The old page may be the sender of the change that replaced it, so it goes once control is back.
+        m_pageHolder->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_pageHolder->addWidget(page, 1);
+}
+
+void MainSplitView::showScanInset()
+{
+    m_scanInset->setVisible(m_models.session().isScanning());
+}
+
+void MainSplitView::presentArchiveSheet()
+{
+    const bool archiving = m_models.session().archiveProgress().has_value();
+    if (archiving && !m_archiveSheet) {
+        m_archiveSheet = new UndismissableSheet(this);
+        m_archiveSheet->setObjectName(QStringLiteral("archiveSheet"));
+        m_archiveSheet->setWindowModality(Qt::WindowModal);
+        m_archiveSheet->setWindowFlag(Qt::WindowCloseButtonHint, false);
+        auto* layout = new QVBoxLayout(m_archiveSheet);
+        layout->addWidget(FeatureViews::archiveProgress(m_models, m_archiveSheet));
+        m_archiveSheet->open();
+    } else if (!archiving && m_archiveSheet) {
+        m_archiveSheet->hide();
+        m_archiveSheet->deleteLater();
+        m_archiveSheet = nullptr;
+    }
+}
+
+void MainSplitView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) startLoading();
+}
+
+void MainSplitView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) ++m_loadingRun;
+}
+
+void MainSplitView::startLoading()
+{
+    const int run = ++m_loadingRun;
+    const auto whileOnScreen = [this, run](AsyncSteps::Step step) -> AsyncSteps::Step {
+        return [this, run, step] { return run == m_loadingRun ? step() : AsyncSteps::done(); };
+    };
+    AppModels& models = m_models;
+    models.session().scanGlobalCaches();
+    const QList<QFuture<void>> loads { models.simulators().load(), models.overview().refresh(),
+        models.docker().requestLoad(), models.aiModels().load(), models.android().load(),
+        models.apps().load() };
+    AsyncSteps::sequence(this,
+        { [&models] { return models.agents().reload(); },
+            whileOnScreen([&models] { return scanEnded(models.session()); }),
+            whileOnScreen([&models] { return models.organize().refresh(); }),
+            [this, loads] { return AsyncSteps::all(this, loads); } });
+}
+
+void MainSplitView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Palette::color(Color::appBackground));
+}
+
+} // namespace mossgate

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "shell/FolderPicker.h"
+
+#include <QMainWindow>
+
+namespace mossgate {
+
+class AppModels;
+class ContentView;
+
+// The application's one main window, "main": titled with the application's name, 1200 by 760 at first, never
+// smaller than its content's 980 by 600. Closing it hides it; the models outlive it, so reopening it shows
+// the same session.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppModels& models, FolderChooser chooser, QWidget* parent = nullptr);
+
+    ContentView* content() const { return m_content; }
+
+    // Shows the window, or brings it to the front when it is open behind other windows.
+    void bringForward();
+
+private:
+    ContentView* m_content;
+};
+
+} // namespace mossgate

@@ -1,0 +1,110 @@
+#include "shell/SidebarRow.h"
+
+#include "aimodels/AIModelsModel.h"
+#include "android/AndroidModel.h"
+#include "apps/AppsModel.h"
+#include "archive/ArchivesModel.h"
+#include "docker/DockerModel.h"
+#include "organize/OrganizeModel.h"
+#include "overview/OverviewModel.h"
+#include "shell/AppModels.h"
+#include "simulators/SimulatorsModel.h"
+
+#include "base/ByteCountFormatter.h"
+
+#include <QCoreApplication>
+
+namespace mossgate::SidebarRow {
+
+namespace {
+
+using Kind = SidebarSelection::Kind;
+using vellumtide::ByteCountFormatter::string;
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("SidebarRow", text);
+}
+
+qint64 toolBytes(const OverviewModel& overview, DevToolArea area)
+{
+    const std::optional<DevToolUsage> usage = overview.usage(area);
+    return usage ? usage->totalBytes() : 0;
+}
+
+SystemRow overview(const OverviewModel& overview)
+{
+    const std::optional<DiskSpace>& disk = overview.disk();
+    return { QStringLiteral("gauge.with.dots.needle.33percent"), tr("Overview"),
+        disk ? string(disk->available) + QStringLiteral(" free of ") + string(disk->total)
+             : QStringLiteral("Disk and tools at a glance"),
+        0 };
+}
+
+QString organizeSubtitle(const OrganizeModel& organize)
+{
+    if (!organize.hasLoaded()) return QStringLiteral("Gather scattered projects");
+    QStringList parts;
+    if (const qsizetype ready = organize.readyEntries().size(); ready > 0)
+        parts << QString::number(ready) + QStringLiteral(" to gather");
+    if (const qsizetype orphans = organize.orphans().size(); orphans > 0)
+        parts << QString::number(orphans) + QStringLiteral(" to relink");
+    return parts.isEmpty() ? QStringLiteral("Everything in place") : parts.join(QStringLiteral(", "));
+}
+
+QString archivedSubtitle(const ArchivesModel& archives)
+{
+    const qsizetype count = archives.records().size();
+    if (count == 0) return QStringLiteral("Nothing archived yet");
+    return QString::number(count) + (count == 1 ? QStringLiteral(" project") : QStringLiteral(" projects"));
+}
+
+SystemRow simulators(const SimulatorsModel& simulators)
+{
+    return { QStringLiteral("iphone.gen3"), tr("Simulators"),
+        simulators.hasLoaded() ? QString::number(simulators.runtimes().size()) + QStringLiteral(" runtimes")
+                               : QStringLiteral("Xcode runtimes and devices"),
+        simulators.totalRuntimeBytes() + simulators.totalDeviceBytes() };
+}
+
+SystemRow apps(const AppsModel& apps)
+{
+    return { QStringLiteral("square.grid.2x2"), tr("Apps"), apps.sidebarSubtitle(),
+        apps.hasLoaded() ? apps.totalAppBytes() + apps.totalAppDataBytes() : 0 };
+}
+
+} // namespace
+
+SystemRow of(Kind page, const AppModels& models)
+{
+    switch (page) {
+    case Kind::overview:
+        return overview(models.overview());
+    case Kind::organize:
+        return { QStringLiteral("square.stack.3d.down.right"), tr("Organize"),
+            organizeSubtitle(models.organize()), 0 };
+    case Kind::archived:
+        return { QStringLiteral("archivebox"), tr("Archived"), archivedSubtitle(models.archives()), 0 };
+    case Kind::globalCaches:
+        return { QStringLiteral("internaldrive.fill"), tr("Global Caches"),
+            QStringLiteral("DerivedData, package caches, \u2026"), models.session().totalCacheBytes() };
+    case Kind::simulators:
+        return simulators(models.simulators());
+    case Kind::docker:
+        return { QStringLiteral("shippingbox"), tr("Docker"), models.docker().sidebarSubtitle(),
+            toolBytes(models.overview(), DevToolArea::docker) };
+    case Kind::aiModels:
+        return { QStringLiteral("cpu"), tr("AI Models"), models.aiModels().subtitle(),
+            toolBytes(models.overview(), DevToolArea::aiModels) };
+    case Kind::android:
+        return { QStringLiteral("smartphone"), tr("Android"), models.android().subtitle(),
+            toolBytes(models.overview(), DevToolArea::android) };
+    case Kind::apps:
+        return apps(models.apps());
+    case Kind::project:
+        break;
+    }
+    return {};
+}
+
+} // namespace mossgate::SidebarRow

@@ -1,0 +1,93 @@
+#include "shell/VellumtideApp.h"
+
+#include "shell/AppMover.h"
+#include "shell/HomeDirectory.h"
+#include "shell/MainWindow.h"
+#include "shell/MenuBarExtra.h"
+#include "shell/SettingsWindow.h"
+#include "shell/UpdaterModel.h"
+
+#include "base/AppSupport.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace mossgate {
+
+namespace {
+
+// What the earlier identity stored is carried over before any model reads it. The user defaults are the real
+// account's, so they are left alone when another home is given.
+AppModels::Options afterMigration(AppModels::Options options)
+{
+    if (!homeOverride()) vellumtide::AppSupport::migrateDefaults();
+    vellumtide::AppSupport::migrateFolder(resolvedHomeDirectory());
+    return options;
+}
+
+} // namespace
+
+VellumtideApp::VellumtideApp(AppModels::Options options, FolderChooser chooser, QObject* parent)
+    : QObject(parent)
+    , m_models(new AppModels(afterMigration(std::move(options)), this))
+    , m_mainWindow(std::make_unique<MainWindow>(*m_models, std::move(chooser)))
+    , m_menuBarExtra(new MenuBarExtra(
+          m_models->session(), [this] { openMainWindow(); }, this))
+{
+    installCommands();
+    // Without a tray, closing the main window leaves no way back to it, so it ends the application.
+    QApplication::setQuitOnLastWindowClosed(!m_menuBarExtra->isShown());
+    m_mainWindow->show();
+    // Once launching has finished, the move to the Applications folder is offered or completed.
+    QTimer::singleShot(0, this, [arguments = m_models->arguments()] { AppMover::run(arguments); });
+}
+
+VellumtideApp::~VellumtideApp() = default;
+
+void VellumtideApp::installCommands()
+{
+    QMenu* application = m_mainWindow->menuBar()->addMenu(tr("Mossgate Dadov"));
+    QAction* about = application->addAction(tr("About Mossgate Dadov"), this, [this] {
+        QMessageBox::about(m_mainWindow.get(), tr("About Mossgate Dadov"),
+            tr("Mossgate Dadov finds and reclaims the disk space that software development leaves behind."));
+    });
+    about->setMenuRole(QAction::AboutRole);
+
+    UpdaterModel& updater = m_models->updater();
+    QAction* check = application->addAction(tr("Check for Updates…"), this, &VellumtideApp::checkForUpdates);
+    check->setObjectName(QStringLiteral("checkForUpdatesAction"));
+    check->setMenuRole(QAction::ApplicationSpecificRole);
+    check->setEnabled(updater.canCheckForUpdates());
+    connect(&updater, &UpdaterModel::canCheckForUpdatesChanged, check, &QAction::setEnabled);
+
+    application->addSeparator();
+    QAction* settings = application->addAction(tr("Settings…"), this, &VellumtideApp::openSettings);
+    settings->setMenuRole(QAction::PreferencesRole);
+    settings->setShortcut(QKeySequence::Preferences);
+    application->addSeparator();
+    QAction* quit = application->addAction(tr("Quit Mossgate Dadov"), qApp, &QCoreApplication::quit);
+    quit->setMenuRole(QAction::QuitRole);
+    quit->setShortcut(QKeySequence::Quit);
+}
+
+void VellumtideApp::openMainWindow()
+{
+    m_mainWindow->bringForward();
+}
+
+void VellumtideApp::openSettings()
+{
+    if (!m_settings) m_settings = std::make_unique<SettingsWindow>();
+    m_settings->show();
+    m_settings->raise();
+    m_settings->activateWindow();
+}
+
+void VellumtideApp::checkForUpdates()
+{
+    m_models->updater().checkForUpdates();
+}
+
+} // namespace mossgate

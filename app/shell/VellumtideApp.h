@@ -1,0 +1,46 @@
+#pragma once
+
+#include "shell/AppModels.h"
+#include "shell/FolderPicker.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+namespace mossgate {
+
+class MainWindow;
+class MenuBarExtra;
+class SettingsWindow;
+
+// The application: at start it carries over the stored state of the earlier identity, creates every model and
+// wires them (AppModels), then declares the scenes: the main window with its commands, the Settings window
+// and the menu-bar extra. It owns all of them for the life of the process.
+class VellumtideApp : public QObject {
+    Q_OBJECT
+public:
+    explicit VellumtideApp(
+        AppModels::Options options, FolderChooser chooser = chooseProjectsFolder, QObject* parent = nullptr);
+    ~VellumtideApp() override;
+
+    AppModels& models() const { return *m_models; }
+    MainWindow& mainWindow() const { return *m_mainWindow; }
+    // Absent until Settings is first opened.
+    SettingsWindow* settingsWindow() const { return m_settings.get(); }
+
+    // Shows the main window again, or brings it to the front: the same session and results.
+    void openMainWindow();
+    void openSettings();
+    void checkForUpdates();
+
+private:
+    void installCommands();
+
+    AppModels* m_models;
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<SettingsWindow> m_settings;
+    MenuBarExtra* m_menuBarExtra;
+};
+
+} // namespace mossgate

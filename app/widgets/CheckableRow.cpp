@@ -1,0 +1,90 @@
+#include "widgets/CheckableRow.h"
+
+#include "widgets/Fonts.h"
+#include "widgets/LineLabel.h"
+#include "widgets/MeasuredSize.h"
+#include "widgets/SymbolLabel.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace mossgate {
+
+namespace {
+constexpr int spacing = 11;
+constexpr int horizontalPadding = 14;
+constexpr int verticalPadding = 9;
+constexpr int symbolPoints = 13;
+constexpr int symbolFrameWidth = 18;
+constexpr int sizeColumnWidth = 74;
+} // namespace
+
+CheckableRow::CheckableRow(const QString& symbol, const QString& name, const QString& path, QWidget* parent)
+    : QWidget(parent)
+    , m_check(new QCheckBox(this))
+    , m_texts(new QWidget(this))
+    , m_path(new LineLabel(path, Fonts::monospaced(10), Color::textSecondary, m_texts, Qt::ElideMiddle))
+    , m_size(new LineLabel({}, Fonts::monospaced(12, QFont::Medium), Color::textPrimary, this))
+    , m_row(new QHBoxLayout(this))
+{
+    setAccessibleName(name);
+    m_check->setAccessibleName(name);
+    m_check->setObjectName(QStringLiteral("rowCheckBox"));
+    m_path->setObjectName(QStringLiteral("rowPathLabel"));
+    m_size->setObjectName(QStringLiteral("rowSizeLabel"));
+    m_size->setAlignment(Qt::AlignRight);
+    m_size->setMinimumWidth(sizeColumnWidth);
+    auto* mark = new SymbolLabel(symbol, symbolPoints, Color::textSecondary, symbolFrameWidth, this);
+    mark->setObjectName(QStringLiteral("rowSymbol"));
+    auto* title
+        = new LineLabel(name, Fonts::system(13, QFont::Medium), Color::textPrimary, m_texts, Qt::ElideRight);
+    title->setObjectName(QStringLiteral("rowNameLabel"));
+
+    auto* texts = new QVBoxLayout(m_texts);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    texts->addWidget(title);
+    texts->addWidget(m_path);
+
+    m_row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    m_row->setSpacing(spacing);
+    m_row->addWidget(m_check, 0, Qt::AlignVCenter);
+    m_row->addWidget(mark, 0, Qt::AlignVCenter);
+    m_row->addWidget(m_texts, 1);
+    m_row->addWidget(m_size, 0, Qt::AlignVCenter);
+
+    connect(m_check, &QCheckBox::clicked, this, [this] { toggled(); });
+}
+
+bool CheckableRow::isTicked() const
+{
+    return m_check->isChecked();
+}
+
+QString CheckableRow::sizeText() const
+{
+    return m_size->text();
+}
+
+QString CheckableRow::pathText() const
+{
+    return m_path->text();
+}
+
+void CheckableRow::setTicked(bool ticked)
+{
+    m_check->setChecked(ticked);
+}
+
+void CheckableRow::setSize(std::optional<qint64> bytes)
+{
+    m_size->setText(MeasuredSize::text(bytes));
+}
+
+void CheckableRow::addMark(QWidget* mark)
+{
+    m_row->insertWidget(m_row->indexOf(m_size), mark, 0, Qt::AlignVCenter);
+}
+
+} // namespace mossgate

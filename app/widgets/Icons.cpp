@@ -1,0 +1,93 @@
+#include "widgets/Icons.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyle>
+
+#include <array>
+
+namespace mossgate::Icons {
+
+namespace {
+
+struct SymbolIcon {
+    const char* symbol;
+    const char* themeName; // tried with "-symbolic" first, then as is
+    QStyle::StandardPixmap fallback;
+};
+
+constexpr std::array<SymbolIcon, 32> table { {
+    { "internaldrive", "drive-harddisk", QStyle::SP_DriveHDIcon },
+    { "internaldrive.fill", "drive-harddisk", QStyle::SP_DriveHDIcon },
+    { "externaldrive.fill.badge.checkmark", "drive-removable-media", QStyle::SP_DriveFDIcon },
+    { "externaldrive.connected.to.line.below", "network-server", QStyle::SP_DriveNetIcon },
+    { "arrow.clockwise", "view-refresh", QStyle::SP_BrowserReload },
+    { "arrow.triangle.branch", "media-playlist-shuffle", QStyle::SP_ArrowRight },
+    { "folder", "folder", QStyle::SP_DirIcon },
+    { "folder.badge.questionmark", "folder", QStyle::SP_DirIcon },
+    { "questionmark.folder.fill", "folder", QStyle::SP_DirIcon },
+    { "folder.badge.plus", "folder-new", QStyle::SP_FileDialogNewFolder },
+    { "gauge.with.dots.needle.33percent", "utilities-system-monitor", QStyle::SP_ComputerIcon },
+    { "square.stack.3d.down.right", "view-list-tree", QStyle::SP_FileDialogListView },
+    { "archivebox", "package-x-generic", QStyle::SP_DirClosedIcon },
+    { "archivebox.fill", "package-x-generic", QStyle::SP_DirClosedIcon },
+    { "shippingbox", "package-x-generic", QStyle::SP_DirClosedIcon },
+    { "shippingbox.fill", "package-x-generic", QStyle::SP_DirClosedIcon },
+    { "hammer.fill", "applications-engineering", QStyle::SP_FileIcon },
+    { "terminal", "utilities-terminal", QStyle::SP_ComputerIcon },
+    { "terminal.fill", "utilities-terminal", QStyle::SP_ComputerIcon },
+    { "iphone.gen3", "phone", QStyle::SP_DesktopIcon },
+    { "smartphone", "phone", QStyle::SP_DesktopIcon },
+    { "cpu", "cpu", QStyle::SP_ComputerIcon },
+    { "square.grid.2x2", "view-app-grid", QStyle::SP_FileDialogContentsView },
+    { "doc.on.doc", "edit-copy", QStyle::SP_FileIcon },
+    { "chevron.left.forwardslash.chevron.right", "text-x-script", QStyle::SP_FileIcon },
+    { "cursorarrow", "input-mouse", QStyle::SP_ArrowUp },
+    { "checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton },
+    { "exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning },
+    { "circle.lefthalf.filled", "preferences-desktop-theme", QStyle::SP_DesktopIcon },
+    { "sun.max", "weather-clear", QStyle::SP_DialogYesButton },
+    { "moon", "weather-clear-night", QStyle::SP_DialogNoButton },
+    { "trash", "user-trash", QStyle::SP_TrashIcon },
+} };
+
+struct Found {
+    QIcon icon;
+    bool monochrome = false; // a symbolic theme icon, drawn in one colour
+};
+
+Found lookup(const QString& symbolName)
+{
+    for (const SymbolIcon& entry : table) {
+        if (symbolName != QLatin1String(entry.symbol)) continue;
+        const QString themeName = QLatin1String(entry.themeName);
+        if (const QIcon symbolic = QIcon::fromTheme(themeName + QStringLiteral("-symbolic"));
+            !symbolic.isNull())
+            return { symbolic, true };
+        if (const QIcon themed = QIcon::fromTheme(themeName); !themed.isNull()) return { themed, false };
+        return { QApplication::style()->standardIcon(entry.fallback), false };
+    }
+    return {};
+}
+
+} // namespace
+
+QIcon icon(const QString& symbolName)
+{
+    return lookup(symbolName).icon;
+}
+
+// Only a symbolic icon takes the colour: a coloured one would turn into a solid blot, so it keeps its own.
+QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio)
+{
+    const Found found = lookup(symbolName);
+    QPixmap pixmap = found.icon.pixmap(size, devicePixelRatio);
+    if (found.monochrome && !pixmap.isNull()) {
+        QPainter painter(&pixmap);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(pixmap.rect(), color);
+    }
+    return pixmap;
+}
+
+} // namespace mossgate::Icons

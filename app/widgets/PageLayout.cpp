@@ -1,0 +1,63 @@
+#include "widgets/PageLayout.h"
+
+#include "widgets/CardBackground.h"
+#include "widgets/ColorBinding.h"
+#include "widgets/Fonts.h"
+#include "widgets/LineLabel.h"
+#include "widgets/SymbolLabel.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace mossgate::PageLayout {
+
+namespace {
+constexpr int pagePadding = 16;
+constexpr int blockSpacing = 12;
+constexpr int emptyHorizontalPadding = 14;
+constexpr int emptyVerticalPadding = 12;
+constexpr int emptySpacing = 9;
+} // namespace
+
+QVBoxLayout* scrollingColumn(QWidget* page)
+{
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("pageScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("pageContent"));
+    content->setAutoFillBackground(true);
+    ColorBinding::bind(content, QPalette::Window, Color::appBackground);
+    scroll->setWidget(content);
+
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
+    column->setSpacing(blockSpacing);
+    column->setAlignment(Qt::AlignTop);
+    return column;
+}
+
+QWidget* emptyCard(const QString& text, QWidget* parent)
+{
+    auto* card = new CardBackground(Color::surface, parent);
+    card->setObjectName(QStringLiteral("emptyCard"));
+    auto* label = new LineLabel(text, Fonts::system(12), Color::textSecondary, card, Qt::ElideRight);
+    label->setObjectName(QStringLiteral("emptyCardLabel"));
+    auto* line = new QHBoxLayout(card);
+    line->setContentsMargins(
+        emptyHorizontalPadding, emptyVerticalPadding, emptyHorizontalPadding, emptyVerticalPadding);
+    line->setSpacing(emptySpacing);
+    line->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle"), 13, Color::success, 16, card));
+    line->addWidget(label, 1);
+    return card;
+}
+
+} // namespace mossgate::PageLayout

@@ -1,0 +1,39 @@
+#include "widgets/SharedFormatting.h"
+
+namespace mossgate {
+
+namespace {
+
+QString counted(int count, const char* noun)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(noun)
+        + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+} // namespace
+
+QString gitStatusLabel(const vellumtide::GitStatus& status)
+{
+    using vellumtide::GitStatus;
+    return std::visit(
+        [](const auto& state) -> QString {
+            using State = std::decay_t<decltype(state)>;
+            if constexpr (std::is_same_v<State, GitStatus::Dirty>)
+                return counted(state.changedCount, "uncommitted change");
+            else if constexpr (std::is_same_v<State, GitStatus::AheadOfRemote>)
+                return counted(state.commits, "unpushed commit");
+            else if constexpr (std::is_same_v<State, GitStatus::NotARepo>)
+                return QStringLiteral("not a git repo");
+            else if constexpr (std::is_same_v<State, GitStatus::FullySynced>)
+                return QStringLiteral("fully synced");
+            else if constexpr (std::is_same_v<State, GitStatus::NoUpstream>)
+                return QStringLiteral("no upstream branch");
+            else if constexpr (std::is_same_v<State, GitStatus::UpstreamGone>)
+                return QStringLiteral("upstream gone");
+            else
+                return QStringLiteral("no remote");
+        },
+        status.value);
+}
+
+} // namespace mossgate

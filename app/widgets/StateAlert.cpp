@@ -1,0 +1,34 @@
+#include "widgets/StateAlert.h"
+
+#include <QMessageBox>
+
+namespace mossgate {
+
+StateAlert::StateAlert(QWidget* window, QString objectName, QString title, std::function<void()> dismissed)
+    : QObject(window)
+    , m_window(window)
+    , m_objectName(std::move(objectName))
+    , m_title(std::move(title))
+    , m_dismissed(std::move(dismissed))
+{
+}
+
+void StateAlert::present(const std::optional<QString>& message)
+{
+    if (!message) {
+        if (m_box) m_box->deleteLater();
+        return;
+    }
+    if (!m_box) {
+        m_box = new QMessageBox(QMessageBox::Warning, m_title, m_title, QMessageBox::NoButton, m_window);
+        m_box->setObjectName(m_objectName);
+        m_box->setWindowModality(Qt::WindowModal);
+        m_box->setAttribute(Qt::WA_DeleteOnClose);
+        m_box->addButton(tr("OK"), QMessageBox::RejectRole);
+        connect(m_box, &QMessageBox::finished, this, [this] { m_dismissed(); });
+        m_box->open();
+    }
+    m_box->setInformativeText(*message);
+}
+
+} // namespace mossgate

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/ProcessRunner.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stop_token>
+
+namespace vellumtide::GitClient {
+
+// How long one git run may take unless the caller says otherwise.
+inline constexpr double defaultTimeout = 10;
+
+// Variables that would aim git at another repository, index, object store or configuration than the folder's
+// own (git's own list of repository-local variables, plus GIT_NAMESPACE). They are removed from every git
+// run's environment: set by a hook or a shell around the application, they would redirect all of them.
+const QStringList& redirectingVariables();
+
+// The full argument list of a run: "-C" and the folder, the fixed options, then `arguments`.
+QStringList fullArguments(const QStringList& arguments, const QString& folder);
+
+// Splits NUL-separated git output (the -z forms) into its entries, dropping empty pieces; each entry is
+// decoded as UTF-8 with invalid sequences replaced.
+QStringList entries(const QByteArray& output);
+
+// Runs git (ToolPaths: /usr/bin/git unless replaced) in `folder` with `arguments`. Git never prompts for
+// credentials, takes no optional locks (a status run writes no index), starts no file-system monitor and
+// writes paths unquoted. Returns the result whatever the exit code; throws ProcessRunnerError as
+// ProcessRunner::run does (launchFailed, timedOut). A stop on `stop` ends git like ProcessRunner::run.
+ProcessResult run(const QStringList& arguments, const QString& folder,
+    const std::optional<QByteArray>& stdinData = std::nullopt, std::stop_token stop = {},
+    double timeout = defaultTimeout);
+
+// The result of a run that exited with 0; nothing when git exited otherwise (whatever it printed before),
+// could not start or ran out of time. For the reads whose every failure means "no answer".
+std::optional<ProcessResult> answer(const QStringList& arguments, const QString& folder,
+    const std::optional<QByteArray>& stdinData = std::nullopt, std::stop_token stop = {},
+    double timeout = defaultTimeout);
+
+} // namespace vellumtide::GitClient

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "scan/ArtifactKind.h"
+#include "scan/CleanConfidence.h"
+
+#include <QHashFunctions>
+#include <QString>
+#include <QUuid>
+
+namespace vellumtide {
+
+// One folder a user may move to the Trash.
+struct CleanableItem {
+    QUuid id;
+    QUuid projectID;
+    QString url;
+    QString name;
+    ArtifactKind kind = ArtifactKind::unknown;
+    CleanConfidence confidence = CleanConfidence::caution;
+
+    bool operator==(const CleanableItem&) const = default;
+};
+
+size_t qHash(const CleanableItem& item, size_t seed = 0);
+
+} // namespace vellumtide

@@ -1,0 +1,105 @@
+#include "scan/DirectoryReader.h"
+
+#include <QFile>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vellumtide {
+
+namespace {
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+DirectoryEntry::Type typeFromDirent(unsigned char type)
+{
+    switch (type) {
+    case DT_DIR:
+        return DirectoryEntry::Type::directory;
+    case DT_LNK:
+        return DirectoryEntry::Type::symbolicLink;
+    case DT_UNKNOWN:
+        return DirectoryEntry::Type::unknown;
+    default:
+        return DirectoryEntry::Type::other;
+    }
+}
+
+DirectoryEntry::Type typeFromStat(int dirFd, const char* name)
+{
+    struct stat info { };
+    if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        return DirectoryEntry::Type::unknown;
+    if (S_ISDIR(info.st_mode)) return DirectoryEntry::Type::directory;
+    if (S_ISLNK(info.st_mode)) return DirectoryEntry::Type::symbolicLink;
+    return DirectoryEntry::Type::other;
+}
+
+} // namespace
+
+void DirectoryReader::Closer::operator()(DIR* dir) const
+{
+    ::closedir(dir);
+}
+
+int DirectoryReader::openDirectoryAt(int dirFd, const char* name)
+{
+    return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+DirectoryReader DirectoryReader::adopt(int fd)
+{
+    DirectoryReader reader;
+    if (fd < 0) return reader;
+    reader.m_dir.reset(::fdopendir(fd));
+    if (!reader.m_dir) ::close(fd);
+    return reader;
+}
+
+DirectoryReader DirectoryReader::open(const QString& path, const DirectoryOpener& opener)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return adopt(
+        opener ? opener(AT_FDCWD, native.constData()) : openDirectoryAt(AT_FDCWD, native.constData()));
+}
+
+DirectoryReader DirectoryReader::openChild(const QByteArray& name, const DirectoryOpener& opener) const
+{
+    if (!m_dir) return {};
+    const int fd = ::dirfd(m_dir.get());
+    return adopt(opener ? opener(fd, name.constData()) : openDirectoryAt(fd, name.constData()));
+}
+
+template <typename Visit> void DirectoryReader::forEachRaw(Visit&& visit)
+{
+    if (!m_dir) return;
+    while (const dirent* entry = ::readdir(m_dir.get())) {
+        if (!isDotOrDotDot(entry->d_name)) visit(*entry);
+    }
+}
+
+std::vector<DirectoryEntry> DirectoryReader::entries()
+{
+    std::vector<DirectoryEntry> result;
+    const int fd = m_dir ? ::dirfd(m_dir.get()) : -1;
+    forEachRaw([&](const dirent& entry) {
+        DirectoryEntry::Type type = typeFromDirent(entry.d_type);
+        if (type == DirectoryEntry::Type::unknown) type = typeFromStat(fd, entry.d_name);
+        result.push_back({ QByteArray(entry.d_name), type });
+    });
+    return result;
+}
+
+std::vector<QByteArray> DirectoryReader::rawNames()
+{
+    std::vector<QByteArray> result;
+    forEachRaw([&](const dirent& entry) { result.emplace_back(entry.d_name); });
+    return result;
+}
+
+} // namespace vellumtide

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "scan/DirectoryEntry.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <dirent.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vellumtide {
+
+// Opens the directory `name` relative to the directory descriptor `dirFd` (or AT_FDCWD) and returns
+// a descriptor, or -1 with errno set. The seam through which tests make folders unreadable.
+using DirectoryOpener = std::function<int(int dirFd, const char* name)>;
+
+// One open directory. Owns its descriptor; move-only. Never follows a symbolic link: a final
+// component that is a link fails to open.
+class DirectoryReader {
+public:
+    // The opener used when none is given: openat with O_DIRECTORY, O_NOFOLLOW and O_CLOEXEC.
+    static int openDirectoryAt(int dirFd, const char* name);
+
+    // Opens an absolute path. A null opener means openDirectoryAt.
+    static DirectoryReader open(const QString& path, const DirectoryOpener& opener = {});
+
+    // Opens the entry `name` of this directory; a closed reader when this one is closed.
+    DirectoryReader openChild(const QByteArray& name, const DirectoryOpener& opener = {}) const;
+
+    bool isOpen() const { return m_dir != nullptr; }
+
+    // Every entry but "." and "..", in the order the file system lists them. A type the listing
+    // leaves open is read with one fstatat that does not follow links; an entry that vanished by
+    // then keeps the type `unknown`. Reads the directory once; later calls return nothing.
+    std::vector<DirectoryEntry> entries();
+
+    // Only the names, without typing anything.
+    std::vector<QByteArray> rawNames();
+
+private:
+    struct Closer {
+        void operator()(DIR* dir) const;
+    };
+
+    DirectoryReader() = default;
+    static DirectoryReader adopt(int fd);
+    template <typename Visit> void forEachRaw(Visit&& visit);
+
+    std::unique_ptr<DIR, Closer> m_dir;
+};
+
+} // namespace vellumtide

@@ -1,0 +1,145 @@
+#include "scan/DirectoryWalker.h"
+
+#include "git/CanonicalURL.h"
+#include "scan/ArtifactCatalog.h"
+#include "scan/BundleExtension.h"
+#include "scan/ProjectDetector.h"
+
+#include <QDir>
+
+#include <vector>
+
+namespace vellumtide {
+
+namespace {
+
+struct NamedEntry {
+    DirectoryEntry entry;
+    QString name;
+};
+
+QString childPath(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+const QString& gitName()
+{
+    static const QString name = QStringLiteral(".git");
+    return name;
+}
+
+} // namespace
+
+const QSet<QString>& DirectoryWalker::alwaysSkippedNames()
+{
+    static const QSet<QString> names { QStringLiteral("Library"), QStringLiteral(".Trash"),
+        QStringLiteral(".local") };
+    return names;
+}
+
+DirectoryWalker::DirectoryWalker(
+    const QString& root, ScanOptions options, ScanEventSink onEvent, DirectoryOpener opener)
+    : m_root(QDir::cleanPath(canonicalURL(root)))
+    , m_options(std::move(options))
+    , m_onEvent(std::move(onEvent))
+    , m_opener(std::move(opener))
+{
+}
+
+std::optional<DirectoryWalker::WalkResult> DirectoryWalker::run(std::stop_token stop)
+{
+    m_stop = std::move(stop);
+    if (!walk(nullptr, {}, m_root, 0, std::nullopt, std::nullopt)) return std::nullopt;
+    return m_result;
+}
+
+bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawName, const QString& path,
+    int depth, const std::optional<QUuid>& parentProjectID, const std::optional<QString>& gitRepoURL)
+{
+    if (m_stop.stop_requested()) return false;
+    if (++m_visitedDirCount % 32 == 1) send(ScanEvents::Progress { path });
+
+    DirectoryReader reader
+        = parent ? parent->openChild(rawName, m_opener) : DirectoryReader::open(path, m_opener);
+    if (!reader.isOpen()) return true;
+
+    // Names that do not survive a round trip through text are left out: a path built from them
+    // could later name a different folder.
+    std::vector<NamedEntry> listed;
+    QSet<QString> names;
+    for (DirectoryEntry& entry : reader.entries()) {
+        if (std::optional<QString> name = entry.name()) {
+            names.insert(*name);
+            listed.push_back({ std::move(entry), std::move(*name) });
+        }
+    }
+
+    const QStringList markers = ProjectDetector::markers(names);
+    const std::optional<QString> repo = names.contains(gitName()) ? std::optional(path) : gitRepoURL;
+    const bool isProject = !markers.isEmpty();
+    const std::optional<QUuid> owner
+        = isProject ? record(path, markers, repo, parentProjectID) : parentProjectID;
+    std::optional<QUuid> bareHolder;
+
+    for (const NamedEntry& item : listed) {
+        const QString& name = item.name;
+        if (item.entry.type != DirectoryEntry::Type::directory || name == gitName()) continue;
+        if (alwaysSkippedNames().contains(name) || ProjectDetector::isMarker(name)) continue;
+        // The root is canonical and no link is ever followed, so the built path is canonical too.
+        const QString entryPath = childPath(path, name);
+        if (!m_options.skippedPaths.isEmpty() && m_options.skippedPaths.contains(entryPath)) continue;
+        if (!owner && shouldSkip(name, depth)) continue;
+
+        const std::optional<CatalogMatch> match = ArtifactCatalog::match(name, names);
+        if (isProject || (match && owner)) {
+            addCandidate(entryPath, *owner);
+            if (match) continue;
+        } else if (match) {
+            if (match->tier == CatalogTier::high) {
+                if (!bareHolder) bareHolder = record(path, {}, repo, std::nullopt);
+                addCandidate(entryPath, *bareHolder);
+            }
+            continue;
+        }
+
+        if (!name.startsWith(QLatin1Char('.')) && depth < maxDepth) {
+            if (!walk(&reader, item.entry.rawName, entryPath, depth + 1, owner, repo)) return false;
+        }
+    }
+    return true;
+}
+
+QUuid DirectoryWalker::record(const QString& path, const QStringList& markers,
+    const std::optional<QString>& gitRepoURL, const std::optional<QUuid>& parentProjectID)
+{
+    Project project { QUuid::createUuid(), lastComponent(path), path, markers, gitRepoURL, parentProjectID };
+    m_result.projects.append(project);
+    send(ScanEvents::ProjectDiscovered { std::move(project) });
+    return m_result.projects.constLast().id;
+}
+
+void DirectoryWalker::addCandidate(const QString& path, const QUuid& projectID)
+{
+    m_result.candidatesByProject[projectID].insert(path);
+}
+
+bool DirectoryWalker::shouldSkip(const QString& name, int depth) const
+{
+    if (depth == 0 && m_options.skippedNamesAtRoot.contains(name)) return true;
+    if (!m_options.skipsHiddenAndBundlesOutsideProjects) return false;
+    return name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1String(".localized"))
+        || (name.contains(QLatin1Char('.')) && BundleExtension::isPackage(name));
+}
+
+void DirectoryWalker::send(const ScanEvent& event) const
+{
+    if (m_onEvent) m_onEvent(event);
+}
+
+} // namespace vellumtide

@@ -1,0 +1,10 @@
+#include "scan/GlobalCacheEntry.h"
+
+namespace vellumtide {
+
+size_t qHash(const GlobalCacheEntry& entry, size_t seed)
+{
+    return qHashMulti(seed, entry.id, entry.name, entry.url, entry.detail);
+}
+
+} // namespace vellumtide

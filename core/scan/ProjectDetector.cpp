@@ -1,0 +1,48 @@
+#include "scan/ProjectDetector.h"
+
+#include <algorithm>
+
+namespace vellumtide::ProjectDetector {
+
+const QSet<QString>& markerNames()
+{
+    static const QSet<QString> names {
+        QStringLiteral(".git"),
+        QStringLiteral("package.json"),
+        QStringLiteral("pnpm-workspace.yaml"),
+        QStringLiteral("Cargo.toml"),
+        QStringLiteral("go.mod"),
+        QStringLiteral("pyproject.toml"),
+        QStringLiteral("setup.py"),
+        QStringLiteral("requirements.txt"),
+        QStringLiteral("Package.swift"),
+        QStringLiteral("pubspec.yaml"),
+        QStringLiteral("Gemfile"),
+        QStringLiteral("composer.json"),
+        QStringLiteral("mix.exs"),
+        QStringLiteral("build.gradle"),
+        QStringLiteral("build.gradle.kts"),
+        QStringLiteral("settings.gradle"),
+        QStringLiteral("settings.gradle.kts"),
+        QStringLiteral("pom.xml"),
+        QStringLiteral("CMakeLists.txt"),
+    };
+    return names;
+}
+
+bool isMarker(const QString& name)
+{
+    return markerNames().contains(name) || name.endsWith(QLatin1String(".xcodeproj"))
+        || name.endsWith(QLatin1String(".xcworkspace"));
+}
+
+QStringList markers(const QSet<QString>& names)
+{
+    QStringList found;
+    for (const QString& name : names)
+        if (isMarker(name)) found.append(name);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+} // namespace vellumtide::ProjectDetector

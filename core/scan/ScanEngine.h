@@ -1,0 +1,77 @@
+#pragma once
+
+#include "scan/CleanableItem.h"
+#include "scan/DirectoryReader.h"
+#include "scan/ScanContext.h"
+#include "scan/ScanEvent.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace vellumtide {
+
+struct ScanOptions;
+
+// Turns "scan this folder" into a stream of events: the walk (progress, projects as they are found),
+// then, per repository, the git state of its projects (phase A), then per project its items and
+// their sizes (phase B), and always a final ScanCompleted.
+//
+// Order of events, which consumers rely on:
+// 1. Progress and ProjectDiscovered, in walk order;
+// 2. GitStatusUpdated for every project, all of them before any ItemsClassified;
+// 3. per project, ItemsClassified and then the SizeUpdated of its items (at most one per item);
+//    projects interleave;
+// 4. ScanCompleted, exactly once, also after cancel(); nothing follows it.
+// Order between repositories, and between projects of phase B, carries no meaning.
+namespace ScanEngine {
+
+// One running scan. The scan runs on threads of its own. cancel() makes it stop promptly (running git
+// children are killed, measurements stop) and send its final ScanCompleted; dropping the last
+// reference cancels it too, without waiting, since nobody is left to listen.
+class ScanRun {
+public:
+    virtual ~ScanRun() = default;
+    // After this returns, the sink receives nothing but the final ScanCompleted (if it has not had it
+    // yet). May be called from the sink itself.
+    virtual void cancel() = 0;
+    // Blocks until the scan has sent ScanCompleted; for tests and tools, never the main thread.
+    virtual void wait() = 0;
+};
+
+// What a caller may set beyond the root and the options; the defaults are the application's.
+struct Parameters {
+    // Repository groups inspected, and projects reported, at the same time; 0 means
+    // concurrencyWidth() of the processors this machine has online.
+    int width = 0;
+    // The time limit of each git run, in seconds.
+    double gitTimeout = GitClient::defaultTimeout;
+    // Opens folders for the walk and the classifier (the default when null).
+    DirectoryOpener opener;
+};
+
+// Starts a scan of `root` and returns at once. `sink` receives every event in the order above, one call
+// at a time, from the scan's own threads (never from the caller's, never from a shared thread pool).
+// Never fails: a root that cannot be listed gives one Progress and the ScanCompleted.
+[[nodiscard]] std::shared_ptr<ScanRun> scan(
+    const QString& root, const ScanOptions& options, ScanEventSink sink);
+
+// The same with parameters other than the defaults.
+[[nodiscard]] std::shared_ptr<ScanRun> scanWith(
+    const QString& root, const ScanOptions& options, ScanEventSink sink, Parameters parameters);
+
+// The most sizes of one project measured at the same time.
+inline constexpr int sizeWindow = 4;
+
+// How many groups, and projects, a scan works on at once: the larger of `activeProcessors` and 2.
+int concurrencyWidth(int activeProcessors);
+
+// Measures each item (SizeCalculator) and sends SizeUpdated for it, at most sizeWindow at a time (the
+// calling thread is one of them). Once `context.stop` is requested no further item starts, and a
+// measurement under way ends without an event. Returns when every started measurement has ended.
+void measureSizes(const QList<CleanableItem>& items, const ScanContext& context);
+
+} // namespace ScanEngine
+
+} // namespace vellumtide

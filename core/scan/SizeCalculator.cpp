@@ -1,0 +1,130 @@
+#include "scan/SizeCalculator.h"
+
+#include "base/CancellationError.h"
+
+#include <QFile>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vellumtide::SizeCalculator {
+
+namespace {
+constexpr qint64 blockSize = 512;
+constexpr quint64 entriesPerStopCheck = 512;
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// Opens a folder without following a link in its last component; empty when it is not a folder
+// (a link, a file, gone) or cannot be read.
+DirHandle openFolder(int parentFd, const char* name)
+{
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return {};
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return {};
+    }
+    return DirHandle(dir);
+}
+
+std::optional<struct stat> statWithoutFollowing(int parentFd, const char* name)
+{
+    struct stat info { };
+    if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return std::nullopt;
+    return info;
+}
+
+qint64 allocatedBytes(const std::optional<struct stat>& info)
+{
+    return info && S_ISREG(info->st_mode) ? static_cast<qint64>(info->st_blocks) * blockSize : 0;
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
+// path below the root and no entry is stat'ed whose type readdir already told.
+class TreeWalk {
+public:
+    explicit TreeWalk(std::stop_token stop)
+        : m_stop(std::move(stop))
+    {
+    }
+
+    qint64 run(DirHandle root)
+    {
+        m_open.push_back(std::move(root));
+        while (!m_open.empty()) {
+            DIR* dir = m_open.back().get();
+            if (const dirent* entry = ::readdir(dir))
+                visit(::dirfd(dir), *entry);
+            else
+                m_open.pop_back();
+        }
+        return m_total;
+    }
+
+private:
+    void visit(int dirFd, const dirent& entry)
+    {
+        if (isDotOrDotDot(entry.d_name)) return;
+        if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
+        if (entry.d_type == DT_REG)
+            m_total += allocatedBytes(statWithoutFollowing(dirFd, entry.d_name));
+        else if (entry.d_type == DT_DIR)
+            descend(dirFd, entry.d_name);
+        else if (entry.d_type == DT_UNKNOWN) // some file systems leave the type to a stat
+            visitUntyped(dirFd, entry.d_name);
+    }
+
+    void visitUntyped(int dirFd, const char* name)
+    {
+        const std::optional<struct stat> info = statWithoutFollowing(dirFd, name);
+        if (info && S_ISDIR(info->st_mode))
+            descend(dirFd, name);
+        else
+            m_total += allocatedBytes(info);
+    }
+
+    void descend(int dirFd, const char* name)
+    {
+        if (DirHandle child = openFolder(dirFd, name)) m_open.push_back(std::move(child));
+    }
+
+    std::stop_token m_stop;
+    std::vector<DirHandle> m_open;
+    qint64 m_total = 0;
+    quint64 m_seen = 0;
+};
+
+// A trailing '/' would make the kernel follow a link named by the last component.
+QByteArray withoutTrailingSlashes(const QString& path)
+{
+    QByteArray native = QFile::encodeName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    return native;
+}
+} // namespace
+
+qint64 size(const QString& of, std::stop_token stop)
+{
+    const QByteArray path = withoutTrailingSlashes(of);
+    if (DirHandle root = openFolder(AT_FDCWD, path.constData()))
+        return TreeWalk(std::move(stop)).run(std::move(root));
+    return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
+}
+
+} // namespace vellumtide::SizeCalculator

@@ -1,0 +1,216 @@
+#include "app/cleanup/CleanupViewTesting.h"
+
+#include "cleanup/ConfirmTrashSheet.h"
+#include "widgets/LineLabel.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace vellumtide;
+namespace Events = vellumtide::ScanEvents;
+
+namespace {
+
+using Row = ConfirmTrashSheet::DoomedRow;
+const QString kEllipsis = QString(QChar(0x2026));
+
+// Two projects and two global caches on disk in a fresh home, all ticked: app/node_modules measured,
+// web/build not yet; the caches measured.
+class ConfirmTrashSheetTest : public CleanupViewTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        root = home.makeDir("projects");
+        home.writeFile("projects/app/node_modules/left-pad/index.js", QByteArray(5000, 'x'));
+        home.makeDir("projects/web/build");
+        home.writeFile("Library/Caches/Yarn/v6/archive.tgz", QByteArray(9000, 'y'));
+        home.makeDir(".npm/_cacache");
+        app = makeProject(root + "/app");
+        web = makeProject(root + "/web");
+        modules = makeItem(app, "node_modules");
+        build = makeItem(web, "build");
+        build.kind = ArtifactKind::buildOutput;
+        startScan(root,
+            { Events::ProjectDiscovered { app }, Events::ProjectDiscovered { web },
+                Events::ItemsClassified { app.id, { modules } },
+                Events::ItemsClassified { web.id, { build } },
+                Events::SizeUpdated { modules.id, 3'000'000 } });
+        session.scanGlobalCaches();
+        ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
+        for (const GlobalCacheItem& cache : session.globalCaches())
+            session.toggleCache(cache);
+        window.resize(800, 600);
+        window.show();
+    }
+
+    ConfirmTrashSheet* open(const TrashScope& scope)
+    {
+        auto* sheet = new ConfirmTrashSheet(session, scope, &window);
+        sheet->open();
+        return sheet;
+    }
+
+    static QString id(const CleanableItem& item) { return item.id.toString(QUuid::WithoutBraces).toUpper(); }
+    static QStringList shownPaths(const ConfirmTrashSheet& sheet)
+    {
+        QStringList paths;
+        for (const LineLabel* label : sheet.findChildren<LineLabel*>("doomedPathLabel"))
+            if (label->isVisibleTo(&sheet)) paths.append(label->text());
+        return paths;
+    }
+
+    vellumtide::test::TempHome home;
+    QWidget window;
+    QString root;
+    Project app, web;
+    CleanableItem modules, build;
+};
+
+struct ScopeCase {
+    const char* name;
+    TrashScope (*scope)(const Project& app);
+    QStringList paths;
+    QStringList icons;
+};
+
+class SheetScopes : public ConfirmTrashSheetTest, public testing::WithParamInterface<ScopeCase> { };
+
+} // namespace
+
+TEST_P(SheetScopes, ListItemsThenCachesOfTheScope)
+{
+    const ScopeCase& c = GetParam();
+    ConfirmTrashSheet* sheet = open(c.scope(app));
+
+    const QList<Row> rows = sheet->rows();
+    QStringList paths, icons;
+    for (const Row& row : rows) {
+        paths.append(row.path);
+        icons.append(row.icon);
+    }
+    EXPECT_EQ(paths, c.paths);
+    EXPECT_EQ(icons, c.icons);
+    EXPECT_EQ(shownPaths(*sheet), c.paths);
+    for (const Row& row : rows) {
+        if (row.path == "app/node_modules") {
+            EXPECT_EQ(row, (Row { id(modules), "shippingbox.fill", row.path, 3'000'000 }));
+        } else if (row.path == "web/build") {
+            EXPECT_EQ(row, (Row { id(build), "hammer.fill", row.path, std::nullopt }));
+        } else {
+            EXPECT_EQ(row.id, row.path.mid(2));
+            EXPECT_EQ(row.size, session.cacheSizeByID().value(row.id));
+        }
+    }
+    saveScreenshot(*sheet, QStringLiteral("review-") + c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SheetScopes,
+    testing::Values(ScopeCase { "project", [](const Project& app) { return TrashScope::project(app.id); },
+                        { "app/node_modules" }, { "shippingbox.fill" } },
+        ScopeCase { "caches", [](const Project&) { return TrashScope::caches(); },
+            { "~/Library/Caches/Yarn", "~/.npm/_cacache" }, { "archivebox.fill", "archivebox.fill" } },
+        ScopeCase { "everything", [](const Project&) { return TrashScope::everything(); },
+            { "web/build", "app/node_modules", "~/Library/Caches/Yarn", "~/.npm/_cacache" },
+            { "hammer.fill", "shippingbox.fill", "archivebox.fill", "archivebox.fill" } }),
+    [](const testing::TestParamInfo<ScopeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ConfirmTrashSheetTest, RowsAndTotalFollowSizesWhileOpen)
+{
+    ConfirmTrashSheet* sheet = open(TrashScope::project(web.id));
+    auto* total = child<LineLabel>(*sheet, "sheetTotalLabel");
+    EXPECT_EQ(child<LineLabel>(*sheet, "doomedSizeLabel")->text(), kEllipsis);
+    EXPECT_EQ(total->text(), "0 bytes");
+
+    send({ Events::SizeUpdated { build.id, 1'500'000 } });
+    EXPECT_EQ(child<LineLabel>(*sheet, "doomedSizeLabel")->text(), "1.5 MB");
+    EXPECT_EQ(total->text(), "1.5 MB");
+}
+
+TEST_F(ConfirmTrashSheetTest, ConfirmMovesTheScopeToTheTrashThenCloses)
+{
+    QPointer<ConfirmTrashSheet> sheet = open(TrashScope::project(app.id));
+    auto* confirm = child<QPushButton>(*sheet, "sheetConfirmButton");
+    EXPECT_EQ(confirm->text(), "Move to Trash");
+
+    std::optional<std::tuple<QString, bool, bool>> during;
+    whileTrashing(session, [&] {
+        during = { confirm->text(), confirm->isEnabled(),
+            child<QPushButton>(*sheet, "sheetCancelButton")->isEnabled() };
+    });
+    confirm->click();
+    ASSERT_TRUE(during);
+    EXPECT_EQ(std::get<0>(*during), "Moving…");
+    EXPECT_FALSE(std::get<1>(*during));
+    EXPECT_TRUE(std::get<2>(*during)) << "Cancel stays available";
+
+    ASSERT_TRUE(settle([&] { return sheet.isNull(); }));
+    EXPECT_FALSE(QFileInfo::exists(root + "/app/node_modules"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/web/build")) << "other scopes stay";
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Reclaimed 3 MB");
+}
+
+TEST_F(ConfirmTrashSheetTest, ClosingDuringTheRunLetsTheRunFinish)
+{
+    QPointer<ConfirmTrashSheet> sheet = open(TrashScope::caches());
+    bool closedDuringRun = false;
+    whileTrashing(session, [&] {
+        child<QPushButton>(*sheet, "sheetCancelButton")->click();
+        closedDuringRun = !sheet->isVisible();
+    });
+    child<QPushButton>(*sheet, "sheetConfirmButton")->click();
+    EXPECT_TRUE(closedDuringRun);
+    ASSERT_TRUE(settle([&] { return sheet.isNull(); }));
+
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("Library/Caches/Yarn")));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".npm/_cacache")));
+    EXPECT_TRUE(session.globalCaches().isEmpty());
+    ASSERT_TRUE(toasts.current());
+    EXPECT_TRUE(toasts.current()->message.startsWith("Reclaimed "));
+}
+
+TEST_F(ConfirmTrashSheetTest, EmptyListStillShowsTheTotalAndClosesOnConfirm)
+{
+    session.toggleItem(modules);
+    QPointer<ConfirmTrashSheet> sheet = open(TrashScope::project(app.id));
+    EXPECT_TRUE(sheet->rows().isEmpty());
+    EXPECT_EQ(child<LineLabel>(*sheet, "sheetTotalLabel")->text(), "0 bytes");
+    auto* confirm = child<QPushButton>(*sheet, "sheetConfirmButton");
+    EXPECT_TRUE(confirm->isEnabled());
+
+    confirm->click();
+    ASSERT_TRUE(settle([&] { return sheet.isNull(); }));
+    EXPECT_TRUE(QFileInfo::exists(root + "/app/node_modules"));
+    EXPECT_FALSE(toasts.current());
+}
+
+TEST_F(ConfirmTrashSheetTest, LongListScrollsUnderAFixedTitleAndFooter)
+{
+    QList<CleanableItem> many;
+    for (int i = 0; i < 40; ++i)
+        many.append(makeItem(web, QStringLiteral("out-%1").arg(i)));
+    send({ Events::ItemsClassified { web.id, many } });
+    ConfirmTrashSheet* sheet = open(TrashScope::everything());
+    ASSERT_EQ(sheet->rows().size(), 40 + 1 + 2);
+
+    auto* scroll = child<QScrollArea>(*sheet, "doomedScrollArea");
+    EXPECT_LE(scroll->height(), 250);
+    EXPECT_GT(scroll->widget()->sizeHint().height(), scroll->height());
+    EXPECT_TRUE(child<QWidget>(*sheet, "sheetTitle")->isVisible());
+    EXPECT_TRUE(child<QWidget>(*sheet, "sheetConfirmButton")->isVisible());
+    EXPECT_EQ(sheet->width(), 560);
+}
+
+TEST_F(ConfirmTrashSheetTest, ItemOutsideTheScannedFolderShowsItsFullPath)
+{
+    ConfirmTrashSheet* sheet = open(TrashScope::everything());
+    CleanableItem outside = modules;
+    outside.url = "/elsewhere/app/node_modules";
+    EXPECT_EQ(sheet->itemPath(outside), "/elsewhere/app/node_modules");
+    EXPECT_EQ(sheet->itemPath(modules), "app/node_modules");
+}

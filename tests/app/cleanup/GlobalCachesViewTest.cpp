@@ -1,0 +1,153 @@
+#include "app/cleanup/CleanupViewTesting.h"
+
+#include "cleanup/CacheRow.h"
+#include "cleanup/GlobalCachesView.h"
+#include "widgets/LineLabel.h"
+#include "widgets/MeasuredSize.h"
+
+#include "base/ByteCountFormatter.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace vellumtide;
+
+namespace {
+
+class GlobalCachesViewTest : public CleanupViewTest {
+protected:
+    void SetUp() override { ASSERT_TRUE(home.isValid()); }
+
+    void listCaches()
+    {
+        session.scanGlobalCaches();
+        ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
+    }
+
+    static QStringList ids(const QList<CacheRow*>& rows)
+    {
+        QStringList ids;
+        for (const CacheRow* row : rows)
+            ids.append(row->item().id());
+        return ids;
+    }
+
+    vellumtide::test::TempHome home;
+};
+
+} // namespace
+
+TEST_F(GlobalCachesViewTest, NoCacheFolderShowsTheEmptyCardUnderTheHeader)
+{
+    listCaches();
+    GlobalCachesView view(session);
+    view.resize(900, 500);
+    view.show();
+
+    EXPECT_TRUE(child<QWidget>(view, "emptyCard")->isVisible());
+    EXPECT_EQ(
+        child<LineLabel>(view, "emptyCardLabel")->text(), "No known developer caches found on this machine.");
+    EXPECT_FALSE(child<QWidget>(view, "cacheList")->isVisible());
+    EXPECT_TRUE(child<QWidget>(view, "TrashActionCluster")->isVisible());
+    EXPECT_TRUE(child<QToolButton>(view, "rescanCachesButton")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(view, "measuringLine")->isVisible());
+}
+
+TEST_F(GlobalCachesViewTest, CachesAreListedLargestFirstAndNothingIsTicked)
+{
+    home.writeFile("Library/Caches/Homebrew/bottle.tar.gz", QByteArray(40'000, 'b'));
+    home.makeDir("Library/Caches/Yarn");
+    home.writeFile(".gradle/caches/modules/lib.jar", QByteArray(200'000, 'g'));
+    home.makeDir("go/pkg/mod/cache");
+    GlobalCachesView view(session);
+    view.resize(900, 600);
+    view.show();
+
+    // Tiny folders may be measured before the listing returns, so the page is checked against
+    // whatever the session holds at this point.
+    session.scanGlobalCaches();
+    EXPECT_EQ(child<QWidget>(view, "measuringLine")->isVisible(), session.isCacheScanning());
+    EXPECT_EQ(child<QToolButton>(view, "rescanCachesButton")->isEnabled(), !session.isCacheScanning());
+    EXPECT_EQ(view.rows().size(), 4);
+    for (const CacheRow* row : view.rows())
+        EXPECT_EQ(
+            row->sizeText(), MeasuredSize::text(MeasuredSize::of(session.cacheSizeByID(), row->item().id())));
+
+    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
+    EXPECT_FALSE(child<QWidget>(view, "measuringLine")->isVisible());
+    EXPECT_TRUE(child<QToolButton>(view, "rescanCachesButton")->isEnabled());
+    EXPECT_EQ(ids(view.rows()),
+        (QStringList {
+            ".gradle/caches", "Library/Caches/Homebrew", "Library/Caches/Yarn", "go/pkg/mod/cache" }))
+        << "largest first; the two empty ones keep the catalog order";
+    const CacheRow* gradle = view.rows().first();
+    EXPECT_EQ(
+        gradle->sizeText(), ByteCountFormatter::string(session.cacheSizeByID().value(".gradle/caches")));
+    EXPECT_EQ(gradle->pathText(), "~/.gradle/caches");
+    EXPECT_EQ(
+        gradle->tooltip(), "Dependency and build caches. Downloaded again and rebuilt on the next build.");
+    for (const CacheRow* row : view.rows())
+        EXPECT_FALSE(row->isTicked());
+    saveScreenshot(view, "global-caches");
+}
+
+TEST_F(GlobalCachesViewTest, CheckboxFlipsTheTickAndTheClusterFollows)
+{
+    home.writeFile("Library/Caches/pip/wheel.whl", QByteArray(10'000, 'p'));
+    listCaches();
+    GlobalCachesView view(session);
+    CacheRow* pip = view.rows().value(0);
+    ASSERT_NE(pip, nullptr);
+    auto* box = pip->findChild<QCheckBox*>("rowCheckBox");
+    auto* button = child<QPushButton>(view, "moveToTrashButton");
+
+    box->click();
+    EXPECT_TRUE(session.selectedCacheIDs().contains("Library/Caches/pip"));
+    EXPECT_TRUE(pip->isTicked());
+    EXPECT_EQ(button->text(), "Move 1 item to Trash");
+
+    box->click();
+    EXPECT_FALSE(session.selectedCacheIDs().contains("Library/Caches/pip"));
+    EXPECT_FALSE(pip->isTicked());
+    EXPECT_EQ(button->text(), "Move to Trash");
+}
+
+TEST_F(GlobalCachesViewTest, RescanUnticksButKeepsTheRowsAndTheirSizes)
+{
+    home.writeFile(".cargo/registry/index/crate", QByteArray(8'000, 'c'));
+    listCaches();
+    GlobalCachesView view(session);
+    CacheRow* cargo = view.rows().value(0);
+    ASSERT_NE(cargo, nullptr);
+    session.toggleCache(cargo->item());
+    const QString measured = cargo->sizeText();
+
+    child<QToolButton>(view, "rescanCachesButton")->click();
+    EXPECT_EQ(view.rows().value(0), cargo);
+    EXPECT_FALSE(cargo->isTicked());
+    EXPECT_EQ(cargo->sizeText(), measured) << "the earlier size stays until the new one arrives";
+    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
+}
+
+TEST_F(GlobalCachesViewTest, TrashedCachesLeaveTheList)
+{
+    home.writeFile(".m2/repository/a.jar", QByteArray(1'000, 'm'));
+    home.writeFile(".npm/_cacache/index", QByteArray(1'000, 'n'));
+    listCaches();
+    GlobalCachesView view(session);
+    ASSERT_EQ(view.rows().size(), 2);
+
+    session.toggleCache(view.rows().at(0)->item());
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+    ASSERT_EQ(view.rows().size(), 1);
+
+    session.toggleCache(view.rows().at(0)->item());
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_TRUE(child<QWidget>(view, "emptyCard")->isVisibleTo(&view));
+}

@@ -1,0 +1,218 @@
+#include "app/cleanup/ScanSessionFakes.h"
+#include "support/TestNames.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace vellumtide;
+using namespace std::chrono_literals;
+namespace Events = vellumtide::ScanEvents;
+namespace Archive = vellumtide::ArchiveEvents;
+
+namespace {
+const QString kRoot = QStringLiteral("/code");
+
+SavedDestination share(const QString& smbURL, SavedDestination::Kind kind = SavedDestination::Kind::smb)
+{
+    return { QUuid::createUuid(), kind, "NAS", smbURL, "bob", "nas.local", "/srv" };
+}
+} // namespace
+
+class ScanSessionArchiveTest : public ScanSessionTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(volume.isValid());
+        mounter->folder = volume.path();
+        scan(kRoot,
+            { Events::ProjectDiscovered { app }, Events::ProjectDiscovered { inside },
+                Events::ProjectDiscovered { sibling }, Events::ItemsClassified { inside.id, { insideItem } },
+                Events::SizeUpdated { insideItem.id, 10 },
+                Events::GitStatusUpdated { inside.id, detailsWith(GitStatus::fullySynced()) } });
+    }
+
+    QTemporaryDir volume;
+    const Project app = makeProject(kRoot + "/app");
+    // Nested by folder only: its parent id names nobody.
+    const Project inside = makeProject(kRoot + "/app/tools/gen", QUuid::createUuid());
+    const Project sibling = makeProject(kRoot + "/app-old");
+    const CleanableItem insideItem = makeItem(inside, "node_modules");
+    const ArchiveLocation location = ArchiveLocations::Folder { "/Volumes/Drive/MossgateArchive/app" };
+};
+
+TEST_F(ScanSessionArchiveTest, AFinishedRunForgetsTheProjectAndReportsAfterAPause)
+{
+    session.setSelection(SidebarSelection::project(inside.id));
+    std::optional<qsizetype> projectsWhenRecorded;
+    std::optional<ArchiveLocation> recorded;
+    session.setOnArchived([&](const Project& project, const ArchiveLocation& where) {
+        EXPECT_EQ(project, app);
+        recorded = where;
+        projectsWhenRecorded = session.projects().size();
+    });
+
+    session.trackArchive(app, archives.stream(app.url, "/Volumes/Drive/MossgateArchive"), location);
+    ASSERT_EQ(archives.starts.size(), 1u);
+    EXPECT_EQ(session.archiveProgress(), (ArchiveProgress { app.id, "app", 0, 0, {}, false }));
+
+    archives.send({ Archive::Progress { 10, 100, "src/main.c" } });
+    ASSERT_TRUE(settle([&] { return session.archiveProgress()->copiedBytes == 10; }));
+    EXPECT_EQ(session.archiveProgress(), (ArchiveProgress { app.id, "app", 10, 100, "src/main.c", false }));
+
+    archives.send({ Archive::Verifying {}, Archive::Finished { "Drive" } });
+    ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
+    EXPECT_EQ(recorded, location);
+    EXPECT_EQ(projectsWhenRecorded, 3) << "recorded before the project leaves the results";
+    EXPECT_EQ(session.projects(), QList<Project> { sibling })
+        << "removal follows the folder, not the parent id";
+    EXPECT_FALSE(session.selectedItemIDs().contains(insideItem.id));
+    EXPECT_FALSE(session.sizeByItem().contains(insideItem.id));
+    EXPECT_FALSE(session.gitDetailsByProject().contains(inside.id));
+    EXPECT_EQ(session.selection(), SidebarSelection::project(sibling.id));
+    EXPECT_EQ(toasts.current(), std::nullopt) << "the sheet closes first";
+
+    EXPECT_EQ(pauses.runAll(), 1);
+    EXPECT_EQ(pauses.elapsed, 350ms);
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Archived app to Drive. The original is in the Trash.");
+    EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::info);
+    EXPECT_EQ(session.archiveErrorMessage(), std::nullopt);
+}
+
+TEST_F(ScanSessionArchiveTest, AFailedRunKeepsTheProjectAndShowsTheServiceMessage)
+{
+    session.setSelection(SidebarSelection(SidebarSelection::Kind::apps));
+    session.trackArchive(app, archives.stream(app.url, "/x"), location);
+    archives.send({ Archive::Failed { "disk full" } });
+    ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
+    pauses.runAll();
+    EXPECT_EQ(session.archiveErrorMessage(), "Archiving app failed: disk full");
+    EXPECT_EQ(session.projects().size(), 3);
+    EXPECT_EQ(toasts.current(), std::nullopt);
+    EXPECT_EQ(session.selection(), SidebarSelection(SidebarSelection::Kind::apps));
+}
+
+TEST_F(ScanSessionArchiveTest, ASecondRunIsDroppedUnstarted)
+{
+    session.trackArchive(app, archives.stream(app.url, "/x"), location);
+    session.trackArchive(sibling, archives.stream(sibling.url, "/x"), location);
+    session.archive(sibling, share("not a url"));
+    EXPECT_EQ(archives.starts.size(), 1u);
+    EXPECT_EQ(session.archiveProgress()->projectID, app.id);
+    EXPECT_EQ(session.archiveErrorMessage(), std::nullopt) << "not even the invalid address is reported";
+}
+
+TEST_F(ScanSessionArchiveTest, CancellingARunStopsTheCopyAndIgnoresWhatFollows)
+{
+    session.trackArchive(app, archives.stream(app.url, "/x"), location);
+    archives.send({ Archive::Progress { 1, 2, "a" } });
+    ASSERT_TRUE(settle([&] { return session.archiveProgress()->copiedBytes == 1; }));
+
+    session.cancelArchive();
+    EXPECT_TRUE(archives.starts.back().run->cancelled);
+    EXPECT_EQ(session.archiveProgress(), std::nullopt);
+    archives.send({ Archive::Finished { "Drive" } });
+    QCoreApplication::processEvents();
+    pauses.runAll();
+    EXPECT_EQ(session.projects().size(), 3);
+    EXPECT_EQ(toasts.current(), std::nullopt);
+}
+
+struct InvalidShareCase {
+    const char* name;
+    const char* smbURL;
+    SavedDestination::Kind kind;
+    const char* message;
+};
+
+class ScanSessionInvalidShareTest : public ScanSessionArchiveTest,
+                                    public testing::WithParamInterface<InvalidShareCase> { };
+
+TEST_P(ScanSessionInvalidShareTest, IsRefusedWithoutShowingAPassword)
+{
+    session.archive(app, share(GetParam().smbURL, GetParam().kind));
+    EXPECT_EQ(session.archiveErrorMessage(), GetParam().message);
+    EXPECT_EQ(session.archiveProgress(), std::nullopt);
+    EXPECT_TRUE(mounter->requested.isEmpty());
+    EXPECT_TRUE(archives.starts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, ScanSessionInvalidShareTest,
+    testing::Values(InvalidShareCase { "ssh_destination", "smb://nas.local/Backups",
+                        SavedDestination::Kind::ssh, "Invalid SMB URL: smb://nas.local/Backups" },
+        InvalidShareCase { "no_share", "smb://bob:hunter2@nas.local/", SavedDestination::Kind::smb,
+            "Invalid SMB URL: smb://bob@nas.local/" },
+        InvalidShareCase { "dot_dot_component", "smb://nas.local/a/..", SavedDestination::Kind::smb,
+            "Invalid SMB URL: smb://nas.local/a/.." },
+        InvalidShareCase { "encoded_slash_dot_dot", "smb://nas.local/a%2F..", SavedDestination::Kind::smb,
+            "Invalid SMB URL: smb://nas.local/a%2F.." },
+        InvalidShareCase { "http_scheme", "http://nas.local/Backups", SavedDestination::Kind::smb,
+            "Invalid SMB URL: http://nas.local/Backups" },
+        InvalidShareCase {
+            "no_host", "smb:///Backups", SavedDestination::Kind::smb, "Invalid SMB URL: smb:///Backups" },
+        InvalidShareCase { "space_in_host", "smb://bob:hunter2@nas local/Backups",
+            SavedDestination::Kind::smb, "Invalid SMB URL: smb://bob@nas local/Backups" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+TEST_F(ScanSessionArchiveTest, AMountedShareIsArchivedIntoAtOnce)
+{
+    mounter->mountAfterPolls = 0;
+    session.archive(app, share("smb://nas.local/Backups"));
+    ASSERT_EQ(archives.starts.size(), 1u);
+    EXPECT_EQ(archives.starts.back().folder, app.url);
+    EXPECT_EQ(archives.starts.back().destination, volume.path() + "/MossgateArchive");
+    EXPECT_EQ(mounter->lastShareName, "Backups");
+    EXPECT_TRUE(mounter->requested.isEmpty());
+    EXPECT_EQ(session.archiveProgress()->currentPath, QString()) << "no connecting state";
+}
+
+TEST_F(ScanSessionArchiveTest, AShareThatMountsLaterIsArchivedIntoOnceFound)
+{
+    mounter->mountAfterPolls = 7; // one look before connecting, one at once after, then one per pause
+    std::optional<ArchiveLocation> recorded;
+    session.setOnArchived([&](const Project&, const ArchiveLocation& where) { recorded = where; });
+
+    session.archive(app, share("smb://bob:hunter2@nas.local/Backups"));
+    EXPECT_EQ(mounter->requested, QStringList { "smb://bob:hunter2@nas.local/Backups" });
+    EXPECT_EQ(session.archiveProgress()->currentPath, "Connecting to smb://bob@nas.local/Backups…");
+    EXPECT_TRUE(archives.starts.empty());
+
+    pauses.runAll();
+    EXPECT_EQ(pauses.elapsed, 3000ms);
+    ASSERT_EQ(archives.starts.size(), 1u);
+    EXPECT_EQ(session.archiveProgress()->currentPath, QString());
+    archives.send({ Archive::Finished { "NAS" } });
+    ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
+    EXPECT_EQ(recorded, ArchiveLocation(ArchiveLocations::Folder { volume.path() + "/MossgateArchive/app" }));
+}
+
+TEST_F(ScanSessionArchiveTest, AShareThatNeverMountsIsReportedAfterFortyPolls)
+{
+    session.archive(app, share("smb://nas.local/Backups"));
+    pauses.runAll();
+    EXPECT_EQ(pauses.elapsed, 20000ms);
+    EXPECT_EQ(mounter->polls, 42);
+    EXPECT_EQ(session.archiveProgress(), std::nullopt);
+    EXPECT_TRUE(archives.starts.empty());
+    EXPECT_EQ(session.archiveErrorMessage(),
+        "Could not mount smb://nas.local/Backups. Connect to it once in Finder (Cmd+K) so macOS saves the "
+        "login.");
+}
+
+TEST_F(ScanSessionArchiveTest, CancellingTheWaitArchivesAndTrashesNothing)
+{
+    mounter->mountAfterPolls = 3;
+    session.archive(app, share("smb://nas.local/Backups"));
+    session.trackArchive(sibling, archives.stream(sibling.url, "/x"), location);
+    EXPECT_TRUE(archives.starts.empty()) << "a run waits for no share of another";
+
+    session.cancelArchive();
+    EXPECT_EQ(session.archiveProgress(), std::nullopt);
+    pauses.runAll();
+    EXPECT_TRUE(archives.starts.empty());
+    EXPECT_EQ(session.archiveErrorMessage(), std::nullopt);
+    EXPECT_EQ(session.projects().size(), 3);
+}

@@ -1,0 +1,276 @@
+#include "app/cleanup/ScanSessionFakes.h"
+
+#include "base/ByteCountFormatter.h"
+#include "scan/SizeCalculator.h"
+
+#include "support/TempHome.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace vellumtide;
+namespace Events = vellumtide::ScanEvents;
+
+namespace {
+CleanableItem itemAt(
+    const Project& project, const QString& url, CleanConfidence confidence = CleanConfidence::safe)
+{
+    CleanableItem item = makeItem(project, "x", confidence);
+    item.url = url;
+    item.name = url.section(u'/', -1);
+    return item;
+}
+
+QStringList urls(const QList<CleanableItem>& items)
+{
+    QStringList result;
+    for (const CleanableItem& item : items)
+        result.append(item.url);
+    return result;
+}
+} // namespace
+
+// ---- Selection queries over scripted results ----------------------------------------------------
+
+TEST_F(ScanSessionTest, SelectedItemsDropWhatLiesInsideAnotherTickedItem)
+{
+    const Project p = makeProject("/p");
+    const CleanableItem inner = itemAt(p, "/p/node_modules/pkg/.cache");
+    const CleanableItem outer = itemAt(p, "/p/node_modules");
+    const CleanableItem build = itemAt(p, "/p/build");
+    const CleanableItem buildTools = itemAt(p, "/p/build-tools");
+    const CleanableItem twin = itemAt(p, "/p/build");
+    scan("/",
+        { Events::ProjectDiscovered { p },
+            Events::ItemsClassified { p.id, { inner, outer, build, buildTools, twin } } });
+
+    EXPECT_EQ(urls(session.selectedItems(TrashScope::project(p.id))),
+        (QStringList { "/p/build", "/p/build-tools", "/p/node_modules" }));
+    EXPECT_EQ(session.selectedItems(TrashScope::project(p.id)).first().id, build.id)
+        << "of two ticked items with one path, the first is kept";
+    EXPECT_TRUE(session.selectedItems(TrashScope::caches()).isEmpty());
+    EXPECT_TRUE(session.selectedItems(TrashScope::project(QUuid::createUuid())).isEmpty());
+}
+
+TEST_F(ScanSessionTest, PathLengthsCountCharactersAsReadersSeeThem)
+{
+    const Project p = makeProject("/p");
+    const CleanableItem accented = itemAt(p, QString::fromUtf8("/p/e\u0301e"));
+    const CleanableItem plain = itemAt(p, "/p/ab");
+    scan("/", { Events::ProjectDiscovered { p }, Events::ItemsClassified { p.id, { accented, plain } } });
+    EXPECT_EQ(session.selectedItems(TrashScope::project(p.id)), (QList<CleanableItem> { accented, plain }));
+}
+
+TEST_F(ScanSessionTest, SumsCountUnmeasuredAsZeroAndReclaimableOnlySafeItems)
+{
+    const Project p = makeProject("/p");
+    const Project q = makeProject("/q");
+    const CleanableItem safe = itemAt(p, "/p/node_modules");
+    const CleanableItem caution = itemAt(p, "/p/out", CleanConfidence::caution);
+    const CleanableItem unmeasured = itemAt(q, "/q/target");
+    scan("/",
+        { Events::ProjectDiscovered { p }, Events::ProjectDiscovered { q },
+            Events::ItemsClassified { p.id, { safe, caution } },
+            Events::ItemsClassified { q.id, { unmeasured } }, Events::SizeUpdated { safe.id, 100 },
+            Events::SizeUpdated { caution.id, 50 } });
+    session.toggleItem(caution);
+
+    EXPECT_EQ(session.selectedBytes(TrashScope::everything()), 150);
+    EXPECT_EQ(session.selectedBytes(TrashScope::project(q.id)), 0);
+    EXPECT_EQ(session.reclaimableBytes(p.id), 100);
+    EXPECT_EQ(session.reclaimableBytes(QUuid::createUuid()), 0);
+    EXPECT_EQ(session.totalReclaimableBytes(), 100);
+    EXPECT_EQ(session.selectedPlaceCount(), 2);
+}
+
+TEST_F(ScanSessionTest, APlaceIsNotCountedForAnItemInsideAnotherProjectsTickedFolder)
+{
+    const Project outer = makeProject("/w");
+    const Project inner = makeProject("/w/vendor/lib", outer.id);
+    scan("/",
+        { Events::ProjectDiscovered { outer }, Events::ProjectDiscovered { inner },
+            Events::ItemsClassified { outer.id, { itemAt(outer, "/w/vendor") } },
+            Events::ItemsClassified { inner.id, { itemAt(inner, "/w/vendor/lib/node_modules") } } });
+    EXPECT_EQ(session.selectedPlaceCount(), 1);
+}
+
+TEST_F(ScanSessionTest, NothingTickedMeansNoRun)
+{
+    QSignalSpy trashing(&session, &ScanSession::isTrashingChanged);
+    QSignalSpy failures(&session, &ScanSession::trashFailuresChanged);
+    EXPECT_TRUE(session.trash(TrashScope::everything()).isFinished());
+    EXPECT_EQ(trashing.count(), 0);
+    EXPECT_EQ(failures.count(), 0);
+    EXPECT_EQ(toasts.current(), std::nullopt);
+}
+
+// ---- Runs and caches over real files in a fresh home --------------------------------------------
+
+class ScanSessionFilesTest : public ScanSessionTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        root = home.makeDir("Code");
+        web = makeProject(root + "/web");
+        ui = makeProject(root + "/web/packages/ui", web.id);
+        api = makeProject(root + "/api");
+        webModules = itemAt(web, folderWithFile("Code/web/node_modules"));
+        webWhole = itemAt(web, web.url, CleanConfidence::reclonable);
+        uiModules = itemAt(ui, folderWithFile("Code/web/packages/ui/node_modules"));
+        apiTarget = itemAt(api, folderWithFile("Code/api/target"));
+        apiGone = itemAt(api, root + "/api/dist");
+        apiEscape = itemAt(api, home.makeSymlink("Code/api/escape", home.makeDir("Outside")));
+        scan(root,
+            { Events::ProjectDiscovered { web }, Events::ProjectDiscovered { ui },
+                Events::ProjectDiscovered { api },
+                Events::ItemsClassified { web.id, { webModules, webWhole } },
+                Events::ItemsClassified { ui.id, { uiModules } },
+                Events::ItemsClassified { api.id, { apiTarget, apiGone, apiEscape } },
+                Events::SizeUpdated { webModules.id, 3000 }, Events::SizeUpdated { uiModules.id, 700 },
+                Events::SizeUpdated { apiTarget.id, 5000 }, Events::SizeUpdated { apiGone.id, 11 } });
+    }
+
+    QString folderWithFile(const QString& relative)
+    {
+        home.writeFile(relative + "/file.bin", QByteArray(10000, 'x'));
+        return home.filePath(relative);
+    }
+
+    // Lists the caches and waits for their measurement.
+    void listCaches()
+    {
+        session.scanGlobalCaches();
+        ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
+    }
+
+    std::optional<GlobalCacheItem> cache(const QString& id) const
+    {
+        for (const GlobalCacheItem& item : session.globalCaches())
+            if (item.id() == id) return item;
+        return std::nullopt;
+    }
+
+    bool inTrash(const QString& name) const
+    {
+        return QFileInfo::exists(home.dataHome() + "/Trash/files/" + name);
+    }
+
+    void trashAndWait(const TrashScope& scope)
+    {
+        QFuture<void> run = session.trash(scope);
+        ASSERT_TRUE(settle([&] { return run.isFinished(); }));
+    }
+
+    vellumtide::test::TempHome home;
+    QString root;
+    Project web, ui, api;
+    CleanableItem webModules, webWhole, uiModules, apiTarget, apiGone, apiEscape;
+};
+
+TEST_F(ScanSessionFilesTest, CachesAreListedInCatalogOrderAndMeasured)
+{
+    const QString cargo = folderWithFile(".cargo/registry");
+    const QString brew = folderWithFile("Library/Caches/Homebrew");
+    QSignalSpy listed(&session, &ScanSession::globalCachesChanged);
+
+    session.scanGlobalCaches();
+    session.scanGlobalCaches();
+    EXPECT_TRUE(session.isCacheScanning());
+    EXPECT_EQ(listed.count(), 1) << "a listing asked for while one runs is dropped";
+    ASSERT_EQ(session.globalCaches().size(), 2);
+    EXPECT_EQ(session.globalCaches().at(0).entry.url, brew);
+    EXPECT_EQ(session.globalCaches().at(1).entry.url, cargo);
+    EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
+
+    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
+    EXPECT_EQ(session.cacheSizeByID().value("Library/Caches/Homebrew"), SizeCalculator::size(brew));
+    EXPECT_EQ(session.totalCacheBytes(), SizeCalculator::size(brew) + SizeCalculator::size(cargo));
+}
+
+TEST_F(ScanSessionFilesTest, ARelistingUnticksAndKeepsOldSizesUntilRemeasured)
+{
+    folderWithFile("Library/Caches/Homebrew");
+    const QString cargo = folderWithFile(".cargo/registry");
+    listCaches();
+    for (const GlobalCacheItem& item : session.globalCaches())
+        session.toggleCache(item);
+    ASSERT_EQ(session.selectedCacheIDs().size(), 2);
+    const qint64 cargoSize = session.cacheSizeByID().value(".cargo/registry");
+    ASSERT_GT(cargoSize, 0);
+    ASSERT_TRUE(QDir(cargo).removeRecursively());
+
+    session.scanGlobalCaches();
+    EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
+    EXPECT_EQ(session.globalCaches().size(), 1);
+    EXPECT_EQ(session.cacheSizeByID().value(".cargo/registry"), cargoSize);
+    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
+    EXPECT_EQ(session.totalCacheBytes(), session.cacheSizeByID().value("Library/Caches/Homebrew"));
+}
+
+TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
+{
+    folderWithFile("Library/Caches/Homebrew");
+    listCaches();
+    session.toggleCache(*cache("Library/Caches/Homebrew"));
+    const qint64 cacheBytes = session.cacheSizeByID().value("Library/Caches/Homebrew");
+    session.toggleItem(uiModules);
+    ASSERT_EQ(session.selectedItems(TrashScope::everything()),
+        (QList<CleanableItem> { apiGone, apiTarget, apiEscape, webModules }));
+
+    QFuture<void> run = session.trash(TrashScope::everything());
+    EXPECT_TRUE(session.isTrashing());
+    EXPECT_TRUE(session.trash(TrashScope::everything()).isFinished()) << "a second run is dropped";
+    ASSERT_TRUE(settle([&] { return run.isFinished(); }));
+
+    EXPECT_FALSE(session.isTrashing());
+    EXPECT_TRUE(inTrash("target"));
+    EXPECT_TRUE(inTrash("Homebrew"));
+    EXPECT_FALSE(QFileInfo::exists(apiTarget.url));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("Outside"))) << "a link that leads outside stays";
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(5000 + 3000 + cacheBytes));
+    EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::success);
+    EXPECT_EQ(session.trashFailures(),
+        (QList<TrashFailure> { { apiGone.url, "No longer exists" },
+            { apiEscape.url, "Refused: resolves outside the scanned folder" } }));
+
+    EXPECT_EQ(session.itemsByProject().value(api.id), (QList<CleanableItem> { apiGone, apiEscape }));
+    EXPECT_TRUE(session.selectedItemIDs().contains(apiGone.id)) << "what failed stays ticked";
+    EXPECT_FALSE(session.sizeByItem().contains(apiTarget.id));
+    EXPECT_TRUE(session.globalCaches().isEmpty());
+    EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
+    EXPECT_FALSE(session.cacheSizeByID().contains("Library/Caches/Homebrew"));
+    EXPECT_EQ(session.projects(), (QList<Project> { web, ui, api }));
+    EXPECT_EQ(session.itemsByProject().value(web.id), QList<CleanableItem> { webWhole });
+    EXPECT_EQ(session.itemsByProject().value(ui.id), QList<CleanableItem> { uiModules });
+}
+
+TEST_F(ScanSessionFilesTest, TrashingAWholeProjectDropsItAndTheProjectsInsideIt)
+{
+    session.setSelection(SidebarSelection::project(ui.id));
+    session.toggleItem(webWhole);
+    ASSERT_EQ(session.selectedItems(TrashScope::project(web.id)), QList<CleanableItem> { webWhole });
+    trashAndWait(TrashScope::project(web.id));
+
+    EXPECT_TRUE(inTrash("web"));
+    EXPECT_EQ(session.projects(), QList<Project> { api });
+    EXPECT_FALSE(session.itemsByProject().contains(ui.id));
+    EXPECT_FALSE(session.gitDetailsByProject().contains(web.id));
+    EXPECT_FALSE(session.selectedItemIDs().contains(uiModules.id));
+    EXPECT_FALSE(session.sizeByItem().contains(uiModules.id));
+    EXPECT_EQ(session.selection(), SidebarSelection::project(api.id));
+    EXPECT_TRUE(session.selectedItemIDs().contains(apiTarget.id)) << "other scopes keep their ticks";
+}
+
+TEST_F(ScanSessionFilesTest, ARunWhereEverythingFailsShowsNoToast)
+{
+    session.toggleItem(apiTarget);
+    trashAndWait(TrashScope::project(api.id));
+    EXPECT_EQ(toasts.current(), std::nullopt);
+    EXPECT_EQ(session.trashFailures().size(), 2);
+    EXPECT_EQ(
+        session.itemsByProject().value(api.id), (QList<CleanableItem> { apiTarget, apiGone, apiEscape }));
+    EXPECT_FALSE(session.isTrashing());
+}

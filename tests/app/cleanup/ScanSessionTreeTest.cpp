@@ -1,0 +1,214 @@
+#include "app/cleanup/ScanSessionFakes.h"
+#include "support/TestNames.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace vellumtide;
+namespace Events = vellumtide::ScanEvents;
+
+namespace {
+const QString kRoot = QStringLiteral("/code");
+
+QStringList names(const QList<ProjectNode>& nodes)
+{
+    QStringList result;
+    for (const ProjectNode& node : nodes)
+        result.append(node.project.name);
+    return result;
+}
+
+// A project with one safe item of `bytes`.
+std::vector<ScanEvent> sizedProject(const Project& project, qint64 bytes)
+{
+    const CleanableItem item = makeItem(project, "node_modules");
+    return { Events::ProjectDiscovered { project }, Events::ItemsClassified { project.id, { item } },
+        Events::SizeUpdated { item.id, bytes } };
+}
+
+std::vector<ScanEvent> joined(std::initializer_list<std::vector<ScanEvent>> parts)
+{
+    std::vector<ScanEvent> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+} // namespace
+
+TEST_F(ScanSessionTest, NoProjectsMeansNoFacts)
+{
+    const QUuid unknown = QUuid::createUuid();
+    EXPECT_TRUE(session.projectTree().isEmpty());
+    EXPECT_EQ(session.unsyncedProjects(), 0);
+    EXPECT_EQ(session.gitStatus(unknown), std::nullopt);
+    EXPECT_EQ(session.gitDetails(unknown), std::nullopt);
+    EXPECT_FALSE(session.isStale(unknown));
+    EXPECT_TRUE(session.duplicateClones(unknown).isEmpty());
+}
+
+TEST_F(ScanSessionTest, SizeOrderIsLargestFirstWithTiesInScanOrder)
+{
+    const Project a = makeProject(kRoot + "/A");
+    const Project b = makeProject(kRoot + "/B");
+    const Project c = makeProject(kRoot + "/C");
+    const Project big = makeProject(kRoot + "/A/big", a.id);
+    const Project small = makeProject(kRoot + "/A/small", a.id);
+    const CleanableItem caution = makeItem(c, "huge", CleanConfidence::caution);
+    scan(kRoot,
+        joined({ sizedProject(a, 5), sizedProject(b, 9), sizedProject(c, 5), sizedProject(small, 1),
+            sizedProject(big, 100),
+            { Events::ItemsClassified { c.id, { caution } }, Events::SizeUpdated { caution.id, 1000 } } }));
+
+    const QList<ProjectNode> tree = session.projectTree();
+    EXPECT_EQ(names(tree), (QStringList { "B", "A", "C" })) << "children do not move their parent";
+    ASSERT_TRUE(tree.at(1).children);
+    EXPECT_EQ(names(*tree.at(1).children), (QStringList { "big", "small" }));
+    EXPECT_EQ(tree.at(0).children, std::nullopt);
+}
+
+TEST_F(ScanSessionTest, ActivityOrderIsOldestFirstWithUnknownDatesLeading)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const Project today = makeProject(kRoot + "/today");
+    const Project yearOld = makeProject(kRoot + "/yearOld");
+    const Project noDetails = makeProject(kRoot + "/noDetails");
+    const Project noDate = makeProject(kRoot + "/noDate");
+    scan(kRoot,
+        { Events::ProjectDiscovered { today }, Events::ProjectDiscovered { yearOld },
+            Events::ProjectDiscovered { noDetails }, Events::ProjectDiscovered { noDate },
+            Events::GitStatusUpdated { today.id, detailsWith(GitStatus::fullySynced(), {}, now) },
+            Events::GitStatusUpdated {
+                yearOld.id, detailsWith(GitStatus::fullySynced(), {}, now.addYears(-1)) },
+            Events::GitStatusUpdated { noDate.id, detailsWith(GitStatus::notARepo()) } });
+    QSignalSpy sortMode(&session, &ScanSession::sortModeChanged);
+    session.setSortMode(ProjectSortMode::activity);
+    session.setSortMode(ProjectSortMode::activity);
+    EXPECT_EQ(sortMode.count(), 1);
+    EXPECT_EQ(names(session.projectTree()), (QStringList { "noDetails", "noDate", "yearOld", "today" }));
+}
+
+TEST_F(ScanSessionTest, UnsyncedFilterKeepsOnlyBranchesWithUnsyncedWork)
+{
+    const Project syncedParent = makeProject(kRoot + "/syncedParent");
+    const Project dirtyChild = makeProject(kRoot + "/syncedParent/dirty", syncedParent.id);
+    const Project syncedChild = makeProject(kRoot + "/syncedParent/synced", syncedParent.id);
+    const Project allSynced = makeProject(kRoot + "/allSynced");
+    const Project allSyncedChild = makeProject(kRoot + "/allSynced/child", allSynced.id);
+    const Project dirtyLeaf = makeProject(kRoot + "/dirtyLeaf");
+    const Project pending = makeProject(kRoot + "/pending");
+    const Project orphan = makeProject(kRoot + "/orphan", QUuid::createUuid());
+    scan(kRoot,
+        { Events::ProjectDiscovered { syncedParent }, Events::ProjectDiscovered { dirtyChild },
+            Events::ProjectDiscovered { syncedChild }, Events::ProjectDiscovered { allSynced },
+            Events::ProjectDiscovered { allSyncedChild }, Events::ProjectDiscovered { dirtyLeaf },
+            Events::ProjectDiscovered { pending }, Events::ProjectDiscovered { orphan },
+            Events::GitStatusUpdated { syncedParent.id, detailsWith(GitStatus::fullySynced()) },
+            Events::GitStatusUpdated { dirtyChild.id, detailsWith(GitStatus::dirty(0)) },
+            Events::GitStatusUpdated { syncedChild.id, detailsWith(GitStatus::fullySynced()) },
+            Events::GitStatusUpdated { allSynced.id, detailsWith(GitStatus::noRemote()) },
+            Events::GitStatusUpdated { allSyncedChild.id, detailsWith(GitStatus::notARepo()) },
+            Events::GitStatusUpdated { dirtyLeaf.id, detailsWith(GitStatus::upstreamGone()) },
+            Events::GitStatusUpdated { orphan.id, detailsWith(GitStatus::dirty(1)) } });
+    EXPECT_EQ(
+        names(session.projectTree()), (QStringList { "syncedParent", "allSynced", "dirtyLeaf", "pending" }))
+        << "a project whose parent is unknown is not in the tree";
+
+    session.setShowOnlyUnsynced(true);
+    const QList<ProjectNode> tree = session.projectTree();
+    EXPECT_EQ(names(tree), (QStringList { "syncedParent", "dirtyLeaf" }));
+    ASSERT_TRUE(tree.at(0).children);
+    EXPECT_EQ(names(*tree.at(0).children), QStringList { "dirty" });
+    EXPECT_EQ(tree.at(1).children, std::nullopt);
+    EXPECT_EQ(session.unsyncedProjects(), 3);
+}
+
+struct UnsyncedCase {
+    const char* name;
+    GitStatus status;
+    bool unsynced;
+};
+
+class ScanSessionUnsyncedTest : public ScanSessionTest, public testing::WithParamInterface<UnsyncedCase> { };
+
+TEST_P(ScanSessionUnsyncedTest, CountsAndFiltersByTheSameRule)
+{
+    const Project p = makeProject(kRoot + "/p");
+    scan(kRoot,
+        { Events::ProjectDiscovered { p },
+            Events::GitStatusUpdated { p.id, detailsWith(GetParam().status) } });
+    session.setShowOnlyUnsynced(true);
+    EXPECT_EQ(session.unsyncedProjects(), GetParam().unsynced ? 1 : 0);
+    EXPECT_EQ(session.projectTree().size(), GetParam().unsynced ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ScanSessionUnsyncedTest,
+    testing::Values(UnsyncedCase { "dirty", GitStatus::dirty(0), true },
+        UnsyncedCase { "ahead_of_remote", GitStatus::aheadOfRemote(0), true },
+        UnsyncedCase { "no_upstream", GitStatus::noUpstream(), true },
+        UnsyncedCase { "upstream_gone", GitStatus::upstreamGone(), true },
+        UnsyncedCase { "fully_synced", GitStatus::fullySynced(), false },
+        UnsyncedCase { "no_remote", GitStatus::noRemote(), false },
+        UnsyncedCase { "not_a_repo", GitStatus::notARepo(), false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+TEST_F(ScanSessionTest, StaleMeansMoreThan180DaysSinceTheLastCommit)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime commit = now.addSecs(-15552000);
+    const Project p = makeProject(kRoot + "/p");
+    const Project noDate = makeProject(kRoot + "/noDate");
+    scan(kRoot,
+        { Events::ProjectDiscovered { p }, Events::ProjectDiscovered { noDate },
+            Events::GitStatusUpdated { p.id, detailsWith(GitStatus::fullySynced(), {}, commit) },
+            Events::GitStatusUpdated { noDate.id, detailsWith(GitStatus::fullySynced()) } });
+    EXPECT_FALSE(session.isStale(p.id, now));
+    EXPECT_TRUE(session.isStale(p.id, now.addSecs(1)));
+    EXPECT_FALSE(session.isStale(p.id, commit.addDays(-1)));
+    EXPECT_FALSE(session.isStale(noDate.id, now));
+}
+
+TEST_F(ScanSessionTest, DuplicateClonesAreOtherRepositoryRootsOfTheSameRemote)
+{
+    const Project first = makeProject(kRoot + "/app", std::nullopt, kRoot + "/app");
+    const Project second = makeProject(kRoot + "/app-copy", std::nullopt, kRoot + "/app-copy/");
+    const Project nested = makeProject(kRoot + "/app/packages/ui", first.id, kRoot + "/app");
+    const Project lonely = makeProject(kRoot + "/lonely", std::nullopt, kRoot + "/lonely");
+    scan(kRoot,
+        { Events::ProjectDiscovered { first }, Events::ProjectDiscovered { second },
+            Events::ProjectDiscovered { nested }, Events::ProjectDiscovered { lonely },
+            Events::GitStatusUpdated {
+                first.id, detailsWith(GitStatus::fullySynced(), "git@host:team/app.git") },
+            Events::GitStatusUpdated {
+                second.id, detailsWith(GitStatus::fullySynced(), "https://HOST/team/app") },
+            Events::GitStatusUpdated {
+                nested.id, detailsWith(GitStatus::fullySynced(), "git@host:team/app.git") },
+            Events::GitStatusUpdated { lonely.id, detailsWith(GitStatus::noRemote()) } });
+    EXPECT_EQ(session.duplicateClones(first.id), QStringList { second.url });
+    EXPECT_EQ(session.duplicateClones(second.id), QStringList { first.url });
+    EXPECT_EQ(session.duplicateClones(nested.id), (QStringList { first.url, second.url }));
+    EXPECT_TRUE(session.duplicateClones(lonely.id).isEmpty());
+}
+
+struct RemoteCase {
+    const char* name;
+    const char* remote;
+    const char* normalized;
+};
+
+class NormalizedRemoteTest : public testing::TestWithParam<RemoteCase> { };
+
+TEST_P(NormalizedRemoteTest, GivesTheComparableForm)
+{
+    EXPECT_EQ(ScanSession::normalizedRemote(GetParam().remote), GetParam().normalized);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, NormalizedRemoteTest,
+    testing::Values(RemoteCase { "scp_style", "git@host:team/app.git", "host/team/app" },
+        RemoteCase { "upper_case_scheme_trailing_slash", "HTTPS://host/team/app/", "host/team/app" },
+        RemoteCase { "ssh_port_becomes_a_segment", "ssh://git@host:22/team/app.git", "host/22/team/app" },
+        RemoteCase { "dot_git_before_a_slash_kept", "https://host/team/app.git/", "host/team/app.git" },
+        RemoteCase { "https_port_kept", "https://host:8443/team/app", "host:8443/team/app" },
+        RemoteCase { "surrounding_whitespace", "  git://host/team/app.git\n", "host/team/app" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

@@ -1,0 +1,95 @@
+#include "shell/VellumtideApp.h"
+
+#include "app/shell/ShellFixture.h"
+#include "shell/ContentView.h"
+#include "shell/MainSplitView.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsWindow.h"
+
+#include "base/AppSupport.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenuBar>
+#include <QTabWidget>
+
+using namespace mossgate;
+using namespace mossgate::test;
+
+namespace {
+
+class VellumtideAppTest : public ShellFixture {
+protected:
+    std::unique_ptr<VellumtideApp> start()
+    {
+        return std::make_unique<VellumtideApp>(
+            AppModels::Options {
+                .arguments = { QStringLiteral("Mossgate_Clean") }, .scanDependencies = scanDependencies() },
+            chooser());
+    }
+    static QAction* command(const VellumtideApp& app, const QString& text)
+    {
+        for (QAction* menu : app.mainWindow().menuBar()->actions())
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == text) return action;
+        return nullptr;
+    }
+};
+
+TEST_F(VellumtideAppTest, OpensTheMainWindowAtItsDefaultSize)
+{
+    const auto app = start();
+    const MainWindow& window = app->mainWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.objectName(), QStringLiteral("main"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Mossgate Dadov"));
+    EXPECT_EQ(window.size(), QSize(1200, 760));
+    EXPECT_EQ(window.content()->minimumSize(), QSize(980, 600));
+}
+
+TEST_F(VellumtideAppTest, CarriesTheEarlierSupportFolderOverIntoTheHome)
+{
+    home.writeFile(QStringLiteral("Library/Application Support/MacVellumtide/archive-catalog.json"), "[]");
+    const auto app = start();
+    EXPECT_TRUE(
+        QFile::exists(vellumtide::AppSupport::folder(home.path()) + QStringLiteral("/archive-catalog.json")));
+}
+
+TEST_F(VellumtideAppTest, CheckingForUpdatesIsDisabledWhereNoUpdaterCanCheck)
+{
+    const auto app = start();
+    QAction* check = command(*app, QStringLiteral("Check for Updates…"));
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(check->isEnabled());
+}
+
+TEST_F(VellumtideAppTest, SettingsOpensItsOwnTabbedWindow)
+{
+    const auto app = start();
+    command(*app, QStringLiteral("Settings…"))->trigger();
+    ASSERT_TRUE(app->settingsWindow());
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+    EXPECT_TRUE(app->settingsWindow()->isWindow());
+    EXPECT_TRUE(app->settingsWindow()->tabs());
+}
+
+TEST_F(VellumtideAppTest, AReopenedMainWindowShowsTheSameSession)
+{
+    const auto app = start();
+    const QString root = folder(QStringLiteral("Code"));
+    nextChoice = root;
+    app->mainWindow().content()->pickFolder();
+    std::vector<vellumtide::ScanEvent> events = ProjectsFixture(root).events();
+    events.push_back(vellumtide::ScanEvents::ScanCompleted {});
+    engine.send(events);
+    ASSERT_TRUE(settle([&] { return !app->models().session().isScanning(); }));
+
+    app->mainWindow().close();
+    EXPECT_FALSE(app->mainWindow().isVisible());
+    app->openMainWindow();
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_EQ(app->mainWindow().content()->currentScreen(), app->mainWindow().content()->splitView());
+    EXPECT_EQ(app->models().session().projects().size(), 3);
+}
+
+} // namespace

@@ -1,0 +1,375 @@
+#include "core/scan/ScanEngineTestSupport.h"
+
+#include "git/CanonicalURL.h"
+#include "scan/ProjectExaminer.h"
+
+#include "support/FakeTools.h"
+#include "support/FixtureTree.h"
+#include "support/GitRepoBuilder.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+using namespace vellumtide;
+using namespace vellumtide::test;
+using testsupport::makeTree;
+
+namespace {
+
+GitDetails detailsWith(GitStatus status)
+{
+    GitDetails details;
+    details.status = status;
+    return details;
+}
+
+bool offersWholeProject(const RecordedScan& log, const QString& projectPath)
+{
+    const std::optional<QList<CleanableItem>> items = log.itemsOf(canonical(projectPath));
+    EXPECT_TRUE(items) << "no items for " << qPrintable(projectPath);
+    return items && std::any_of(items->cbegin(), items->cend(), [](const CleanableItem& item) {
+        return item.kind == ArtifactKind::wholeProject;
+    });
+}
+
+// Every test runs git with a home of its own, so no configuration of the machine leaks in.
+class ProjectExaminerTest : public ::testing::Test {
+protected:
+    TempHome home;
+};
+
+} // namespace
+
+struct BranchLineCase {
+    const char* name;
+    QString line;
+    bool pushed;
+};
+
+class BranchLineTest : public ::testing::TestWithParam<BranchLineCase> { };
+
+TEST_P(BranchLineTest, TellsWhetherTheBranchHasNothingUnpushed)
+{
+    EXPECT_EQ(ProjectExaminer::isBranchPushed(GetParam().line), GetParam().pushed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, BranchLineTest,
+    ::testing::Values(
+        BranchLineCase { "inStep", QString("main%1refs/remotes/origin/main%1").arg(QChar(0)), true },
+        BranchLineCase { "behind4", QString("main%1origin/main%1[behind 4]").arg(QChar(0)), true },
+        BranchLineCase { "behind0", QString("main%1origin/main%1[behind 0]").arg(QChar(0)), false },
+        BranchLineCase { "behindNothing", QString("main%1origin/main%1[behind ]").arg(QChar(0)), false },
+        BranchLineCase { "behindLetters", QString("main%1origin/main%1[behind four]").arg(QChar(0)), false },
+        BranchLineCase { "behindNegative", QString("main%1origin/main%1[behind -4]").arg(QChar(0)), false },
+        BranchLineCase { "behindTooMany",
+            QString("main%1origin/main%1[behind 99999999999999999999]").arg(QChar(0)), false },
+        BranchLineCase { "ahead", QString("main%1origin/main%1[ahead 2]").arg(QChar(0)), false },
+        BranchLineCase {
+            "aheadAndBehind", QString("main%1origin/main%1[ahead 1, behind 2]").arg(QChar(0)), false },
+        BranchLineCase { "gone", QString("main%1origin/main%1[gone]").arg(QChar(0)), false },
+        BranchLineCase { "noUpstream", QString("main%1%1").arg(QChar(0)), false },
+        BranchLineCase { "noName", QString("%1origin/main%1").arg(QChar(0)), false },
+        BranchLineCase { "twoFields", QString("main%1origin/main").arg(QChar(0)), false },
+        BranchLineCase { "fourFields", QString("main%1origin/main%1%1").arg(QChar(0)), false },
+        BranchLineCase { "empty", QString(), false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Each real repository below shows one thing that keeps a whole project from being offered, or one that
+// does not.
+struct WholeProjectCase {
+    const char* name;
+    std::function<void(GitRepoBuilder&)> change;
+    bool offered;
+};
+
+class WholeProjectTest : public ProjectExaminerTest,
+                         public ::testing::WithParamInterface<WholeProjectCase> { };
+
+TEST_P(WholeProjectTest, IsOfferedOnlyWhenNothingCouldBeLost)
+{
+    GitRepoBuilder repo = syncedProject();
+    GetParam().change(repo);
+
+    const RecordedScan log = recordScan(repo.path());
+
+    expectEngineOrder(log);
+    EXPECT_EQ(offersWholeProject(log, repo.path()), GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Repositories, WholeProjectTest,
+    ::testing::Values(WholeProjectCase { "fullySynced", [](GitRepoBuilder&) {}, true },
+        WholeProjectCase { "branchOnlyBehind",
+            [](GitRepoBuilder& repo) {
+                repo.createBranch("feature").commit().push().resetHard("HEAD~1").checkout("main");
+            },
+            true },
+        WholeProjectCase {
+            "nestedCloneSynced", [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner"); }, true },
+        WholeProjectCase { "dirty", [](GitRepoBuilder& repo) { repo.write("notes.txt"); }, false },
+        WholeProjectCase { "unpushedCommit", [](GitRepoBuilder& repo) { repo.commit("local"); }, false },
+        WholeProjectCase { "noRemote",
+            [](GitRepoBuilder& repo) {
+                repo.git({ "remote", "remove", "origin" });
+            },
+            false },
+        WholeProjectCase { "stashed", [](GitRepoBuilder& repo) { repo.write("wip.txt").stash(); }, false },
+        WholeProjectCase { "otherBranchAhead",
+            [](GitRepoBuilder& repo) { repo.createBranch("feature").push().commit().checkout("main"); },
+            false },
+        WholeProjectCase { "otherBranchWithoutUpstream",
+            [](GitRepoBuilder& repo) { repo.createBranch("local-only").commit().checkout("main"); }, false },
+        WholeProjectCase { "otherBranchUpstreamGone",
+            [](GitRepoBuilder& repo) {
+                repo.createBranch("old").push().checkout("main").deleteRemoteBranch("old");
+            },
+            false },
+        WholeProjectCase { "ignoredSettingsFile",
+            [](GitRepoBuilder& repo) {
+                repo.write(".gitignore", "node_modules/\n.env.local\n").commit().push();
+                repo.write(".env.local", "TOKEN=1\n");
+            },
+            false },
+        WholeProjectCase { "nestedCloneDirty",
+            [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); }, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectExaminerTest, WholeProjectItemComesLastNamesTheProjectAndIsMeasuredWhole)
+{
+    GitRepoBuilder repo = syncedProject();
+    const RecordedScan log = recordScan(repo.path());
+
+    const QString url = canonical(repo.path());
+    const QList<CleanableItem> items = *log.itemsOf(url);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].name, "node_modules");
+    const CleanableItem& whole = items[1];
+    EXPECT_EQ(whole.kind, ArtifactKind::wholeProject);
+    EXPECT_EQ(whole.confidence, CleanConfidence::reclonable);
+    EXPECT_EQ(whole.url, url);
+    EXPECT_EQ(whole.name, QDir(url).dirName());
+    EXPECT_EQ(whole.projectID, log.project(url)->id);
+    EXPECT_EQ(log.detailsOf(url)->status, GitStatus::fullySynced());
+    expectSizesMatchFind(log);
+}
+
+// Logs every git run to a file, then runs the real git.
+class GitRunLog {
+public:
+    GitRunLog()
+    {
+        m_tools.add("git", "printf '%s\\n' \"$*\" >> '" + m_log.toUtf8() + "'\nexec /usr/bin/git \"$@\"\n");
+    }
+
+    QStringList runs() const
+    {
+        QFile file(m_log);
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    qsizetype count(const QString& arguments) const
+    {
+        const QStringList all = runs();
+        return std::count_if(
+            all.cbegin(), all.cend(), [&](const QString& run) { return run.contains(arguments); });
+    }
+
+private:
+    FakeTools m_tools;
+    QString m_log = m_tools.folder() + "/runs.log";
+};
+
+TEST_F(ProjectExaminerTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
+{
+    GitRepoBuilder repo = syncedProject();
+    repo.write("packages/a/package.json").write("packages/b/package.json").commit().push();
+    GitRunLog git;
+
+    const RecordedScan log = recordScan(repo.path());
+
+    ASSERT_EQ(log.projects().size(), 3);
+    for (const Project& project : log.projects())
+        EXPECT_EQ(log.detailsOf(project.url), log.detailsOf(canonical(repo.path())));
+    EXPECT_EQ(git.count("status --porcelain=v2"), 1);
+    EXPECT_EQ(git.count("check-ignore"), 1);
+    EXPECT_EQ(git.count("stash list"), 1);
+    EXPECT_EQ(git.count("for-each-ref"), 1);
+    EXPECT_EQ(git.count("ls-files"), 1); // only the project at the root can be offered whole
+}
+
+TEST_F(ProjectExaminerTest, ProjectsOutsideRepositoriesRunNoGit)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), { "site/package.json", "site/build/", "site/node_modules/" });
+    GitRunLog git;
+
+    const RecordedScan log = recordScan(dir.path());
+
+    const QString site = canonical(dir.path() + "/site");
+    EXPECT_EQ(log.detailsOf(site), GitDetails::notARepo());
+    EXPECT_EQ(itemSummaries(*log.itemsOf(site)),
+        QStringList({ "build:buildOutput:caution", "node_modules:dependencies:safe" }));
+    EXPECT_TRUE(git.runs().isEmpty());
+}
+
+TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
+{
+    GitRepoBuilder repo = syncedProject();
+    repo.write(".gitignore", "node_modules/\nbuild/\nlogs/\n").commit().push();
+    repo.write("build/app.o").write("dist/app.js").write("logs/today.log");
+
+    const RecordedScan log = recordScan(repo.path());
+
+    EXPECT_EQ(itemSummaries(*log.itemsOf(canonical(repo.path()))),
+        QStringList({ "build:buildOutput:safe", "dist:buildOutput:caution", "logs:unknown:ignoredButUnknown",
+            "node_modules:dependencies:safe" }));
+}
+
+// A repository whose state git cannot give must never look safe.
+struct UnreadableCase {
+    const char* name;
+    QByteArray fakeGit; // empty: the real git
+};
+
+class UnreadableStateTest : public ProjectExaminerTest,
+                            public ::testing::WithParamInterface<UnreadableCase> { };
+
+TEST_P(UnreadableStateTest, IsReportedAsDirtyAndNeverOfferedWhole)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), { "app/.git/", "app/package.json", "app/node_modules/dep/index.js" });
+    FakeTools tools;
+    if (!GetParam().fakeGit.isEmpty()) tools.add("git", GetParam().fakeGit);
+
+    ScanEngine::Parameters parameters;
+    parameters.gitTimeout = 0.3;
+    const RecordedScan log = recordScan(dir.path(), {}, parameters);
+
+    const QString app = canonical(dir.path() + "/app");
+    ASSERT_TRUE(log.detailsOf(app));
+    EXPECT_EQ(*log.detailsOf(app), ProjectExaminer::unreadableDetails());
+    EXPECT_TRUE(log.detailsOf(app)->status.isDirty());
+    EXPECT_EQ(itemSummaries(*log.itemsOf(app)), QStringList({ "node_modules:dependencies:safe" }));
+    expectEngineOrder(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, UnreadableStateTest,
+    ::testing::Values(UnreadableCase { "brokenRepository", {} },
+        UnreadableCase { "gitTimesOut", "exec sleep 30\n" },
+        UnreadableCase { "gitFails", "echo 'fatal: unsafe repository' >&2\nexit 128\n" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectExaminerTest, StopDuringAGroupGivesNoInspectionAtAll)
+{
+    GitRepoBuilder repo = syncedProject();
+    repo.write("packages/a/package.json").commit().push();
+    const QString root = canonical(repo.path());
+    const Project outer { QUuid::createUuid(), "repo", root, { ".git", "package.json" }, root, std::nullopt };
+    const Project inner { QUuid::createUuid(), "a", root + "/packages/a", { "package.json" }, root,
+        outer.id };
+    const QHash<QUuid, QSet<QString>> candidates { { outer.id,
+        { root + "/node_modules", root + "/packages" } } };
+
+    std::stop_source stop;
+    int statuses = 0;
+    ScanContext context;
+    context.stop = stop.get_token();
+    context.sink = [&](const ScanEvent& event) {
+        statuses += is<ScanEvents::GitStatusUpdated>(event);
+        stop.request_stop();
+    };
+    EXPECT_TRUE(ProjectExaminer::inspect({ root, { outer, inner } }, candidates, context).isEmpty());
+    EXPECT_EQ(statuses, 2);
+
+    statuses = 0;
+    EXPECT_TRUE(ProjectExaminer::inspect({ root, { outer, inner } }, candidates, context).isEmpty());
+    EXPECT_EQ(statuses, 0) << "a stopped scan starts no inspection";
+}
+
+// The listings decide alone when git has nothing else to say: a synced repository root whose inspection
+// carries these texts.
+struct ListingCase {
+    const char* name;
+    std::optional<QString> stashList;
+    std::optional<QString> localBranches;
+    bool offered;
+};
+
+class ListingTest : public ProjectExaminerTest, public ::testing::WithParamInterface<ListingCase> { };
+
+TEST_P(ListingTest, DecideTheWholeProjectOffer)
+{
+    GitRepoBuilder repo = syncedProject();
+    const QString root = canonical(repo.path());
+    const Project project { QUuid::createUuid(), "repo", root, { ".git" }, root, std::nullopt };
+    const ProjectFindings inspection { project, detailsWith(GitStatus::fullySynced()), {},
+        GetParam().stashList, GetParam().localBranches };
+
+    EXPECT_EQ(ProjectExaminer::mayOfferWholeProject(inspection, { inspection }, {}), GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listings, ListingTest,
+    ::testing::Values(
+        ListingCase { "clean", QString(), QString("main%1origin/main%1\n").arg(QChar(0)), true },
+        ListingCase { "twoBranches", QString(),
+            QString("main%1origin/main%1\nold%1origin/old%1[behind 1]\n").arg(QChar(0)), true },
+        ListingCase { "stashUnknown", std::nullopt, QString("main%1origin/main%1\n").arg(QChar(0)), false },
+        ListingCase {
+            "stashOfBlanks", QString(" \n"), QString("main%1origin/main%1\n").arg(QChar(0)), false },
+        ListingCase { "branchesUnknown", QString(), std::nullopt, false },
+        ListingCase { "noLocalBranch", QString(), QString("\n"), false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectExaminerTest, NestedRepositoryRootMustBeSyncedButOtherProjectsDoNotCount)
+{
+    GitRepoBuilder repo = syncedProject();
+    const QString root = canonical(repo.path());
+    const QString branches = QString("main%1origin/main%1\n").arg(QChar(0));
+    const auto inspectionAt = [&](const QString& url, const QString& repoURL, GitStatus status) {
+        const Project project { QUuid::createUuid(), QDir(url).dirName(), url, { ".git" }, repoURL,
+            std::nullopt };
+        return ProjectFindings { project, detailsWith(status), {}, QString(), branches };
+    };
+    const ProjectFindings outer = inspectionAt(root, root, GitStatus::fullySynced());
+    const ProjectFindings dirtyClone
+        = inspectionAt(root + "/libs/inner", root + "/libs/inner", GitStatus::dirty(1));
+    const ProjectFindings dirtySubfolder = inspectionAt(root + "/packages/a", root, GitStatus::dirty(1));
+    const ProjectFindings dirtyNeighbour
+        = inspectionAt(root + "-other", root + "-other", GitStatus::dirty(1));
+
+    EXPECT_FALSE(ProjectExaminer::mayOfferWholeProject(outer, { outer, dirtyClone }, {}));
+    EXPECT_TRUE(ProjectExaminer::mayOfferWholeProject(outer, { outer, dirtySubfolder, dirtyNeighbour }, {}));
+}
+
+TEST_F(ProjectExaminerTest, CancelKillsTheRunningGitAndEndsTheScan)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), { "app/.git/", "app/package.json" });
+    FakeTools tools;
+    const QString pidFile = tools.folder() + "/git.pid";
+    tools.add("git",
+        "echo $$ > '" + pidFile.toUtf8() + ".part' && mv '" + pidFile.toUtf8() + ".part' '" + pidFile.toUtf8()
+            + "'\nexec sleep 60\n");
+    ScanEngine::Parameters parameters;
+    parameters.gitTimeout = 90;
+    RecordedScan log;
+    const auto run = ScanEngine::scanWith(
+        dir.path(), {}, [&log](const ScanEvent& event) { log.events.push_back(event); }, parameters);
+
+    QFile pid(pidFile);
+    for (int tries = 0; !pid.exists() && tries < 3000; ++tries) // waits for git to have started
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    const pid_t git = pid.readAll().trimmed().toInt();
+    run->cancel();
+    run->wait();
+
+    EXPECT_EQ(::kill(git, 0), -1) << "git still runs";
+    expectEngineOrder(log);
+    EXPECT_TRUE(log.all<ScanEvents::GitStatusUpdated>().empty());
+}

@@ -1,0 +1,139 @@
+#include "scan/ShellProfile.h"
+#include "scan/HomeFolderNames.h"
+
+#include "support/FixtureTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+using testsupport::makeTree;
+
+namespace {
+
+class ShellProfileTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString home = QDir::cleanPath(dir.path());
+
+    void write(const QString& profile, const QByteArray& content)
+    {
+        QFile file(home + "/" + profile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QString at(const QString& relative) const { return home + "/" + relative; }
+    ShellReferences read() const { return ShellProfile::references(home); }
+};
+
+struct ReferenceCase {
+    const char* title;
+    QByteArray zshrc;
+    QStringList existing; // fixture entries under the home folder
+    QStringList toolFolders; // relative to the home folder
+    QStringList paths; // relative to the home folder
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.title;
+}
+
+class ShellReferenceCaseTest : public ShellProfileTest,
+                               public ::testing::WithParamInterface<ReferenceCase> { };
+
+TEST_P(ShellReferenceCaseTest, Reads)
+{
+    const ReferenceCase& c = GetParam();
+    makeTree(home, c.existing);
+    write(".zshrc", c.zshrc);
+    const ShellReferences refs = read();
+    QStringList tools;
+    for (const QString& folder : c.toolFolders)
+        tools.append(at(folder));
+    EXPECT_EQ(refs.toolFolders, tools);
+    QStringList paths;
+    for (const QString& path : c.paths)
+        paths.append(at(path));
+    paths.sort();
+    EXPECT_EQ(refs.paths.keys(), paths);
+    for (const QString& profile : refs.paths)
+        EXPECT_EQ(profile, ".zshrc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShellReferenceCaseTest,
+    ::testing::Values(ReferenceCase { "hiddenFolderIgnored",
+                          "export PATH=~/.local/bin:$HOME/.local/bin:\"${HOME}/.local/bin\"\n", {}, {}, {} },
+        ReferenceCase { "homeBinIsNoToolFolder", "export PATH=$HOME/bin:$PATH\n", {}, {}, { "bin" } },
+        ReferenceCase { "binAfterFolderIsToolFolder", "export PATH=\"$HOME/Developer/flutter/bin:$PATH\"\n",
+            {}, { "Developer/flutter" }, { "Developer/flutter/bin" } },
+        ReferenceCase { "sourcedExistingFile", "source ~/Code/dotfiles/aliases.sh\n",
+            { "Code/dotfiles/aliases.sh" }, { "Code/dotfiles" }, { "Code/dotfiles/aliases.sh" } },
+        ReferenceCase { "sourcedMissingFile", "source ~/Code/dotfiles/aliases.sh\n", {}, {},
+            { "Code/dotfiles/aliases.sh" } },
+        ReferenceCase {
+            "aliasInSingleQuotes", "alias web='cd ~/Code/web'\n", { "Code/web/" }, {}, { "Code/web" } },
+        ReferenceCase { "escapedSpace", "cd ~/My\\ Projects/app\n", {}, {}, { "My Projects/app" } },
+        ReferenceCase { "spacesInDoubleQuotes", "export PATH=\"${HOME}/a b/tool/bin:$PATH\"\n", {},
+            { "a b/tool" }, { "a b/tool/bin" } },
+        ReferenceCase { "otherVariableIsNoPrefix", "export PATH=$HOMEBREW_PREFIX/bin:$PATH\n", {}, {}, {} },
+        ReferenceCase { "commentLineHidden", "# export PATH=~/tools/bin\n  # ~/x/bin\n", {}, {}, {} },
+        ReferenceCase { "hashInsideQuotesKeepsLine", "echo '# not a comment' ~/after/bin\n", {}, { "after" },
+            { "after/bin" } },
+        ReferenceCase { "hashInWordStays", "x=a#b ~/kept/bin\n", {}, { "kept" }, { "kept/bin" } },
+        ReferenceCase { "openQuoteClosedByNewline", "echo 'open\n# ~/hidden/bin\n", {}, {}, {} },
+        ReferenceCase { "crlfIsNotANewline", "# comment\r\nexport PATH=~/hidden/bin\r\n", {}, {}, {} }),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(ShellProfileTest, NoProfilesNoReferences)
+{
+    EXPECT_EQ(read(), ShellReferences::empty());
+}
+
+TEST_F(ShellProfileTest, HomePathSpelledOutCounts)
+{
+    write(".profile", "export PATH=" + QFile::encodeName(home) + "/sdk/bin:$PATH\n");
+    EXPECT_EQ(read().toolFolders, QStringList { at("sdk") });
+}
+
+TEST_F(ShellProfileTest, EarlierProfileKeepsThePath)
+{
+    write(".bashrc", "cd ~/Code/web\n");
+    write(".zshrc", "cd ~/Code/web\n");
+    EXPECT_EQ(read().paths.value(at("Code/web")), ".zshrc");
+}
+
+TEST_F(ShellProfileTest, InvalidUtf8ProfileIsSkippedOthersRead)
+{
+    write(".zshrc", "cd ~/one\n\xff\xfe\n");
+    write(".bashrc", "cd ~/two\n");
+    EXPECT_EQ(read().paths.keys(), QStringList { at("two") });
+}
+
+TEST_F(ShellProfileTest, ToolFoldersAreSortedWithoutDuplicates)
+{
+    write(".zshrc", "export PATH=~/zeta/bin:~/alpha/bin:$HOME/zeta/bin\n");
+    EXPECT_EQ(read().toolFolders, (QStringList { at("alpha"), at("zeta") }));
+}
+
+TEST(ShellReferencesTest, ProfileForFolder)
+{
+    ShellReferences refs;
+    refs.paths.insert("/h/CodeX/bin", ".zshrc");
+    EXPECT_EQ(refs.profile("/h/Code"), std::nullopt);
+    refs.paths.insert("/h/Code/tool/bin", ".bashrc");
+    EXPECT_EQ(refs.profile("/h/Code"), ".bashrc");
+    EXPECT_EQ(refs.profile("/h/Code/"), ".bashrc");
+    refs.paths.insert("/h/Code", ".profile");
+    EXPECT_EQ(refs.profile("/h/Code"), ".profile");
+}
+
+TEST(HomeFolderNamesTest, TopLevelSkippedNames)
+{
+    EXPECT_EQ(HomeFolderNames::topLevelSkippedNames(),
+        (QSet<QString> { "Applications", "Library", "Movies", "Music", "Pictures", "Public" }));
+}
+
+} // namespace

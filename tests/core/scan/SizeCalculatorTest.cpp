@@ -1,0 +1,158 @@
+#include "scan/SizeCalculator.h"
+#include "base/CancellationError.h"
+#include "support/TestNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vellumtide;
+
+namespace {
+
+void writeFile(const QString& path, qint64 length)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(length, 'x')), length);
+}
+
+void symlink(const QString& target, const QString& link)
+{
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+void hardLink(const QString& existing, const QString& link)
+{
+    ASSERT_EQ(::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+// What the outside world counts: find's allocated 512-byte blocks of every regular file, per path.
+qint64 findAllocatedBytes(const QString& item)
+{
+    QProcess find;
+    find.start("find", { "-P", item, "-type", "f", "-printf", "%b\\n" });
+    EXPECT_TRUE(find.waitForFinished());
+    qint64 total = 0;
+    for (const QByteArray& line : find.readAllStandardOutput().split('\n'))
+        total += line.toLongLong() * 512;
+    return total;
+}
+
+// One tree with every kind of entry the measurement must treat right, plus a large folder outside it
+// that links point at.
+class SizeCalculatorTree : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        const QString root = dir->filePath("root");
+        writeFile(dir->filePath("outside/big"), 1'000'000);
+        writeFile(root + "/a.txt", 5000);
+        writeFile(root + "/.hidden", 1);
+        writeFile(root + "/nested/deep/x/y/file", 100'000);
+        writeFile(root + "/Tool.app/Contents/MacOS/tool", 10'000);
+        writeFile(root + "/links/original", 20'000);
+        hardLink(root + "/links/original", root + "/links/second");
+        hardLink(root + "/links/original", root + "/nested/third");
+        QDir().mkpath(root + "/empty");
+        symlink("../a.txt", root + "/links/to-file");
+        symlink("../../outside", root + "/links/to-folder");
+        symlink("nowhere", root + "/links/dangling");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/nested/fifo").constData(), 0600), 0);
+        QString chain = root + "/chain";
+        for (int depth = 0; depth < 150; ++depth)
+            chain += "/d";
+        writeFile(chain + "/leaf", 3000);
+        writeSparseFile(root + "/sparse.bin");
+    }
+    static void TearDownTestSuite() { delete dir; }
+
+    static void writeSparseFile(const QString& path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(8 * 1024 * 1024));
+        ASSERT_TRUE(file.seek(4 * 1024 * 1024));
+        ASSERT_EQ(file.write("x"), 1);
+    }
+
+    static QString item(const QString& relative) { return dir->filePath("root/" + relative); }
+
+    static QTemporaryDir* dir;
+};
+QTemporaryDir* SizeCalculatorTree::dir = nullptr;
+
+class SizeCalculatorMatchesFind : public SizeCalculatorTree,
+                                  public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(SizeCalculatorMatchesFind, Item)
+{
+    const QString path = item(QString::fromUtf8(GetParam()));
+    EXPECT_EQ(SizeCalculator::size(path), findAllocatedBytes(path)) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, SizeCalculatorMatchesFind,
+    ::testing::Values(".", "nested", "links", "empty", "chain", "Tool.app", "a.txt", "sparse.bin",
+        "links/to-folder", "links/to-file", "links/dangling", "nested/fifo", "missing"),
+    [](const auto& info) {
+        return std::string_view(info.param) == "." ? "root" : test::caseName(info.param);
+    });
+
+TEST_F(SizeCalculatorTree, CountsAllocatedNotLogicalBytes)
+{
+    const qint64 sparse = SizeCalculator::size(item("sparse.bin"));
+    EXPECT_GT(sparse, 0);
+    EXPECT_LT(sparse, 8 * 1024 * 1024);
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(item("a.txt")).constData(), &info), 0);
+    EXPECT_EQ(SizeCalculator::size(item("a.txt")), info.st_blocks * 512);
+}
+
+TEST_F(SizeCalculatorTree, CountsHardLinksPerPathAndNeverFollowsLinks)
+{
+    const qint64 original = SizeCalculator::size(item("links/original"));
+    ASSERT_GT(original, 0);
+    EXPECT_EQ(SizeCalculator::size(item("links")), 2 * original);
+    EXPECT_EQ(SizeCalculator::size(item("links/to-folder")), 0);
+    EXPECT_EQ(SizeCalculator::size(item("links/to-folder/")), 0);
+}
+
+TEST_F(SizeCalculatorTree, TrailingSlashOnAFolderChangesNothing)
+{
+    EXPECT_EQ(SizeCalculator::size(item("nested/")), SizeCalculator::size(item("nested")));
+}
+
+void writeEmptyFiles(const QString& folder, int count)
+{
+    for (int i = 0; i < count; ++i)
+        writeFile(QString("%1/f%2").arg(folder).arg(i), 0);
+}
+
+TEST(SizeCalculatorStopTest, FewerThan512EntriesAreMeasuredDespiteAStop)
+{
+    QTemporaryDir dir;
+    writeEmptyFiles(dir.path(), 510);
+    writeFile(dir.filePath("last"), 4096);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(SizeCalculator::size(dir.path(), stop.get_token()), findAllocatedBytes(dir.path()));
+}
+
+TEST(SizeCalculatorStopTest, StopsAtThe512thEntry)
+{
+    QTemporaryDir dir;
+    writeEmptyFiles(dir.filePath("sub"), 511);
+    std::stop_source stop;
+    EXPECT_EQ(SizeCalculator::size(dir.path(), stop.get_token()), 0);
+    stop.request_stop();
+    EXPECT_THROW(SizeCalculator::size(dir.path(), stop.get_token()), CancellationError);
+}
+
+} // namespace
