@@ -7,6 +7,8 @@
 #include "widgets/LineLabel.h"
 #include "widgets/SymbolLabel.h"
 
+#include "base/PlatformWords.h"
+
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -14,6 +16,7 @@
 namespace mossgate {
 
 using vellumtide::GitStatus;
+namespace PlatformWords = vellumtide::PlatformWords;
 
 namespace {
 constexpr int horizontalPadding = 14;
@@ -117,10 +120,12 @@ QString UnsyncedWorkCard::headline(const GitStatus& status)
                     .arg(state.commits == 1 ? "commit is" : "commits are");
             else if constexpr (std::is_same_v<State, GitStatus::NoUpstream>)
                 return QStringLiteral(
-                    "This branch tracks no remote branch, so its commits may exist only on this Mac.");
+                    "This branch tracks no remote branch, so its commits may exist only on %1.")
+                    .arg(PlatformWords::thisComputer());
             else if constexpr (std::is_same_v<State, GitStatus::UpstreamGone>)
                 return QStringLiteral(
-                    "The upstream branch is gone, so this branch's commits may exist only on this Mac.");
+                    "The upstream branch is gone, so this branch's commits may exist only on %1.")
+                    .arg(PlatformWords::thisComputer());
             else
                 return QString();
         },

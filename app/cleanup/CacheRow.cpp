@@ -6,8 +6,7 @@
 namespace mossgate {
 
 CacheRow::CacheRow(ScanSession& session, const GlobalCacheItem& item, QWidget* parent)
-    : CheckableRow(
-        QStringLiteral("archivebox.fill"), item.entry.name, QStringLiteral("~/") + item.id(), parent)
+    : CheckableRow(QStringLiteral("archivebox.fill"), item.entry.name, item.entry.shownPath, parent)
     , m_session(session)
     , m_item(item)
 {

@@ -8,8 +8,8 @@ namespace mossgate {
 class ScanSession;
 
 // One global cache on the caches page: its tick bound to the session's selection, the cache's name
-// over "~/" and its path in the home folder (with the cache's description as a tooltip over both),
-// and its size. The page tells the row to refresh when the selection or the sizes change.
+// over the path where it was found (with the cache's description as a tooltip over both), and its
+// size. The page tells the row to refresh when the selection or the sizes change.
 class CacheRow : public CheckableRow {
     Q_OBJECT
 public:

@@ -144,7 +144,7 @@ QList<ConfirmTrashSheet::DoomedRow> ConfirmTrashSheet::rows() const
         rows.append({ item.id.toString(QUuid::WithoutBraces).toUpper(), ItemRow::kindSymbol(item.kind),
             itemPath(item), MeasuredSize::of(m_session.sizeByItem(), item.id) });
     for (const GlobalCacheItem& cache : m_session.selectedCaches(m_scope))
-        rows.append({ cache.id(), cacheSymbol, QStringLiteral("~/") + cache.id(),
+        rows.append({ cache.id(), cacheSymbol, cache.entry.shownPath,
             MeasuredSize::of(m_session.cacheSizeByID(), cache.id()) });
     return rows;
 }

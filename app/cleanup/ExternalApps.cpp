@@ -1,5 +1,6 @@
 #include "cleanup/ExternalApps.h"
 
+#include "base/PlatformWords.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/SystemWorkspaceOpener.h"
 #include "platform/WorkspaceOpener.h"
@@ -12,17 +13,22 @@ namespace {
 
 struct Candidate {
     const char* id;
-    const char* name;
+    const char* name; // none for the file manager, whose name depends on the platform
     const char* icon;
 };
 
 constexpr std::array<Candidate, 5> candidates { {
-    { finderIdentifier, "Finder", "folder" },
+    { finderIdentifier, nullptr, "folder" },
     { "com.microsoft.VSCode", "VS Code", "chevron.left.forwardslash.chevron.right" },
     { "com.todesktop.230313mzl4w4u92", "Cursor", "cursorarrow" },
     { "com.github.GitHubClient", "GitHub Desktop", "arrow.triangle.branch" },
     { "com.googlecode.iterm2", "iTerm", "terminal" },
 } };
+
+QString nameOf(const Candidate& candidate)
+{
+    return candidate.name ? QString::fromLatin1(candidate.name) : vellumtide::PlatformWords::fileManager();
+}
 
 } // namespace
 
@@ -43,8 +49,7 @@ QList<Target> installedTargets(const vellumtide::ApplicationLookup::SearchRoots&
     for (const Candidate& candidate : candidates) {
         const QString id = QString::fromLatin1(candidate.id);
         if (const std::optional<QString> appURL = vellumtide::ApplicationLookup::applicationPath(id, roots))
-            targets.append(
-                { id, QString::fromLatin1(candidate.name), QString::fromLatin1(candidate.icon), *appURL });
+            targets.append({ id, nameOf(candidate), QString::fromLatin1(candidate.icon), *appURL });
     }
     return targets;
 }

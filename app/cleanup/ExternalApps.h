@@ -28,15 +28,16 @@ size_t qHash(const Target& target, size_t seed = 0);
 
 inline constexpr const char* finderIdentifier = "com.apple.finder";
 
-// The installed targets in the fixed order Finder, VS Code, Cursor, GitHub Desktop, iTerm, looked
-// up once on first use (safely from any thread) and kept for the life of the process: an
-// application installed or removed later is noticed at the next launch.
+// The installed targets in the fixed order file manager (Finder on macOS, elsewhere named after the
+// default application for folders), VS Code, Cursor, GitHub Desktop, iTerm, looked up once on first use
+// (safely from any thread) and kept for the life of the process: an application installed or removed later is
+// noticed at the next launch.
 const QList<Target>& available();
 
 // The targets installed under the given search roots, in the same order; looked up afresh.
 QList<Target> installedTargets(const vellumtide::ApplicationLookup::SearchRoots& roots);
 
-// Shows the folder in the target: Finder reveals it in its parent folder, any other target is
+// Shows the folder in the target: the file manager reveals it in its parent folder, any other target is
 // handed the folder to open. Nothing is reported, whatever the outcome.
 void open(const Target& target, const QString& folder);
 void open(const Target& target, const QString& folder, WorkspaceOpener& opener);

@@ -4,6 +4,7 @@
 #include "shell/ToastCenter.h"
 
 #include "archive/DefaultArchiveFolder.h"
+#include "base/PlatformWords.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -102,9 +103,9 @@ void ScanSession::endMountWait(
         archiveInto(*mountedFolder, wait->project);
     else
         setArchiveErrorMessage(
-            QStringLiteral("Could not mount %1. Connect to it once in Finder (Cmd+K) so macOS "
-                           "saves the login.")
-                .arg(wait->shownAddress));
+            QStringLiteral("Could not mount %1. Connect to it once in %2 (%3) so %4 saves the login.")
+                .arg(wait->shownAddress, PlatformWords::fileManager(), PlatformWords::serverAddressShortcut(),
+                    PlatformWords::operatingSystem()));
 }
 
 void ScanSession::archiveInto(const QString& mountedFolder, const Project& project)

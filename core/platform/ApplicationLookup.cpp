@@ -57,18 +57,6 @@ std::optional<QString> findBundle(const QString& bundleIdentifier, const QString
     return std::nullopt;
 }
 
-std::optional<QString> findDesktopEntry(const QString& desktopId, const QStringList& folders)
-{
-    for (const QString& folder : folders) {
-        const QString path = QDir(folder).filePath(desktopId);
-        if (!QFileInfo::exists(path)) continue;
-        const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
-        if (entry && entry->isLaunchable()) return path;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 QStringList xdgFolders(const char* variable, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(variable);
@@ -96,8 +84,20 @@ std::optional<QString> applicationPath(const QString& bundleIdentifier, const Se
     if (const std::optional<QString> bundle = findBundle(bundleIdentifier, roots.bundleFolders))
         return bundle;
     for (const QString& desktopId : desktopIds(bundleIdentifier))
-        if (const std::optional<QString> entry = findDesktopEntry(desktopId, roots.desktopEntryFolders))
+        if (const std::optional<QString> entry = desktopEntryPath(desktopId, roots.desktopEntryFolders))
             return entry;
+    return std::nullopt;
+}
+
+std::optional<QString> desktopEntryPath(const QString& desktopId, const QStringList& folders)
+{
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(desktopId);
+        if (!QFileInfo::exists(path)) continue;
+        const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+        if (entry && entry->isLaunchable()) return path;
+        return std::nullopt;
+    }
     return std::nullopt;
 }
 

@@ -29,6 +29,11 @@ SearchRoots standardRoots();
 // further down, even when it is hidden. None when nothing is installed.
 std::optional<QString> applicationPath(const QString& bundleIdentifier, const SearchRoots& roots);
 
+// The path of the desktop entry with this desktop-file id ("org.gnome.Nautilus.desktop") in the first of
+// the "applications" folders that has one, when that entry is launchable; a hidden or broken entry
+// masks the same id further down. None otherwise.
+std::optional<QString> desktopEntryPath(const QString& desktopId, const QStringList& folders);
+
 } // namespace ApplicationLookup
 
 } // namespace vellumtide

@@ -10,11 +10,15 @@ struct GlobalCacheEntry {
     // The cache's path relative to the home folder; the identity used for selection and sizes.
     QString id;
     QString name;
-    // The home folder with `id` appended. It may be a symbolic link to a folder elsewhere: measure
-    // and trash the link itself, never what it points at, or the freed size is overstated.
+    // The folder found: the home folder with `id` appended, or this platform's own place for the same
+    // cache when that one is missing. It may be a symbolic link to a folder elsewhere: measure and
+    // trash the link itself, never what it points at, or the freed size is overstated.
     QString url;
     // One sentence on what the cache holds and how it comes back.
     QString detail;
+    // Where the cache was found, as the user reads it: "~/" and its path in the home folder, or its
+    // full path when it lies outside the home.
+    QString shownPath;
 
     bool operator==(const GlobalCacheEntry&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "platform/SystemWorkspaceOpener.h"
 #include "platform/WorkspaceOpener.h"
 #include "support/ApplicationFixtures.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +60,17 @@ QByteArray readRecord(const QString& record)
 
 class ExternalAppsTest : public ::testing::Test {
 protected:
+    // The home's own settings make Dolphin the application for folders, whatever the machine's are.
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        home.writeFile(
+            ".config/mimeapps.list", "[Default Applications]\ninode/directory=org.kde.dolphin.desktop;\n");
+        testsupport::writeDesktopEntry(home.dataHome() + "/applications", "org.kde.dolphin.desktop",
+            "[Desktop Entry]\nType=Application\nName=Dolphin\nExec=dolphin %u\n");
+    }
+
+    vellumtide::test::TempHome home;
     QTemporaryDir dir;
     QString applications = dir.filePath("Applications");
     QString entries = dir.filePath("share/applications");
@@ -66,7 +78,7 @@ protected:
     SearchRoots roots { { applications, dir.filePath("CoreServices") }, { entries } };
 };
 
-TEST_F(ExternalAppsTest, WithoutEditorsOnlyFinderIsAvailable)
+TEST_F(ExternalAppsTest, WithoutEditorsOnlyTheFileManagerIsAvailableUnderItsOwnName)
 {
     const QString finder
         = testsupport::writeBundle(dir.filePath("CoreServices"), "Finder.app", "com.apple.finder");
@@ -74,7 +86,7 @@ TEST_F(ExternalAppsTest, WithoutEditorsOnlyFinderIsAvailable)
     const QList<ExternalApps::Target> targets = ExternalApps::installedTargets(roots);
 
     ASSERT_EQ(targets.size(), 1);
-    EXPECT_EQ(targets[0], (ExternalApps::Target { "com.apple.finder", "Finder", "folder", finder }));
+    EXPECT_EQ(targets[0], (ExternalApps::Target { "com.apple.finder", "Dolphin", "folder", finder }));
 }
 
 TEST_F(ExternalAppsTest, AllFiveKeepTableOrderWhereverFound)
@@ -91,7 +103,7 @@ TEST_F(ExternalAppsTest, AllFiveKeepTableOrderWhereverFound)
 
     const QList<ExternalApps::Target> targets = ExternalApps::installedTargets(roots);
 
-    EXPECT_EQ(names(targets), QStringList({ "Finder", "VS Code", "Cursor", "GitHub Desktop", "iTerm" }));
+    EXPECT_EQ(names(targets), QStringList({ "Dolphin", "VS Code", "Cursor", "GitHub Desktop", "iTerm" }));
     EXPECT_EQ(targets[1],
         (ExternalApps::Target {
             "com.microsoft.VSCode", "VS Code", "chevron.left.forwardslash.chevron.right", code }));

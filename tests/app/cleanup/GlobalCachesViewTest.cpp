@@ -1,6 +1,7 @@
 #include "app/cleanup/CleanupViewTesting.h"
 
 #include "cleanup/CacheRow.h"
+#include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
 #include "widgets/LineLabel.h"
 #include "widgets/MeasuredSize.h"
@@ -8,6 +9,7 @@
 #include "base/ByteCountFormatter.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -150,4 +152,39 @@ TEST_F(GlobalCachesViewTest, TrashedCachesLeaveTheList)
     ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
     EXPECT_TRUE(view.rows().isEmpty());
     EXPECT_TRUE(child<QWidget>(view, "emptyCard")->isVisibleTo(&view));
+}
+
+TEST_F(GlobalCachesViewTest, CachesInTheirLinuxPlacesAreListedMeasuredAndTrashed)
+{
+    home.writeFile(".cache/pip/http/wheel.whl", QByteArray(30'000, 'p'));
+    home.writeFile(".cache/yarn/v6/package.tgz", QByteArray(12'000, 'y'));
+    listCaches();
+    GlobalCachesView view(session);
+    view.resize(900, 500);
+    view.show();
+
+    ASSERT_EQ(ids(view.rows()), (QStringList { "Library/Caches/pip", "Library/Caches/Yarn" }));
+    CacheRow* pip = view.rows().at(0);
+    const CacheRow* yarn = view.rows().at(1);
+    EXPECT_EQ(pip->pathText(), "~/.cache/pip");
+    EXPECT_EQ(yarn->pathText(), "~/.cache/yarn");
+    ASSERT_TRUE(session.cacheSizeByID().contains("Library/Caches/pip"));
+    EXPECT_GE(session.cacheSizeByID().value("Library/Caches/pip"), 30'000);
+    EXPECT_EQ(
+        pip->sizeText(), ByteCountFormatter::string(session.cacheSizeByID().value("Library/Caches/pip")));
+    EXPECT_EQ(
+        yarn->sizeText(), ByteCountFormatter::string(session.cacheSizeByID().value("Library/Caches/Yarn")));
+    saveScreenshot(view, "global-caches-linux-places");
+
+    pip->findChild<QCheckBox*>("rowCheckBox")->click();
+    const ConfirmTrashSheet sheet(session, TrashScope::caches(), &view);
+    ASSERT_EQ(sheet.rows().size(), 1);
+    EXPECT_EQ(sheet.rows().at(0).path, "~/.cache/pip") << "the review names the folder that will move";
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+
+    EXPECT_EQ(ids(view.rows()), QStringList { "Library/Caches/Yarn" });
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".cache/pip")));
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/pip/http/wheel.whl"));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".cache/yarn/v6/package.tgz")));
 }

@@ -1,6 +1,8 @@
 #include "app/cleanup/ScanSessionFakes.h"
 #include "support/TestNames.h"
 
+#include "base/PlatformWords.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -198,8 +200,10 @@ TEST_F(ScanSessionArchiveTest, AShareThatNeverMountsIsReportedAfterFortyPolls)
     EXPECT_EQ(session.archiveProgress(), std::nullopt);
     EXPECT_TRUE(archives.starts.empty());
     EXPECT_EQ(session.archiveErrorMessage(),
-        "Could not mount smb://nas.local/Backups. Connect to it once in Finder (Cmd+K) so macOS saves the "
-        "login.");
+        QString(
+            "Could not mount smb://nas.local/Backups. Connect to it once in %1 (Ctrl+L) so the system saves "
+            "the login.")
+            .arg(vellumtide::PlatformWords::fileManager()));
 }
 
 TEST_F(ScanSessionArchiveTest, CancellingTheWaitArchivesAndTrashesNothing)
