@@ -1,0 +1,186 @@
+#include "agents/AgentHistoryIndex.h"
+
+#include "agents/AgentRelinker.h"
+#include "agents/ClaudeFolderLedger.h"
+#include "agents/RecordedPath.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace vellumtide {
+
+namespace {
+
+constexpr qsizetype kChunkBytes = 64 * 1024;
+constexpr qsizetype kHeadBytes = 512 * 1024;
+constexpr qsizetype kLongestLine = 256 * 1024 - 1;
+
+std::optional<QJsonObject> jsonObject(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    return document.object();
+}
+
+// The JSON reader would repair bad bytes into U+FFFD and hand back a path that names no folder.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+std::optional<QString> cwdOfLine(QByteArrayView line)
+{
+    if (line.size() > kLongestLine || !line.contains(QByteArrayView("\"cwd\""))) return std::nullopt;
+    if (!isValidUtf8(line)) return std::nullopt;
+    const auto object = jsonObject(line.toByteArray());
+    if (!object) return std::nullopt;
+    const QJsonValue cwd = object->value(QLatin1String("cwd"));
+    if (!cwd.isString()) return std::nullopt;
+    return recordedFolder(cwd.toString());
+}
+
+std::optional<QString> nonEmptyString(const QJsonValue& value)
+{
+    if (!value.isString() || value.toString().isEmpty()) return std::nullopt;
+    return value.toString();
+}
+
+// Milliseconds since 1970; a fraction below the millisecond is dropped.
+std::optional<QDateTime> activityDate(const QJsonValue& value)
+{
+    if (!value.isDouble()) return std::nullopt;
+    const double milliseconds = std::floor(value.toDouble());
+    if (!std::isfinite(milliseconds) || std::abs(milliseconds) > 8.64e15) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(milliseconds), Qt::UTC);
+}
+
+std::optional<std::pair<QString, AgentHistoryIndex::DesktopEntry>> desktopRecord(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const auto object = jsonObject(file.readAll());
+    if (!object) return std::nullopt;
+    const QJsonValue cliSessionId = object->value(QLatin1String("cliSessionId"));
+    const QJsonValue sessionId = object->value(QLatin1String("sessionId"));
+    if (!cliSessionId.isString() || !sessionId.isString()) return std::nullopt;
+    const QJsonValue cwd = object->value(QLatin1String("cwd"));
+    const QJsonValue archived = object->value(QLatin1String("isArchived"));
+    return std::pair { cliSessionId.toString(),
+        AgentHistoryIndex::DesktopEntry { sessionId.toString(), nonEmptyString(object->value(QLatin1String("title"))),
+            cwd.isString() ? recordedFolder(cwd.toString()) : std::nullopt,
+            activityDate(object->value(QLatin1String("lastActivityAt"))),
+            archived.isBool() && archived.toBool() } };
+}
+
+std::optional<QDateTime> latest(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
+{
+    if (!a) return b;
+    if (!b) return a;
+    return std::max(*a, *b);
+}
+
+std::optional<QDateTime> modificationDate(const QFileInfo& file)
+{
+    const QDateTime date = file.lastModified();
+    if (!date.isValid()) return std::nullopt;
+    return date.toUTC();
+}
+
+struct ClaudeSources {
+    QHash<QString, AgentHistoryIndex::DesktopEntry> desktop;
+    ClaudeFolderLedger::Map ledger;
+};
+
+std::optional<AgentSession> claudeSession(const QFileInfo& file, const QString& folderName, const ClaudeSources& sources)
+{
+    const QString id = file.completeBaseName();
+    const auto desktop = sources.desktop.constFind(id);
+    const bool known = desktop != sources.desktop.cend();
+    if (known && desktop->isArchived) return std::nullopt;
+    const auto jsonlCwd = AgentHistoryIndex::readCwdFromFile(file.filePath());
+    const bool keyed = jsonlCwd && AgentRelinker::claudeProjectKey(*jsonlCwd) == folderName;
+    std::optional<QString> cwd = known ? desktop->cwd : std::nullopt;
+    if (!cwd && keyed) cwd = jsonlCwd;
+    if (!cwd) cwd = ClaudeFolderLedger::path(folderName, sources.ledger);
+    if (!cwd) cwd = jsonlCwd;
+    if (!cwd) return std::nullopt;
+    return AgentSession { AgentKind::claudeCode, id, known ? std::optional(desktop->desktopID) : std::nullopt,
+        known ? desktop->title : std::nullopt, *cwd,
+        latest(known ? desktop->lastActivity : std::nullopt, modificationDate(file)) };
+}
+
+} // namespace
+
+QList<AgentSession> AgentHistoryIndex::claudeSessions(const AgentLocations& locations)
+{
+    const ClaudeSources sources { desktopEntries(locations.claudeDesktopSessions),
+        ClaudeFolderLedger { locations.claudeFolderLedger }.load() };
+    QList<AgentSession> sessions;
+    // Sorted by name so that the same folders give the same order on every file system.
+    const QStringList folders = QDir(locations.claudeProjects).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& folderName : folders) {
+        const QFileInfoList files = QDir(locations.claudeProjects + QLatin1Char('/') + folderName)
+                                        .entryInfoList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name);
+        for (const QFileInfo& file : files) {
+            if (file.suffix() != QLatin1String("jsonl")) continue; // the name filter ignores case
+            if (auto session = claudeSession(file, folderName, sources)) sessions.append(std::move(*session));
+        }
+    }
+    return sessions;
+}
+
+QHash<QString, AgentHistoryIndex::DesktopEntry> AgentHistoryIndex::desktopEntries(const QString& folder)
+{
+    QHash<QString, DesktopEntry> entries;
+    QDirIterator records(folder, { QStringLiteral("local_*.json") }, QDir::Files | QDir::Hidden,
+        QDirIterator::Subdirectories);
+    while (records.hasNext()) {
+        const QFileInfo record = records.nextFileInfo();
+        if (!record.fileName().startsWith(QLatin1String("local_")) || record.suffix() != QLatin1String("json"))
+            continue; // the name filter ignores case
+        if (auto entry = desktopRecord(record.filePath())) entries.insert(entry->first, std::move(entry->second));
+    }
+    return entries;
+}
+
+std::optional<QString> AgentHistoryIndex::readCwdFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+    QByteArray head;
+    head.reserve(kChunkBytes);
+    while (head.size() < kHeadBytes) {
+        const QByteArray chunk = file.read(kChunkBytes);
+        if (chunk.isEmpty()) break;
+        head += chunk;
+        if (auto cwd = readCwd(head)) return cwd;
+    }
+    return std::nullopt; // the last chunk was examined with the whole head
+
+}
+
+std::optional<QString> AgentHistoryIndex::readCwd(const QByteArray& head)
+{
+    qsizetype start = 0;
+    while (start < head.size()) {
+        qsizetype end = head.indexOf('\n', start);
+        if (end < 0) end = head.size();
+        if (end > start) {
+            if (auto cwd = cwdOfLine(QByteArrayView(head).sliced(start, end - start))) return cwd;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace vellumtide
