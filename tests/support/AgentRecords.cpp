@@ -35,6 +35,11 @@ QString writeLines(const QString& path, const QList<QByteArray>& lines)
     return path;
 }
 
+QDateTime utc(const char* text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
+}
+
 void setModified(const QString& path, const QDateTime& time)
 {
     // utimensat, since QFile::setFileTime needs a file opened for writing and folders can't be.

@@ -1,5 +1,8 @@
 #include "support/SQLiteFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -21,6 +24,7 @@ bool bind(sqlite3_stmt* statement, int index, const QVariant& value)
 
 SQLiteFixture::SQLiteFixture(const QString& path)
 {
+    QDir().mkpath(QFileInfo(path).absolutePath());
     const int opened = sqlite3_open_v2(path.toUtf8().constData(), &m_handle,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     EXPECT_EQ(opened, SQLITE_OK) << path.toStdString();

@@ -13,7 +13,7 @@ namespace vellumtide::test {
 // write-ahead log while the code under test reads. Any SQL failure fails the running test.
 class SQLiteFixture {
 public:
-    explicit SQLiteFixture(const QString& path); // created when missing
+    explicit SQLiteFixture(const QString& path); // created, with its folder, when missing
     ~SQLiteFixture();
     SQLiteFixture(const SQLiteFixture&) = delete;
     SQLiteFixture& operator=(const SQLiteFixture&) = delete;

@@ -1,5 +1,6 @@
 #include "agents/AgentHistoryIndex.h"
 #include "agents/AgentLocations.h"
+#include "support/AgentPrinters.h"
 #include "support/AgentRecords.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace vellumtide;
+using test::utc;
 using test::cwdLine;
 using test::summaryLine;
 
@@ -25,11 +27,6 @@ QByteArray paddedCwdLine(const QString& cwd, qsizetype length)
 QByteArray filler(qsizetype length)
 {
     return R"({"type":"assistant","text":")" + QByteArray(length - 31, 'y') + R"("})";
-}
-
-QDateTime utc(const char* text)
-{
-    return QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate).toUTC();
 }
 
 } // namespace
