@@ -3,14 +3,13 @@
 #include "agents/AgentRelinker.h"
 #include "agents/ClaudeFolderLedger.h"
 #include "agents/RecordedPath.h"
+#include "base/JsonValues.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -22,26 +21,9 @@ constexpr qsizetype kChunkBytes = 64 * 1024;
 constexpr qsizetype kHeadBytes = 512 * 1024;
 constexpr qsizetype kLongestLine = 256 * 1024 - 1;
 
-std::optional<QJsonObject> jsonObject(const QByteArray& bytes)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    return document.object();
-}
-
-// The JSON reader would repair bad bytes into U+FFFD and hand back a path that names no folder.
-bool isValidUtf8(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
-}
-
 std::optional<QString> cwdOfLine(QByteArrayView line)
 {
     if (line.size() > kLongestLine || !line.contains(QByteArrayView("\"cwd\""))) return std::nullopt;
-    if (!isValidUtf8(line)) return std::nullopt;
     const auto object = jsonObject(line.toByteArray());
     if (!object) return std::nullopt;
     const QJsonValue cwd = object->value(QLatin1String("cwd"));

@@ -1,11 +1,11 @@
 #include "agents/AgentHistoryIndex.h"
 
 #include "agents/RecordedPath.h"
+#include "base/JsonValues.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 
@@ -17,10 +17,9 @@ std::optional<QString> workspaceFolder(const QString& entry)
 {
     QFile record(entry + QStringLiteral("/workspace.json"));
     if (!record.open(QIODevice::ReadOnly)) return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(record.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
-    const QJsonValue folder = document.object().value(QLatin1String("folder"));
+    const auto object = jsonObject(record.readAll());
+    if (!object) return std::nullopt;
+    const QJsonValue folder = object->value(QLatin1String("folder"));
     if (!folder.isString()) return std::nullopt;
     const QUrl url(folder.toString(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("file")) return std::nullopt;

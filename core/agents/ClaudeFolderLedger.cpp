@@ -1,6 +1,7 @@
 #include "agents/ClaudeFolderLedger.h"
 
 #include "agents/AgentRelinker.h"
+#include "base/JsonValues.h"
 #include "base/StoredFile.h"
 
 #include <QFile>
@@ -20,12 +21,10 @@ struct Contents {
 
 std::optional<ClaudeFolderLedger::Map> decode(const QByteArray& bytes)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const auto object = jsonObject(bytes);
+    if (!object) return std::nullopt;
     ClaudeFolderLedger::Map map;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
+    for (auto it = object->begin(); it != object->end(); ++it) {
         if (!it.value().isString()) return std::nullopt;
         map.insert(it.key(), it.value().toString());
     }

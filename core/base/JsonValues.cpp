@@ -1,6 +1,8 @@
 #include "base/JsonValues.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 namespace vellumtide {
@@ -14,6 +16,14 @@ std::optional<QStringList> jsonStringList(const QJsonValue& value)
         strings.append(element.toString());
     }
     return strings;
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    return document.object();
 }
 
 } // namespace vellumtide
