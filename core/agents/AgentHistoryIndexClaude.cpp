@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include <cmath>
 
@@ -20,6 +23,8 @@ namespace {
 constexpr qsizetype kChunkBytes = 64 * 1024;
 constexpr qsizetype kHeadBytes = 512 * 1024;
 constexpr qsizetype kLongestLine = 256 * 1024 - 1;
+// Enough to keep a disk's queue busy on a cold cache; more only adds threads that wait.
+constexpr int kHeadReaders = 8;
 
 std::optional<QString> cwdOfLine(QByteArrayView line)
 {
@@ -101,23 +106,42 @@ std::optional<AgentSession> claudeSession(const QFileInfo& file, const QString& 
         latest(known ? desktop->lastActivity : std::nullopt, modificationDate(file)) };
 }
 
+struct SessionFile {
+    QString folderName; // the projects folder name of the folder the file lies in
+    QFileInfo info;
+};
+
+// Every session file of every project folder, folders and files in name order, so that the same records
+// give the same order on every file system.
+QList<SessionFile> sessionFiles(const QString& projects)
+{
+    QList<SessionFile> files;
+    for (const QString& folderName : QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QFileInfoList entries = QDir(projects + QLatin1Char('/') + folderName)
+                                          .entryInfoList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name);
+        for (const QFileInfo& entry : entries)
+            if (entry.suffix() == QLatin1String("jsonl")) files.append({ folderName, entry }); // the filter ignores case
+    }
+    return files;
+}
+
 } // namespace
 
 QList<AgentSession> AgentHistoryIndex::claudeSessions(const AgentLocations& locations)
 {
     const ClaudeSources sources { desktopEntries(locations.claudeDesktopSessions),
         ClaudeFolderLedger { locations.claudeFolderLedger }.load() };
+    const QList<SessionFile> files = sessionFiles(locations.claudeProjects);
+    // The heads are read side by side, on threads of this call's own so that a caller running on a shared
+    // pool never waits for its own pool, at the caller's priority; mapping keeps the listing order.
+    QThreadPool readers;
+    readers.setMaxThreadCount(kHeadReaders);
+    readers.setThreadPriority(QThread::currentThread()->priority());
+    const QList<std::optional<AgentSession>> read = QtConcurrent::blockingMapped(&readers, files,
+        [&sources](const SessionFile& file) { return claudeSession(file.info, file.folderName, sources); });
     QList<AgentSession> sessions;
-    // Sorted by name so that the same folders give the same order on every file system.
-    const QStringList folders = QDir(locations.claudeProjects).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& folderName : folders) {
-        const QFileInfoList files = QDir(locations.claudeProjects + QLatin1Char('/') + folderName)
-                                        .entryInfoList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name);
-        for (const QFileInfo& file : files) {
-            if (file.suffix() != QLatin1String("jsonl")) continue; // the name filter ignores case
-            if (auto session = claudeSession(file, folderName, sources)) sessions.append(std::move(*session));
-        }
-    }
+    for (const auto& session : read)
+        if (session) sessions.append(*session);
     return sessions;
 }
 
