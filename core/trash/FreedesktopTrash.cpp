@@ -15,7 +15,6 @@
 #include <QStandardPaths>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,19 +59,38 @@ FileHandle openFolderAt(int at, const char* name)
     return FileHandle(::openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::variant<OpenedItem, Failure> openItem(const QByteArray& path)
+// Opens `folders` ('/'-separated) one at a time, below the folder `start`, or from "/" when they are
+// absolute.
+FileHandle walk(int start, const QByteArray& folders)
+{
+    FileHandle folder = openFolderAt(start, folders.startsWith('/') ? "/" : ".");
+    for (const QByteArray& component : folders.split('/')) {
+        if (component.isEmpty()) continue;
+        if (!folder.isValid()) break;
+        folder = openFolderAt(folder.get(), component.constData());
+    }
+    return folder;
+}
+
+// The folder that holds the item at `path`, from the anchor when the item lies inside it.
+FileHandle walkToFolderOf(const QByteArray& path, qsizetype slash, const Anchor& anchor)
+{
+    const QByteArray prefix = anchor.path.endsWith('/') ? anchor.path : anchor.path + '/';
+    if (anchor.folder.isValid() && path.startsWith(prefix)) {
+        const qsizetype length = slash - prefix.size(); // negative for an item right in the anchor
+        return walk(anchor.folder.get(), length > 0 ? path.mid(prefix.size(), length) : QByteArray());
+    }
+    return walk(AT_FDCWD, path.left(slash));
+}
+
+std::variant<OpenedItem, Failure> openItem(const QByteArray& path, const Anchor& anchor)
 {
     const qsizetype slash = path.lastIndexOf('/');
     OpenedItem item;
     item.name = path.mid(slash + 1);
     item.path = path;
     if (slash < 0 || item.name.isEmpty()) return Failure(platformError(EBUSY)); // "/" itself
-    FileHandle folder = openFolderAt(AT_FDCWD, "/");
-    for (const QByteArray& component : path.left(slash).split('/')) {
-        if (component.isEmpty()) continue;
-        if (!folder.isValid()) break;
-        folder = openFolderAt(folder.get(), component.constData());
-    }
+    FileHandle folder = walkToFolderOf(path, slash, anchor);
     if (!folder.isValid()) return walkFailure(folder.error());
     struct stat info { };
     if (::fstatat(folder.get(), item.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -194,10 +212,15 @@ std::optional<Failure> moveInto(
 }
 } // namespace
 
-std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<FileIdentity>& identity,
-    const TrashService::RenameIntoTrash& rename)
+Anchor anchorAt(const QByteArray& path)
 {
-    std::variant<OpenedItem, Failure> opened = openItem(physicalPath);
+    return { walk(AT_FDCWD, path), path };
+}
+
+std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<FileIdentity>& identity,
+    const Anchor& anchor, const TrashService::RenameIntoTrash& rename)
+{
+    std::variant<OpenedItem, Failure> opened = openItem(physicalPath, anchor);
     if (const Failure* failure = std::get_if<Failure>(&opened)) return *failure;
     const OpenedItem& item = std::get<OpenedItem>(opened);
     if (identity && item.identity != *identity) return TrashTexts::changedSinceScan();

@@ -76,37 +76,46 @@ QList<qsizetype> outerFirst(const QList<Item>& items)
 // word.
 using Failure = std::variant<QString, MoveError>;
 
+// What every item of one batch is checked and moved with.
+struct Batch {
+    QString root; // resolved
+    const FailureMessage& failureMessage;
+    const Steps& steps;
+#ifndef Q_OS_MACOS
+    FreedesktopTrash::Anchor anchor = FreedesktopTrash::anchorAt(QFile::encodeName(root));
+#endif
+};
+
 #ifdef Q_OS_MACOS
 std::optional<Failure> moveChecked(
-    const QString& path, const std::optional<FileIdentity>& identity, const Steps& steps)
+    const QString& path, const std::optional<FileIdentity>& identity, const Batch& batch)
 {
     if (identity && FileIdentity::of(path) != identity) return TrashTexts::changedSinceScan();
-    if (std::optional<MoveError> error = steps.moveToTrash(path)) return Failure(*error);
+    if (std::optional<MoveError> error = batch.steps.moveToTrash(path)) return Failure(*error);
     return std::nullopt;
 }
 #else
 std::optional<Failure> moveChecked(
-    const QString& path, const std::optional<FileIdentity>& identity, const Steps& steps)
+    const QString& path, const std::optional<FileIdentity>& identity, const Batch& batch)
 {
-    return FreedesktopTrash::move(QFile::encodeName(path), identity, steps.rename);
+    return FreedesktopTrash::move(QFile::encodeName(path), identity, batch.anchor, batch.steps.rename);
 }
 #endif
 
-std::optional<QString> trashOne(
-    const Item& item, const QString& root, const FailureMessage& failureMessage, const Steps& steps)
+std::optional<QString> trashOne(const Item& item, const Batch& batch)
 {
-    if (!isWithin(resolved(item.url), root)) return TrashTexts::refused();
+    if (!isWithin(resolved(item.url), batch.root)) return TrashTexts::refused();
     if (!QFileInfo::exists(item.url)) return TrashTexts::gone();
-    if (steps.beforeMove) steps.beforeMove(item.url);
+    if (batch.steps.beforeMove) batch.steps.beforeMove(item.url);
     // Its folders may have changed since the check: name the item anew and check that name.
     const QString path = physicalPath(item.url);
     if (path.isEmpty() || !QFileInfo::exists(path)) return TrashTexts::gone();
-    if (!isWithin(realPath(path), root)) return TrashTexts::refused();
-    const std::optional<Failure> failure = moveChecked(path, item.identity, steps);
+    if (!isWithin(realPath(path), batch.root)) return TrashTexts::refused();
+    const std::optional<Failure> failure = moveChecked(path, item.identity, batch);
     if (!failure) return std::nullopt;
     if (const QString* line = std::get_if<QString>(&*failure)) return *line;
     const MoveError& error = std::get<MoveError>(*failure);
-    return failureMessage ? failureMessage(error) : error.description;
+    return batch.failureMessage ? batch.failureMessage(error) : error.description;
 }
 } // namespace
 
@@ -124,7 +133,7 @@ std::optional<MoveError> platformMoveToTrash(const QString& path)
     const QString physical = physicalPath(path);
     if (physical.isEmpty()) return MoveError { ENOENT, TrashTexts::gone() };
     const std::optional<Failure> failure
-        = FreedesktopTrash::move(QFile::encodeName(physical), std::nullopt, renameIntoTrash);
+        = FreedesktopTrash::move(QFile::encodeName(physical), std::nullopt, {}, renameIntoTrash);
     if (!failure) return std::nullopt;
     if (const QString* line = std::get_if<QString>(&*failure)) return MoveError { 0, *line };
     return std::get<MoveError>(*failure);
@@ -139,10 +148,10 @@ int renameIntoTrash(int fromFolder, const char* name, int toFolder, const char* 
 TrashOutcome trash(
     const QList<Item>& items, const QString& within, const FailureMessage& failureMessage, const Steps& steps)
 {
-    const QString root = resolved(within);
+    const Batch batch { resolved(within), failureMessage, steps };
     QList<std::optional<QString>> failures(items.size());
     for (const qsizetype index : outerFirst(items))
-        failures[index] = trashOne(items[index], root, failureMessage, steps);
+        failures[index] = trashOne(items[index], batch);
     TrashOutcome outcome;
     for (qsizetype index = 0; index < items.size(); ++index) {
         if (failures[index])

@@ -264,6 +264,21 @@ TEST_F(FreedesktopTrashTest, AFolderSwappedForALinkAfterItWasOpenedStillMovesThe
     EXPECT_EQ(readFile(native(homeTrash()) + "/files/data/content"), "inside");
 }
 
+TEST_F(FreedesktopTrashTest, ARootSwappedDuringTheBatchStillOnlyGivesUpItsOwnItems)
+{
+    const QByteArray item = makeItem(root, "data");
+    TrashService::Steps steps;
+    steps.beforeMove = [&](const QString&) {
+        ASSERT_EQ(std::rename(native(root).constData(), native(root + "-old").constData()), 0);
+        ASSERT_TRUE(makeFolder(native(root)));
+        makeItem(root, "data", "another folder's");
+    };
+
+    EXPECT_EQ(trash({ { QFile::decodeName(item), std::nullopt } }, steps).trashed.size(), 1);
+    EXPECT_EQ(readFile(item + "/content"), "another folder's");
+    EXPECT_EQ(readFile(native(homeTrash()) + "/files/data/content"), "inside");
+}
+
 // A second thread swaps the item's folder back and forth, for a link to a decoy outside the root and
 // for another folder of the root, while the Trash moves the item.
 TEST_F(FreedesktopTrashTest, AFolderSwappedDuringTheMoveNeverLetsAnythingOutsideTheRootMove)
@@ -362,7 +377,7 @@ protected:
     void SetUp() override
     {
         FreedesktopTrashTest::SetUp();
-        volume = home.makeDir("work/app/volume");
+        volume = home.makeDir("work/app/my volume"); // the kernel lists it as "my\040volume"
         if (const std::string why = mounts.tmpfs(volume); !why.empty()) GTEST_SKIP() << why;
     }
 
