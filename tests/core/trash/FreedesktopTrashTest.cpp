@@ -128,6 +128,11 @@ struct NameCase {
     QByteArray name;
 };
 
+void PrintTo(const NameCase& name, std::ostream* os)
+{
+    *os << name.label;
+}
+
 class TrashNameTest : public FreedesktopTrashTest, public ::testing::WithParamInterface<NameCase> { };
 
 TEST_P(TrashNameTest, LandsInTheHomeTrashAndRestoresToItsExactPath)
@@ -372,6 +377,11 @@ struct VolumeCase {
     const char* expectedTrash; // below the volume's top folder; %1 is the user id
 };
 
+void PrintTo(const VolumeCase& volume, std::ostream* os)
+{
+    *os << volume.label;
+}
+
 class VolumeTrashTest : public FreedesktopTrashTest, public ::testing::WithParamInterface<VolumeCase> {
 protected:
     void SetUp() override
@@ -388,6 +398,8 @@ protected:
             ASSERT_TRUE(makeFolder(shared));
             ASSERT_EQ(::chmod(shared.constData(), trash == VolumeTrash::shared ? 01777 : 0777), 0);
         } else if (trash == VolumeTrash::sharedAsALink) {
+            // A link to a folder that would pass every other test of a shared Trash.
+            ASSERT_EQ(::chmod(native(outside).constData(), 01777), 0);
             ASSERT_EQ(::symlink(native(outside).constData(), shared.constData()), 0);
         }
     }
