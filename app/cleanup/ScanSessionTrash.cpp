@@ -147,9 +147,9 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
     if (items.isEmpty() && caches.isEmpty()) return QtFuture::makeReadyFuture();
     assign(m_isTrashing, true, Field::isTrashing);
 
-    QStringList itemURLs;
+    QList<TrashService::Item> itemURLs;
     for (const CleanableItem& item : items)
-        itemURLs.append(item.url);
+        itemURLs.append({ item.url, item.identity });
     QStringList cacheURLs;
     for (const GlobalCacheItem& cache : caches)
         cacheURLs.append(cache.entry.url);

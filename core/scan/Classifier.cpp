@@ -80,10 +80,10 @@ QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candida
         const auto match = ArtifactCatalog::match(name, cache.siblings(parent));
         if (match)
             items.append({ QUuid::createUuid(), projectID, candidate, name, match->kind,
-                confidenceOf(*match, ignored && trustIgnored) });
+                confidenceOf(*match, ignored && trustIgnored), FileIdentity::of(path) });
         else if (ignored)
             items.append({ QUuid::createUuid(), projectID, candidate, name, ArtifactKind::unknown,
-                CleanConfidence::ignoredButUnknown });
+                CleanConfidence::ignoredButUnknown, FileIdentity::of(path) });
     }
     sortByName(items);
     return items;

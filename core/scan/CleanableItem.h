@@ -2,10 +2,13 @@
 
 #include "scan/ArtifactKind.h"
 #include "scan/CleanConfidence.h"
+#include "scan/FileIdentity.h"
 
 #include <QHashFunctions>
 #include <QString>
 #include <QUuid>
+
+#include <optional>
 
 namespace vellumtide {
 
@@ -17,6 +20,8 @@ struct CleanableItem {
     QString name;
     ArtifactKind kind = ArtifactKind::unknown;
     CleanConfidence confidence = CleanConfidence::caution;
+    // Which folder the scan found at `url`, so a folder put there since is never moved in its place.
+    std::optional<FileIdentity> identity = std::nullopt;
 
     bool operator==(const CleanableItem&) const = default;
 };

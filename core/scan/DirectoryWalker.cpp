@@ -118,7 +118,8 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
 QUuid DirectoryWalker::record(const QString& path, const QStringList& markers,
     const std::optional<QString>& gitRepoURL, const std::optional<QUuid>& parentProjectID)
 {
-    Project project { QUuid::createUuid(), lastComponent(path), path, markers, gitRepoURL, parentProjectID };
+    Project project { QUuid::createUuid(), lastComponent(path), path, markers, gitRepoURL, parentProjectID,
+        FileIdentity::of(path) };
     m_result.projects.append(project);
     send(ScanEvents::ProjectDiscovered { std::move(project) });
     return m_result.projects.constLast().id;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/FileIdentity.h"
+
 #include <QHashFunctions>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,7 @@ struct Project {
     QStringList markers; // ascending; empty for a bare holder of a catalog folder
     std::optional<QString> gitRepoURL;
     std::optional<QUuid> parentProjectID;
+    std::optional<FileIdentity> identity = std::nullopt; // of the folder the walk found at `url`
 
     // True when the project folder is its repository's root (paths compared after standardising).
     bool isRepositoryRoot() const;

@@ -116,7 +116,7 @@ std::optional<qint64> decimal(QStringView text)
 CleanableItem wholeProjectItem(const Project& project)
 {
     return { QUuid::createUuid(), project.id, project.url, project.name, ArtifactKind::wholeProject,
-        CleanConfidence::reclonable };
+        CleanConfidence::reclonable, project.identity };
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
@@ -11,6 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
 namespace vellumtide::SizeCalculator {
 
@@ -23,11 +29,10 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// Opens a folder without following a link in its last component; empty when it is not a folder
-// (a link, a file, gone) or cannot be read.
-DirHandle openFolder(int parentFd, const char* name)
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+DirHandle wrap(int fd)
 {
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return {};
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
@@ -35,6 +40,38 @@ DirHandle openFolder(int parentFd, const char* name)
         return {};
     }
     return DirHandle(dir);
+}
+
+// Opens a folder without following a link in its last component; empty when it is not a folder
+// (a link, a file, gone) or cannot be read.
+DirHandle openFolder(int parentFd, const char* name)
+{
+    return wrap(::openat(parentFd, name, folderFlags));
+}
+
+bool sameDevice(int fd, int otherFd)
+{
+    struct stat info {
+    }, other {};
+    return ::fstat(fd, &info) == 0 && ::fstat(otherFd, &other) == 0 && info.st_dev == other.st_dev;
+}
+
+// A folder below the measured one that is a mount of its own (another file system, or a bind mount of
+// any folder) holds data that lies elsewhere, so it opens as nothing: its size is not the item's.
+DirHandle openFolderOnSameMount(int parentFd, const char* name)
+{
+#ifdef Q_OS_LINUX
+    open_how how {};
+    how.flags = folderFlags;
+    how.resolve = RESOLVE_NO_XDEV;
+    const int fd = static_cast<int>(::syscall(SYS_openat2, parentFd, name, &how, sizeof how));
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return wrap(fd);
+#endif
+    // Kernels before 5.6, sandboxes that hide the call, other systems: another file system still
+    // shows in its device, a bind mount does not.
+    DirHandle child = openFolder(parentFd, name);
+    if (child && !sameDevice(parentFd, ::dirfd(child.get()))) return {};
+    return child;
 }
 
 std::optional<struct stat> statWithoutFollowing(int parentFd, const char* name)
@@ -100,7 +137,7 @@ private:
 
     void descend(int dirFd, const char* name)
     {
-        if (DirHandle child = openFolder(dirFd, name)) m_open.push_back(std::move(child));
+        if (DirHandle child = openFolderOnSameMount(dirFd, name)) m_open.push_back(std::move(child));
     }
 
     std::stop_token m_stop;

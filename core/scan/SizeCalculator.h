@@ -16,6 +16,8 @@ namespace SizeCalculator {
 //   '/' on `of` does not make a link followed either);
 // - a file with several hard links counts once per path;
 // - hidden entries and bundle contents count like any other;
+// - a mount point below `of` (another file system, or a bind mount) is not measured through: what
+//   lies there is not the item's (`of` itself may be one);
 // - a regular file given as `of` measures itself; a missing `of` measures 0.
 // Unreadable folders and entries are passed over silently.
 //

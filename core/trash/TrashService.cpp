@@ -1,30 +1,25 @@
 #include "trash/TrashService.h"
 
 #include "git/CanonicalURL.h"
+#include "trash/TrashTexts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <numeric>
-#include <unistd.h>
+#include <variant>
+
+#ifndef Q_OS_MACOS
+#include "trash/FreedesktopTrash.h"
+#endif
 
 namespace vellumtide::TrashService {
 
 namespace {
-QString refusedText()
-{
-    return QStringLiteral("Refused: resolves outside the scanned folder");
-}
-QString goneText()
-{
-    return QStringLiteral("No longer exists");
-}
-
 QString withoutTrailingSlashes(QString path)
 {
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
@@ -65,114 +60,115 @@ QString physicalPath(const QString& url)
 }
 
 // Outer items first, so that an item inside another one of the batch never moves on its own.
-QList<qsizetype> outerFirst(const QStringList& urls)
+QList<qsizetype> outerFirst(const QList<Item>& items)
 {
-    QList<qsizetype> order(urls.size());
+    QList<qsizetype> order(items.size());
     std::iota(order.begin(), order.end(), 0);
     QList<qsizetype> depths;
-    for (const QString& url : urls)
-        depths.append(resolved(url).count(QLatin1Char('/')));
+    for (const Item& item : items)
+        depths.append(resolved(item.url).count(QLatin1Char('/')));
     std::stable_sort(
         order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return depths[a] < depths[b]; });
     return order;
 }
 
-std::optional<QString> trashOne(
-    const QString& url, const QString& root, const FailureMessage& failureMessage, const Steps& steps)
-{
-    if (!isWithin(resolved(url), root)) return refusedText();
-    if (!QFileInfo::exists(url)) return goneText();
-    if (steps.beforeMove) steps.beforeMove(url);
-    // Its folders may have changed since the check: name the item anew and check that name.
-    const QString path = physicalPath(url);
-    if (path.isEmpty() || !QFileInfo::exists(path)) return goneText();
-    if (!isWithin(realPath(path), root)) return refusedText();
-    if (const std::optional<MoveError> error = steps.moveToTrash(path))
-        return failureMessage ? failureMessage(*error) : error->description;
-    return std::nullopt;
-}
+// Why an item did not move: a line of the service's own, or the platform's error for the caller to
+// word.
+using Failure = std::variant<QString, MoveError>;
+
+// What every item of one batch is checked and moved with.
+struct Batch {
+    QString root; // resolved
+    const FailureMessage& failureMessage;
+    const Steps& steps;
+#ifndef Q_OS_MACOS
+    FreedesktopTrash::Anchor anchor = FreedesktopTrash::anchorAt(QFile::encodeName(root));
+#endif
+};
 
 #ifdef Q_OS_MACOS
-void makeHomeTrash() { }
-
-bool liesInTrash(const QStringList& parts)
+std::optional<Failure> moveChecked(
+    const QString& path, const std::optional<FileIdentity>& identity, const Batch& batch)
 {
-    const QString uid = QString::number(::getuid());
-    const qsizetype n = parts.size();
-    return (n >= 2 && parts[n - 2] == QLatin1String(".Trash"))
-        || (n >= 3 && parts[n - 2] == uid && parts[n - 3] == QLatin1String(".Trashes"));
+    if (identity && FileIdentity::of(path) != identity) return TrashTexts::changedSinceScan();
+    if (std::optional<MoveError> error = batch.steps.moveToTrash(path)) return Failure(*error);
+    return std::nullopt;
 }
 #else
-// Qt 6.4 does not make a missing home Trash (its parent included): it then puts the item under the
-// working directory and reports success.
-void makeHomeTrash()
+std::optional<Failure> moveChecked(
+    const QString& path, const std::optional<FileIdentity>& identity, const Batch& batch)
 {
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QFileDevice::Permissions ownerOnly
-        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    QDir folder;
-    if (!folder.mkpath(dataHome) || !folder.cd(dataHome)) return;
-    folder.mkdir(QStringLiteral("Trash"), ownerOnly);
-    folder.mkdir(QStringLiteral("Trash/files"), ownerOnly);
-    folder.mkdir(QStringLiteral("Trash/info"), ownerOnly);
-}
-
-// The home Trash, a volume's .Trash-<uid>, or a volume's shared .Trash/<uid>.
-bool liesInTrash(const QStringList& parts)
-{
-    const QString uid = QString::number(::getuid());
-    const qsizetype n = parts.size();
-    if (n < 3 || parts[n - 2] != QLatin1String("files")) return false;
-    const QString& trash = parts[n - 3];
-    return trash == QLatin1String("Trash") || trash == QLatin1String(".Trash-") + uid
-        || (n >= 4 && trash == uid && parts[n - 4] == QLatin1String(".Trash"));
+    return FreedesktopTrash::move(QFile::encodeName(path), identity, batch.anchor, batch.steps.rename);
 }
 #endif
 
-bool liesInTrash(const QString& placed)
+std::optional<QString> trashOne(const Item& item, const Batch& batch)
 {
-    return QDir::isAbsolutePath(placed) && liesInTrash(QDir::cleanPath(placed).split(QLatin1Char('/')));
-}
-
-MoveError undoMisplacedMove(const QString& original, const QString& placed)
-{
-    const QFileInfo info(placed);
-    QFile::remove(
-        info.absolutePath() + QStringLiteral("/../info/") + info.fileName() + QStringLiteral(".trashinfo"));
-    if (std::rename(QFile::encodeName(placed).constData(), QFile::encodeName(original).constData()) != 0)
-        return {
-            errno,
-            QStringLiteral("The Trash is not available; the item was left at %1").arg(info.absoluteFilePath())
-        };
-    return { 0, QStringLiteral("The Trash is not available") };
+    if (!isWithin(resolved(item.url), batch.root)) return TrashTexts::refused();
+    if (!QFileInfo::exists(item.url)) return TrashTexts::gone();
+    if (batch.steps.beforeMove) batch.steps.beforeMove(item.url);
+    // Its folders may have changed since the check: name the item anew and check that name.
+    const QString path = physicalPath(item.url);
+    if (path.isEmpty() || !QFileInfo::exists(path)) return TrashTexts::gone();
+    if (!isWithin(realPath(path), batch.root)) return TrashTexts::refused();
+    const std::optional<Failure> failure = moveChecked(path, item.identity, batch);
+    if (!failure) return std::nullopt;
+    if (const QString* line = std::get_if<QString>(&*failure)) return *line;
+    const MoveError& error = std::get<MoveError>(*failure);
+    return batch.failureMessage ? batch.failureMessage(error) : error.description;
 }
 } // namespace
 
+#ifdef Q_OS_MACOS
 std::optional<MoveError> platformMoveToTrash(const QString& path)
 {
-    makeHomeTrash();
     QFile file(path);
     errno = 0;
     if (!file.moveToTrash()) return MoveError { errno, file.errorString() };
-    if (!liesInTrash(file.fileName())) return undoMisplacedMove(path, file.fileName());
     return std::nullopt;
+}
+#else
+std::optional<MoveError> platformMoveToTrash(const QString& path)
+{
+    const QString physical = physicalPath(path);
+    if (physical.isEmpty()) return MoveError { ENOENT, TrashTexts::gone() };
+    const std::optional<Failure> failure
+        = FreedesktopTrash::move(QFile::encodeName(physical), std::nullopt, {}, renameIntoTrash);
+    if (!failure) return std::nullopt;
+    if (const QString* line = std::get_if<QString>(&*failure)) return MoveError { 0, *line };
+    return std::get<MoveError>(*failure);
+}
+
+int renameIntoTrash(int fromFolder, const char* name, int toFolder, const char* newName)
+{
+    return ::renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0 ? 0 : errno;
+}
+#endif
+
+TrashOutcome trash(
+    const QList<Item>& items, const QString& within, const FailureMessage& failureMessage, const Steps& steps)
+{
+    const Batch batch { resolved(within), failureMessage, steps };
+    QList<std::optional<QString>> failures(items.size());
+    for (const qsizetype index : outerFirst(items))
+        failures[index] = trashOne(items[index], batch);
+    TrashOutcome outcome;
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (failures[index])
+            outcome.failures.append({ items[index].url, *failures[index] });
+        else
+            outcome.trashed.append(items[index].url);
+    }
+    return outcome;
 }
 
 TrashOutcome trash(
     const QStringList& urls, const QString& within, const FailureMessage& failureMessage, const Steps& steps)
 {
-    const QString root = resolved(within);
-    QList<std::optional<QString>> failures(urls.size());
-    for (const qsizetype index : outerFirst(urls))
-        failures[index] = trashOne(urls[index], root, failureMessage, steps);
-    TrashOutcome outcome;
-    for (qsizetype index = 0; index < urls.size(); ++index) {
-        if (failures[index])
-            outcome.failures.append({ urls[index], *failures[index] });
-        else
-            outcome.trashed.append(urls[index]);
-    }
-    return outcome;
+    QList<Item> items;
+    for (const QString& url : urls)
+        items.append({ url, std::nullopt });
+    return trash(items, within, failureMessage, steps);
 }
 
 } // namespace vellumtide::TrashService

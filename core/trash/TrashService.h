@@ -1,7 +1,9 @@
 #pragma once
 
+#include "scan/FileIdentity.h"
 #include "trash/TrashOutcome.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -20,33 +22,59 @@ struct MoveError {
     QString description; // the platform's own readable text
 };
 
-// Moves the item at `path` (a link itself, never its target) to the Trash; the error when it failed.
-using MoveToTrash = std::function<std::optional<MoveError>(const QString& path)>;
+// One item to move: its URL, and which file the scan found there when it was found (none when the
+// caller has nothing to compare, as for a cache folder the user picked).
+struct Item {
+    QString url;
+    std::optional<FileIdentity> identity;
+};
 
-// The platform's move to the Trash (the freedesktop home Trash on Linux, the Finder's on macOS).
-// It makes the home Trash folders first, and checks that the item really landed in a Trash folder: an
-// item put anywhere else is moved back and reported as an error.
+// The platform's move of the item at `path` (a link itself, never its target) to the Trash; the
+// error when it failed. On Linux the freedesktop.org Trash: the home Trash for an item on its
+// volume, the volume's own Trash for another one (never a copy across volumes). It follows no link
+// in the item's folders, and refuses an item with a file system mounted at or inside it.
 std::optional<MoveError> platformMoveToTrash(const QString& path);
+
+#ifdef Q_OS_MACOS
+using MoveToTrash = std::function<std::optional<MoveError>(const QString& path)>;
+#else
+// The last step of a move: renames `name` in the folder `fromFolder` to `newName` in the Trash's
+// folder `toFolder`, never replacing anything there. 0 when it moved, else the errno value.
+using RenameIntoTrash
+    = std::function<int(int fromFolder, const char* name, int toFolder, const char* newName)>;
+int renameIntoTrash(int fromFolder, const char* name, int toFolder, const char* newName);
+#endif
 
 // The file-system steps of a batch, replaceable so tests can inject refusals and races.
 struct Steps {
-    MoveToTrash moveToTrash = platformMoveToTrash;
     // Called with the caller's URL once an item has passed its checks, right before the checks are
     // made again and the item moves.
     std::function<void(const QString& url)> beforeMove;
+#ifdef Q_OS_MACOS
+    MoveToTrash moveToTrash = platformMoveToTrash;
+#else
+    RenameIntoTrash rename = renameIntoTrash;
+#endif
 };
 
 // Words a platform error for the user, in place of its own description.
 using FailureMessage = std::function<QString(const MoveError&)>;
 
-// Moves each URL to the Trash, in the caller's order, unless its real location (links followed,
+// Moves each item to the Trash, in the caller's order, unless its real location (links followed,
 // compared as canonical paths) lies outside `within`: "Refused: resolves outside the scanned folder".
-// A URL whose item is gone (a dangling link included) fails with "No longer exists"; a failed move
-// with the platform's description, or `failureMessage`'s text for it when one is given. A link is
-// moved itself; its target stays. Every check is repeated right before the move, so a folder swapped
-// for a link in between is still refused. Of two nested URLs only the outer one moves; the inner one
-// then fails with "No longer exists", whatever their order.
-// Never throws; blocks while the file system works, so never call it on the main thread.
+// An item whose URL names nothing (a dangling link included) fails with "No longer exists"; a failed
+// move with the platform's description, or `failureMessage`'s text for it when one is given. A link
+// is moved itself; its target stays. Every check is repeated right before the move, and the item is
+// then reached by handle, its folders opened one by one without following a link, so a folder
+// swapped in between is never moved in its place: a folder that became a link is refused, an item
+// that is no longer the file the scan found fails with a line saying it changed since the scan, and
+// one with a file system mounted at or inside it fails with a line naming the mount. Of two nested
+// URLs only the outer one moves; the inner one then fails with "No longer exists", whatever their
+// order. Never throws; blocks while the file system works, so never call it on the main thread.
+TrashOutcome trash(const QList<Item>& items, const QString& within, const FailureMessage& failureMessage = {},
+    const Steps& steps = {});
+
+// The same for URLs without a recorded identity.
 TrashOutcome trash(const QStringList& urls, const QString& within, const FailureMessage& failureMessage = {},
     const Steps& steps = {});
 

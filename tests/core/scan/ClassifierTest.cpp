@@ -58,6 +58,8 @@ TEST_P(ClassifierDecisionTest, Decides)
     EXPECT_EQ(items[0].url, candidate);
     EXPECT_EQ(items[0].name, QString(c.candidate));
     EXPECT_FALSE(items[0].id.isNull());
+    ASSERT_TRUE(items[0].identity) << "what the Trash checks before moving it";
+    EXPECT_EQ(items[0].identity, FileIdentity::of(candidate));
 }
 
 using K = ArtifactKind;

@@ -154,6 +154,8 @@ TEST_F(ProjectExaminerTest, WholeProjectItemComesLastNamesTheProjectAndIsMeasure
     EXPECT_EQ(whole.url, url);
     EXPECT_EQ(whole.name, QDir(url).dirName());
     EXPECT_EQ(whole.projectID, log.project(url)->id);
+    ASSERT_TRUE(whole.identity);
+    EXPECT_EQ(whole.identity, FileIdentity::of(url));
     EXPECT_EQ(log.detailsOf(url)->status, GitStatus::fullySynced());
     expectSizesMatchFind(log);
 }

@@ -87,7 +87,7 @@ TEST_F(TrashServiceTest, MakesAMissingDataHomeInsteadOfFilingIntoTheWorkingFolde
     EXPECT_TRUE(QDir(workingFolder.path()).isEmpty());
 }
 
-TEST_F(TrashServiceTest, PutsBackAnItemThePlatformFiledOutsideATrash)
+TEST_F(TrashServiceTest, AnUnusableHomeTrashLeavesTheItemWhereItWas)
 {
     home.writeFile("blocker");
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("blocker/share")));
@@ -127,9 +127,9 @@ TEST_F(TrashServiceTest, APlatformFailureIsReportedPerItemAndTheRestStillMove)
     home.writeFile("work/app/locked");
     home.writeFile("work/app/b");
     TrashService::Steps steps;
-    steps.moveToTrash = [](const QString& path) -> std::optional<TrashService::MoveError> {
-        if (path.endsWith("/locked")) return TrashService::MoveError { EACCES, "Permission denied" };
-        return TrashService::platformMoveToTrash(path);
+    steps.rename = [](int from, const char* name, int to, const char* newName) {
+        if (QByteArray(name) == "locked") return EACCES;
+        return TrashService::renameIntoTrash(from, name, to, newName);
     };
     const QStringList urls { app("a"), app("locked"), app("b") };
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The Trash service's own lines for an item it did not move.
+namespace vellumtide::TrashTexts {
+
+inline QString refused()
+{
+    return QStringLiteral("Refused: resolves outside the scanned folder");
+}
+
+inline QString gone()
+{
+    return QStringLiteral("No longer exists");
+}
+
+inline QString changedSinceScan()
+{
+    return QStringLiteral("Not moved: the folder changed since the scan");
+}
+
+inline QString mounted(const QString& mountPoint)
+{
+    return QStringLiteral("Not moved: a file system is mounted at %1").arg(mountPoint);
+}
+
+inline QString unavailable()
+{
+    return QStringLiteral("The Trash is not available");
+}
+
+} // namespace vellumtide::TrashTexts

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace vellumtide::test {
+
+// One entry of a freedesktop.org Trash folder, read as a file manager restoring it would read it.
+struct TrashEntry {
+    QByteArray name; // in the Trash's "files" folder
+    QByteArray originalPath; // absolute, the bytes the item will be restored to
+    QByteArray deletionDate; // as written
+    bool valid = false; // false when the info file breaks a rule (see readTrash)
+};
+
+// Reads every "info/*.trashinfo" of the Trash folder `trashFolder`, written independently of the
+// code under test: the first line must be "[Trash Info]", "Path" and "DeletionDate" must each appear
+// exactly once, the date must read "YYYY-MM-DDThh:mm:ss", the path's %XX escapes are undone byte by
+// byte, a relative path is taken from `topFolder` (the volume's top folder; a relative path in the
+// home Trash, `topFolder` empty, is invalid, as is one with ".." in it), and the item must exist in
+// "files" under the info file's name.
+std::vector<TrashEntry> readTrash(const QString& trashFolder, const QByteArray& topFolder = {});
+
+} // namespace vellumtide::test
