@@ -193,8 +193,11 @@ TEST_F(DockerServiceTest, WithoutAFreshListingAnImageGoesByItsIdOnly)
     const DockerImage web { .id = webImage, .repository = "web", .tag = "latest", .references = { "web:1.4", "web:latest" } };
     const DockerBatchResult result = DockerService::removeImages({ web, web }, setup());
     EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rmi", "--", webImage }, { "rmi", "--", webImage } }));
-    EXPECT_EQ(result.succeeded, QStringList { webImage });
-    EXPECT_EQ(result.failed.value(webImage), "Error response from daemon: No such image: " + webImage);
+    EXPECT_TRUE(result.succeeded.isEmpty());
+    EXPECT_EQ(result.failed.value(webImage),
+        "Error response from daemon: conflict: unable to delete 4b5e57f6eb2f (must be forced) - image is referenced "
+        "in multiple repositories")
+        << "docker refuses an id that several names share, so nothing else can go";
 }
 
 struct PruneCase {
