@@ -239,6 +239,7 @@ QWidget* DockerView::buildEngineBlock()
 
     for (QWidget* shown : { m_notInstalled, m_notRunning, m_loadFailed })
         column->addWidget(shown);
+    m_engine = block;
     return block;
 }
 
@@ -363,6 +364,9 @@ void DockerView::renderEngine()
     m_notRunning->setVisible(status && status->kind == Kind::notRunning);
     m_loadFailed->setVisible(status && status->isRunning() && m_model.loadError());
     m_loadErrorText->setText(m_model.loadError().value_or(QString()));
+    // Hidden whole, so that it leaves no gap between the cards.
+    m_engine->setVisible(m_notInstalled->isVisibleTo(m_engine) || m_notRunning->isVisibleTo(m_engine)
+        || m_loadFailed->isVisibleTo(m_engine));
     m_starting->setVisible(m_model.isStartingDocker());
     m_startDesktop->setEnabled(!m_model.isStartingDocker());
 }

@@ -75,6 +75,7 @@ private:
     QPushButton* m_selectUnused = nullptr;
     QToolButton* m_reload = nullptr;
     // Engine
+    QWidget* m_engine = nullptr;
     QWidget* m_notInstalled = nullptr;
     QWidget* m_notRunning = nullptr;
     BusyIndicator* m_starting = nullptr;
