@@ -58,13 +58,14 @@ QWidget* entryRow(const Entry& entry)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 7, 12, 7);
     line->setSpacing(9);
-    line->addWidget(new SymbolLabel(entry.icon, 11, entry.isVolume ? Color::danger : Color::textSecondary, 16));
+    line->addWidget(
+        new SymbolLabel(entry.icon, 11, entry.isVolume ? Color::danger : Color::textSecondary, 16));
     auto* name = new LineLabel(entry.name, Fonts::system(12), Color::textPrimary, row, Qt::ElideMiddle);
     name->setObjectName(QStringLiteral("entryName"));
     line->addWidget(name, 1);
     line->addSpacing(8);
-    line->addWidget(new LineLabel(
-        vellumtide::ByteCountFormatter::string(entry.bytes), Fonts::monospaced(11), Color::textSecondary, row));
+    line->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(entry.bytes), Fonts::monospaced(11),
+        Color::textSecondary, row));
     return row;
 }
 
@@ -100,8 +101,8 @@ ConfirmDockerRemoveSheet::ConfirmDockerRemoveSheet(DockerModel& model, QWidget* 
     ColorBinding::bind(this, QPalette::Window, Color::surface);
     m_title->setObjectName(QStringLiteral("sheetTitle"));
 
-    auto* explanation
-        = new QLabel(tr("This is permanent: nothing goes to the Trash. Images can be pulled or built again."));
+    auto* explanation = new QLabel(
+        tr("This is permanent: nothing goes to the Trash. Images can be pulled or built again."));
     explanation->setWordWrap(true);
     explanation->setFont(Fonts::system(12));
     ColorBinding::bind(explanation, QPalette::WindowText, Color::textSecondary);
@@ -115,7 +116,8 @@ ConfirmDockerRemoveSheet::ConfirmDockerRemoveSheet(DockerModel& model, QWidget* 
     warningLine->setContentsMargins(warningPadding, warningPadding, warningPadding, warningPadding);
     warningLine->setSpacing(warningSpacing);
     warningLine->addWidget(
-        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 13, Color::danger, 16), 0, Qt::AlignTop);
+        new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 13, Color::danger, 16), 0,
+        Qt::AlignTop);
     warningLine->addWidget(m_warningText, 1);
 
     m_list->setObjectName(QStringLiteral("removalList"));
@@ -177,9 +179,10 @@ void ConfirmDockerRemoveSheet::render()
     m_title->setText(tr("Remove %1 Docker %2?").arg(count).arg(count == 1 ? tr("item") : tr("items")));
     const qsizetype volumes = m_model.selectedVolumes().size();
     m_warning->setVisible(volumes > 0);
-    m_warningText->setText(tr("%1 %2 will be deleted with all data inside, such as databases. This cannot be undone.")
-                               .arg(volumes)
-                               .arg(volumes == 1 ? tr("volume") : tr("volumes")));
+    m_warningText->setText(
+        tr("%1 %2 will be deleted with all data inside, such as databases. This cannot be undone.")
+            .arg(volumes)
+            .arg(volumes == 1 ? tr("volume") : tr("volumes")));
     QList<QWidget*> rows;
     for (const Entry& entry : entries(m_model))
         rows.append(entryRow(entry));

@@ -128,7 +128,8 @@ qsizetype tally(const QList<T>& items, const DockerBatchResult& result, Key key,
 
 } // namespace
 
-DockerModel::DockerModel(ToastCenter* toasts, const QStringList& arguments, DockerModelOptions options, QObject* parent)
+DockerModel::DockerModel(
+    ToastCenter* toasts, const QStringList& arguments, DockerModelOptions options, QObject* parent)
     : FeatureLoader(parent)
     , m_toasts(toasts)
     , m_isDryRun(arguments.contains(QStringLiteral("--docker-dry-run")))
@@ -191,21 +192,22 @@ qint64 DockerModel::volumesTotalBytes() const
 QList<DockerImage> DockerModel::selectedImages() const
 {
     if (!m_snapshot) return {};
-    return kept(m_snapshot->images, [this](const DockerImage& image) { return m_selectedImageIDs.contains(image.id); });
+    return kept(m_snapshot->images,
+        [this](const DockerImage& image) { return m_selectedImageIDs.contains(image.id); });
 }
 
 QList<DockerContainer> DockerModel::selectedContainers() const
 {
     if (!m_snapshot) return {};
-    return kept(
-        m_snapshot->containers, [this](const DockerContainer& c) { return m_selectedContainerIDs.contains(c.id); });
+    return kept(m_snapshot->containers,
+        [this](const DockerContainer& c) { return m_selectedContainerIDs.contains(c.id); });
 }
 
 QList<DockerVolume> DockerModel::selectedVolumes() const
 {
     if (!m_snapshot) return {};
-    return kept(
-        m_snapshot->volumes, [this](const DockerVolume& volume) { return m_selectedVolumeNames.contains(volume.name); });
+    return kept(m_snapshot->volumes,
+        [this](const DockerVolume& volume) { return m_selectedVolumeNames.contains(volume.name); });
 }
 
 qsizetype DockerModel::selectedCount() const
@@ -223,7 +225,8 @@ qint64 DockerModel::selectedBytes() const
 QString DockerModel::sidebarSubtitle() const
 {
     if (m_status && m_status->kind == DockerStatus::Kind::notInstalled) return tr("Not installed");
-    if (m_status && m_status->kind == DockerStatus::Kind::notRunning) return tr("Docker Desktop is not running");
+    if (m_status && m_status->kind == DockerStatus::Kind::notRunning)
+        return tr("Docker Desktop is not running");
     if (m_status && m_snapshot) return summary(*m_snapshot);
     return tr("Images, containers, volumes");
 }
@@ -316,7 +319,8 @@ void DockerModel::clearSelection()
 
 QFuture<void> DockerModel::startDockerDesktop()
 {
-    const std::optional<QString> desktop = m_options.findDockerDesktop ? m_options.findDockerDesktop() : std::nullopt;
+    const std::optional<QString> desktop
+        = m_options.findDockerDesktop ? m_options.findDockerDesktop() : std::nullopt;
     if (!desktop) return AsyncSteps::done();
     assign(m_isStartingDocker, true);
     publish();
@@ -375,7 +379,8 @@ QFuture<void> DockerModel::changeContainer(const DockerContainer& container, boo
     const QFuture<void> changed = inBackground(
         &m_pool, this,
         [service = m_options.service, id = container.id, start] {
-            return start ? DockerService::startContainers({ id }, service) : DockerService::stopContainers({ id }, service);
+            return start ? DockerService::startContainers({ id }, service)
+                         : DockerService::stopContainers({ id }, service);
         },
         [this, container](const DockerBatchResult& result) {
             if (const auto failure = result.failed.constFind(container.id); failure != result.failed.cend())
@@ -401,7 +406,8 @@ QFuture<void> DockerModel::removeSelected()
     publish();
     if (m_isDryRun) {
         clearSelection();
-        const QString counts = countsPhrase(removal.containers.size(), removal.images.size(), removal.volumes.size());
+        const QString counts
+            = countsPhrase(removal.containers.size(), removal.images.size(), removal.volumes.size());
         // Keys that are no longer in the snapshot would make a sentence about nothing.
         if (!counts.isEmpty())
             m_toasts->post(tr("Dry run: would remove %1 and free %2.").arg(counts, bytesText(bytes)),
@@ -410,50 +416,51 @@ QFuture<void> DockerModel::removeSelected()
         publish();
         return AsyncSteps::done();
     }
-    return AsyncSteps::sequence(this,
-        { [this, removal] {
-            auto outcome = std::make_shared<RemovalOutcome>();
-            const QFuture<void> removed = inBackground(
-                &m_pool, this,
-                [service = m_options.service, removal] {
-                    RemovalOutcome outcome;
-                    if (!removal.containers.isEmpty()) {
-                        QStringList ids;
-                        for (const DockerContainer& c : removal.containers)
-                            ids << c.id;
-                        outcome.containers = tally(
-                            removal.containers, DockerService::removeContainers(ids, service),
-                            [](const DockerContainer& c) { return c.id; }, [](const DockerContainer& c) { return c.name; },
-                            [](const DockerContainer& c) { return c.sizeBytes; }, outcome.freedBytes, outcome.failures);
-                    }
-                    if (!removal.images.isEmpty())
-                        outcome.images = tally(
-                            removal.images, DockerService::removeImages(removal.images, service),
-                            [](const DockerImage& image) { return image.id; },
-                            [](const DockerImage& image) { return image.displayName(); },
-                            [](const DockerImage& image) { return image.uniqueBytes; }, outcome.freedBytes,
-                            outcome.failures);
-                    if (!removal.volumes.isEmpty()) {
-                        QStringList names;
-                        for (const DockerVolume& volume : removal.volumes)
-                            names << volume.name;
-                        outcome.volumes = tally(
-                            removal.volumes, DockerService::removeVolumes(names, service),
-                            [](const DockerVolume& volume) { return volume.name; },
-                            [](const DockerVolume& volume) { return volume.name; },
-                            [](const DockerVolume& volume) { return volume.sizeBytes; }, outcome.freedBytes,
-                            outcome.failures);
-                    }
-                    return outcome;
-                },
-                [this, outcome](const RemovalOutcome& result) {
-                    *outcome = result;
-                    clearSelection();
-                    publish();
-                });
-            return AsyncSteps::sequence(
-                this, { [removed] { return removed; }, [this, outcome] { return finishRemoval(*outcome); } });
-        } });
+    return AsyncSteps::sequence(this, { [this, removal] {
+        auto outcome = std::make_shared<RemovalOutcome>();
+        const QFuture<void> removed = inBackground(
+            &m_pool, this,
+            [service = m_options.service, removal] {
+                RemovalOutcome outcome;
+                if (!removal.containers.isEmpty()) {
+                    QStringList ids;
+                    for (const DockerContainer& c : removal.containers)
+                        ids << c.id;
+                    outcome.containers = tally(
+                        removal.containers, DockerService::removeContainers(ids, service),
+                        [](const DockerContainer& c) { return c.id; },
+                        [](const DockerContainer& c) { return c.name; },
+                        [](const DockerContainer& c) { return c.sizeBytes; }, outcome.freedBytes,
+                        outcome.failures);
+                }
+                if (!removal.images.isEmpty())
+                    outcome.images = tally(
+                        removal.images, DockerService::removeImages(removal.images, service),
+                        [](const DockerImage& image) { return image.id; },
+                        [](const DockerImage& image) { return image.displayName(); },
+                        [](const DockerImage& image) { return image.uniqueBytes; }, outcome.freedBytes,
+                        outcome.failures);
+                if (!removal.volumes.isEmpty()) {
+                    QStringList names;
+                    for (const DockerVolume& volume : removal.volumes)
+                        names << volume.name;
+                    outcome.volumes = tally(
+                        removal.volumes, DockerService::removeVolumes(names, service),
+                        [](const DockerVolume& volume) { return volume.name; },
+                        [](const DockerVolume& volume) { return volume.name; },
+                        [](const DockerVolume& volume) { return volume.sizeBytes; }, outcome.freedBytes,
+                        outcome.failures);
+                }
+                return outcome;
+            },
+            [this, outcome](const RemovalOutcome& result) {
+                *outcome = result;
+                clearSelection();
+                publish();
+            });
+        return AsyncSteps::sequence(
+            this, { [removed] { return removed; }, [this, outcome] { return finishRemoval(*outcome); } });
+    } });
 }
 
 QFuture<void> DockerModel::finishRemoval(const RemovalOutcome& outcome)
@@ -480,8 +487,8 @@ QFuture<void> DockerModel::pruneBuildCache()
     publish();
     if (m_isDryRun) {
         const qint64 reclaimable = m_snapshot ? m_snapshot->buildCache.reclaimableBytes : 0;
-        m_toasts->post(
-            tr("Dry run: would clear %1 of build cache.").arg(bytesText(reclaimable)), ToastCenter::Toast::Style::info);
+        m_toasts->post(tr("Dry run: would clear %1 of build cache.").arg(bytesText(reclaimable)),
+            ToastCenter::Toast::Style::info);
         assign(m_isPruning, false);
         publish();
         return AsyncSteps::done();

@@ -28,8 +28,8 @@ class DockerModel : public FeatureLoader {
 public:
     // `arguments` are the process's; "--docker-dry-run" makes removals and clearing only say what they
     // would do.
-    DockerModel(ToastCenter* toasts, const QStringList& arguments, DockerModelOptions options = DockerModelOptions::standard(),
-        QObject* parent = nullptr);
+    DockerModel(ToastCenter* toasts, const QStringList& arguments,
+        DockerModelOptions options = DockerModelOptions::standard(), QObject* parent = nullptr);
     ~DockerModel() override;
 
     const std::optional<vellumtide::DockerStatus>& status() const { return m_status; }

@@ -22,8 +22,9 @@ QString diskImageLabel()
 }
 QString diskImageHelp()
 {
-    return tr("What Docker's virtual disk takes on your Mac. It shrinks a few minutes after you remove things "
-              "inside it.");
+    return tr(
+        "What Docker's virtual disk takes on your Mac. It shrinks a few minutes after you remove things "
+        "inside it.");
 }
 #else
 QString spaceGivenBack()

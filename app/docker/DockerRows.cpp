@@ -39,7 +39,9 @@ constexpr int miniSpinner = 12;
 QString usedBy(qint64 count)
 {
     if (count == 0) return DockerRow::tr("no containers");
-    return DockerRow::tr("used by %1 %2").arg(count).arg(count == 1 ? DockerRow::tr("container") : DockerRow::tr("containers"));
+    return DockerRow::tr("used by %1 %2")
+        .arg(count)
+        .arg(count == 1 ? DockerRow::tr("container") : DockerRow::tr("containers"));
 }
 
 // The status dot of a container: green while it runs, a faded grey otherwise.
@@ -60,7 +62,8 @@ protected:
         if (!m_running) fill.setAlphaF(stoppedDotOpacity);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
-        painter.drawEllipse(QRectF((width() - dotDiameter) / 2.0, (height() - dotDiameter) / 2.0, dotDiameter, dotDiameter));
+        painter.drawEllipse(
+            QRectF((width() - dotDiameter) / 2.0, (height() - dotDiameter) / 2.0, dotDiameter, dotDiameter));
     }
 
 private:
@@ -89,7 +92,8 @@ DockerTag::DockerTag(const QString& text, Color tint, QWidget* parent)
 QSize DockerTag::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return { metrics.horizontalAdvance(m_text) + 2 * tagHorizontalPadding, metrics.height() + 2 * tagVerticalPadding };
+    return { metrics.horizontalAdvance(m_text) + 2 * tagHorizontalPadding,
+        metrics.height() + 2 * tagVerticalPadding };
 }
 
 void DockerTag::paintEvent(QPaintEvent*)
@@ -105,8 +109,8 @@ void DockerTag::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignCenter, m_text);
 }
 
-DockerRow::DockerRow(
-    DockerModel& model, std::function<void()> toggle, QWidget* mark, Qt::TextElideMode titleElide, QWidget* parent)
+DockerRow::DockerRow(DockerModel& model, std::function<void()> toggle, QWidget* mark,
+    Qt::TextElideMode titleElide, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_check(new DockerCheckbox(std::move(toggle), this))
@@ -191,9 +195,10 @@ void DockerRow::showSelection(bool selected, bool selectable, const QString& hel
 }
 
 ImageRow::ImageRow(DockerModel& model, DockerImage image, QWidget* parent)
-    : DockerRow(model, [this] { m_model.toggleImage(m_image); },
-        new SymbolLabel(QStringLiteral("square.stack.3d.up"), 12, Color::textSecondary, markFrame), Qt::ElideMiddle,
-        parent)
+    : DockerRow(
+        model, [this] { m_model.toggleImage(m_image); },
+        new SymbolLabel(QStringLiteral("square.stack.3d.up"), 12, Color::textSecondary, markFrame),
+        Qt::ElideMiddle, parent)
     , m_image(std::move(image))
 {
     setObjectName(QStringLiteral("imageRow"));
@@ -202,25 +207,29 @@ ImageRow::ImageRow(DockerModel& model, DockerImage image, QWidget* parent)
         : tr("creation date unknown");
     detail += QStringLiteral(" · ") + usedBy(m_image.containerCount);
     if (const qsizetype extra = m_image.extraReferenceCount(); extra > 0)
-        detail += QStringLiteral(" · ") + tr("%1 more %2, removed together").arg(extra).arg(extra == 1 ? tr("tag") : tr("tags"));
+        detail += QStringLiteral(" · ")
+            + tr("%1 more %2, removed together").arg(extra).arg(extra == 1 ? tr("tag") : tr("tags"));
     setTexts(m_image.displayName(), detail, Fonts::system(12, QFont::Medium));
     if (m_image.isDangling())
         addTag(tr("untagged"), Color::warning);
     else if (m_image.isUnused())
         addTag(tr("unused"), Color::neutral);
     setSize(m_image.uniqueBytes,
-        tr("%1 in total, including layers shared with other images").arg(vellumtide::ByteCountFormatter::string(m_image.sizeBytes)));
+        tr("%1 in total, including layers shared with other images")
+            .arg(vellumtide::ByteCountFormatter::string(m_image.sizeBytes)));
     refresh();
 }
 
 void ImageRow::refresh()
 {
-    showSelection(m_model.selectedImageIDs().contains(m_image.id), m_image.isUnused() && !m_model.isRemoving(),
+    showSelection(m_model.selectedImageIDs().contains(m_image.id),
+        m_image.isUnused() && !m_model.isRemoving(),
         m_image.isUnused() ? QString() : tr("A container uses this image. Remove the container first."));
 }
 
 ContainerRow::ContainerRow(DockerModel& model, DockerContainer container, QWidget* parent)
-    : DockerRow(model, [this] { m_model.toggleContainer(m_container); }, new StatusDot(container.isRunning()),
+    : DockerRow(
+        model, [this] { m_model.toggleContainer(m_container); }, new StatusDot(container.isRunning()),
         Qt::ElideRight, parent)
     , m_container(std::move(container))
     , m_button(new QPushButton(this))
@@ -253,7 +262,8 @@ void ContainerRow::refresh()
 {
     const bool busy = m_model.busyContainerIDs().contains(m_container.id);
     const bool running = m_container.isRunning();
-    showSelection(m_model.selectedContainerIDs().contains(m_container.id), !running && !busy && !m_model.isRemoving(),
+    showSelection(m_model.selectedContainerIDs().contains(m_container.id),
+        !running && !busy && !m_model.isRemoving(),
         running ? tr("Stop this container before removing it.") : QString());
     m_button->setText(busy ? QString() : running ? tr("Stop") : tr("Start"));
     m_spinner->setVisible(busy);
@@ -261,26 +271,31 @@ void ContainerRow::refresh()
 }
 
 VolumeRow::VolumeRow(DockerModel& model, DockerVolume volume, QWidget* parent)
-    : DockerRow(model, [this] { m_model.toggleVolume(m_volume); },
-        new SymbolLabel(QStringLiteral("cylinder"), 12, Color::textSecondary, markFrame), Qt::ElideMiddle, parent)
+    : DockerRow(
+        model, [this] { m_model.toggleVolume(m_volume); },
+        new SymbolLabel(QStringLiteral("cylinder"), 12, Color::textSecondary, markFrame), Qt::ElideMiddle,
+        parent)
     , m_volume(std::move(volume))
 {
     setObjectName(QStringLiteral("volumeRow"));
-    const QString detail = m_volume.containerCount == 0 ? tr("no containers") : usedBy(m_volume.containerCount);
+    const QString detail
+        = m_volume.containerCount == 0 ? tr("no containers") : usedBy(m_volume.containerCount);
     if (m_volume.isAnonymous)
         setTexts(m_volume.name.left(12), detail, Fonts::monospaced(12, QFont::Medium));
     else
         setTexts(m_volume.name, detail, Fonts::system(12, QFont::Medium));
     if (m_volume.composeProject) addTag(*m_volume.composeProject, Color::accent);
     if (m_volume.isAnonymous)
-        addTag(tr("anonymous"), Color::neutral, tr("Created automatically for a container, not named by you"));
+        addTag(
+            tr("anonymous"), Color::neutral, tr("Created automatically for a container, not named by you"));
     setSize(m_volume.sizeBytes);
     refresh();
 }
 
 void VolumeRow::refresh()
 {
-    showSelection(m_model.selectedVolumeNames().contains(m_volume.name), m_volume.isUnused() && !m_model.isRemoving(),
+    showSelection(m_model.selectedVolumeNames().contains(m_volume.name),
+        m_volume.isUnused() && !m_model.isRemoving(),
         m_volume.isUnused() ? QString() : tr("A container uses this volume. Remove the container first."));
 }
 

@@ -60,14 +60,16 @@ QWidget* notice(const QString& name, const QString& icon, Color tint, QLabel* me
     auto* card = new CardBackground(Color::surface);
     card->setObjectName(name);
     auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(noticeHorizontalPadding, noticeVerticalPadding, noticeHorizontalPadding, noticeVerticalPadding);
+    line->setContentsMargins(
+        noticeHorizontalPadding, noticeVerticalPadding, noticeHorizontalPadding, noticeVerticalPadding);
     line->setSpacing(9);
     line->addWidget(new SymbolLabel(icon, 13, tint, 16), 0, Qt::AlignVCenter);
     line->addWidget(message, 1);
     return card;
 }
 
-QWidget* metricCell(const QString& name, const QString& value, const QString& label, LineLabel** valueLabel = nullptr)
+QWidget* metricCell(
+    const QString& name, const QString& value, const QString& label, LineLabel** valueLabel = nullptr)
 {
     auto* cell = new QWidget;
     cell->setObjectName(name);
@@ -87,13 +89,16 @@ QWidget* metricCell(const QString& name, const QString& value, const QString& la
 QString removeLabel(qsizetype count)
 {
     if (count == 0) return DockerView::tr("Remove");
-    return DockerView::tr("Remove %1 %2").arg(count).arg(count == 1 ? DockerView::tr("Item") : DockerView::tr("Items"));
+    return DockerView::tr("Remove %1 %2")
+        .arg(count)
+        .arg(count == 1 ? DockerView::tr("Item") : DockerView::tr("Items"));
 }
 
 QString cacheDetail(const vellumtide::DockerBuildCache& cache)
 {
     QString detail = DockerView::tr("%1 cached layers").arg(cache.entryCount);
-    if (cache.lastUsedAt) detail += DockerView::tr(", last used %1").arg(vellumtide::relativeTimeText(*cache.lastUsedAt));
+    if (cache.lastUsedAt)
+        detail += DockerView::tr(", last used %1").arg(vellumtide::relativeTimeText(*cache.lastUsedAt));
     return detail + DockerView::tr(". Rebuilt by the next build that needs them.");
 }
 
@@ -117,8 +122,8 @@ DockerView::DockerView(DockerModel& model, OverviewModel& overview, QWidget* par
         tr("Volumes hold data such as databases. Removing one deletes that data permanently."));
     for (RowStack* section : { m_images, m_containers, m_volumes })
         page->addWidget(section);
-    m_failures = new StateAlert(this, QStringLiteral("dockerFailuresAlert"), tr("Some Docker items could not be changed"),
-        [this] { m_model.clearFailures(); });
+    m_failures = new StateAlert(this, QStringLiteral("dockerFailuresAlert"),
+        tr("Some Docker items could not be changed"), [this] { m_model.clearFailures(); });
     connect(&model, &DockerModel::changed, this, &DockerView::render);
     connect(&overview, &OverviewModel::changed, this, &DockerView::renderStatistics);
     render();
@@ -135,10 +140,11 @@ QWidget* DockerView::buildHeader()
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(5);
     titleBlock->addWidget(new LineLabel(tr("Docker"), Fonts::system(18, QFont::Bold), Color::textPrimary));
-    titleBlock->addWidget(wrappingText(tr("Images, containers, volumes and build cache. Removing skips the Trash: "
-                                          "images and build cache can be pulled or built again, but a volume's data "
-                                          "is gone for good."),
-        Fonts::system(12), Color::textSecondary));
+    titleBlock->addWidget(
+        wrappingText(tr("Images, containers, volumes and build cache. Removing skips the Trash: "
+                        "images and build cache can be pulled or built again, but a volume's data "
+                        "is gone for good."),
+            Fonts::system(12), Color::textSecondary));
 
     m_selectedLine = new QWidget;
     auto* selected = new QHBoxLayout(m_selectedLine);
@@ -210,18 +216,21 @@ QWidget* DockerView::buildEngineBlock()
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_notInstalled = notice(QStringLiteral("notInstalledNotice"), QStringLiteral("shippingbox"), Color::textSecondary,
-        wrappingText(tr("Docker is not installed. Install Docker Desktop, OrbStack or Colima to manage containers here."),
-            Fonts::system(12), Color::textSecondary));
+    m_notInstalled
+        = notice(QStringLiteral("notInstalledNotice"), QStringLiteral("shippingbox"), Color::textSecondary,
+            wrappingText(tr("Docker is not installed. Install Docker Desktop, OrbStack or Colima to manage "
+                            "containers here."),
+                Fonts::system(12), Color::textSecondary));
     m_loadErrorText = wrappingText({}, Fonts::system(12), Color::textSecondary);
     m_loadErrorText->setObjectName(QStringLiteral("loadErrorText"));
-    m_loadFailed = notice(
-        QStringLiteral("loadErrorNotice"), QStringLiteral("exclamationmark.triangle.fill"), Color::warning, m_loadErrorText);
+    m_loadFailed = notice(QStringLiteral("loadErrorNotice"), QStringLiteral("exclamationmark.triangle.fill"),
+        Color::warning, m_loadErrorText);
 
     auto* notRunning = new CardBackground(Color::surface);
     notRunning->setObjectName(QStringLiteral("notRunningCard"));
     auto* line = new QHBoxLayout(notRunning);
-    line->setContentsMargins(noticeHorizontalPadding, noticeVerticalPadding, noticeHorizontalPadding, noticeVerticalPadding);
+    line->setContentsMargins(
+        noticeHorizontalPadding, noticeVerticalPadding, noticeHorizontalPadding, noticeVerticalPadding);
     line->setSpacing(10);
     line->addWidget(new SymbolLabel(QStringLiteral("pause.circle"), 13, Color::textSecondary, 16));
     line->addWidget(
@@ -248,7 +257,8 @@ QWidget* DockerView::buildCacheCard()
     auto* card = new CardBackground(Color::surface);
     card->setObjectName(QStringLiteral("buildCacheCard"));
     auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(noticeHorizontalPadding, cardVerticalPadding, noticeHorizontalPadding, cardVerticalPadding);
+    line->setContentsMargins(
+        noticeHorizontalPadding, cardVerticalPadding, noticeHorizontalPadding, cardVerticalPadding);
     line->setSpacing(11);
     line->addWidget(new SymbolLabel(QStringLiteral("hammer"), 13, Color::textSecondary, 18));
     auto* texts = new QVBoxLayout;
@@ -278,7 +288,8 @@ RowStack* DockerView::buildSection(const QString& name, const QString& title, co
     auto* header = new QWidget;
     header->setObjectName(QStringLiteral("sectionHeader"));
     auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(noticeHorizontalPadding, cardVerticalPadding, noticeHorizontalPadding, cardVerticalPadding);
+    column->setContentsMargins(
+        noticeHorizontalPadding, cardVerticalPadding, noticeHorizontalPadding, cardVerticalPadding);
     column->setSpacing(3);
     column->addWidget(new LineLabel(title, Fonts::system(13, QFont::DemiBold), Color::textPrimary));
     column->addWidget(new LineLabel(help, Fonts::system(11), Color::textSecondary, nullptr, Qt::ElideRight));
@@ -313,8 +324,21 @@ void DockerView::render()
     renderStatistics();
     renderEngine();
     renderContents();
-    m_failures->present(
-        m_model.failures().isEmpty() ? std::nullopt : std::optional(m_model.failures().join(QLatin1Char('\n'))));
+    renderPruneAlert();
+    m_failures->present(m_model.failures().isEmpty()
+            ? std::nullopt
+            : std::optional(m_model.failures().join(QLatin1Char('\n'))));
+}
+
+void DockerView::renderPruneAlert()
+{
+    if (!m_pruneAlert) return;
+    const std::optional<DockerSnapshot>& snapshot = m_model.snapshot();
+    const qint64 reclaimable = snapshot ? snapshot->buildCache.reclaimableBytes : 0;
+    m_pruneAlert->setInformativeText(
+        tr("Removes %1 of cached build layers no build is using. The next build of each "
+           "image takes longer while Docker rebuilds them.")
+            .arg(bytesText(reclaimable)));
 }
 
 void DockerView::renderHeader()
@@ -352,7 +376,8 @@ void DockerView::renderStatistics()
     m_working->setVisible(m_model.isLoading() || m_model.isRemoving() || m_model.isPruning());
     const qsizetype unused = m_model.unusedImages().size();
     m_selectUnused->setVisible(unused > 0);
-    m_selectUnused->setText(tr("Select %1 Unused %2").arg(unused).arg(unused == 1 ? tr("Image") : tr("Images")));
+    m_selectUnused->setText(
+        tr("Select %1 Unused %2").arg(unused).arg(unused == 1 ? tr("Image") : tr("Images")));
     m_selectUnused->setEnabled(!m_model.isRemoving());
     m_reload->setEnabled(!m_model.isLoading() && !m_model.isRemoving());
 }
@@ -382,7 +407,8 @@ void DockerView::renderContents()
     }
     for (DockerRow* row : m_rows)
         row->refresh();
-    const vellumtide::DockerBuildCache cache = snapshot ? snapshot->buildCache : vellumtide::DockerBuildCache {};
+    const vellumtide::DockerBuildCache cache
+        = snapshot ? snapshot->buildCache : vellumtide::DockerBuildCache {};
     m_cacheCard->setVisible(cache.entryCount > 0);
     m_cacheDetail->setText(cacheDetail(cache));
     m_cacheBytes->setText(bytesText(cache.reclaimableBytes));
@@ -426,14 +452,9 @@ void DockerView::confirmRemoval()
 void DockerView::confirmPrune()
 {
     if (m_pruneAlert) return;
-    const std::optional<DockerSnapshot>& snapshot = m_model.snapshot();
-    const qint64 reclaimable = snapshot ? snapshot->buildCache.reclaimableBytes : 0;
-    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Clear the build cache?"), tr("Clear the build cache?"),
-        QMessageBox::NoButton, window());
+    auto* alert = new QMessageBox(QMessageBox::Warning, tr("Clear the build cache?"),
+        tr("Clear the build cache?"), QMessageBox::NoButton, window());
     alert->setObjectName(QStringLiteral("clearBuildCacheAlert"));
-    alert->setInformativeText(tr("Removes %1 of cached build layers no build is using. The next build of each image "
-                                 "takes longer while Docker rebuilds them.")
-                                  .arg(bytesText(reclaimable)));
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
@@ -442,6 +463,7 @@ void DockerView::confirmPrune()
     clear->setObjectName(QStringLiteral("clearButton"));
     connect(clear, &QPushButton::clicked, this, [this] { m_model.pruneBuildCache(); });
     m_pruneAlert = alert;
+    renderPruneAlert();
     alert->open();
 }
 

@@ -55,6 +55,8 @@ private:
     void renderStatistics();
     void renderEngine();
     void renderContents();
+    // The alert's figure follows the snapshot while it is up.
+    void renderPruneAlert();
     void showSnapshot(const vellumtide::DockerSnapshot& snapshot);
     void confirmRemoval();
     void confirmPrune();

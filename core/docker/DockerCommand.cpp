@@ -8,21 +8,30 @@ QStringList fixedArguments(DockerCommand::Kind kind)
 {
     using Kind = DockerCommand::Kind;
     switch (kind) {
-    case Kind::start: return { QStringLiteral("start") };
-    case Kind::stop: return { QStringLiteral("stop") };
-    case Kind::rm: return { QStringLiteral("rm") };
-    case Kind::rmi: return { QStringLiteral("rmi") };
-    case Kind::volumeRm: return { QStringLiteral("volume"), QStringLiteral("rm") };
-    case Kind::version: return { QStringLiteral("version"), QStringLiteral("--format"), QStringLiteral("{{.Server.Version}}") };
+    case Kind::start:
+        return { QStringLiteral("start") };
+    case Kind::stop:
+        return { QStringLiteral("stop") };
+    case Kind::rm:
+        return { QStringLiteral("rm") };
+    case Kind::rmi:
+        return { QStringLiteral("rmi") };
+    case Kind::volumeRm:
+        return { QStringLiteral("volume"), QStringLiteral("rm") };
+    case Kind::version:
+        return { QStringLiteral("version"), QStringLiteral("--format"),
+            QStringLiteral("{{.Server.Version}}") };
     case Kind::systemDFVerbose:
-        return { QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("-v"), QStringLiteral("--format"),
-            QStringLiteral("{{json .}}") };
+        return { QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("-v"),
+            QStringLiteral("--format"), QStringLiteral("{{json .}}") };
     case Kind::imageList:
         return { QStringLiteral("image"), QStringLiteral("ls"), QStringLiteral("--no-trunc"),
             QStringLiteral("--format"), QStringLiteral("{{json .}}") };
     case Kind::systemDF:
-        return { QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("{{json .}}") };
-    case Kind::builderPrune: return { QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-f") };
+        return { QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"),
+            QStringLiteral("{{json .}}") };
+    case Kind::builderPrune:
+        return { QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-f") };
     }
     Q_UNREACHABLE();
 }
@@ -45,7 +54,8 @@ QStringList DockerCommand::arguments() const
 
 std::optional<QString> DockerCommand::refusedOperand() const
 {
-    if (takesOperands(kind) && operands.isEmpty()) return QStringLiteral("There is nothing to name for docker.");
+    if (takesOperands(kind) && operands.isEmpty())
+        return QStringLiteral("There is nothing to name for docker.");
     for (const QString& operand : operands)
         if (operand.isEmpty() || operand.startsWith(u'-'))
             return QStringLiteral("“%1” is not a valid Docker name, so docker was not asked.").arg(operand);

@@ -10,7 +10,18 @@ namespace vellumtide {
 // One invocation of the docker client. Operands (ids, names) always follow "--", so that a name that
 // starts with '-' can never be read as an option.
 struct DockerCommand {
-    enum class Kind { start, stop, rm, rmi, volumeRm, version, systemDFVerbose, imageList, systemDF, builderPrune };
+    enum class Kind {
+        start,
+        stop,
+        rm,
+        rmi,
+        volumeRm,
+        version,
+        systemDFVerbose,
+        imageList,
+        systemDF,
+        builderPrune
+    };
 
     Kind kind;
     QStringList operands; // container id, image names or ids, volume name; empty for the others

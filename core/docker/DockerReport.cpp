@@ -17,13 +17,18 @@ namespace {
 QString textOf(const QJsonValue& value)
 {
     switch (value.type()) {
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Double: return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QJsonValue::Array:
-    case QJsonValue::Object: return QStringLiteral("<structured value>");
+    case QJsonValue::Object:
+        return QStringLiteral("<structured value>");
     case QJsonValue::Null:
-    case QJsonValue::Undefined: return {};
+    case QJsonValue::Undefined:
+        return {};
     }
     return {};
 }
@@ -108,11 +113,12 @@ DockerSnapshot parseSystemDF(const QByteArray& output)
         throw DockerServiceError::commandFailed(QStringLiteral("Docker returned an unexpected report."));
     const QJsonObject report = document.object();
     DockerSnapshot snapshot;
-    snapshot.images = sortedRecords<DockerImage>(reportRows(report, QStringLiteral("Images")), parseImage, imageComesFirst);
+    snapshot.images = sortedRecords<DockerImage>(
+        reportRows(report, QStringLiteral("Images")), parseImage, imageComesFirst);
     snapshot.containers = sortedRecords<DockerContainer>(
         reportRows(report, QStringLiteral("Containers")), parseContainer, containerComesFirst);
-    snapshot.volumes
-        = sortedRecords<DockerVolume>(reportRows(report, QStringLiteral("Volumes")), parseVolume, volumeComesFirst);
+    snapshot.volumes = sortedRecords<DockerVolume>(
+        reportRows(report, QStringLiteral("Volumes")), parseVolume, volumeComesFirst);
     snapshot.buildCache = foldBuildCache(reportRows(report, QStringLiteral("BuildCache")));
     return snapshot;
 }

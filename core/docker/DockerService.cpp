@@ -25,8 +25,8 @@ bool exitedCleanly(const QString&, const ProcessResult& result)
     return result.exitCode == 0;
 }
 
-std::optional<ProcessResult> runQuietly(const DockerCommand& command, const QString& executable, double timeout,
-    std::stop_token stop)
+std::optional<ProcessResult> runQuietly(
+    const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop)
 {
     try {
         return run(command, executable, timeout, stop);
@@ -36,7 +36,8 @@ std::optional<ProcessResult> runQuietly(const DockerCommand& command, const QStr
 }
 
 // The output of a report that has to succeed.
-ProcessResult requiredRun(const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop)
+ProcessResult requiredRun(
+    const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop)
 {
     ProcessResult result = run(command, executable, timeout, stop);
     if (result.exitCode != 0) throw DockerServiceError::commandFailed(failureMessage(result));
@@ -103,15 +104,15 @@ bool deletedImage(const QString& id, const ProcessResult& result)
     const QString wanted = withoutDigestPrefix(id);
     static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
     for (const QString& line : result.outputText().split(lineBreaks, Qt::SkipEmptyParts))
-        if (line.startsWith(QLatin1String("Deleted:"))
-            && withoutDigestPrefix(line.mid(8).trimmed()) == wanted && !wanted.isEmpty())
+        if (line.startsWith(QLatin1String("Deleted:")) && withoutDigestPrefix(line.mid(8).trimmed()) == wanted
+            && !wanted.isEmpty())
             return true;
     return false;
 }
 
 // The names to remove each image by: those the fresh listing still gives its id, else its id.
-QHash<QString, QStringList> removalArguments(const QList<DockerImage>& images,
-    const std::optional<QHash<QString, QStringList>>& listed)
+QHash<QString, QStringList> removalArguments(
+    const QList<DockerImage>& images, const std::optional<QHash<QString, QStringList>>& listed)
 {
     QHash<QString, QStringList> arguments;
     for (const DockerImage& image : images) {
@@ -136,7 +137,8 @@ std::optional<QString> dockerExecutable(const Setup& setup)
     return std::nullopt;
 }
 
-ProcessResult run(const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop)
+ProcessResult run(
+    const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop)
 {
     const QString path = QFileInfo(executable).absolutePath()
         + QStringLiteral(":/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin");
@@ -168,7 +170,8 @@ DockerSnapshot snapshot(const Setup& setup)
     DockerSnapshot snapshot = parseSystemDF(
         requiredRun(DockerCommand::of(Kind::systemDFVerbose), executable, setup.reportTimeout, setup.stop)
             .standardOutput);
-    const QHash<QString, QStringList> names = listedNames(executable, setup).value_or(QHash<QString, QStringList> {});
+    const QHash<QString, QStringList> names
+        = listedNames(executable, setup).value_or(QHash<QString, QStringList> {});
     for (DockerImage& image : snapshot.images)
         image.references = names.value(image.id);
     const std::optional<ProcessResult> summary
@@ -210,7 +213,8 @@ DockerBatchResult removeImages(const QList<DockerImage>& images, const Setup& se
     for (const DockerImage& image : images)
         ids.append(image.id);
     return runBatch(
-        ids, [&arguments](const QString& id) { return DockerCommand::of(Kind::rmi, arguments.value(id, { id })); },
+        ids,
+        [&arguments](const QString& id) { return DockerCommand::of(Kind::rmi, arguments.value(id, { id })); },
         deletedImage, setup, executable);
 }
 
@@ -218,7 +222,8 @@ std::optional<qint64> pruneBuildCache(const Setup& setup)
 {
     const QString executable = requiredExecutable(setup);
     return reclaimedBytes(
-        requiredRun(DockerCommand::of(Kind::builderPrune), executable, setup.pruneTimeout, setup.stop).outputText());
+        requiredRun(DockerCommand::of(Kind::builderPrune), executable, setup.pruneTimeout, setup.stop)
+            .outputText());
 }
 
 std::optional<qint64> reclaimedBytes(const QString& pruneOutput)

@@ -36,7 +36,8 @@ std::optional<QString> dockerExecutable(const Setup& setup);
 
 // Runs one command with PATH set to the client's folder and the usual tool folders. Returns whatever
 // the exit code; throws ProcessRunnerError when the client can't start or runs past `timeout`.
-ProcessResult run(const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop = {});
+ProcessResult run(
+    const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop = {});
 
 // docker's own complaint (standard error, trimmed), or "docker exited with N" when it wrote none.
 QString failureMessage(const ProcessResult& result);

@@ -9,7 +9,10 @@ class DockerServiceError : public Error {
 public:
     enum class Kind { commandFailed, notInstalled };
 
-    static DockerServiceError commandFailed(const QString& message) { return { Kind::commandFailed, message }; }
+    static DockerServiceError commandFailed(const QString& message)
+    {
+        return { Kind::commandFailed, message };
+    }
     static DockerServiceError notInstalled()
     {
         return { Kind::notInstalled, QStringLiteral("The docker command was not found.") };

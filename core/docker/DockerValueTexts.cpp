@@ -17,13 +17,16 @@ constexpr double twoToThe63 = 9223372036854775808.0;
 qsizetype unitStart(const QString& part)
 {
     qsizetype i = 0;
-    while (i < part.size() && !part[i].isLetter()) ++i;
+    while (i < part.size() && !part[i].isLetter())
+        ++i;
     if (i >= part.size() || (part[i] != u'e' && part[i] != u'E')) return i;
     qsizetype digits = i + 1;
     if (digits < part.size() && (part[digits] == u'+' || part[digits] == u'-')) ++digits;
     if (digits >= part.size() || !part[digits].isDigit()) return i;
-    while (digits < part.size() && part[digits].isDigit()) ++digits;
-    while (digits < part.size() && !part[digits].isLetter()) ++digits;
+    while (digits < part.size() && part[digits].isDigit())
+        ++digits;
+    while (digits < part.size() && !part[digits].isLetter())
+        ++digits;
     return digits;
 }
 
@@ -41,7 +44,8 @@ QString leadingPart(const QString& text)
 {
     const QString trimmed = text.trimmed();
     qsizetype end = 0;
-    while (end < trimmed.size() && !trimmed[end].isSpace() && trimmed[end] != u'(') ++end;
+    while (end < trimmed.size() && !trimmed[end].isSpace() && trimmed[end] != u'(')
+        ++end;
     return trimmed.left(end);
 }
 

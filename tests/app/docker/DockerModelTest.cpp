@@ -3,6 +3,10 @@
 #include "docker/DockerPlatformTexts.h"
 
 #include "base/ByteCountFormatter.h"
+#include "support/ApplicationFixtures.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -135,12 +139,15 @@ TEST_F(DockerModelTest, RemovingGoesContainersImagesVolumesAndReportsWhatDockerD
     docker.set("FAKE_DOCKER_REFUSE",
         R"({"scratch-data":"Error response from daemon: remove scratch-data: volume is in use - [0c5b]"})");
     ASSERT_TRUE(finishes(model->removeSelected()));
-    EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rm", "--", oldWorker }, { "rmi", "--", "web:1.4", "web:latest" },
-                                    { "volume", "rm", "--", "scratch-data" } }));
+    EXPECT_EQ(docker.changes(),
+        (QList<QStringList> { { "rm", "--", oldWorker }, { "rmi", "--", "web:1.4", "web:latest" },
+            { "volume", "rm", "--", "scratch-data" } }));
     EXPECT_EQ(model->failures(),
-        QStringList { "scratch-data: Error response from daemon: remove scratch-data: volume is in use - [0c5b]" });
+        QStringList {
+            "scratch-data: Error response from daemon: remove scratch-data: volume is in use - [0c5b]" });
     EXPECT_EQ(toast(),
-        "Removed " + listed({ "1 container", "1 image" }) + ", freed 523.4 MB. " + DockerPlatformTexts::spaceGivenBack());
+        "Removed " + listed({ "1 container", "1 image" }) + ", freed 523.4 MB. "
+            + DockerPlatformTexts::spaceGivenBack());
     EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::success);
     EXPECT_EQ(model->selectedCount(), 0);
     EXPECT_FALSE(model->isRemoving());
@@ -181,7 +188,8 @@ TEST_F(DockerModelTest, WhenEveryItemFailsThereIsNoToastButALinePerItem)
     docker.set("FAKE_DOCKER_ENGINE", "stopped");
     ASSERT_TRUE(finishes(model->removeSelected()));
     EXPECT_EQ(model->failures(),
-        (QStringList { "old-worker: " + daemonDown, "web:latest: " + daemonDown, "scratch-data: " + daemonDown }));
+        (QStringList {
+            "old-worker: " + daemonDown, "web:latest: " + daemonDown, "scratch-data: " + daemonDown }));
     EXPECT_FALSE(toasts.current());
 }
 
@@ -289,7 +297,8 @@ TEST_F(DockerModelTest, AFailedContainerStartIsOneLineAndLeavesTheSelection)
     const DockerContainer worker = container("old-worker");
     model->toggleContainer(worker);
     model->toggleImage(image(webImage));
-    docker.set("FAKE_DOCKER_REFUSE", QStringLiteral(R"({"%1":"Error response from daemon: cannot start"})").arg(oldWorker));
+    docker.set("FAKE_DOCKER_REFUSE",
+        QStringLiteral(R"({"%1":"Error response from daemon: cannot start"})").arg(oldWorker));
     const QFuture<void> started = model->startContainer(worker);
     EXPECT_TRUE(model->busyContainerIDs().contains(oldWorker));
     EXPECT_FALSE(model->selectedContainerIDs().contains(oldWorker));
@@ -301,3 +310,37 @@ TEST_F(DockerModelTest, AFailedContainerStartIsOneLineAndLeavesTheSelection)
 }
 
 } // namespace
+
+#ifndef Q_OS_MACOS
+namespace {
+
+// Docker Desktop installed the way it is on a Linux desktop: a desktop entry in the data folders.
+TEST(DockerDesktopTest, TheStandardLookupFindsItsDesktopEntryAndTheOpenerStartsIt)
+{
+    const QTemporaryDir data;
+    const QString started = data.filePath("started");
+    const QString program = data.filePath("docker-desktop");
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$@\" > '" + started.toUtf8() + "'\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString entry = testsupport::writeDesktopEntry(data.filePath("applications"),
+        "docker-desktop.desktop", testsupport::applicationEntry(program + " %U"));
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    qputenv("XDG_DATA_DIRS", data.filePath("none").toUtf8());
+    const DockerModelOptions options = DockerModelOptions::standard();
+    const std::optional<QString> found = options.findDockerDesktop();
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_DATA_DIRS");
+
+    ASSERT_EQ(found, entry);
+    options.opener->openApplication(*found);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(started); }, 10'000));
+    QFile record(started);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(record.readAll(), "\n") << "started without files";
+}
+
+} // namespace
+#endif

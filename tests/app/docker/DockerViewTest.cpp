@@ -74,7 +74,8 @@ TEST_F(DockerViewTest, OpeningThePageLoadsOnceAndShowsTheRecordedSnapshot)
     EXPECT_EQ(labelIn(*view, "containersCell"), "1 of 2");
     EXPECT_EQ(labelIn(*view, "volumesCell", "metricLabel"), "3 volumes");
     EXPECT_EQ(child<LineLabel>(*view, "buildCacheBytes")->text(), "2.2 GB");
-    EXPECT_TRUE(child<LineLabel>(*view, "buildCacheDetail")->text().startsWith("3 cached layers, last used "));
+    EXPECT_TRUE(
+        child<LineLabel>(*view, "buildCacheDetail")->text().startsWith("3 cached layers, last used "));
     EXPECT_EQ(child<QPushButton>(*view, "selectUnusedButton")->text(), "Select 3 Unused Images");
     EXPECT_EQ(view->rows().size(), 4 + 2 + 3);
 
@@ -148,6 +149,21 @@ TEST_F(DockerViewTest, TheSheetWarnsAboutVolumesAndNeitherReturnNorEscapeRemoves
     EXPECT_TRUE(docker.changes().isEmpty());
 }
 
+TEST_F(DockerViewTest, TheCacheAlertSaysWhatItWouldClearNowAndCancelClearsNothing)
+{
+    open();
+    child<QPushButton>(*view, "clearBuildCacheButton")->click();
+    QMessageBox* alert = view->pruneAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->informativeText().startsWith("Removes 2.2 GB of cached build layers"));
+    docker.set("FAKE_DOCKER_ENGINE", "stopped");
+    ASSERT_TRUE(finishes(model->requestLoad()));
+    EXPECT_TRUE(alert->informativeText().startsWith("Removes 0 bytes of cached build layers"));
+    QTest::keyClick(alert, Qt::Key_Return);
+    ASSERT_TRUE(settle([this] { return !view->pruneAlert(); }));
+    EXPECT_TRUE(docker.changes().isEmpty()) << "Return picks Cancel";
+}
+
 struct NoticeCase {
     const char* name;
     const char* variable;
@@ -178,7 +194,8 @@ TEST_P(DockerNotices, ShowInPlaceOfTheContents)
 INSTANTIATE_TEST_SUITE_P(Docker, DockerNotices,
     testing::Values(NoticeCase { "notRunning", "FAKE_DOCKER_ENGINE", "stopped", "notRunningCard",
                         "Docker Desktop is not running, so its images and containers cannot be listed." },
-        NoticeCase { "hang", "FAKE_DOCKER_HANG", "system df -v", "loadErrorNotice", "did not finish within 1 seconds" },
+        NoticeCase { "hang", "FAKE_DOCKER_HANG", "system df -v", "loadErrorNotice",
+            "did not finish within 1 seconds" },
         NoticeCase { "damagedReport", "FAKE_DOCKER_REPORT", "system-df-v-damaged.txt", "loadErrorNotice",
             "Docker's report could not be read" }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -207,10 +224,11 @@ protected:
         DockerModelOptions options;
         options.service = docker.setup();
         options.opener = std::make_shared<RecordingOpener>();
-        models = std::make_unique<AppModels>(AppModels::Options { .arguments = QStringList { "Mossgate_Clean" } + arguments,
-            .scanDependencies = scanDependencies(),
-            .agentIndexLoader = AgentsModel::standardIndexLoader(),
-            .docker = options });
+        models = std::make_unique<AppModels>(
+            AppModels::Options { .arguments = QStringList { "Mossgate_Clean" } + arguments,
+                .scanDependencies = scanDependencies(),
+                .agentIndexLoader = AgentsModel::standardIndexLoader(),
+                .docker = options });
         models->session().startScan(folder("Code"));
         finishScan({});
         split = std::make_unique<MainSplitView>(*models, [] {});
@@ -220,10 +238,17 @@ protected:
         split->sidebar()->list()->setCurrentIndex(sidebar.indexOf(SidebarSelection(Kind::docker)));
         page = qobject_cast<DockerView*>(split->detailPage());
         ASSERT_TRUE(page);
-        ASSERT_TRUE(settle([this] { return models->docker().snapshot().has_value() && !models->docker().isLoading(); }));
+        ASSERT_TRUE(settle(
+            [this] { return models->docker().snapshot().has_value() && !models->docker().isLoading(); }));
     }
-    template <typename Row> void tick(const QString& title) { rowTitled<Row>(*page, title)->checkbox()->click(); }
-    QMessageBox* alert(const char* name) const { return split->window()->findChild<QMessageBox*>(QLatin1String(name)); }
+    template <typename Row> void tick(const QString& title)
+    {
+        rowTitled<Row>(*page, title)->checkbox()->click();
+    }
+    QMessageBox* alert(const char* name) const
+    {
+        return split->window()->findChild<QMessageBox*>(QLatin1String(name));
+    }
 
     vellumtide::test::FakeDocker docker;
     std::unique_ptr<MainSplitView> split;
@@ -245,10 +270,12 @@ TEST_F(DockerEndToEndTest, RemovingTheTickedItemsRunsExactlyWhatWasConfirmed)
     page->removalSheet()->confirmButton()->click();
     ASSERT_TRUE(settle([this] { return alert("dockerFailuresAlert") != nullptr; }));
 
-    EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rm", "--", oldWorker }, { "rmi", "--", "web:1.4", "web:latest" },
-                                    { "volume", "rm", "--", "scratch-data" } }));
+    EXPECT_EQ(docker.changes(),
+        (QList<QStringList> { { "rm", "--", oldWorker }, { "rmi", "--", "web:1.4", "web:latest" },
+            { "volume", "rm", "--", "scratch-data" } }));
     EXPECT_EQ(models->toasts().current()->message,
-        "Removed " + listed({ "1 container", "1 image" }) + ", freed 523.4 MB. " + DockerPlatformTexts::spaceGivenBack());
+        "Removed " + listed({ "1 container", "1 image" }) + ", freed 523.4 MB. "
+            + DockerPlatformTexts::spaceGivenBack());
     QMessageBox* failures = alert("dockerFailuresAlert");
     EXPECT_EQ(failures->informativeText(),
         "scratch-data: Error response from daemon: remove scratch-data: volume is in use - [0c5b]");

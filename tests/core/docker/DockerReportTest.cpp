@@ -53,29 +53,34 @@ TEST_P(DamagedReports, ReadAsTheSpecifiedValueOrFailInWords)
     EXPECT_EQ(outcome(GetParam().report), GetParam().outcome);
 }
 
-
-
 INSTANTIATE_TEST_SUITE_P(Docker, DamagedReports,
-    testing::Values(ReportCase { "emptyObject", "{}", "images 0, containers 0, volumes 0, cache 0 entries 0/0" },
+    testing::Values(
+        ReportCase { "emptyObject", "{}", "images 0, containers 0, volumes 0, cache 0 entries 0/0" },
         ReportCase { "topLevelArray", "[{\"Images\":[]}]", "fails: Docker returned an unexpected report." },
-        ReportCase { "emptyOutput", "", "unreadable" }, ReportCase { "notJson", "Error: no daemon\n", "unreadable" },
+        ReportCase { "emptyOutput", "", "unreadable" },
+        ReportCase { "notJson", "Error: no daemon\n", "unreadable" },
         ReportCase { "bareNumber", "42", "unreadable" }, ReportCase { "bareString", "\"x\"", "unreadable" },
         ReportCase { "cutShort", recorded("system-df-v-damaged.txt"), "unreadable" },
         ReportCase { "invalidUtf8", "{\"Images\":[{\"ID\":\"\xff\xfe\"}]}", "unreadable" },
         ReportCase { "strayStringInSection", "{\"Images\":[{},\"x\"],\"Volumes\":[{}]}",
             "images 0, containers 0, volumes 1, cache 0 entries 0/0" },
-        ReportCase { "nullInSection", "{\"Containers\":[null]}", "images 0, containers 0, volumes 0, cache 0 entries 0/0" },
-        ReportCase { "nestedArrayInSection", "{\"Volumes\":[[]]}", "images 0, containers 0, volumes 0, cache 0 entries 0/0" },
+        ReportCase { "nullInSection", "{\"Containers\":[null]}",
+            "images 0, containers 0, volumes 0, cache 0 entries 0/0" },
+        ReportCase { "nestedArrayInSection", "{\"Volumes\":[[]]}",
+            "images 0, containers 0, volumes 0, cache 0 entries 0/0" },
         ReportCase { "sectionIsAnObject", "{\"Images\":{\"ID\":\"x\"}}",
             "images 0, containers 0, volumes 0, cache 0 entries 0/0" },
         ReportCase { "unknownKeysIgnored", "{\"Other\":[1],\"Images\":[{}]}",
             "images 1, containers 0, volumes 0, cache 0 entries 0/0" },
         ReportCase { "cacheEntriesInUseOrNot",
-            "{\"BuildCache\":[{\"Size\":\"1kB\",\"InUse\":\"true\"},{\"Size\":\"2kB\",\"InUse\":\"false\"},{\"Size\":\"x\"}]}",
+            "{\"BuildCache\":[{\"Size\":\"1kB\",\"InUse\":\"true\"},{\"Size\":\"2kB\",\"InUse\":\"false\"},{"
+            "\"Size\":\"x\"}]}",
             "images 0, containers 0, volumes 0, cache 3 entries 3000/2000" },
-        ReportCase { "cacheInUseAsJsonTrue", "{\"BuildCache\":[{\"Size\":\"1kB\",\"InUse\":true},{\"InUse\":\"True\"}]}",
+        ReportCase { "cacheInUseAsJsonTrue",
+            "{\"BuildCache\":[{\"Size\":\"1kB\",\"InUse\":true},{\"InUse\":\"True\"}]}",
             "images 0, containers 0, volumes 0, cache 2 entries 1000/1000" },
-        ReportCase { "cacheSumsSaturate", "{\"BuildCache\":[{\"Size\":\"9000000TB\"},{\"Size\":\"9000000TB\"}]}",
+        ReportCase { "cacheSumsSaturate",
+            "{\"BuildCache\":[{\"Size\":\"9000000TB\"},{\"Size\":\"9000000TB\"}]}",
             "images 0, containers 0, volumes 0, cache 2 entries 9223372036854775807/9223372036854775807" }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -108,7 +113,8 @@ TEST(DockerReportTest, TheRecordedReportReadsSortedWithItsBuildCacheFolded)
     EXPECT_EQ(snapshot.volumes[2].sizeBytes, 0) << "N/A";
 
     EXPECT_EQ(snapshot.buildCache,
-        (DockerBuildCache { 3, 2'200'523'000, 2'200'000'000, QDateTime(QDate(2024, 6, 12), QTime(8, 0), Qt::UTC) }));
+        (DockerBuildCache {
+            3, 2'200'523'000, 2'200'000'000, QDateTime(QDate(2024, 6, 12), QTime(8, 0), Qt::UTC) }));
     EXPECT_EQ(snapshot.imageTotalBytes, std::nullopt);
 }
 
@@ -137,7 +143,8 @@ not json
 [{"ID":"d","Repository":"arr","Tag":"1"}])")
         + QChar(0x2028) + QStringLiteral(R"({"ID":"e","Repository":"sep","Tag":"1"})");
     const QHash<QString, QStringList> names = DockerService::parseImageReferences(listing);
-    EXPECT_EQ(names, (QHash<QString, QStringList> { { "a", { "web:1", "web:latest" } }, { "e", { "sep:1" } } }));
+    EXPECT_EQ(
+        names, (QHash<QString, QStringList> { { "a", { "web:1", "web:latest" } }, { "e", { "sep:1" } } }));
 }
 
 TEST(DockerReportTest, TheRecordedListingNamesEveryTaggedImage)

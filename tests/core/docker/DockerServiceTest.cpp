@@ -14,7 +14,8 @@ using test::RecordedDocker::webImage;
 
 namespace {
 
-const QString nodeImage = QStringLiteral("sha256:545ea538461003efdc8c81c244531b003f6f26cfccf6c0073b3239fdedf49446");
+const QString nodeImage
+    = QStringLiteral("sha256:545ea538461003efdc8c81c244531b003f6f26cfccf6c0073b3239fdedf49446");
 const QString daemonDown = QStringLiteral(
     "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?");
 
@@ -61,9 +62,11 @@ TEST_F(DockerServiceTest, WithoutAClientNothingRunsAndEveryItemFailsInWords)
     EXPECT_EQ(thrownText([&] { DockerService::pruneBuildCache(none); }), "The docker command was not found.");
     const DockerBatchResult volumes = DockerService::removeVolumes({ "a", "b" }, none);
     EXPECT_TRUE(volumes.succeeded.isEmpty());
-    EXPECT_EQ(volumes.failed, (QMap<QString, QString> { { "a", "The docker command was not found." },
-                                  { "b", "The docker command was not found." } }));
-    const DockerBatchResult images = DockerService::removeImages({ { .id = "x", .references = { "web:1" } } }, none);
+    EXPECT_EQ(volumes.failed,
+        (QMap<QString, QString> {
+            { "a", "The docker command was not found." }, { "b", "The docker command was not found." } }));
+    const DockerBatchResult images
+        = DockerService::removeImages({ { .id = "x", .references = { "web:1" } } }, none);
     EXPECT_EQ(images.failed.value("x"), "The docker command was not found.");
     EXPECT_TRUE(docker.invocations().isEmpty());
 }
@@ -71,7 +74,8 @@ TEST_F(DockerServiceTest, WithoutAClientNothingRunsAndEveryItemFailsInWords)
 TEST_F(DockerServiceTest, TheStatusIsTheServersVersionOrNotRunning)
 {
     EXPECT_EQ(DockerService::status(setup()), DockerStatus::running("28.2.2"));
-    EXPECT_EQ(docker.invocations(), (QList<QStringList> { { "version", "--format", "{{.Server.Version}}" } }));
+    EXPECT_EQ(
+        docker.invocations(), (QList<QStringList> { { "version", "--format", "{{.Server.Version}}" } }));
 
     docker.set("FAKE_DOCKER_ENGINE", "stopped");
     EXPECT_EQ(DockerService::status(setup()), DockerStatus::notRunning()) << "a line end alone, exit 1";
@@ -91,7 +95,8 @@ TEST(DockerRunTest, TheChildSearchesTheClientsFolderThenTheUsualOnes)
 TEST(DockerRunTest, AFailureIsDockersComplaintOrTheExitCode)
 {
     EXPECT_EQ(DockerService::failureMessage({ 1, {}, "\n" }), "docker exited with 1");
-    EXPECT_EQ(DockerService::failureMessage({ 125, {}, "  Error: no\n such thing \n" }), "Error: no\n such thing");
+    EXPECT_EQ(
+        DockerService::failureMessage({ 125, {}, "  Error: no\n such thing \n" }), "Error: no\n such thing");
 }
 
 TEST_F(DockerServiceTest, ASnapshotJoinsTheReportTheNamesAndTheImagesTotal)
@@ -105,7 +110,8 @@ TEST_F(DockerServiceTest, ASnapshotJoinsTheReportTheNamesAndTheImagesTotal)
     EXPECT_EQ(snapshot.imageTotalBytes, 2'218'000'000);
     EXPECT_EQ(docker.invocations(),
         (QList<QStringList> { { "system", "df", "-v", "--format", "{{json .}}" },
-            { "image", "ls", "--no-trunc", "--format", "{{json .}}" }, { "system", "df", "--format", "{{json .}}" } }));
+            { "image", "ls", "--no-trunc", "--format", "{{json .}}" },
+            { "system", "df", "--format", "{{json .}}" } }));
 }
 
 TEST_F(DockerServiceTest, TheNamesAndTheTotalAreOptional)
@@ -125,7 +131,8 @@ TEST_F(DockerServiceTest, AFailedOrHungReportFailsTheSnapshotInWords)
     docker.set("FAKE_DOCKER_REPORT", "system-df-v-array.json");
     EXPECT_EQ(thrownText([&] { DockerService::snapshot(setup()); }), "Docker returned an unexpected report.");
     docker.set("FAKE_DOCKER_HANG", "system df -v");
-    EXPECT_NE(thrownText([&] { DockerService::snapshot(setup(0.5)); }).find("did not finish within 0.5 seconds"),
+    EXPECT_NE(
+        thrownText([&] { DockerService::snapshot(setup(0.5)); }).find("did not finish within 0.5 seconds"),
         std::string::npos);
 }
 
@@ -146,8 +153,9 @@ TEST_F(DockerServiceTest, OperandsFollowADoubleDashAndOptionLikeNamesNeverReachD
     DockerService::startContainers({ "c2" }, setup());
     DockerService::stopContainers({ "c3" }, setup());
     DockerService::removeVolumes({ "my data" }, setup());
-    EXPECT_EQ(docker.invocations(), (QList<QStringList> { { "rm", "--", "c1" }, { "start", "--", "c2" },
-                                        { "stop", "--", "c3" }, { "volume", "rm", "--", "my data" } }));
+    EXPECT_EQ(docker.invocations(),
+        (QList<QStringList> { { "rm", "--", "c1" }, { "start", "--", "c2" }, { "stop", "--", "c3" },
+            { "volume", "rm", "--", "my data" } }));
 }
 
 TEST_F(DockerServiceTest, AFailingItemNeverStopsTheBatch)
@@ -155,12 +163,15 @@ TEST_F(DockerServiceTest, AFailingItemNeverStopsTheBatch)
     docker.set("FAKE_DOCKER_REFUSE", R"({"b":"Error response from daemon: No such container: b"})");
     const DockerBatchResult result = DockerService::stopContainers({ "a", "b", "c" }, setup());
     EXPECT_EQ(result.succeeded, (QStringList { "a", "c" }));
-    EXPECT_EQ(result.failed, (QMap<QString, QString> { { "b", "Error response from daemon: No such container: b" } }));
+    EXPECT_EQ(result.failed,
+        (QMap<QString, QString> { { "b", "Error response from daemon: No such container: b" } }));
 }
 
 TEST_F(DockerServiceTest, AnImageGoesByAllItsNamesInOneCommandAndCountsOnceDeleted)
 {
-    const DockerImage web { .id = webImage, .repository = "web", .tag = "latest", .references = { "web:1.4", "web:latest" } };
+    const DockerImage web {
+        .id = webImage, .repository = "web", .tag = "latest", .references = { "web:1.4", "web:latest" }
+    };
     const DockerImage dangling { .id = danglingImage, .repository = "<none>", .tag = "<none>" };
     const DockerBatchResult result = DockerService::removeImages({ web, dangling }, setup());
     EXPECT_EQ(result.succeeded, (QStringList { webImage, danglingImage }));
@@ -173,7 +184,9 @@ TEST_F(DockerServiceTest, AnImageGoesByAllItsNamesInOneCommandAndCountsOnceDelet
 
 TEST_F(DockerServiceTest, AnImageOnlyUntaggedIsNotCountedAsRemoved)
 {
-    const DockerImage web { .id = webImage, .repository = "web", .tag = "latest", .references = { "web:latest" } };
+    const DockerImage web {
+        .id = webImage, .repository = "web", .tag = "latest", .references = { "web:latest" }
+    };
     const DockerBatchResult result = DockerService::removeImages({ web }, setup());
     EXPECT_TRUE(result.succeeded.isEmpty());
     EXPECT_TRUE(result.failed.isEmpty());
@@ -182,7 +195,9 @@ TEST_F(DockerServiceTest, AnImageOnlyUntaggedIsNotCountedAsRemoved)
 
 TEST_F(DockerServiceTest, ANameMovedToAnotherImageSinceTheSnapshotIsNotRemoved)
 {
-    const DockerImage node { .id = nodeImage, .repository = "node", .tag = "20", .references = { "web:latest", "node:20" } };
+    const DockerImage node {
+        .id = nodeImage, .repository = "node", .tag = "20", .references = { "web:latest", "node:20" }
+    };
     DockerService::removeImages({ node }, setup());
     EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rmi", "--", "node:20" } }));
 }
@@ -190,12 +205,16 @@ TEST_F(DockerServiceTest, ANameMovedToAnotherImageSinceTheSnapshotIsNotRemoved)
 TEST_F(DockerServiceTest, WithoutAFreshListingAnImageGoesByItsIdOnly)
 {
     docker.set("FAKE_DOCKER_FAIL", "image ls");
-    const DockerImage web { .id = webImage, .repository = "web", .tag = "latest", .references = { "web:1.4", "web:latest" } };
+    const DockerImage web {
+        .id = webImage, .repository = "web", .tag = "latest", .references = { "web:1.4", "web:latest" }
+    };
     const DockerBatchResult result = DockerService::removeImages({ web, web }, setup());
-    EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rmi", "--", webImage }, { "rmi", "--", webImage } }));
+    EXPECT_EQ(
+        docker.changes(), (QList<QStringList> { { "rmi", "--", webImage }, { "rmi", "--", webImage } }));
     EXPECT_TRUE(result.succeeded.isEmpty());
     EXPECT_EQ(result.failed.value(webImage),
-        "Error response from daemon: conflict: unable to delete 4b5e57f6eb2f (must be forced) - image is referenced "
+        "Error response from daemon: conflict: unable to delete 4b5e57f6eb2f (must be forced) - image is "
+        "referenced "
         "in multiple repositories")
         << "docker refuses an id that several names share, so nothing else can go";
 }

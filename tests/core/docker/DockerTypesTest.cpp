@@ -46,7 +46,8 @@ TEST(DockerTypesTest, StatusesAndResultsCompareByEveryPart)
 TEST(DockerTypesTest, ACommandRefusesEmptyAndOptionLikeOperands)
 {
     using Kind = DockerCommand::Kind;
-    EXPECT_EQ(DockerCommand::of(Kind::rmi, { "a:1", "a:2" }).arguments(), (QStringList { "rmi", "--", "a:1", "a:2" }));
+    EXPECT_EQ(DockerCommand::of(Kind::rmi, { "a:1", "a:2" }).arguments(),
+        (QStringList { "rmi", "--", "a:1", "a:2" }));
     EXPECT_EQ(DockerCommand::of(Kind::rmi, { "a:1", "-f" }).refusedOperand(),
         "“-f” is not a valid Docker name, so docker was not asked.");
     EXPECT_TRUE(DockerCommand::of(Kind::volumeRm, { "" }).refusedOperand());

@@ -26,15 +26,16 @@ TEST_P(SizeTexts, ReadAsTheirBytes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Docker, SizeTexts,
-    testing::Values(SizeCase { "1.2GB", 1'200'000'000 }, SizeCase { "523.4kB", 523'400 }, SizeCase { "1.5KB", 1500 },
-        SizeCase { "0B", 0 }, SizeCase { "2.4GB (50%)", 2'400'000'000 }, SizeCase { "1.2kB (virtual 130MB)", 1200 },
-        SizeCase { ".5MB", 500'000 }, SizeCase { "12.kB", 12'000 }, SizeCase { " 7MB\n", 7'000'000 },
-        SizeCase { "1e+03MB", 1'000'000'000 }, SizeCase { "1e+03kB", 1'000'000 }, SizeCase { "2.5e-1kB", 250 },
-        SizeCase { "0.5B", 1 }, SizeCase { "2.5B", 3 }, SizeCase { "1.2345kB", 1235 },
-        SizeCase { "9223372036854775807B", 0 }, SizeCase { "9000000TB", 9'000'000'000'000'000'000 },
-        SizeCase { "", 0 }, SizeCase { "100", 0 }, SizeCase { "12 GB", 0 }, SizeCase { "1.5MiB", 0 },
-        SizeCase { "1.5mb", 0 }, SizeCase { "1,5GB", 0 }, SizeCase { "+1kB", 0 }, SizeCase { "1.2.3GB", 0 },
-        SizeCase { "N/A", 0 }, SizeCase { "10000000TB", 0 }, SizeCase { "1e999TB", 0 }, SizeCase { "1eMB", 0 },
+    testing::Values(SizeCase { "1.2GB", 1'200'000'000 }, SizeCase { "523.4kB", 523'400 },
+        SizeCase { "1.5KB", 1500 }, SizeCase { "0B", 0 }, SizeCase { "2.4GB (50%)", 2'400'000'000 },
+        SizeCase { "1.2kB (virtual 130MB)", 1200 }, SizeCase { ".5MB", 500'000 },
+        SizeCase { "12.kB", 12'000 }, SizeCase { " 7MB\n", 7'000'000 }, SizeCase { "1e+03MB", 1'000'000'000 },
+        SizeCase { "1e+03kB", 1'000'000 }, SizeCase { "2.5e-1kB", 250 }, SizeCase { "0.5B", 1 },
+        SizeCase { "2.5B", 3 }, SizeCase { "1.2345kB", 1235 }, SizeCase { "9223372036854775807B", 0 },
+        SizeCase { "9000000TB", 9'000'000'000'000'000'000 }, SizeCase { "", 0 }, SizeCase { "100", 0 },
+        SizeCase { "12 GB", 0 }, SizeCase { "1.5MiB", 0 }, SizeCase { "1.5mb", 0 }, SizeCase { "1,5GB", 0 },
+        SizeCase { "+1kB", 0 }, SizeCase { "1.2.3GB", 0 }, SizeCase { "N/A", 0 },
+        SizeCase { "10000000TB", 0 }, SizeCase { "1e999TB", 0 }, SizeCase { "1eMB", 0 },
         SizeCase { "e5MB", 0 }, SizeCase { "1PB", 0 }),
     [](const auto& info) { return caseName(info.param.text); });
 
@@ -62,10 +63,11 @@ INSTANTIATE_TEST_SUITE_P(Docker, DateTexts,
         DateCase { "2024-01-15 10:23:45 +0000", "2024-01-15T10:23:45Z" },
         DateCase { "  2024-01-15   10:23:45 -0530 X ", "2024-01-15T15:53:45Z" }, DateCase { "", "" },
         DateCase { "2024-01-15T10:23:45Z", "" }, DateCase { "2024-01-15 10:23:45", "" },
-        DateCase { "2024-01-15 10:23:45 +0000 UTC extra", "" }, DateCase { "2024-01-15 10:23:45.x +0000", "" },
-        DateCase { "2024-01-15 10:23:45. +0000 UTC", "" }, DateCase { "2024-01-15 10:23:45 +01:00", "" },
-        DateCase { "2024-01-15 10:23:45 UTC", "" }, DateCase { "2024-13-15 10:23:45 +0000", "" },
-        DateCase { "2024-02-30 10:23:45 +0000", "" }, DateCase { "2024-01-15 24:00:00 +0000", "" }),
+        DateCase { "2024-01-15 10:23:45 +0000 UTC extra", "" },
+        DateCase { "2024-01-15 10:23:45.x +0000", "" }, DateCase { "2024-01-15 10:23:45. +0000 UTC", "" },
+        DateCase { "2024-01-15 10:23:45 +01:00", "" }, DateCase { "2024-01-15 10:23:45 UTC", "" },
+        DateCase { "2024-13-15 10:23:45 +0000", "" }, DateCase { "2024-02-30 10:23:45 +0000", "" },
+        DateCase { "2024-01-15 24:00:00 +0000", "" }),
     [](const auto& info) { return caseName(info.param.text); });
 
 struct CountCase {
@@ -82,8 +84,9 @@ TEST_P(CountTexts, ReadAsTheirNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Docker, CountTexts,
-    testing::Values(CountCase { "plain", "3", 3 }, CountCase { "padded", " 3\n", 3 }, CountCase { "negative", "-1", -1 },
-        CountCase { "plusSign", "+2", 2 }, CountCase { "notAvailable", "N/A", 0 }, CountCase { "decimal", "3.0", 0 },
+    testing::Values(CountCase { "plain", "3", 3 }, CountCase { "padded", " 3\n", 3 },
+        CountCase { "negative", "-1", -1 }, CountCase { "plusSign", "+2", 2 },
+        CountCase { "notAvailable", "N/A", 0 }, CountCase { "decimal", "3.0", 0 },
         CountCase { "empty", "", 0 }, CountCase { "exponent", "1e3", 0 }, CountCase { "loneSign", "-", 0 },
         CountCase { "overflow", "99999999999999999999", 0 }),
     [](const auto& info) { return std::string(info.param.name); });
@@ -108,9 +111,12 @@ TEST(DockerValueTextsTest, LabelsSplitAtCommasAndTheFirstEquals)
 
 TEST(DockerValueTextsTest, AComposeProjectNeedsANonBlankValue)
 {
-    EXPECT_EQ(DockerService::composeProject(DockerService::parseLabels("com.docker.compose.project=shop")), "shop");
-    EXPECT_EQ(DockerService::composeProject(DockerService::parseLabels("com.docker.compose.project=")), std::nullopt);
-    EXPECT_EQ(DockerService::composeProject(DockerService::parseLabels("com.docker.compose.project=  ")), std::nullopt);
+    EXPECT_EQ(
+        DockerService::composeProject(DockerService::parseLabels("com.docker.compose.project=shop")), "shop");
+    EXPECT_EQ(DockerService::composeProject(DockerService::parseLabels("com.docker.compose.project=")),
+        std::nullopt);
+    EXPECT_EQ(DockerService::composeProject(DockerService::parseLabels("com.docker.compose.project=  ")),
+        std::nullopt);
     EXPECT_EQ(DockerService::composeProject({}), std::nullopt);
 }
 
@@ -118,7 +124,8 @@ TEST(DockerValueTextsTest, SumsHoldAtTheLimitsInsteadOfOverflowing)
 {
     constexpr qint64 largest = std::numeric_limits<qint64>::max();
     EXPECT_EQ(DockerService::saturatingAdd(largest - 1, 5), largest);
-    EXPECT_EQ(DockerService::saturatingAdd(std::numeric_limits<qint64>::min(), -1), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(DockerService::saturatingAdd(std::numeric_limits<qint64>::min(), -1),
+        std::numeric_limits<qint64>::min());
     EXPECT_EQ(DockerService::saturatingAdd(2, 3), 5);
 }
 
@@ -140,8 +147,8 @@ TEST(DockerValueTextsTest, RunningContainersComeFirstThenByCodePoint)
     const auto container = [](const char* name, const char* state) {
         return DockerContainer { .name = name, .state = state };
     };
-    QList<DockerContainer> containers { container("b", "exited"), container("z", "restarting"), container("a", "exited"),
-        container("B", "Running") };
+    QList<DockerContainer> containers { container("b", "exited"), container("z", "restarting"),
+        container("a", "exited"), container("B", "Running") };
     std::stable_sort(containers.begin(), containers.end(), DockerService::containerComesFirst);
     QStringList order;
     for (const DockerContainer& each : containers)

@@ -85,10 +85,12 @@ private:
 
 // The ids of the recorded snapshot (tests/data/docker/system-df-v.json).
 namespace RecordedDocker {
-inline const QString webImage = QStringLiteral("sha256:4b5e57f6eb2f42b9039b3d1e13929295f231749c510cbe341cd68036d9af97e2");
+inline const QString webImage
+    = QStringLiteral("sha256:4b5e57f6eb2f42b9039b3d1e13929295f231749c510cbe341cd68036d9af97e2");
 inline const QString danglingImage
     = QStringLiteral("sha256:4ca2d821beb2180774b4d96011ad6855c4e75d3e628c413c5a8751a6d7cff082");
-inline const QString anonymousVolume = QStringLiteral("34c41fbdc29212b80cc168444d4e46cec0a550d26c43ab3e10e8b51af73190b1");
+inline const QString anonymousVolume
+    = QStringLiteral("34c41fbdc29212b80cc168444d4e46cec0a550d26c43ab3e10e8b51af73190b1");
 } // namespace RecordedDocker
 
 } // namespace vellumtide::test
