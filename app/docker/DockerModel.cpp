@@ -78,6 +78,14 @@ QString countsPhrase(qsizetype containers, qsizetype images, qsizetype volumes)
     return QLocale().createSeparatedList(parts);
 }
 
+template <typename T, typename Key> QStringList keysOf(const QList<T>& items, Key key)
+{
+    QStringList keys;
+    for (const T& item : items)
+        keys << key(item);
+    return keys;
+}
+
 void toggle(QSet<QString>& set, const QString& key)
 {
     if (!set.remove(key)) set.insert(key);
@@ -416,51 +424,43 @@ QFuture<void> DockerModel::removeSelected()
         publish();
         return AsyncSteps::done();
     }
-    return AsyncSteps::sequence(this, { [this, removal] {
-        auto outcome = std::make_shared<RemovalOutcome>();
-        const QFuture<void> removed = inBackground(
-            &m_pool, this,
-            [service = m_options.service, removal] {
-                RemovalOutcome outcome;
-                if (!removal.containers.isEmpty()) {
-                    QStringList ids;
-                    for (const DockerContainer& c : removal.containers)
-                        ids << c.id;
-                    outcome.containers = tally(
-                        removal.containers, DockerService::removeContainers(ids, service),
-                        [](const DockerContainer& c) { return c.id; },
-                        [](const DockerContainer& c) { return c.name; },
-                        [](const DockerContainer& c) { return c.sizeBytes; }, outcome.freedBytes,
-                        outcome.failures);
-                }
-                if (!removal.images.isEmpty())
-                    outcome.images = tally(
-                        removal.images, DockerService::removeImages(removal.images, service),
-                        [](const DockerImage& image) { return image.id; },
-                        [](const DockerImage& image) { return image.displayName(); },
-                        [](const DockerImage& image) { return image.uniqueBytes; }, outcome.freedBytes,
-                        outcome.failures);
-                if (!removal.volumes.isEmpty()) {
-                    QStringList names;
-                    for (const DockerVolume& volume : removal.volumes)
-                        names << volume.name;
-                    outcome.volumes = tally(
-                        removal.volumes, DockerService::removeVolumes(names, service),
-                        [](const DockerVolume& volume) { return volume.name; },
-                        [](const DockerVolume& volume) { return volume.name; },
-                        [](const DockerVolume& volume) { return volume.sizeBytes; }, outcome.freedBytes,
-                        outcome.failures);
-                }
-                return outcome;
-            },
-            [this, outcome](const RemovalOutcome& result) {
-                *outcome = result;
-                clearSelection();
-                publish();
-            });
-        return AsyncSteps::sequence(
-            this, { [removed] { return removed; }, [this, outcome] { return finishRemoval(*outcome); } });
-    } });
+    auto outcome = std::make_shared<RemovalOutcome>();
+    const QFuture<void> removed = inBackground(
+        &m_pool, this, [service = m_options.service, removal] { return removeAll(removal, service); },
+        [this, outcome](const RemovalOutcome& result) {
+            *outcome = result;
+            clearSelection();
+            publish();
+        });
+    return AsyncSteps::sequence(
+        this, { [removed] { return removed; }, [this, outcome] { return finishRemoval(*outcome); } });
+}
+
+DockerModel::RemovalOutcome DockerModel::removeAll(
+    const Removal& removal, const DockerService::Setup& service)
+{
+    RemovalOutcome outcome;
+    const auto containerID = [](const DockerContainer& container) { return container.id; };
+    const auto volumeName = [](const DockerVolume& volume) { return volume.name; };
+    if (!removal.containers.isEmpty())
+        outcome.containers = tally(
+            removal.containers,
+            DockerService::removeContainers(keysOf(removal.containers, containerID), service), containerID,
+            [](const DockerContainer& container) { return container.name; },
+            [](const DockerContainer& container) { return container.sizeBytes; }, outcome.freedBytes,
+            outcome.failures);
+    if (!removal.images.isEmpty())
+        outcome.images = tally(
+            removal.images, DockerService::removeImages(removal.images, service),
+            [](const DockerImage& image) { return image.id; },
+            [](const DockerImage& image) { return image.displayName(); },
+            [](const DockerImage& image) { return image.uniqueBytes; }, outcome.freedBytes, outcome.failures);
+    if (!removal.volumes.isEmpty())
+        outcome.volumes = tally(
+            removal.volumes, DockerService::removeVolumes(keysOf(removal.volumes, volumeName), service),
+            volumeName, volumeName, [](const DockerVolume& volume) { return volume.sizeBytes; },
+            outcome.freedBytes, outcome.failures);
+    return outcome;
 }
 
 QFuture<void> DockerModel::finishRemoval(const RemovalOutcome& outcome)

@@ -92,6 +92,8 @@ private:
     QFuture<void> changeContainer(const vellumtide::DockerContainer& container, bool start);
     QFuture<void> waitForEngine();
     void checkEngineLater(const std::shared_ptr<QPromise<void>>& done, int checksLeft);
+    // Runs on a worker: every kind one after another, each item counted only when docker confirms it.
+    static RemovalOutcome removeAll(const Removal& removal, const vellumtide::DockerService::Setup& service);
     QFuture<void> finishRemoval(const RemovalOutcome& outcome);
     void finishPruning(const std::optional<qint64>& reclaimed);
     template <typename T> void assign(T& field, const T& value);
