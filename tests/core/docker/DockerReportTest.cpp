@@ -48,7 +48,7 @@ struct ReportCase {
 
 class DamagedReports : public testing::TestWithParam<ReportCase> { };
 
-TEST_P(DamagedReports, ReadAsTheSpecifiedValueOrFailInWords)
+TEST_P(DamagedReports, ReadAsTheirValueOrFailInWords)
 {
     EXPECT_EQ(outcome(GetParam().report), GetParam().outcome);
 }
