@@ -24,13 +24,13 @@ QString absoluteItem(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-void openWithDesktopEntry(const QString& path, const QString& entryPath)
+// Opens the files (none to only start the application) in `workingFolder`.
+void openWithDesktopEntry(const QStringList& files, const QString& entryPath, const QString& workingFolder)
 {
     const std::optional<vellumtide::DesktopEntry> entry = vellumtide::DesktopEntry::read(entryPath);
-    const std::optional<QStringList> command = entry ? entry->commandLine({ path }) : std::nullopt;
+    const std::optional<QStringList> command = entry ? entry->commandLine(files) : std::nullopt;
     if (!command) return;
-    // Terminals take no file argument and open in their working folder instead.
-    QProcess::startDetached(command->first(), command->mid(1), path);
+    QProcess::startDetached(command->first(), command->mid(1), workingFolder);
 }
 
 } // namespace
@@ -49,9 +49,18 @@ void SystemWorkspaceOpener::open(const QString& path, const QString& application
 {
     const QString item = absoluteItem(path);
     if (applicationPath.endsWith(QLatin1String(".desktop")))
-        openWithDesktopEntry(item, applicationPath);
+        // Terminals take no file argument and open in their working folder instead.
+        openWithDesktopEntry({ item }, applicationPath, item);
     else
         QProcess::startDetached(toolPath(Tool::open), { QStringLiteral("-a"), applicationPath, item });
+}
+
+void SystemWorkspaceOpener::openApplication(const QString& applicationPath)
+{
+    if (applicationPath.endsWith(QLatin1String(".desktop")))
+        openWithDesktopEntry({}, applicationPath, QDir::homePath());
+    else
+        QProcess::startDetached(toolPath(Tool::open), { QStringLiteral("-a"), applicationPath });
 }
 
 } // namespace mossgate

@@ -13,6 +13,7 @@ class SystemWorkspaceOpener final : public WorkspaceOpener {
 public:
     void reveal(const QString& path) override;
     void open(const QString& path, const QString& applicationPath) override;
+    void openApplication(const QString& applicationPath) override;
 };
 
 } // namespace mossgate

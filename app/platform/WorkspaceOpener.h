@@ -17,6 +17,9 @@ public:
     // Hands the item to the application installed at `applicationPath` (an application bundle or
     // a desktop entry, as the application lookup found it), which comes forward and opens it.
     virtual void open(const QString& path, const QString& applicationPath) = 0;
+
+    // Starts the application installed at `applicationPath`, or brings it forward when it runs.
+    virtual void openApplication(const QString& applicationPath) = 0;
 };
 
 } // namespace mossgate

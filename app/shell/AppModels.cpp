@@ -59,7 +59,7 @@ AppModels::AppModels(Options options, QObject* parent)
 {
     wireOrganize();
     m_simulators = new SimulatorsModel(m_toasts, this);
-    m_docker = new DockerModel(m_toasts, this);
+    m_docker = new DockerModel(m_toasts, m_arguments, std::move(options.docker), this);
     m_overview = new OverviewModel(resolvedHomeDirectory(), this);
     m_aiModels = new AIModelsModel(m_toasts, this);
     m_android = new AndroidModel(m_toasts, this);

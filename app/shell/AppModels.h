@@ -2,6 +2,7 @@
 
 #include "agents/AgentsModel.h"
 #include "cleanup/ScanSession.h"
+#include "docker/DockerModelOptions.h"
 
 #include <QObject>
 #include <QStringList>
@@ -34,6 +35,7 @@ public:
                                // that take options
         ScanSession::Dependencies scanDependencies = ScanSession::Dependencies::standard();
         AgentsModel::IndexLoader agentIndexLoader = AgentsModel::standardIndexLoader();
+        DockerModelOptions docker = DockerModelOptions::standard();
     };
 
     explicit AppModels(Options options, QObject* parent = nullptr);

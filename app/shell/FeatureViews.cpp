@@ -4,6 +4,7 @@
 #include "cleanup/GlobalCachesView.h"
 #include "cleanup/ProjectDetailView.h"
 #include "cleanup/ScanProgressView.h"
+#include "docker/DockerView.h"
 #include "onboarding/OnboardingModel.h"
 #include "shell/AppModels.h"
 #include "widgets/Fonts.h"
@@ -48,7 +49,6 @@ struct PageName {
 constexpr PageName pageNames[] = {
     { Kind::overview, "OverviewView", "Overview" },
     { Kind::simulators, "SimulatorsView", "Simulators" },
-    { Kind::docker, "DockerView", "Docker" },
     { Kind::aiModels, "AIModelsView", "AI Models" },
     { Kind::android, "AndroidView", "Android" },
     { Kind::apps, "AppsView", "Apps" },
@@ -68,6 +68,7 @@ QMenu* standInMenu(const QString& title, QWidget* parent)
 QWidget* page(Kind kind, AppModels& models, QWidget* parent)
 {
     if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
+    if (kind == Kind::docker) return new DockerView(models.docker(), models.overview(), parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
     return nullptr;

@@ -16,7 +16,7 @@ struct SymbolIcon {
     QStyle::StandardPixmap fallback;
 };
 
-constexpr std::array<SymbolIcon, 32> table { {
+constexpr std::array<SymbolIcon, 36> table { {
     { "internaldrive", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "internaldrive.fill", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "externaldrive.fill.badge.checkmark", "drive-removable-media", QStyle::SP_DriveFDIcon },
@@ -49,6 +49,10 @@ constexpr std::array<SymbolIcon, 32> table { {
     { "sun.max", "weather-clear", QStyle::SP_DialogYesButton },
     { "moon", "weather-clear-night", QStyle::SP_DialogNoButton },
     { "trash", "user-trash", QStyle::SP_TrashIcon },
+    { "square.stack.3d.up", "view-list-tree", QStyle::SP_FileDialogListView },
+    { "hammer", "applications-engineering", QStyle::SP_FileIcon },
+    { "cylinder", "drive-harddisk", QStyle::SP_DriveHDIcon },
+    { "pause.circle", "media-playback-pause", QStyle::SP_MediaPause },
 } };
 
 struct Found {

@@ -71,6 +71,11 @@ QString thisComputer(Platform platform)
     return choose(platform, "this Mac", "this computer");
 }
 
+QString yourComputer(Platform platform)
+{
+    return choose(platform, "your Mac", "your computer");
+}
+
 QString operatingSystem(Platform platform)
 {
     return choose(platform, "macOS", "the system");

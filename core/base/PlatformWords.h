@@ -23,6 +23,9 @@ inline constexpr Platform thisPlatform = Platform::freedesktop;
 // "this Mac"; elsewhere "this computer".
 QString thisComputer(Platform platform = thisPlatform);
 
+// "your Mac"; elsewhere "your computer".
+QString yourComputer(Platform platform = thisPlatform);
+
 // The system as the subject inside a sentence: "macOS"; elsewhere "the system".
 QString operatingSystem(Platform platform = thisPlatform);
 

@@ -17,7 +17,7 @@ namespace {
 
 // Desktop-file ids of the freedesktop applications that take the place of each bundle identifier,
 // preferred first.
-const std::array<std::pair<const char*, QStringList>, 5> desktopEquivalents { {
+const std::array<std::pair<const char*, QStringList>, 6> desktopEquivalents { {
     { "com.apple.finder",
         { "org.gnome.Nautilus.desktop", "org.kde.dolphin.desktop", "nemo.desktop", "thunar.desktop",
             "caja.desktop", "pcmanfm.desktop", "pcmanfm-qt.desktop" } },
@@ -27,6 +27,7 @@ const std::array<std::pair<const char*, QStringList>, 5> desktopEquivalents { {
     { "com.googlecode.iterm2",
         { "org.gnome.Terminal.desktop", "org.gnome.Console.desktop", "org.kde.konsole.desktop",
             "xfce4-terminal.desktop", "debian-xterm.desktop" } },
+    { "com.docker.docker", { "docker-desktop.desktop" } },
 } };
 
 QStringList desktopIds(const QString& bundleIdentifier)

@@ -33,7 +33,9 @@ protected:
     {
         return std::make_unique<AppModels>(AppModels::Options { .arguments = m_arguments,
             .scanDependencies = scanDependencies(),
-            .agentIndexLoader = std::move(indexLoader) });
+            .agentIndexLoader = std::move(indexLoader),
+            // No docker client, whatever this machine has.
+            .docker = DockerModelOptions { .service = { .candidates = QStringList {} } } });
     }
     ScanSession::Dependencies scanDependencies()
     {

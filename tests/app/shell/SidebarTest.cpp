@@ -170,7 +170,9 @@ TEST_P(PageRows, TellTheirFeaturesStateInAFewWords)
     models->organize().refresh();
     models->archives().recordArchived(
         makeProject(root + QStringLiteral("/gone")), vellumtide::ArchiveLocations::Folder {});
-    ASSERT_TRUE(settle([this] { return models->apps().hasLoaded() && models->android().hasLoaded(); }));
+    ASSERT_TRUE(settle([this] {
+        return models->apps().hasLoaded() && models->android().hasLoaded() && models->docker().hasLoaded();
+    }));
     EXPECT_EQ(row.data(SidebarModel::SubtitleRole), QString::fromUtf8(GetParam().after));
 }
 
@@ -182,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PageRows,
         PageRowCase { Kind::globalCaches, "Global Caches", "DerivedData, package caches, \u2026",
             "DerivedData, package caches, \u2026" },
         PageRowCase { Kind::simulators, "Simulators", "Xcode runtimes and devices", "0 runtimes" },
-        PageRowCase { Kind::docker, "Docker", "Images, containers, volumes", "Images, containers, volumes" },
+        PageRowCase { Kind::docker, "Docker", "Images, containers, volumes", "Not installed" },
         PageRowCase { Kind::aiModels, "AI Models", "LM Studio, Ollama, Hugging Face", "No local models" },
         PageRowCase { Kind::android, "Android", "SDK and emulators", "Not installed" },
         PageRowCase { Kind::apps, "Apps", "Apps, their data, Homebrew", "0 apps" }),

@@ -17,6 +17,7 @@ TEST(PlatformWordsTest, MacKeepsItsOwnWords)
 {
     EXPECT_EQ(PlatformWords::thisComputer(Platform::macOS), "this Mac");
     EXPECT_EQ(PlatformWords::operatingSystem(Platform::macOS), "macOS");
+    EXPECT_EQ(PlatformWords::yourComputer(Platform::macOS), "your Mac");
     EXPECT_EQ(PlatformWords::fileManager(Platform::macOS), "Finder");
     EXPECT_EQ(PlatformWords::serverAddressShortcut(Platform::macOS), "Cmd+K");
 }
@@ -25,6 +26,7 @@ TEST(PlatformWordsTest, FreedesktopWordsNameNoMac)
 {
     EXPECT_EQ(PlatformWords::thisComputer(Platform::freedesktop), "this computer");
     EXPECT_EQ(PlatformWords::operatingSystem(Platform::freedesktop), "the system");
+    EXPECT_EQ(PlatformWords::yourComputer(Platform::freedesktop), "your computer");
     EXPECT_EQ(PlatformWords::serverAddressShortcut(Platform::freedesktop), "Ctrl+L");
     EXPECT_EQ(PlatformWords::thisPlatform, Platform::freedesktop) << "these tests run on Linux";
 }

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "docker/DockerSnapshot.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QToolButton;
+
+namespace mossgate {
+
+class BusyIndicator;
+class ConfirmDockerRemoveSheet;
+class DockerModel;
+class DockerRow;
+class LineLabel;
+class OverviewModel;
+class RowStack;
+class StateAlert;
+class TintedButton;
+
+// The Docker page: a header with the selection and the remove button, the sizes of images, containers,
+// volumes, build cache and Docker's disk image, then either a notice (not installed, not running, a
+// failed report) or the build-cache card and a section each for images, containers and volumes.
+// Nothing is removed from the page itself: the selection goes through the confirmation sheet, the
+// build cache after its alert.
+class DockerView : public QWidget {
+    Q_OBJECT
+public:
+    DockerView(DockerModel& model, OverviewModel& overview, QWidget* parent = nullptr);
+
+    // The rows of the three sections, in order.
+    QList<DockerRow*> rows() const;
+    // The sheet or alert while it is up.
+    ConfirmDockerRemoveSheet* removalSheet() const;
+    QMessageBox* pruneAlert() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildStatistics();
+    QWidget* buildEngineBlock();
+    QWidget* buildCacheCard();
+    RowStack* buildSection(const QString& name, const QString& title, const QString& help);
+    void render();
+    void renderHeader();
+    void renderStatistics();
+    void renderEngine();
+    void renderContents();
+    // The alert's figure follows the snapshot while it is up.
+    void renderPruneAlert();
+    void showSnapshot(const vellumtide::DockerSnapshot& snapshot);
+    void confirmRemoval();
+    void confirmPrune();
+    void reload();
+
+    DockerModel& m_model;
+    OverviewModel& m_overview;
+    // Header
+    QWidget* m_selectedLine = nullptr;
+    LineLabel* m_selectedBytes = nullptr;
+    LineLabel* m_nothingSelected = nullptr;
+    TintedButton* m_remove = nullptr;
+    // Statistics
+    QHBoxLayout* m_metrics = nullptr;
+    QWidget* m_diskImage = nullptr;
+    LineLabel* m_diskImageBytes = nullptr;
+    BusyIndicator* m_working = nullptr;
+    QPushButton* m_selectUnused = nullptr;
+    QToolButton* m_reload = nullptr;
+    // Engine
+    QWidget* m_engine = nullptr;
+    QWidget* m_notInstalled = nullptr;
+    QWidget* m_notRunning = nullptr;
+    BusyIndicator* m_starting = nullptr;
+    QPushButton* m_startDesktop = nullptr;
+    QWidget* m_loadFailed = nullptr;
+    QLabel* m_loadErrorText = nullptr;
+    // Contents
+    QWidget* m_cacheCard = nullptr;
+    LineLabel* m_cacheDetail = nullptr;
+    LineLabel* m_cacheBytes = nullptr;
+    QPushButton* m_clearCache = nullptr;
+    RowStack* m_images = nullptr;
+    RowStack* m_containers = nullptr;
+    RowStack* m_volumes = nullptr;
+    QList<DockerRow*> m_rows;
+    std::optional<vellumtide::DockerSnapshot> m_shown;
+    // What is presented over the page
+    QPointer<ConfirmDockerRemoveSheet> m_sheet;
+    QPointer<QMessageBox> m_pruneAlert;
+    StateAlert* m_failures = nullptr;
+};
+
+} // namespace mossgate

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vellumtide {
+
+// One image of the engine, identified by `id`.
+struct DockerImage {
+    QString id {}; // as the disk-usage report gives it
+    QString repository {}; // "<none>" for an image without a name
+    QString tag {}; // may be "<none>"
+    std::optional<QDateTime> createdAt {};
+    qint64 sizeBytes = 0;
+    qint64 uniqueBytes = 0; // the part of sizeBytes only this image holds
+    qint64 containerCount = 0;
+    // Every "repository:tag" naming this id, each once, in the order of the image listing; empty for an
+    // image without a name or when the listing was not available.
+    QStringList references {};
+
+    // "repository:tag" (even for a "<none>" tag); for a dangling image, its id without "sha256:", cut to
+    // 12 characters.
+    QString displayName() const;
+    bool isDangling() const { return repository == QLatin1String("<none>"); }
+    // The names removed together with the first one.
+    qsizetype extraReferenceCount() const { return references.isEmpty() ? 0 : references.size() - 1; }
+    bool isUnused() const { return containerCount == 0; }
+
+    bool operator==(const DockerImage&) const = default;
+};
+
+} // namespace vellumtide

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "docker/DockerSnapshot.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The readers of what docker reports about its disk use. Pure functions; safe on any thread.
+namespace vellumtide::DockerService {
+
+// One element of a report section: each key's value as text (null values left out).
+using ReportRow = QHash<QString, QString>;
+
+// The verbose report ("system df -v" as JSON): the images, containers and volumes, sorted, and the
+// build cache folded into one summary; `imageTotalBytes` stays absent. A section that is not an array
+// of objects reads as empty. Throws an Error in words when the output is not JSON, and
+// DockerServiceError::commandFailed when its top level is not an object.
+DockerSnapshot parseSystemDF(const QByteArray& output);
+
+// The image listing ("image ls --no-trunc", a JSON object per line): each image id's
+// "repository:tag" names, in line order, each once. Unreadable lines are skipped.
+QHash<QString, QStringList> parseImageReferences(const QString& output);
+
+// The short summary ("system df", a JSON object per line): the size of the first "Images" line with a
+// text size, or absent when there is none.
+std::optional<qint64> parseImagesTotal(const QString& output);
+
+DockerImage parseImage(const ReportRow& row);
+DockerContainer parseContainer(const ReportRow& row);
+DockerVolume parseVolume(const ReportRow& row);
+
+} // namespace vellumtide::DockerService

@@ -1,0 +1,242 @@
+#include "docker/DockerService.h"
+
+#include "docker/DockerReport.h"
+#include "docker/DockerServiceError.h"
+#include "docker/DockerValueTexts.h"
+
+#include "base/ProcessRunner.h"
+#include "base/ToolPaths.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
+
+namespace vellumtide::DockerService {
+
+namespace {
+
+using Kind = DockerCommand::Kind;
+using CommandFor = std::function<DockerCommand(const QString& key)>;
+using Confirms = std::function<bool(const QString& key, const ProcessResult& result)>;
+
+bool exitedCleanly(const QString&, const ProcessResult& result)
+{
+    return result.exitCode == 0;
+}
+
+std::optional<ProcessResult> runQuietly(
+    const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop)
+{
+    try {
+        return run(command, executable, timeout, stop);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+// The output of a report that has to succeed.
+ProcessResult requiredRun(
+    const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop)
+{
+    ProcessResult result = run(command, executable, timeout, stop);
+    if (result.exitCode != 0) throw DockerServiceError::commandFailed(failureMessage(result));
+    return result;
+}
+
+QString requiredExecutable(const Setup& setup)
+{
+    const std::optional<QString> executable = dockerExecutable(setup);
+    if (!executable) throw DockerServiceError::notInstalled();
+    return *executable;
+}
+
+std::optional<QHash<QString, QStringList>> listedNames(const QString& executable, const Setup& setup)
+{
+    const std::optional<ProcessResult> listing
+        = runQuietly(DockerCommand::of(Kind::imageList), executable, setup.reportTimeout, setup.stop);
+    if (!listing || listing->exitCode != 0) return std::nullopt;
+    return parseImageReferences(listing->outputText());
+}
+
+DockerBatchResult runBatch(const QStringList& keys, const CommandFor& commandFor, const Confirms& confirms,
+    const Setup& setup, const std::optional<QString>& executable)
+{
+    DockerBatchResult result;
+    for (const QString& key : keys) {
+        if (!executable) {
+            result.failed.insert(key, DockerServiceError::notInstalled().message());
+            continue;
+        }
+        const DockerCommand command = commandFor(key);
+        if (const std::optional<QString> refusal = command.refusedOperand()) {
+            result.failed.insert(key, *refusal);
+            continue;
+        }
+        try {
+            const ProcessResult run = DockerService::run(command, *executable, setup.itemTimeout, setup.stop);
+            if (run.exitCode != 0)
+                result.failed.insert(key, failureMessage(run));
+            else if (confirms(key, run))
+                result.succeeded.append(key);
+        } catch (const Error& error) {
+            result.failed.insert(key, error.message());
+        }
+    }
+    return result;
+}
+
+DockerBatchResult runPerItem(const QStringList& keys, Kind kind, const Setup& setup)
+{
+    return runBatch(
+        keys, [kind](const QString& key) { return DockerCommand::of(kind, { key }); }, exitedCleanly, setup,
+        dockerExecutable(setup));
+}
+
+QString withoutDigestPrefix(const QString& id)
+{
+    return id.startsWith(QLatin1String("sha256:")) ? id.mid(7) : id;
+}
+
+// Whether rmi's output says it deleted the image with this id, not merely untagged a name.
+bool deletedImage(const QString& id, const ProcessResult& result)
+{
+    const QString wanted = withoutDigestPrefix(id);
+    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
+    for (const QString& line : result.outputText().split(lineBreaks, Qt::SkipEmptyParts))
+        if (line.startsWith(QLatin1String("Deleted:")) && withoutDigestPrefix(line.mid(8).trimmed()) == wanted
+            && !wanted.isEmpty())
+            return true;
+    return false;
+}
+
+// The names to remove each image by: those the fresh listing still gives its id, else its id.
+QHash<QString, QStringList> removalArguments(
+    const QList<DockerImage>& images, const std::optional<QHash<QString, QStringList>>& listed)
+{
+    QHash<QString, QStringList> arguments;
+    for (const DockerImage& image : images) {
+        if (arguments.contains(image.id)) continue;
+        QStringList names;
+        for (const QString& name : image.references)
+            if (listed && listed->value(image.id).contains(name)) names.append(name);
+        arguments.insert(image.id, names.isEmpty() ? QStringList { image.id } : names);
+    }
+    return arguments;
+}
+
+} // namespace
+
+std::optional<QString> dockerExecutable(const Setup& setup)
+{
+    const QStringList candidates = setup.candidates.value_or(ToolPaths::candidates(ToolPaths::Tool::docker));
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.exists() && !info.isDir() && info.isExecutable()) return candidate;
+    }
+    return std::nullopt;
+}
+
+ProcessResult run(
+    const DockerCommand& command, const QString& executable, double timeout, std::stop_token stop)
+{
+    const QString path = QFileInfo(executable).absolutePath()
+        + QStringLiteral(":/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin");
+    return ProcessRunner::run(
+        executable, command.arguments(), std::nullopt, { { QStringLiteral("PATH"), path } }, timeout, stop);
+}
+
+QString failureMessage(const ProcessResult& result)
+{
+    const QString message = result.errorText().trimmed();
+    if (!message.isEmpty()) return message;
+    return QStringLiteral("docker exited with %1").arg(result.exitCode);
+}
+
+DockerStatus status(const Setup& setup)
+{
+    const std::optional<QString> executable = dockerExecutable(setup);
+    if (!executable) return DockerStatus::notInstalled();
+    const std::optional<ProcessResult> result
+        = runQuietly(DockerCommand::of(Kind::version), *executable, setup.versionTimeout, setup.stop);
+    if (!result || result->exitCode != 0) return DockerStatus::notRunning();
+    const QString version = result->outputText().trimmed();
+    return version.isEmpty() ? DockerStatus::notRunning() : DockerStatus::running(version);
+}
+
+DockerSnapshot snapshot(const Setup& setup)
+{
+    const QString executable = requiredExecutable(setup);
+    DockerSnapshot snapshot = parseSystemDF(
+        requiredRun(DockerCommand::of(Kind::systemDFVerbose), executable, setup.reportTimeout, setup.stop)
+            .standardOutput);
+    const QHash<QString, QStringList> names
+        = listedNames(executable, setup).value_or(QHash<QString, QStringList> {});
+    for (DockerImage& image : snapshot.images)
+        image.references = names.value(image.id);
+    const std::optional<ProcessResult> summary
+        = runQuietly(DockerCommand::of(Kind::systemDF), executable, setup.reportTimeout, setup.stop);
+    if (summary && summary->exitCode == 0) snapshot.imageTotalBytes = parseImagesTotal(summary->outputText());
+    return snapshot;
+}
+
+DockerBatchResult startContainers(const QStringList& ids, const Setup& setup)
+{
+    return runPerItem(ids, Kind::start, setup);
+}
+
+DockerBatchResult stopContainers(const QStringList& ids, const Setup& setup)
+{
+    return runPerItem(ids, Kind::stop, setup);
+}
+
+DockerBatchResult removeContainers(const QStringList& ids, const Setup& setup)
+{
+    return runPerItem(ids, Kind::rm, setup);
+}
+
+DockerBatchResult removeVolumes(const QStringList& names, const Setup& setup)
+{
+    return runPerItem(names, Kind::volumeRm, setup);
+}
+
+DockerBatchResult removeImages(const QList<DockerImage>& images, const Setup& setup)
+{
+    if (images.isEmpty()) return {};
+    const std::optional<QString> executable = dockerExecutable(setup);
+    const bool named = std::any_of(
+        images.cbegin(), images.cend(), [](const DockerImage& image) { return !image.references.isEmpty(); });
+    const std::optional<QHash<QString, QStringList>> listed
+        = executable && named ? listedNames(*executable, setup) : std::nullopt;
+    const QHash<QString, QStringList> arguments = removalArguments(images, listed);
+    QStringList ids;
+    for (const DockerImage& image : images)
+        ids.append(image.id);
+    return runBatch(
+        ids,
+        [&arguments](const QString& id) { return DockerCommand::of(Kind::rmi, arguments.value(id, { id })); },
+        deletedImage, setup, executable);
+}
+
+std::optional<qint64> pruneBuildCache(const Setup& setup)
+{
+    const QString executable = requiredExecutable(setup);
+    return reclaimedBytes(
+        requiredRun(DockerCommand::of(Kind::builderPrune), executable, setup.pruneTimeout, setup.stop)
+            .outputText());
+}
+
+std::optional<qint64> reclaimedBytes(const QString& pruneOutput)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
+    const QStringList lines = pruneOutput.split(lineBreaks, Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        if (!line->startsWith(QLatin1String("Total"))) continue;
+        const qsizetype colon = line->indexOf(u':');
+        if (colon < 0) return std::nullopt;
+        return parseSize(line->mid(colon + 1));
+    }
+    return std::nullopt;
+}
+
+} // namespace vellumtide::DockerService

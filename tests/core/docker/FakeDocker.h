@@ -1,0 +1,96 @@
+#pragma once
+
+#include "docker/DockerService.h"
+
+#include "support/FakeTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+namespace vellumtide::test {
+
+// The fake docker client (tests/fakes/docker) in a tools folder of its own, with a fresh state folder.
+// It answers from the recorded outputs in tests/data/docker and logs every invocation's arguments.
+// Behaviours are chosen with its FAKE_DOCKER_* variables, which are cleared again on destruction.
+class FakeDocker {
+public:
+    FakeDocker()
+    {
+        m_path = m_tools.add(QStringLiteral("docker"),
+            "exec /usr/bin/python3 '" + QByteArray(MOSSGATE_FAKES_DIR) + "/docker' \"$@\"\n");
+        set("FAKE_DOCKER_STATE", m_state.path());
+    }
+    ~FakeDocker()
+    {
+        for (const QByteArray& variable : m_variables)
+            qunsetenv(variable.constData());
+    }
+    FakeDocker(const FakeDocker&) = delete;
+    FakeDocker& operator=(const FakeDocker&) = delete;
+
+    void set(const char* variable, const QString& value)
+    {
+        qputenv(variable, value.toUtf8());
+        m_variables.append(variable);
+    }
+
+    const QString& path() const { return m_path; }
+
+    // The service's setup for this fake, with short time limits so that a hang ends soon.
+    DockerService::Setup setup(double timeout = 5) const
+    {
+        return { .candidates = QStringList { m_path },
+            .versionTimeout = timeout,
+            .reportTimeout = timeout,
+            .itemTimeout = timeout,
+            .pruneTimeout = timeout,
+            .stop = {} };
+    }
+
+    // Every invocation's arguments, in order.
+    QList<QStringList> invocations() const
+    {
+        QFile log(QDir(m_state.path()).filePath(QStringLiteral("argv.log")));
+        QList<QStringList> list;
+        if (!log.open(QIODevice::ReadOnly)) return list;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.isEmpty()) continue;
+            QStringList arguments;
+            for (const QJsonValue& argument : QJsonDocument::fromJson(line).array())
+                arguments.append(argument.toString());
+            list.append(arguments);
+        }
+        return list;
+    }
+
+    // The invocations of commands that change something (start, stop and the removals).
+    QList<QStringList> changes() const
+    {
+        static const QStringList changing { "start", "stop", "rm", "rmi", "volume", "builder" };
+        QList<QStringList> list;
+        for (const QStringList& arguments : invocations())
+            if (!arguments.isEmpty() && changing.contains(arguments.first())) list.append(arguments);
+        return list;
+    }
+
+private:
+    FakeTools m_tools;
+    QTemporaryDir m_state;
+    QString m_path;
+    QList<QByteArray> m_variables;
+};
+
+// The ids of the recorded snapshot (tests/data/docker/system-df-v.json).
+namespace RecordedDocker {
+inline const QString webImage
+    = QStringLiteral("sha256:4b5e57f6eb2f42b9039b3d1e13929295f231749c510cbe341cd68036d9af97e2");
+inline const QString danglingImage
+    = QStringLiteral("sha256:4ca2d821beb2180774b4d96011ad6855c4e75d3e628c413c5a8751a6d7cff082");
+inline const QString anonymousVolume
+    = QStringLiteral("34c41fbdc29212b80cc168444d4e46cec0a550d26c43ab3e10e8b51af73190b1");
+} // namespace RecordedDocker
+
+} // namespace vellumtide::test
