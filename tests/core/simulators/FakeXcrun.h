@@ -45,6 +45,11 @@ public:
         return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
     void clearCalls() const { QFile::remove(m_state.filePath(QStringLiteral("calls.log"))); }
+    void clearRules()
+    {
+        m_rules = {};
+        QFile::remove(m_state.filePath(QStringLiteral("rules.json")));
+    }
 
     // Calls whose argv starts with `prefix` exit with `code` after writing `standardError`.
     void fail(const QString& prefix, const QString& standardError, int code = 1)
