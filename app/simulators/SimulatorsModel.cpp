@@ -267,6 +267,10 @@ void SimulatorsModel::clearFailures()
 
 QFuture<void> SimulatorsModel::loadPass()
 {
+    if (!SimulatorService::hasXcrun()) {
+        assign(m_loadError, std::optional(SimulatorService::xcrunMissingMessage()));
+        return AsyncSteps::done();
+    }
     // A failed listing stops the others; so does the model going away.
     auto pass = std::make_shared<std::stop_source>();
     const auto listing = [this, pass](auto work) {

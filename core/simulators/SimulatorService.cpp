@@ -162,6 +162,11 @@ qint64 versionPiece(const QString& piece)
 
 } // namespace
 
+bool hasXcrun()
+{
+    return ToolPaths::find(ToolPaths::Tool::xcrun).has_value();
+}
+
 QString xcrunMissingMessage()
 {
     return tr("Xcode is not installed, so there are no simulators to list.");

@@ -26,6 +26,8 @@ namespace vellumtide {
 // process starts.
 namespace SimulatorService {
 
+// Whether xcrun exists; without it every operation fails with xcrunMissingMessage() and runs nothing.
+bool hasXcrun();
 // What a failed load shows where xcrun does not exist (every platform but the one Xcode runs on).
 QString xcrunMissingMessage();
 
