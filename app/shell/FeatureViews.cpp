@@ -6,6 +6,7 @@
 #include "cleanup/ScanProgressView.h"
 #include "onboarding/OnboardingModel.h"
 #include "shell/AppModels.h"
+#include "simulators/SimulatorsView.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 
@@ -47,7 +48,6 @@ struct PageName {
 
 constexpr PageName pageNames[] = {
     { Kind::overview, "OverviewView", "Overview" },
-    { Kind::simulators, "SimulatorsView", "Simulators" },
     { Kind::docker, "DockerView", "Docker" },
     { Kind::aiModels, "AIModelsView", "AI Models" },
     { Kind::android, "AndroidView", "Android" },
@@ -68,6 +68,7 @@ QMenu* standInMenu(const QString& title, QWidget* parent)
 QWidget* page(Kind kind, AppModels& models, QWidget* parent)
 {
     if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
+    if (kind == Kind::simulators) return new SimulatorsView(models.simulators(), parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
     return nullptr;
