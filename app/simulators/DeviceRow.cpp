@@ -39,7 +39,7 @@ DeviceRow::DeviceRow(SimulatorsModel& model, const vellumtide::SimulatorDevice& 
     , m_model(model)
     , m_device(device)
     , m_symbol(new SymbolLabel({}, 13, Color::textSecondary, symbolFrameWidth, this))
-    , m_runtime(new LineLabel({}, Fonts::system(10), Color::textSecondary, this))
+    , m_runtime(new LineLabel({}, Fonts::system(10), Color::textSecondary, this, Qt::ElideRight))
     , m_erase(new QPushButton(tr("Erase"), this))
     , m_spinner(new BusyIndicator(miniSpinnerDiameter, m_erase))
 {
@@ -56,6 +56,7 @@ DeviceRow::DeviceRow(SimulatorsModel& model, const vellumtide::SimulatorDevice& 
     size->setObjectName(QStringLiteral("deviceSize"));
     m_erase->setObjectName(QStringLiteral("eraseButton"));
     m_erase->setMinimumWidth(eraseMinimumWidth);
+    m_erase->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_erase->setFont(Fonts::system(11));
     m_erase->setToolTip(tr("Reset this simulator: removes its installed apps and data"));
     m_spinner->setObjectName(QStringLiteral("eraseSpinner"));
