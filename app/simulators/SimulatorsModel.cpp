@@ -132,6 +132,28 @@ struct SimulatorsModel::Deletion {
     QList<SimulatorRuntime> targets;
     RuntimeRemover::Result result;
 
+    // Each target with the devices on it that run and must be shut down first.
+    QList<RuntimeRemover::Item> items(const SimulatorsModel& model) const
+    {
+        QList<RuntimeRemover::Item> items;
+        for (const SimulatorRuntime& runtime : targets) {
+            QStringList booted;
+            for (const SimulatorDevice& device : model.devices(runtime))
+                if (device.isBooted) booted.append(device.id);
+            items.append({ runtime.id, booted });
+        }
+        return items;
+    }
+
+    QStringList failureLines() const
+    {
+        QStringList lines;
+        for (const SimulatorRuntime& runtime : targets)
+            if (const auto failed = result.failed.constFind(runtime.id); failed != result.failed.cend())
+                lines.append(label(runtime) + QStringLiteral(": ") + *failed);
+        return lines;
+    }
+
     QList<SimulatorRuntime> removed() const
     {
         QList<SimulatorRuntime> list;
@@ -287,31 +309,23 @@ QFuture<void> SimulatorsModel::loadPass()
     });
     const auto sdks = listing([](std::stop_token stop) { return SimulatorService::sdkVersions(stop); });
 
+    // The listings are stored in this order; the first failure ends the pass once the others have ended.
     auto failure = std::make_shared<std::optional<QString>>();
-    const auto failed = [pass, failure](const QString& message) {
-        *failure = message;
-        pass->request_stop();
+    const auto store = [this, pass, failure](auto listing, auto& field) -> AsyncSteps::Step {
+        return [this, pass, failure, listing, &field] {
+            if (*failure) return AsyncSteps::done();
+            return applyOnNextTurn(listing, this, [this, pass, failure, &field](const auto& listed) {
+                if (listed.value) {
+                    assign(field, *listed.value);
+                    return;
+                }
+                *failure = listed.error;
+                pass->request_stop();
+            });
+        };
     };
     return AsyncSteps::sequence(this,
-        { [this, runtimes, failed] {
-             return applyOnNextTurn(
-                 runtimes, this, [this, failed](const Listing<QList<SimulatorRuntime>>& listed) {
-                     if (listed.value)
-                         assign(m_runtimes, *listed.value);
-                     else
-                         failed(listed.error);
-                 });
-         },
-            [this, devices, failure, failed] {
-                if (*failure) return AsyncSteps::done();
-                return applyOnNextTurn(
-                    devices, this, [this, failed](const Listing<QList<SimulatorDevice>>& listed) {
-                        if (listed.value)
-                            assign(m_devices, *listed.value);
-                        else
-                            failed(listed.error);
-                    });
-            },
+        { store(runtimes, m_runtimes), store(devices, m_devices),
             [this, devices, sdks, failure] {
                 if (*failure) return AsyncSteps::all(this, { QFuture<void>(devices), QFuture<void>(sdks) });
                 return applyOnNextTurn(sdks, this, [this](const QMap<SimPlatform, QString>& versions) {
@@ -347,14 +361,9 @@ QFuture<void> SimulatorsModel::deleteSelectedRuntimes()
     auto deletion = std::make_shared<Deletion>(Deletion { selectedRuntimes(), {} });
     if (deletion->targets.isEmpty() || !m_deletingRuntimeIDs.isEmpty()) return AsyncSteps::done();
     m_failures.clear();
-    QList<RuntimeRemover::Item> items;
     for (const SimulatorRuntime& runtime : deletion->targets) {
         m_deletingRuntimeIDs.insert(runtime.id);
         m_selectedRuntimeIDs.remove(runtime.id);
-        QStringList booted;
-        for (const SimulatorDevice& device : devices(runtime))
-            if (device.isBooted) booted.append(device.id);
-        items.append({ runtime.id, booted });
     }
     Q_EMIT changed();
 
@@ -364,7 +373,7 @@ QFuture<void> SimulatorsModel::deleteSelectedRuntimes()
                   awaitTurn(
                       this, [this, id] { settleDeletion(id); }, stop);
           };
-    const auto removal = onWorker([remover = remover(), items, report](
+    const auto removal = onWorker([remover = remover(), items = deletion->items(*this), report](
                                       std::stop_token stop) { return remover.remove(items, report, stop); });
     return AsyncSteps::sequence(this,
         { [this, removal, deletion] {
@@ -378,12 +387,7 @@ QFuture<void> SimulatorsModel::deleteSelectedRuntimes()
                 return m_isDryRun ? AsyncSteps::done() : deleteDevicesOf(deletion->removed());
             },
             [this, deletion] {
-                QStringList lines;
-                for (const SimulatorRuntime& runtime : deletion->targets)
-                    if (const auto failed = deletion->result.failed.constFind(runtime.id);
-                        failed != deletion->result.failed.cend())
-                        lines.append(label(runtime) + QStringLiteral(": ") + *failed);
-                assign(m_failures, m_failures + lines);
+                assign(m_failures, m_failures + deletion->failureLines());
                 return load();
             },
             [this, deletion] {

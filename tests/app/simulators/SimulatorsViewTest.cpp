@@ -290,3 +290,15 @@ TEST(SimulatorsPageWithoutXcode, SaysSoInPlaceOfTheLists)
     EXPECT_EQ(child<LineLabel>(page, "runtimeCountCaption")->text(), "0 runtimes");
     saveScreenshot(page, QStringLiteral("simulators-no-xcrun"));
 }
+
+TEST_F(SimulatorsPageTest, WithoutSDKsNoRuntimeIsTaggedOrOfferedAsOlder)
+{
+    xcrun.fail("xcodebuild", "xcode-select: error: tool 'xcodebuild' requires Xcode\n");
+    open();
+    EXPECT_FALSE(simulators().loadError());
+    for (const RuntimeRow* row : page->runtimeRows())
+        EXPECT_EQ(tagOf(row, "sdkTag"), "") << qPrintable(row->runtime().version);
+    EXPECT_EQ(tagOf(runtimeRow(watchOS11), "managedTag"), "managed by Xcode");
+    EXPECT_FALSE(child<QWidget>(*page, "sdkStat")->isVisible());
+    EXPECT_FALSE(child<QWidget>(*page, "selectOlderButton")->isVisible());
+}
