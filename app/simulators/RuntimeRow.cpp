@@ -9,6 +9,7 @@
 #include "widgets/SymbolLabel.h"
 
 #include "base/ByteCountFormatter.h"
+#include "base/PlatformWords.h"
 #include "base/RelativeTime.h"
 
 #include <QCheckBox>
@@ -144,7 +145,8 @@ RuntimeRow::RuntimeRow(SimulatorsModel& model, const vellumtide::SimulatorRuntim
 QString RuntimeRow::detailText() const
 {
     if (m_model.deletingRuntimeIDs().contains(m_runtime.id))
-        return QStringLiteral("Removing\u2026 macOS unmounts and deletes it in the background");
+        return QStringLiteral("Removing\u2026 %1 unmounts and deletes it in the background")
+            .arg(vellumtide::PlatformWords::operatingSystem());
     const QString usage = m_runtime.lastUsedAt
         ? QStringLiteral("used ") + vellumtide::relativeTimeText(*m_runtime.lastUsedAt)
         : QStringLiteral("never used");

@@ -9,6 +9,7 @@
 
 #include "base/ByteCountFormatter.h"
 #include "base/Error.h"
+#include "base/PlatformWords.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -119,6 +120,14 @@ RuntimeRemover dryRunRemover()
 QString label(const SimulatorRuntime& runtime)
 {
     return vellumtide::toString(runtime.platform) + u' ' + runtime.version;
+}
+
+// The system as the subject that opens a sentence: "macOS", elsewhere "The system".
+QString systemOpeningASentence()
+{
+    using namespace vellumtide::PlatformWords;
+    const QString system = operatingSystem();
+    return thisPlatform == Platform::macOS ? system : system.left(1).toUpper() + system.mid(1);
 }
 
 QString counted(qsizetype count, const char* one, const char* many)
@@ -445,8 +454,8 @@ void SimulatorsModel::announce(const Deletion& deletion)
                          .arg(counted(removed.size(), "runtime", "runtimes"), freed);
     }
     if (still > 0)
-        sentences << QStringLiteral("macOS is still removing %1 in the background; %2 will disappear shortly")
-                         .arg(counted(still, "runtime", "runtimes"),
+        sentences << QStringLiteral("%1 is still removing %2 in the background; %3 will disappear shortly")
+                         .arg(systemOpeningASentence(), counted(still, "runtime", "runtimes"),
                              still == 1 ? QStringLiteral("it") : QStringLiteral("they"));
     if (sentences.isEmpty()) return;
     const bool quiet = m_isDryRun || still > 0;

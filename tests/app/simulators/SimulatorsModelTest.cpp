@@ -162,7 +162,7 @@ TEST_F(SimulatorsModelTest, DeletingShutsDownBootedDevicesDeletesAndTakesOnlyThe
     EXPECT_EQ(
         calls.filter("simctl delete "), QStringList { "simctl delete " + iPhone14 + u' ' + iPhone14Plus });
     EXPECT_EQ(toast(),
-        "Deleted 1 runtime, freed 6.42 GB. macOS is still removing 1 runtime in the background; it will "
+        "Deleted 1 runtime, freed 6.42 GB. The system is still removing 1 runtime in the background; it will "
         "disappear "
         "shortly.");
     EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::info);

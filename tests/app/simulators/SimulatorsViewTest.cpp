@@ -168,7 +168,7 @@ TEST_F(SimulatorsPageTest, DeletingTwoRuntimesShowsSpinnersThenTellsWhatWentAndW
     EXPECT_TRUE(runtimeRow(iOS16)->findChild<QWidget*>("runtimeSpinner")->isVisible());
     EXPECT_TRUE(runtimeRow(iOS17Build79)->findChild<QWidget*>("runtimeSpinner")->isVisible());
     EXPECT_EQ(runtimeRow(iOS17Build79)->detailText(),
-        "Removing\u2026 macOS unmounts and deletes it in the background");
+        "Removing\u2026 the system unmounts and deletes it in the background");
     EXPECT_FALSE(runtimeRow(iOS18)->findChild<QCheckBox*>()->isEnabled());
     EXPECT_FALSE(deviceRow(iPhone15)->findChild<QPushButton*>("eraseButton")->isEnabled());
     EXPECT_FALSE(child<QWidget>(*page, "reloadButton")->isEnabled());
@@ -176,7 +176,7 @@ TEST_F(SimulatorsPageTest, DeletingTwoRuntimesShowsSpinnersThenTellsWhatWentAndW
 
     ASSERT_TRUE(toastShown());
     EXPECT_EQ(toast(),
-        "Deleted 1 runtime, freed 6.42 GB. macOS is still removing 1 runtime in the background; it will "
+        "Deleted 1 runtime, freed 6.42 GB. The system is still removing 1 runtime in the background; it will "
         "disappear "
         "shortly.");
     const QStringList calls = xcrun.calls();
