@@ -58,7 +58,7 @@ AppModels::AppModels(Options options, QObject* parent)
     , m_organize(new OrganizeModel(m_toasts, this))
 {
     wireOrganize();
-    m_simulators = new SimulatorsModel(m_toasts, this);
+    m_simulators = new SimulatorsModel(m_toasts, m_arguments, this);
     m_docker = new DockerModel(m_toasts, m_arguments, std::move(options.docker), this);
     m_overview = new OverviewModel(resolvedHomeDirectory(), this);
     m_aiModels = new AIModelsModel(m_toasts, this);

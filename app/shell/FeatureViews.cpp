@@ -7,6 +7,7 @@
 #include "docker/DockerView.h"
 #include "onboarding/OnboardingModel.h"
 #include "shell/AppModels.h"
+#include "simulators/SimulatorsView.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 
@@ -48,7 +49,6 @@ struct PageName {
 
 constexpr PageName pageNames[] = {
     { Kind::overview, "OverviewView", "Overview" },
-    { Kind::simulators, "SimulatorsView", "Simulators" },
     { Kind::aiModels, "AIModelsView", "AI Models" },
     { Kind::android, "AndroidView", "Android" },
     { Kind::apps, "AppsView", "Apps" },
@@ -69,6 +69,7 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
 {
     if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
     if (kind == Kind::docker) return new DockerView(models.docker(), models.overview(), parent);
+    if (kind == Kind::simulators) return new SimulatorsView(models.simulators(), parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
     return nullptr;

@@ -16,7 +16,7 @@ struct SymbolIcon {
     QStyle::StandardPixmap fallback;
 };
 
-constexpr std::array<SymbolIcon, 36> table { {
+constexpr std::array<SymbolIcon, 41> table { {
     { "internaldrive", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "internaldrive.fill", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "externaldrive.fill.badge.checkmark", "drive-removable-media", QStyle::SP_DriveFDIcon },
@@ -53,6 +53,11 @@ constexpr std::array<SymbolIcon, 36> table { {
     { "hammer", "applications-engineering", QStyle::SP_FileIcon },
     { "cylinder", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "pause.circle", "media-playback-pause", QStyle::SP_MediaPause },
+    { "iphone", "phone", QStyle::SP_DesktopIcon },
+    { "applewatch", "phone", QStyle::SP_DesktopIcon },
+    { "appletv", "video-display", QStyle::SP_DesktopIcon },
+    { "visionpro", "video-display", QStyle::SP_DesktopIcon },
+    { "desktopcomputer", "computer", QStyle::SP_ComputerIcon },
 } };
 
 struct Found {

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "widgets/Palette.h"
+
+#include "simulators/SimulatorRuntime.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QGraphicsOpacityEffect;
+
+namespace mossgate {
+
+class BusyIndicator;
+class LineLabel;
+class SimulatorsModel;
+
+// One installed runtime on the Simulators page: its tick (a spinner while it is being deleted), platform,
+// version and build, when it was last used and how many devices run on it, how it compares with the
+// current SDK, whether Xcode manages it, and its size. Everything but the runtime is read from the model
+// whenever it changes.
+class RuntimeRow : public QWidget {
+    Q_OBJECT
+public:
+    // A short word in a tinted capsule.
+    class Tag : public QWidget {
+    public:
+        Tag(const QString& text, Color tint, QWidget* parent = nullptr);
+        const QString& text() const { return m_text; }
+        void setText(const QString& text);
+        void setTint(Color tint);
+        QSize sizeHint() const override;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+
+    private:
+        QString m_text;
+        Color m_tint;
+    };
+
+    RuntimeRow(
+        SimulatorsModel& model, const vellumtide::SimulatorRuntime& runtime, QWidget* parent = nullptr);
+
+    const vellumtide::SimulatorRuntime& runtime() const { return m_runtime; }
+    // "never used · 2 devices", or the removal notice while deleting.
+    QString detailText() const;
+
+private:
+    void refresh();
+    void showSDKTag();
+
+    SimulatorsModel& m_model;
+    const vellumtide::SimulatorRuntime m_runtime;
+    QCheckBox* m_check;
+    BusyIndicator* m_spinner;
+    LineLabel* m_detail;
+    Tag* m_sdkTag;
+    QGraphicsOpacityEffect* m_dimming;
+};
+
+} // namespace mossgate

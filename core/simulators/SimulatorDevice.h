@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace vellumtide {
+
+// One simulator device. It runs on the runtimes whose runtimeIdentifier equals its own.
+struct SimulatorDevice {
+    QString id; // the device's udid
+    QString name; // the udid when the tool gives no name
+    QString runtimeIdentifier;
+    bool isAvailable = true;
+    bool isBooted = false;
+    qint64 dataSizeBytes = 0;
+    std::optional<QDateTime> lastBootedAt;
+
+    bool operator==(const SimulatorDevice&) const = default;
+};
+
+size_t qHash(const SimulatorDevice& device, size_t seed = 0);
+
+} // namespace vellumtide
