@@ -7,14 +7,12 @@
 
 #include <QDialog>
 
-#include <optional>
-
 class QListView;
 
 namespace mossgate {
 
-class LineLabel;
 class CardBackground;
+class LineLabel;
 class ScanSession;
 class TintedButton;
 

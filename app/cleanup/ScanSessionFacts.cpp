@@ -1,5 +1,7 @@
 #include "cleanup/ScanSession.h"
 
+#include <algorithm>
+
 namespace mossgate {
 
 using namespace vellumtide;
