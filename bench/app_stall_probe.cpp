@@ -64,10 +64,11 @@ public:
             if (gaps.empty()) return 0.0;
             return gaps[std::min(gaps.size() - 1, static_cast<size_t>(p * static_cast<double>(gaps.size())))];
         };
-        const auto stalls = std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > kStallMs; });
-        std::printf("%-14s wall %8.0f ms  max %6.1f ms  p99 %5.1f ms  p99.9 %5.1f ms  over 16 ms: %ld\n", phase,
-            wallMs, gaps.empty() ? 0.0 : gaps.back(),
-            percentile(0.99), percentile(0.999), static_cast<long>(stalls));
+        const auto stalls
+            = std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > kStallMs; });
+        std::printf("%-14s wall %8.0f ms  max %6.1f ms  p99 %5.1f ms  p99.9 %5.1f ms  over 16 ms: %ld\n",
+            phase, wallMs, gaps.empty() ? 0.0 : gaps.back(), percentile(0.99), percentile(0.999),
+            static_cast<long>(stalls));
         std::fflush(stdout);
     }
 
@@ -178,14 +179,16 @@ int main(int argc, char** argv)
 
     tickAtLeast(session, ticked);
     runFor(500);
-    std::printf("  %lld items ticked for the actions\n", static_cast<long long>(session.selectedItemIDs().size()));
+    std::printf(
+        "  %lld items ticked for the actions\n", static_cast<long long>(session.selectedItemIDs().size()));
 
     const std::optional<vellumtide::Project> largest = largestProject(session);
     if (largest)
         measureAction(probe, "select largest", settleMs,
             [&session, id = largest->id] { session.setSelection(SidebarSelection::project(id)); });
     measureAction(probe, "review all", settleMs, [&window] {
-        if (auto* review = window.findChild<QAbstractButton*>(QStringLiteral("reviewAllButton"))) review->click();
+        if (auto* review = window.findChild<QAbstractButton*>(QStringLiteral("reviewAllButton")))
+            review->click();
     });
     return 0;
 }

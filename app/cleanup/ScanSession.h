@@ -307,7 +307,8 @@ private:
     void autoSelect(const QList<vellumtide::CleanableItem>& items, const QUuid& projectID);
     void selectFirstProjectOrNothing();
 
-    // Facts kept up to date as events are applied, so that sums, counts and lookups are read without a recount
+    // Facts kept up to date as events are applied, so that sums, counts and lookups are read without a
+    // recount
     void forgetFacts();
     void discover(const vellumtide::Project& project);
     void classify(const QUuid& projectID, const QList<vellumtide::CleanableItem>& items);

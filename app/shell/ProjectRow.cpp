@@ -94,7 +94,8 @@ Layout layoutOf(const ProjectRow& row, const QRect& rect)
 
 } // namespace
 
-ProjectRow ProjectRow::of(const ScanSession& session, const vellumtide::Project& project, const QDateTime& now)
+ProjectRow ProjectRow::of(
+    const ScanSession& session, const vellumtide::Project& project, const QDateTime& now)
 {
     return { .name = project.name,
         .duplicateClones = session.duplicateClones(project.id),

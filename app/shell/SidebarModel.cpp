@@ -66,7 +66,8 @@ struct SidebarModel::Node {
         node->title = title;
         return node;
     }
-    static std::unique_ptr<Node> project(const ProjectNode& tree, const ScanSession& session, const QDateTime& now)
+    static std::unique_ptr<Node> project(
+        const ProjectNode& tree, const ScanSession& session, const QDateTime& now)
     {
         auto node = std::make_unique<Node>();
         node->kind = RowKind::project;

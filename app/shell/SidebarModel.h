@@ -18,9 +18,10 @@ class AppModels;
 // The sidebar's navigation list as an item model: the overview row, then the sections "Projects" (the
 // session's project tree), "Workspace" and "System". Page rows read their models when they are drawn; a
 // project row's facts (git state, marks, figure) are read from the session at each sync and kept beside the
-// row, so a repaint asks the session nothing and a sync announces only the rows whose facts changed. A scan's stream of changes is gathered and applied at most once per short interval,
-// row by row (inserted, moved, removed, changed), so a large scan never rebuilds the list; only a switch of
-// the unsynced filter builds the project rows anew.
+// row, so a repaint asks the session nothing and a sync announces only the rows whose facts changed. A scan's
+// stream of changes is gathered and applied at most once per short interval, row by row (inserted, moved,
+// removed, changed), so a large scan never rebuilds the list; only a switch of the unsynced filter builds the
+// project rows anew.
 class SidebarModel : public QAbstractItemModel {
     Q_OBJECT
 public:

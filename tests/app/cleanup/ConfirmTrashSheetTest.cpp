@@ -236,7 +236,8 @@ TEST_F(ConfirmTrashSheetTest, TenThousandItemsOpenAtOnceAndScrollToTheLast)
 
     ConfirmTrashSheet* sheet = open(TrashScope::project(web.id));
     ASSERT_EQ(shownPaths(*sheet).size(), 10'000);
-    EXPECT_EQ(sheet->findChildren<QWidget*>().size(), open(TrashScope::caches())->findChildren<QWidget*>().size())
+    EXPECT_EQ(
+        sheet->findChildren<QWidget*>().size(), open(TrashScope::caches())->findChildren<QWidget*>().size())
         << "as many widgets as a sheet of two lines";
 
     QListView* lines = list(*sheet);

@@ -23,8 +23,8 @@ struct Sums {
 
 void PrintTo(const Sums& sums, std::ostream* out)
 {
-    *out << sums.count << " items, " << sums.bytes << " bytes, " << sums.places << " places: "
-         << sums.paths.join(QLatin1Char(' ')).toStdString();
+    *out << sums.count << " items, " << sums.bytes << " bytes, " << sums.places
+         << " places: " << sums.paths.join(QLatin1Char(' ')).toStdString();
 }
 
 // The whole selection as defined, counted from scratch: every ticked item the session holds, shortest path
@@ -106,9 +106,10 @@ protected:
 
     const Project outer = makeProject("/r/app");
     const Project inner = makeProject("/r/app/pkg", outer.id);
-    const QStringList outerPaths { "/r/app/node_modules", "/r/app/node_modules/x", "/r/app/node_modules/x/.cache",
-        "/r/app/build", "/r/app/build-tools", "/r/app/pkg" };
-    const QStringList innerPaths { "/r/app/pkg/node_modules", "/r/app/pkg/node_modules/y", "/r/app/pkg/dist" };
+    const QStringList outerPaths { "/r/app/node_modules", "/r/app/node_modules/x",
+        "/r/app/node_modules/x/.cache", "/r/app/build", "/r/app/build-tools", "/r/app/pkg" };
+    const QStringList innerPaths { "/r/app/pkg/node_modules", "/r/app/pkg/node_modules/y",
+        "/r/app/pkg/dist" };
 };
 
 } // namespace

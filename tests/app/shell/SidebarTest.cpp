@@ -270,7 +270,8 @@ TEST_F(SidebarTest, ASyncRepaintsOnlyTheProjectRowsWhoseFactsChanged)
 
     engine.send({ vellumtide::ScanEvents::GitStatusUpdated {
         projects.old.id, detailsWith(vellumtide::GitStatus::dirty(4)) } });
-    ASSERT_TRUE(settle([&] { return models->session().gitStatus(projects.old.id) == vellumtide::GitStatus::dirty(4); }));
+    ASSERT_TRUE(settle(
+        [&] { return models->session().gitStatus(projects.old.id) == vellumtide::GitStatus::dirty(4); }));
     model().flush();
 
     QList<QModelIndex> projectRows;
