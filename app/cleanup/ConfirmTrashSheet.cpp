@@ -1,21 +1,22 @@
 #include "cleanup/ConfirmTrashSheet.h"
 
+#include "cleanup/ConfirmTrashSheetDelegate.h"
 #include "cleanup/ItemRow.h"
 #include "cleanup/ScanSession.h"
+#include "widgets/CardBackground.h"
 #include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 #include "widgets/MeasuredSize.h"
-#include "widgets/SymbolLabel.h"
 #include "widgets/TintedButton.h"
 
 #include "base/ByteCountFormatter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace mossgate {
@@ -27,50 +28,17 @@ constexpr int sheetWidth = 560;
 constexpr int padding = 20;
 constexpr int spacing = 14;
 constexpr int maximumListHeight = 250;
-constexpr int rowHorizontalPadding = 12;
-constexpr int rowVerticalPadding = 7;
-constexpr int iconFrameWidth = 16;
-constexpr int minimumGap = 8;
 constexpr int totalSpacing = 5;
 const QString cacheSymbol = QStringLiteral("archivebox.fill");
 } // namespace
-
-// One line of the list; its size is updated in place as measurements arrive.
-class ConfirmTrashSheet::RowView : public QWidget {
-public:
-    RowView(const DoomedRow& row, QWidget* parent)
-        : QWidget(parent)
-        , m_size(new LineLabel({}, Fonts::monospaced(12), Color::textSecondary, this))
-    {
-        setObjectName(QStringLiteral("doomedRow"));
-        auto* icon = new SymbolLabel(row.icon, 13, Color::textSecondary, iconFrameWidth, this);
-        auto* path
-            = new LineLabel(row.path, Fonts::monospaced(12), Color::textPrimary, this, Qt::ElideMiddle);
-        path->setObjectName(QStringLiteral("doomedPathLabel"));
-        m_size->setObjectName(QStringLiteral("doomedSizeLabel"));
-        auto* line = new QHBoxLayout(this);
-        line->setContentsMargins(
-            rowHorizontalPadding, rowVerticalPadding, rowHorizontalPadding, rowVerticalPadding);
-        line->setSpacing(minimumGap);
-        line->addWidget(icon);
-        line->addWidget(path, 1);
-        line->addWidget(m_size);
-        show(row);
-    }
-
-    void show(const DoomedRow& row) { m_size->setText(MeasuredSize::text(row.size)); }
-
-private:
-    LineLabel* m_size;
-};
 
 ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& scope, QWidget* parent)
     : QDialog(parent)
     , m_session(session)
     , m_scope(scope)
-    , m_scroll(new QScrollArea(this))
-    , m_list(new RowStack(Color::surfaceSecondary))
-    , m_rows(*m_list)
+    , m_model(new ConfirmTrashSheetModel(this))
+    , m_card(new CardBackground(Color::surfaceSecondary, this))
+    , m_list(new QListView(m_card))
     , m_total(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
     , m_confirm(
           new TintedButton(tr("Move to Trash"), Color::danger, Fonts::system(13, QFont::DemiBold), this))
@@ -94,13 +62,20 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     ColorBinding::bind(explanation, QPalette::WindowText, Color::textSecondary);
 
     m_list->setObjectName(QStringLiteral("doomedList"));
-    m_scroll->setObjectName(QStringLiteral("doomedScrollArea"));
-    m_scroll->setWidget(m_list);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new ConfirmTrashSheetDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    auto* cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(0, 0, 0, 0);
+    cardLayout->addWidget(m_list);
 
     auto* totalLabel = new LineLabel(tr("Total"), Fonts::system(13), Color::textSecondary, this);
     m_total->setObjectName(QStringLiteral("sheetTotalLabel"));
@@ -123,7 +98,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     column->setSpacing(spacing);
     column->addWidget(title);
     column->addWidget(explanation);
-    column->addWidget(m_scroll);
+    column->addWidget(m_card);
     column->addLayout(footer);
 
     // Escape rejects the dialog as Cancel does; a run already started goes on without the sheet.
@@ -132,9 +107,11 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     for (const auto signal : { &ScanSession::selectedItemIDsChanged, &ScanSession::selectedCacheIDsChanged,
              &ScanSession::sizeByItemChanged, &ScanSession::cacheSizeByIDChanged,
              &ScanSession::itemsByProjectChanged, &ScanSession::globalCachesChanged,
-             &ScanSession::isTrashingChanged, &ScanSession::rootURLChanged })
+             &ScanSession::rootURLChanged })
         connect(&session, signal, this, &ConfirmTrashSheet::refresh);
+    connect(&session, &ScanSession::isTrashingChanged, this, &ConfirmTrashSheet::refreshConfirm);
     refresh();
+    refreshConfirm();
 }
 
 QList<ConfirmTrashSheet::DoomedRow> ConfirmTrashSheet::rows() const
@@ -156,16 +133,19 @@ QString ConfirmTrashSheet::itemPath(const CleanableItem& item) const
 
 void ConfirmTrashSheet::refresh()
 {
-    const QList<DoomedRow> doomed = rows();
-    m_rows.show(
-        doomed, [](const DoomedRow& row) { return row.id; },
-        [this](const DoomedRow& row) { return new RowView(row, m_list); });
-    for (const DoomedRow& row : doomed)
-        m_rows.row(row.id)->show(row);
-
-    m_scroll->setVisible(!doomed.isEmpty());
-    m_scroll->setFixedHeight(std::min(maximumListHeight, m_list->sizeHint().height()));
+    const qsizetype before = m_model->rowCount();
+    m_model->show(rows());
     m_total->setText(vellumtide::ByteCountFormatter::string(m_session.selectedBytes(m_scope)));
+    const qsizetype count = m_model->rowCount();
+    if (count == before && m_card->isVisibleTo(this) == (count > 0)) return;
+    m_card->setVisible(count > 0);
+    m_card->setFixedHeight(
+        int(std::min<qsizetype>(maximumListHeight, count * ConfirmTrashSheetDelegate::lineHeight())));
+    adjustSize();
+}
+
+void ConfirmTrashSheet::refreshConfirm()
+{
     m_confirm->setText(m_session.isTrashing() ? tr("Moving…") : tr("Move to Trash"));
     m_confirm->setEnabled(!m_session.isTrashing());
     m_confirm->updateGeometry();

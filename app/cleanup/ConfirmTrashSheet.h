@@ -1,19 +1,17 @@
 #pragma once
 
+#include "cleanup/ConfirmTrashSheetModel.h"
 #include "cleanup/TrashScope.h"
-#include "widgets/RowStack.h"
 
 #include "scan/CleanableItem.h"
 
 #include <QDialog>
 
-#include <optional>
-
-class QPushButton;
-class QScrollArea;
+class QListView;
 
 namespace mossgate {
 
+class CardBackground;
 class LineLabel;
 class ScanSession;
 class TintedButton;
@@ -22,20 +20,13 @@ class TintedButton;
 // scanned projects, then the global caches), each with its symbol, path and size, the total, Cancel
 // and "Move to Trash". Confirming runs the session's trash run for the scope and closes the sheet
 // when the run has ended; closing the sheet earlier leaves the run going. The list and the total
-// follow the session while the sheet is open. Presenters show it with open(): it is window-modal over
-// its parent's window and deletes itself once closed.
+// follow the session while the sheet is open. The list is a view over a model, so ten thousand lines
+// open as fast as ten. Presenters show it with open(): it is window-modal over its parent's window and
+// deletes itself once closed.
 class ConfirmTrashSheet : public QDialog {
     Q_OBJECT
 public:
-    // One line of the list.
-    struct DoomedRow {
-        QString id; // an item's UUID as text, or a cache's id (its path relative to the home folder)
-        QString icon; // platform symbol name
-        QString path;
-        std::optional<qint64> size; // absent while not measured
-
-        bool operator==(const DoomedRow&) const = default;
-    };
+    using DoomedRow = ConfirmTrashSheetRow;
 
     ConfirmTrashSheet(ScanSession& session, const TrashScope& scope, QWidget* parent);
 
@@ -48,16 +39,15 @@ public:
     QString itemPath(const vellumtide::CleanableItem& item) const;
 
 private:
-    class RowView;
-
     void refresh();
+    void refreshConfirm();
     void confirm();
 
     ScanSession& m_session;
     const TrashScope m_scope;
-    QScrollArea* m_scroll;
-    RowStack* m_list;
-    KeyedRows<QString, RowView> m_rows;
+    ConfirmTrashSheetModel* m_model;
+    CardBackground* m_card;
+    QListView* m_list;
     LineLabel* m_total;
     TintedButton* m_confirm;
 };

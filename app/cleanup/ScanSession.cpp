@@ -143,6 +143,7 @@ void ScanSession::startScan(const QString& url)
     assign(m_selectedItemIDs, {}, Field::selectedItemIDs);
     carrySelectionOver();
     assign(m_projects, {}, Field::projects);
+    forgetFacts();
     assign(m_trashFailures, {}, Field::trashFailures);
     assign(m_isScanning, true, Field::isScanning);
     assign(m_currentPath, root, Field::currentPath);
@@ -224,8 +225,7 @@ void ScanSession::apply(const ScanEvent& event)
             if constexpr (std::is_same_v<E, ScanEvents::Progress>) {
                 assign(m_currentPath, e.currentPath, Field::currentPath);
             } else if constexpr (std::is_same_v<E, ScanEvents::ProjectDiscovered>) {
-                m_projects.append(e.project);
-                changed(Field::projects);
+                discover(e.project);
                 if (m_pendingSelectionPath == e.project.url) {
                     setSelection(SidebarSelection::project(e.project.id));
                     assign(m_pendingSelectionPath, {}, Field::pendingSelectionPath);
@@ -235,13 +235,12 @@ void ScanSession::apply(const ScanEvent& event)
             } else if constexpr (std::is_same_v<E, ScanEvents::GitStatusUpdated>) {
                 m_gitDetailsByProject.insert(e.projectID, e.details);
                 changed(Field::gitDetailsByProject);
+                indexRemote(e.projectID);
             } else if constexpr (std::is_same_v<E, ScanEvents::ItemsClassified>) {
-                m_itemsByProject.insert(e.projectID, e.items);
-                changed(Field::itemsByProject);
+                classify(e.projectID, e.items);
                 autoSelect(e.items, e.projectID);
             } else if constexpr (std::is_same_v<E, ScanEvents::SizeUpdated>) {
-                m_sizeByItem.insert(e.itemID, e.bytes);
-                changed(Field::sizeByItem);
+                measure(e.itemID, e.bytes);
             } else if constexpr (std::is_same_v<E, ScanEvents::ScanCompleted>) {
                 assign(m_isScanning, false, Field::isScanning);
                 assign(m_currentPath, {}, Field::currentPath);
@@ -259,12 +258,8 @@ void ScanSession::autoSelect(const QList<CleanableItem>& items, const QUuid& pro
 {
     const auto details = m_gitDetailsByProject.constFind(projectID);
     if (details != m_gitDetailsByProject.cend() && details->status.isDirty()) return;
-    for (const CleanableItem& item : items) {
-        if (item.confidence == CleanConfidence::safe) {
-            m_selectedItemIDs.insert(item.id);
-            changed(Field::selectedItemIDs);
-        }
-    }
+    for (const CleanableItem& item : items)
+        if (item.confidence == CleanConfidence::safe) tick(item);
 }
 
 void ScanSession::selectFirstProjectOrNothing()
@@ -284,9 +279,9 @@ std::optional<QUuid> ScanSession::selectedProjectID() const
 
 std::optional<Project> ScanSession::project(const QUuid& id) const
 {
-    for (const Project& candidate : m_projects)
-        if (candidate.id == id) return candidate;
-    return std::nullopt;
+    const auto found = m_projectByID.constFind(id);
+    if (found == m_projectByID.cend()) return std::nullopt;
+    return *found;
 }
 
 std::optional<QString> ScanSession::agentParentFolder(const Project& project) const

@@ -5,6 +5,7 @@
 #include "cleanup/ProjectNode.h"
 #include "cleanup/ProjectSortMode.h"
 #include "cleanup/ScanSessionInbox.h"
+#include "cleanup/ScanSessionSelectionTally.h"
 #include "cleanup/SidebarSelection.h"
 #include "cleanup/TrashScope.h"
 
@@ -166,6 +167,8 @@ public:
     // out, since it goes to the Trash with it.
     QList<vellumtide::CleanableItem> selectedItems(const TrashScope& scope) const;
     QList<GlobalCacheItem> selectedCaches(const TrashScope& scope) const;
+    // The number of selectedItems(scope); for `everything` read without building the list.
+    qsizetype selectedItemCount(const TrashScope& scope) const;
     // Unmeasured items and caches count 0.
     qint64 selectedBytes(const TrashScope& scope) const;
     // Projects with ticked items, plus one when a cache is ticked.
@@ -304,9 +307,23 @@ private:
     void autoSelect(const QList<vellumtide::CleanableItem>& items, const QUuid& projectID);
     void selectFirstProjectOrNothing();
 
+    // Facts kept up to date as events are applied, so that sums, counts and lookups are read without a
+    // recount
+    void forgetFacts();
+    void discover(const vellumtide::Project& project);
+    void classify(const QUuid& projectID, const QList<vellumtide::CleanableItem>& items);
+    void measure(const QUuid& itemID, qint64 bytes);
+    void tick(const vellumtide::CleanableItem& item);
+    void untick(const QUuid& itemID);
+    // Drops a trashed or removed item with its tick and size; its project's sum is recounted by the caller.
+    void forgetItem(const vellumtide::CleanableItem& item);
+    void recountReclaimable(const QUuid& projectID);
+    void indexRemote(const QUuid& projectID);
+    void unindexRemote(const QUuid& projectID);
+
     // Tree
-    bool sortsBefore(const vellumtide::Project& a, const vellumtide::Project& b) const;
-    QList<vellumtide::Project> sorted(QList<vellumtide::Project> siblings) const;
+    qint64 sortKey(const vellumtide::Project& project) const;
+    QList<vellumtide::Project> sorted(const QList<vellumtide::Project>& siblings) const;
     ProjectNode buildNode(const vellumtide::Project& project,
         const QHash<QUuid, QList<vellumtide::Project>>& childrenByParent) const;
     std::optional<ProjectNode> pruneToUnsynced(const ProjectNode& node) const;
@@ -352,6 +369,17 @@ private:
     std::optional<QString> m_pendingSelectionPath;
     std::optional<QString> m_nextSelectionPath;
     ArchivedCallback m_onArchived;
+
+    // Derived from the fields above (see forgetFacts() and its neighbours)
+    QHash<QUuid, vellumtide::Project> m_projectByID;
+    QHash<QUuid, qint64> m_discoveryOrder;
+    qint64 m_discoveries = 0;
+    QHash<QUuid, vellumtide::CleanableItem> m_itemByID; // the items of itemsByProject
+    QHash<QUuid, qint64> m_reclaimableByProject;
+    qint64 m_totalReclaimable = 0;
+    QHash<QUuid, QString> m_remoteOf; // normalised remote of each project that has one
+    QHash<QString, QList<QUuid>> m_rootsByRemote; // repository roots by normalised remote, in scan order
+    ScanSessionSelectionTally m_tally; // the ticked items of all projects
 
     std::unique_ptr<ActiveScan> m_scan; // the consuming of the current scan, absent once it ended
     std::unique_ptr<ActiveArchive> m_archive; // the archive run being consumed

@@ -18,6 +18,20 @@ inline bool liesInside(const QString& path, const QString& folder)
     return path.startsWith(folder) && path.size() > folder.size() && path.at(folder.size()) == u'/';
 }
 
+// True when `path` lies inside one of `folders`; looks up each folder on the way to `path` rather than
+// comparing it with every folder. `Folders` is any set or map of paths with contains().
+template <typename Folders> bool liesInsideAny(const QString& path, const Folders& folders)
+{
+    for (qsizetype slash = path.lastIndexOf(u'/'); slash > 0; slash = path.lastIndexOf(u'/', slash - 1))
+        if (folders.contains(path.left(slash))) return true;
+    return false;
+}
+
+template <typename Folders> bool isAtOrInside(const QString& path, const Folders& folders)
+{
+    return folders.contains(path) || liesInsideAny(path, folders);
+}
+
 // The folder holding `url`, standardised.
 inline QString parentFolder(const QString& url)
 {

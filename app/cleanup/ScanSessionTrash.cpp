@@ -18,21 +18,17 @@
 namespace mossgate {
 
 using namespace vellumtide;
-using sessionpaths::liesInside;
+using sessionpaths::isAtOrInside;
 using sessionpaths::pathOf;
 
 namespace {
-bool isAtOrInside(const QString& path, const QSet<QString>& folders)
-{
-    return folders.contains(path)
-        || std::any_of(folders.cbegin(), folders.cend(),
-            [&path](const QString& folder) { return liesInside(path, folder); });
-}
-
 // The length of a path as a reader counts characters: an accent written as a combining mark does
 // not make a path longer.
 qsizetype characterCount(const QString& text)
 {
+    // Every ASCII character but a carriage return (which joins a following line feed) is one character.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80 && c != u'\r'; }))
+        return text.size();
     QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     while (boundaries.toNextBoundary() != -1)
@@ -51,15 +47,18 @@ void append(TrashOutcome& into, const TrashOutcome& outcome)
 
 QList<CleanableItem> ScanSession::selectedItems(const TrashScope& scope) const
 {
-    QList<CleanableItem> candidates;
-    if (const std::optional<QUuid> projectID = scope.projectID())
-        candidates = m_itemsByProject.value(*projectID);
-    else if (scope.kind() == TrashScope::Kind::everything)
-        for (const QList<CleanableItem>& items : m_itemsByProject)
-            candidates.append(items);
     std::vector<std::pair<qsizetype, CleanableItem>> ticked;
-    for (const CleanableItem& item : candidates)
-        if (m_selectedItemIDs.contains(item.id)) ticked.emplace_back(characterCount(pathOf(item.url)), item);
+    const auto add = [&ticked](const CleanableItem& item) {
+        ticked.emplace_back(characterCount(pathOf(item.url)), item);
+    };
+    if (scope.kind() == TrashScope::Kind::everything) {
+        for (const QList<CleanableItem>& items : m_itemsByProject)
+            for (const CleanableItem& item : items)
+                if (m_tally.counts(item.id)) add(item); // nested and repeated paths are left out already
+    } else if (const std::optional<QUuid> projectID = scope.projectID()) {
+        for (const CleanableItem& item : m_itemsByProject.value(*projectID))
+            if (m_selectedItemIDs.contains(item.id)) add(item);
+    }
     // Shortest first, so a folder is kept before anything ticked inside it is looked at.
     std::stable_sort(
         ticked.begin(), ticked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -82,11 +81,19 @@ QList<GlobalCacheItem> ScanSession::selectedCaches(const TrashScope& scope) cons
     return result;
 }
 
+qsizetype ScanSession::selectedItemCount(const TrashScope& scope) const
+{
+    return scope.kind() == TrashScope::Kind::everything ? m_tally.count() : selectedItems(scope).size();
+}
+
 qint64 ScanSession::selectedBytes(const TrashScope& scope) const
 {
     qint64 total = 0;
-    for (const CleanableItem& item : selectedItems(scope))
-        total += m_sizeByItem.value(item.id);
+    if (scope.kind() == TrashScope::Kind::everything)
+        total = m_tally.bytes();
+    else
+        for (const CleanableItem& item : selectedItems(scope))
+            total += m_sizeByItem.value(item.id);
     for (const GlobalCacheItem& cache : selectedCaches(scope))
         total += m_cacheSizeByID.value(cache.id());
     return total;
@@ -94,17 +101,16 @@ qint64 ScanSession::selectedBytes(const TrashScope& scope) const
 
 int ScanSession::selectedPlaceCount() const
 {
-    QSet<QUuid> projects;
-    for (const CleanableItem& item : selectedItems(TrashScope::everything()))
-        projects.insert(item.projectID);
     const int cachePlace = selectedCaches(TrashScope::caches()).isEmpty() ? 0 : 1;
-    return static_cast<int>(projects.size()) + cachePlace;
+    return m_tally.placeCount() + cachePlace;
 }
 
 void ScanSession::toggleItem(const CleanableItem& item)
 {
-    if (!m_selectedItemIDs.remove(item.id)) m_selectedItemIDs.insert(item.id);
-    changed(Field::selectedItemIDs);
+    if (m_selectedItemIDs.contains(item.id))
+        untick(item.id);
+    else
+        tick(item);
 }
 
 void ScanSession::toggleCache(const GlobalCacheItem& cache)
@@ -115,18 +121,12 @@ void ScanSession::toggleCache(const GlobalCacheItem& cache)
 
 qint64 ScanSession::reclaimableBytes(const QUuid& projectID) const
 {
-    qint64 total = 0;
-    for (const CleanableItem& item : m_itemsByProject.value(projectID))
-        if (item.confidence == CleanConfidence::safe) total += m_sizeByItem.value(item.id);
-    return total;
+    return m_reclaimableByProject.value(projectID);
 }
 
 qint64 ScanSession::totalReclaimableBytes() const
 {
-    qint64 total = 0;
-    for (const Project& project : m_projects)
-        total += reclaimableBytes(project.id);
-    return total;
+    return m_totalReclaimable;
 }
 
 qint64 ScanSession::totalCacheBytes() const
@@ -202,12 +202,12 @@ void ScanSession::applyTrashOutcome(
 void ScanSession::dropTrashedItems(const QSet<QString>& trashedPaths)
 {
     for (auto entry = m_itemsByProject.begin(); entry != m_itemsByProject.end(); ++entry) {
-        entry->removeIf([&](const CleanableItem& item) {
+        const qsizetype dropped = entry->removeIf([&](const CleanableItem& item) {
             if (!isAtOrInside(pathOf(item.url), trashedPaths)) return false;
-            m_selectedItemIDs.remove(item.id);
-            m_sizeByItem.remove(item.id);
+            forgetItem(item);
             return true;
         });
+        if (dropped > 0) recountReclaimable(entry.key());
     }
     changed(Field::itemsByProject);
     changed(Field::selectedItemIDs);
@@ -229,12 +229,14 @@ void ScanSession::removeProjects(const QSet<QUuid>& ids)
     if (ids.isEmpty()) return;
     m_projects.removeIf([&ids](const Project& project) { return ids.contains(project.id); });
     for (const QUuid& id : ids) {
-        for (const CleanableItem& item : m_itemsByProject.value(id)) {
-            m_selectedItemIDs.remove(item.id);
-            m_sizeByItem.remove(item.id);
-        }
+        for (const CleanableItem& item : m_itemsByProject.value(id))
+            forgetItem(item);
         m_itemsByProject.remove(id);
+        recountReclaimable(id);
         m_gitDetailsByProject.remove(id);
+        unindexRemote(id);
+        m_projectByID.remove(id);
+        m_discoveryOrder.remove(id);
     }
     for (const Field field : { Field::projects, Field::itemsByProject, Field::gitDetailsByProject,
              Field::selectedItemIDs, Field::sizeByItem })

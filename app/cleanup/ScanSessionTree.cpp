@@ -58,23 +58,30 @@ bool ScanSession::isStale(const QUuid& projectID, const QDateTime& now) const
 
 // ---- The sidebar's tree ------------------------------------------------------------------------
 
-bool ScanSession::sortsBefore(const Project& a, const Project& b) const
+// Siblings go in ascending order of this key: largest reclaimable size first, or oldest activity first,
+// where a project without a known commit counts as the distant past.
+qint64 ScanSession::sortKey(const Project& project) const
 {
-    if (m_sortMode == ProjectSortMode::size) return reclaimableBytes(a.id) > reclaimableBytes(b.id);
-    // Oldest activity first: a project without a known commit counts as the distant past.
-    const auto lastActivity = [this](const Project& project) {
-        const std::optional<GitDetails> details = gitDetails(project.id);
-        if (!details || !details->lastCommitDate) return std::numeric_limits<qint64>::min();
-        return details->lastCommitDate->toMSecsSinceEpoch();
-    };
-    return lastActivity(a) < lastActivity(b);
+    if (m_sortMode == ProjectSortMode::size) return -reclaimableBytes(project.id);
+    const auto details = m_gitDetailsByProject.constFind(project.id);
+    if (details == m_gitDetailsByProject.cend() || !details->lastCommitDate)
+        return std::numeric_limits<qint64>::min();
+    return details->lastCommitDate->toMSecsSinceEpoch();
 }
 
-QList<Project> ScanSession::sorted(QList<Project> siblings) const
+QList<Project> ScanSession::sorted(const QList<Project>& siblings) const
 {
-    std::stable_sort(siblings.begin(), siblings.end(),
-        [this](const Project& a, const Project& b) { return sortsBefore(a, b); });
-    return siblings;
+    std::vector<std::pair<qint64, const Project*>> keyed;
+    keyed.reserve(size_t(siblings.size()));
+    for (const Project& project : siblings)
+        keyed.emplace_back(sortKey(project), &project);
+    std::stable_sort(
+        keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<Project> result;
+    result.reserve(siblings.size());
+    for (const auto& [key, project] : keyed)
+        result.append(*project);
+    return result;
 }
 
 ProjectNode ScanSession::buildNode(
@@ -124,17 +131,11 @@ QList<ProjectNode> ScanSession::projectTree() const
 
 QStringList ScanSession::duplicateClones(const QUuid& of) const
 {
-    const std::optional<GitDetails> details = gitDetails(of);
-    if (!details || !details->remoteURL) return {};
-    const QString target = normalizedRemote(*details->remoteURL);
+    const auto remote = m_remoteOf.constFind(of);
+    if (remote == m_remoteOf.cend()) return {};
     QStringList clones;
-    for (const Project& candidate : m_projects) {
-        if (candidate.id == of || !candidate.isRepositoryRoot()) continue;
-        const std::optional<GitDetails> candidateDetails = gitDetails(candidate.id);
-        if (candidateDetails && candidateDetails->remoteURL
-            && normalizedRemote(*candidateDetails->remoteURL) == target)
-            clones.append(candidate.url);
-    }
+    for (const QUuid& root : m_rootsByRemote.value(*remote))
+        if (root != of) clones.append(m_projectByID.value(root).url);
     return clones;
 }
 

@@ -61,8 +61,7 @@ void SelectionFooter::refresh()
 {
     const ScanSession& session = m_models.session();
     const TrashScope everything = TrashScope::everything();
-    const qsizetype items
-        = session.selectedItems(everything).size() + session.selectedCaches(everything).size();
+    const qsizetype items = session.selectedItemCount(everything) + session.selectedCaches(everything).size();
     setVisible(items > 0);
     if (items == 0) return;
     m_bytes->setText(vellumtide::ByteCountFormatter::string(session.selectedBytes(everything)));

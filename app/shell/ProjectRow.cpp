@@ -94,11 +94,12 @@ Layout layoutOf(const ProjectRow& row, const QRect& rect)
 
 } // namespace
 
-ProjectRow ProjectRow::of(const ScanSession& session, const vellumtide::Project& project)
+ProjectRow ProjectRow::of(
+    const ScanSession& session, const vellumtide::Project& project, const QDateTime& now)
 {
     return { .name = project.name,
         .duplicateClones = session.duplicateClones(project.id),
-        .isStale = session.isStale(project.id),
+        .isStale = session.isStale(project.id, now),
         .gitStatus = session.gitStatus(project.id),
         .reclaimableBytes = session.reclaimableBytes(project.id) };
 }

@@ -3,6 +3,7 @@
 #include "git/GitStatus.h"
 #include "scan/Project.h"
 
+#include <QDateTime>
 #include <QMetaType>
 #include <QPoint>
 #include <QString>
@@ -27,8 +28,9 @@ struct ProjectRow {
     std::optional<vellumtide::GitStatus> gitStatus; // absent until git has answered
     qint64 reclaimableBytes = 0;
 
-    // What the session says of `project` now.
-    static ProjectRow of(const ScanSession& session, const vellumtide::Project& project);
+    // What the session says of `project` at `now`.
+    static ProjectRow of(const ScanSession& session, const vellumtide::Project& project,
+        const QDateTime& now = QDateTime::currentDateTimeUtc());
 
     bool operator==(const ProjectRow&) const = default;
 

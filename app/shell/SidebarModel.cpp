@@ -38,6 +38,7 @@ struct SidebarModel::Node {
     Node* parent = nullptr;
     int row = 0; // position among the parent's children
     std::vector<std::unique_ptr<Node>> children;
+    ProjectRow facts; // a project's, as of the last sync
 
     QUuid projectID() const { return tag->projectID().value_or(QUuid()); }
 
@@ -65,13 +66,15 @@ struct SidebarModel::Node {
         node->title = title;
         return node;
     }
-    static std::unique_ptr<Node> project(const ProjectNode& tree)
+    static std::unique_ptr<Node> project(
+        const ProjectNode& tree, const ScanSession& session, const QDateTime& now)
     {
         auto node = std::make_unique<Node>();
         node->kind = RowKind::project;
         node->tag = SidebarSelection::project(tree.id());
+        node->facts = ProjectRow::of(session, tree.project, now);
         for (const ProjectNode& child : tree.children.value_or(QList<ProjectNode> {}))
-            node->add(project(child));
+            node->add(project(child, session, now));
         return node;
     }
 };
@@ -160,9 +163,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
             return {};
         }
     }
-    const std::optional<vellumtide::Project> project = m_models.session().project(node->projectID());
-    if (!project) return {};
-    const ProjectRow row = ProjectRow::of(m_models.session(), *project);
+    const ProjectRow& row = node->facts;
     switch (role) {
     case Qt::DisplayRole:
         return row.name;
@@ -231,7 +232,7 @@ void SidebarModel::scheduleSync()
 void SidebarModel::syncProjects()
 {
     syncChildren(*m_projects, m_models.session().projectTree());
-    announceProjectRows(*m_projects);
+    refreshFacts(*m_projects, QDateTime::currentDateTimeUtc());
 }
 
 void SidebarModel::rebuildProjects()
@@ -246,8 +247,9 @@ void SidebarModel::rebuildProjects()
     const QList<ProjectNode> tree = m_models.session().projectTree();
     if (!tree.isEmpty()) {
         beginInsertRows(section, 0, int(tree.size()) - 1);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         for (const ProjectNode& root : tree)
-            m_projects->add(Node::project(root));
+            m_projects->add(Node::project(root, m_models.session(), now));
         endInsertRows();
     }
     announcePageRows();
@@ -305,8 +307,9 @@ void SidebarModel::syncChildren(Node& parent, const QList<ProjectNode>& desired)
             && (size_t(i) >= children.size() || children[size_t(i)]->projectID() != desired[end].id()))
             ++end;
         beginInsertRows(parentIndex, i, end - 1);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
         for (int k = i; k < end; ++k) {
-            auto node = Node::project(desired[k]);
+            auto node = Node::project(desired[k], m_models.session(), now);
             node->parent = &parent;
             children.insert(children.begin() + k, std::move(node));
         }
@@ -316,13 +319,29 @@ void SidebarModel::syncChildren(Node& parent, const QList<ProjectNode>& desired)
     }
 }
 
-void SidebarModel::announceProjectRows(const Node& parent)
+// Reads each project's facts again and announces only the rows whose facts changed, in runs of neighbours.
+void SidebarModel::refreshFacts(Node& parent, const QDateTime& now)
 {
-    if (parent.children.empty()) return;
-    const QModelIndex parentIndex = indexOf(parent);
-    Q_EMIT dataChanged(index(0, 0, parentIndex), index(int(parent.children.size()) - 1, 0, parentIndex));
-    for (const auto& child : parent.children)
-        announceProjectRows(*child);
+    const ScanSession& session = m_models.session();
+    int runStart = -1; // the first row of the changed rows not yet announced
+    const auto announceRun = [&](int end) {
+        if (runStart < 0) return;
+        const QModelIndex parentIndex = indexOf(parent);
+        Q_EMIT dataChanged(index(runStart, 0, parentIndex), index(end - 1, 0, parentIndex));
+        runStart = -1;
+    };
+    for (const auto& child : parent.children) {
+        const std::optional<vellumtide::Project> project = session.project(child->projectID());
+        ProjectRow facts = project ? ProjectRow::of(session, *project, now) : child->facts;
+        if (facts == child->facts) {
+            announceRun(child->row);
+        } else {
+            child->facts = std::move(facts);
+            if (runStart < 0) runStart = child->row;
+        }
+        refreshFacts(*child, now);
+    }
+    announceRun(int(parent.children.size()));
 }
 
 void SidebarModel::announcePageRows()

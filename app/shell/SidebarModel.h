@@ -4,6 +4,7 @@
 #include "cleanup/SidebarSelection.h"
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QTimer>
 
 #include <memory>
@@ -15,10 +16,12 @@ namespace mossgate {
 class AppModels;
 
 // The sidebar's navigation list as an item model: the overview row, then the sections "Projects" (the
-// session's project tree), "Workspace" and "System". Rows read the models when they are drawn; the model only
-// keeps the tree's shape. A scan's stream of changes is gathered and applied at most once per short interval,
-// row by row (inserted, moved, removed, changed), so a large scan never rebuilds the list; only a switch of
-// the unsynced filter builds the project rows anew.
+// session's project tree), "Workspace" and "System". Page rows read their models when they are drawn; a
+// project row's facts (git state, marks, figure) are read from the session at each sync and kept beside the
+// row, so a repaint asks the session nothing and a sync announces only the rows whose facts changed. A scan's
+// stream of changes is gathered and applied at most once per short interval, row by row (inserted, moved,
+// removed, changed), so a large scan never rebuilds the list; only a switch of the unsynced filter builds the
+// project rows anew.
 class SidebarModel : public QAbstractItemModel {
     Q_OBJECT
 public:
@@ -64,7 +67,7 @@ private:
     void syncProjects();
     void rebuildProjects();
     void syncChildren(Node& parent, const QList<ProjectNode>& desired);
-    void announceProjectRows(const Node& parent);
+    void refreshFacts(Node& parent, const QDateTime& now);
     void announcePageRows();
     QModelIndex indexOf(const Node& node) const;
     Node* nodeAt(const QModelIndex& index) const;

@@ -1,6 +1,7 @@
 #include "widgets/Icons.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QPainter>
 #include <QStyle>
 
@@ -79,15 +80,8 @@ Found lookup(const QString& symbolName)
     return {};
 }
 
-} // namespace
-
-QIcon icon(const QString& symbolName)
-{
-    return lookup(symbolName).icon;
-}
-
 // Only a symbolic icon takes the colour: a coloured one would turn into a solid blot, so it keeps its own.
-QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio)
+QPixmap render(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio)
 {
     const Found found = lookup(symbolName);
     QPixmap pixmap = found.icon.pixmap(size, devicePixelRatio);
@@ -97,6 +91,40 @@ QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal
         painter.fillRect(pixmap.rect(), color);
     }
     return pixmap;
+}
+
+struct TintKey {
+    QString symbol;
+    QRgb color;
+    QSize size;
+    qreal devicePixelRatio;
+
+    bool operator==(const TintKey&) const = default;
+};
+
+size_t qHash(const TintKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.symbol, key.color, key.size.width(), key.size.height(), key.devicePixelRatio);
+}
+
+} // namespace
+
+QIcon icon(const QString& symbolName)
+{
+    return lookup(symbolName).icon;
+}
+
+// Rows draw their marks on every paint; finding the theme icon and tinting it each time would cost a
+// scrolling list more than the rest of its painting.
+QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio)
+{
+    // The symbols, colours and sizes in use are few; the bound keeps changing palettes from piling up.
+    constexpr qsizetype maximumEntries = 512;
+    static QHash<TintKey, QPixmap> cache;
+    const TintKey key { symbolName, color.rgba(), size, devicePixelRatio };
+    if (const auto cached = cache.constFind(key); cached != cache.cend()) return *cached;
+    if (cache.size() >= maximumEntries) cache.clear();
+    return *cache.insert(key, render(symbolName, color, size, devicePixelRatio));
 }
 
 } // namespace mossgate::Icons

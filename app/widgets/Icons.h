@@ -16,6 +16,7 @@ QIcon icon(const QString& symbolName);
 
 // The symbol drawn in one colour, for marks that follow the palette; an icon that only exists in colour
 // (no symbolic variant in the theme, or the standard fallback) is drawn as it is.
+// Rendered once per symbol, colour, size and pixel ratio; main thread only.
 QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio);
 
 } // namespace Icons

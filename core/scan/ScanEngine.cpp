@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -127,10 +130,34 @@ void runScan(const QString& root, const ScanOptions& options, const ScanContext&
     context.sink(ScanEvents::ScanCompleted {});
 }
 
+// The processors this process may run on: fewer than are online when it is pinned (taskset, a container's
+// CPU set), and a scan as wide as the machine would then crowd out the window on the few it has.
 int activeProcessorCount()
 {
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof(allowed), &allowed) == 0 && CPU_COUNT(&allowed) > 0)
+        return CPU_COUNT(&allowed);
+#endif
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+// How much lower than its starter a scan thread runs. Threads it starts, and the git processes they run,
+// inherit it; the window's thread then wins the processor whenever both want it, while an idle machine still
+// gives the scan all it has.
+constexpr int kScanNiceness = 5;
+
+void runBelowStarter()
+{
+#ifdef __linux__
+    // On Linux the niceness belongs to the thread (its id names it here), not to the whole process.
+    const auto thread = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, thread);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, thread, std::min(current + kScanNiceness, 19));
+#endif
 }
 
 } // namespace
@@ -154,7 +181,10 @@ std::shared_ptr<ScanRun> scanWith(
         parameters.gitTimeout, std::move(parameters.opener) };
     const int width = parameters.width > 0 ? parameters.width : concurrencyWidth(activeProcessorCount());
     try {
-        std::thread([root, options, context, width] { runScan(root, options, context, width); }).detach();
+        std::thread([root, options, context, width] {
+            runBelowStarter();
+            runScan(root, options, context, width);
+        }).detach();
     } catch (const std::system_error&) {
         context.sink(ScanEvents::ScanCompleted {}); // a scan that cannot start still ends
     }

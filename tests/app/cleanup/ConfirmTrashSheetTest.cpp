@@ -1,11 +1,14 @@
 #include "app/cleanup/CleanupViewTesting.h"
 
 #include "cleanup/ConfirmTrashSheet.h"
+#include "cleanup/ConfirmTrashSheetModel.h"
 #include "widgets/LineLabel.h"
 
+#include <QElapsedTimer>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -55,12 +58,19 @@ protected:
     }
 
     static QString id(const CleanableItem& item) { return item.id.toString(QUuid::WithoutBraces).toUpper(); }
+    static QListView* list(const ConfirmTrashSheet& sheet) { return child<QListView>(sheet, "doomedList"); }
+    // What the list's lines show, top to bottom.
     static QStringList shownPaths(const ConfirmTrashSheet& sheet)
     {
         QStringList paths;
-        for (const LineLabel* label : sheet.findChildren<LineLabel*>("doomedPathLabel"))
-            if (label->isVisibleTo(&sheet)) paths.append(label->text());
+        const QAbstractItemModel* lines = list(sheet)->model();
+        for (int row = 0; row < lines->rowCount(); ++row)
+            paths.append(lines->index(row, 0).data().toString());
         return paths;
+    }
+    static QString shownSize(const ConfirmTrashSheet& sheet, int row)
+    {
+        return list(sheet)->model()->index(row, 0).data(ConfirmTrashSheetModel::SizeTextRole).toString();
     }
 
     vellumtide::test::TempHome home;
@@ -122,11 +132,11 @@ TEST_F(ConfirmTrashSheetTest, RowsAndTotalFollowSizesWhileOpen)
 {
     ConfirmTrashSheet* sheet = open(TrashScope::project(web.id));
     auto* total = child<LineLabel>(*sheet, "sheetTotalLabel");
-    EXPECT_EQ(child<LineLabel>(*sheet, "doomedSizeLabel")->text(), kEllipsis);
+    EXPECT_EQ(shownSize(*sheet, 0), kEllipsis);
     EXPECT_EQ(total->text(), "0 bytes");
 
     send({ Events::SizeUpdated { build.id, 1'500'000 } });
-    EXPECT_EQ(child<LineLabel>(*sheet, "doomedSizeLabel")->text(), "1.5 MB");
+    EXPECT_EQ(shownSize(*sheet, 0), "1.5 MB");
     EXPECT_EQ(total->text(), "1.5 MB");
 }
 
@@ -198,9 +208,9 @@ TEST_F(ConfirmTrashSheetTest, LongListScrollsUnderAFixedTitleAndFooter)
     ConfirmTrashSheet* sheet = open(TrashScope::everything());
     ASSERT_EQ(sheet->rows().size(), 40 + 1 + 2);
 
-    auto* scroll = child<QScrollArea>(*sheet, "doomedScrollArea");
-    EXPECT_LE(scroll->height(), 250);
-    EXPECT_GT(scroll->widget()->sizeHint().height(), scroll->height());
+    QListView* lines = list(*sheet);
+    EXPECT_LE(lines->height(), 250);
+    EXPECT_GT(lines->verticalScrollBar()->maximum(), 0) << "the lines below scroll into view";
     EXPECT_TRUE(child<QWidget>(*sheet, "sheetTitle")->isVisible());
     EXPECT_TRUE(child<QWidget>(*sheet, "sheetConfirmButton")->isVisible());
     EXPECT_EQ(sheet->width(), 560);
@@ -213,4 +223,28 @@ TEST_F(ConfirmTrashSheetTest, ItemOutsideTheScannedFolderShowsItsFullPath)
     outside.url = "/elsewhere/app/node_modules";
     EXPECT_EQ(sheet->itemPath(outside), "/elsewhere/app/node_modules");
     EXPECT_EQ(sheet->itemPath(modules), "app/node_modules");
+}
+
+// The review of a very large selection opens as fast as a small one: the lines are not widgets.
+TEST_F(ConfirmTrashSheetTest, TenThousandItemsOpenAtOnceAndScrollToTheLast)
+{
+    QList<CleanableItem> many;
+    for (int i = 0; i < 10'000; ++i)
+        many.append(makeItem(web, QStringLiteral("out-%1").arg(i, 5, 10, QLatin1Char('0'))));
+    send({ Events::ItemsClassified { web.id, many } });
+    send({ Events::SizeUpdated { many.constLast().id, 2'000 } });
+
+    ConfirmTrashSheet* sheet = open(TrashScope::project(web.id));
+    ASSERT_EQ(shownPaths(*sheet).size(), 10'000);
+    EXPECT_EQ(
+        sheet->findChildren<QWidget*>().size(), open(TrashScope::caches())->findChildren<QWidget*>().size())
+        << "as many widgets as a sheet of two lines";
+
+    QListView* lines = list(*sheet);
+    lines->scrollToBottom();
+    const QModelIndex last = lines->model()->index(9'999, 0);
+    EXPECT_TRUE(lines->viewport()->rect().intersects(lines->visualRect(last)));
+    EXPECT_EQ(last.data().toString(), "web/out-09999");
+    EXPECT_EQ(shownSize(*sheet, 9'999), "2 KB");
+    EXPECT_EQ(child<LineLabel>(*sheet, "sheetTotalLabel")->text(), "2 KB");
 }

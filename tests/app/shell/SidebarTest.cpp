@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTreeView>
 
 using namespace mossgate;
@@ -258,6 +259,35 @@ TEST_F(SidebarTest, TheFooterCountsTheWholeSelection)
     for (const vellumtide::CleanableItem& item : models->session().selectedItems(TrashScope::everything()))
         models->session().toggleItem(item);
     EXPECT_TRUE(settle([footer] { return !footer->isVisible(); }));
+}
+
+TEST_F(SidebarTest, ASyncRepaintsOnlyTheProjectRowsWhoseFactsChanged)
+{
+    open();
+    const ProjectsFixture projects(root);
+    engine.send(projects.events());
+    ASSERT_TRUE(settle([&] { return models->session().gitStatus(projects.nested.id).has_value(); }));
+    model().flush();
+    QSignalSpy announced(&model(), &QAbstractItemModel::dataChanged);
+
+    engine.send({ vellumtide::ScanEvents::GitStatusUpdated {
+        projects.old.id, detailsWith(vellumtide::GitStatus::dirty(4)) } });
+    ASSERT_TRUE(settle(
+        [&] { return models->session().gitStatus(projects.old.id) == vellumtide::GitStatus::dirty(4); }));
+    model().flush();
+
+    QList<QModelIndex> projectRows;
+    for (const QList<QVariant>& change : announced) {
+        const auto first = change.at(0).value<QModelIndex>();
+        const auto last = change.at(1).value<QModelIndex>();
+        if (model().data(first, SidebarModel::RowKindRole).value<SidebarModel::RowKind>()
+            != SidebarModel::RowKind::project)
+            continue;
+        for (int row = first.row(); row <= last.row(); ++row)
+            projectRows << first.siblingAtRow(row);
+    }
+    EXPECT_EQ(projectRows, QList<QModelIndex> { rowOf(projects.old) });
+    EXPECT_EQ(rowOf(projects.old).data(SidebarModel::SubtitleRole), QStringLiteral("4 uncommitted changes"));
 }
 
 TEST_F(SidebarTest, TheListAndTheSessionShareOneSelection)

@@ -1,0 +1,125 @@
+#include "cleanup/ScanSession.h"
+
+#include <algorithm>
+
+namespace mossgate {
+
+using namespace vellumtide;
+
+// The sums, counts and lookups every view reads on each refresh are kept here, next to the fields they are
+// derived from, and changed with them; a million-file scan would otherwise recount them on every repaint.
+
+void ScanSession::forgetFacts()
+{
+    m_projectByID.clear();
+    m_discoveryOrder.clear();
+    m_discoveries = 0;
+    m_itemByID.clear();
+    m_reclaimableByProject.clear();
+    m_totalReclaimable = 0;
+    m_remoteOf.clear();
+    m_rootsByRemote.clear();
+    m_tally.clear();
+}
+
+void ScanSession::discover(const Project& project)
+{
+    m_projectByID.insert(project.id, project);
+    m_discoveryOrder.insert(project.id, m_discoveries++);
+    m_projects.append(project);
+    changed(Field::projects);
+}
+
+// The items replace the project's earlier ones; ticks of ids that come back apply again.
+void ScanSession::classify(const QUuid& projectID, const QList<CleanableItem>& items)
+{
+    for (const CleanableItem& earlier : m_itemsByProject.value(projectID)) {
+        m_itemByID.remove(earlier.id);
+        m_tally.untick(earlier.id);
+    }
+    m_itemsByProject.insert(projectID, items);
+    changed(Field::itemsByProject);
+    for (const CleanableItem& item : items) {
+        m_itemByID.insert(item.id, item);
+        if (m_selectedItemIDs.contains(item.id)) m_tally.tick(item, m_sizeByItem.value(item.id));
+    }
+    recountReclaimable(projectID);
+}
+
+void ScanSession::measure(const QUuid& itemID, qint64 bytes)
+{
+    const qint64 earlier = m_sizeByItem.value(itemID);
+    m_sizeByItem.insert(itemID, bytes);
+    changed(Field::sizeByItem);
+    m_tally.setSize(itemID, bytes);
+    const auto item = m_itemByID.constFind(itemID);
+    if (item == m_itemByID.cend() || item->confidence != CleanConfidence::safe) return;
+    m_reclaimableByProject[item->projectID] += bytes - earlier;
+    m_totalReclaimable += bytes - earlier;
+}
+
+void ScanSession::tick(const CleanableItem& item)
+{
+    m_selectedItemIDs.insert(item.id);
+    changed(Field::selectedItemIDs);
+    // An item the session no longer holds stays ticked but counts nowhere.
+    if (const auto known = m_itemByID.constFind(item.id); known != m_itemByID.cend())
+        m_tally.tick(*known, m_sizeByItem.value(item.id));
+}
+
+void ScanSession::untick(const QUuid& itemID)
+{
+    m_selectedItemIDs.remove(itemID);
+    changed(Field::selectedItemIDs);
+    m_tally.untick(itemID);
+}
+
+void ScanSession::forgetItem(const CleanableItem& item)
+{
+    untick(item.id);
+    m_sizeByItem.remove(item.id);
+    changed(Field::sizeByItem);
+    m_itemByID.remove(item.id);
+}
+
+void ScanSession::recountReclaimable(const QUuid& projectID)
+{
+    qint64 total = 0;
+    const auto items = m_itemsByProject.constFind(projectID);
+    if (items != m_itemsByProject.cend())
+        for (const CleanableItem& item : *items)
+            if (item.confidence == CleanConfidence::safe) total += m_sizeByItem.value(item.id);
+    m_totalReclaimable += total - m_reclaimableByProject.value(projectID);
+    if (items == m_itemsByProject.cend())
+        m_reclaimableByProject.remove(projectID);
+    else
+        m_reclaimableByProject.insert(projectID, total);
+}
+
+// Only a repository's own top folder is offered as a clone of its remote.
+void ScanSession::indexRemote(const QUuid& projectID)
+{
+    unindexRemote(projectID);
+    const auto details = m_gitDetailsByProject.constFind(projectID);
+    if (details == m_gitDetailsByProject.cend() || !details->remoteURL) return;
+    const QString remote = normalizedRemote(*details->remoteURL);
+    m_remoteOf.insert(projectID, remote);
+    const auto project = m_projectByID.constFind(projectID);
+    if (project == m_projectByID.cend() || !project->isRepositoryRoot()) return;
+    QList<QUuid>& roots = m_rootsByRemote[remote];
+    const qint64 order = m_discoveryOrder.value(projectID);
+    const auto later = std::find_if(roots.begin(), roots.end(),
+        [this, order](const QUuid& root) { return m_discoveryOrder.value(root) > order; });
+    roots.insert(later, projectID);
+}
+
+void ScanSession::unindexRemote(const QUuid& projectID)
+{
+    const QString remote = m_remoteOf.take(projectID);
+    const auto roots = m_rootsByRemote.find(remote);
+    if (roots == m_rootsByRemote.end()) return;
+    roots->removeOne(projectID);
+    if (roots->isEmpty()) m_rootsByRemote.erase(roots);
+}
+
+} // namespace mossgate

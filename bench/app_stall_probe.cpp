@@ -1,0 +1,194 @@
+// How long the main thread stops answering while the application scans and while the user acts: the real
+// models and main window, offscreen, with a 1 ms precise timer on the main thread whose late ticks are the
+// stalls. It scans TREE, then selects the project with the most reclaimable bytes, then opens "Review All…"
+// with at least --ticked items ticked, and prints for each phase its wall time, the longest gap, the 99th
+// and 99.9th percentile gaps and how many gaps were over 16 ms.
+//
+//     app_stall_probe TREE [--ticked 1000] [--settle-ms 1500]
+//
+// Pin it to fewer processors with `taskset -c 0,1 app_stall_probe TREE`. HOME and the configuration
+// folder point at a temporary folder, so nothing of the user's is read or written.
+
+#include "cleanup/ScanSession.h"
+#include "shell/AppModels.h"
+#include "shell/MainWindow.h"
+
+#include "base/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <vector>
+
+using namespace mossgate;
+
+namespace {
+
+constexpr double kStallMs = 16.0;
+
+// Ticks every millisecond and keeps the time between consecutive ticks.
+class GapProbe {
+public:
+    GapProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+
+    void startPhase()
+    {
+        m_gaps.clear();
+        m_last = m_clock.nsecsElapsed();
+        m_phaseStart = m_last;
+    }
+
+    double phaseMs() const { return static_cast<double>(m_clock.nsecsElapsed() - m_phaseStart) / 1e6; }
+
+    void report(const char* phase, double wallMs) const
+    {
+        std::vector<double> gaps = m_gaps;
+        std::sort(gaps.begin(), gaps.end());
+        const auto percentile = [&gaps](double p) {
+            if (gaps.empty()) return 0.0;
+            return gaps[std::min(gaps.size() - 1, static_cast<size_t>(p * static_cast<double>(gaps.size())))];
+        };
+        const auto stalls
+            = std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > kStallMs; });
+        std::printf("%-14s wall %8.0f ms  max %6.1f ms  p99 %5.1f ms  p99.9 %5.1f ms  over 16 ms: %ld\n",
+            phase, wallMs, gaps.empty() ? 0.0 : gaps.back(), percentile(0.99), percentile(0.999),
+            static_cast<long>(stalls));
+        std::fflush(stdout);
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_gaps.push_back(static_cast<double>(now - m_last) / 1e6);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_phaseStart = 0;
+    std::vector<double> m_gaps;
+};
+
+// Runs the event loop until `done` holds.
+void runUntil(const std::function<bool()>& done)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+}
+
+void runFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Does `action` from the event loop, as a click would, and watches the main thread for `settleMs` after.
+void measureAction(GapProbe& probe, const char* name, int settleMs, const std::function<void()>& action)
+{
+    runFor(200);
+    probe.startPhase();
+    QTimer::singleShot(0, action);
+    runFor(settleMs);
+    probe.report(name, probe.phaseMs());
+}
+
+std::optional<vellumtide::Project> largestProject(const ScanSession& session)
+{
+    std::optional<vellumtide::Project> largest;
+    for (const vellumtide::Project& project : session.projects())
+        if (!largest || session.reclaimableBytes(project.id) > session.reclaimableBytes(largest->id))
+            largest = project;
+    return largest;
+}
+
+// Ticks unticked items until `count` items are ticked, as a user reviewing a large scan might.
+void tickAtLeast(ScanSession& session, int count)
+{
+    for (const QList<vellumtide::CleanableItem>& items : session.itemsByProject())
+        for (const vellumtide::CleanableItem& item : items) {
+            if (session.selectedItemIDs().size() >= count) return;
+            if (!session.selectedItemIDs().contains(item.id)) session.toggleItem(item);
+        }
+}
+
+int intOption(int argc, char** argv, const char* name, int fallback)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0) return std::atoi(argv[i + 1]);
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: app_stall_probe TREE [--ticked N] [--settle-ms N]\n");
+        return 2;
+    }
+    const QString tree = QString::fromLocal8Bit(argv[1]);
+    const int ticked = intOption(argc, argv, "--ticked", 1000);
+    const int settleMs = intOption(argc, argv, "--settle-ms", 1500);
+
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    vellumtide::UserDefaults::standard()->setValue(QStringLiteral("welcomeCompleted"), true);
+
+    AppModels models({ .arguments = { QStringLiteral("app_stall_probe") } });
+    MainWindow window(models, [](QWidget*) { return std::nullopt; });
+    window.show();
+    runFor(500);
+    ScanSession& session = models.session();
+
+    GapProbe probe;
+    probe.startPhase();
+    session.startScan(tree);
+    runUntil([&session] { return !session.isScanning(); });
+    const double scanMs = probe.phaseMs();
+    runFor(300); // the views' last refresh after the scan counts with the scan
+    probe.report("scan", scanMs);
+    std::printf("  %lld projects, %lld items ticked\n", static_cast<long long>(session.projects().size()),
+        static_cast<long long>(session.selectedItemIDs().size()));
+
+    tickAtLeast(session, ticked);
+    runFor(500);
+    std::printf(
+        "  %lld items ticked for the actions\n", static_cast<long long>(session.selectedItemIDs().size()));
+
+    const std::optional<vellumtide::Project> largest = largestProject(session);
+    if (largest)
+        measureAction(probe, "select largest", settleMs,
+            [&session, id = largest->id] { session.setSelection(SidebarSelection::project(id)); });
+    measureAction(probe, "review all", settleMs, [&window] {
+        if (auto* review = window.findChild<QAbstractButton*>(QStringLiteral("reviewAllButton")))
+            review->click();
+    });
+    return 0;
+}
