@@ -300,12 +300,15 @@ TEST_F(FreedesktopTrashTest, AFolderSwappedDuringTheMoveNeverLetsAnythingOutside
     for (int round = 0; round < 100; ++round) {
         ASSERT_TRUE(makeFolder(folder) || errno == EEXIST);
         TrashService::Item item = scanned(makeItem(QFile::decodeName(folder), "node_modules"));
-        if (round % 2 == 1) item.identity.reset(); // the handle alone must hold, as for a cache folder
+        // Without a recorded identity only the handle holds, as for a cache folder: it keeps links out,
+        // but another folder of the root renamed into the item's place is, by path, the item.
+        const bool identified = round % 2 == 0;
+        if (!identified) item.identity.reset();
         std::atomic<bool> stop = false;
         std::thread swapper([&] {
             for (int flip = 0; !stop; ++flip) {
                 if (std::rename(folder.constData(), aside.constData()) != 0) continue;
-                if (flip % 2 == 0) {
+                if (flip % 2 == 0 || !identified) {
                     if (::symlink(decoy.constData(), folder.constData()) == 0) {
                         std::this_thread::yield();
                         ::unlink(folder.constData());
