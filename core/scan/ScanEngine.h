@@ -43,7 +43,7 @@ public:
 // What a caller may set beyond the root and the options; the defaults are the application's.
 struct Parameters {
     // Repository groups inspected, and projects reported, at the same time; 0 means
-    // concurrencyWidth() of the processors this machine has online.
+    // concurrencyWidth() of the processors this process may run on (its CPU affinity).
     int width = 0;
     // The time limit of each git run, in seconds.
     double gitTimeout = GitClient::defaultTimeout;
