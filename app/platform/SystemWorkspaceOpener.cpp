@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 namespace mossgate {
 
@@ -52,6 +53,15 @@ void SystemWorkspaceOpener::open(const QString& path, const QString& application
         openWithDesktopEntry(item, applicationPath);
     else
         QProcess::startDetached(toolPath(Tool::open), { QStringLiteral("-a"), applicationPath, item });
+}
+
+void SystemWorkspaceOpener::openURL(const QUrl& url)
+{
+#ifdef Q_OS_MACOS
+    QProcess::startDetached(toolPath(Tool::open), { url.toString(QUrl::FullyEncoded) });
+#else
+    QProcess::startDetached(toolPath(Tool::xdgOpen), { url.toString(QUrl::FullyEncoded) });
+#endif
 }
 
 } // namespace mossgate

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace mossgate {
 
 // Shows files and folders in other applications. Requests are fire-and-forget: the platform's
@@ -17,6 +19,9 @@ public:
     // Hands the item to the application installed at `applicationPath` (an application bundle or
     // a desktop entry, as the application lookup found it), which comes forward and opens it.
     virtual void open(const QString& path, const QString& applicationPath) = 0;
+
+    // Hands a link to the application that the platform has for its scheme.
+    virtual void openURL(const QUrl& url) = 0;
 };
 
 } // namespace mossgate

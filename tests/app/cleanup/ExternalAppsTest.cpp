@@ -3,6 +3,7 @@
 #include "platform/SystemWorkspaceOpener.h"
 #include "platform/WorkspaceOpener.h"
 #include "support/ApplicationFixtures.h"
+#include "support/RecordingOpener.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -13,19 +14,10 @@
 #include <gtest/gtest.h>
 
 using namespace mossgate;
+using mossgate::test::RecordingOpener;
 using vellumtide::ApplicationLookup::SearchRoots;
 
 namespace {
-
-class RecordingOpener final : public WorkspaceOpener {
-public:
-    void reveal(const QString& path) override { calls.append("reveal " + path); }
-    void open(const QString& path, const QString& applicationPath) override
-    {
-        calls.append("open " + path + " with " + applicationPath);
-    }
-    QStringList calls;
-};
 
 QStringList names(const QList<ExternalApps::Target>& targets)
 {
