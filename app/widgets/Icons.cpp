@@ -16,7 +16,7 @@ struct SymbolIcon {
     QStyle::StandardPixmap fallback;
 };
 
-constexpr std::array<SymbolIcon, 32> table { {
+constexpr std::array<SymbolIcon, 37> table { {
     { "internaldrive", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "internaldrive.fill", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "externaldrive.fill.badge.checkmark", "drive-removable-media", QStyle::SP_DriveFDIcon },
@@ -43,6 +43,11 @@ constexpr std::array<SymbolIcon, 32> table { {
     { "doc.on.doc", "edit-copy", QStyle::SP_FileIcon },
     { "chevron.left.forwardslash.chevron.right", "text-x-script", QStyle::SP_FileIcon },
     { "cursorarrow", "input-mouse", QStyle::SP_ArrowUp },
+    { "cursorarrow.rays", "input-mouse", QStyle::SP_ArrowUp },
+    { "sparkle", "starred", QStyle::SP_DialogYesButton },
+    { "atom", "applications-science", QStyle::SP_ComputerIcon },
+    { "chevron.down", "pan-down", QStyle::SP_ArrowDown },
+    { "chevron.up", "pan-up", QStyle::SP_ArrowUp },
     { "checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton },
     { "exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning },
     { "circle.lefthalf.filled", "preferences-desktop-theme", QStyle::SP_DesktopIcon },
