@@ -417,14 +417,14 @@ QWidget* UnsyncedWorkCard::makeHeader()
         toggleRow->setSpacing(toggleSpacing);
         toggleRow->addWidget(m_toggleLabel);
         toggleRow->addWidget(m_chevron);
-        m_toggle->setMinimumSize(toggleRow->sizeHint());
         connect(m_toggle, &QPushButton::clicked, this, [this] { setExpanded(!m_expanded); });
         row->addWidget(m_toggle);
     }
     auto* actions = new QWidget(header);
     actions->setObjectName(QStringLiteral("unsyncedActions"));
-    m_actions = makeMenuButton(
-        m_details.status.is<GitStatus::Dirty>() ? tr("Commit & Push") : tr("Push"), QString(), actions);
+    const QString label = m_details.status.is<GitStatus::Dirty>() ? tr("Commit & Push") : tr("Push");
+    // A lone '&' would mark a mnemonic instead of showing.
+    m_actions = makeMenuButton(QString(label).replace(u'&', QStringLiteral("&&")), QString(), actions);
     m_actions->setToolTip(tr("Start a session that reviews, commits and pushes this work"));
     row->addWidget(actions);
     setExpanded(false);
@@ -452,6 +452,8 @@ void UnsyncedWorkCard::setExpanded(bool expanded)
     m_expanded = expanded;
     if (m_toggle) {
         m_toggleLabel->setText(expanded ? tr("Hide files") : tr("Show files"));
+        // A push button sizes itself by its own text, which it has none of, not by its layout.
+        m_toggle->setMinimumSize(m_toggle->layout()->sizeHint());
         m_chevron->setSymbol(expanded ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     }
     if (expanded && !m_files) {
