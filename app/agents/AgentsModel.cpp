@@ -5,13 +5,49 @@
 #include <QFutureWatcher>
 #include <QtConcurrent>
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace mossgate {
 
+using vellumtide::AgentHistoryIndex;
+using vellumtide::AgentKind;
+using vellumtide::AgentSession;
+using vellumtide::AgentWorkspace;
+
+namespace {
+
+// Newest first, where a missing date counts as the most distant past.
+bool isNewer(const std::optional<QDateTime>& left, const std::optional<QDateTime>& right)
+{
+    return left && (!right || *left > *right);
+}
+
+template <typename T> QList<T> ofAgent(const QList<T>& records, AgentKind agent)
+{
+    QList<T> kept;
+    for (const T& record : records)
+        if (record.agent == agent) kept.append(record);
+    return kept;
+}
+
+AgentActivity activityOf(AgentKind agent, const QList<AgentSession>& sessions,
+    const QList<AgentWorkspace>& workspaces, const QSet<QString>& parentIDs,
+    const std::optional<QString>& parentFolderName)
+{
+    AgentActivity activity { agent, ofAgent(sessions, agent), ofAgent(workspaces, agent), {},
+        parentFolderName };
+    for (const AgentSession& session : activity.sessions)
+        if (parentIDs.contains(session.id)) activity.parentFolderSessionIDs.insert(session.id);
+    return activity;
+}
+
+} // namespace
+
 AgentsModel::IndexLoader AgentsModel::standardIndexLoader()
 {
-    return [](const QString&) { return vellumtide::AgentHistoryIndex {}; };
+    return [](const QString& home) { return AgentHistoryIndex::load(vellumtide::AgentLocations(home)); };
 }
 
 AgentsModel::AgentsModel(IndexLoader loader, QObject* parent)
@@ -40,6 +76,39 @@ QFuture<void> AgentsModel::reload()
     });
     build->setFuture(QtConcurrent::run(&m_utilityPool, m_loader, resolvedHomeDirectory()));
     return m_newestStored->future();
+}
+
+QList<AgentActivity> AgentsModel::activities(
+    const vellumtide::Project& project, const std::optional<QString>& parentFolder) const
+{
+    QList<AgentSession> sessions = m_index.sessionsUnder(project.url);
+    QSet<QString> parentIDs;
+    std::optional<QString> parentFolderName;
+    if (parentFolder) {
+        const QList<AgentSession> parentSessions = m_index.sessionsAt(*parentFolder);
+        for (const AgentSession& session : parentSessions)
+            parentIDs.insert(session.id);
+        sessions += parentSessions;
+        parentFolderName = QFileInfo(*parentFolder).fileName();
+    }
+    // Stable, so that among equal dates the project's own sessions stay before the parent folder's.
+    std::stable_sort(
+        sessions.begin(), sessions.end(), [](const AgentSession& left, const AgentSession& right) {
+            return isNewer(left.updatedAt, right.updatedAt);
+        });
+    const QList<AgentWorkspace> workspaces = m_index.workspacesAt(project.url);
+
+    QList<AgentActivity> activities;
+    for (const AgentKind agent : vellumtide::allAgentKinds()) {
+        AgentActivity activity = activityOf(agent, sessions, workspaces, parentIDs, parentFolderName);
+        if (!activity.sessions.isEmpty() || !activity.workspaces.isEmpty())
+            activities.append(std::move(activity));
+    }
+    std::stable_sort(
+        activities.begin(), activities.end(), [](const AgentActivity& left, const AgentActivity& right) {
+            return isNewer(left.lastActivity(), right.lastActivity());
+        });
+    return activities;
 }
 
 void AgentsModel::store(qint64 token, const vellumtide::AgentHistoryIndex& index)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "agents/AgentActivity.h"
 #include "agents/AgentHistoryIndex.h"
+#include "scan/Project.h"
 
 #include <QFuture>
 #include <QObject>
@@ -35,6 +37,14 @@ public:
     // stores its index, and every caller's future ends when that index is stored, so a caller that
     // awaits a reload always reads the newest index afterwards, never an older or the empty one.
     QFuture<void> reload();
+
+    // The agents that worked in the project, one activity each, latest activity first (agents without
+    // a date last; ties keep the order of allAgentKinds()). Sessions come from the project folder and
+    // below, plus those started exactly in `parentFolder` when one is given: callers pass the folder
+    // that holds the project, never the project folder or a folder inside it. Workspaces are those of
+    // the project folder itself. Computed afresh on each call from the current index.
+    QList<AgentActivity> activities(
+        const vellumtide::Project& project, const std::optional<QString>& parentFolder) const;
 
 Q_SIGNALS:
     void indexChanged();

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QUrl>
 
 namespace mossgate {
 
@@ -61,6 +62,15 @@ void SystemWorkspaceOpener::openApplication(const QString& applicationPath)
         openWithDesktopEntry({}, applicationPath, QDir::homePath());
     else
         QProcess::startDetached(toolPath(Tool::open), { QStringLiteral("-a"), applicationPath });
+}
+
+void SystemWorkspaceOpener::openURL(const QUrl& url)
+{
+#ifdef Q_OS_MACOS
+    QProcess::startDetached(toolPath(Tool::open), { url.toString(QUrl::FullyEncoded) });
+#else
+    QProcess::startDetached(toolPath(Tool::xdgOpen), { url.toString(QUrl::FullyEncoded) });
+#endif
 }
 
 } // namespace mossgate

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace mossgate {
 
 // Shows files and folders in other applications. Requests are fire-and-forget: the platform's
@@ -20,6 +22,9 @@ public:
 
     // Starts the application installed at `applicationPath`, or brings it forward when it runs.
     virtual void openApplication(const QString& applicationPath) = 0;
+
+    // Hands a link to the application that the platform has for its scheme.
+    virtual void openURL(const QUrl& url) = 0;
 };
 
 } // namespace mossgate

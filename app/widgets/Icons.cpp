@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QStyle>
 
-#include <array>
 
 namespace mossgate::Icons {
 
@@ -17,7 +16,7 @@ struct SymbolIcon {
     QStyle::StandardPixmap fallback;
 };
 
-constexpr std::array<SymbolIcon, 41> table { {
+constexpr SymbolIcon table[] = {
     { "internaldrive", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "internaldrive.fill", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "externaldrive.fill.badge.checkmark", "drive-removable-media", QStyle::SP_DriveFDIcon },
@@ -44,6 +43,11 @@ constexpr std::array<SymbolIcon, 41> table { {
     { "doc.on.doc", "edit-copy", QStyle::SP_FileIcon },
     { "chevron.left.forwardslash.chevron.right", "text-x-script", QStyle::SP_FileIcon },
     { "cursorarrow", "input-mouse", QStyle::SP_ArrowUp },
+    { "cursorarrow.rays", "input-mouse", QStyle::SP_ArrowUp },
+    { "sparkle", "starred", QStyle::SP_DialogYesButton },
+    { "atom", "applications-science", QStyle::SP_ComputerIcon },
+    { "chevron.down", "pan-down", QStyle::SP_ArrowDown },
+    { "chevron.up", "pan-up", QStyle::SP_ArrowUp },
     { "checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton },
     { "exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning },
     { "circle.lefthalf.filled", "preferences-desktop-theme", QStyle::SP_DesktopIcon },
@@ -59,7 +63,7 @@ constexpr std::array<SymbolIcon, 41> table { {
     { "appletv", "video-display", QStyle::SP_DesktopIcon },
     { "visionpro", "video-display", QStyle::SP_DesktopIcon },
     { "desktopcomputer", "computer", QStyle::SP_ComputerIcon },
-} };
+};
 
 struct Found {
     QIcon icon;

@@ -47,6 +47,8 @@ const std::vector<Entry>& table()
         Entry { Tool::open, "open", { "/usr/bin/open" } },
         Entry { Tool::gio, "gio", { "/usr/bin/gio" } },
         Entry { Tool::xdgOpen, "xdg-open", { "/usr/bin/xdg-open" } },
+        Entry { Tool::xTerminalEmulator, "x-terminal-emulator", { "/usr/bin/x-terminal-emulator" } },
+        Entry { Tool::zsh, "zsh", { "/bin/zsh", "/usr/bin/zsh" } },
     };
     return entries;
 }

@@ -28,6 +28,8 @@ enum class Tool {
     open,
     gio,
     xdgOpen,
+    xTerminalEmulator,
+    zsh,
 };
 
 // The environment variable naming a folder whose executables replace the tools of the same name.

@@ -1,5 +1,6 @@
 #include "platform/ApplicationLookup.h"
 
+#include "base/XdgFolders.h"
 #include "platform/DesktopEntry.h"
 #include "platform/PropertyList.h"
 
@@ -64,6 +65,82 @@ QStringList xdgFolders(const char* variable, const QString& fallback)
     return (value.isEmpty() ? fallback : value).split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
+QStringList applicationFolders(const XdgFolders& xdg)
+{
+    QStringList folders { xdg.dataHome + QStringLiteral("/applications") };
+    for (const QString& dataDir : xdg.dataDirs)
+        folders.append(dataDir + QStringLiteral("/applications"));
+    return folders;
+}
+
+// The mimeapps.list files in their order of precedence.
+QStringList mimeAppsLists(const XdgFolders& xdg, const QString& currentDesktop)
+{
+    QStringList folders { xdg.configHome };
+    folders += xdg.configDirs;
+    folders += applicationFolders(xdg);
+    const QStringList desktops = currentDesktop.toLower().split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList lists;
+    for (const QString& folder : folders) {
+        for (const QString& desktop : desktops)
+            lists.append(folder + QLatin1Char('/') + desktop + QStringLiteral("-mimeapps.list"));
+        lists.append(folder + QStringLiteral("/mimeapps.list"));
+    }
+    return lists;
+}
+
+// The desktop-file ids that the file lists for `mimeType` in `group`, in their order.
+QStringList listedIds(const QString& path, const QString& group, const QString& mimeType)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    bool inGroup = false;
+    for (const QString& rawLine : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == group;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inGroup || equals <= 0 || line.left(equals).trimmed() != mimeType) continue;
+        QStringList ids;
+        for (const QString& id : line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            if (!id.trimmed().isEmpty()) ids.append(id.trimmed());
+        return ids;
+    }
+    return {};
+}
+
+// The ids of the entries in the applications folders whose MimeType names the type; an id found in a
+// folder of higher precedence masks the same id further down.
+QStringList idsDeclaring(const QString& mimeType, const QStringList& folders)
+{
+    QStringList seen;
+    QStringList ids;
+    for (const QString& folder : folders) {
+        const QStringList names = QDir(folder).entryList(
+            { QStringLiteral("*.desktop") }, QDir::Files | QDir::Readable, QDir::Name);
+        for (const QString& name : names) {
+            if (seen.contains(name)) continue;
+            seen.append(name);
+            const std::optional<DesktopEntry> entry = DesktopEntry::read(QDir(folder).filePath(name));
+            if (entry && entry->mimeTypes.contains(mimeType)) ids.append(name);
+        }
+    }
+    return ids;
+}
+
+// The launchable entries of the ids, each once, in the ids' order.
+QStringList installed(const QStringList& ids, const QStringList& folders)
+{
+    QStringList paths;
+    for (const QString& id : ids) {
+        const std::optional<QString> path = desktopEntryPath(id, folders);
+        if (path && !paths.contains(*path)) paths.append(*path);
+    }
+    return paths;
+}
+
 } // namespace
 
 SearchRoots standardRoots()
@@ -100,6 +177,22 @@ std::optional<QString> desktopEntryPath(const QString& desktopId, const QStringL
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+QStringList handlers(const QString& mimeType, const QProcessEnvironment& environment)
+{
+    const XdgFolders xdg
+        = XdgFolders::of(environment.value(QStringLiteral("HOME"), QDir::homePath()), environment);
+    const QStringList folders = applicationFolders(xdg);
+    QStringList ids;
+    for (const QString& list : mimeAppsLists(xdg, environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))))
+        ids += listedIds(list, QStringLiteral("[Default Applications]"), mimeType);
+    for (const QString& folder : folders)
+        ids += listedIds(
+            folder + QStringLiteral("/mimeinfo.cache"), QStringLiteral("[MIME Cache]"), mimeType);
+    QStringList paths = installed(ids, folders);
+    // Reading every entry is the slow way, left for an application whose cache was never rebuilt.
+    return paths.isEmpty() ? installed(idsDeclaring(mimeType, folders), folders) : paths;
 }
 
 } // namespace vellumtide::ApplicationLookup

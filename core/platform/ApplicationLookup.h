@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,14 @@ std::optional<QString> applicationPath(const QString& bundleIdentifier, const Se
 // the "applications" folders that has one, when that entry is launchable; a hidden or broken entry
 // masks the same id further down. None otherwise.
 std::optional<QString> desktopEntryPath(const QString& desktopId, const QStringList& folders);
+
+// The launchable desktop entries that open `mimeType` ("inode/directory", "x-scheme-handler/claude"),
+// most preferred first and each once: the defaults of the mimeapps.list files in their order of
+// precedence (desktop-specific lists first, per $XDG_CURRENT_DESKTOP), then the applications the MIME
+// caches list; when none of those is installed, every entry whose MimeType names the type, so that an
+// application whose cache was never rebuilt is found as the desktop's own lookup finds it. The folders
+// are those of $HOME and the XDG variables of `environment`.
+QStringList handlers(const QString& mimeType, const QProcessEnvironment& environment);
 
 } // namespace ApplicationLookup
 

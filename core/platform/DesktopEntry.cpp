@@ -136,6 +136,8 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path)
             entry.tryExec = value;
         else if (key == QLatin1String("Hidden"))
             entry.hidden = value == QLatin1String("true");
+        else if (key == QLatin1String("MimeType"))
+            entry.mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     }
     if (!sawMainGroup) return std::nullopt;
     return entry;

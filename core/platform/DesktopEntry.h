@@ -17,6 +17,7 @@ struct DesktopEntry {
     QString exec; // the Exec value with the general escapes already undone
     QString tryExec;
     bool hidden = false;
+    QStringList mimeTypes; // the types the application opens, "x-scheme-handler/<scheme>" for links
 
     bool operator==(const DesktopEntry&) const = default;
 

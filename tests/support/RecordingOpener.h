@@ -3,11 +3,12 @@
 #include "platform/WorkspaceOpener.h"
 
 #include <QStringList>
+#include <QUrl>
 
 namespace mossgate::test {
 
-// An opener that only writes down what it was asked to show or open, one line per request. For the
-// application's tests (it stands on app/platform).
+// An opener that only writes down what it was asked, one line per request: "reveal PATH",
+// "open PATH with APPLICATION", "open APPLICATION" or "url LINK" (the link fully encoded).
 class RecordingOpener final : public WorkspaceOpener {
 public:
     void reveal(const QString& path) override { calls.append("reveal " + path); }
@@ -16,6 +17,7 @@ public:
         calls.append("open " + path + " with " + applicationPath);
     }
     void openApplication(const QString& applicationPath) override { calls.append("open " + applicationPath); }
+    void openURL(const QUrl& url) override { calls.append("url " + url.toString(QUrl::FullyEncoded)); }
 
     QStringList calls;
 };

@@ -14,11 +14,10 @@
 #include <gtest/gtest.h>
 
 using namespace mossgate;
+using mossgate::test::RecordingOpener;
 using vellumtide::ApplicationLookup::SearchRoots;
 
 namespace {
-
-using test::RecordingOpener;
 
 QStringList names(const QList<ExternalApps::Target>& targets)
 {

@@ -53,13 +53,15 @@ TEST(DesktopEntryTest, ReadsOnlyTheMainGroupAndUnlocalisedKeys)
     QTemporaryDir dir;
     const QString path = testsupport::writeDesktopEntry(dir.path(), "tool.desktop",
         "# comment\n[Desktop Entry]\nType=Application\nName[de]=Werkzeug\nName=Tool\n"
-        "Exec=tool\\s--flag %F\nIcon=tool\n[Desktop Action new]\nExec=other\nName=Other\n");
+        "Exec=tool\\s--flag %F\nIcon=tool\nMimeType=inode/directory;x-scheme-handler/tool;\n[Desktop Action "
+        "new]\nExec=other\nName=Other\n");
 
     const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
 
     ASSERT_TRUE(entry);
-    EXPECT_EQ(
-        *entry, (DesktopEntry { path, "Application", "Tool", "tool", "tool --flag %F", QString(), false }));
+    EXPECT_EQ(*entry,
+        (DesktopEntry { path, "Application", "Tool", "tool", "tool --flag %F", QString(), false,
+            { "inode/directory", "x-scheme-handler/tool" } }));
     EXPECT_TRUE(entry->isLaunchable());
 }
 
