@@ -1,0 +1,67 @@
+#include "settings/SettingsLayout.h"
+
+#include "widgets/CardBackground.h"
+#include "widgets/Fonts.h"
+#include "widgets/LineLabel.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace mossgate::SettingsLayout {
+
+QVBoxLayout* column(QWidget* tab)
+{
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    return layout;
+}
+
+QWidget* title(const QString& text, QWidget* parent)
+{
+    return new LineLabel(text, Fonts::system(15, QFont::Bold), Color::textPrimary, parent);
+}
+
+QLabel* wrappingText(const QString& text, int points, Color color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFont(Fonts::system(points));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Palette::color(color));
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* section(const QString& header, const QList<QWidget*>& rows, const QString& footer, QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(new LineLabel(header, Fonts::system(13, QFont::DemiBold), Color::textPrimary, block));
+    auto* card = new CardBackground(Color::surface, block);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(12, 10, 12, 10);
+    cardLayout->setSpacing(10);
+    for (QWidget* row : rows)
+        cardLayout->addWidget(row);
+    layout->addWidget(card);
+    if (!footer.isEmpty()) layout->addWidget(wrappingText(footer, 11, Color::textSecondary, block));
+    return block;
+}
+
+QWidget* labelledRow(QWidget* label, const QList<QWidget*>& trailing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(label);
+    layout->addStretch();
+    for (QWidget* widget : trailing)
+        layout->addWidget(widget);
+    return row;
+}
+
+} // namespace mossgate::SettingsLayout
