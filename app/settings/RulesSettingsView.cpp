@@ -7,6 +7,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
+#include "widgets/WrappingText.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -127,11 +128,11 @@ RulesSettingsView::RulesSettingsView(RulesStore& store, ScanSession& session, QW
     setObjectName(QStringLiteral("RulesSettingsView"));
     auto* layout = SettingsLayout::column(this);
     layout->addWidget(SettingsLayout::title(tr("Custom artifact rules"), this));
-    layout->addWidget(SettingsLayout::wrappingText(
+    layout->addWidget(wrappingText(
         tr("Add folder names the scanner should treat as reproducible artifacts, e.g. a generator output "
            "folder your projects share. \"Safe\" rules are preselected like node_modules; \"needs gitignore\" "
            "rules are only safe when the repo gitignores them."),
-        11, Color::textSecondary, this));
+        Fonts::system(11), Color::textSecondary, this));
 
     auto* card = new CardBackground(Color::surface, this);
     card->setObjectName(QStringLiteral("rulesCard"));

@@ -3,6 +3,7 @@
 #include "widgets/CardBackground.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
+#include "widgets/WrappingText.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -22,17 +23,6 @@ QWidget* title(const QString& text, QWidget* parent)
     return new LineLabel(text, Fonts::system(15, QFont::Bold), Color::textPrimary, parent);
 }
 
-QLabel* wrappingText(const QString& text, int points, Color color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(Fonts::system(points));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::color(color));
-    label->setPalette(palette);
-    return label;
-}
-
 QWidget* section(const QString& header, const QList<QWidget*>& rows, const QString& footer, QWidget* parent)
 {
     auto* block = new QWidget(parent);
@@ -47,7 +37,7 @@ QWidget* section(const QString& header, const QList<QWidget*>& rows, const QStri
     for (QWidget* row : rows)
         cardLayout->addWidget(row);
     layout->addWidget(card);
-    if (!footer.isEmpty()) layout->addWidget(wrappingText(footer, 11, Color::textSecondary, block));
+    if (!footer.isEmpty()) layout->addWidget(wrappingText(footer, Fonts::system(11), Color::textSecondary, block));
     return block;
 }
 

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 
-class QLabel;
 class QVBoxLayout;
 class QWidget;
 
@@ -22,9 +21,6 @@ QVBoxLayout* column(QWidget* tab);
 
 // A bold title at 15 points.
 QWidget* title(const QString& text, QWidget* parent);
-// A wrapping text at `points` in `color`, never cut.
-QLabel* wrappingText(const QString& text, int points, Color color, QWidget* parent);
-
 // A grouped block: a header, its rows on a card, and an optional footer under it.
 QWidget* section(const QString& header, const QList<QWidget*>& rows, const QString& footer, QWidget* parent);
 // A row with `label` at the leading edge and `trailing` at the other, 10 points apart.
