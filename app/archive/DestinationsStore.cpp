@@ -2,9 +2,47 @@
 
 namespace mossgate {
 
+using vellumtide::SavedDestination;
+
 DestinationsStore::DestinationsStore(QObject* parent)
-    : QObject(parent)
+    : DestinationsStore(Storage {}, parent)
 {
+}
+
+DestinationsStore::DestinationsStore(Storage storage, QObject* parent)
+    : QObject(parent)
+    , m_storage(std::move(storage))
+{
+    if (m_storage.load) m_destinations = m_storage.load();
+}
+
+void DestinationsStore::setDestinations(const QList<SavedDestination>& destinations)
+{
+    const bool changed = destinations != m_destinations;
+    m_destinations = destinations;
+    if (m_storage.save) m_storage.save(m_destinations);
+    if (changed) Q_EMIT destinationsChanged();
+}
+
+void DestinationsStore::update(const SavedDestination& destination)
+{
+    QList<SavedDestination> destinations = m_destinations;
+    for (SavedDestination& existing : destinations)
+        if (existing.id == destination.id) existing = destination;
+    setDestinations(destinations);
+}
+
+void DestinationsStore::add(SavedDestination::Kind kind)
+{
+    SavedDestination added { QUuid::createUuid(), kind, {}, {}, {}, {}, QString::fromLatin1(defaultRemotePath) };
+    setDestinations(m_destinations + QList<SavedDestination> { added });
+}
+
+void DestinationsStore::remove(const QUuid& id)
+{
+    QList<SavedDestination> destinations = m_destinations;
+    destinations.removeIf([&id](const SavedDestination& destination) { return destination.id == id; });
+    setDestinations(destinations);
 }
 
 } // namespace mossgate

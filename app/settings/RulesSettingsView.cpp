@@ -58,12 +58,7 @@ public:
         m_confidence->setFixedWidth(140);
         m_confidence->addItem(tr("safe"), true);
         m_confidence->addItem(tr("needs gitignore"), false);
-        auto* remove = new QToolButton(this);
-        remove->setObjectName(QStringLiteral("removeRuleButton"));
-        remove->setAutoRaise(true);
-        remove->setIcon(QIcon(Icons::tinted(
-            QStringLiteral("minus.circle.fill"), Palette::color(Color::danger), { 16, 16 }, devicePixelRatioF())));
-        remove->setToolTip(tr("Remove"));
+        QToolButton* remove = SettingsLayout::removeButton(QStringLiteral("removeRuleButton"), this);
 
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(12, 6, 12, 6);

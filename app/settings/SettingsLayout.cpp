@@ -2,10 +2,12 @@
 
 #include "widgets/CardBackground.h"
 #include "widgets/Fonts.h"
+#include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
 #include "widgets/WrappingText.h"
 
-#include <QLabel>
+#include <QCoreApplication>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace mossgate::SettingsLayout {
@@ -52,6 +54,17 @@ QWidget* labelledRow(QWidget* label, const QList<QWidget*>& trailing)
     for (QWidget* widget : trailing)
         layout->addWidget(widget);
     return row;
+}
+
+QToolButton* removeButton(const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setToolTip(QCoreApplication::translate("SettingsLayout", "Remove"));
+    button->setIcon(QIcon(Icons::tinted(QStringLiteral("minus.circle.fill"), Palette::color(Color::danger),
+        { 16, 16 }, parent->devicePixelRatioF())));
+    return button;
 }
 
 } // namespace mossgate::SettingsLayout

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -25,6 +26,9 @@ QWidget* title(const QString& text, QWidget* parent);
 QWidget* section(const QString& header, const QList<QWidget*>& rows, const QString& footer, QWidget* parent);
 // A row with `label` at the leading edge and `trailing` at the other, 10 points apart.
 QWidget* labelledRow(QWidget* label, const QList<QWidget*>& trailing);
+
+// The borderless remove button of a row, a minus in the destructive colour.
+QToolButton* removeButton(const QString& objectName, QWidget* parent);
 
 } // namespace SettingsLayout
 

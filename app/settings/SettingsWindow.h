@@ -1,6 +1,7 @@
 #pragma once
 
 #include "onboarding/OnboardingModel.h"
+#include "settings/ConnectionTest.h"
 
 #include <QWidget>
 
@@ -9,6 +10,7 @@ class QTabWidget;
 namespace mossgate {
 
 class AppModels;
+class DestinationsSettingsView;
 
 // The Settings window, opened from the application menu: the General, Artifact Rules and Destinations
 // tabs over the session, the updater and the two stores.
@@ -16,12 +18,19 @@ class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsWindow(AppModels& models,
-        OnboardingModel::AccessProbe probe = OnboardingModel::standardAccessProbe(), QWidget* parent = nullptr);
+        OnboardingModel::AccessProbe probe = OnboardingModel::standardAccessProbe(),
+        double testTimeout = ConnectionTest::defaultTimeout, QWidget* parent = nullptr);
 
     QTabWidget* tabs() const { return m_tabs; }
+    DestinationsSettingsView& destinations() const { return *m_destinations; }
+
+protected:
+    // Ends the login tests still running.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QTabWidget* m_tabs;
+    DestinationsSettingsView* m_destinations;
 };
 
 } // namespace mossgate
