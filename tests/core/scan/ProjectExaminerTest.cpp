@@ -62,21 +62,22 @@ TEST_P(BranchLineTest, TellsWhetherTheBranchHasNothingUnpushed)
 INSTANTIATE_TEST_SUITE_P(Lines, BranchLineTest,
     ::testing::Values(
         BranchLineCase { "inStep", QString("main%1refs/remotes/origin/main%1").arg(QChar(0)), true },
-        BranchLineCase { "behind4", QString("main%1origin/main%1[behind 4]").arg(QChar(0)), true },
-        BranchLineCase { "behind0", QString("main%1origin/main%1[behind 0]").arg(QChar(0)), false },
-        BranchLineCase { "behindNothing", QString("main%1origin/main%1[behind ]").arg(QChar(0)), false },
-        BranchLineCase { "behindLetters", QString("main%1origin/main%1[behind four]").arg(QChar(0)), false },
-        BranchLineCase { "behindNegative", QString("main%1origin/main%1[behind -4]").arg(QChar(0)), false },
+        BranchLineCase { "behind4", QString("main%1refs/remotes/origin/main%1[behind 4]").arg(QChar(0)), true },
+        BranchLineCase { "behind0", QString("main%1refs/remotes/origin/main%1[behind 0]").arg(QChar(0)), false },
+        BranchLineCase { "behindNothing", QString("main%1refs/remotes/origin/main%1[behind ]").arg(QChar(0)), false },
+        BranchLineCase { "behindLetters", QString("main%1refs/remotes/origin/main%1[behind four]").arg(QChar(0)), false },
+        BranchLineCase { "behindNegative", QString("main%1refs/remotes/origin/main%1[behind -4]").arg(QChar(0)), false },
         BranchLineCase { "behindTooMany",
-            QString("main%1origin/main%1[behind 99999999999999999999]").arg(QChar(0)), false },
-        BranchLineCase { "ahead", QString("main%1origin/main%1[ahead 2]").arg(QChar(0)), false },
+            QString("main%1refs/remotes/origin/main%1[behind 99999999999999999999]").arg(QChar(0)), false },
+        BranchLineCase { "ahead", QString("main%1refs/remotes/origin/main%1[ahead 2]").arg(QChar(0)), false },
         BranchLineCase {
-            "aheadAndBehind", QString("main%1origin/main%1[ahead 1, behind 2]").arg(QChar(0)), false },
-        BranchLineCase { "gone", QString("main%1origin/main%1[gone]").arg(QChar(0)), false },
+            "aheadAndBehind", QString("main%1refs/remotes/origin/main%1[ahead 1, behind 2]").arg(QChar(0)), false },
+        BranchLineCase { "gone", QString("main%1refs/remotes/origin/main%1[gone]").arg(QChar(0)), false },
         BranchLineCase { "noUpstream", QString("main%1%1").arg(QChar(0)), false },
-        BranchLineCase { "noName", QString("%1origin/main%1").arg(QChar(0)), false },
-        BranchLineCase { "twoFields", QString("main%1origin/main").arg(QChar(0)), false },
-        BranchLineCase { "fourFields", QString("main%1origin/main%1%1").arg(QChar(0)), false },
+        BranchLineCase { "noName", QString("%1refs/remotes/origin/main%1").arg(QChar(0)), false },
+        BranchLineCase { "twoFields", QString("main%1refs/remotes/origin/main").arg(QChar(0)), false },
+        BranchLineCase { "fourFields", QString("main%1refs/remotes/origin/main%1%1").arg(QChar(0)), false },
+        BranchLineCase { "upstreamIsALocalBranch", QString("topic%1refs/heads/main%1").arg(QChar(0)), false },
         BranchLineCase { "empty", QString(), false }),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -195,11 +196,14 @@ TEST_F(ProjectExaminerTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
     ASSERT_EQ(log.projects().size(), 3);
     for (const Project& project : log.projects())
         EXPECT_EQ(log.detailsOf(project.url), log.detailsOf(canonical(repo.path())));
+    EXPECT_EQ(git.count("config -z --get-regexp"), 1);
     EXPECT_EQ(git.count("status --porcelain=v2"), 1);
-    EXPECT_EQ(git.count("check-ignore"), 1);
-    EXPECT_EQ(git.count("stash list"), 1);
     EXPECT_EQ(git.count("for-each-ref"), 1);
-    EXPECT_EQ(git.count("ls-files"), 1); // only the project at the root can be offered whole
+    EXPECT_EQ(git.count("check-ignore"), 1);
+    // Only the project at the root can be offered whole.
+    EXPECT_EQ(git.count("ls-files --others"), 1);
+    EXPECT_EQ(git.count("ls-files -v"), 1);
+    EXPECT_EQ(git.runs().size(), 6) << git.runs().join('\n').toStdString();
 }
 
 TEST_F(ProjectExaminerTest, ProjectsOutsideRepositoriesRunNoGit)
@@ -291,49 +295,53 @@ TEST_F(ProjectExaminerTest, StopDuringAGroupGivesNoInspectionAtAll)
     EXPECT_EQ(statuses, 0) << "a stopped scan starts no inspection";
 }
 
-// The listings decide alone when git has nothing else to say: a synced repository root whose inspection
-// carries these texts.
-struct ListingCase {
+// The facts decide alone when git has nothing else to say: a synced repository root whose inspection
+// carries these facts.
+struct FactsCase {
     const char* name;
-    std::optional<QString> stashList;
-    std::optional<QString> localBranches;
+    std::optional<GitFacts> facts;
     bool offered;
 };
 
-class ListingTest : public ProjectExaminerTest, public ::testing::WithParamInterface<ListingCase> { };
+GitFacts factsWith(int stashes, std::optional<QString> branches, bool unreadableFolder = false)
+{
+    return { stashes, std::move(branches), {}, std::nullopt, {}, unreadableFolder };
+}
 
-TEST_P(ListingTest, DecideTheWholeProjectOffer)
+class FactsTest : public ProjectExaminerTest, public ::testing::WithParamInterface<FactsCase> { };
+
+TEST_P(FactsTest, DecideTheWholeProjectOffer)
 {
     GitRepoBuilder repo = syncedProject();
     const QString root = canonical(repo.path());
     const Project project { QUuid::createUuid(), "repo", root, { ".git" }, root, std::nullopt };
-    const ProjectFindings inspection { project, detailsWith(GitStatus::fullySynced()), {},
-        GetParam().stashList, GetParam().localBranches };
+    const ProjectFindings inspection { project, detailsWith(GitStatus::fullySynced()), {}, GetParam().facts };
 
     EXPECT_EQ(ProjectExaminer::mayOfferWholeProject(inspection, { inspection }, {}), GetParam().offered);
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, ListingTest,
-    ::testing::Values(
-        ListingCase { "clean", QString(), QString("main%1origin/main%1\n").arg(QChar(0)), true },
-        ListingCase { "twoBranches", QString(),
-            QString("main%1origin/main%1\nold%1origin/old%1[behind 1]\n").arg(QChar(0)), true },
-        ListingCase { "stashUnknown", std::nullopt, QString("main%1origin/main%1\n").arg(QChar(0)), false },
-        ListingCase {
-            "stashOfBlanks", QString(" \n"), QString("main%1origin/main%1\n").arg(QChar(0)), false },
-        ListingCase { "branchesUnknown", QString(), std::nullopt, false },
-        ListingCase { "noLocalBranch", QString(), QString("\n"), false }),
+const QString kPushedMain = QString("main%1refs/remotes/origin/main%1\n").arg(QChar(0));
+
+INSTANTIATE_TEST_SUITE_P(Facts, FactsTest,
+    ::testing::Values(FactsCase { "clean", factsWith(0, kPushedMain), true },
+        FactsCase { "twoBranches",
+            factsWith(0, kPushedMain + QString("old%1refs/remotes/origin/old%1[behind 1]\n").arg(QChar(0))),
+            true },
+        FactsCase { "unknown", std::nullopt, false }, FactsCase { "stashed", factsWith(1, kPushedMain), false },
+        FactsCase { "unreadableFolder", factsWith(0, kPushedMain, true), false },
+        FactsCase { "branchesUnknown", factsWith(0, std::nullopt), false },
+        FactsCase { "noLocalBranch", factsWith(0, QString("\n")), false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectExaminerTest, NestedRepositoryRootMustBeSyncedButOtherProjectsDoNotCount)
 {
     GitRepoBuilder repo = syncedProject();
     const QString root = canonical(repo.path());
-    const QString branches = QString("main%1origin/main%1\n").arg(QChar(0));
+    const QString branches = kPushedMain;
     const auto inspectionAt = [&](const QString& url, const QString& repoURL, GitStatus status) {
         const Project project { QUuid::createUuid(), QDir(url).dirName(), url, { ".git" }, repoURL,
             std::nullopt };
-        return ProjectFindings { project, detailsWith(status), {}, QString(), branches };
+        return ProjectFindings { project, detailsWith(status), {}, factsWith(0, branches) };
     };
     const ProjectFindings outer = inspectionAt(root, root, GitStatus::fullySynced());
     const ProjectFindings dirtyClone
