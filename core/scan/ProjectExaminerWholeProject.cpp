@@ -220,6 +220,7 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
     const GitStatus& status = inspection.details.status;
     if (status.isUnknown()) return QStringLiteral("its git state is unknown");
     if (status.isDirty()) return QStringLiteral("it has uncommitted changes");
+    if (status.is<GitStatus::AheadOfRemote>()) return QStringLiteral("it has commits that are not pushed");
     if (status.is<GitStatus::NotARepo>()) return QStringLiteral("it is not a git repository");
     if (!status.is<GitStatus::FullySynced>()) return QStringLiteral("its branch is not in step with a remote branch");
     if (!inspection.project.isRepositoryRoot()) return QStringLiteral("it is not the root of its repository");

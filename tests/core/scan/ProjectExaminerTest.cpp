@@ -1,4 +1,5 @@
 #include "core/scan/ScanEngineTestSupport.h"
+#include "core/scan/WholeProjectCases.h"
 
 #include "git/CanonicalURL.h"
 #include "scan/ProjectExaminer.h"
@@ -81,14 +82,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, BranchLineTest,
         BranchLineCase { "empty", QString(), false }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Each real repository below shows one thing that keeps a whole project from being offered, or one that
-// does not.
-struct WholeProjectCase {
-    const char* name;
-    std::function<void(GitRepoBuilder&)> change;
-    bool offered;
-};
-
 class WholeProjectTest : public ProjectExaminerTest,
                          public ::testing::WithParamInterface<WholeProjectCase> { };
 
@@ -101,43 +94,11 @@ TEST_P(WholeProjectTest, IsOfferedOnlyWhenNothingCouldBeLost)
 
     expectEngineOrder(log);
     EXPECT_EQ(offersWholeProject(log, repo.path()), GetParam().offered);
+    const std::optional<QString> recheck = ProjectExaminer::recheckWholeProject(canonical(repo.path()));
+    EXPECT_EQ(!recheck.has_value(), GetParam().offered) << qPrintable(recheck.value_or("offered"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Repositories, WholeProjectTest,
-    ::testing::Values(WholeProjectCase { "fullySynced", [](GitRepoBuilder&) {}, true },
-        WholeProjectCase { "branchOnlyBehind",
-            [](GitRepoBuilder& repo) {
-                repo.createBranch("feature").commit().push().resetHard("HEAD~1").checkout("main");
-            },
-            true },
-        WholeProjectCase {
-            "nestedCloneSynced", [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner"); }, true },
-        WholeProjectCase { "dirty", [](GitRepoBuilder& repo) { repo.write("notes.txt"); }, false },
-        WholeProjectCase { "unpushedCommit", [](GitRepoBuilder& repo) { repo.commit("local"); }, false },
-        WholeProjectCase { "noRemote",
-            [](GitRepoBuilder& repo) {
-                repo.git({ "remote", "remove", "origin" });
-            },
-            false },
-        WholeProjectCase { "stashed", [](GitRepoBuilder& repo) { repo.write("wip.txt").stash(); }, false },
-        WholeProjectCase { "otherBranchAhead",
-            [](GitRepoBuilder& repo) { repo.createBranch("feature").push().commit().checkout("main"); },
-            false },
-        WholeProjectCase { "otherBranchWithoutUpstream",
-            [](GitRepoBuilder& repo) { repo.createBranch("local-only").commit().checkout("main"); }, false },
-        WholeProjectCase { "otherBranchUpstreamGone",
-            [](GitRepoBuilder& repo) {
-                repo.createBranch("old").push().checkout("main").deleteRemoteBranch("old");
-            },
-            false },
-        WholeProjectCase { "ignoredSettingsFile",
-            [](GitRepoBuilder& repo) {
-                repo.write(".gitignore", "node_modules/\n.env.local\n").commit().push();
-                repo.write(".env.local", "TOKEN=1\n");
-            },
-            false },
-        WholeProjectCase { "nestedCloneDirty",
-            [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); }, false }),
+INSTANTIATE_TEST_SUITE_P(Repositories, WholeProjectTest, ::testing::ValuesIn(wholeProjectCases()),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectExaminerTest, WholeProjectItemComesLastNamesTheProjectAndIsMeasuredWhole)
@@ -204,6 +165,124 @@ TEST_F(ProjectExaminerTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
     EXPECT_EQ(git.count("ls-files --others"), 1);
     EXPECT_EQ(git.count("ls-files -v"), 1);
     EXPECT_EQ(git.runs().size(), 6) << git.runs().join('\n').toStdString();
+}
+
+// A repository's configuration names a program that writes a marker file; a scan and the test made again
+// before the Trash must never start it.
+struct MarkerCase {
+    const char* name;
+    std::function<void(GitRepoBuilder&, const QString& marker)> arm;
+};
+
+class RepositoryProgramTest : public ProjectExaminerTest, public ::testing::WithParamInterface<MarkerCase> {
+public:
+    static QString script(const GitRepoBuilder& repo, const QString& name, const QByteArray& body)
+    {
+        const QString path = repo.scratchPath() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n" + body) > 0);
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+};
+
+TEST_P(RepositoryProgramTest, NeverRuns)
+{
+    GitRepoBuilder repo = syncedProject();
+    const QString marker = repo.scratchPath() + "/ran";
+    GetParam().arm(repo, marker);
+    ASSERT_FALSE(QFile::exists(marker)) << "the setup ran it";
+
+    expectEngineOrder(recordScan(repo.path()));
+    ProjectExaminer::recheckWholeProject(canonical(repo.path()));
+
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// Makes git compare the file's content on the next status, where a filter would run.
+void touchLongAgo(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RepositoryProgramTest,
+    ::testing::Values(
+        MarkerCase { "fileSystemMonitor",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.config("core.fsmonitor",
+                    RepositoryProgramTest::script(repo, "monitor", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+            } },
+        MarkerCase { "signatureDisplay",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.config("gpg.program",
+                    RepositoryProgramTest::script(repo, "signer",
+                        "cat >/dev/null\necho '[GNUPG:] SIG_CREATED D 1 8 00 0 X' >&2\necho '-----BEGIN PGP SIGNATURE-----'\n"
+                        "echo x\necho '-----END PGP SIGNATURE-----'\n"));
+                repo.git({ "commit", "--quiet", "--allow-empty", "-S", "-m", "signed" });
+                repo.commit("on top").push().checkout("HEAD~1"); // a head no branch names: its date is read apart
+                repo.config("gpg.program",
+                    RepositoryProgramTest::script(repo, "verifier", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+                repo.config("log.showSignature", "true");
+            } },
+        MarkerCase { "cleanFilter",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
+                repo.config("filter.mark.clean",
+                    RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n"));
+                touchLongAgo(repo.filePath("package.json"));
+            } },
+        MarkerCase { "processFilter",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
+                repo.config("filter.mark.process",
+                    RepositoryProgramTest::script(repo, "process", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+                repo.config("filter.mark.required", "true");
+                touchLongAgo(repo.filePath("package.json"));
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectExaminerTest, FolderGitCouldNotReadWithholdsTheOffer)
+{
+    GitRepoBuilder repo = syncedProject();
+    FakeTools tools; // git as it warns about a folder it cannot open, and still succeeds
+    tools.add("git",
+        "/usr/bin/git \"$@\"; code=$?\ncase \"$*\" in *status*) echo \"warning: could not open directory "
+        "'private/': Permission denied\" >&2;; esac\nexit $code\n");
+
+    const RecordedScan log = recordScan(repo.path());
+
+    EXPECT_EQ(log.detailsOf(canonical(repo.path()))->status, GitStatus::fullySynced());
+    EXPECT_FALSE(offersWholeProject(log, repo.path()));
+}
+
+TEST_F(ProjectExaminerTest, ItemsOfARepositoryComeWithoutWaitingForOthers)
+{
+    QTemporaryDir dir;
+    GitRepoBuilder slow = syncedProject();
+    GitRepoBuilder quick = syncedProject();
+    ASSERT_TRUE(QDir().rename(slow.path(), dir.path() + "/slow"));
+    ASSERT_TRUE(QDir().rename(quick.path(), dir.path() + "/quick"));
+    FakeTools tools; // git takes its time in one of the repositories
+    tools.add("git", "case \"$*\" in *slow*) sleep 2;; esac\nexec /usr/bin/git \"$@\"\n");
+
+    ScanEngine::Parameters parameters;
+    parameters.width = 2;
+    const RecordedScan log = recordScan(dir.path(), {}, parameters);
+
+    expectEngineOrder(log);
+    const auto statusOf = [&log, &dir](const QString& name) {
+        const Project* project = log.project(canonical(dir.path() + "/" + name));
+        for (size_t i = 0; i < log.events.size(); ++i)
+            if (const auto* status = std::get_if<ScanEvents::GitStatusUpdated>(&log.events[i]))
+                if (project && status->projectID == project->id) return i;
+        return log.events.size();
+    };
+    const std::vector<size_t> items = log.positions<ScanEvents::ItemsClassified>();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_LT(items.front(), statusOf("slow")) << "the quick repository's items waited for the slow one";
+    EXPECT_LT(statusOf("quick"), items.front());
 }
 
 TEST_F(ProjectExaminerTest, ProjectsOutsideRepositoriesRunNoGit)
