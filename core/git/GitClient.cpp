@@ -2,7 +2,13 @@
 
 #include "base/ToolPaths.h"
 
+#include <atomic>
+
 namespace vellumtide::GitClient {
+
+namespace {
+std::atomic<quint64> launches = 0;
+} // namespace
 
 const QStringList& redirectingVariables()
 {
@@ -41,6 +47,7 @@ ProcessResult run(const QStringList& arguments, const QString& folder,
 {
     static const QHash<QString, QString> overrides { { "GIT_OPTIONAL_LOCKS", "0" },
         { "GIT_TERMINAL_PROMPT", "0" } };
+    ++launches;
     return ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::git),
         fullArguments(arguments, folder, filterDrivers), stdinData, overrides, timeout, std::move(stop),
         redirectingVariables());
@@ -56,6 +63,11 @@ std::optional<ProcessResult> answer(const QStringList& arguments, const QString&
     } catch (const ProcessRunnerError&) {
     }
     return std::nullopt;
+}
+
+quint64 launchCount()
+{
+    return launches;
 }
 
 QStringList configListingArguments(const QString& pattern)

@@ -46,6 +46,10 @@ std::optional<ProcessResult> answer(const QStringList& arguments, const QString&
     const std::optional<QByteArray>& stdinData = std::nullopt, std::stop_token stop = {},
     double timeout = defaultTimeout, const QStringList& filterDrivers = {});
 
+// How many times this process has started git through run() and answer(): what a benchmark divides by the
+// repositories it scanned.
+quint64 launchCount();
+
 // One configuration entry: its key (lower case but for a subsection) and its value.
 using ConfigEntry = std::pair<QString, QString>;
 
