@@ -52,7 +52,8 @@ int main(int argc, char** argv)
             using namespace vellumtide::ScanEvents;
             if (const auto* discovered = std::get_if<ProjectDiscovered>(&event)) {
                 ++tally.projects;
-                if (discovered->project.gitRepoURL) tally.repositories.insert(*discovered->project.gitRepoURL);
+                if (discovered->project.gitRepoURL)
+                    tally.repositories.insert(*discovered->project.gitRepoURL);
             } else if (std::holds_alternative<GitStatusUpdated>(event)) {
                 if (!tally.firstGitState) tally.firstGitState = Clock::now();
             } else if (const auto* classified = std::get_if<ItemsClassified>(&event)) {
@@ -73,9 +74,10 @@ int main(int argc, char** argv)
         return point ? secondsBetween(start, *point) : 0.0;
     };
     const auto repositories = static_cast<double>(tally.repositories.size());
-    std::printf("scan: %.3f s wall, %.3f s to the first git state, %.3f s to the first item; %lld projects, "
-                "%lld items, %lld sizes, %lld bytes counted; %.2f git launches per repository (%llu for %.0f); "
-                "peak RSS %.1f MB\n",
+    std::printf(
+        "scan: %.3f s wall, %.3f s to the first git state, %.3f s to the first item; %lld projects, "
+        "%lld items, %lld sizes, %lld bytes counted; %.2f git launches per repository (%llu for %.0f); "
+        "peak RSS %.1f MB\n",
         secondsBetween(start, end), since(tally.firstGitState), since(tally.firstItems), tally.projects,
         tally.items, tally.sizes, tally.bytes,
         repositories > 0 ? static_cast<double>(vellumtide::GitClient::launchCount()) / repositories : 0.0,

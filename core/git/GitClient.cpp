@@ -20,7 +20,8 @@ const QStringList& redirectingVariables()
     return names;
 }
 
-QStringList fullArguments(const QStringList& arguments, const QString& folder, const QStringList& filterDrivers)
+QStringList fullArguments(
+    const QStringList& arguments, const QString& folder, const QStringList& filterDrivers)
 {
     QStringList full { "-C", folder, "-c", "core.quotepath=off", "-c", "core.fsmonitor=false", "-c",
         "log.showSignature=false" };
@@ -29,7 +30,8 @@ QStringList fullArguments(const QStringList& arguments, const QString& folder, c
     static const char* const switchedOff[] = { "clean=", "process=", "smudge=", "required=false" };
     for (const QString& name : filterDrivers)
         for (const char* setting : switchedOff)
-            full << QStringLiteral("-c") << QStringLiteral("filter.") + name + QLatin1Char('.') + QLatin1String(setting);
+            full << QStringLiteral("-c")
+                 << QStringLiteral("filter.") + name + QLatin1Char('.') + QLatin1String(setting);
     return full + arguments;
 }
 

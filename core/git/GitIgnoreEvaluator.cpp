@@ -13,8 +13,8 @@ QSet<QString> checkIgnore(const QStringList& candidates, const QString& folder, 
     QByteArray input;
     for (const QString& candidate : candidates)
         input += candidate.toUtf8() + '\0';
-    const std::optional<ProcessResult> result
-        = GitClient::answer({ "check-ignore", "--stdin", "-z" }, folder, input, std::move(stop), timeout, filterDrivers);
+    const std::optional<ProcessResult> result = GitClient::answer(
+        { "check-ignore", "--stdin", "-z" }, folder, input, std::move(stop), timeout, filterDrivers);
     if (!result) return {};
     const QStringList ignored = GitClient::entries(result->standardOutput);
     return QSet<QString>(ignored.begin(), ignored.end());

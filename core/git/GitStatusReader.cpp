@@ -81,7 +81,8 @@ struct RefListing {
 const QStringList& refListingArguments()
 {
     static const QStringList arguments { "for-each-ref",
-        "--format=%(refname)%00%(refname:short)%00%(upstream)%00%(upstream:track)%00%(objectname)%00%(committerdate:"
+        "--format=%(refname)%00%(refname:short)%00%(upstream)%00%(upstream:track)%00%(objectname)%00%("
+        "committerdate:"
         "unix)",
         "refs/heads", "refs/tags" };
     return arguments;
@@ -134,8 +135,9 @@ GitReading inspect(const QString& folder, std::stop_token stop, double timeout)
     ProcessResult configuration;
     ProcessResult status;
     try {
-        configuration = GitClient::run(GitClient::configListingArguments(QStringLiteral("^(filter|remote|url)\\.")),
-            folder, std::nullopt, stop, timeout);
+        configuration
+            = GitClient::run(GitClient::configListingArguments(QStringLiteral("^(filter|remote|url)\\.")),
+                folder, std::nullopt, stop, timeout);
         const QList<GitClient::ConfigEntry> config = configuration.exitCode == 0
             ? GitClient::configEntries(configuration.standardOutput)
             : QList<GitClient::ConfigEntry> {};
@@ -162,8 +164,8 @@ GitReading inspect(const QString& folder, std::stop_token stop, double timeout)
         const std::optional<QDateTime> date = headDate(folder, summary, refs, stop, timeout, filters);
         const std::optional<QString> remote = preferredRemote(remoteNames(config));
         GitReading::Answer answer { GitDetails { decideStatus(summary, remote.has_value()), summary.branch,
-                                        remote ? std::optional(remoteURL(config, *remote)) : std::nullopt, date,
-                                        summary.changes },
+                                        remote ? std::optional(remoteURL(config, *remote)) : std::nullopt,
+                                        date, summary.changes },
             GitFacts { summary.stashCount, refs ? std::optional(refs->localBranches) : std::nullopt,
                 refs ? refs->tags : QStringList {}, summary.headCommit, filters,
                 status.errorText().contains(QLatin1String("could not open directory")) } };
@@ -269,8 +271,8 @@ QStringList remoteNames(const QList<GitClient::ConfigEntry>& config)
 QString remoteURL(const QList<GitClient::ConfigEntry>& config, const QString& remote)
 {
     const QString urlKey = QLatin1String("remote.") + remote + QLatin1String(".url");
-    const auto configured = std::find_if(
-        config.cbegin(), config.cend(), [&urlKey](const GitClient::ConfigEntry& entry) { return entry.first == urlKey; });
+    const auto configured = std::find_if(config.cbegin(), config.cend(),
+        [&urlKey](const GitClient::ConfigEntry& entry) { return entry.first == urlKey; });
     const QString url = configured != config.cend() ? configured->second : remote;
 
     // Of the rewrites whose prefix the URL starts with, the longest wins; of equal ones, the first.

@@ -4,10 +4,14 @@
 #include "git/GitIgnoreEvaluator.h"
 #include "git/GitStatusReader.h"
 #include "scan/Classifier.h"
+#include "scan/DirectoryReader.h"
 #include "scan/ScanEngine.h"
+
+#include <QFile>
 
 #include <charconv>
 #include <optional>
+#include <sys/stat.h>
 
 namespace vellumtide::ProjectExaminer {
 
@@ -33,6 +37,34 @@ QSet<QString> ignoredCandidates(const RepoGroup& group,
     }
     return GitIgnoreEvaluator::checkIgnore(
         candidates, *group.repoURL, context.stop, context.gitTimeout, filterDrivers);
+}
+
+// Whether `folder` or one of its direct subfolders is the working tree of a repository (vendor/other/.git):
+// work of its own may live there, so the folder must not be pre-selected. Deeper ones are left to the
+// whole-project test, which looks everywhere.
+bool holdsRepository(const QString& folder, const DirectoryOpener& opener)
+{
+    const auto isWorkingTree = [](const QString& path) {
+        struct stat info { };
+        return ::lstat(QFile::encodeName(path + QLatin1String("/.git")).constData(), &info) == 0;
+    };
+    DirectoryReader reader = DirectoryReader::open(folder, opener);
+    for (const DirectoryEntry& entry : reader.entries()) {
+        if (entry.rawName == ".git") return true;
+        const std::optional<QString> name = entry.name();
+        if (name && entry.type == DirectoryEntry::Type::directory
+            && isWorkingTree(folder + QLatin1Char('/') + *name))
+            return true;
+    }
+    return false;
+}
+
+// Items that would be pre-selected but hold a repository are only offered with caution.
+void cautionWhereRepositoriesAre(QList<CleanableItem>& items, const DirectoryOpener& opener)
+{
+    for (CleanableItem& item : items)
+        if (item.confidence == CleanConfidence::safe && holdsRepository(item.url, opener))
+            item.confidence = CleanConfidence::caution;
 }
 
 QStringList sortedByPath(const QSet<QString>& paths)
@@ -80,6 +112,7 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
         const QStringList candidates = sortedByPath(candidatesByProject.value(project.id));
         QList<CleanableItem> items = Classifier::classify(
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
+        if (group.repoURL) cautionWhereRepositoriesAre(items, context.opener);
         inspections.append({ project, details, std::move(items), facts });
     }
     return inspections;

@@ -23,7 +23,9 @@ namespace ProjectExaminer {
 // Phase A for one group: reads the repository's git state once, sends GitStatusUpdated for each project
 // of the group (all with the same details), asks git once which candidates it ignores, lists stashes and
 // local branches when the repository is fully synced and one of the projects is its root, and
-// classifies each project's candidates (sorted by path). One inspection per project, in group order;
+// classifies each project's candidates (sorted by path); in a repository, an item that would be safe but
+// holds a repository of its own (in it or a direct subfolder) is only caution, so that it is not
+// pre-selected. One inspection per project, in group order;
 // an empty list when the scan is stopped before the last project is classified (no git runs when it
 // was stopped before the call). A group without a repository runs no git at all.
 //

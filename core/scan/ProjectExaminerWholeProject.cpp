@@ -36,7 +36,8 @@ bool allBranchesPushed(const QString& listing, bool needsOne)
 {
     const QStringList lines = listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return (!needsOne || !lines.isEmpty())
-        && std::all_of(lines.cbegin(), lines.cend(), [](const QString& line) { return isBranchPushed(line); });
+        && std::all_of(
+            lines.cbegin(), lines.cend(), [](const QString& line) { return isBranchPushed(line); });
 }
 
 bool nestedRootsAreSynced(const Project& project, const QList<ProjectFindings>& among)
@@ -89,7 +90,8 @@ bool mayHaveWorktrees(const QString& folder)
 Blocker otherWorktreesBlocker(const Repository& repository, QStringList& commits)
 {
     if (!mayHaveWorktrees(repository.folder)) return std::nullopt;
-    const std::optional<ProcessResult> listing = repository.answer({ "worktree", "list", "--porcelain", "-z" });
+    const std::optional<ProcessResult> listing
+        = repository.answer({ "worktree", "list", "--porcelain", "-z" });
     if (!listing) return QStringLiteral("git could not list its worktrees");
     const QString own = QDir(repository.folder).canonicalPath();
     for (const Worktree& worktree : worktrees(listing->standardOutput)) {
@@ -222,7 +224,8 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
     if (status.isDirty()) return QStringLiteral("it has uncommitted changes");
     if (status.is<GitStatus::AheadOfRemote>()) return QStringLiteral("it has commits that are not pushed");
     if (status.is<GitStatus::NotARepo>()) return QStringLiteral("it is not a git repository");
-    if (!status.is<GitStatus::FullySynced>()) return QStringLiteral("its branch is not in step with a remote branch");
+    if (!status.is<GitStatus::FullySynced>())
+        return QStringLiteral("its branch is not in step with a remote branch");
     if (!inspection.project.isRepositoryRoot()) return QStringLiteral("it is not the root of its repository");
     const std::optional<GitFacts>& facts = inspection.facts;
     if (!facts) return QStringLiteral("its git state is unknown");
@@ -245,7 +248,8 @@ Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& 
     if (!ignored->isEmpty()) return QStringLiteral("git ignores files in it that are not build output");
     QStringList commits = inspection.facts->tagCommits;
     if (Blocker blocker = otherWorktreesBlocker(repository, commits)) return blocker;
-    if (!areOnRemotes(repository, commits)) return QStringLiteral("a tag or worktree of it has commits that are not pushed");
+    if (!areOnRemotes(repository, commits))
+        return QStringLiteral("a tag or worktree of it has commits that are not pushed");
     if (Blocker blocker = overlookedFilesBlocker(repository)) return blocker;
     return nestedRepositoriesBlocker(inspection.project, context);
 }
@@ -278,8 +282,8 @@ std::optional<QString> recheckWholeProject(
         repository, std::nullopt };
     const GitReading reading = repository ? GitStatusReader::details(projectURL, context.stop, gitTimeout)
                                           : GitReading { GitReading::Answer { GitDetails::notARepo(), {} } };
-    const ProjectFindings findings { project, reading.details() ? *reading.details() : unreadableDetails(), {},
-        repository && reading.facts() ? std::optional(*reading.facts()) : std::nullopt };
+    const ProjectFindings findings { project, reading.details() ? *reading.details() : unreadableDetails(),
+        {}, repository && reading.facts() ? std::optional(*reading.facts()) : std::nullopt };
     const std::optional<QString> blocker = wholeProjectBlocker(findings, {}, context);
     if (!blocker) return std::nullopt;
     return QStringLiteral("No longer re-clonable: ") + *blocker;

@@ -131,7 +131,8 @@ private:
             m_changed.wait(lock, m_context.stop, [this] { return hasWork() || isFinished(); });
             if (m_context.stop.stop_requested() || isFinished()) return;
             if (std::optional<ProjectFindings> ready = takeReadyReport()) {
-                const QList<ProjectFindings> among = looksInside(*ready) ? m_inspections : QList<ProjectFindings> {};
+                const QList<ProjectFindings> among
+                    = looksInside(*ready) ? m_inspections : QList<ProjectFindings> {};
                 lock.unlock();
                 ProjectExaminer::report(*ready, among, m_context);
                 lock.lock();

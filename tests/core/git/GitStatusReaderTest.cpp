@@ -98,7 +98,8 @@ TEST(GitStatusReaderParseTest, BranchUpstreamAndAheadCount)
     } cases[] = {
         { { "# branch.head main", "# branch.upstream origin/main", "# branch.ab +0 -3" },
             Summary { {}, "main", true, 0, 0, std::nullopt } },
-        { { "# branch.head (detached)" }, Summary { {}, std::nullopt, false, std::nullopt, 0, std::nullopt } },
+        { { "# branch.head (detached)" },
+            Summary { {}, std::nullopt, false, std::nullopt, 0, std::nullopt } },
         { { "# branch.head dev", "# branch.upstream origin/dev" },
             Summary { {}, "dev", true, std::nullopt, 0, std::nullopt } },
         { { "# branch.ab  -1  +2" }, Summary { {}, std::nullopt, false, 2, 0, std::nullopt } },

@@ -63,16 +63,21 @@ TEST_P(BranchLineTest, TellsWhetherTheBranchHasNothingUnpushed)
 INSTANTIATE_TEST_SUITE_P(Lines, BranchLineTest,
     ::testing::Values(
         BranchLineCase { "inStep", QString("main%1refs/remotes/origin/main%1").arg(QChar(0)), true },
-        BranchLineCase { "behind4", QString("main%1refs/remotes/origin/main%1[behind 4]").arg(QChar(0)), true },
-        BranchLineCase { "behind0", QString("main%1refs/remotes/origin/main%1[behind 0]").arg(QChar(0)), false },
-        BranchLineCase { "behindNothing", QString("main%1refs/remotes/origin/main%1[behind ]").arg(QChar(0)), false },
-        BranchLineCase { "behindLetters", QString("main%1refs/remotes/origin/main%1[behind four]").arg(QChar(0)), false },
-        BranchLineCase { "behindNegative", QString("main%1refs/remotes/origin/main%1[behind -4]").arg(QChar(0)), false },
+        BranchLineCase {
+            "behind4", QString("main%1refs/remotes/origin/main%1[behind 4]").arg(QChar(0)), true },
+        BranchLineCase {
+            "behind0", QString("main%1refs/remotes/origin/main%1[behind 0]").arg(QChar(0)), false },
+        BranchLineCase {
+            "behindNothing", QString("main%1refs/remotes/origin/main%1[behind ]").arg(QChar(0)), false },
+        BranchLineCase {
+            "behindLetters", QString("main%1refs/remotes/origin/main%1[behind four]").arg(QChar(0)), false },
+        BranchLineCase {
+            "behindNegative", QString("main%1refs/remotes/origin/main%1[behind -4]").arg(QChar(0)), false },
         BranchLineCase { "behindTooMany",
             QString("main%1refs/remotes/origin/main%1[behind 99999999999999999999]").arg(QChar(0)), false },
         BranchLineCase { "ahead", QString("main%1refs/remotes/origin/main%1[ahead 2]").arg(QChar(0)), false },
-        BranchLineCase {
-            "aheadAndBehind", QString("main%1refs/remotes/origin/main%1[ahead 1, behind 2]").arg(QChar(0)), false },
+        BranchLineCase { "aheadAndBehind",
+            QString("main%1refs/remotes/origin/main%1[ahead 1, behind 2]").arg(QChar(0)), false },
         BranchLineCase { "gone", QString("main%1refs/remotes/origin/main%1[gone]").arg(QChar(0)), false },
         BranchLineCase { "noUpstream", QString("main%1%1").arg(QChar(0)), false },
         BranchLineCase { "noName", QString("%1refs/remotes/origin/main%1").arg(QChar(0)), false },
@@ -204,26 +209,30 @@ void touchLongAgo(const QString& path)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(file.setFileTime(
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, RepositoryProgramTest,
-    ::testing::Values(
-        MarkerCase { "fileSystemMonitor",
-            [](GitRepoBuilder& repo, const QString& marker) {
-                repo.config("core.fsmonitor",
-                    RepositoryProgramTest::script(repo, "monitor", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
-            } },
+    ::testing::Values(MarkerCase { "fileSystemMonitor",
+                          [](GitRepoBuilder& repo, const QString& marker) {
+                              repo.config("core.fsmonitor",
+                                  RepositoryProgramTest::script(
+                                      repo, "monitor", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+                          } },
         MarkerCase { "signatureDisplay",
             [](GitRepoBuilder& repo, const QString& marker) {
                 repo.config("gpg.program",
                     RepositoryProgramTest::script(repo, "signer",
-                        "cat >/dev/null\necho '[GNUPG:] SIG_CREATED D 1 8 00 0 X' >&2\necho '-----BEGIN PGP SIGNATURE-----'\n"
+                        "cat >/dev/null\necho '[GNUPG:] SIG_CREATED D 1 8 00 0 X' >&2\necho '-----BEGIN PGP "
+                        "SIGNATURE-----'\n"
                         "echo x\necho '-----END PGP SIGNATURE-----'\n"));
                 repo.git({ "commit", "--quiet", "--allow-empty", "-S", "-m", "signed" });
-                repo.commit("on top").push().checkout("HEAD~1"); // a head no branch names: its date is read apart
+                repo.commit("on top").push().checkout(
+                    "HEAD~1"); // a head no branch names: its date is read apart
                 repo.config("gpg.program",
-                    RepositoryProgramTest::script(repo, "verifier", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+                    RepositoryProgramTest::script(
+                        repo, "verifier", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
                 repo.config("log.showSignature", "true");
             } },
         MarkerCase { "cleanFilter",
@@ -237,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, RepositoryProgramTest,
             [](GitRepoBuilder& repo, const QString& marker) {
                 repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
                 repo.config("filter.mark.process",
-                    RepositoryProgramTest::script(repo, "process", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+                    RepositoryProgramTest::script(
+                        repo, "process", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
                 repo.config("filter.mark.required", "true");
                 touchLongAgo(repo.filePath("package.json"));
             } }),
@@ -311,6 +321,19 @@ TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
     EXPECT_EQ(itemSummaries(*log.itemsOf(canonical(repo.path()))),
         QStringList({ "build:buildOutput:safe", "dist:buildOutput:caution", "logs:unknown:ignoredButUnknown",
             "node_modules:dependencies:safe" }));
+}
+
+TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
+{
+    GitRepoBuilder repo = syncedProject();
+    repo.write(".gitignore", "node_modules/\nvendor/\n").commit().push();
+    repo.nested("vendor/other").write("lib.go").commit();
+    repo.write("vendor/modules.txt");
+
+    const RecordedScan log = recordScan(repo.path());
+
+    EXPECT_EQ(itemSummaries(*log.itemsOf(canonical(repo.path()))),
+        QStringList({ "node_modules:dependencies:safe", "vendor:dependencies:caution" }));
 }
 
 // A repository whose state git cannot give must never look safe.
@@ -406,7 +429,8 @@ INSTANTIATE_TEST_SUITE_P(Facts, FactsTest,
         FactsCase { "twoBranches",
             factsWith(0, kPushedMain + QString("old%1refs/remotes/origin/old%1[behind 1]\n").arg(QChar(0))),
             true },
-        FactsCase { "unknown", std::nullopt, false }, FactsCase { "stashed", factsWith(1, kPushedMain), false },
+        FactsCase { "unknown", std::nullopt, false },
+        FactsCase { "stashed", factsWith(1, kPushedMain), false },
         FactsCase { "unreadableFolder", factsWith(0, kPushedMain, true), false },
         FactsCase { "branchesUnknown", factsWith(0, std::nullopt), false },
         FactsCase { "noLocalBranch", factsWith(0, QString("\n")), false }),

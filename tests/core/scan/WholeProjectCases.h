@@ -55,29 +55,37 @@ inline QList<WholeProjectCase> wholeProjectCases()
     return {
         { "fullySynced", [](Repo&) {}, true },
         { "branchOnlyBehind",
-            [](Repo& repo) { repo.createBranch("feature").commit().push().resetHard("HEAD~1").checkout("main"); },
+            [](Repo& repo) {
+                repo.createBranch("feature").commit().push().resetHard("HEAD~1").checkout("main");
+            },
             true },
         { "nestedCloneSynced", [](Repo& repo) { addNestedClone(repo, "libs/inner"); }, true },
         { "dirty", [](Repo& repo) { repo.write("notes.txt"); }, false },
         { "unpushedCommit", [](Repo& repo) { repo.commit("local"); }, false },
-        { "noRemote", [](Repo& repo) { repo.git({ "remote", "remove", "origin" }); }, false },
-        { "stashed", [](Repo& repo) { repo.write("wip.txt").stash(); }, false },
-        { "otherBranchAhead", [](Repo& repo) { repo.createBranch("feature").push().commit().checkout("main"); },
+        { "noRemote",
+            [](Repo& repo) {
+                repo.git({ "remote", "remove", "origin" });
+            },
             false },
+        { "stashed", [](Repo& repo) { repo.write("wip.txt").stash(); }, false },
+        { "otherBranchAhead",
+            [](Repo& repo) { repo.createBranch("feature").push().commit().checkout("main"); }, false },
         { "otherBranchWithoutUpstream",
             [](Repo& repo) { repo.createBranch("local-only").commit().checkout("main"); }, false },
         { "otherBranchUpstreamGone",
-            [](Repo& repo) { repo.createBranch("old").push().checkout("main").deleteRemoteBranch("old"); }, false },
+            [](Repo& repo) { repo.createBranch("old").push().checkout("main").deleteRemoteBranch("old"); },
+            false },
         { "ignoredSettingsFile",
             [](Repo& repo) {
                 repo.write(".gitignore", "node_modules/\n.env.local\n").commit().push();
                 repo.write(".env.local", "TOKEN=1\n");
             },
             false },
-        { "nestedCloneDirty", [](Repo& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); }, false,
-            true },
+        { "nestedCloneDirty", [](Repo& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); },
+            false, true },
         { "untrackedHiddenByTheRepository",
-            [](Repo& repo) { repo.config("status.showUntrackedFiles", "no").write("notes.txt"); }, false, true },
+            [](Repo& repo) { repo.config("status.showUntrackedFiles", "no").write("notes.txt"); }, false,
+            true },
         { "untrackedHiddenByTheUser",
             [](Repo& repo) {
                 appendToFile(QDir::homePath() + "/.gitconfig", "[status]\n\tshowUntrackedFiles = no\n");
@@ -107,14 +115,18 @@ inline QList<WholeProjectCase> wholeProjectCases()
             [](Repo& repo) { appendToFile(addDetachedWorktree(repo) + "/package.json", "\n"); }, false },
         { "otherWorktreeWithACommitOfItsOwn",
             [](Repo& repo) {
-                repo.git({ "-C", addDetachedWorktree(repo), "commit", "--quiet", "--allow-empty", "-m", "mine" });
+                repo.git(
+                    { "-C", addDetachedWorktree(repo), "commit", "--quiet", "--allow-empty", "-m", "mine" });
             },
             false },
         { "otherWorktreeClean", [](Repo& repo) { addDetachedWorktree(repo); }, true },
         { "tagNotOnARemote", [](Repo& repo) { repo.commit("tagged").tag("v1").resetHard("HEAD~1"); }, false },
         { "tagOnARemote", [](Repo& repo) { repo.tag("v1"); }, true },
         { "upstreamIsALocalBranch",
-            [](Repo& repo) { repo.git({ "branch", "--quiet", "--track", "topic", "main" }); }, false },
+            [](Repo& repo) {
+                repo.git({ "branch", "--quiet", "--track", "topic", "main" });
+            },
+            false },
         { "submoduleSynced", [](Repo& repo) { addSyncedSubmodule(repo); }, true },
         { "submoduleDirty", [](Repo& repo) { addSyncedSubmodule(repo).write("scratch.c"); }, false },
         { "submoduleDirtyIgnoredByConfig",
