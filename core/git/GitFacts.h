@@ -16,8 +16,9 @@ struct GitFacts {
     // tracking summary (empty when in step, else "[ahead 2]", "[behind 3]", "[gone]" …). Absent when git
     // gave no listing.
     std::optional<QString> localBranches;
-    // The commit each tag names (annotated tags peeled), in git's order.
-    QStringList tagCommits;
+    // The object each tag names (an annotated tag's own object, which git peels to its commit), in git's
+    // order.
+    QStringList tagObjects;
     // HEAD's commit; absent before the first commit.
     std::optional<QString> headCommit;
     // The filter drivers the repository's configuration defines; every later git run switches them off.

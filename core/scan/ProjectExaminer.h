@@ -17,13 +17,12 @@
 
 namespace vellumtide {
 
-// The work of a scan's two phases: inspecting one repository group, then reporting one project.
+// The work of a scan after its walk: inspecting one repository group, then reporting each of its projects.
 namespace ProjectExaminer {
 
-// Phase A for one group: reads the repository's git state once, sends GitStatusUpdated for each project
-// of the group (all with the same details), asks git once which candidates it ignores, lists stashes and
-// local branches when the repository is fully synced and one of the projects is its root, and
-// classifies each project's candidates (sorted by path); in a repository, an item that would be safe but
+// For one group: reads the repository's git state once (details, stashes, branches, tags; see
+// GitStatusReader::details), sends GitStatusUpdated for each project of the group (all with the same
+// details), asks git once which candidates it ignores, and classifies each project's candidates (sorted by path); in a repository, an item that would be safe but
 // holds a repository of its own (in it or a direct subfolder) is only caution, so that it is not
 // pre-selected. One inspection per project, in group order;
 // an empty list when the scan is stopped before the last project is classified (no git runs when it
@@ -35,7 +34,7 @@ namespace ProjectExaminer {
 QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<QString>>& candidatesByProject,
     const ScanContext& context);
 
-// Phase B for one project: decides whether the whole project may be offered for removal (see
+// For one project: decides whether the whole project may be offered for removal (see
 // mayOfferWholeProject), sends ItemsClassified (also with no item), then measures every item, the
 // whole-project item included. `among` is every inspection of the scan. Does nothing once stopped.
 void report(

@@ -200,7 +200,7 @@ Blocker nestedRepositoryBlocker(const QString& folder, const ScanContext& contex
     if (facts->stashCount > 0) return why + QStringLiteral("has stashed changes");
     if (!facts->localBranches || !allBranchesPushed(*facts->localBranches, false))
         return why + QStringLiteral("has a branch that is not pushed");
-    QStringList commits = facts->tagCommits;
+    QStringList commits = facts->tagObjects;
     if (facts->headCommit) commits.append(*facts->headCommit);
     if (!areOnRemotes({ folder, facts->filterDrivers, context }, commits))
         return why + QStringLiteral("has commits that are not pushed");
@@ -246,7 +246,7 @@ Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& 
         repository.folder, context.stop, context.gitTimeout, repository.filterDrivers);
     if (!ignored) return QStringLiteral("git could not list what it ignores");
     if (!ignored->isEmpty()) return QStringLiteral("git ignores files in it that are not build output");
-    QStringList commits = inspection.facts->tagCommits;
+    QStringList commits = inspection.facts->tagObjects;
     if (Blocker blocker = otherWorktreesBlocker(repository, commits)) return blocker;
     if (!areOnRemotes(repository, commits))
         return QStringLiteral("a tag or worktree of it has commits that are not pushed");

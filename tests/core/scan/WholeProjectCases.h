@@ -122,6 +122,11 @@ inline QList<WholeProjectCase> wholeProjectCases()
         { "otherWorktreeClean", [](Repo& repo) { addDetachedWorktree(repo); }, true },
         { "tagNotOnARemote", [](Repo& repo) { repo.commit("tagged").tag("v1").resetHard("HEAD~1"); }, false },
         { "tagOnARemote", [](Repo& repo) { repo.tag("v1"); }, true },
+        { "annotatedTagOnARemote",
+            [](Repo& repo) {
+                repo.git({ "tag", "-a", "-m", "release", "v1" });
+            },
+            true },
         { "upstreamIsALocalBranch",
             [](Repo& repo) {
                 repo.git({ "branch", "--quiet", "--track", "topic", "main" });
