@@ -81,9 +81,8 @@ struct RefListing {
 const QStringList& refListingArguments()
 {
     static const QStringList arguments { "for-each-ref",
-        "--format=%(refname)%00%(refname:short)%00%(upstream)%00%(upstream:track)%00%(objectname)%00%("
-        "committerdate:"
-        "unix)",
+        QStringLiteral("--format=%(refname)%00%(refname:short)%00%(upstream)%00%(upstream:track)")
+            + QStringLiteral("%00%(objectname)%00%(committerdate:unix)"),
         "refs/heads", "refs/tags" };
     return arguments;
 }
@@ -130,46 +129,52 @@ GitReading::Failure failureOf(const ProcessRunnerError& error)
     return { reason, error.message() };
 }
 
-GitReading inspect(const QString& folder, std::stop_token stop, double timeout)
+// Git failed in `folder`: no repository there, or one whose state is unknown.
+GitReading failedRun(const QString& folder, const QString& what, const ProcessResult& result)
 {
-    ProcessResult configuration;
-    ProcessResult status;
+    if (!mayLieInRepository(folder)) return { GitReading::Answer { GitDetails::notARepo(), {} } };
+    return { GitReading::Failure { Reason::gitFailed,
+        QStringLiteral("git %1 exited with %2: %3")
+            .arg(what)
+            .arg(result.exitCode)
+            .arg(result.errorText().trimmed()) } };
+}
+
+GitReading::Answer answerOf(const QList<GitClient::ConfigEntry>& config, const StatusSummary& summary,
+    const ProcessResult& status, const std::optional<RefListing>& refs, const std::optional<QDateTime>& date,
+    const QStringList& filters)
+{
+    const std::optional<QString> remote = preferredRemote(remoteNames(config));
+    return { GitDetails { decideStatus(summary, remote.has_value()), summary.branch,
+                 remote ? std::optional(remoteURL(config, *remote)) : std::nullopt, date, summary.changes },
+        GitFacts { summary.stashCount, refs ? std::optional(refs->localBranches) : std::nullopt,
+            refs ? refs->tags : QStringList {}, summary.headCommit, filters,
+            status.errorText().contains(QLatin1String("could not open directory")) } };
+}
+
+GitReading inspect(const QString& folder, const std::stop_token& stop, double timeout)
+{
     try {
-        configuration
+        // The configuration comes first: the status run must already switch off its filter drivers.
+        const ProcessResult configuration
             = GitClient::run(GitClient::configListingArguments(QStringLiteral("^(filter|remote|url)\\.")),
                 folder, std::nullopt, stop, timeout);
-        const QList<GitClient::ConfigEntry> config = configuration.exitCode == 0
-            ? GitClient::configEntries(configuration.standardOutput)
-            : QList<GitClient::ConfigEntry> {};
+        if (configuration.exitCode > 1) return failedRun(folder, QStringLiteral("config"), configuration);
+        const QList<GitClient::ConfigEntry> config = GitClient::configEntries(
+            configuration.exitCode == 0 ? configuration.standardOutput : QByteArray());
         const QStringList filters = GitClient::filterDrivers(config);
-        status = GitClient::run(statusArguments(), folder, std::nullopt, stop, timeout, filters);
-        if (status.exitCode != 0) {
-            if (!mayLieInRepository(folder)) return { GitReading::Answer { GitDetails::notARepo(), {} } };
-            return { GitReading::Failure { Reason::gitFailed,
-                QStringLiteral("git status exited with %1: %2")
-                    .arg(status.exitCode)
-                    .arg(status.errorText().trimmed()) } };
-        }
-        if (configuration.exitCode > 1) {
-            return { GitReading::Failure { Reason::gitFailed,
-                QStringLiteral("git config exited with %1: %2")
-                    .arg(configuration.exitCode)
-                    .arg(configuration.errorText().trimmed()) } };
-        }
-        const StatusSummary summary = parseStatus(status.standardOutput);
+
+        const ProcessResult status
+            = GitClient::run(statusArguments(), folder, std::nullopt, stop, timeout, filters);
+        if (status.exitCode != 0) return failedRun(folder, QStringLiteral("status"), status);
+
         const std::optional<ProcessResult> listing
             = GitClient::answer(refListingArguments(), folder, std::nullopt, stop, timeout, filters);
         const std::optional<RefListing> refs
             = listing ? std::optional(parseRefs(listing->outputText())) : std::nullopt;
+        const StatusSummary summary = parseStatus(status.standardOutput);
         const std::optional<QDateTime> date = headDate(folder, summary, refs, stop, timeout, filters);
-        const std::optional<QString> remote = preferredRemote(remoteNames(config));
-        GitReading::Answer answer { GitDetails { decideStatus(summary, remote.has_value()), summary.branch,
-                                        remote ? std::optional(remoteURL(config, *remote)) : std::nullopt,
-                                        date, summary.changes },
-            GitFacts { summary.stashCount, refs ? std::optional(refs->localBranches) : std::nullopt,
-                refs ? refs->tags : QStringList {}, summary.headCommit, filters,
-                status.errorText().contains(QLatin1String("could not open directory")) } };
-        return { answer };
+        return { answerOf(config, summary, status, refs, date, filters) };
     } catch (const ProcessRunnerError& error) {
         return { failureOf(error) };
     }
