@@ -1,5 +1,6 @@
 #include "git/GitStatusReader.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -129,6 +130,35 @@ GitReading::Failure failureOf(const ProcessRunnerError& error)
     return { reason, error.message() };
 }
 
+// The filter drivers the submodules' own configurations define, at any depth. A status run looks into each
+// submodule with a git of its own, which gets this run's options but reads the submodule's configuration.
+// Paths that .gitmodules names outside the folder are not followed.
+QStringList submoduleFilterDrivers(
+    const QString& folder, const std::stop_token& stop, double timeout, int depth = 0)
+{
+    constexpr int deepest = 8;
+    if (depth >= deepest || !QFileInfo::exists(folder + QLatin1String("/.gitmodules"))) return {};
+    const ProcessResult listing = GitClient::run(
+        { "config", "--file", ".gitmodules", "-z", "--get-regexp", "^submodule\\..*\\.path$" }, folder,
+        std::nullopt, stop, timeout);
+    QStringList names;
+    for (const auto& [key, path] :
+        GitClient::configEntries(listing.exitCode == 0 ? listing.standardOutput : QByteArray())) {
+        if (path.isEmpty() || QDir::isAbsolutePath(path)
+            || path.split(QLatin1Char('/')).contains(QLatin1String("..")))
+            continue;
+        const QString submodule = folder + QLatin1Char('/') + path;
+        if (!QFileInfo::exists(submodule + QLatin1String("/.git"))) continue;
+        const ProcessResult own
+            = GitClient::run(GitClient::configListingArguments(QStringLiteral("^filter\\.")), submodule,
+                std::nullopt, stop, timeout);
+        if (own.exitCode == 0)
+            names += GitClient::filterDrivers(GitClient::configEntries(own.standardOutput));
+        names += submoduleFilterDrivers(submodule, stop, timeout, depth + 1);
+    }
+    return names;
+}
+
 // Git failed in `folder`: no repository there, or one whose state is unknown.
 GitReading failedRun(const QString& folder, const QString& what, const ProcessResult& result)
 {
@@ -162,7 +192,9 @@ GitReading inspect(const QString& folder, const std::stop_token& stop, double ti
         if (configuration.exitCode > 1) return failedRun(folder, QStringLiteral("config"), configuration);
         const QList<GitClient::ConfigEntry> config = GitClient::configEntries(
             configuration.exitCode == 0 ? configuration.standardOutput : QByteArray());
-        const QStringList filters = GitClient::filterDrivers(config);
+        QStringList filters
+            = GitClient::filterDrivers(config) + submoduleFilterDrivers(folder, stop, timeout);
+        filters.removeDuplicates();
 
         const ProcessResult status
             = GitClient::run(statusArguments(), folder, std::nullopt, stop, timeout, filters);

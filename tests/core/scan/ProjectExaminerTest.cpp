@@ -242,6 +242,15 @@ INSTANTIATE_TEST_SUITE_P(Programs, RepositoryProgramTest,
                     RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n"));
                 touchLongAgo(repo.filePath("package.json"));
             } },
+        MarkerCase { "cleanFilterOfASubmodule",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                GitRepoBuilder submodule = addSyncedSubmodule(repo);
+                submodule.write(".gitattributes", "*.c filter=mark\n").commit().push("origin");
+                repo.commit("record lib").push();
+                submodule.config("filter.mark.clean",
+                    RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n"));
+                touchLongAgo(submodule.filePath("lib.c"));
+            } },
         MarkerCase { "processFilter",
             [](GitRepoBuilder& repo, const QString& marker) {
                 repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
