@@ -149,6 +149,23 @@ TEST_F(ProjectDetailViewTest, UncommittedChangesShowTheCardAndPreselectNothing)
     EXPECT_EQ(child<LineLabel>(*view->gitLine()->entries().at(0), QString())->color(), Color::warning);
 }
 
+TEST_F(ProjectDetailViewTest, RepositoryGitCouldNotReadSaysSoAndWhyNothingIsPreselected)
+{
+    const Project app = makeProject(kRoot + "/app");
+    const CleanableItem modules = makeItem(app, "node_modules");
+    startScan(kRoot,
+        { Events::ProjectDiscovered { app },
+            Events::GitStatusUpdated { app.id, detailsWith(GitStatus::dirty(0)) },
+            Events::ItemsClassified { app.id, { modules } } });
+    auto view = page(app);
+
+    EXPECT_EQ(entryTexts(*view->gitLine()).value(0), "git state unknown");
+    ASSERT_NE(view->unsyncedCard(), nullptr);
+    EXPECT_EQ(child<LineLabel>(*view->unsyncedCard(), "unsyncedHeadline")->text(),
+        "Git could not read this repository's state. Nothing was pre-selected.");
+    EXPECT_FALSE(view->itemRows().first()->isTicked());
+}
+
 struct StatusCase {
     GitStatus status;
     QString label;
