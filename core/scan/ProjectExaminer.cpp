@@ -62,9 +62,11 @@ bool holdsRepository(const QString& folder, const DirectoryOpener& opener)
 // Items that would be pre-selected but hold a repository are only offered with caution.
 void cautionWhereRepositoriesAre(QList<CleanableItem>& items, const DirectoryOpener& opener)
 {
-    for (CleanableItem& item : items)
-        if (item.confidence == CleanConfidence::safe && holdsRepository(item.url, opener))
-            item.confidence = CleanConfidence::caution;
+    for (CleanableItem& item : items) {
+        if (item.confidence != CleanConfidence::safe || !holdsRepository(item.url, opener)) continue;
+        item.confidence = CleanConfidence::caution;
+        item.holdsRepository = true;
+    }
 }
 
 QStringList sortedByPath(const QSet<QString>& paths)

@@ -283,6 +283,16 @@ TEST_F(ProjectDetailViewTest, OtherClonesOfTheRemoteGiveOneDuplicateNote)
     EXPECT_EQ(entries.at(2)->toolTip(), "Same remote also cloned at:\n" + kRoot + "/copy\n" + kRoot + "/old");
 }
 
+TEST(ItemRowPaths, AFolderHoldingARepositorySaysSo)
+{
+    vellumtide::CleanableItem item;
+    item.url = QStringLiteral("/work/projects/app/vendor");
+    const std::optional<QString> root = QStringLiteral("/work/projects");
+    EXPECT_EQ(ItemRow::subtitle(item, root), "app/vendor");
+    item.holdsRepository = true;
+    EXPECT_EQ(ItemRow::subtitle(item, root), "app/vendor · holds a repository");
+}
+
 TEST(ItemRowPaths, AreShortenedOnlyInsideTheScannedFolder)
 {
     const std::optional<QString> root = QStringLiteral("/work/projects");

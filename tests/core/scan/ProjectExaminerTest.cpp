@@ -345,6 +345,8 @@ TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
 
     EXPECT_EQ(itemSummaries(*log.itemsOf(canonical(repo.path()))),
         QStringList({ "node_modules:dependencies:safe", "vendor:dependencies:caution" }));
+    for (const CleanableItem& item : *log.itemsOf(canonical(repo.path())))
+        EXPECT_EQ(item.holdsRepository, item.name == "vendor") << qPrintable(item.name);
 }
 
 // A repository whose state git cannot give must never look safe.
