@@ -1,17 +1,99 @@
 #include "agents/AgentRelinker.h"
 
+#include "agents/CodexTransaction.h"
+#include "agents/RelinkBackup.h"
+#include "agents/RelinkSteps.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QTextBoundaryFinder>
 
 namespace vellumtide {
 
+using relink::FileEdit;
+using relink::PlannedEdits;
+
 namespace {
+
 bool isAsciiLetterOrDigit(QStringView character)
 {
     if (character.size() != 1) return false;
     const char16_t c = character.front().unicode();
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
+
+// A root path would make every record on the disk "inside" it.
+bool isRefused(const QString& from, const QString& to)
+{
+    const QLatin1String root("/");
+    return from == to || from.isEmpty() || to.isEmpty() || from == root || to == root;
+}
+
+QString runningWarning(const QString& agent)
+{
+    return QStringLiteral("Agent history: ") + agent
+        + QStringLiteral(" is working in this project, so its history was not relinked; quit it and try again.");
+}
+
+std::optional<QByteArray> readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+QString desktopSource(const QString& path)
+{
+    return QStringLiteral("Claude desktop session ") + QFileInfo(path).fileName();
+}
+
+// Puts back the files a relink wrote while they still hold what it wrote.
+RelinkReport restoreFiles(const QList<FileEdit>& edits)
+{
+    RelinkReport report;
+    for (const FileEdit& edit : edits) {
+        if (readAll(edit.path) != edit.after) continue;
+        if (const auto error = relink::replaceFile(edit.path, edit.after, edit.before))
+            report.warnings.append(edit.source + QStringLiteral(" could not be put back: ") + *error);
+    }
+    return report;
+}
+
+// The desktop records a relink rewrote: the kept bytes while a record still holds what the relink wrote,
+// otherwise (Claude has written it since) its paths rewritten back in place.
+RelinkReport restoreDesktopSessions(const RelinkBackup& backup, const QString& from, const QString& to)
+{
+    RelinkReport report;
+    for (const RelinkBackup::File& file : backup.files()) {
+        if (!file.isDesktopSession) continue;
+        const auto current = readAll(file.path);
+        if (!current) continue; // Claude removed the record since; there is nothing to take back
+        QByteArray restored = file.before;
+        if (RelinkBackup::hash(*current) != file.afterHash) {
+            const auto outcome = AgentRelinker::rewriteDesktopSession(QString::fromUtf8(*current), from, to);
+            if (const auto* failure = std::get_if<AgentRelinker::EditFailure>(&outcome)) {
+                report.warnings.append(desktopSource(file.path) + QStringLiteral(": ") + failure->reason);
+                continue;
+            }
+            const auto* edited = std::get_if<QString>(&outcome);
+            if (!edited) continue;
+            restored = edited->toUtf8();
+        }
+        if (const auto error = relink::replaceFile(file.path, *current, restored))
+            report.warnings.append(desktopSource(file.path) + QStringLiteral(": ") + *error);
+        else
+            report.claudeDesktopSessions += 1;
+    }
+    return report;
+}
+
 } // namespace
+
+AgentRelinker::AgentRelinker(AgentLocations locations, RunningAgentProbe runningAgent)
+    : locations(std::move(locations))
+    , runningAgent(std::move(runningAgent))
+{
+}
 
 QString AgentRelinker::claudeProjectKey(const QString& path)
 {
@@ -24,6 +106,107 @@ QString AgentRelinker::claudeProjectKey(const QString& path)
         key += isAsciiLetterOrDigit(character) ? character.front() : QLatin1Char('-');
     }
     return key;
+}
+
+bool AgentRelinker::isAffected(const QString& path, const QString& root)
+{
+    const QString p = path.normalized(QString::NormalizationForm_C);
+    const QString r = root.normalized(QString::NormalizationForm_C);
+    return p == r || (p.startsWith(r) && p.size() > r.size() && p.at(r.size()) == QLatin1Char('/'));
+}
+
+QString AgentRelinker::trimmedPath(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() >= 2 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+RelinkReport AgentRelinker::relink(const QString& from, const QString& to) const
+{
+    return relink(from, to, false);
+}
+
+RelinkReport AgentRelinker::previewRelink(const QString& from, const QString& to) const
+{
+    return relink(from, to, true);
+}
+
+RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPath, bool previewOnly) const
+{
+    const QString from = trimmedPath(fromPath);
+    const QString to = trimmedPath(toPath);
+    if (isRefused(from, to)) return {};
+    if (const auto agent = runningAgent ? runningAgent({ from, to }) : std::nullopt) return relink::warningReport(runningWarning(*agent));
+    if (previewOnly) {
+        RelinkReport report = relinkClaudeHistoryFolders(from, to, true);
+        report.merge(relinkClaudeDesktopSessions(from, to, true));
+        report.merge(relinkClaudeProjectSettings(from, to, true));
+        report.merge(relinkCodexThreads(from, to, true));
+        report.merge(relinkCodexTrust(from, to, true));
+        return report;
+    }
+
+    // Codex's lock first: when Codex is busy, nothing else may have changed yet.
+    CodexTransaction codex(locations.codexHome);
+    if (codex.state() == CodexTransaction::State::busy) return relink::warningReport(CodexTransaction::busyWarning);
+    const relink::HistoryPlan history = relink::historyPlan(locations, from, to);
+    const PlannedEdits desktop = relink::desktopSessionEdits(locations, from, to);
+    const PlannedEdits settings = relink::projectSettingsEdits(locations, from, to);
+    const QList<CodexRow> rows = codex.rowsToChange(from, to);
+    const PlannedEdits trust = relink::codexTrustEdits(locations, from, to);
+    const QList<FileEdit> edits = desktop.edits + settings.edits + trust.edits;
+
+    std::optional<RelinkBackup> backup;
+    if (!history.moves.isEmpty() || !edits.isEmpty() || !rows.isEmpty()) {
+        auto made = RelinkBackup::create(locations, from, to, edits, rows);
+        if (const auto* error = std::get_if<QString>(&made))
+            return relink::warningReport(QStringLiteral("Agent history: could not keep a backup before relinking (") + *error
+                + QStringLiteral("), so nothing was changed."));
+        backup = std::get<RelinkBackup>(std::move(made));
+    }
+
+    RelinkReport report = relink::moveHistoryFolders(locations, history);
+    report.merge(relink::applyEdits(desktop));
+    report.merge(relink::applyEdits(settings));
+    report.merge(codex.update(from, to));
+    report.merge(relink::applyEdits(trust));
+    // Committed last, so that a commit that fails can still take every other change back.
+    if (!codex.commit()) {
+        RelinkReport undone = relink::warningReport(CodexTransaction::saveWarning);
+        undone.warnings = report.warnings + undone.warnings;
+        undone.warnings += relink::moveHistoryBack(locations, report.claudeFolderMoves).warnings;
+        undone.warnings += restoreFiles(edits).warnings;
+        return undone;
+    }
+    if (backup && !backup->seal(report))
+        report.warnings.append(QStringLiteral(
+            "Agent history: could not record the backup of this relink; undoing it will rewrite every record of the new path."));
+    return report;
+}
+
+RelinkReport AgentRelinker::undoRelink(const RelinkReport& report, const QString& fromPath, const QString& toPath) const
+{
+    const QString from = trimmedPath(fromPath);
+    const QString to = trimmedPath(toPath);
+    if (isRefused(from, to)) return {};
+    if (const auto agent = runningAgent ? runningAgent({ from, to }) : std::nullopt) return relink::warningReport(runningWarning(*agent));
+    CodexTransaction codex(locations.codexHome);
+    if (codex.state() == CodexTransaction::State::busy) return relink::warningReport(CodexTransaction::busyWarning);
+
+    std::optional<RelinkBackup> backup = RelinkBackup::find(locations, report, from, to);
+    RelinkReport result = relink::moveHistoryBack(locations, report.claudeFolderMoves);
+    if (backup) {
+        result.merge(restoreDesktopSessions(*backup, to, from));
+        result.merge(codex.committed(codex.restore(backup->rows())));
+        if (result.warnings.isEmpty()) backup->remove();
+    } else {
+        // A relink recorded before backups were kept: every record of the new path goes back.
+        result.merge(relinkClaudeDesktopSessions(to, from, false));
+        result.merge(codex.committed(codex.update(to, from)));
+    }
+    return result;
 }
 
 } // namespace vellumtide
