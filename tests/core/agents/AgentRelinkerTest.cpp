@@ -9,6 +9,9 @@
 #include "support/TreeDigest.h"
 
 #include <QProcess>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QStandardPaths>
 
 #include <gmock/gmock.h>
@@ -185,6 +188,32 @@ TEST_F(RelinkHomeTest, RelinkRewritesEveryRecordOfTheProjectAndNothingElse)
     EXPECT_THAT(rows(kRoots), ElementsAre(moved, home.filePath("app-beta")));
     const auto ledger = ClaudeFolderLedger { relinker.locations.claudeFolderLedger }.load();
     EXPECT_EQ(ledger, (ClaudeFolderLedger::Map { { key(moved), moved }, { key(moved + "/web"), moved + "/web" } }));
+}
+
+TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
+{
+    ASSERT_EQ(::chown(QFile::encodeName(claudeConfig).constData(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(claudeConfig).constData(), 0600), 0);
+
+    relinker.relink(app, moved);
+
+    struct stat config {};
+    ASSERT_EQ(::stat(QFile::encodeName(claudeConfig).constData(), &config), 0);
+    EXPECT_EQ(config.st_mode & 07777, 0600u);
+    EXPECT_EQ(config.st_uid, 4321u);
+    EXPECT_EQ(config.st_gid, 4322u);
+    const QString backups = home.filePath("Library/Application Support/Mossgate Dadov/relink-backups");
+    const QStringList folders = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QDir backup(backups + "/" + folders.first());
+    EXPECT_EQ(QFileInfo(backup.path()).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+            | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    QStringList copies;
+    for (const QFileInfo& file : backup.entryInfoList(QDir::Files)) {
+        EXPECT_EQ(file.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        copies.append(QString::fromUtf8(test::readBytes(file.filePath())));
+    }
+    EXPECT_TRUE(copies.contains(claudeConfigText())); // the secrets are kept only there, readable by their owner
 }
 
 TEST_F(RelinkHomeTest, PreviewWritesNothingAndReportsWhatTheRelinkDoes)
