@@ -65,13 +65,28 @@ QString replacedLiterally(const QString& text, const QRegularExpression& pattern
     return result;
 }
 
-QString desktopPattern(const QString& fromBody)
+// The old path as JSON text in each of its Unicode forms, since a record may hold any of them; the proof
+// that follows rejects whatever it should not have matched.
+std::optional<QString> fromAlternatives(const QString& from)
+{
+    QStringList forms { from, from.normalized(QString::NormalizationForm_C), from.normalized(QString::NormalizationForm_D) };
+    forms.removeDuplicates();
+    QStringList alternatives;
+    for (const QString& form : std::as_const(forms)) {
+        const auto body = AgentRelinker::jsonStringBody(form);
+        if (!body) return std::nullopt;
+        alternatives.append(QRegularExpression::escape(*body));
+    }
+    return QStringLiteral("(?:") + alternatives.join(QLatin1Char('|')) + QLatin1Char(')');
+}
+
+QString desktopPattern(const QString& fromAlternatives)
 {
     QStringList names;
     for (const QLatin1String& field : kPathFields)
         names.append(field);
     return QStringLiteral("(\"(?:") + names.join(QLatin1Char('|')) + QStringLiteral(")\"\\s*:\\s*\")")
-        + QRegularExpression::escape(fromBody) + QStringLiteral("(?=[\"/])");
+        + fromAlternatives + QStringLiteral("(?=[\"/])");
 }
 
 std::optional<QString> insertionText(const QMap<QString, QJsonValue>& entries, QString& failure)
@@ -168,10 +183,10 @@ AgentRelinker::EditOutcome AgentRelinker::rewriteDesktopSession(const QString& t
     if (!object) return EditFailure { QStringLiteral("not valid JSON") };
     QJsonObject expected = *object;
     if (!rewritePathFields(expected, from, to)) return NothingToChange {};
-    const auto fromBody = jsonStringBody(from);
+    const auto fromBodies = fromAlternatives(from);
     const auto toBody = jsonStringBody(to);
-    if (!fromBody || !toBody) return EditFailure { QStringLiteral("could not encode path") };
-    const QRegularExpression pattern(desktopPattern(*fromBody));
+    if (!fromBodies || !toBody) return EditFailure { QStringLiteral("could not encode path") };
+    const QRegularExpression pattern(desktopPattern(*fromBodies));
     if (!pattern.isValid()) return EditFailure { QStringLiteral("pattern error") };
     const QString edited = replacedLiterally(text, pattern, *toBody);
     if (parseJSONObject(edited) != expected) return EditFailure { kNotMatched };
