@@ -71,7 +71,8 @@ CodexTransaction::CodexTransaction(const QString& codexHome)
     if (!m_database) return;
     m_database->setBusyTimeout(kWriteBusyTimeoutMs);
     if (!m_database->execute(QStringLiteral("BEGIN IMMEDIATE"))) {
-        m_state = State::busy;
+        // A file that is no database at all must not pass for a busy Codex: that would stop every relink.
+        if (m_database->failedBusy()) m_state = State::busy;
         m_database.reset();
         return;
     }

@@ -27,7 +27,7 @@ class CodexTransaction {
 public:
     enum class State {
         noDatabase, // Codex keeps no database: nothing to do, nothing to say
-        unopened, // the file would not open for writing
+        unopened, // the file would not open for writing, or is not a database
         busy, // Codex held its lock past the busy timeout
         open,
     };

@@ -98,6 +98,12 @@ bool SQLiteDatabase::execute(const QString& sql)
     return sqlite3_exec(m_handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool SQLiteDatabase::failedBusy() const
+{
+    const int code = sqlite3_errcode(m_handle) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 qint64 SQLiteDatabase::changes() const
 {
     return sqlite3_changes64(m_handle);

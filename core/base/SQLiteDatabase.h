@@ -45,6 +45,8 @@ public:
     void setBusyTimeout(int milliseconds);
     // Runs statements without results ("BEGIN IMMEDIATE", "COMMIT"); false when any fails.
     bool execute(const QString& sql);
+    // Whether the last failure on this connection was another connection's lock outlasting the timeout.
+    bool failedBusy() const;
     // The rows changed by the last finished INSERT, UPDATE or DELETE of this connection.
     qint64 changes() const;
 
