@@ -174,10 +174,11 @@ RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPat
     report.merge(relink::applyEdits(trust));
     // Committed last, so that a commit that fails can still take every other change back.
     if (!codex.commit()) {
-        RelinkReport undone = relink::warningReport(CodexTransaction::saveWarning);
-        undone.warnings = report.warnings + undone.warnings;
-        undone.warnings += relink::moveHistoryBack(locations, report.claudeFolderMoves).warnings;
-        undone.warnings += restoreFiles(edits).warnings;
+        const QStringList rollback
+            = relink::moveHistoryBack(locations, report.claudeFolderMoves).warnings + restoreFiles(edits).warnings;
+        if (backup && rollback.isEmpty()) backup->remove();
+        RelinkReport undone;
+        undone.warnings = report.warnings + QStringList { CodexTransaction::saveWarning } + rollback;
         return undone;
     }
     if (backup && !backup->seal(report))

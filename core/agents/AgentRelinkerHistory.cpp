@@ -146,26 +146,34 @@ std::optional<QString> makeFolder(const QString& path)
     return QStringLiteral("could not create the folder ") + QFileInfo(path).fileName();
 }
 
-std::optional<QString> moveItemsBack(const QString& newFolder, const QString& oldFolder, const QStringList& items)
+AgentRelinker::MergeOutcome moveItemsBack(const QString& newFolder, const QString& oldFolder, const QStringList& items)
 {
-    if (const auto error = makeFolder(oldFolder)) return error;
+    if (const auto error = makeFolder(oldFolder)) return { {}, error };
     for (const QString& item : items) {
         const QString source = newFolder + QLatin1Char('/') + item;
         const QString target = oldFolder + QLatin1Char('/') + item;
         if (!staysInside(newFolder, item) || !staysInside(oldFolder, item))
-            return QStringLiteral("the recorded item ") + item + QStringLiteral(" lies behind a symbolic link");
+            return { {}, QStringLiteral("the recorded item ") + item + QStringLiteral(" lies behind a symbolic link") };
         if (entryAt(source) == Entry::missing || entryAt(target) != Entry::missing) continue;
-        if (const auto error = makeFolder(QFileInfo(target).path())) return error;
-        if (const auto error = moveEntry(source, target)) return error;
+        if (const auto error = makeFolder(QFileInfo(target).path())) return { {}, error };
+        if (const auto error = moveEntry(source, target)) return { {}, error };
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<QString> moveFolderBack(const QString& newFolder, const QString& oldFolder)
+AgentRelinker::MergeOutcome moveFolderBack(const QString& newFolder, const QString& oldFolder)
 {
-    if (entryAt(oldFolder) == Entry::missing) return moveEntry(newFolder, oldFolder);
+    if (entryAt(oldFolder) == Entry::missing) return { {}, moveEntry(newFolder, oldFolder) };
     QStringList moved;
-    return AgentRelinker::mergeFolder(newFolder, oldFolder, QString(), moved).error;
+    return AgentRelinker::mergeFolder(newFolder, oldFolder, QString(), moved);
+}
+
+// The ledger forgets the new name only when its folder is gone: a folder that was there before the
+// relink, or that keeps the clashes of a merge back, still belongs to the new path.
+void revertInLedger(const ClaudeFolderLedger& ledger, const ClaudeFolderMove& move, bool newFolderStays)
+{
+    if (!newFolderStays) return ledger.revert(move);
+    ledger.update([&move](ClaudeFolderLedger::Map& map) { map.insert(move.from, move.fromPath); });
 }
 
 } // namespace
@@ -346,14 +354,17 @@ RelinkReport moveHistoryBack(const AgentLocations& locations, const QList<Claude
         }
         const QString newFolder = locations.claudeProjects + QLatin1Char('/') + it->to;
         const QString oldFolder = locations.claudeProjects + QLatin1Char('/') + it->from;
-        const auto error = it->movedItems ? moveItemsBack(newFolder, oldFolder, *it->movedItems)
-                                          : moveFolderBack(newFolder, oldFolder);
-        if (error) {
-            report.warnings.append(QStringLiteral("Claude Code history ") + it->to + QStringLiteral(": ") + *error);
+        const auto outcome = it->movedItems ? moveItemsBack(newFolder, oldFolder, *it->movedItems)
+                                            : moveFolderBack(newFolder, oldFolder);
+        if (outcome.error) {
+            report.warnings.append(QStringLiteral("Claude Code history ") + it->to + QStringLiteral(": ") + *outcome.error);
             continue;
         }
+        for (const QString& clash : outcome.clashes)
+            report.warnings.append(QStringLiteral("Kept both copies of Claude Code file ") + clash
+                + QStringLiteral("; the newer one stays in ") + it->to + QLatin1Char('.'));
         report.claudeHistoryFolders += 1;
-        ledger.revert(*it);
+        revertInLedger(ledger, *it, entryAt(newFolder) != Entry::missing);
     }
     return report;
 }

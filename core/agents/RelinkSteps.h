@@ -10,7 +10,7 @@
 #include <optional>
 
 // The relinker's steps split into what they would change and the change itself, so that a relink can
-// take its locks and its backup between the two. Only the relinker's own sources include this.
+// take its locks and its backup between the two. Only the relinker's own sources and tests include this.
 namespace vellumtide::relink {
 
 // One outside file to replace: the bytes it held when the edit began and the bytes it gets.

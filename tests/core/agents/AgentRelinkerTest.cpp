@@ -247,7 +247,9 @@ TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
         test::insertCodexThread(db, {}, { "t9", moved, "Later", 1, 0, QVariant(), "cli" });
     }
 
-    const RelinkReport undo = relinker.undoRelink(report, app, moved);
+    const auto journaled = RelinkReport::fromJson(report.toJson()); // as a journal keeps it
+    ASSERT_TRUE(journaled);
+    const RelinkReport undo = relinker.undoRelink(*journaled, app, moved);
 
     RelinkReport expected;
     expected.claudeHistoryFolders = 2;
@@ -260,6 +262,9 @@ TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
     EXPECT_EQ(after, before);
     EXPECT_EQ(test::readBytes(recordA), recordBefore);
     EXPECT_EQ(test::readBytes(later), laterBytes);
+    EXPECT_TRUE(QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups"))
+                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty()); // a clean undo needs its backup no longer
     EXPECT_EQ(rows(kThreads), threadsBefore + QStringList { "t9|" + moved });
     EXPECT_EQ(rows(kRoots), rootsBefore);
     // What the relink added for the new path stays.
@@ -295,6 +300,9 @@ TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
     EXPECT_EQ(report, warningsOnly({ expectedReport().warnings.first(), "Codex history: could not save the change." }));
     EXPECT_EQ(test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" }), before);
     EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
+    EXPECT_TRUE(QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups"))
+                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
     reader.exec("COMMIT");
     EXPECT_EQ(rows(kThreads), threadsBefore);
 }

@@ -175,15 +175,19 @@ TEST_F(HistoryFoldersTest, UndoMergesIntoAReappearedFolderAndWarnsForAVanishedOn
     home.makeDir("Code/app/web");
     const RelinkReport report = relinker.relink(app, moved);
     session(app, "new-at-old-place");
+    session(app, "s1"); // Claude wrote the same session again at the old place
     QDir(folder(moved + "/web")).removeRecursively();
 
     const RelinkReport undo = relinker.undoRelink(report, app, moved);
 
     EXPECT_EQ(undo.claudeHistoryFolders, 1);
-    ASSERT_EQ(undo.warnings.size(), 1);
-    EXPECT_TRUE(undo.warnings.first().startsWith("Claude Code history " + key(moved + "/web") + ": "));
+    ASSERT_EQ(undo.warnings.size(), 2);
+    EXPECT_TRUE(undo.warnings[0].startsWith("Claude Code history " + key(moved + "/web") + ": "));
+    EXPECT_EQ(undo.warnings[1], "Kept both copies of Claude Code file s1.jsonl; the newer one stays in " + key(moved) + ".");
     EXPECT_THAT(entries(folder(app)), ElementsAre("new-at-old-place.jsonl", "s1.jsonl"));
-    EXPECT_EQ(ledger().value(key(moved + "/web")), moved + "/web"); // the move not taken back keeps its entry
+    EXPECT_THAT(entries(folder(moved)), ElementsAre("s1.jsonl"));
+    // The move not taken back keeps its entry, and so does the folder still holding a clash.
+    EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(moved + "/web"), moved + "/web" }, { key(moved), moved }, { key(app), app } }));
 }
 
 struct UnsafeMove {
