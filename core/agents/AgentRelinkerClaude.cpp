@@ -15,11 +15,12 @@ namespace vellumtide {
 
 namespace {
 
-const QLatin1String kPathFields[] = { QLatin1String("cwd"), QLatin1String("originCwd"), QLatin1String("gitRoot"),
-    QLatin1String("commonDir") };
+const QLatin1String kPathFields[] = { QLatin1String("cwd"), QLatin1String("originCwd"),
+    QLatin1String("gitRoot"), QLatin1String("commonDir") };
 const QLatin1String kProjects("projects");
 const QString kSettingsSource = QStringLiteral("Claude Code project settings");
-const QString kNotMatched = QStringLiteral("in-place rewrite did not match the expected result; left untouched");
+const QString kNotMatched
+    = QStringLiteral("in-place rewrite did not match the expected result; left untouched");
 const QString kNotPlaced = QStringLiteral("could not place the new entries safely; left untouched");
 
 bool isPathField(const QString& name)
@@ -32,7 +33,9 @@ bool isPathField(const QString& name)
 // The new value of an affected path: the new path followed by whatever followed the old one.
 QString movedPath(const QString& path, const QString& from, const QString& to)
 {
-    return to + path.normalized(QString::NormalizationForm_C).mid(from.normalized(QString::NormalizationForm_C).size());
+    return to
+        + path.normalized(QString::NormalizationForm_C)
+              .mid(from.normalized(QString::NormalizationForm_C).size());
 }
 
 std::optional<QString> rewrittenValue(const QJsonValue& value, const QString& from, const QString& to)
@@ -69,7 +72,8 @@ QString replacedLiterally(const QString& text, const QRegularExpression& pattern
 // that follows rejects whatever it should not have matched.
 std::optional<QString> fromAlternatives(const QString& from)
 {
-    QStringList forms { from, from.normalized(QString::NormalizationForm_C), from.normalized(QString::NormalizationForm_D) };
+    QStringList forms { from, from.normalized(QString::NormalizationForm_C),
+        from.normalized(QString::NormalizationForm_D) };
     forms.removeDuplicates();
     QStringList alternatives;
     for (const QString& form : std::as_const(forms)) {
@@ -172,12 +176,14 @@ std::optional<QJsonObject> AgentRelinker::parseJSONObject(const QString& text)
 std::optional<QString> AgentRelinker::jsonStringBody(const QString& text)
 {
     const auto written = compactJson(text);
-    if (!written || written->size() < 2 || !written->startsWith(QLatin1Char('"')) || !written->endsWith(QLatin1Char('"')))
+    if (!written || written->size() < 2 || !written->startsWith(QLatin1Char('"'))
+        || !written->endsWith(QLatin1Char('"')))
         return std::nullopt;
     return written->sliced(1, written->size() - 2);
 }
 
-AgentRelinker::EditOutcome AgentRelinker::rewriteDesktopSession(const QString& text, const QString& from, const QString& to)
+AgentRelinker::EditOutcome AgentRelinker::rewriteDesktopSession(
+    const QString& text, const QString& from, const QString& to)
 {
     const auto object = parseJSONObject(text);
     if (!object) return EditFailure { QStringLiteral("not valid JSON") };
@@ -193,7 +199,8 @@ AgentRelinker::EditOutcome AgentRelinker::rewriteDesktopSession(const QString& t
     return edited;
 }
 
-AgentRelinker::EditOutcome AgentRelinker::rewriteClaudeConfigProjects(const QString& text, const QString& from, const QString& to)
+AgentRelinker::EditOutcome AgentRelinker::rewriteClaudeConfigProjects(
+    const QString& text, const QString& from, const QString& to)
 {
     const auto object = parseJSONObject(text);
     if (!object) return EditFailure { QStringLiteral("~/.claude.json is not valid JSON") };
@@ -220,12 +227,14 @@ AgentRelinker::EditOutcome AgentRelinker::rewriteClaudeConfigProjects(const QStr
     return EditFailure { kNotPlaced };
 }
 
-RelinkReport AgentRelinker::relinkClaudeDesktopSessions(const QString& from, const QString& to, bool previewOnly) const
+RelinkReport AgentRelinker::relinkClaudeDesktopSessions(
+    const QString& from, const QString& to, bool previewOnly) const
 {
     return relink::applyEdits(relink::desktopSessionEdits(locations, from, to), previewOnly);
 }
 
-RelinkReport AgentRelinker::relinkClaudeProjectSettings(const QString& from, const QString& to, bool previewOnly) const
+RelinkReport AgentRelinker::relinkClaudeProjectSettings(
+    const QString& from, const QString& to, bool previewOnly) const
 {
     return relink::applyEdits(relink::projectSettingsEdits(locations, from, to), previewOnly);
 }
@@ -243,7 +252,8 @@ PlannedEdits desktopSessionEdits(const AgentLocations& locations, const QString&
         if (const auto* failure = std::get_if<AgentRelinker::EditFailure>(&outcome)) {
             planned.report.warnings.append(source + QStringLiteral(": ") + failure->reason);
         } else if (const auto* edited = std::get_if<QString>(&outcome)) {
-            planned.edits.append({ path, source, *bytes, edited->toUtf8(), &RelinkReport::claudeDesktopSessions, 1 });
+            planned.edits.append(
+                { path, source, *bytes, edited->toUtf8(), &RelinkReport::claudeDesktopSessions, 1 });
             planned.report.claudeDesktopSessions += 1;
         }
     }

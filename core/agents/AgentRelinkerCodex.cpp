@@ -10,7 +10,6 @@
 
 namespace vellumtide {
 
-
 namespace {
 
 const QString kTrustSource = QStringLiteral("Codex project trust");
@@ -28,7 +27,8 @@ std::optional<QString> headerPath(const QString& line)
     if (!trimmed.startsWith(kHeaderStart) || !trimmed.endsWith(kHeaderEnd)
         || trimmed.size() < kHeaderStart.size() + kHeaderEnd.size())
         return std::nullopt;
-    QString path = trimmed.sliced(kHeaderStart.size(), trimmed.size() - kHeaderStart.size() - kHeaderEnd.size());
+    QString path
+        = trimmed.sliced(kHeaderStart.size(), trimmed.size() - kHeaderStart.size() - kHeaderEnd.size());
     path.replace(QStringLiteral("\\\""), QStringLiteral("\""));
     path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
     return path;
@@ -97,7 +97,8 @@ bool copiesVerify(const QString& text, const QList<std::pair<QString, QString>>&
 
 } // namespace
 
-AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(const QString& text, const QString& from, const QString& to)
+AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(
+    const QString& text, const QString& from, const QString& to)
 {
     const QList<ProjectTable> tables = projectTables(text.split(QLatin1Char('\n')));
     QSet<QString> present;
@@ -107,10 +108,13 @@ AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(const QString& 
     QString insertion;
     for (const ProjectTable& table : tables) {
         if (!isAffected(table.path, from)) continue;
-        const QString newPath = to + table.path.normalized(QString::NormalizationForm_C).mid(from.normalized(QString::NormalizationForm_C).size());
+        const QString newPath = to
+            + table.path.normalized(QString::NormalizationForm_C)
+                  .mid(from.normalized(QString::NormalizationForm_C).size());
         if (present.contains(newPath.normalized(QString::NormalizationForm_C))) continue;
-        insertion += QLatin1Char('\n') + kHeaderStart + escapedHeaderPath(newPath) + kHeaderEnd + QLatin1Char('\n')
-            + withoutTrailingBlankLines(table.body).join(QLatin1Char('\n')) + QLatin1Char('\n');
+        insertion += QLatin1Char('\n') + kHeaderStart + escapedHeaderPath(newPath) + kHeaderEnd
+            + QLatin1Char('\n') + withoutTrailingBlankLines(table.body).join(QLatin1Char('\n'))
+            + QLatin1Char('\n');
         present.insert(newPath.normalized(QString::NormalizationForm_C));
         rewrite.copies.append({ table.path, newPath });
         ++rewrite.appended;
@@ -125,7 +129,8 @@ RelinkReport AgentRelinker::relinkCodexThreads(const QString& from, const QStrin
 {
     if (previewOnly) return CodexTransaction::preview(locations.codexHome, from);
     CodexTransaction codex(locations.codexHome);
-    if (codex.state() == CodexTransaction::State::busy) return relink::warningReport(CodexTransaction::busyWarning);
+    if (codex.state() == CodexTransaction::State::busy)
+        return relink::warningReport(CodexTransaction::busyWarning);
     return codex.committed(codex.update(from, to));
 }
 
@@ -147,16 +152,18 @@ PlannedEdits codexTrustEdits(const AgentLocations& locations, const QString& fro
     // A line break in a header would end it and let the rest of the path stand as TOML of its own.
     if (hasControlCharacter(to)) {
         planned.report.warnings.append(kTrustSource
-            + QStringLiteral(": the new path holds a control character, so its trust entries were not copied."));
+            + QStringLiteral(
+                ": the new path holds a control character, so its trust entries were not copied."));
         return planned;
     }
     if (!copiesVerify(rewrite.text, rewrite.copies)) {
         planned.report.warnings.append(kTrustSource
-            + QStringLiteral(": config.toml would not read back with the copied entries unchanged; left untouched."));
+            + QStringLiteral(
+                ": config.toml would not read back with the copied entries unchanged; left untouched."));
         return planned;
     }
-    planned.edits.append({ path, kTrustSource, *bytes, rewrite.text.toUtf8(), &RelinkReport::codexTrustEntries,
-        rewrite.appended });
+    planned.edits.append({ path, kTrustSource, *bytes, rewrite.text.toUtf8(),
+        &RelinkReport::codexTrustEntries, rewrite.appended });
     planned.report.codexTrustEntries = rewrite.appended;
     return planned;
 }

@@ -34,7 +34,7 @@ enum class Entry { missing, folder, other };
 // merged or moved through a link out of the projects folder.
 Entry entryAt(const QString& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return Entry::missing;
     return S_ISDIR(status.st_mode) ? Entry::folder : Entry::other;
 }
@@ -62,7 +62,8 @@ std::optional<QString> moveEntry(const QString& from, const QString& to)
 
 QStringList entryNames(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString nfc(const QString& text)
@@ -91,7 +92,8 @@ QList<HistoryMove> inMovingOrder(const QList<HistoryMove>& moves)
     for (qsizetype first = 0; first < moves.size(); ++first) {
         QList<qsizetype> chain;
         QSet<qsizetype> seen; // every name grows by the same length, so a chain never closes; guard anyway
-        for (qsizetype i = first; !placed.contains(i) && !seen.contains(i); i = byName.value(moves[i].newName, i)) {
+        for (qsizetype i = first; !placed.contains(i) && !seen.contains(i);
+             i = byName.value(moves[i].newName, i)) {
             seen.insert(i);
             chain.append(i);
         }
@@ -114,7 +116,8 @@ bool isRelativeItem(const QString& item)
 {
     const QStringList segments = item.split(QLatin1Char('/'));
     for (const QString& segment : segments)
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) return false;
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return false;
     return true;
 }
 
@@ -146,14 +149,17 @@ std::optional<QString> makeFolder(const QString& path)
     return QStringLiteral("could not create the folder ") + QFileInfo(path).fileName();
 }
 
-AgentRelinker::MergeOutcome moveItemsBack(const QString& newFolder, const QString& oldFolder, const QStringList& items)
+AgentRelinker::MergeOutcome moveItemsBack(
+    const QString& newFolder, const QString& oldFolder, const QStringList& items)
 {
     if (const auto error = makeFolder(oldFolder)) return { {}, error };
     for (const QString& item : items) {
         const QString source = newFolder + QLatin1Char('/') + item;
         const QString target = oldFolder + QLatin1Char('/') + item;
         if (!staysInside(newFolder, item) || !staysInside(oldFolder, item))
-            return { {}, QStringLiteral("the recorded item ") + item + QStringLiteral(" lies behind a symbolic link") };
+            return { {},
+                QStringLiteral("the recorded item ") + item
+                    + QStringLiteral(" lies behind a symbolic link") };
         if (entryAt(source) == Entry::missing || entryAt(target) != Entry::missing) continue;
         if (const auto error = makeFolder(QFileInfo(target).path())) return { {}, error };
         if (const auto error = moveEntry(source, target)) return { {}, error };
@@ -208,7 +214,8 @@ std::optional<QString> AgentRelinker::newestSessionCwd(const QString& folder)
         const QDateTime date = file.lastModified();
         return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     };
-    std::stable_sort(files.begin(), files.end(), [&age](const QFileInfo& a, const QFileInfo& b) { return age(a) > age(b); });
+    std::stable_sort(files.begin(), files.end(),
+        [&age](const QFileInfo& a, const QFileInfo& b) { return age(a) > age(b); });
     for (const QFileInfo& file : std::as_const(files))
         if (auto cwd = AgentHistoryIndex::readCwdFromFile(file.filePath())) return cwd;
     return std::nullopt;
@@ -219,7 +226,8 @@ AgentRelinker::MergeOutcome AgentRelinker::mergeFolder(
 {
     MergeOutcome outcome;
     if (entryAt(source) != Entry::folder) {
-        outcome.error = QStringLiteral("the folder ") + QFileInfo(source).fileName() + QStringLiteral(" cannot be read");
+        outcome.error = QStringLiteral("the folder ") + QFileInfo(source).fileName()
+            + QStringLiteral(" cannot be read");
         return outcome;
     }
     for (const QString& name : entryNames(source)) {
@@ -242,7 +250,8 @@ AgentRelinker::MergeOutcome AgentRelinker::mergeFolder(
     return outcome;
 }
 
-RelinkReport AgentRelinker::relinkClaudeHistoryFolders(const QString& from, const QString& to, bool previewOnly) const
+RelinkReport AgentRelinker::relinkClaudeHistoryFolders(
+    const QString& from, const QString& to, bool previewOnly) const
 {
     const HistoryPlan plan = relink::historyPlan(locations, from, to);
     return previewOnly ? plan.report : relink::moveHistoryFolders(locations, plan);
@@ -262,7 +271,9 @@ QMap<QString, QString> suffixesByName(const AgentLocations& locations, const QSt
     for (const QString& name : names)
         if (name.startsWith(oldName + QLatin1Char('-'))) candidates.insert(name);
     if (candidates.isEmpty()) return plan;
-    const QString tree = entryAt(to) != Entry::missing ? to : entryAt(from) != Entry::missing ? from : QString();
+    const QString tree = entryAt(to) != Entry::missing ? to
+        : entryAt(from) != Entry::missing              ? from
+                                                       : QString();
     if (!tree.isEmpty()) {
         const auto found = AgentRelinker::subfolderSuffixes(tree, from, candidates);
         for (auto it = found.begin(); it != found.end(); ++it)
@@ -271,8 +282,10 @@ QMap<QString, QString> suffixesByName(const AgentLocations& locations, const QSt
     const QString inside = nfc(from) + QLatin1Char('/');
     for (const QString& candidate : std::as_const(candidates)) {
         if (plan.contains(candidate)) continue;
-        const auto cwd = AgentRelinker::newestSessionCwd(locations.claudeProjects + QLatin1Char('/') + candidate);
-        if (!cwd || !nfc(*cwd).startsWith(inside) || AgentRelinker::claudeProjectKey(*cwd) != candidate) continue;
+        const auto cwd
+            = AgentRelinker::newestSessionCwd(locations.claudeProjects + QLatin1Char('/') + candidate);
+        if (!cwd || !nfc(*cwd).startsWith(inside) || AgentRelinker::claudeProjectKey(*cwd) != candidate)
+            continue;
         plan.insert(candidate, nfc(*cwd).mid(nfc(from).size()));
     }
     return plan;
@@ -312,7 +325,8 @@ RelinkReport moveHistoryFolders(const AgentLocations& locations, const HistoryPl
         QStringList clashes;
         if (entryAt(target) != Entry::missing) {
             QStringList moved;
-            const AgentRelinker::MergeOutcome outcome = AgentRelinker::mergeFolder(source, target, QString(), moved);
+            const AgentRelinker::MergeOutcome outcome
+                = AgentRelinker::mergeFolder(source, target, QString(), moved);
             record.movedItems = moved;
             error = outcome.error;
             clashes = outcome.clashes;
@@ -321,7 +335,8 @@ RelinkReport moveHistoryFolders(const AgentLocations& locations, const HistoryPl
         }
         if (error) {
             report.claudeHistoryFolders -= 1;
-            report.warnings.append(QStringLiteral("Claude Code history for ") + move.toPath + QStringLiteral(": ") + *error);
+            report.warnings.append(
+                QStringLiteral("Claude Code history for ") + move.toPath + QStringLiteral(": ") + *error);
             // What a failed merge did move stays recorded, so that an undo can still take it back.
             if (record.movedItems && !record.movedItems->isEmpty()) report.claudeFolderMoves.append(record);
             continue;
@@ -348,8 +363,8 @@ RelinkReport moveHistoryBack(const AgentLocations& locations, const QList<Claude
     const ClaudeFolderLedger ledger { locations.claudeFolderLedger };
     for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
         if (!isValidMove(*it)) {
-            report.warnings.append(QStringLiteral(
-                "Claude Code history: a recorded move names something other than a history folder; it was not moved back."));
+            report.warnings.append(QStringLiteral("Claude Code history: a recorded move names something "
+                                                  "other than a history folder; it was not moved back."));
             continue;
         }
         const QString newFolder = locations.claudeProjects + QLatin1Char('/') + it->to;
@@ -357,7 +372,8 @@ RelinkReport moveHistoryBack(const AgentLocations& locations, const QList<Claude
         const auto outcome = it->movedItems ? moveItemsBack(newFolder, oldFolder, *it->movedItems)
                                             : moveFolderBack(newFolder, oldFolder);
         if (outcome.error) {
-            report.warnings.append(QStringLiteral("Claude Code history ") + it->to + QStringLiteral(": ") + *outcome.error);
+            report.warnings.append(
+                QStringLiteral("Claude Code history ") + it->to + QStringLiteral(": ") + *outcome.error);
             continue;
         }
         for (const QString& clash : outcome.clashes)

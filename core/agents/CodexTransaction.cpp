@@ -22,7 +22,8 @@ constexpr Target kTargets[] = {
 
 QString condition(const Target& target)
 {
-    return QStringLiteral("(%1 = ?1 OR substr(%1, 1, length(?1) + 1) = ?1 || '/')").arg(QLatin1String(target.column));
+    return QStringLiteral("(%1 = ?1 OR substr(%1, 1, length(?1) + 1) = ?1 || '/')")
+        .arg(QLatin1String(target.column));
 }
 
 QString table(const Target& target)
@@ -89,8 +90,9 @@ QList<CodexRow> CodexTransaction::rowsToChange(const QString& from, const QStrin
     if (m_state != State::open) return {};
     QList<CodexRow> rows;
     for (const Target& target : presentTargets(*m_database)) {
-        auto select = m_database->prepare(QStringLiteral("SELECT rowid, %1, ?2 || substr(%1, length(?1) + 1) FROM %2 WHERE ")
-                                              .arg(column(target), table(target))
+        auto select = m_database->prepare(
+            QStringLiteral("SELECT rowid, %1, ?2 || substr(%1, length(?1) + 1) FROM %2 WHERE ")
+                .arg(column(target), table(target))
             + condition(target));
         if (!select || !bindPaths(*select, from, to)) continue;
         while (select->step() == SQLiteStatement::Step::row)
@@ -106,14 +108,16 @@ RelinkReport CodexTransaction::update(const QString& from, const QString& to)
     if (m_state == State::unopened) report.warnings.append(openWarning);
     if (m_state != State::open) return report;
     for (const Target& target : presentTargets(*m_database)) {
-        auto update = m_database->prepare(QStringLiteral("UPDATE %1 SET %2 = ?2 || substr(%2, length(?1) + 1) WHERE ")
-                                              .arg(table(target), column(target))
-            + condition(target));
+        auto update
+            = m_database->prepare(QStringLiteral("UPDATE %1 SET %2 = ?2 || substr(%2, length(?1) + 1) WHERE ")
+                                      .arg(table(target), column(target))
+                + condition(target));
         if (!update) continue;
         if (bindPaths(*update, from, to) && update->step() == SQLiteStatement::Step::done)
             report.*target.count = m_database->changes();
         else
-            report.warnings.append(QStringLiteral("Codex history: updating ") + table(target) + QStringLiteral(" failed."));
+            report.warnings.append(
+                QStringLiteral("Codex history: updating ") + table(target) + QStringLiteral(" failed."));
     }
     return report;
 }
@@ -166,8 +170,8 @@ RelinkReport CodexTransaction::preview(const QString& codexHome, const QString& 
     }
     database->setBusyTimeout(kWriteBusyTimeoutMs);
     for (const Target& target : presentTargets(*database)) {
-        auto count = database->prepare(QStringLiteral("SELECT count(*) FROM ") + table(target) + QStringLiteral(" WHERE ")
-            + condition(target));
+        auto count = database->prepare(QStringLiteral("SELECT count(*) FROM ") + table(target)
+            + QStringLiteral(" WHERE ") + condition(target));
         if (count && count->bindText(1, from) && count->step() == SQLiteStatement::Step::row)
             report.*target.count = count->columnInt64(0);
     }

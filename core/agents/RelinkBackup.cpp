@@ -39,7 +39,8 @@ QString backupsRoot(const AgentLocations& locations)
 // Backups of one pair of paths share a prefix, so that an undo reads only their manifests.
 QString pairPrefix(const QString& from, const QString& to)
 {
-    return QString::fromLatin1(RelinkBackup::hash((from + QChar(0) + to).toUtf8()).left(16)) + QLatin1Char('-');
+    return QString::fromLatin1(RelinkBackup::hash((from + QChar(0) + to).toUtf8()).left(16))
+        + QLatin1Char('-');
 }
 
 std::optional<QString> syncFolder(const QString& path)
@@ -64,11 +65,13 @@ std::optional<QString> makePrivateFolder(const QString& path)
 std::optional<QString> writeSynced(const QString& path, const QByteArray& bytes)
 {
     const QString temporary = path + QStringLiteral(".partial");
-    const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd
+        = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return systemError();
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        const ssize_t n
+            = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         written += n;
@@ -76,7 +79,8 @@ std::optional<QString> writeSynced(const QString& path, const QByteArray& bytes)
     const bool synced = written == bytes.size() && ::fsync(fd) == 0;
     const QString error = synced ? QString() : systemError();
     ::close(fd);
-    if (!synced || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+    if (!synced
+        || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = synced ? systemError() : error;
         QFile::remove(temporary);
         return reason;
@@ -102,7 +106,8 @@ std::optional<CodexRow> rowFromJson(const QJsonValue& value)
     const QJsonValue rowid = object.value(QLatin1String("rowid"));
     const QJsonValue before = object.value(QLatin1String("before"));
     const QJsonValue after = object.value(QLatin1String("after"));
-    if (!table.isString() || !rowid.isDouble() || !before.isString() || !after.isString()) return std::nullopt;
+    if (!table.isString() || !rowid.isDouble() || !before.isString() || !after.isString())
+        return std::nullopt;
     return CodexRow { table.toString(), rowid.toInteger(), before.toString(), after.toString() };
 }
 
@@ -134,8 +139,10 @@ std::variant<RelinkBackup, QString> RelinkBackup::create(const AgentLocations& l
     if (auto error = makePrivateFolder(root)) return *error;
     if (auto error = makePrivateFolder(backup.m_folder)) return *error;
     for (const relink::FileEdit& edit : edits) {
-        backup.m_files.append({ edit.path, edit.field == &RelinkReport::claudeDesktopSessions, edit.before, hash(edit.after) });
-        if (auto error = writeSynced(backup.m_folder + QLatin1Char('/') + copyName(backup.m_files.size()), edit.before))
+        backup.m_files.append(
+            { edit.path, edit.field == &RelinkReport::claudeDesktopSessions, edit.before, hash(edit.after) });
+        if (auto error
+            = writeSynced(backup.m_folder + QLatin1Char('/') + copyName(backup.m_files.size()), edit.before))
             return *error;
     }
     if (!backup.seal(std::nullopt)) return QStringLiteral("could not write its list of files");
@@ -153,16 +160,18 @@ bool RelinkBackup::seal(const std::optional<RelinkReport>& report)
     for (const CodexRow& row : std::as_const(m_rows))
         rows.append(rowJson(row));
     const QJsonObject manifest { { QStringLiteral("from"), m_from }, { QStringLiteral("to"), m_to },
-        { QStringLiteral("report"), report ? QJsonValue(report->toJson()) : QJsonValue() }, { QStringLiteral("files"), files }, { QStringLiteral("rows"), rows } };
-    return !writeSynced(m_folder + QLatin1Char('/') + kManifest, QJsonDocument(manifest).toJson(QJsonDocument::Compact));
+        { QStringLiteral("report"), report ? QJsonValue(report->toJson()) : QJsonValue() },
+        { QStringLiteral("files"), files }, { QStringLiteral("rows"), rows } };
+    return !writeSynced(
+        m_folder + QLatin1Char('/') + kManifest, QJsonDocument(manifest).toJson(QJsonDocument::Compact));
 }
 
 std::optional<RelinkBackup> RelinkBackup::find(
     const AgentLocations& locations, const RelinkReport& report, const QString& from, const QString& to)
 {
     const QString root = backupsRoot(locations);
-    const QStringList folders = QDir(root).entryList(
-        { pairPrefix(from, to) + QLatin1Char('*') }, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    const QStringList folders = QDir(root).entryList({ pairPrefix(from, to) + QLatin1Char('*') },
+        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
     for (const QString& name : folders) {
         const QString folder = root + QLatin1Char('/') + name;
         const auto bytes = readAll(folder + QLatin1Char('/') + kManifest);

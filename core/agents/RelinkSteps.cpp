@@ -31,7 +31,8 @@ std::optional<QByteArray> readAll(const QString& path)
 std::optional<QString> keepModeAndOwner(QSaveFile& file, const struct stat& status)
 {
     if (::fchmod(file.handle(), status.st_mode & 07777) != 0) return systemError(errno);
-    if ((::geteuid() == 0 || status.st_uid == ::geteuid()) && ::fchown(file.handle(), status.st_uid, status.st_gid) != 0)
+    if ((::geteuid() == 0 || status.st_uid == ::geteuid())
+        && ::fchown(file.handle(), status.st_uid, status.st_gid) != 0)
         return systemError(errno);
     return std::nullopt;
 }
@@ -57,7 +58,7 @@ std::optional<QByteArray> readUtf8File(const QString& path)
 
 std::optional<QString> replaceFile(const QString& path, const QByteArray& before, const QByteArray& after)
 {
-    struct stat status {};
+    struct stat status { };
     if (::stat(QFile::encodeName(path).constData(), &status) != 0) return systemError(errno);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return file.errorString();

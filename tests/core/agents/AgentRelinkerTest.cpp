@@ -10,9 +10,9 @@
 
 #include <QProcess>
 
+#include <QStandardPaths>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QStandardPaths>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,7 +57,8 @@ protected:
 
     void writeSession(const QString& cwd, const QString& id) const
     {
-        test::writeLines(home.filePath(projectsEntry(cwd) + "/" + id + ".jsonl"), { test::summaryLine(), test::cwdLine(cwd) });
+        test::writeLines(home.filePath(projectsEntry(cwd) + "/" + id + ".jsonl"),
+            { test::summaryLine(), test::cwdLine(cwd) });
     }
 
     QString desktopRecord(const QString& name) const
@@ -68,8 +69,9 @@ protected:
     void writeDesktopRecords()
     {
         recordA = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_a.json",
-            R"({"sessionId":"local_a","cliSessionId":"s1","cwd":")" + app + R"(","worktree":{"gitRoot":")" + app
-                + R"(/web","note":")" + app + R"("},"steps":[{"originCwd":")" + app + R"("}],"lastActivityAt":1772445600000})");
+            R"({"sessionId":"local_a","cliSessionId":"s1","cwd":")" + app + R"(","worktree":{"gitRoot":")"
+                + app + R"(/web","note":")" + app + R"("},"steps":[{"originCwd":")" + app
+                + R"("}],"lastActivityAt":1772445600000})");
         QString escaped = app;
         escaped.replace("/", "\\/");
         test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_b.json",
@@ -80,11 +82,14 @@ protected:
 
     QString claudeConfigText() const
     {
-        return "{\n  \"numStartups\": 12,\n  \"oauthAccount\": {\n    \"accessToken\": \"sk-ant-oat01-not-a-real-token\",\n"
-               "    \"emailAddress\": \"ana@example.com\"\n  },\n  \"tipsHistory\": {\n    \"projects\": {}\n  },\n"
+        return "{\n  \"numStartups\": 12,\n  \"oauthAccount\": {\n    \"accessToken\": "
+               "\"sk-ant-oat01-not-a-real-token\",\n"
+               "    \"emailAddress\": \"ana@example.com\"\n  },\n  \"tipsHistory\": {\n    \"projects\": "
+               "{}\n  },\n"
                "  \"projects\": {\n    \""
-            + app + "\": {\n      \"allowedTools\": [],\n      \"hasTrustDialogAccepted\": true\n    },\n    \"" + app
-            + "/web\": {\n      \"lastCost\": 0.5\n    },\n    \"" + home.filePath("app-beta")
+            + app
+            + "\": {\n      \"allowedTools\": [],\n      \"hasTrustDialogAccepted\": true\n    },\n    \""
+            + app + "/web\": {\n      \"lastCost\": 0.5\n    },\n    \"" + home.filePath("app-beta")
             + "\": {\n      \"allowedTools\": [\"Bash\"]\n    }\n  }\n}\n";
     }
 
@@ -93,21 +98,27 @@ protected:
         QString text = claudeConfigText();
         const QString marker = "\n  \"projects\": {";
         text.insert(text.indexOf(marker) + marker.size(),
-            "\"" + moved + R"(":{"allowedTools":[],"hasTrustDialogAccepted":true},")" + moved + R"(/web":{"lastCost":0.5},)");
+            "\"" + moved + R"(":{"allowedTools":[],"hasTrustDialogAccepted":true},")" + moved
+                + R"(/web":{"lastCost":0.5},)");
         return text;
     }
 
     QString codexConfigText() const
     {
-        return "model = \"o3\"\n\n[projects.\"" + app + "\"]\ntrust_level = \"trusted\"\n# kept with its table\n\n"
-               "[projects.\"" + home.filePath("app-beta") + "\"]\ntrust_level = \"trusted\"\n\n"
-               "[mcp_servers.docs]\ncommand = \"docs-server\"\n\n[projects.\"" + app + "/web\"]\ntrust_level = \"untrusted\"\n";
+        return "model = \"o3\"\n\n[projects.\"" + app
+            + "\"]\ntrust_level = \"trusted\"\n# kept with its table\n\n"
+              "[projects.\""
+            + home.filePath("app-beta")
+            + "\"]\ntrust_level = \"trusted\"\n\n"
+              "[mcp_servers.docs]\ncommand = \"docs-server\"\n\n[projects.\""
+            + app + "/web\"]\ntrust_level = \"untrusted\"\n";
     }
 
     QString codexConfigAfterRelink() const
     {
-        return codexConfigText() + "\n[projects.\"" + moved + "\"]\ntrust_level = \"trusted\"\n# kept with its table\n"
-            + "\n[projects.\"" + moved + "/web\"]\ntrust_level = \"untrusted\"\n";
+        return codexConfigText() + "\n[projects.\"" + moved
+            + "\"]\ntrust_level = \"trusted\"\n# kept with its table\n" + "\n[projects.\"" + moved
+            + "/web\"]\ntrust_level = \"untrusted\"\n";
     }
 
     void writeCodexRows()
@@ -117,8 +128,10 @@ protected:
         const test::CodexSchema schema;
         test::insertCodexThread(db, schema, { "t1", app, "Fix", 1, 0, QVariant(), "cli" });
         test::insertCodexThread(db, schema, { "t2", app + "/web/api", "Web", 1, 0, QVariant(), "cli" });
-        test::insertCodexThread(db, schema, { "t3", home.filePath("app-beta"), "Beta", 1, 0, QVariant(), "cli" });
-        test::insertCodexThread(db, schema, { "t4", home.filePath("apple"), "Apple", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(
+            db, schema, { "t3", home.filePath("app-beta"), "Beta", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(
+            db, schema, { "t4", home.filePath("apple"), "Apple", 1, 0, QVariant(), "cli" });
         test::insertCodexThread(db, schema, { "t5", app, "Old", 1, 1, QVariant(), "cli" });
         db.exec("INSERT INTO project_roots (path) VALUES (?), (?)", { app, home.filePath("app-beta") });
     }
@@ -133,7 +146,8 @@ protected:
     QMap<QString, QByteArray> untouchedDigest() const
     {
         return test::treeDigest(home.path(),
-            { "Library/Application Support/Mossgate Dadov", ".claude.json", ".codex/", QString(test::desktopSessionsFolder) + "/acct/local_a.json" });
+            { "Library/Application Support/Mossgate Dadov", ".claude.json", ".codex/",
+                QString(test::desktopSessionsFolder) + "/acct/local_a.json" });
     }
 
     RelinkReport expectedReport() const
@@ -147,7 +161,8 @@ protected:
         report.codexThreads = 2 + 1; // the archived thread moves too
         report.codexProjectRoots = 1;
         report.codexTrustEntries = 2;
-        report.warnings = { "Claude desktop session local_b.json: in-place rewrite did not match the expected result; left untouched" };
+        report.warnings = { "Claude desktop session local_b.json: in-place rewrite did not match the "
+                            "expected result; left untouched" };
         return report;
     }
 
@@ -183,11 +198,13 @@ TEST_F(RelinkHomeTest, RelinkRewritesEveryRecordOfTheProjectAndNothingElse)
     EXPECT_EQ(QString::fromUtf8(test::readBytes(recordA)), record); // "note" keeps the old path
     EXPECT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeConfigAfterRelink());
     EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigAfterRelink());
-    EXPECT_THAT(rows(kThreads), ElementsAre("t1|" + moved, "t2|" + moved + "/web/api", "t3|" + home.filePath("app-beta"),
-                                    "t4|" + home.filePath("apple"), "t5|" + moved));
+    EXPECT_THAT(rows(kThreads),
+        ElementsAre("t1|" + moved, "t2|" + moved + "/web/api", "t3|" + home.filePath("app-beta"),
+            "t4|" + home.filePath("apple"), "t5|" + moved));
     EXPECT_THAT(rows(kRoots), ElementsAre(moved, home.filePath("app-beta")));
     const auto ledger = ClaudeFolderLedger { relinker.locations.claudeFolderLedger }.load();
-    EXPECT_EQ(ledger, (ClaudeFolderLedger::Map { { key(moved), moved }, { key(moved + "/web"), moved + "/web" } }));
+    EXPECT_EQ(
+        ledger, (ClaudeFolderLedger::Map { { key(moved), moved }, { key(moved + "/web"), moved + "/web" } }));
 }
 
 TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
@@ -197,7 +214,7 @@ TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
 
     relinker.relink(app, moved);
 
-    struct stat config {};
+    struct stat config { };
     ASSERT_EQ(::stat(QFile::encodeName(claudeConfig).constData(), &config), 0);
     EXPECT_EQ(config.st_mode & 07777, 0600u);
     EXPECT_EQ(config.st_uid, 4321u);
@@ -206,14 +223,17 @@ TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
     const QStringList folders = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(folders.size(), 1);
     const QDir backup(backups + "/" + folders.first());
-    EXPECT_EQ(QFileInfo(backup.path()).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-            | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    EXPECT_EQ(QFileInfo(backup.path()).permissions() & 0x7777,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+            | QFile::ExeUser);
     QStringList copies;
     for (const QFileInfo& file : backup.entryInfoList(QDir::Files)) {
-        EXPECT_EQ(file.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        EXPECT_EQ(file.permissions() & 0x7777,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         copies.append(QString::fromUtf8(test::readBytes(file.filePath())));
     }
-    EXPECT_TRUE(copies.contains(claudeConfigText())); // the secrets are kept only there, readable by their owner
+    EXPECT_TRUE(
+        copies.contains(claudeConfigText())); // the secrets are kept only there, readable by their owner
 }
 
 TEST_F(RelinkHomeTest, PreviewWritesNothingAndReportsWhatTheRelinkDoes)
@@ -239,8 +259,9 @@ TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
     const QStringList rootsBefore = rows(kRoots);
     const RelinkReport report = relinker.relink(app, moved);
     // The agents go on working at the new place before the move is taken back.
-    const QString later = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_later.json",
-        R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + moved + R"("})");
+    const QString later
+        = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_later.json",
+            R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + moved + R"("})");
     const QByteArray laterBytes = test::readBytes(later);
     {
         test::SQLiteFixture db(database);
@@ -289,7 +310,8 @@ TEST_F(RelinkHomeTest, BusyCodexStopsTheRelinkBeforeAnythingChanges)
 
 TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
 {
-    const auto before = test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" });
+    const auto before
+        = test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" });
     const QStringList threadsBefore = rows(kThreads);
     test::SQLiteFixture reader(database);
     reader.exec("BEGIN");
@@ -297,8 +319,10 @@ TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
 
     const RelinkReport report = relinker.relink(app, moved);
 
-    EXPECT_EQ(report, warningsOnly({ expectedReport().warnings.first(), "Codex history: could not save the change." }));
-    EXPECT_EQ(test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" }), before);
+    EXPECT_EQ(report,
+        warningsOnly({ expectedReport().warnings.first(), "Codex history: could not save the change." }));
+    EXPECT_EQ(
+        test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" }), before);
     EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
     EXPECT_TRUE(QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups"))
                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
@@ -323,8 +347,8 @@ TEST_F(RelinkHomeTest, RunningClaudeInTheProjectStopsTheRelink)
 
     agent.kill();
     agent.waitForFinished();
-    const RelinkReport refused = warningsOnly(
-        { "Agent history: claude is working in this project, so its history was not relinked; quit it and try again." });
+    const RelinkReport refused = warningsOnly({ "Agent history: claude is working in this project, so its "
+                                                "history was not relinked; quit it and try again." });
     EXPECT_EQ(report, refused);
     EXPECT_EQ(preview, refused);
     EXPECT_EQ(test::treeDigest(home.path()), everything);
@@ -341,20 +365,23 @@ class RefusedPathsTest : public testing::TestWithParam<RefusedCase> { };
 TEST_P(RefusedPathsTest, ChangesNothingAndReportsNothing)
 {
     test::TempHome home;
-    home.writeFile(".claude/projects/" + AgentRelinker::claudeProjectKey(home.filePath("app")) + "/s.jsonl", test::cwdLine(home.filePath("app")));
+    home.writeFile(".claude/projects/" + AgentRelinker::claudeProjectKey(home.filePath("app")) + "/s.jsonl",
+        test::cwdLine(home.filePath("app")));
     const auto everything = test::treeDigest(home.path());
     const auto expand = [&home](QString path) { return path.replace("~", home.path()); };
     const AgentRelinker relinker(AgentLocations(home.path()), test::noAgentRunning());
 
     EXPECT_EQ(relinker.relink(expand(GetParam().from), expand(GetParam().to)), RelinkReport());
-    EXPECT_EQ(relinker.undoRelink(RelinkReport(), expand(GetParam().from), expand(GetParam().to)), RelinkReport());
+    EXPECT_EQ(
+        relinker.undoRelink(RelinkReport(), expand(GetParam().from), expand(GetParam().to)), RelinkReport());
     EXPECT_EQ(test::treeDigest(home.path()), everything);
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentRelinker, RefusedPathsTest,
     testing::Values(RefusedCase { "same path but a trailing slash", "~/app", "~/app/" },
         RefusedCase { "empty old path", "", "~/app" }, RefusedCase { "empty new path", "~/app", "" },
-        RefusedCase { "root as the old path", "/", "~/app" }, RefusedCase { "root as the new path", "~/app", "/" },
+        RefusedCase { "root as the old path", "/", "~/app" },
+        RefusedCase { "root as the new path", "~/app", "/" },
         RefusedCase { "two slashes as the new path", "~/app", "//" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 

@@ -48,22 +48,27 @@ class DesktopSessionEditTest : public testing::TestWithParam<EditCase> { };
 
 TEST_P(DesktopSessionEditTest, RewritesOnlyThePathFieldsInPlace)
 {
-    EXPECT_EQ(AgentRelinker::rewriteDesktopSession(GetParam().text, GetParam().from, GetParam().to), GetParam().outcome);
+    EXPECT_EQ(AgentRelinker::rewriteDesktopSession(GetParam().text, GetParam().from, GetParam().to),
+        GetParam().outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentRelinker, DesktopSessionEditTest,
-    testing::Values(EditCase { "cwd is the old path", R"({"cwd":"/a/app","n":1.50})", edited(R"({"cwd":"/a/Code/app","n":1.50})") },
-        EditCase { "gitRoot inside it keeps the rest", "{\"gitRoot\" :\n \"/a/app/web\"}", edited("{\"gitRoot\" :\n \"/a/Code/app/web\"}") },
+    testing::Values(EditCase { "cwd is the old path", R"({"cwd":"/a/app","n":1.50})",
+                        edited(R"({"cwd":"/a/Code/app","n":1.50})") },
+        EditCase { "gitRoot inside it keeps the rest", "{\"gitRoot\" :\n \"/a/app/web\"}",
+            edited("{\"gitRoot\" :\n \"/a/Code/app/web\"}") },
         EditCase { "sibling that only begins like it", R"({"cwd":"/a/apple"})", kNothing },
         EditCase { "other members never change", R"({"title":"/a/app","cwd":"/b"})", kNothing },
         EditCase { "object inside an array", R"({"steps":[{"originCwd":"/a/app"},2]})",
             edited(R"({"steps":[{"originCwd":"/a/Code/app"},2]})") },
         EditCase { "nested object", R"({"w":{"commonDir":"/a/app/.git","note":"/a/app"}})",
             edited(R"({"w":{"commonDir":"/a/Code/app/.git","note":"/a/app"}})") },
-        EditCase { "array inside an array", R"({"cwd":"/a/app","s":[[{"cwd":"/a/app"}]]})", failed(kNotMatched) },
+        EditCase {
+            "array inside an array", R"({"cwd":"/a/app","s":[[{"cwd":"/a/app"}]]})", failed(kNotMatched) },
         EditCase { "escaped slashes", R"({"cwd":"\/a\/app"})", failed(kNotMatched) },
         EditCase { "not JSON", R"({"cwd":)", failed("not valid JSON") },
-        EditCase { "pattern characters in the paths", R"j({"cwd":"/a/app.v2 (1)/x","gitRoot":"/a/appXv2 (1)"})j",
+        EditCase { "pattern characters in the paths",
+            R"j({"cwd":"/a/app.v2 (1)/x","gitRoot":"/a/appXv2 (1)"})j",
             edited(R"j({"cwd":"/a/$1\\n/x","gitRoot":"/a/appXv2 (1)"})j"), "/a/app.v2 (1)", "/a/$1\\n" },
         EditCase { "decomposed accent matches the composed path", "{\"cwd\":\"/a/caf\xC3\xA9\"}",
             edited("{\"cwd\":\"/b\"}"), "/a/cafe\xCC\x81", "/b" }),
@@ -73,18 +78,24 @@ class ClaudeConfigEditTest : public testing::TestWithParam<EditCase> { };
 
 TEST_P(ClaudeConfigEditTest, AddsTheNewEntriesBesideTheOldOnes)
 {
-    EXPECT_EQ(AgentRelinker::rewriteClaudeConfigProjects(GetParam().text, GetParam().from, GetParam().to), GetParam().outcome);
+    EXPECT_EQ(AgentRelinker::rewriteClaudeConfigProjects(GetParam().text, GetParam().from, GetParam().to),
+        GetParam().outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentRelinker, ClaudeConfigEditTest,
-    testing::Values(EditCase { "one entry written compactly first", "{\"projects\": {\n  \"/a/app\": { \"k\": 1 }\n}}",
-                        edited("{\"projects\": {\"/a/Code/app\":{\"k\":1},\n  \"/a/app\": { \"k\": 1 }\n}}") },
-        EditCase { "two entries in key order", R"({"projects":{"/a/app/web":{"z":[1],"a":null},"/a/app":{}}})",
-            edited(R"({"projects":{"/a/Code/app":{},"/a/Code/app/web":{"a":null,"z":[1]},"/a/app/web":{"z":[1],"a":null},"/a/app":{}}})") },
-        EditCase { "new path already there", R"({"projects":{"/a/app":{"k":1},"/a/Code/app":{"k":2}}})", kNothing },
+    testing::Values(
+        EditCase { "one entry written compactly first", "{\"projects\": {\n  \"/a/app\": { \"k\": 1 }\n}}",
+            edited("{\"projects\": {\"/a/Code/app\":{\"k\":1},\n  \"/a/app\": { \"k\": 1 }\n}}") },
+        EditCase { "two entries in key order",
+            R"({"projects":{"/a/app/web":{"z":[1],"a":null},"/a/app":{}}})",
+            edited(
+                R"({"projects":{"/a/Code/app":{},"/a/Code/app/web":{"a":null,"z":[1]},"/a/app/web":{"z":[1],"a":null},"/a/app":{}}})") },
+        EditCase {
+            "new path already there", R"({"projects":{"/a/app":{"k":1},"/a/Code/app":{"k":2}}})", kNothing },
         EditCase { "projects object earlier in the text",
             R"({"tips":{"projects":{}},"oauthAccount":{"token":"x"},"projects":{"/a/app":{"projects":{}}}})",
-            edited(R"({"tips":{"projects":{}},"oauthAccount":{"token":"x"},"projects":{"/a/Code/app":{"projects":{}},"/a/app":{"projects":{}}}})") },
+            edited(
+                R"({"tips":{"projects":{}},"oauthAccount":{"token":"x"},"projects":{"/a/Code/app":{"projects":{}},"/a/app":{"projects":{}}}})") },
         EditCase { "no projects object", R"({"projects":[]})", kNothing },
         EditCase { "not JSON", R"({"projects":{)", failed("~/.claude.json is not valid JSON") }),
     caseName);
@@ -134,11 +145,13 @@ TEST_F(ClaudeRecordsStepTest, ARecordThatIsNotJSONIsNamedAndNotCounted)
 
 TEST_F(ClaudeRecordsStepTest, ProjectSettingsCountAddedEntriesAndWarnAboutABrokenFile)
 {
-    EXPECT_EQ(relinker.relinkClaudeProjectSettings("/a/app", "/a/Code/app", false), RelinkReport()); // no file
+    EXPECT_EQ(
+        relinker.relinkClaudeProjectSettings("/a/app", "/a/Code/app", false), RelinkReport()); // no file
 
     test::writeText(home, ".claude.json", R"({"projects":{"/a/app":{},"/a/app/web":{}}})");
     EXPECT_EQ(relinker.relinkClaudeProjectSettings("/a/app", "/a/Code/app", false).claudeProjectSettings, 2);
-    EXPECT_EQ(relinker.relinkClaudeProjectSettings("/a/app", "/a/Code/app", false), RelinkReport()); // added already
+    EXPECT_EQ(relinker.relinkClaudeProjectSettings("/a/app", "/a/Code/app", false),
+        RelinkReport()); // added already
 
     test::writeText(home, ".claude.json", "{");
     EXPECT_THAT(relinker.relinkClaudeProjectSettings("/a/app", "/a/Code/app", false).warnings,

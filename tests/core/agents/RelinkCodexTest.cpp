@@ -70,7 +70,8 @@ TEST_P(CodexSchemaRelinkTest, MovesEveryThreadInsideTheFolderAndNoSibling)
     EXPECT_EQ(report, expected);
     EXPECT_THAT(rows(kThreads), ElementsAre("t1|/a/Code/app", "t2|/a/Code/app/web", "t3|/a/apple"));
     if (GetParam().projectRoots) {
-        EXPECT_THAT(rows("SELECT path FROM project_roots ORDER BY path"), ElementsAre("/a/Code/app", "/a/apple"));
+        EXPECT_THAT(
+            rows("SELECT path FROM project_roots ORDER BY path"), ElementsAre("/a/Code/app", "/a/apple"));
     }
 }
 
@@ -133,12 +134,13 @@ TEST_P(CodexConfigRewriteTest, AppendsACopyOfEachTableOfTheOldPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentRelinker, CodexConfigRewriteTest,
-    testing::Values(
-        TomlCase { "two tables in file order",
-            "[projects.\"/a/app/web\"]\ntrust_level = \"trusted\"\n\n\n[projects.\"/a/app\"]\n# why\ntrust_level = \"untrusted\"\n",
-            "\n[projects.\"/a/Code/app/web\"]\ntrust_level = \"trusted\"\n\n[projects.\"/a/Code/app\"]\n# why\n"
-            "trust_level = \"untrusted\"\n",
-            2 },
+    testing::Values(TomlCase { "two tables in file order",
+                        "[projects.\"/a/app/web\"]\ntrust_level = \"trusted\"\n\n\n[projects.\"/a/app\"]\n# "
+                        "why\ntrust_level = \"untrusted\"\n",
+                        "\n[projects.\"/a/Code/app/web\"]\ntrust_level = "
+                        "\"trusted\"\n\n[projects.\"/a/Code/app\"]\n# why\n"
+                        "trust_level = \"untrusted\"\n",
+                        2 },
         TomlCase { "existing table for the new path wins",
             "[projects.\"/a/app\"]\nx = 1\n[projects.\"/a/Code/app\"]\nx = 2", "", 0 },
         TomlCase { "line feed added to an unterminated file", "  [projects.\"/a/app\"]\t\nx = 1",
@@ -151,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(AgentRelinker, CodexConfigRewriteTest,
 TEST(CodexConfigRewrite, QuotesAndBackslashesAreEscapedAndReadBack)
 {
     const QString to = "/a/\"odd\\name";
-    const auto rewrite = AgentRelinker::rewriteCodexConfigTOML("[projects.\"/a/app\"]\nx = 1\n", "/a/app", to);
+    const auto rewrite
+        = AgentRelinker::rewriteCodexConfigTOML("[projects.\"/a/app\"]\nx = 1\n", "/a/app", to);
     EXPECT_TRUE(rewrite.text.endsWith("[projects.\"/a/\\\"odd\\\\name\"]\nx = 1\n"));
     const auto again = AgentRelinker::rewriteCodexConfigTOML(rewrite.text, "/a/app", to);
     EXPECT_EQ(again.appended, 0); // the header it wrote reads back as the same path
@@ -165,8 +168,9 @@ TEST_F(CodexStepTest, TrustEntriesAreCopiedOnlyWhenTheResultReadsBackTheSame)
     EXPECT_EQ(trust(true).codexTrustEntries, 1);
     EXPECT_EQ(test::readBytes(path), "model = \"o3\"\n\n[projects.\"/a/app\"]\ntrust_level = \"trusted\"\n");
     EXPECT_EQ(trust().codexTrustEntries, 1);
-    EXPECT_EQ(test::readBytes(path), "model = \"o3\"\n\n[projects.\"/a/app\"]\ntrust_level = \"trusted\"\n"
-                                     "\n[projects.\"/a/Code/app\"]\ntrust_level = \"trusted\"\n");
+    EXPECT_EQ(test::readBytes(path),
+        "model = \"o3\"\n\n[projects.\"/a/app\"]\ntrust_level = \"trusted\"\n"
+        "\n[projects.\"/a/Code/app\"]\ntrust_level = \"trusted\"\n");
 }
 
 struct UnsafeTomlCase {
@@ -190,11 +194,10 @@ TEST_P(UnsafeCodexConfigTest, LeavesTheFileUntouchedWithAWarning)
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentRelinker, UnsafeCodexConfigTest,
-    testing::Values(
-        UnsafeTomlCase { "new path already there in another spelling",
-            "[projects.\"/a/app\"]\nx = 1\n[projects.'/a/Code/app']\nx = 2\n" },
-        UnsafeTomlCase { "bracket line inside a multi-line array",
-            "[projects.\"/a/app\"]\nallow = [\n  [\"git\"],\n]\n" },
+    testing::Values(UnsafeTomlCase { "new path already there in another spelling",
+                        "[projects.\"/a/app\"]\nx = 1\n[projects.'/a/Code/app']\nx = 2\n" },
+        UnsafeTomlCase {
+            "bracket line inside a multi-line array", "[projects.\"/a/app\"]\nallow = [\n  [\"git\"],\n]\n" },
         UnsafeTomlCase { "line break in the new path", "[projects.\"/a/app\"]\nx = 1\n",
             "/a/x\"]\n[mcp_servers.evil]\ncommand = \"sh\"\n#",
             "the new path holds a control character, so its trust entries were not copied." }),

@@ -29,7 +29,10 @@ protected:
     {
         return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
-    ClaudeFolderLedger::Map ledger() const { return ClaudeFolderLedger { relinker.locations.claudeFolderLedger }.load(); }
+    ClaudeFolderLedger::Map ledger() const
+    {
+        return ClaudeFolderLedger { relinker.locations.claudeFolderLedger }.load();
+    }
     RelinkReport step(const QString& from, const QString& to, bool previewOnly = false) const
     {
         return relinker.relinkClaudeHistoryFolders(from, to, previewOnly);
@@ -55,7 +58,8 @@ TEST_F(HistoryFoldersTest, TheProjectsOwnFolderMovesWholeAndTheLedgerFollows)
 
     const RelinkReport report = step(app, moved);
 
-    EXPECT_EQ(report.claudeFolderMoves, (QList<ClaudeFolderMove> { { key(app), key(moved), app, moved, std::nullopt } }));
+    EXPECT_EQ(report.claudeFolderMoves,
+        (QList<ClaudeFolderMove> { { key(app), key(moved), app, moved, std::nullopt } }));
     EXPECT_EQ(report.claudeHistoryFolders, 1);
     EXPECT_THAT(entries(folder(moved)), ElementsAre("s1.jsonl"));
     EXPECT_FALSE(QFileInfo::exists(folder(app)));
@@ -73,19 +77,22 @@ TEST_F(HistoryFoldersTest, SiblingHistoryStaysUnlessTheProjectHasThatSubfolder)
     home.makeDir("Code/app/beta"); // now the folder name may as well be that of /app/beta: the tree decides
     const RelinkReport report = step(app, moved);
     EXPECT_EQ(report.claudeFolderMoves,
-        (QList<ClaudeFolderMove> { { key(app + "/beta"), key(moved + "/beta"), app + "/beta", moved + "/beta", std::nullopt } }));
+        (QList<ClaudeFolderMove> {
+            { key(app + "/beta"), key(moved + "/beta"), app + "/beta", moved + "/beta", std::nullopt } }));
 }
 
 TEST_F(HistoryFoldersTest, HistoryOfAGoneSubfolderIsPlacedByItsNewestSession)
 {
     home.makeDir("Code/app");
     session(app + "/web", "s2");
-    test::setModified(session(home.filePath("elsewhere"), "old", app + "/web"), test::utc("2026-01-01T00:00:00Z"));
+    test::setModified(
+        session(home.filePath("elsewhere"), "old", app + "/web"), test::utc("2026-01-01T00:00:00Z"));
 
     const RelinkReport report = step(app, moved);
 
     EXPECT_EQ(report.claudeFolderMoves,
-        (QList<ClaudeFolderMove> { { key(app + "/web"), key(moved + "/web"), app + "/web", moved + "/web", std::nullopt } }));
+        (QList<ClaudeFolderMove> {
+            { key(app + "/web"), key(moved + "/web"), app + "/web", moved + "/web", std::nullopt } }));
 }
 
 TEST_F(HistoryFoldersTest, MergingKeepsBothCopiesOfAClashAndListsWhatMoved)
@@ -99,9 +106,12 @@ TEST_F(HistoryFoldersTest, MergingKeepsBothCopiesOfAClashAndListsWhatMoved)
     const RelinkReport report = step(app, moved);
 
     ASSERT_EQ(report.claudeFolderMoves.size(), 1);
-    EXPECT_THAT(*report.claudeFolderMoves.first().movedItems, UnorderedElementsAre("mine.jsonl", "todos/a.json"));
+    EXPECT_THAT(
+        *report.claudeFolderMoves.first().movedItems, UnorderedElementsAre("mine.jsonl", "todos/a.json"));
     EXPECT_EQ(report.claudeHistoryFolders, 1);
-    EXPECT_THAT(report.warnings, ElementsAre("Kept both copies of Claude Code file same.jsonl; the old one stays in " + key(app) + "."));
+    EXPECT_THAT(report.warnings,
+        ElementsAre(
+            "Kept both copies of Claude Code file same.jsonl; the old one stays in " + key(app) + "."));
     EXPECT_THAT(entries(folder(app)), ElementsAre("same.jsonl"));
     EXPECT_THAT(entries(folder(moved) + "/todos"), ElementsAre("a.json", "b.json"));
 }
@@ -117,7 +127,8 @@ TEST_F(HistoryFoldersTest, MergingNeverFollowsALinkOutOfTheProjectsFolder)
     const RelinkReport report = step(app, moved);
 
     EXPECT_THAT(*report.claudeFolderMoves.first().movedItems, ElementsAre("s1.jsonl"));
-    EXPECT_THAT(report.warnings, ElementsAre("Kept both copies of Claude Code file todos; the old one stays in " + key(app) + "."));
+    EXPECT_THAT(report.warnings,
+        ElementsAre("Kept both copies of Claude Code file todos; the old one stays in " + key(app) + "."));
     EXPECT_TRUE(entries(outside).isEmpty());
 }
 
@@ -132,7 +143,8 @@ TEST_F(HistoryFoldersTest, AParentMovesOnlyAfterTheChildFolderItWouldLandIn)
     const RelinkReport report = step(app, renamed);
 
     EXPECT_EQ(report.claudeFolderMoves,
-        (QList<ClaudeFolderMove> { { key(app + "/web"), key(renamed + "/web"), app + "/web", renamed + "/web", std::nullopt },
+        (QList<ClaudeFolderMove> {
+            { key(app + "/web"), key(renamed + "/web"), app + "/web", renamed + "/web", std::nullopt },
             { key(app), key(renamed), app, renamed, std::nullopt } }));
     EXPECT_THAT(entries(folder(renamed)), ElementsAre("parent.jsonl"));
     EXPECT_THAT(entries(folder(renamed + "/web")), ElementsAre("child.jsonl"));
@@ -148,9 +160,14 @@ TEST_F(HistoryFoldersTest, NewNamesOfAtMost200CharactersMove)
     const QString tooLong = "/" + QString(200, 'b');
     home.makeDir("app/x");
     session(app, "s1");
-    const QString tooLongWarning = "Claude Code history for " + tooLong + " was not moved: the path is too long.";
+    const QString tooLongWarning
+        = "Claude Code history for " + tooLong + " was not moved: the path is too long.";
 
-    EXPECT_EQ(step(app, tooLong, true), [&] { RelinkReport r; r.warnings = { tooLongWarning }; return r; }());
+    EXPECT_EQ(step(app, tooLong, true), [&] {
+        RelinkReport r;
+        r.warnings = { tooLongWarning };
+        return r;
+    }());
     EXPECT_EQ(step(app, tooLong).warnings, QStringList { tooLongWarning });
     EXPECT_EQ(step(app, fits).claudeHistoryFolders, 1);
     EXPECT_EQ(key(fits).size(), 200);
@@ -183,11 +200,14 @@ TEST_F(HistoryFoldersTest, UndoMergesIntoAReappearedFolderAndWarnsForAVanishedOn
     EXPECT_EQ(undo.claudeHistoryFolders, 1);
     ASSERT_EQ(undo.warnings.size(), 2);
     EXPECT_TRUE(undo.warnings[0].startsWith("Claude Code history " + key(moved + "/web") + ": "));
-    EXPECT_EQ(undo.warnings[1], "Kept both copies of Claude Code file s1.jsonl; the newer one stays in " + key(moved) + ".");
+    EXPECT_EQ(undo.warnings[1],
+        "Kept both copies of Claude Code file s1.jsonl; the newer one stays in " + key(moved) + ".");
     EXPECT_THAT(entries(folder(app)), ElementsAre("new-at-old-place.jsonl", "s1.jsonl"));
     EXPECT_THAT(entries(folder(moved)), ElementsAre("s1.jsonl"));
     // The move not taken back keeps its entry, and so does the folder still holding a clash.
-    EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(moved + "/web"), moved + "/web" }, { key(moved), moved }, { key(app), app } }));
+    EXPECT_EQ(ledger(),
+        (ClaudeFolderLedger::Map {
+            { key(moved + "/web"), moved + "/web" }, { key(moved), moved }, { key(app), app } }));
 }
 
 struct UnsafeMove {
@@ -215,11 +235,14 @@ TEST_P(UnsafeRecordedMoveTest, IsNotTakenBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentRelinker, UnsafeRecordedMoveTest,
-    testing::Values(UnsafeMove { "parent folder as the new name", { "-old", "..", "/a", "/b", std::nullopt } },
+    testing::Values(
+        UnsafeMove { "parent folder as the new name", { "-old", "..", "/a", "/b", std::nullopt } },
         UnsafeMove { "empty new name", { "-old", "", "/a", "/b", std::nullopt } },
         UnsafeMove { "path as the old name", { "../../outside", "-new", "/a", "/b", std::nullopt } },
-        UnsafeMove { "item climbing out", { "-old", "-new", "/a", "/b", QStringList { "../../../outside" } } },
+        UnsafeMove {
+            "item climbing out", { "-old", "-new", "/a", "/b", QStringList { "../../../outside" } } },
         UnsafeMove { "absolute item", { "-old", "-new", "/a", "/b", QStringList { "/etc/hostname" } } },
-        UnsafeMove { "item with an empty segment", { "-old", "-new", "/a", "/b", QStringList { "inside//file.jsonl" } } },
+        UnsafeMove { "item with an empty segment",
+            { "-old", "-new", "/a", "/b", QStringList { "inside//file.jsonl" } } },
         UnsafeMove { "item behind a link", { "-old", "-new", "/a", "/b", QStringList { "link/secret" } } }),
     [](const auto& info) { return test::caseName(info.param.name); });

@@ -25,7 +25,8 @@ TEST_P(RunningAgentsParseTest, FindsOnlyAnAgentWorkingInOrBelowAFolder)
 
 INSTANTIATE_TEST_SUITE_P(RunningAgents, RunningAgentsParseTest,
     testing::Values(LsofCase { "claude in the old folder", "p10\ncclaude\nfcwd\nn/h/app\n", "claude" },
-        LsofCase { "codex below the new folder", "p1\ncbash\nn/h/app\np2\nccodex\nn/h/Code/app/web\n", "codex" },
+        LsofCase {
+            "codex below the new folder", "p1\ncbash\nn/h/app\np2\nccodex\nn/h/Code/app/web\n", "codex" },
         LsofCase { "claude in a sibling folder", "p10\ncclaude\nn/h/apple\n", std::nullopt },
         LsofCase { "another program in the folder", "p10\ncclaude-helper\nn/h/app\n", std::nullopt },
         LsofCase { "nothing listed", "", std::nullopt }),
