@@ -202,8 +202,8 @@ RelinkReport AgentRelinker::undoRelink(const RelinkReport& report, const QString
         result.merge(restoreDesktopSessions(*backup, to, from));
         result.merge(codex.committed(codex.restore(backup->rows())));
         if (result.warnings.isEmpty()) backup->remove();
-    } else {
-        // A relink recorded before backups were kept: every record of the new path goes back.
+    } else if (report.claudeDesktopSessions + report.codexThreads + report.codexProjectRoots > 0) {
+        // A relink whose backup is gone: every record of the new path goes back, as the only way left.
         result.merge(relinkClaudeDesktopSessions(to, from, false));
         result.merge(codex.committed(codex.update(to, from)));
     }

@@ -41,8 +41,9 @@ struct AgentRelinker {
     RelinkReport previewRelink(const QString& from, const QString& to) const;
     // Takes back the relink that returned `report`, given the paths exactly as that relink was given them:
     // the folder moves last first; then the desktop records and Codex values it changed, restored from its
-    // backup (a record edited since is rewritten back instead). Without a backup, every desktop record and
-    // Codex row of the new path is rewritten back. What steps 3 and 5 added stays.
+    // backup (a record edited since is rewritten back instead). Without a backup, and only when the report
+    // counts desktop records or Codex rows, every desktop record and Codex row of the new path is rewritten
+    // back. What steps 3 and 5 added stays.
     RelinkReport undoRelink(const RelinkReport& report, const QString& from, const QString& to) const;
 
     static QString trimmedPath(const QString& path);

@@ -293,6 +293,32 @@ TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
     EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigAfterRelink());
 }
 
+TEST_F(RelinkHomeTest, WithoutItsBackupAnUndoRewritesEveryRecordOfTheNewPathBack)
+{
+    const QStringList threadsBefore = rows(kThreads);
+    const RelinkReport report = relinker.relink(app, moved);
+    QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups")).removeRecursively();
+    const QString later
+        = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_later.json",
+            R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + moved + R"("})");
+
+    const RelinkReport undo = relinker.undoRelink(report, app, moved);
+
+    EXPECT_EQ(undo.claudeDesktopSessions, 2);
+    EXPECT_EQ(undo.codexThreads, 3);
+    EXPECT_EQ(rows(kThreads), threadsBefore);
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(later)),
+        R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + app + R"("})");
+
+    // An undo of a relink that rewrote no record has no record to take back.
+    {
+        test::SQLiteFixture db(database);
+        test::insertCodexThread(db, {}, { "t9", moved, "Later", 1, 0, QVariant(), "cli" });
+    }
+    EXPECT_EQ(relinker.undoRelink(RelinkReport(), app, moved), RelinkReport());
+    EXPECT_EQ(rows(kThreads), threadsBefore + QStringList { "t9|" + moved });
+}
+
 TEST_F(RelinkHomeTest, BusyCodexStopsTheRelinkBeforeAnythingChanges)
 {
     const auto everything = test::treeDigest(home.path(), { ".codex/" });
