@@ -152,6 +152,7 @@ std::optional<QString> makeFolder(const QString& path)
 AgentRelinker::MergeOutcome moveItemsBack(
     const QString& newFolder, const QString& oldFolder, const QStringList& items)
 {
+    if (entryAt(newFolder) != Entry::folder) return { {}, QStringLiteral("the folder is gone") };
     if (const auto error = makeFolder(oldFolder)) return { {}, error };
     for (const QString& item : items) {
         const QString source = newFolder + QLatin1Char('/') + item;

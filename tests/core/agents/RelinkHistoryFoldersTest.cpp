@@ -154,6 +154,36 @@ TEST_F(HistoryFoldersTest, AParentMovesOnlyAfterTheChildFolderItWouldLandIn)
     EXPECT_THAT(entries(folder(app + "/web")), ElementsAre("child.jsonl"));
 }
 
+TEST_F(HistoryFoldersTest, AMergeThatFailsHalfWayRecordsWhatItMoved)
+{
+    // The one item whose new path outgrows the system's limit on path length fails to move.
+    const QString from = "/a";
+    const QString to = "/" + QString(190, 'b');
+    session(from, "first");
+    QString chain = folder(from);
+    QString targetChain = folder(to);
+    const qsizetype chainLength = 3870; // its copy in the target stays below 4096, the leaf's does not
+    while (chainLength - chain.size() > 1) {
+        const QString level = "/" + QString(std::min<qsizetype>(200, chainLength - chain.size() - 1), 'z');
+        chain += level;
+        targetChain += level;
+    }
+    ASSERT_TRUE(QDir().mkpath(targetChain));
+    const QString leaf = chain + "/" + QString(4093 - chain.size(), 'f');
+    home.writeFile(QDir(home.path()).relativeFilePath(leaf), "{}");
+    ASSERT_TRUE(QFileInfo::exists(leaf));
+
+    const RelinkReport report = step(from, to);
+
+    EXPECT_EQ(report.claudeHistoryFolders, 0);
+    ASSERT_EQ(report.warnings.size(), 1);
+    EXPECT_TRUE(report.warnings.first().startsWith("Claude Code history for " + to + ": "));
+    EXPECT_EQ(report.claudeFolderMoves,
+        (QList<ClaudeFolderMove> { { key(from), key(to), from, to, QStringList { "first.jsonl" } } }));
+    EXPECT_EQ(relinker.undoRelink(report, from, to).claudeHistoryFolders, 1);
+    EXPECT_TRUE(QFileInfo::exists(folder(from) + "/first.jsonl"));
+}
+
 TEST_F(HistoryFoldersTest, NewNamesOfAtMost200CharactersMove)
 {
     const QString fits = "/" + QString(199, 'a');
