@@ -32,7 +32,8 @@ bool isRefused(const QString& from, const QString& to)
 QString runningWarning(const QString& agent)
 {
     return QStringLiteral("Agent history: ") + agent
-        + QStringLiteral(" is working in this project, so its history was not relinked; quit it and try again.");
+        + QStringLiteral(
+            " is working in this project, so its history was not relinked; quit it and try again.");
 }
 
 std::optional<QByteArray> readAll(const QString& path)
@@ -87,6 +88,56 @@ RelinkReport restoreDesktopSessions(const RelinkBackup& backup, const QString& f
     return report;
 }
 
+std::optional<QString> agentAtWork(const RunningAgentProbe& probe, const QString& from, const QString& to)
+{
+    return probe ? probe({ from, to }) : std::nullopt;
+}
+
+// Everything a relink will change, known before it changes anything.
+struct RelinkPlan {
+    relink::HistoryPlan history;
+    PlannedEdits desktop;
+    PlannedEdits settings;
+    QList<CodexRow> rows;
+    PlannedEdits trust;
+
+    QList<FileEdit> edits() const { return desktop.edits + settings.edits + trust.edits; }
+    bool isEmpty() const { return history.moves.isEmpty() && edits().isEmpty() && rows.isEmpty(); }
+};
+
+RelinkPlan planRelink(
+    const AgentLocations& locations, CodexTransaction& codex, const QString& from, const QString& to)
+{
+    return { relink::historyPlan(locations, from, to), relink::desktopSessionEdits(locations, from, to),
+        relink::projectSettingsEdits(locations, from, to), codex.rowsToChange(from, to),
+        relink::codexTrustEdits(locations, from, to) };
+}
+
+// The five steps' writes, in step order, all but the commit of Codex's transaction.
+RelinkReport makeChanges(const AgentLocations& locations, CodexTransaction& codex, const RelinkPlan& plan,
+    const QString& from, const QString& to)
+{
+    RelinkReport report = relink::moveHistoryFolders(locations, plan.history);
+    report.merge(relink::applyEdits(plan.desktop));
+    report.merge(relink::applyEdits(plan.settings));
+    report.merge(codex.update(from, to));
+    report.merge(relink::applyEdits(plan.trust));
+    return report;
+}
+
+// After a failed commit: the folders go back and the files get their bytes back; the report says what
+// could not be taken back.
+RelinkReport rolledBack(const AgentLocations& locations, const RelinkReport& made, const RelinkPlan& plan,
+    std::optional<RelinkBackup>& backup)
+{
+    const QStringList leftOver = relink::moveHistoryBack(locations, made.claudeFolderMoves).warnings
+        + restoreFiles(plan.edits()).warnings;
+    if (backup && leftOver.isEmpty()) backup->remove();
+    RelinkReport report;
+    report.warnings = made.warnings + QStringList { CodexTransaction::saveWarning } + leftOver;
+    return report;
+}
+
 } // namespace
 
 AgentRelinker::AgentRelinker(AgentLocations locations, RunningAgentProbe runningAgent)
@@ -101,7 +152,8 @@ QString AgentRelinker::claudeProjectKey(const QString& path)
     key.reserve(path.size());
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, path);
     qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end != -1; start = end, end = graphemes.toNextBoundary()) {
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1;
+         start = end, end = graphemes.toNextBoundary()) {
         const QStringView character = QStringView(path).mid(start, end - start);
         key += isAsciiLetterOrDigit(character) ? character.front() : QLatin1Char('-');
     }
@@ -138,7 +190,8 @@ RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPat
     const QString from = trimmedPath(fromPath);
     const QString to = trimmedPath(toPath);
     if (isRefused(from, to)) return {};
-    if (const auto agent = runningAgent ? runningAgent({ from, to }) : std::nullopt) return relink::warningReport(runningWarning(*agent));
+    if (const auto agent = agentAtWork(runningAgent, from, to))
+        return relink::warningReport(runningWarning(*agent));
     if (previewOnly) {
         RelinkReport report = relinkClaudeHistoryFolders(from, to, true);
         report.merge(relinkClaudeDesktopSessions(from, to, true));
@@ -147,54 +200,41 @@ RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPat
         report.merge(relinkCodexTrust(from, to, true));
         return report;
     }
-
     // Codex's lock first: when Codex is busy, nothing else may have changed yet.
     CodexTransaction codex(locations.codexHome);
-    if (codex.state() == CodexTransaction::State::busy) return relink::warningReport(CodexTransaction::busyWarning);
-    const relink::HistoryPlan history = relink::historyPlan(locations, from, to);
-    const PlannedEdits desktop = relink::desktopSessionEdits(locations, from, to);
-    const PlannedEdits settings = relink::projectSettingsEdits(locations, from, to);
-    const QList<CodexRow> rows = codex.rowsToChange(from, to);
-    const PlannedEdits trust = relink::codexTrustEdits(locations, from, to);
-    const QList<FileEdit> edits = desktop.edits + settings.edits + trust.edits;
-
+    if (codex.state() == CodexTransaction::State::busy)
+        return relink::warningReport(CodexTransaction::busyWarning);
+    const RelinkPlan plan = planRelink(locations, codex, from, to);
     std::optional<RelinkBackup> backup;
-    if (!history.moves.isEmpty() || !edits.isEmpty() || !rows.isEmpty()) {
-        auto made = RelinkBackup::create(locations, from, to, edits, rows);
+    if (!plan.isEmpty()) {
+        auto made = RelinkBackup::create(locations, from, to, plan.edits(), plan.rows);
         if (const auto* error = std::get_if<QString>(&made))
-            return relink::warningReport(QStringLiteral("Agent history: could not keep a backup before relinking (") + *error
+            return relink::warningReport(
+                QStringLiteral("Agent history: could not keep a backup before relinking (") + *error
                 + QStringLiteral("), so nothing was changed."));
         backup = std::get<RelinkBackup>(std::move(made));
     }
-
-    RelinkReport report = relink::moveHistoryFolders(locations, history);
-    report.merge(relink::applyEdits(desktop));
-    report.merge(relink::applyEdits(settings));
-    report.merge(codex.update(from, to));
-    report.merge(relink::applyEdits(trust));
+    RelinkReport report = makeChanges(locations, codex, plan, from, to);
     // Committed last, so that a commit that fails can still take every other change back.
-    if (!codex.commit()) {
-        const QStringList rollback
-            = relink::moveHistoryBack(locations, report.claudeFolderMoves).warnings + restoreFiles(edits).warnings;
-        if (backup && rollback.isEmpty()) backup->remove();
-        RelinkReport undone;
-        undone.warnings = report.warnings + QStringList { CodexTransaction::saveWarning } + rollback;
-        return undone;
-    }
+    if (!codex.commit()) return rolledBack(locations, report, plan, backup);
     if (backup && !backup->seal(report))
-        report.warnings.append(QStringLiteral(
-            "Agent history: could not record the backup of this relink; undoing it will rewrite every record of the new path."));
+        report.warnings.append(
+            QStringLiteral("Agent history: could not record the backup of this relink; undoing "
+                           "it will rewrite every record of the new path."));
     return report;
 }
 
-RelinkReport AgentRelinker::undoRelink(const RelinkReport& report, const QString& fromPath, const QString& toPath) const
+RelinkReport AgentRelinker::undoRelink(
+    const RelinkReport& report, const QString& fromPath, const QString& toPath) const
 {
     const QString from = trimmedPath(fromPath);
     const QString to = trimmedPath(toPath);
     if (isRefused(from, to)) return {};
-    if (const auto agent = runningAgent ? runningAgent({ from, to }) : std::nullopt) return relink::warningReport(runningWarning(*agent));
+    if (const auto agent = agentAtWork(runningAgent, from, to))
+        return relink::warningReport(runningWarning(*agent));
     CodexTransaction codex(locations.codexHome);
-    if (codex.state() == CodexTransaction::State::busy) return relink::warningReport(CodexTransaction::busyWarning);
+    if (codex.state() == CodexTransaction::State::busy)
+        return relink::warningReport(CodexTransaction::busyWarning);
 
     std::optional<RelinkBackup> backup = RelinkBackup::find(locations, report, from, to);
     RelinkReport result = relink::moveHistoryBack(locations, report.claudeFolderMoves);

@@ -92,7 +92,8 @@ struct AgentRelinker {
     static EditOutcome rewriteDesktopSession(const QString& text, const QString& from, const QString& to);
     static bool rewritePathFields(QJsonObject& object, const QString& from, const QString& to);
     RelinkReport relinkClaudeProjectSettings(const QString& from, const QString& to, bool previewOnly) const;
-    static EditOutcome rewriteClaudeConfigProjects(const QString& text, const QString& from, const QString& to);
+    static EditOutcome rewriteClaudeConfigProjects(
+        const QString& text, const QString& from, const QString& to);
     static std::optional<QJsonObject> parseJSONObject(const QString& text);
     // The text between the quotation marks of the string written as JSON, slashes unescaped.
     static std::optional<QString> jsonStringBody(const QString& text);
