@@ -292,6 +292,33 @@ QMap<QString, QString> suffixesByName(const AgentLocations& locations, const QSt
     return plan;
 }
 
+// Moves or merges one history folder and records it in `report`, which counts it already.
+void moveHistoryFolder(const QString& projects, const HistoryMove& move, RelinkReport& report)
+{
+    const QString source = projects + move.name;
+    const QString target = projects + move.newName;
+    ClaudeFolderMove record { move.name, move.newName, move.fromPath, move.toPath, std::nullopt };
+    AgentRelinker::MergeOutcome outcome;
+    if (entryAt(target) != Entry::missing) {
+        record.movedItems = QStringList();
+        outcome = AgentRelinker::mergeFolder(source, target, QString(), *record.movedItems);
+    } else {
+        outcome.error = moveEntry(source, target);
+    }
+    if (outcome.error) {
+        report.claudeHistoryFolders -= 1;
+        report.warnings.append(
+            QStringLiteral("Claude Code history for ") + move.toPath + QStringLiteral(": ") + *outcome.error);
+        // What a failed merge did move stays recorded, so that an undo can still take it back.
+        if (record.movedItems && !record.movedItems->isEmpty()) report.claudeFolderMoves.append(record);
+        return;
+    }
+    report.claudeFolderMoves.append(record);
+    for (const QString& clash : std::as_const(outcome.clashes))
+        report.warnings.append(QStringLiteral("Kept both copies of Claude Code file ") + clash
+            + QStringLiteral("; the old one stays in ") + move.name + QLatin1Char('.'));
+}
+
 } // namespace
 
 HistoryPlan historyPlan(const AgentLocations& locations, const QString& from, const QString& to)
@@ -317,36 +344,8 @@ HistoryPlan historyPlan(const AgentLocations& locations, const QString& from, co
 RelinkReport moveHistoryFolders(const AgentLocations& locations, const HistoryPlan& plan)
 {
     RelinkReport report = plan.report;
-    const QString projects = locations.claudeProjects + QLatin1Char('/');
-    for (const HistoryMove& move : plan.moves) {
-        const QString source = projects + move.name;
-        const QString target = projects + move.newName;
-        ClaudeFolderMove record { move.name, move.newName, move.fromPath, move.toPath, std::nullopt };
-        std::optional<QString> error;
-        QStringList clashes;
-        if (entryAt(target) != Entry::missing) {
-            QStringList moved;
-            const AgentRelinker::MergeOutcome outcome
-                = AgentRelinker::mergeFolder(source, target, QString(), moved);
-            record.movedItems = moved;
-            error = outcome.error;
-            clashes = outcome.clashes;
-        } else {
-            error = moveEntry(source, target);
-        }
-        if (error) {
-            report.claudeHistoryFolders -= 1;
-            report.warnings.append(
-                QStringLiteral("Claude Code history for ") + move.toPath + QStringLiteral(": ") + *error);
-            // What a failed merge did move stays recorded, so that an undo can still take it back.
-            if (record.movedItems && !record.movedItems->isEmpty()) report.claudeFolderMoves.append(record);
-            continue;
-        }
-        report.claudeFolderMoves.append(record);
-        for (const QString& clash : std::as_const(clashes))
-            report.warnings.append(QStringLiteral("Kept both copies of Claude Code file ") + clash
-                + QStringLiteral("; the old one stays in ") + move.name + QLatin1Char('.'));
-    }
+    for (const HistoryMove& move : plan.moves)
+        moveHistoryFolder(locations.claudeProjects + QLatin1Char('/'), move, report);
     if (!report.claudeFolderMoves.isEmpty()) {
         ClaudeFolderLedger { locations.claudeFolderLedger }.update([&report](ClaudeFolderLedger::Map& map) {
             for (const ClaudeFolderMove& move : std::as_const(report.claudeFolderMoves)) {
