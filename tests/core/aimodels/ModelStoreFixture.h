@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -82,6 +83,31 @@ struct ModelStores {
     QString lmStudioRoot() const { return path("Models"); }
     QString hub() const { return path(".cache/huggingface/hub"); }
     QString ollamaRoot() const { return path(".ollama/models"); }
+};
+
+// A copy of sleep called `name` holding `file` open on its standard input, as an app holds weights open.
+class FileHolder {
+public:
+    FileHolder(const QString& file, const QString& name)
+    {
+        const QString program = m_folder.filePath(name);
+        EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_process.setStandardInputFile(file);
+        m_process.start(program, { QStringLiteral("60") });
+        EXPECT_TRUE(m_process.waitForStarted());
+    }
+    ~FileHolder()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    FileHolder(const FileHolder&) = delete;
+    FileHolder& operator=(const FileHolder&) = delete;
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
 };
 
 // The fake ollama of tests/fakes in the tools folder, removing manifests from `modelsFolder`.
