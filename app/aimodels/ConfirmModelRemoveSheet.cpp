@@ -65,7 +65,8 @@ ConfirmModelRemoveSheet::ConfirmModelRemoveSheet(AIModelsModel& model, QWidget* 
     setWindowTitle(tr("Remove Models"));
     setWindowModality(Qt::WindowModal);
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedWidth(sheetWidth);
+    // Wider where the system's fonts need it, so that the footer's note is never cut.
+    setMinimumWidth(sheetWidth);
     ColorBinding::bind(this, QPalette::Window, Color::surface);
     setAutoFillBackground(true);
 

@@ -87,8 +87,7 @@ TEST_F(AIModelsModelTest, AModelAnAppHoldsOpenIsLeftAloneAndTheRestGo)
 
 TEST_F(AIModelsModelTest, AnUnanswerableCheckLeavesEveryModelAlone)
 {
-    vellumtide::test::FakeTools tools;
-    holders.lsof = tools.add("lsof", "exit 2\n");
+    holders.lsof = ollama.tools().add("lsof", "exit 2\n");
     auto model = loadedModel();
     select(*model, { qwen, latest });
     ASSERT_TRUE(finishes(model->removeSelected()));

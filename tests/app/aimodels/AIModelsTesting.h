@@ -81,9 +81,13 @@ protected:
             model.toggle(listed(model, id));
     }
 
+    // What the home Trash holds, by plain name order.
     QStringList trashed() const
     {
-        return QDir(stores.home.dataHome() + "/Trash/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QStringList names
+            = QDir(stores.home.dataHome() + "/Trash/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     vellumtide::test::ModelStores stores;
