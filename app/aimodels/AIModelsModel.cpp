@@ -64,7 +64,8 @@ struct AIModelsModel::Removal {
             return;
         }
         if (!holders.applications.isEmpty()) {
-            fail(model, holders.applications.join(QStringLiteral(", "))
+            fail(model,
+                holders.applications.join(QStringLiteral(", "))
                     + QStringLiteral(" has it open. Quit or unload it first."));
             return;
         }
@@ -85,8 +86,8 @@ struct AIModelsModel::Removal {
         }
     }
 
-    void moveToTrash(const AIModel& model, const AIModelsModelOptions& options,
-        const Catalog::Environment& environment)
+    void moveToTrash(
+        const AIModel& model, const AIModelsModelOptions& options, const Catalog::Environment& environment)
     {
         const std::optional<QString> root = model.source == AIModelSource::lmStudio
             ? Catalog::lmStudioModelsFolder(options.home)
@@ -100,7 +101,8 @@ struct AIModelsModel::Removal {
             fail(model, QStringLiteral("it is no longer a model folder inside its models folder."));
             return;
         }
-        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash(QStringList { model.url }, *root);
+        const vellumtide::TrashOutcome outcome
+            = vellumtide::TrashService::trash(QStringList { model.url }, *root);
         if (!outcome.trashed.isEmpty()) {
             ++trashed;
             trashedBytes += model.freesBytes;
@@ -111,7 +113,10 @@ struct AIModelsModel::Removal {
                                        : outcome.failures.first().message);
     }
 
-    void fail(const AIModel& model, const QString& why) { failures.append(model.name + QStringLiteral(": ") + why); }
+    void fail(const AIModel& model, const QString& why)
+    {
+        failures.append(model.name + QStringLiteral(": ") + why);
+    }
 };
 
 AIModelsModel::AIModelsModel(
@@ -204,9 +209,10 @@ void AIModelsModel::reveal(const AIModel& model) const
 
 QFuture<void> AIModelsModel::loadPass()
 {
-    const auto listing = QtConcurrent::run(&m_workers,
-        [options = m_options, environment = m_options.environment(), stop = m_stop.get_token()] {
-            auto running = std::async(std::launch::async, [&] { return Catalog::ollamaList(options.ollama, stop); });
+    const auto listing = QtConcurrent::run(
+        &m_workers, [options = m_options, environment = m_options.environment(), stop = m_stop.get_token()] {
+            auto running
+                = std::async(std::launch::async, [&] { return Catalog::ollamaList(options.ollama, stop); });
             Listing listing;
             listing.models = Catalog::models(options.home, environment, stop);
             if (const std::optional<QString> ollama = Catalog::ollamaModelsFolder(options.home, environment))
@@ -268,8 +274,10 @@ void AIModelsModel::checkOllamaLater(const std::shared_ptr<QPromise<void>>& done
         return;
     }
     QTimer::singleShot(m_options.ollamaCheckIntervalMs, this, [this, done, checksLeft] {
-        const auto check = QtConcurrent::run(&m_workers,
-            [setup = m_options.ollama, stop = m_stop.get_token()] { return Catalog::ollamaList(setup, stop); });
+        const auto check
+            = QtConcurrent::run(&m_workers, [setup = m_options.ollama, stop = m_stop.get_token()] {
+                  return Catalog::ollamaList(setup, stop);
+              });
         applyOnNextTurn(check, this, [this, done, checksLeft](bool running) {
             if (running)
                 done->finish();

@@ -39,8 +39,9 @@ QString sectionFooter(AIModelSource source, bool isOllamaRunning)
     case AIModelSource::lmStudio:
         return QStringLiteral("Removing moves the model folder to the Trash.");
     case AIModelSource::ollama:
-        return isOllamaRunning ? QStringLiteral("Ollama removes the model; data files other models share stay.")
-                               : QStringLiteral("Ollama is not running. Start it to remove models.");
+        return isOllamaRunning
+            ? QStringLiteral("Ollama removes the model; data files other models share stay.")
+            : QStringLiteral("Ollama is not running. Start it to remove models.");
     case AIModelSource::huggingFace:
         return QStringLiteral("The download cache of Python tools. Removing moves the model to the Trash.");
     }
@@ -66,10 +67,10 @@ AIModelsView::AIModelsView(AIModelsModel& model, OverviewModel& overview, QWidge
     : QWidget(parent)
     , m_model(model)
     , m_overview(overview)
-    , m_emptyNotice(PageLayout::emptyCard(
-          QStringLiteral("No models from LM Studio, Ollama or Hugging Face on ")
-              + vellumtide::PlatformWords::thisComputer() + u'.',
-          nullptr))
+    , m_emptyNotice(
+          PageLayout::emptyCard(QStringLiteral("No models from LM Studio, Ollama or Hugging Face on ")
+                  + vellumtide::PlatformWords::thisComputer() + u'.',
+              nullptr))
     , m_failures(new StateAlert(this, QStringLiteral("failuresAlert"), tr("Some models were not removed"),
           [this] { m_model.clearFailures(); }))
 {
@@ -94,9 +95,9 @@ QWidget* AIModelsView::headerCard()
 {
     auto* card = new CardBackground(Color::surface);
     card->setObjectName(QStringLiteral("aiModelsHeaderCard"));
-    auto* description = new QLabel(
-        tr("Models downloaded by LM Studio, Ollama and Hugging Face tools. LM Studio and Hugging Face models go "
-           "to the Trash; Ollama removes its own models permanently. Any model can be downloaded again."));
+    auto* description = new QLabel(tr(
+        "Models downloaded by LM Studio, Ollama and Hugging Face tools. LM Studio and Hugging Face models go "
+        "to the Trash; Ollama removes its own models permanently. Any model can be downloaded again."));
     description->setWordWrap(true);
     description->setFont(Fonts::system(12));
     ColorBinding::bind(description, QPalette::WindowText, Color::textSecondary);
@@ -133,7 +134,8 @@ QWidget* AIModelsView::selectionBlock()
 
     m_remove = new TintedButton({}, Color::danger, Fonts::system(12, QFont::DemiBold));
     m_remove->setObjectName(QStringLiteral("removeModelsButton"));
-    connect(m_remove, &QPushButton::clicked, this, [this] { (new ConfirmModelRemoveSheet(m_model, this))->open(); });
+    connect(m_remove, &QPushButton::clicked, this,
+        [this] { (new ConfirmModelRemoveSheet(m_model, this))->open(); });
 
     auto* block = new QWidget;
     auto* column = new QVBoxLayout(block);
@@ -182,8 +184,8 @@ AIModelsView::Section& AIModelsView::section(AIModelSource source)
     made->footer->setObjectName(QStringLiteral("sectionFooter"));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    texts->addWidget(new LineLabel(
-        vellumtide::displayName(source), Fonts::system(13, QFont::DemiBold), Color::textPrimary, made->header));
+    texts->addWidget(new LineLabel(vellumtide::displayName(source), Fonts::system(13, QFont::DemiBold),
+        Color::textPrimary, made->header));
     texts->addWidget(made->footer);
     auto* line = new QHBoxLayout(made->header);
     line->setContentsMargins(14, 10, 14, 10);
@@ -206,7 +208,8 @@ AIModelsView::Section& AIModelsView::section(AIModelSource source)
 QString AIModelsView::removeLabel(qsizetype selected)
 {
     if (selected == 0) return QStringLiteral("Remove");
-    return QStringLiteral("Remove %1 %2").arg(QString::number(selected), QLatin1String(selected == 1 ? "Model" : "Models"));
+    return QStringLiteral("Remove %1 %2")
+        .arg(QString::number(selected), QLatin1String(selected == 1 ? "Model" : "Models"));
 }
 
 qint64 AIModelsView::sourceBytes(
@@ -274,8 +277,9 @@ void AIModelsView::showFigures()
         column->setSpacing(1);
         column->addWidget(new LineLabel(string(sourceBytes(source, usage, m_model)),
             Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary, figure));
-        column->addWidget(new LineLabel(vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count),
-            Fonts::system(10), Color::textSecondary, figure));
+        column->addWidget(
+            new LineLabel(vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count),
+                Fonts::system(10), Color::textSecondary, figure));
         m_figures->addWidget(figure);
     }
 }

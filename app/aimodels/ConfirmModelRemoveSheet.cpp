@@ -36,15 +36,18 @@ QWidget* listRow(const AIModel& model, QWidget* parent)
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("doomedModelRow"));
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(rowHorizontalPadding, rowVerticalPadding, rowHorizontalPadding, rowVerticalPadding);
+    line->setContentsMargins(
+        rowHorizontalPadding, rowVerticalPadding, rowHorizontalPadding, rowVerticalPadding);
     line->setSpacing(rowSpacing);
-    auto* source = new LineLabel(vellumtide::displayName(model.source), Fonts::system(10), Color::textSecondary, row);
+    auto* source
+        = new LineLabel(vellumtide::displayName(model.source), Fonts::system(10), Color::textSecondary, row);
     source->setFixedWidth(sourceColumnWidth);
     line->addWidget(source);
-    line->addWidget(new LineLabel(model.name, Fonts::system(12), Color::textPrimary, row, Qt::ElideMiddle), 1);
+    line->addWidget(
+        new LineLabel(model.name, Fonts::system(12), Color::textPrimary, row, Qt::ElideMiddle), 1);
     line->addSpacing(8);
-    line->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(model.freesBytes), Fonts::monospaced(11),
-        Color::textSecondary, row));
+    line->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(model.freesBytes),
+        Fonts::monospaced(11), Color::textSecondary, row));
     return row;
 }
 } // namespace
@@ -120,18 +123,21 @@ ConfirmModelRemoveSheet::ConfirmModelRemoveSheet(AIModelsModel& model, QWidget* 
 
 QString ConfirmModelRemoveSheet::title(qsizetype models)
 {
-    return QStringLiteral("Remove %1 %2?").arg(QString::number(models), QLatin1String(models == 1 ? "model" : "models"));
+    return QStringLiteral("Remove %1 %2?")
+        .arg(QString::number(models), QLatin1String(models == 1 ? "model" : "models"));
 }
 
 QString ConfirmModelRemoveSheet::explanation(qsizetype trashed, qsizetype byOllama)
 {
     QStringList sentences;
     if (trashed > 0)
-        sentences << (trashed == 1 ? QStringLiteral("This model goes") : QString::number(trashed) + QStringLiteral(" models go"))
+        sentences << (trashed == 1 ? QStringLiteral("This model goes")
+                                   : QString::number(trashed) + QStringLiteral(" models go"))
                 + QStringLiteral(" to the Trash; the space comes back when you empty it.");
     if (byOllama > 0)
         sentences << QStringLiteral("Ollama removes ")
-                + (byOllama == 1 ? QStringLiteral("its model") : QString::number(byOllama) + QStringLiteral(" models"))
+                + (byOllama == 1 ? QStringLiteral("its model")
+                                 : QString::number(byOllama) + QStringLiteral(" models"))
                 + QStringLiteral(" permanently.");
     sentences << QStringLiteral("A model an app has open is left alone.");
     return sentences.join(u' ');
@@ -140,8 +146,8 @@ QString ConfirmModelRemoveSheet::explanation(qsizetype trashed, qsizetype byOlla
 void ConfirmModelRemoveSheet::refresh()
 {
     const QList<AIModel> selected = m_model.selectedModels();
-    const qsizetype byOllama = std::count_if(
-        selected.cbegin(), selected.cend(), [](const AIModel& model) { return model.source == AIModelSource::ollama; });
+    const qsizetype byOllama = std::count_if(selected.cbegin(), selected.cend(),
+        [](const AIModel& model) { return model.source == AIModelSource::ollama; });
     const qsizetype trashed = selected.size() - byOllama;
     m_title->setText(title(selected.size()));
     m_explanation->setText(explanation(trashed, byOllama));
@@ -150,7 +156,8 @@ void ConfirmModelRemoveSheet::refresh()
         rows.append(listRow(model, m_list));
     m_list->arrange(rows);
     m_scroll->setFixedHeight(std::min(maximumListHeight, m_list->sizeHint().height()));
-    m_frees->setText(m_model.selectionSharesOllamaData() ? QStringLiteral("Frees at least") : QStringLiteral("Frees"));
+    m_frees->setText(
+        m_model.selectionSharesOllamaData() ? QStringLiteral("Frees at least") : QStringLiteral("Frees"));
     m_total->setText(vellumtide::ByteCountFormatter::string(m_model.selectedFreesBytes()));
     m_trashNote->setVisible(trashed > 0);
     m_trashNote->setText(byOllama > 0 ? QStringLiteral("(the Trash part once emptied)")

@@ -38,16 +38,19 @@ ModelRow::ModelRow(AIModelsModel& model, const vellumtide::AIModel& item, QWidge
     setObjectName(QStringLiteral("modelRow"));
     m_check->setObjectName(QStringLiteral("modelCheckBox"));
 
-    auto* name = new LineLabel(item.name, Fonts::system(12, QFont::Medium), Color::textPrimary, this, Qt::ElideMiddle);
+    auto* name = new LineLabel(
+        item.name, Fonts::system(12, QFont::Medium), Color::textPrimary, this, Qt::ElideMiddle);
     name->setObjectName(QStringLiteral("modelName"));
-    auto* detail = new LineLabel(detailText(item), Fonts::system(10), Color::textSecondary, this, Qt::ElideRight);
+    auto* detail
+        = new LineLabel(detailText(item), Fonts::system(10), Color::textSecondary, this, Qt::ElideRight);
     detail->setObjectName(QStringLiteral("modelDetail"));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(name);
     texts->addWidget(detail);
 
-    auto* size = new LineLabel(string(item.freesBytes), Fonts::monospaced(12, QFont::Medium), Color::textPrimary, this);
+    auto* size = new LineLabel(
+        string(item.freesBytes), Fonts::monospaced(12, QFont::Medium), Color::textPrimary, this);
     size->setObjectName(QStringLiteral("modelSize"));
     size->setMinimumWidth(sizeColumnWidth);
     size->setAlignment(Qt::AlignRight);
@@ -100,8 +103,9 @@ ModelTag* ModelRow::statusTag()
     ModelTag* tag = nullptr;
     if (m_item.isIncomplete) {
         tag = new ModelTag(QStringLiteral("incomplete download"), Color::warning, this);
-        tag->setToolTip(QStringLiteral("Its data files are missing, so it takes no space and cannot run. Removing it "
-                                       "cleans up the leftover entry."));
+        tag->setToolTip(
+            QStringLiteral("Its data files are missing, so it takes no space and cannot run. Removing it "
+                           "cleans up the leftover entry."));
     } else if (m_item.freesBytes < m_item.sizeBytes) {
         tag = new ModelTag(QStringLiteral("shares data"), Color::neutral, this);
         tag->setToolTip(string(m_item.sizeBytes)

@@ -50,7 +50,8 @@ void ModelTag::paintEvent(QPaintEvent*)
     QPainter painter(this);
     QColor fill = Palette::color(m_tint);
     fill.setAlphaF(fillOpacity);
-    RowPainting::paintCapsuleAt(painter, 0, height() / 2, m_text, tagFont(), Palette::color(m_tint), fill, padding);
+    RowPainting::paintCapsuleAt(
+        painter, 0, height() / 2, m_text, tagFont(), Palette::color(m_tint), fill, padding);
 }
 
 } // namespace mossgate

@@ -83,8 +83,8 @@ bool listedBefore(const AIModel& a, const AIModel& b);
 
 // The applications holding the model's largest file open, or the doubt that kept the check from
 // answering. A model with nothing left to check has no holders.
-OpenFileHolders::Answer inUse(const AIModel& model, const OpenFileHolders::Setup& setup = OpenFileHolders::Setup::standard(),
-    std::stop_token stop = {});
+OpenFileHolders::Answer inUse(const AIModel& model,
+    const OpenFileHolders::Setup& setup = OpenFileHolders::Setup::standard(), std::stop_token stop = {});
 // The one file the check asks about; none when the model has no data left.
 std::optional<QString> largestFile(const AIModel& model);
 
@@ -112,7 +112,8 @@ bool ollamaList(const OllamaSetup& setup = OllamaSetup::standard(), std::stop_to
 bool isSafeOllamaName(const QString& name);
 // `ollama rm <name>`. Throws OllamaError (not installed, an unsafe name, the tool's own complaint) or
 // ProcessRunnerError.
-void ollamaRemove(const QString& name, const OllamaSetup& setup = OllamaSetup::standard(), std::stop_token stop = {});
+void ollamaRemove(
+    const QString& name, const OllamaSetup& setup = OllamaSetup::standard(), std::stop_token stop = {});
 
 } // namespace AIModelCatalog
 

@@ -50,7 +50,8 @@ std::optional<QString> acceptableNamedFolder(const QString& value, const QString
     if (!folder) return std::nullopt;
     const QString canonical = QFileInfo(*folder).canonicalFilePath();
     const QString canonicalHome = QFileInfo(home).canonicalFilePath();
-    if (canonical.isEmpty() || canonicalHome.isEmpty() || canonical == QLatin1String("/")) return std::nullopt;
+    if (canonical.isEmpty() || canonicalHome.isEmpty() || canonical == QLatin1String("/"))
+        return std::nullopt;
     if (canonicalHome == canonical || canonicalHome.startsWith(canonical + u'/')) return std::nullopt;
     return folder;
 }
@@ -93,9 +94,10 @@ QStringList directoryEntries(const QString& folder)
 {
     if (!isPlainItem(folder, Kind::directory)) return {};
     const QDir dir(folder);
-    QStringList names
-        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    names.erase(std::remove_if(names.begin(), names.end(), [](const QString& name) { return name.startsWith(u'.'); }),
+    QStringList names = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    names.erase(
+        std::remove_if(names.begin(), names.end(), [](const QString& name) { return name.startsWith(u'.'); }),
         names.end());
     std::sort(names.begin(), names.end());
     QStringList entries;
@@ -144,7 +146,8 @@ std::optional<QString> lmStudioModelsFolder(const QString& home)
         if (const std::optional<QString> folder = acceptableNamedFolder(*downloads, home)) return folder;
     QString lmStudioHome = lmStudioFolder;
     if (const std::optional<QString> pointer = pointedHome(home))
-        if (const std::optional<QString> folder = acceptableNamedFolder(*pointer, home)) lmStudioHome = *folder;
+        if (const std::optional<QString> folder = acceptableNamedFolder(*pointer, home))
+            lmStudioHome = *folder;
     return existingDirectory(QDir(lmStudioHome).filePath(QStringLiteral("models")));
 }
 

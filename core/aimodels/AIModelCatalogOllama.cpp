@@ -47,10 +47,12 @@ qint64 allocatedBytes(const QString& file)
 
 QString ollamaPath(const QString& binary)
 {
-    return QFileInfo(binary).absolutePath() + QStringLiteral(":/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin");
+    return QFileInfo(binary).absolutePath()
+        + QStringLiteral(":/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin");
 }
 
-ProcessResult runOllama(const QString& binary, const QStringList& arguments, double timeout, std::stop_token stop)
+ProcessResult runOllama(
+    const QString& binary, const QStringList& arguments, double timeout, std::stop_token stop)
 {
     return ProcessRunner::run(
         binary, arguments, std::nullopt, { { QStringLiteral("PATH"), ollamaPath(binary) } }, timeout, stop);
@@ -199,10 +201,12 @@ void ollamaRemove(const QString& name, const OllamaSetup& setup, std::stop_token
     if (!binary) throw OllamaError::notInstalled();
     // The name comes from folder names on disk; one that reads as an option must not reach the tool.
     if (!isSafeOllamaName(name)) throw OllamaError::unsafeName();
-    const ProcessResult result = runOllama(*binary, { QStringLiteral("rm"), name }, setup.removeTimeout, stop);
+    const ProcessResult result
+        = runOllama(*binary, { QStringLiteral("rm"), name }, setup.removeTimeout, stop);
     if (result.exitCode == 0) return;
     const QString message = result.errorText().trimmed();
-    throw OllamaError(message.isEmpty() ? QStringLiteral("ollama exited with %1").arg(result.exitCode) : message);
+    throw OllamaError(
+        message.isEmpty() ? QStringLiteral("ollama exited with %1").arg(result.exitCode) : message);
 }
 
 } // namespace vellumtide::AIModelCatalog

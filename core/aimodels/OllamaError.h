@@ -10,7 +10,10 @@ public:
     using Error::Error;
 
     static OllamaError notInstalled() { return OllamaError(QStringLiteral("Ollama is not installed")); }
-    static OllamaError unsafeName() { return OllamaError(QStringLiteral("Refused unsafe Ollama model name")); }
+    static OllamaError unsafeName()
+    {
+        return OllamaError(QStringLiteral("Refused unsafe Ollama model name"));
+    }
 };
 
 } // namespace vellumtide

@@ -37,8 +37,8 @@ QString firstLine(const QString& text)
 
 QSet<QString> processIDs(const QStringList& paths, const Setup& setup, std::stop_token stop)
 {
-    const ProcessResult lsof
-        = run(setup.lsof, "lsof", QStringList { QStringLiteral("-t"), QStringLiteral("--") } + paths, setup, stop);
+    const ProcessResult lsof = run(
+        setup.lsof, "lsof", QStringList { QStringLiteral("-t"), QStringLiteral("--") } + paths, setup, stop);
     if (!lsof.standardError.isEmpty())
         throw Doubt { QStringLiteral("lsof reported: ") + firstLine(lsof.errorText()) };
     // lsof says "nobody" by exiting 1 without a word; an exit 1 with output is not that answer.
@@ -53,9 +53,11 @@ QString commandName(const QString& piece, const Setup& setup, std::stop_token st
 {
     bool ok = false;
     const int id = piece.toInt(&ok, 10);
-    if (!ok || id <= 0) throw Doubt { QStringLiteral("lsof printed an unexpected process id \u201C%1\u201D").arg(piece) };
+    if (!ok || id <= 0)
+        throw Doubt { QStringLiteral("lsof printed an unexpected process id \u201C%1\u201D").arg(piece) };
     const ProcessResult ps = run(setup.ps, "ps",
-        { QStringLiteral("-o"), QStringLiteral("comm="), QStringLiteral("-p"), QString::number(id) }, setup, stop);
+        { QStringLiteral("-o"), QStringLiteral("comm="), QStringLiteral("-p"), QString::number(id) }, setup,
+        stop);
     const QString command = ps.outputText().trimmed();
     if (ps.exitCode != 0 || command.isEmpty())
         throw Doubt { QStringLiteral("ps could not name process %1").arg(id) };

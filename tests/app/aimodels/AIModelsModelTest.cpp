@@ -78,7 +78,8 @@ TEST_F(AIModelsModelTest, AModelAnAppHoldsOpenIsLeftAloneAndTheRestGo)
     const vellumtide::test::FileHolder holder(stores.qwenGGUF, "lms-server");
     select(*model, { qwen, orgName });
     ASSERT_TRUE(finishes(model->removeSelected()));
-    EXPECT_EQ(model->failures(), QStringList { "Qwen-7B-GGUF: lms-server has it open. Quit or unload it first." });
+    EXPECT_EQ(
+        model->failures(), QStringList { "Qwen-7B-GGUF: lms-server has it open. Quit or unload it first." });
     EXPECT_EQ(trashed(), QStringList { "models--org--name" });
     EXPECT_TRUE(QFileInfo::exists(stores.qwenGGUF));
     ASSERT_TRUE(toasts.current());
@@ -132,8 +133,9 @@ TEST_F(AIModelsModelTest, StartingOllamaWithoutItsAppSaysSo)
     auto model = loadedModel();
     ASSERT_TRUE(finishes(model->startOllama()));
     EXPECT_EQ(model->failures(),
-        QStringList { "The Ollama app was not found. Start the Ollama server another way (for example `ollama "
-                      "serve`), then reload." });
+        QStringList {
+            "The Ollama app was not found. Start the Ollama server another way (for example `ollama "
+            "serve`), then reload." });
     EXPECT_FALSE(model->isStartingOllama());
     EXPECT_TRUE(opener->calls.isEmpty());
 }

@@ -84,8 +84,8 @@ protected:
     // What the home Trash holds, by plain name order.
     QStringList trashed() const
     {
-        QStringList names
-            = QDir(stores.home.dataHome() + "/Trash/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QStringList names = QDir(stores.home.dataHome() + "/Trash/files")
+                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         std::sort(names.begin(), names.end());
         return names;
     }

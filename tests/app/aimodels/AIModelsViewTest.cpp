@@ -71,8 +71,10 @@ TEST_F(AIModelsViewTest, ThreeSourcesWithSharedDataAndFormats)
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared->text(), "shares data");
     EXPECT_EQ(shared->toolTip(),
-        string(row(latest)->item().sizeBytes) + " in total; the rest is shared with other Ollama models and stays.");
-    EXPECT_EQ(row(latest)->findChild<LineLabel*>("modelSize")->text(), string(row(latest)->item().freesBytes));
+        string(row(latest)->item().sizeBytes)
+            + " in total; the rest is shared with other Ollama models and stays.");
+    EXPECT_EQ(
+        row(latest)->findChild<LineLabel*>("modelSize")->text(), string(row(latest)->item().freesBytes));
     const auto* incomplete = row("ollama:hf.co/bartowski/qwen:Q4")->findChild<ModelTag*>("statusTag");
     ASSERT_TRUE(incomplete);
     EXPECT_EQ(incomplete->text(), "incomplete download");
@@ -104,7 +106,8 @@ TEST_F(AIModelsViewTest, OllamaStoppedOffersToStartIt)
 
     ollamaApp = "/usr/share/applications/ollama.desktop";
     start->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return model->isOllamaRunning() && !model->isStartingOllama(); }, 20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return model->isOllamaRunning() && !model->isStartingOllama(); }, 20'000));
     EXPECT_FALSE(start->isVisible());
     EXPECT_EQ(ollamaSection->findChild<LineLabel*>("sectionFooter")->text(),
         "Ollama removes the model; data files other models share stay.");
@@ -136,7 +139,8 @@ TEST_F(AIModelsViewTest, RemovingThroughTheSheetTrashesFoldersAndAsksOllamaForOn
     saveScreenshot(*sheet, "aimodels-removal-sheet");
 
     child<TintedButton>(*sheet, "sheetConfirmButton")->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return toasts.current().has_value() && !model->isRemoving(); }, 20'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return toasts.current().has_value() && !model->isRemoving(); }, 20'000));
     EXPECT_EQ(trashed(), (QStringList { "Qwen-7B-GGUF", "models--org--name" }));
     EXPECT_EQ(ollama.calls().filter("rm"), QStringList { "rm llama3:latest" });
     EXPECT_TRUE(QFileInfo::exists(stores.weights));
@@ -191,14 +195,17 @@ class ModelSheetExplanationTest : public testing::TestWithParam<SheetCase> { };
 
 TEST_P(ModelSheetExplanationTest, NamesWhereEachPartGoes)
 {
-    EXPECT_EQ(ConfirmModelRemoveSheet::explanation(GetParam().trashed, GetParam().byOllama), GetParam().explanation);
+    EXPECT_EQ(ConfirmModelRemoveSheet::explanation(GetParam().trashed, GetParam().byOllama),
+        GetParam().explanation);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModelSheetExplanationTest,
-    testing::Values(SheetCase { "one to the Trash", 1, 0,
-                        "This model goes to the Trash; the space comes back when you empty it. A model an app has "
-                        "open is left alone." },
-        SheetCase { "one Ollama", 0, 1, "Ollama removes its model permanently. A model an app has open is left alone." },
+    testing::Values(
+        SheetCase { "one to the Trash", 1, 0,
+            "This model goes to the Trash; the space comes back when you empty it. A model an app has "
+            "open is left alone." },
+        SheetCase { "one Ollama", 0, 1,
+            "Ollama removes its model permanently. A model an app has open is left alone." },
         SheetCase { "both kinds", 3, 2,
             "3 models go to the Trash; the space comes back when you empty it. Ollama removes 2 models "
             "permanently. A model an app has open is left alone." },

@@ -31,7 +31,8 @@ QStringList ids(const QList<AIModel>& models)
 TEST(AIModelSourceTest, RawValuesDisplayNamesAndOrder)
 {
     EXPECT_EQ(allAIModelSources(),
-        (QList<AIModelSource> { AIModelSource::lmStudio, AIModelSource::ollama, AIModelSource::huggingFace }));
+        (QList<AIModelSource> {
+            AIModelSource::lmStudio, AIModelSource::ollama, AIModelSource::huggingFace }));
     EXPECT_EQ(toString(AIModelSource::huggingFace), "huggingFace");
     EXPECT_EQ(displayName(AIModelSource::lmStudio), "LM Studio");
     EXPECT_EQ(aiModelSourceFromString("ollama"), AIModelSource::ollama);
@@ -90,7 +91,8 @@ TEST_P(LMStudioFolderTest, FindsTheFolderOrRefusesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LMStudioFolderTest,
-    testing::Values(LMStudioCase { "settings name a folder", R"({"downloadsFolder":"~/Models"})", {}, "Models" },
+    testing::Values(
+        LMStudioCase { "settings name a folder", R"({"downloadsFolder":"~/Models"})", {}, "Models" },
         LMStudioCase { "missing folder", R"({"downloadsFolder":"~/Gone"})", {}, ".lmstudio/models" },
         LMStudioCase { "null", R"({"downloadsFolder":null})", {}, ".lmstudio/models" },
         LMStudioCase { "number", R"({"downloadsFolder":123})", {}, ".lmstudio/models" },
@@ -119,12 +121,15 @@ TEST(AIModelCatalogFoldersTest, EnvironmentChoosesOllamaAndHubFoldersWithoutFall
     const QString custom = home.makeDir("custom");
     home.makeDir("hfhome/hub");
     EXPECT_EQ(Catalog::ollamaModelsFolder(home.path(), { { "OLLAMA_MODELS", "" } }), ollama);
-    EXPECT_EQ(Catalog::ollamaModelsFolder(home.path(), { { "OLLAMA_MODELS", custom + "/none" } }), std::nullopt);
+    EXPECT_EQ(
+        Catalog::ollamaModelsFolder(home.path(), { { "OLLAMA_MODELS", custom + "/none" } }), std::nullopt);
     EXPECT_EQ(Catalog::ollamaModelsFolder(home.path(), { { "OLLAMA_MODELS", "~/custom" } }), std::nullopt);
     EXPECT_EQ(Catalog::huggingFaceHubFolder(home.path(), {}), hub);
-    EXPECT_EQ(Catalog::huggingFaceHubFolder(home.path(), { { "HF_HUB_CACHE", custom }, { "HF_HOME", home.filePath("hfhome") } }),
+    EXPECT_EQ(Catalog::huggingFaceHubFolder(
+                  home.path(), { { "HF_HUB_CACHE", custom }, { "HF_HOME", home.filePath("hfhome") } }),
         custom);
-    EXPECT_EQ(QDir::cleanPath(*Catalog::huggingFaceHubFolder(home.path(), { { "HF_HOME", home.filePath("hfhome") } })),
+    EXPECT_EQ(QDir::cleanPath(
+                  *Catalog::huggingFaceHubFolder(home.path(), { { "HF_HOME", home.filePath("hfhome") } })),
         home.filePath("hfhome/hub"));
 }
 
@@ -146,7 +151,8 @@ TEST_F(AIModelCatalogStoresTest, LMStudioModelsCarryNamesFormatsAndAllocatedSize
     const QString folder = QFileInfo(stores.qwenGGUF).absolutePath();
     EXPECT_EQ(qwen->url, folder);
     EXPECT_EQ(qwen->sizeBytes,
-        allocated(stores.qwenGGUF) + allocated(folder + "/extra.safetensors") + allocated(folder + "/config.json"));
+        allocated(stores.qwenGGUF) + allocated(folder + "/extra.safetensors")
+            + allocated(folder + "/config.json"));
     EXPECT_EQ(qwen->freesBytes, qwen->sizeBytes);
     EXPECT_TRUE(qwen->modifiedAt);
     EXPECT_FALSE(qwen->isIncomplete);
@@ -165,7 +171,8 @@ TEST_F(AIModelCatalogStoresTest, HuggingFaceEntriesCountEachBlobOnceAndSkipBadNa
     EXPECT_EQ(model->publisher, "org");
     EXPECT_EQ(model->format, "safetensors");
     // The snapshot link is not measured through: only the blob counts.
-    EXPECT_EQ(model->sizeBytes, allocated(stores.hub() + "/models--org--name/blobs/abc123")
+    EXPECT_EQ(model->sizeBytes,
+        allocated(stores.hub() + "/models--org--name/blobs/abc123")
             + allocated(stores.hub() + "/models--org--name/refs/main"));
     EXPECT_EQ(model->modifiedAt,
         Catalog::latestModificationDate({ stores.hub() + "/models--org--name/blobs/abc123" }));

@@ -20,7 +20,8 @@ AIModel listed(const ModelStores& stores, const QString& id)
 // An lsof that writes down the file it was asked about and finds nobody.
 OpenFileHolders::Setup recordingLsof(FakeTools& tools)
 {
-    return { tools.add("lsof", "echo \"$@\" > \"$(dirname \"$0\")/asked\"; exit 1\n"), QStringLiteral("/bin/ps"), 5 };
+    return { tools.add("lsof", "echo \"$@\" > \"$(dirname \"$0\")/asked\"; exit 1\n"),
+        QStringLiteral("/bin/ps"), 5 };
 }
 
 QString asked(const FakeTools& tools)
@@ -37,7 +38,8 @@ TEST(AIModelInUseTest, OnlyTheLargestFileOfAModelIsAsked)
     FakeTools tools;
     const OpenFileHolders::Setup setup = recordingLsof(tools);
 
-    EXPECT_EQ(Catalog::inUse(listed(stores, "lmStudio:lmstudio-community/Qwen-7B-GGUF"), setup), OpenFileHolders::Answer {});
+    EXPECT_EQ(Catalog::inUse(listed(stores, "lmStudio:lmstudio-community/Qwen-7B-GGUF"), setup),
+        OpenFileHolders::Answer {});
     EXPECT_EQ(asked(tools), "-t -- " + stores.qwenGGUF);
     // The snapshot link is no candidate; its blob is.
     Catalog::inUse(listed(stores, "huggingFace:models--org--name"), setup);
@@ -63,7 +65,8 @@ TEST(AIModelInUseTest, AnAppHoldingTheWeightsOpenIsNamed)
 {
     ModelStores stores;
     const FileHolder holder(stores.weights, "llama-server");
-    EXPECT_EQ(Catalog::inUse(listed(stores, "ollama:llama3:8b")), (OpenFileHolders::Answer { { "llama-server" }, std::nullopt }));
+    EXPECT_EQ(Catalog::inUse(listed(stores, "ollama:llama3:8b")),
+        (OpenFileHolders::Answer { { "llama-server" }, std::nullopt }));
 }
 
 TEST(AIModelInPlaceTest, OnlyAPlainFolderAtItsPlaceUnderTheRootMayBeTrashed)

@@ -65,15 +65,18 @@ struct ModelStores {
         latestConfig = home.writeFile(ollama + "blobs/" + blobName('b'), bytes(4));
         home.writeFile(ollama + "blobs/" + blobName('c'), bytes(8));
         home.writeFile(ollama + "blobs/" + blobName('e'), bytes(16));
-        writeManifest(ollama + "manifests/registry.ollama.ai/library/llama3/latest", digest('b'), { digest('a') });
-        writeManifest(ollama + "manifests/registry.ollama.ai/library/llama3/8b", digest('c'), { digest('a') });
+        writeManifest(
+            ollama + "manifests/registry.ollama.ai/library/llama3/latest", digest('b'), { digest('a') });
+        writeManifest(
+            ollama + "manifests/registry.ollama.ai/library/llama3/8b", digest('c'), { digest('a') });
         writeManifest(ollama + "manifests/hf.co/bartowski/qwen/Q4", digest('e'), { digest('f') });
         home.writeFile(ollama + "manifests/registry.ollama.ai/library/broken/latest", "not json");
     }
 
     void writeManifest(const QString& relative, const QString& config, const QStringList& layers)
     {
-        QByteArray json = "{\"schemaVersion\":2,\"config\":{\"digest\":\"" + config.toUtf8() + "\"},\"layers\":[";
+        QByteArray json
+            = "{\"schemaVersion\":2,\"config\":{\"digest\":\"" + config.toUtf8() + "\"},\"layers\":[";
         for (qsizetype i = 0; i < layers.size(); ++i)
             json += (i ? "," : "") + QByteArray("{\"digest\":\"") + layers[i].toUtf8() + "\",\"size\":1}";
         home.writeFile(relative, json + "]}");
@@ -121,7 +124,8 @@ public:
         models.close();
         setRunning(running);
         m_tools.add(QStringLiteral("ollama"),
-            "FAKE_OLLAMA_STATE='" + QFile::encodeName(m_state.path()) + "' exec '" MOSSGATE_FAKES_DIR "/ollama' \"$@\"\n");
+            "FAKE_OLLAMA_STATE='" + QFile::encodeName(m_state.path())
+                + "' exec '" MOSSGATE_FAKES_DIR "/ollama' \"$@\"\n");
     }
 
     void setRunning(bool running)

@@ -18,7 +18,8 @@ namespace {
 Catalog::OllamaSetup fakeOllama(FakeTools& tools, const QByteArray& script)
 {
     const QString binary = tools.add("ollama",
-        "for a in \"$@\"; do echo \"[$a]\"; done >> \"$(dirname \"$0\")/args\"\necho \"$PATH\" > \"$(dirname \"$0\")/path\"\n"
+        "for a in \"$@\"; do echo \"[$a]\"; done >> \"$(dirname \"$0\")/args\"\necho \"$PATH\" > \"$(dirname "
+        "\"$0\")/path\"\n"
             + script);
     return { { binary }, 0.5, 0.5 };
 }
@@ -47,7 +48,8 @@ TEST(OllamaToolTest, TheFirstExecutableCandidateIsTheTool)
     QDir(tools.folder()).mkdir("dir-ollama");
     const QString plain = tools.addNonExecutable("plain-ollama");
     const QString binary = tools.add("ollama", "exit 0\n");
-    EXPECT_EQ(Catalog::ollamaBinary({ { tools.folder() + "/dir-ollama", plain, tools.folder() + "/none", binary } }),
+    EXPECT_EQ(Catalog::ollamaBinary(
+                  { { tools.folder() + "/dir-ollama", plain, tools.folder() + "/none", binary } }),
         binary);
     EXPECT_EQ(Catalog::ollamaBinary({ { plain } }), std::nullopt);
 }
@@ -57,7 +59,8 @@ TEST(OllamaToolTest, ListAnswersOnlyWithStatusZero)
     FakeTools tools;
     EXPECT_TRUE(Catalog::ollamaList(fakeOllama(tools, "echo NAME; exit 0\n")));
     EXPECT_EQ(logged(tools, "args"), "[list]\n");
-    EXPECT_TRUE(logged(tools, "path").startsWith(tools.folder() + ":/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin"));
+    EXPECT_TRUE(
+        logged(tools, "path").startsWith(tools.folder() + ":/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin"));
     EXPECT_FALSE(Catalog::ollamaList(fakeOllama(tools, "exit 1\n")));
     EXPECT_FALSE(Catalog::ollamaList(fakeOllama(tools, "exec sleep 30\n")));
     EXPECT_FALSE(Catalog::ollamaList({ { tools.folder() + "/none" } }));
@@ -85,7 +88,8 @@ TEST_P(OllamaRemovalFailureTest, ReportsInWords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OllamaRemovalFailureTest,
-    testing::Values(RemovalCase { "stderr line", "echo '  Error: model not found ' >&2; exit 1\n", "Error: model not found" },
+    testing::Values(RemovalCase { "stderr line", "echo '  Error: model not found ' >&2; exit 1\n",
+                        "Error: model not found" },
         RemovalCase { "silent status", "echo '   ' >&2; exit 3\n", "ollama exited with 3" }),
     [](const auto& info) { return caseName(info.param.name); });
 
@@ -111,5 +115,8 @@ TEST_P(UnsafeOllamaNameTest, IsRefusedWithoutRunningAnything)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnsafeOllamaNameTest,
-    testing::Values("--help:latest", "-rf", "a b:latest", "a\tb", "tag:x\n", "a\x7f" "b", ""),
+    testing::Values("--help:latest", "-rf", "a b:latest", "a\tb", "tag:x\n",
+        "a\x7f"
+        "b",
+        ""),
     [](const auto& info) { return caseName(QString::number(info.index) + " " + info.param); });

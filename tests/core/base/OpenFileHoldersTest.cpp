@@ -29,7 +29,8 @@ TEST(OpenFileHoldersTest, OneNamePerApplicationAndIdsAskedOnce)
     test::FakeTools tools;
     const QString pid = QString::number(::getpid());
     const QString lsof = tools.add("lsof", ("printf '" + pid + "\\n" + pid + "\\n'\n").toUtf8());
-    const QString ps = tools.add("ps", "echo \"$@\" >> \"$(dirname \"$0\")/ps.log\"; echo /opt/App/Contents/MacOS/LM\\ Studio\n");
+    const QString ps = tools.add(
+        "ps", "echo \"$@\" >> \"$(dirname \"$0\")/ps.log\"; echo /opt/App/Contents/MacOS/LM\\ Studio\n");
     const OpenFileHolders::Answer answer = OpenFileHolders::of({ "/x" }, { lsof, ps });
     EXPECT_EQ(answer, (OpenFileHolders::Answer { { "LM Studio" }, std::nullopt }));
     QFile log(tools.folder() + "/ps.log");
@@ -66,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenFileHoldersDoubtTest,
     testing::Values(DoubtCase { "nobody", "exit 1\n", "exit 0\n", "" },
         DoubtCase { "ids with status 1", "echo 4242; exit 1\n", "echo app\n", "lsof exited with 1" },
         DoubtCase { "other status", "exit 2\n", "echo app\n", "lsof exited with 2" },
-        DoubtCase { "warning on stderr", "echo 'lsof: WARNING: cannot stat() fuse' >&2; exit 1\n", "echo app\n",
-            "lsof reported: lsof: WARNING" },
+        DoubtCase { "warning on stderr", "echo 'lsof: WARNING: cannot stat() fuse' >&2; exit 1\n",
+            "echo app\n", "lsof reported: lsof: WARNING" },
         DoubtCase { "not a number", "echo 12ab\n", "echo app\n", "lsof printed an unexpected process id" },
         DoubtCase { "zero", "echo 0\n", "echo app\n", "lsof printed an unexpected process id" },
         DoubtCase { "ps fails", "echo 4242\n", "exit 1\n", "ps could not name process 4242" },
