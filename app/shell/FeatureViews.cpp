@@ -1,5 +1,6 @@
 #include "shell/FeatureViews.h"
 
+#include "aimodels/AIModelsView.h"
 #include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
 #include "cleanup/ProjectDetailView.h"
@@ -49,7 +50,6 @@ struct PageName {
 
 constexpr PageName pageNames[] = {
     { Kind::overview, "OverviewView", "Overview" },
-    { Kind::aiModels, "AIModelsView", "AI Models" },
     { Kind::android, "AndroidView", "Android" },
     { Kind::apps, "AppsView", "Apps" },
     { Kind::organize, "OrganizeView", "Organize" },
@@ -69,6 +69,7 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
 {
     if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
     if (kind == Kind::docker) return new DockerView(models.docker(), models.overview(), parent);
+    if (kind == Kind::aiModels) return new AIModelsView(models.aiModels(), models.overview(), parent);
     if (kind == Kind::simulators) return new SimulatorsView(models.simulators(), parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
