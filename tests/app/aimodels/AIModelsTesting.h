@@ -29,6 +29,7 @@ public:
     }
     void reveal(const QString& path) override { calls.append("reveal " + path); }
     void open(const QString&, const QString&) override { }
+    void openURL(const QUrl& url) override { calls.append("url " + url.toString()); }
     void openApplication(const QString& applicationPath) override
     {
         calls.append("open " + applicationPath);
