@@ -30,11 +30,13 @@ QString withoutKnownSuffix(const QString& name)
     return name;
 }
 
+// The candidate itself or any of its dot-ended prefixes is installed: a few lookups per candidate
+// rather than one comparison per installed application.
 bool isOwnedByInstalled(const QString& candidate, const QSet<QString>& installed)
 {
     if (installed.contains(candidate)) return true;
-    for (const QString& identifier : installed)
-        if (candidate.startsWith(identifier + QLatin1Char('.'))) return true;
+    for (qsizetype dot = candidate.indexOf(QLatin1Char('.')); dot >= 0; dot = candidate.indexOf(QLatin1Char('.'), dot + 1))
+        if (installed.contains(candidate.left(dot))) return true;
     return false;
 }
 

@@ -2,7 +2,7 @@
 
 #include "apps/FileChecks.h"
 
-#include <QFileInfo>
+#include <QStringView>
 
 namespace vellumtide {
 
@@ -11,17 +11,18 @@ namespace {
 using Kind = AppDataItem::Kind;
 using DataMatch = AppInventory::DataMatch;
 
-QString fileName(const QString& path)
+// Called for every listed entry of two folders per application, so it copies nothing.
+QStringView fileName(const QString& path)
 {
-    return QFileInfo(path).fileName();
+    return QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QStringList launchAgentNames(const QString& identifier, const AppInventory::LibraryListing& listing)
 {
     QStringList names;
     for (const QString& entry : listing.folders.value(Kind::launchAgents)) {
-        const QString name = fileName(entry);
-        if (name.startsWith(identifier) && !FileChecks::isFolderEntry(entry)) names.append(name);
+        const QStringView name = fileName(entry);
+        if (name.startsWith(identifier) && !FileChecks::isFolderEntry(entry)) names.append(name.toString());
     }
     return names;
 }
@@ -59,7 +60,7 @@ void matchByHost(const QString& identifier, const AppInventory::LibraryListing& 
 {
     const QString prefix = identifier + QLatin1Char('.');
     for (const QString& entry : listing.byHost) {
-        const QString name = fileName(entry);
+        const QStringView name = fileName(entry);
         if (!name.endsWith(QLatin1String(".plist"))) continue;
         if (!name.chopped(6).startsWith(prefix) || FileChecks::isFolderEntry(entry)) continue;
         matches.append({ Kind::preferences, entry, true });
