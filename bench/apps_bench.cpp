@@ -65,18 +65,21 @@ int generate(const QString& root, int apps, int entries, int byHost)
     const QString library = root + QStringLiteral("/home/Library");
     for (int n = 0; n < apps; ++n) {
         const QString id = QStringLiteral("com.vendor%1.app").arg(n);
-        const QString folder = root + (n % 10 == 0 ? QStringLiteral("/Applications/Utilities") : QStringLiteral("/Applications"));
+        const QString folder = root
+            + (n % 10 == 0 ? QStringLiteral("/Applications/Utilities") : QStringLiteral("/Applications"));
         const QString bundle = QStringLiteral("%1/App %2.app").arg(folder).arg(n);
         write(bundle + QStringLiteral("/Contents/Info.plist"), infoPlist(id, n));
         for (int f = 0; f < 8; ++f)
-            write(QStringLiteral("%1/Contents/Resources/r%2").arg(bundle).arg(f), QByteArray(4096 * (f + 1), 'r'));
+            write(QStringLiteral("%1/Contents/Resources/r%2").arg(bundle).arg(f),
+                QByteArray(4096 * (f + 1), 'r'));
     }
     for (const auto& [kind, folder] : AppInventory::libraryFolders()) {
         for (int n = 0; n < entries; ++n) {
             const QString id = n < apps ? QStringLiteral("com.vendor%1.app").arg(n)
-                : n % 3 == 0 ? QStringLiteral("com.gone%1.tool").arg(n)
-                             : QStringLiteral("Plain Folder %1").arg(n);
-            const QString suffix = kind == AppDataItem::Kind::preferences ? QStringLiteral(".plist") : QString();
+                : n % 3 == 0            ? QStringLiteral("com.gone%1.tool").arg(n)
+                                        : QStringLiteral("Plain Folder %1").arg(n);
+            const QString suffix
+                = kind == AppDataItem::Kind::preferences ? QStringLiteral(".plist") : QString();
             const QString path = library + QLatin1Char('/') + folder + QLatin1Char('/') + id + suffix;
             if (suffix.isEmpty())
                 write(path + QStringLiteral("/data"), QByteArray(1000, 'd'));
@@ -85,7 +88,8 @@ int generate(const QString& root, int apps, int entries, int byHost)
         }
     }
     for (int n = 0; n < byHost; ++n)
-        write(library + QStringLiteral("/Preferences/ByHost/com.vendor%1.app.HOST-%2.plist").arg(n % apps).arg(n),
+        write(library
+                + QStringLiteral("/Preferences/ByHost/com.vendor%1.app.HOST-%2.plist").arg(n % apps).arg(n),
             QByteArray(200, 'b'));
     return 0;
 }
@@ -95,7 +99,8 @@ int scan(const QString& root, int rounds)
     const QString home = root + QStringLiteral("/home");
     for (int round = 1; round <= rounds; ++round) {
         const auto start = Clock::now();
-        const AppInventory inventory = AppInventory::scan(home, {}, { root + QStringLiteral("/Applications") });
+        const AppInventory inventory
+            = AppInventory::scan(home, {}, { root + QStringLiteral("/Applications") });
         const double total = secondsSince(start);
 
         QStringList measured;
@@ -112,8 +117,9 @@ int scan(const QString& root, int rounds)
         const auto measureStart = Clock::now();
         AppInventory::measureSizes(measured);
         const double measuring = secondsSince(measureStart);
-        std::printf("round %d: scan %.3f s, %lld apps, %lld items, %lld left-behind groups; measuring %lld paths "
-                    "alone %.3f s (%.0f%% of the scan); peak %.1f MB\n",
+        std::printf(
+            "round %d: scan %.3f s, %lld apps, %lld items, %lld left-behind groups; measuring %lld paths "
+            "alone %.3f s (%.0f%% of the scan); peak %.1f MB\n",
             round, total, qint64(inventory.apps.size()), items, qint64(inventory.orphans.size()),
             qint64(measured.size()), measuring, 100.0 * measuring / total, peakMegabytes());
     }

@@ -43,8 +43,8 @@ QString resolvedOrClean(const QString& path)
 
 bool isApplicationBundle(const QString& entry)
 {
-    return QFileInfo(entry).suffix().toLower() == QLatin1String("app") && !isUnderSystem(resolvedOrClean(entry))
-        && FileChecks::isFolderEntry(entry);
+    return QFileInfo(entry).suffix().toLower() == QLatin1String("app")
+        && !isUnderSystem(resolvedOrClean(entry)) && FileChecks::isFolderEntry(entry);
 }
 
 // Reads the whole file when it is a regular file of a sensible size. Opened without blocking, so a
@@ -102,7 +102,8 @@ QList<AppDataItem> itemsOf(const QList<AppInventory::DataMatch>& matches, const 
     return items;
 }
 
-QStringList pathsToMeasure(const QList<InstalledApp>& apps, const QList<QList<AppInventory::DataMatch>>& matches,
+QStringList pathsToMeasure(const QList<InstalledApp>& apps,
+    const QList<QList<AppInventory::DataMatch>>& matches,
     const QMap<QString, QList<AppInventory::DataMatch>>& leftovers)
 {
     QSet<QString> unique;
@@ -137,7 +138,8 @@ std::function<bool(const QString&)> remembering(const std::function<bool(const Q
 AppInventory::Platform AppInventory::Platform::system()
 {
     return { CodeSigning::teamIdentifier, FileMetadata::lastUsedDate, [](const QString& bundleIdentifier) {
-                return ApplicationLookup::applicationPath(bundleIdentifier, ApplicationLookup::standardRoots())
+                return ApplicationLookup::applicationPath(
+                    bundleIdentifier, ApplicationLookup::standardRoots())
                     .has_value();
             } };
 }
@@ -202,8 +204,8 @@ QStringList AppInventory::listFolder(const QString& folder)
 {
     if (isUnderSystem(resolvedOrClean(folder))) return {};
     const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDir::Unsorted);
+    const QStringList names = dir.entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     QStringList entries;
     entries.reserve(names.size());
     for (const QString& name : names)
@@ -252,7 +254,8 @@ InstalledApp AppInventory::readBundleInfo(
 
 QVariantMap AppInventory::readInfoPlist(const QString& bundle)
 {
-    const QVariant root = PropertyList::parse(readSmallRegularFile(bundle + QStringLiteral("/Contents/Info.plist")));
+    const QVariant root
+        = PropertyList::parse(readSmallRegularFile(bundle + QStringLiteral("/Contents/Info.plist")));
     return root.typeId() == QMetaType::QVariantMap ? root.toMap() : QVariantMap();
 }
 
@@ -268,7 +271,8 @@ std::optional<QString> AppInventory::infoString(const QString& key, const QVaria
 QHash<QString, qint64> AppInventory::measureSizes(const QStringList& paths, std::stop_token stop)
 {
     QHash<QString, qint64> sizes;
-    const qsizetype window = std::min<qsizetype>(std::max(1U, std::thread::hardware_concurrency()), paths.size());
+    const qsizetype window
+        = std::min<qsizetype>(std::max(1U, std::thread::hardware_concurrency()), paths.size());
     std::atomic<qsizetype> next { 0 };
     std::mutex lock;
     const auto measureRemaining = [&] {

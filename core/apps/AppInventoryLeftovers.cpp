@@ -17,9 +17,9 @@ constexpr std::array<const char*, 9> kIgnoredIdentifierPrefixes { "org.swift", "
 
 const QSet<QString>& topLevelDomains()
 {
-    static const QSet<QString> domains { "com", "org", "net", "io", "dev", "app", "co", "me", "ai", "tv", "win",
-        "company", "info", "biz", "tech", "software", "studio", "design", "cloud", "pro", "xyz", "site",
-        "online", "edu", "gov" };
+    static const QSet<QString> domains { "com", "org", "net", "io", "dev", "app", "co", "me", "ai", "tv",
+        "win", "company", "info", "biz", "tech", "software", "studio", "design", "cloud", "pro", "xyz",
+        "site", "online", "edu", "gov" };
     return domains;
 }
 
@@ -35,7 +35,8 @@ QString withoutKnownSuffix(const QString& name)
 bool isOwnedByInstalled(const QString& candidate, const QSet<QString>& installed)
 {
     if (installed.contains(candidate)) return true;
-    for (qsizetype dot = candidate.indexOf(QLatin1Char('.')); dot >= 0; dot = candidate.indexOf(QLatin1Char('.'), dot + 1))
+    for (qsizetype dot = candidate.indexOf(QLatin1Char('.')); dot >= 0;
+         dot = candidate.indexOf(QLatin1Char('.'), dot + 1))
         if (installed.contains(candidate.left(dot))) return true;
     return false;
 }
@@ -49,8 +50,8 @@ bool isIdentifierByte(char c)
 
 const QList<AppDataItem::Kind>& AppInventory::orphanKinds()
 {
-    static const QList<Kind> kinds { Kind::containers, Kind::applicationSupport, Kind::caches, Kind::savedState,
-        Kind::httpStorages, Kind::webKit, Kind::preferences };
+    static const QList<Kind> kinds { Kind::containers, Kind::applicationSupport, Kind::caches,
+        Kind::savedState, Kind::httpStorages, Kind::webKit, Kind::preferences };
     return kinds;
 }
 
@@ -82,7 +83,8 @@ bool AppInventory::looksLikeBundleIdentifier(const QString& text)
 bool AppInventory::isIgnoredIdentifier(const QString& identifier)
 {
     const QString lower = identifier.toLower();
-    if (lower.startsWith(QLatin1String("group.")) || lower.startsWith(QLatin1String("systemgroup."))) return true;
+    if (lower.startsWith(QLatin1String("group.")) || lower.startsWith(QLatin1String("systemgroup.")))
+        return true;
     if (lower.contains(QLatin1String(".apple."))) return true;
     const QStringList labels = lower.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (labels.isEmpty()) return true;

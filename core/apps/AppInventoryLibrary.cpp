@@ -56,7 +56,8 @@ void matchByIdentifier(const QString& identifier, const QString& library,
     }
 }
 
-void matchByHost(const QString& identifier, const AppInventory::LibraryListing& listing, QList<DataMatch>& matches)
+void matchByHost(
+    const QString& identifier, const AppInventory::LibraryListing& listing, QList<DataMatch>& matches)
 {
     const QString prefix = identifier + QLatin1Char('.');
     for (const QString& entry : listing.byHost) {
@@ -67,7 +68,8 @@ void matchByHost(const QString& identifier, const AppInventory::LibraryListing& 
     }
 }
 
-void matchGroupContainers(const QString& team, const AppInventory::LibraryListing& listing, QList<DataMatch>& matches)
+void matchGroupContainers(
+    const QString& team, const AppInventory::LibraryListing& listing, QList<DataMatch>& matches)
 {
     const QString prefix = team + QLatin1Char('.');
     for (const QString& entry : listing.folders.value(Kind::groupContainers))

@@ -59,10 +59,11 @@ QList<AppDataItem> acceptedItems(
         if (seen.contains(item.url)) continue;
         seen.insert(item.url);
         const QString name = lastComponent(item.url);
-        const auto own = std::find_if(
-            app.data.begin(), app.data.end(), [&](const AppDataItem& record) { return record.url == item.url; });
+        const auto own = std::find_if(app.data.begin(), app.data.end(),
+            [&](const AppDataItem& record) { return record.url == item.url; });
         if (own == app.data.end()) {
-            failures.append(name + QStringLiteral(": This data does not belong to ") + app.name + QLatin1Char('.'));
+            failures.append(
+                name + QStringLiteral(": This data does not belong to ") + app.name + QLatin1Char('.'));
         } else if (!item.isExactMatch || !own->isExactMatch) {
             failures.append(name + QStringLiteral(": Only exact matches for ") + app.name
                 + QStringLiteral(" can be removed."));
@@ -76,8 +77,8 @@ QList<AppDataItem> acceptedItems(
 }
 
 // brew's uninstall; whether the bundle is gone afterwards.
-bool uninstallWithHomebrew(const InstalledApp& app, const BrewService::LineCallback& onLine, std::stop_token stop,
-    AppRemovalOutcome& outcome)
+bool uninstallWithHomebrew(const InstalledApp& app, const BrewService::LineCallback& onLine,
+    std::stop_token stop, AppRemovalOutcome& outcome)
 {
     try {
         BrewService::run(BrewService::Command::uninstall(*app.caskToken), onLine, stop);
@@ -98,12 +99,13 @@ bool uninstallWithHomebrew(const InstalledApp& app, const BrewService::LineCallb
     // brew removes the cask's own copy, which need not be this one: its data must not follow a bundle
     // that is still there.
     if (!FileChecks::entryExists(app.url)) return true;
-    outcome.failures.append(app.name + QStringLiteral(": Homebrew finished, but the app is still at ") + app.url
-        + QLatin1Char('.'));
+    outcome.failures.append(app.name + QStringLiteral(": Homebrew finished, but the app is still at ")
+        + app.url + QLatin1Char('.'));
     return false;
 }
 
-bool moveBundleToTrash(const InstalledApp& app, const QString& home, const QStringList& roots, AppRemovalOutcome& outcome)
+bool moveBundleToTrash(
+    const InstalledApp& app, const QString& home, const QStringList& roots, AppRemovalOutcome& outcome)
 {
     const std::optional<QString> folder = applicationFolder(app, home, roots);
     if (!folder) {
@@ -134,12 +136,13 @@ void moveData(const QList<AppDataItem>& accepted, const QString& library, AppRem
 
 const QList<AppDataItem::Kind>& preselectedKinds()
 {
-    static const QList<Kind> kinds { Kind::caches, Kind::savedState, Kind::logs, Kind::httpStorages, Kind::webKit,
-        Kind::launchAgents };
+    static const QList<Kind> kinds { Kind::caches, Kind::savedState, Kind::logs, Kind::httpStorages,
+        Kind::webKit, Kind::launchAgents };
     return kinds;
 }
 
-std::optional<QString> refusal(const InstalledApp& app, const QString& home, bool isRunning, const QStringList& roots)
+std::optional<QString> refusal(
+    const InstalledApp& app, const QString& home, bool isRunning, const QStringList& roots)
 {
     if (app.source == AppSource::apple)
         return QStringLiteral("Apple's apps are part of %1 and stay.").arg(PlatformWords::operatingSystem());
@@ -148,7 +151,8 @@ std::optional<QString> refusal(const InstalledApp& app, const QString& home, boo
     return std::nullopt;
 }
 
-std::optional<QString> applicationFolder(const InstalledApp& app, const QString& home, const QStringList& roots)
+std::optional<QString> applicationFolder(
+    const InstalledApp& app, const QString& home, const QStringList& roots)
 {
     const std::optional<QString> bundle = FileChecks::resolvedPath(app.url);
     if (!bundle || QFileInfo(*bundle).suffix().toLower() != QLatin1String("app")) return std::nullopt;
@@ -166,7 +170,8 @@ QSet<QString> defaultSelection(const InstalledApp& app)
 {
     QSet<QString> selection;
     for (const AppDataItem& item : app.data)
-        if (item.isExactMatch && preselectedKinds().contains(item.kind) && isPreselectedLaunchAgent(item, app))
+        if (item.isExactMatch && preselectedKinds().contains(item.kind)
+            && isPreselectedLaunchAgent(item, app))
             selection.insert(item.id());
     return selection;
 }
@@ -187,7 +192,8 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
                                      : moveBundleToTrash(app, home, roots, outcome);
     if (!removed) {
         if (!items.isEmpty())
-            outcome.failures.append(app.name + QStringLiteral(" could not be removed. Its data was left alone."));
+            outcome.failures.append(
+                app.name + QStringLiteral(" could not be removed. Its data was left alone."));
         return outcome;
     }
     outcome.appMethod = viaHomebrew ? AppRemovalOutcome::Method::homebrew : AppRemovalOutcome::Method::trash;

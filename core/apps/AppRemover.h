@@ -35,8 +35,8 @@ const QList<AppDataItem::Kind>& preselectedKinds();
 
 // The text that forbids the removal, or none: an Apple application, a running one, or one outside
 // the Applications folders, checked in that order.
-std::optional<QString> refusal(const InstalledApp& app, const QString& home, bool isRunning,
-    const QStringList& roots = defaultRoots());
+std::optional<QString> refusal(
+    const InstalledApp& app, const QString& home, bool isRunning, const QStringList& roots = defaultRoots());
 
 // The folder that directly holds the bundle (links resolved) when the bundle lies directly in
 // <home>/Applications, in a root, or in a first-level subfolder of a root; else none.

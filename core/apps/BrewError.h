@@ -11,13 +11,19 @@ public:
 
     static BrewError needsPassword(const QString& command);
     static BrewError failed(const QString& message) { return { Kind::failed, message, message }; }
-    static BrewError notInstalled() { return { Kind::notInstalled, {}, QStringLiteral("Homebrew is not installed.") }; }
+    static BrewError notInstalled()
+    {
+        return { Kind::notInstalled, {}, QStringLiteral("Homebrew is not installed.") };
+    }
 
     Kind kind() const { return m_kind; }
     // The command line for Terminal of needsPassword, the message of failed; empty for notInstalled.
     const QString& payload() const { return m_payload; }
 
-    bool operator==(const BrewError& other) const { return m_kind == other.m_kind && m_payload == other.m_payload; }
+    bool operator==(const BrewError& other) const
+    {
+        return m_kind == other.m_kind && m_payload == other.m_payload;
+    }
 
 private:
     BrewError(Kind kind, QString payload, QString message)

@@ -20,12 +20,14 @@ QString BrewOutdatedItem::id() const
 
 QString BrewOutdatedItem::upgradeCommand() const
 {
-    return (kind == Kind::cask ? QStringLiteral("brew upgrade --cask ") : QStringLiteral("brew upgrade ")) + name;
+    return (kind == Kind::cask ? QStringLiteral("brew upgrade --cask ") : QStringLiteral("brew upgrade "))
+        + name;
 }
 
 size_t qHash(const BrewOutdatedItem& item, size_t seed)
 {
-    return qHashMulti(seed, toString(item.kind), item.name, item.installedVersion, item.currentVersion, item.isPinned);
+    return qHashMulti(
+        seed, toString(item.kind), item.name, item.installedVersion, item.currentVersion, item.isPinned);
 }
 
 QString toString(BrewOutdatedItem::Kind kind)

@@ -135,7 +135,8 @@ QStringList arguments(const Command& command)
         return { QStringLiteral("uninstall"), QStringLiteral("--cask"), QStringLiteral("--"), command.name };
     case Kind::upgrade:
         if (command.cask)
-            return { QStringLiteral("upgrade"), QStringLiteral("--cask"), QStringLiteral("--"), command.name };
+            return { QStringLiteral("upgrade"), QStringLiteral("--cask"), QStringLiteral("--"),
+                command.name };
         return { QStringLiteral("upgrade"), QStringLiteral("--"), command.name };
     }
     Q_UNREACHABLE();
@@ -146,7 +147,8 @@ QHash<QString, QString> environment(
 {
     QHash<QString, QString> variables = base;
     variables.remove(QStringLiteral("SUDO_ASKPASS"));
-    variables.insert(QStringLiteral("PATH"), QFileInfo(executable).path() + QStringLiteral(":/usr/bin:/bin:/usr/sbin:/sbin"));
+    variables.insert(QStringLiteral("PATH"),
+        QFileInfo(executable).path() + QStringLiteral(":/usr/bin:/bin:/usr/sbin:/sbin"));
     variables.insert(QStringLiteral("HOMEBREW_NO_ENV_HINTS"), QStringLiteral("1"));
     variables.insert(QStringLiteral("HOMEBREW_NO_COLOR"), QStringLiteral("1"));
     variables.insert(QStringLiteral("NONINTERACTIVE"), QStringLiteral("1"));
@@ -160,7 +162,8 @@ QHash<QString, QString> environment(
 QString terminalCommand(const Command& command)
 {
     if (command.kind == Kind::upgrade)
-        return BrewOutdatedItem { command.cask ? BrewOutdatedItem::Kind::cask : BrewOutdatedItem::Kind::formula,
+        return BrewOutdatedItem { command.cask ? BrewOutdatedItem::Kind::cask
+                                               : BrewOutdatedItem::Kind::formula,
             command.name, {}, {}, false }
             .upgradeCommand();
     QStringList words = arguments(command);
@@ -192,16 +195,19 @@ bool isValidName(const QString& name)
     return pattern.match(name).hasMatch();
 }
 
-QByteArray run(const Command& command, const LineCallback& onLine, std::stop_token stop, std::optional<double> limit)
+QByteArray run(
+    const Command& command, const LineCallback& onLine, std::stop_token stop, std::optional<double> limit)
 {
     const bool takesName = command.kind == Kind::uninstall || command.kind == Kind::upgrade;
     if (takesName && !isValidName(command.name))
-        throw BrewError::failed(QStringLiteral("“%1” is not a Homebrew name, so brew was not run.").arg(command.name));
+        throw BrewError::failed(
+            QStringLiteral("“%1” is not a Homebrew name, so brew was not run.").arg(command.name));
     const std::optional<QString> executable = brewExecutable();
     if (!executable) throw BrewError::notInstalled();
     BrewStreamingRunner runner;
-    return runner.run({ *executable, arguments(command), environment(*executable, command, processEnvironment()),
-                          terminalCommand(command), limit.value_or(timeLimit(command)), collectsOutput(command) },
+    return runner.run(
+        { *executable, arguments(command), environment(*executable, command, processEnvironment()),
+            terminalCommand(command), limit.value_or(timeLimit(command)), collectsOutput(command) },
         onLine, stop);
 }
 
@@ -212,7 +218,8 @@ void update(const LineCallback& onLine, std::stop_token stop)
 
 QList<BrewOutdatedItem> outdated(std::stop_token stop)
 {
-    return parseOutdated(run(Command::outdated(), [](const QString&) { }, stop));
+    return parseOutdated(run(
+        Command::outdated(), [](const QString&) {}, stop));
 }
 
 void upgrade(const BrewOutdatedItem& item, const LineCallback& onLine, std::stop_token stop)
@@ -223,7 +230,8 @@ void upgrade(const BrewOutdatedItem& item, const LineCallback& onLine, std::stop
 QHash<QString, QString> installedCasks(std::stop_token stop)
 {
     try {
-        return parseInstalledCasks(run(Command::info(), [](const QString&) { }, stop));
+        return parseInstalledCasks(run(
+            Command::info(), [](const QString&) {}, stop));
     } catch (const Error&) {
         return {};
     }
@@ -248,7 +256,8 @@ QHash<QString, QString> parseInstalledCasks(const QByteArray& json)
         const QString token = required(cask, "token", QJsonValue::String).toString();
         for (const QJsonValue& artifact : optionalArray(cask, "artifacts"))
             for (const QString& name : applicationNames(artifact))
-                if (const QString file = applicationFileName(name); file.toLower().endsWith(QLatin1String(".app")))
+                if (const QString file = applicationFileName(name);
+                    file.toLower().endsWith(QLatin1String(".app")))
                     tokens.insert(file, token);
     }
     return tokens;
@@ -260,7 +269,8 @@ bool needsPassword(const QString& text)
         QLatin1String("a password is required"), QLatin1String("a terminal is required to read the password"),
         QLatin1String("no askpass program") };
     const QString lower = text.toLower();
-    return std::any_of(markers.begin(), markers.end(), [&](QLatin1String marker) { return lower.contains(marker); });
+    return std::any_of(
+        markers.begin(), markers.end(), [&](QLatin1String marker) { return lower.contains(marker); });
 }
 
 QString failureText(const QString& text, int exitCode)

@@ -37,7 +37,8 @@ constexpr milliseconds kExitPoll { 50 };
 Clock::time_point after(Clock::time_point from, double seconds)
 {
     return from
-        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e9)));
+        + std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(std::clamp(seconds, 0.0, 1e9)));
 }
 
 int millisecondsUntil(Clock::time_point when)
@@ -77,7 +78,8 @@ struct BrewStreamingRunner::Pipes {
     Descriptor exitNotice; // a process descriptor of brew, readable once it exits; absent on old kernels
 };
 
-QByteArray BrewStreamingRunner::run(const Invocation& invocation, const LineCallback& onLine, std::stop_token stop)
+QByteArray BrewStreamingRunner::run(
+    const Invocation& invocation, const LineCallback& onLine, std::stop_token stop)
 {
     if (stop.stop_requested()) throw CancellationError();
     const std::stop_callback onStop(stop, [this] { this->stop(StopReason::cancelled); });
@@ -179,7 +181,8 @@ void BrewStreamingRunner::readAvailable(Pipes& pipes, int fd, bool collect, cons
         const std::lock_guard lock(m_mutex);
         if (m_state.finished) return;
         Stream& stream = isOutput ? m_state.output : m_state.error;
-        prompt = splitLines(QByteArray::fromRawData(buffer, count), stream, isOutput && collect, !isOutput, lines);
+        prompt = splitLines(
+            QByteArray::fromRawData(buffer, count), stream, isOutput && collect, !isOutput, lines);
         if (prompt && !m_state.stopReason) m_state.stopReason = StopReason::password;
     }
     // Lines are handed over outside the lock, so a caller may stop the run from its callback.
@@ -225,7 +228,7 @@ QByteArray BrewStreamingRunner::windUp(pid_t child, const Invocation& invocation
         m_state.finished = true;
         // Reaped below, after which the id may name another process: no signal may follow.
         m_state.group = 0;
-        state = std::move(m_state);
+        state = m_state;
     }
     for (const Stream* stream : { &state.output, &state.error })
         if (!stream->pending.isEmpty()) deliver(QString::fromUtf8(stream->pending));
@@ -234,10 +237,12 @@ QByteArray BrewStreamingRunner::windUp(pid_t child, const Invocation& invocation
     if (state.stopReason == StopReason::cancelled) throw CancellationError();
     if (state.stopReason == StopReason::password) throw BrewError::needsPassword(invocation.terminalCommand);
     if (state.stopReason == StopReason::timeout)
-        throw BrewError::failed(QStringLiteral("brew timed out after %1 seconds").arg(qint64(invocation.timeLimit)));
+        throw BrewError::failed(
+            QStringLiteral("brew timed out after %1 seconds").arg(qint64(invocation.timeLimit)));
     if (status == 0) return state.output.data;
-    const QString text = (state.error.lastMeaningfulLines + QStringList { QString::fromUtf8(state.error.pending) })
-                             .join(QLatin1Char('\n'));
+    const QString text
+        = (state.error.lastMeaningfulLines + QStringList { QString::fromUtf8(state.error.pending) })
+              .join(QLatin1Char('\n'));
     throw BrewError::failed(BrewService::failureText(text, status));
 }
 

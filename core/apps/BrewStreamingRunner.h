@@ -77,13 +77,14 @@ private:
     struct Pipes;
 
     pid_t launch(const Invocation& invocation, const Pipes& pipes);
-    void superviseUntilExit(pid_t child, Pipes& pipes, const Invocation& invocation, const LineCallback& deliver);
+    void superviseUntilExit(
+        pid_t child, Pipes& pipes, const Invocation& invocation, const LineCallback& deliver);
     void readAvailable(Pipes& pipes, int fd, bool collect, const LineCallback& deliver);
     QByteArray windUp(pid_t child, const Invocation& invocation, const LineCallback& deliver);
 
     // Feeds one chunk into a stream; returns whether it holds a password prompt. Lock held.
-    static bool splitLines(const QByteArray& bytes, Stream& stream, bool collect, bool recordMeaningful,
-        QStringList& lines);
+    static bool splitLines(
+        const QByteArray& bytes, Stream& stream, bool collect, bool recordMeaningful, QStringList& lines);
 
     std::mutex m_mutex;
     State m_state;

@@ -46,7 +46,8 @@ protected:
     // Fixtures live inside the temporary home, so every path is written through it.
     void writeBytes(const QString& path, qint64 length) const
     {
-        ASSERT_FALSE(home.writeFile(QDir(home.path()).relativeFilePath(path), QByteArray(length, 'x')).isEmpty());
+        ASSERT_FALSE(
+            home.writeFile(QDir(home.path()).relativeFilePath(path), QByteArray(length, 'x')).isEmpty());
     }
 
     QString bundle(const QString& folder, const QString& file, const QString& identifier, qint64 bytes = 0,
@@ -106,19 +107,18 @@ TEST_P(BundleInfoTest, ReadsNameVersionSourceAndCask)
 const QHash<QString, QString> toolCask { { "Some Tool.app", "some-tool" } };
 
 INSTANTIATE_TEST_SUITE_P(Cases, BundleInfoTest,
-    ::testing::Values(
-        BundleInfoCase { "display name wins",
-            { { "CFBundleDisplayName", "Shown" }, { "CFBundleName", "Named" } }, false, {}, "Shown", {},
-            AppSource::other, {} },
+    ::testing::Values(BundleInfoCase { "display name wins",
+                          { { "CFBundleDisplayName", "Shown" }, { "CFBundleName", "Named" } }, false, {},
+                          "Shown", {}, AppSource::other, {} },
         BundleInfoCase { "blank display name falls back to bundle name",
             { { "CFBundleDisplayName", "   " }, { "CFBundleName", "Named" } }, false, {}, "Named", {},
             AppSource::other, {} },
-        BundleInfoCase { "no names fall back to file name", { { "CFBundleName", "\n" } }, false, {}, "Some Tool",
-            {}, AppSource::other, {} },
-        BundleInfoCase { "version keeps trailing spaces", { { "CFBundleShortVersionString", "1.2  " } }, false, {},
-            "Some Tool", QString("1.2  "), AppSource::other, {} },
-        BundleInfoCase { "apple beats receipt and cask", { { "CFBundleIdentifier", "com.apple.Safari" } }, true,
-            toolCask, "Some Tool", {}, AppSource::apple, {} },
+        BundleInfoCase { "no names fall back to file name", { { "CFBundleName", "\n" } }, false, {},
+            "Some Tool", {}, AppSource::other, {} },
+        BundleInfoCase { "version keeps trailing spaces", { { "CFBundleShortVersionString", "1.2  " } },
+            false, {}, "Some Tool", QString("1.2  "), AppSource::other, {} },
+        BundleInfoCase { "apple beats receipt and cask", { { "CFBundleIdentifier", "com.apple.Safari" } },
+            true, toolCask, "Some Tool", {}, AppSource::apple, {} },
         BundleInfoCase { "receipt beats cask", {}, true, toolCask, "Some Tool", {}, AppSource::appStore, {} },
         BundleInfoCase { "cask names the bundle", {}, false, toolCask, "Some Tool", {}, AppSource::homebrew,
             QString("some-tool") },
@@ -152,15 +152,17 @@ TEST_F(AppInventoryTest, UnreadableInfoPlistGivesAnEmptyDictionaryWithoutWaiting
 TEST_F(AppInventoryTest, MatchesLibraryDataByEveryRule)
 {
     const QString id = "org.example.editor";
-    for (const QString& path : { lib("Application Support/" + id), lib("Caches/" + id), lib("Containers/" + id),
-             lib("Logs/" + id), lib("HTTPStorages/" + id), lib("WebKit/" + id), lib("Caches/Editor") })
+    for (const QString& path :
+        { lib("Application Support/" + id), lib("Caches/" + id), lib("Containers/" + id), lib("Logs/" + id),
+            lib("HTTPStorages/" + id), lib("WebKit/" + id), lib("Caches/Editor") })
         QDir().mkpath(path);
-    for (const QString& path : { lib("Preferences/" + id + ".plist"), lib("Preferences/" + id + ".agent.plist"),
-             lib("Saved Application State/" + id + ".savedState"), lib("HTTPStorages/" + id + ".binarycookies"),
-             lib("LaunchAgents/" + id + ".helper.plist"), lib("LaunchAgents/" + id + "x.plist"),
-             lib("Preferences/ByHost/" + id + ".ABC-123.plist"), lib("Preferences/ByHost/" + id + ".plist"),
-             lib("Group Containers/TEAM1.shared/file"), lib("Group Containers/TEAM1/file"),
-             lib("Application Support/Editor/file"), lib("Logs/Editor/file") })
+    for (const QString& path : { lib("Preferences/" + id + ".plist"),
+             lib("Preferences/" + id + ".agent.plist"), lib("Saved Application State/" + id + ".savedState"),
+             lib("HTTPStorages/" + id + ".binarycookies"), lib("LaunchAgents/" + id + ".helper.plist"),
+             lib("LaunchAgents/" + id + "x.plist"), lib("Preferences/ByHost/" + id + ".ABC-123.plist"),
+             lib("Preferences/ByHost/" + id + ".plist"), lib("Group Containers/TEAM1.shared/file"),
+             lib("Group Containers/TEAM1/file"), lib("Application Support/Editor/file"),
+             lib("Logs/Editor/file") })
         writeBytes(path, 1);
     QDir().mkpath(lib("LaunchAgents/" + id + ".folder"));
     QDir().mkpath(lib("Preferences/ByHost/" + id + ".dir.plist"));
@@ -198,8 +200,8 @@ TEST_F(AppInventoryTest, MatchesLibraryDataByEveryRule)
     // A shared team gives no group containers; a name-only item appears where no exact one is.
     app.bundleIdentifier = "org/unsafe";
     const auto byName = AppInventory::matchLibraryData(app, library, listing, { { "TEAM1", 2 } });
-    const QList<AppInventory::DataMatch> nameOnly { { Kind::applicationSupport, lib("Application Support/Editor"),
-                                                        false },
+    const QList<AppInventory::DataMatch> nameOnly { { Kind::applicationSupport,
+                                                        lib("Application Support/Editor"), false },
         { Kind::caches, lib("Caches/Editor"), false }, { Kind::logs, lib("Logs/Editor"), false } };
     EXPECT_EQ(byName, nameOnly);
     for (const char* unsafe : { "", ".", "..", "a/b" }) {
@@ -224,13 +226,15 @@ TEST_P(IdentifierTest, ShapeAndIgnoreList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, IdentifierTest,
-    ::testing::Values(IdentifierCase { "com.vendor.app", true, false }, IdentifierCase { "com.vendor", false, false },
-        IdentifierCase { "com.ven_dor.app", false, false }, IdentifierCase { "com.vendor.my app", false, false },
-        IdentifierCase { "com..app", false, false }, IdentifierCase { "de.vendor.app", true, false },
-        IdentifierCase { "local.vendor.app", true, true }, IdentifierCase { "com.Apple.thing", true, true },
-        IdentifierCase { "GROUP.com.vendor", true, true }, IdentifierCase { "systemgroup.com.x", true, true },
-        IdentifierCase { "org.python.tool", true, true }, IdentifierCase { "org.pythonista.app", true, false },
-        IdentifierCase { "Org.Python.tool", true, false }, IdentifierCase { "com.docker.docker", true, true }),
+    ::testing::Values(IdentifierCase { "com.vendor.app", true, false },
+        IdentifierCase { "com.vendor", false, false }, IdentifierCase { "com.ven_dor.app", false, false },
+        IdentifierCase { "com.vendor.my app", false, false }, IdentifierCase { "com..app", false, false },
+        IdentifierCase { "de.vendor.app", true, false }, IdentifierCase { "local.vendor.app", true, true },
+        IdentifierCase { "com.Apple.thing", true, true }, IdentifierCase { "GROUP.com.vendor", true, true },
+        IdentifierCase { "systemgroup.com.x", true, true }, IdentifierCase { "org.python.tool", true, true },
+        IdentifierCase { "org.pythonista.app", true, false },
+        IdentifierCase { "Org.Python.tool", true, false },
+        IdentifierCase { "com.docker.docker", true, true }),
     [](const auto& info) { return test::caseName(info.param.text); });
 
 TEST_F(AppInventoryTest, ScanOrdersAppsAndLeftoversWithAllocatedSizes)
@@ -250,6 +254,8 @@ TEST_F(AppInventoryTest, ScanOrdersAppsAndLeftoversWithAllocatedSizes)
     writeBytes(lib("Preferences/com.example.bigger.plist"), 5000);
     writeBytes(lib("Caches/com.registered.app/blob"), 10);
     writeBytes(lib("Logs/com.logs.only/log"), 10);
+    writeBytes(lib("Group Containers/com.group.only/file"), 10);
+    writeBytes(lib("LaunchAgents/com.agent.only.plist"), 10);
 
     const AppInventory inventory
         = AppInventory::scan(home.path(), {}, { root }, platformWith({ "com.registered.app" }));
@@ -294,7 +300,8 @@ TEST_F(AppInventoryTest, StoppedScanStillListsEveryAppWithoutSizes)
     bundle(root, "Two.app", "com.example.two", 5000);
     std::stop_source stop;
     stop.request_stop();
-    const AppInventory inventory = AppInventory::scan(home.path(), {}, { root }, platformWith(), stop.get_token());
+    const AppInventory inventory
+        = AppInventory::scan(home.path(), {}, { root }, platformWith(), stop.get_token());
     ASSERT_EQ(inventory.apps.size(), 2);
     for (const InstalledApp& app : inventory.apps)
         EXPECT_EQ(app.sizeBytes, 0);

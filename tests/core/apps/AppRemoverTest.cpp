@@ -41,11 +41,16 @@ protected:
 
     QString lib(const QString& relative) const { return library + "/" + relative; }
     QString trashed(const QString& name) const { return home.dataHome() + "/Trash/files/" + name; }
-    QStringList trashContents() const { return QDir(home.dataHome() + "/Trash/files").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden); }
+    QStringList trashContents() const
+    {
+        return QDir(home.dataHome() + "/Trash/files")
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+    }
 
     void fill(const QString& path, qint64 bytes = 100) const
     {
-        ASSERT_FALSE(home.writeFile(QDir(home.path()).relativeFilePath(path), QByteArray(bytes, 'x')).isEmpty());
+        ASSERT_FALSE(
+            home.writeFile(QDir(home.path()).relativeFilePath(path), QByteArray(bytes, 'x')).isEmpty());
     }
 
     // The editor as the inventory finds it: its bundle, three exact items and a name-only one.
@@ -111,7 +116,8 @@ TEST_F(AppRemoverTest, ItemsNotOfTheAppOrOutsideTheLibraryAreRefused)
     InstalledApp claimed = app;
     claimed.data.append(foreign);
 
-    const AppRemovalOutcome outcome = remove(claimed, { foreign, { Kind::caches, lib("Caches/other"), 1, true } });
+    const AppRemovalOutcome outcome
+        = remove(claimed, { foreign, { Kind::caches, lib("Caches/other"), 1, true } });
     EXPECT_EQ(outcome.failures,
         QStringList({ "file: Only data inside your Library can be removed here.",
             "other: This data does not belong to Editor." }));
@@ -122,7 +128,8 @@ TEST_F(AppRemoverTest, ItemsNotOfTheAppOrOutsideTheLibraryAreRefused)
 TEST_F(AppRemoverTest, StartsTickedOnlyExactItemsOfCleanKindsAndAgentsNamedAfterTheIdentifier)
 {
     const InstalledApp app = editor(root);
-    const QSet<QString> expected { lib("Caches/" + editorId), lib("LaunchAgents/" + editorId + ".helper.plist") };
+    const QSet<QString> expected { lib("Caches/" + editorId),
+        lib("LaunchAgents/" + editorId + ".helper.plist") };
     EXPECT_EQ(AppRemover::defaultSelection(app), expected);
     EXPECT_TRUE(app.data.contains(item(app, lib("LaunchAgents/" + editorId + "x.plist"))));
 }
@@ -167,8 +174,9 @@ TEST_P(AppRemoverRefusalTest, RefusedRemovalMovesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, AppRemoverRefusalTest,
-    ::testing::Values(RefusalCase { "apple",
-                          QString("Apple's apps are part of %1 and stay.").arg(PlatformWords::operatingSystem()) },
+    ::testing::Values(
+        RefusalCase {
+            "apple", QString("Apple's apps are part of %1 and stay.").arg(PlatformWords::operatingSystem()) },
         RefusalCase { "running", "Editor is running. Quit it first." },
         RefusalCase { "outside", "Only apps in Applications folders can be removed here." }),
     [](const auto& info) { return test::caseName(info.param.name); });
@@ -232,7 +240,8 @@ TEST_F(AppRemoverTest, LeftBehindDataGoesToTheTrashOnlyFromInsideTheLibrary)
 
     const TrashOutcome outcome = AppRemover::removeData(items, home.path());
 
-    EXPECT_EQ(outcome.trashed, QStringList({ lib("Caches/com.gone.app"), lib("Preferences/com.gone.app.plist") }));
+    EXPECT_EQ(
+        outcome.trashed, QStringList({ lib("Caches/com.gone.app"), lib("Preferences/com.gone.app.plist") }));
     const QString text = "Only data inside your Library can be removed here.";
     EXPECT_EQ(outcome.failures,
         QList<TrashFailure>({ { library, text }, { home.filePath("outside/com.gone.app"), text } }));
@@ -246,7 +255,8 @@ TEST(AppRemoverMessageTest, PermissionRefusalsAskForAMoveByHand)
     for (const int code : { EACCES, EPERM })
         EXPECT_EQ(AppRemover::permissionMessage("Editor", { code, "Permission denied" }),
             QString("%1 needs your permission to remove Editor: use Show in %2 and drag it to the Trash.")
-                .arg(PlatformWords::operatingSystem().replace(0, 1, PlatformWords::operatingSystem()[0].toUpper()),
+                .arg(PlatformWords::operatingSystem().replace(
+                         0, 1, PlatformWords::operatingSystem()[0].toUpper()),
                     PlatformWords::fileManager()));
     EXPECT_EQ(AppRemover::permissionMessage("Editor", { EIO, "Input/output error" }), "Input/output error");
 }

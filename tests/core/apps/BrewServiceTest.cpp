@@ -48,8 +48,8 @@ TEST_P(BrewCommandTest, ArgumentsTerminalLineLimitAndCollection)
 
 INSTANTIATE_TEST_SUITE_P(Commands, BrewCommandTest,
     ::testing::Values(CommandCase { "update", Command::update(), { "update" }, "brew update", 600, false },
-        CommandCase { "outdated", Command::outdated(), { "outdated", "--json=v2" }, "brew outdated --json=v2", 120,
-            true },
+        CommandCase { "outdated", Command::outdated(), { "outdated", "--json=v2" }, "brew outdated --json=v2",
+            120, true },
         CommandCase { "info", Command::info(), { "info", "--json=v2", "--installed", "--cask" },
             "brew info --json=v2 --installed --cask", 120, true },
         CommandCase { "uninstall", Command::uninstall("firefox"), { "uninstall", "--cask", "--", "firefox" },
@@ -71,7 +71,8 @@ TEST(BrewServiceTest, EnvironmentStartsPathAtBrewAndAllowsAutoUpdateOnlyForUpdat
     EXPECT_EQ(update.value("LANG"), "C.UTF-8");
     for (const char* name : { "HOMEBREW_NO_ENV_HINTS", "HOMEBREW_NO_COLOR", "NONINTERACTIVE" })
         EXPECT_EQ(update.value(name), "1") << name;
-    EXPECT_EQ(BrewService::environment("/opt/homebrew/bin/brew", Command::info(), {}).value("HOMEBREW_NO_AUTO_UPDATE"),
+    EXPECT_EQ(BrewService::environment("/opt/homebrew/bin/brew", Command::info(), {})
+                  .value("HOMEBREW_NO_AUTO_UPDATE"),
         "1");
 }
 
@@ -110,7 +111,8 @@ TEST(BrewServiceTest, ParsesInstalledCasksByApplicationFileName)
         {"token":"bare"}]})";
     const QHash<QString, QString> expected { { "Suite.app", "later" }, { "Suite Renamed.APP", "suite" } };
     EXPECT_EQ(BrewService::parseInstalledCasks(json), expected);
-    EXPECT_THROW(BrewService::parseInstalledCasks(R"({"casks":[{"token":"x","artifacts":[{"app":[7]}]}]})"), Error);
+    EXPECT_THROW(
+        BrewService::parseInstalledCasks(R"({"casks":[{"token":"x","artifacts":[{"app":[7]}]}]})"), Error);
     EXPECT_THROW(BrewService::parseInstalledCasks(R"({"casks":[{"artifacts":[]}]})"), Error);
 }
 
@@ -136,8 +138,8 @@ TEST_F(BrewServiceRunTest, RunsTheFakeWithNamesAfterDoubleDashAndTheServiceEnvir
 
 TEST_F(BrewServiceRunTest, ReadsOutdatedAndInstalledCasksFromBrew)
 {
-    const QList<BrewOutdatedItem> expected { { ItemKind::formula, "git", "2.44.0", "2.45.1", false }, formulaItem,
-        caskItem };
+    const QList<BrewOutdatedItem> expected { { ItemKind::formula, "git", "2.44.0", "2.45.1", false },
+        formulaItem, caskItem };
     EXPECT_EQ(BrewService::outdated(), expected);
     const QHash<QString, QString> casks { { "Firefox.app", "firefox" },
         { "Visual Studio Code.app", "visual-studio-code" } };
@@ -151,7 +153,7 @@ class BrewNameTest : public BrewServiceRunTest, public ::testing::WithParamInter
 TEST_P(BrewNameTest, NameBrewCouldMisreadIsRefusedWithoutRunningBrew)
 {
     try {
-        BrewService::run(Command::uninstall(GetParam()), [](const QString&) { });
+        BrewService::run(Command::uninstall(GetParam()), [](const QString&) {});
         FAIL() << "ran";
     } catch (const BrewError& error) {
         EXPECT_EQ(error.kind(), BrewError::Kind::failed);
@@ -159,14 +161,15 @@ TEST_P(BrewNameTest, NameBrewCouldMisreadIsRefusedWithoutRunningBrew)
     EXPECT_TRUE(brew.log().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, BrewNameTest, ::testing::Values("--force", "", "a b", "-x", "tok;rm", ".hidden"),
+INSTANTIATE_TEST_SUITE_P(Names, BrewNameTest,
+    ::testing::Values("--force", "", "a b", "-x", "tok;rm", ".hidden"),
     [](const auto& info) { return test::caseName(info.param); });
 
 TEST(BrewServiceMissingTest, WithoutBrewEveryCommandSaysSoAndNoCasksAreKnown)
 {
     if (BrewService::brewExecutable()) GTEST_SKIP() << "brew is installed on this machine";
     try {
-        BrewService::update([](const QString&) { });
+        BrewService::update([](const QString&) {});
         FAIL() << "ran";
     } catch (const BrewError& error) {
         EXPECT_EQ(error, BrewError::notInstalled());

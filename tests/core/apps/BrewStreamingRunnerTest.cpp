@@ -32,16 +32,17 @@ protected:
     test::FakeBrew brew;
     BrewStreamingRunner runner;
 
-    Outcome run(const QString& scenario, double timeLimit = 20, bool collect = false, std::stop_token stop = {},
-        const QStringList& arguments = { "upgrade", "--", "git" })
+    Outcome run(const QString& scenario, double timeLimit = 20, bool collect = false,
+        std::stop_token stop = {}, const QStringList& arguments = { "upgrade", "--", "git" })
     {
-        const QHash<QString, QString> environment { { "PATH", "/usr/bin:/bin" }, { "FAKE_BREW_SCENARIO", scenario },
-            { "FAKE_BREW_LOG", qEnvironmentVariable("FAKE_BREW_LOG") } };
+        const QHash<QString, QString> environment { { "PATH", "/usr/bin:/bin" },
+            { "FAKE_BREW_SCENARIO", scenario }, { "FAKE_BREW_LOG", qEnvironmentVariable("FAKE_BREW_LOG") } };
         Outcome outcome;
         QElapsedTimer timer;
         timer.start();
         try {
-            outcome.result = runner.run({ brew.path(), arguments, environment, "brew upgrade git", timeLimit, collect },
+            outcome.result = runner.run(
+                { brew.path(), arguments, environment, "brew upgrade git", timeLimit, collect },
                 [&](const QString& line) { outcome.lines.append(line); }, stop);
         } catch (const BrewError& error) {
             outcome.brewError = error;
@@ -58,8 +59,8 @@ TEST_F(BrewStreamingRunnerTest, DeliversEachLineAsItEndsAndTheUnfinishedLastOne)
     const Outcome outcome = run("lines");
     EXPECT_FALSE(outcome.brewError) << outcome.brewError->message().toStdString();
     EXPECT_EQ(outcome.lines,
-        QStringList({ "Downloading 10%", "Downloading 50%", "Downloading 100%", "Warning: a caveat", "a", "b", "   ",
-            "last line  " }));
+        QStringList({ "Downloading 10%", "Downloading 50%", "Downloading 100%", "Warning: a caveat", "a", "b",
+            "   ", "last line  " }));
     EXPECT_TRUE(outcome.result.isEmpty());
 }
 
@@ -86,7 +87,8 @@ struct FailureCase {
     QString message;
 };
 
-class BrewRunnerFailureTest : public BrewStreamingRunnerTest, public ::testing::WithParamInterface<FailureCase> { };
+class BrewRunnerFailureTest : public BrewStreamingRunnerTest,
+                              public ::testing::WithParamInterface<FailureCase> { };
 
 TEST_P(BrewRunnerFailureTest, NonZeroExitFailsWithTheLastMeaningfulLines)
 {
@@ -97,13 +99,15 @@ TEST_P(BrewRunnerFailureTest, NonZeroExitFailsWithTheLastMeaningfulLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrewRunnerFailureTest,
-    ::testing::Values(FailureCase { "fail",
-                          "Error line 3\nError line 4\nError line 5\nError line 6\nError line 8\nError line 9\n"
-                          "Error line 10\nError line 11\nError line 12\nError line 13" },
+    ::testing::Values(
+        FailureCase { "fail",
+            "Error line 3\nError line 4\nError line 5\nError line 6\nError line 8\nError line 9\n"
+            "Error line 10\nError line 11\nError line 12\nError line 13" },
         FailureCase { "blank-fail", "brew exited with 2" }),
     [](const auto& info) { return test::caseName(info.param.scenario); });
 
-class BrewRunnerPasswordTest : public BrewStreamingRunnerTest, public ::testing::WithParamInterface<const char*> { };
+class BrewRunnerPasswordTest : public BrewStreamingRunnerTest,
+                               public ::testing::WithParamInterface<const char*> { };
 
 TEST_P(BrewRunnerPasswordTest, PromptWithoutNewlineKillsTheGroupAndOffersTerminal)
 {
@@ -160,7 +164,7 @@ TEST_F(BrewStreamingRunnerTest, MissingExecutableFailsToLaunch)
 {
     Outcome outcome;
     try {
-        runner.run({ "/nonexistent/brew", {}, {}, "brew update", 5, false }, [](const QString&) { });
+        runner.run({ "/nonexistent/brew", {}, {}, "brew update", 5, false }, [](const QString&) {});
     } catch (const BrewError& error) {
         outcome.brewError = error;
     }

@@ -17,8 +17,8 @@ class FakeBrew {
 public:
     FakeBrew()
     {
-        m_path = m_tools.add(
-            QStringLiteral("brew"), "exec /usr/bin/python3 '" + QByteArray(MOSSGATE_FAKES_DIR) + "/brew' \"$@\"\n");
+        m_path = m_tools.add(QStringLiteral("brew"),
+            "exec /usr/bin/python3 '" + QByteArray(MOSSGATE_FAKES_DIR) + "/brew' \"$@\"\n");
         set("FAKE_BREW_LOG", m_log.filePath(QStringLiteral("brew.log")));
     }
     ~FakeBrew()
