@@ -116,11 +116,12 @@ private:
             return failed(QStringLiteral("Verification failed: ") + e.message() + discardPartialCopy());
         }
         if (!checked.matches)
-            return failed(QStringLiteral("Verification failed: copy has %1 files / %2 bytes, source has %3 / %4. ")
-                              .arg(checked.copy.files)
-                              .arg(checked.copy.bytes)
-                              .arg(measured.files)
-                              .arg(measured.bytes)
+            return failed(
+                QStringLiteral("Verification failed: copy has %1 files / %2 bytes, source has %3 / %4. ")
+                    .arg(checked.copy.files)
+                    .arg(checked.copy.bytes)
+                    .arg(measured.files)
+                    .arg(measured.bytes)
                 + untouchedNote() + discardPartialCopy());
         // The last moment a cancellation can still leave everything as it was.
         if (m_stop.stop_requested()) return failed(QStringLiteral("Cancelled") + discardPartialCopy());

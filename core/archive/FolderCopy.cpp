@@ -136,7 +136,8 @@ struct TreeCopy {
         if (type == S_IFDIR) {
             if (::mkdir(to.constData(), 0700) != 0) fail(item.displayPath(), errno);
         } else if (type == S_IFLNK) {
-            if (::symlink(FolderWalk::linkText(item).constData(), to.constData()) != 0) fail(item.displayPath(), errno);
+            if (::symlink(FolderWalk::linkText(item).constData(), to.constData()) != 0)
+                fail(item.displayPath(), errno);
             keepModeAndTimes(to, item.info);
         } else if (type == S_IFREG) {
             copyFile(item, to, stop);
@@ -189,8 +190,7 @@ void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token st
         throw Error(item.displayPath() + QStringLiteral(" changed while it was being copied"));
     Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) fail(item.displayPath(), errno);
-    if (!kernelCopy(in.get(), out.get(), item, stop))
-        loopCopy(in.get(), out.get(), item, stop);
+    if (!kernelCopy(in.get(), out.get(), item, stop)) loopCopy(in.get(), out.get(), item, stop);
     const timespec times[2] = { item.info.st_atim, item.info.st_mtim };
     ::fchmod(out.get(), item.info.st_mode & 07777);
     ::futimens(out.get(), times);
@@ -206,8 +206,7 @@ void syncFileSystem(const QString& folder)
     ::sync();
     const bool written = fd.get() >= 0 && ::fsync(fd.get()) == 0;
 #endif
-    if (!written)
-        fail(QStringLiteral("Cannot write the copy to disk"), errno);
+    if (!written) fail(QStringLiteral("Cannot write the copy to disk"), errno);
 }
 
 } // namespace vellumtide::FolderCopy

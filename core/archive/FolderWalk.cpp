@@ -36,8 +36,8 @@ struct Walk {
         for (const DirectoryEntry& entry : reader.entries()) {
             if (stop.stop_requested()) throw CancellationError();
             WalkItem item;
-            item.relativePath = parent.relativePath.isEmpty() ? entry.rawName
-                                                              : parent.relativePath + '/' + entry.rawName;
+            item.relativePath
+                = parent.relativePath.isEmpty() ? entry.rawName : parent.relativePath + '/' + entry.rawName;
             item.path = parent.path + '/' + entry.rawName;
             if (::lstat(item.path.constData(), &item.info) != 0) cannotRead(item, errno);
             enter(item);

@@ -17,13 +17,14 @@ namespace vellumtide::StagedFolder {
 namespace {
 // Leaves room for the suffix within the usual limit of 255 bytes for a name.
 constexpr qsizetype kNameBytes = 200;
-}
+} // namespace
 
 QString create(const QString& finalPath)
 {
     const QByteArray path = QFile::encodeName(finalPath);
     const qsizetype slash = path.lastIndexOf('/');
-    QByteArray pattern = path.left(slash + 1) + '.' + path.mid(slash + 1).left(kNameBytes) + ".partial-XXXXXX";
+    QByteArray pattern
+        = path.left(slash + 1) + '.' + path.mid(slash + 1).left(kNameBytes) + ".partial-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw Error(QStringLiteral("Cannot create a folder beside %1: %2")
                         .arg(finalPath, FolderWalk::describeError(errno)));

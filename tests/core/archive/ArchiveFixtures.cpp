@@ -32,16 +32,16 @@ QString makeProject(const QString& parent)
 
 ArchiveEventSink EventLog::sink()
 {
-    return [this](const ArchiveEvent& event) {
-        const std::lock_guard lock(m_mutex);
-        m_events.push_back(event);
+    return [shared = m_shared](const ArchiveEvent& event) {
+        const std::lock_guard lock(shared->mutex);
+        shared->events.push_back(event);
     };
 }
 
 std::vector<ArchiveEvent> EventLog::events() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_events;
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->events;
 }
 
 QString EventLog::failure() const

@@ -25,12 +25,17 @@ public:
     QString failure() const;
     // The Finished description, or an empty text.
     QString finished() const;
-    // Whether the events came as Progress*, then (Verifying, Finished) or (Verifying?, Failed), nothing after.
+    // Whether the events came as Progress*, then (Verifying, Finished) or (Verifying?, Failed), nothing
+    // after.
     bool inOrder() const;
 
 private:
-    mutable std::mutex m_mutex;
-    std::vector<ArchiveEvent> m_events;
+    struct Shared {
+        std::mutex mutex;
+        std::vector<ArchiveEvent> events;
+    };
+    // Shared with the sinks it gave out, which may outlive a moved log.
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
 };
 
 // The path of an item moved to the Trash of the home set by TempHome.

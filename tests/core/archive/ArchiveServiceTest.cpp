@@ -159,7 +159,8 @@ struct FailureCase {
     bool copyStays;
 };
 
-class FolderTransferFailureTest : public FolderTransferTest, public testing::WithParamInterface<FailureCase> { };
+class FolderTransferFailureTest : public FolderTransferTest,
+                                  public testing::WithParamInterface<FailureCase> { };
 
 TEST_P(FolderTransferFailureTest, ReportsItsTextAndLeavesWhatItSays)
 {
@@ -199,8 +200,11 @@ ArchiveService::TransferSeams refusingTrash()
 INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
     testing::Values(
         FailureCase { "folder already archived",
-            [](const QString&, const QString& volume) { QDir().mkpath(volume + "/my 'demo' project"); }, {}, {},
-            [](const QString&, const QString& volume) { return volume + "/my 'demo' project already exists"; },
+            [](const QString&, const QString& volume) { QDir().mkpath(volume + "/my 'demo' project"); }, {},
+            {},
+            [](const QString&, const QString& volume) {
+                return volume + "/my 'demo' project already exists";
+            },
             true, true },
         FailureCase { "destination inside the project", {},
             [](const QString& project, const QString&) { return project + "/archive"; }, {},
@@ -225,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
         FailureCase { "trash refuses the original", {}, {}, refusingTrash,
             [](const QString&, const QString& volume) {
                 return "Copy verified at " + volume
-                    + "/my 'demo' project, but the original could not be moved to the Trash: Permission denied";
+                    + "/my 'demo' project, but the original could not be moved to the Trash: Permission "
+                      "denied";
             },
             true, true }),
     [](const auto& info) { return caseName(info.param.name); });
