@@ -149,7 +149,7 @@ TEST_F(FolderTransferTest, FifosAreRecreatedSocketsLeftOutAndOddNamesKept)
 }
 
 // Each row sets up one failure and says what the run must report and leave behind.
-struct FailureCase {
+struct FolderTransferFailureCase {
     const char* name;
     std::function<void(const QString& project, const QString& volume)> prepare;
     std::function<QString(const QString& project, const QString& volume)> into;
@@ -160,11 +160,11 @@ struct FailureCase {
 };
 
 class FolderTransferFailureTest : public FolderTransferTest,
-                                  public testing::WithParamInterface<FailureCase> { };
+                                  public testing::WithParamInterface<FolderTransferFailureCase> { };
 
 TEST_P(FolderTransferFailureTest, ReportsItsTextAndLeavesWhatItSays)
 {
-    const FailureCase& row = GetParam();
+    const FolderTransferFailureCase& row = GetParam();
     if (row.prepare) row.prepare(project, volume);
     const auto before = snapshotTree(project);
     const QString into = row.into ? row.into(project, volume) : volume;
@@ -199,25 +199,25 @@ ArchiveService::TransferSeams refusingTrash()
 
 INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
     testing::Values(
-        FailureCase { "folder already archived",
+        FolderTransferFailureCase { "folder already archived",
             [](const QString&, const QString& volume) { QDir().mkpath(volume + "/my 'demo' project"); }, {},
             {},
             [](const QString&, const QString& volume) {
                 return volume + "/my 'demo' project already exists";
             },
             true, true },
-        FailureCase { "destination inside the project", {},
+        FolderTransferFailureCase { "destination inside the project", {},
             [](const QString& project, const QString&) { return project + "/archive"; }, {},
             [](const QString& project, const QString&) {
                 return "Cannot copy a folder into itself: " + project + "/archive lies inside " + project;
             },
             true, false },
-        FailureCase { "unreadable subfolder", {}, {}, [] { return refusingFolder("src"); },
+        FolderTransferFailureCase { "unreadable subfolder", {}, {}, [] { return refusingFolder("src"); },
             [](const QString&, const QString&) {
                 return QString("Cannot measure source: Cannot read src: Permission denied");
             },
             true, false },
-        FailureCase { "device file",
+        FolderTransferFailureCase { "device file",
             [](const QString& project, const QString&) {
                 ::mknod(QFile::encodeName(project + "/null0").constData(), S_IFCHR | 0600, makedev(1, 3));
             },
@@ -226,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
                 return QString("null0 is a device file, which cannot be archived");
             },
             true, false },
-        FailureCase { "trash refuses the original", {}, {}, refusingTrash,
+        FolderTransferFailureCase { "trash refuses the original", {}, {}, refusingTrash,
             [](const QString&, const QString& volume) {
                 return "Copy verified at " + volume
                     + "/my 'demo' project, but the original could not be moved to the Trash: Permission "

@@ -179,7 +179,7 @@ TEST_F(SshTransferTest, RestoreRefusesAnExistingTargetAndAMissingArchive)
 }
 
 // Refused requests never start ssh: the `ssh` here only leaves a mark.
-struct RefusalCase {
+struct SshRefusalCase {
     const char* name;
     const char* user;
     const char* host;
@@ -187,7 +187,7 @@ struct RefusalCase {
     const char* folderName; // restore only when set
 };
 
-class SshRefusalTest : public testing::TestWithParam<RefusalCase> { };
+class SshRefusalTest : public testing::TestWithParam<SshRefusalCase> { };
 
 TEST_P(SshRefusalTest, FailsOnceAndRunsNothing)
 {
@@ -197,7 +197,7 @@ TEST_P(SshRefusalTest, FailsOnceAndRunsNothing)
     tools.add("ssh", ("touch '" + mark + "'\n").toUtf8());
     tools.add("tar", ("touch '" + mark + "'\n").toUtf8());
     const QString project = home.makeDir("demo");
-    const RefusalCase& row = GetParam();
+    const SshRefusalCase& row = GetParam();
     EventLog log;
     const auto run = row.folderName
         ? SSHArchiveService::restore(
@@ -214,27 +214,27 @@ TEST_P(SshRefusalTest, FailsOnceAndRunsNothing)
 
 INSTANTIATE_TEST_SUITE_P(Rows, SshRefusalTest,
     testing::Values(
-        RefusalCase { "user as an option", "-oProxyCommand=touch /tmp/pwned", "host", "/srv", nullptr },
-        RefusalCase { "user naming another account", "a@b", "host", "/srv", nullptr },
-        RefusalCase { "empty user", "", "host", "/srv", nullptr },
-        RefusalCase { "host as an option", "me", "-oProxyCommand=x", "/srv", nullptr },
-        RefusalCase { "host with a line break", "me", "host\nx", "/srv", nullptr },
-        RefusalCase { "base path as an option", "me", "host", "-rf", nullptr },
-        RefusalCase { "base path with a line break", "me", "host", "/srv\nrm -rf /", nullptr },
-        RefusalCase { "catalog name climbing out", "me", "host", "/srv", "../x" },
-        RefusalCase { "catalog name dot dot", "me", "host", "/srv", ".." },
-        RefusalCase { "catalog name dot", "me", "host", "/srv", "." },
-        RefusalCase { "empty catalog name", "me", "host", "/srv", "" }),
+        SshRefusalCase { "user as an option", "-oProxyCommand=touch /tmp/pwned", "host", "/srv", nullptr },
+        SshRefusalCase { "user naming another account", "a@b", "host", "/srv", nullptr },
+        SshRefusalCase { "empty user", "", "host", "/srv", nullptr },
+        SshRefusalCase { "host as an option", "me", "-oProxyCommand=x", "/srv", nullptr },
+        SshRefusalCase { "host with a line break", "me", "host\nx", "/srv", nullptr },
+        SshRefusalCase { "base path as an option", "me", "host", "-rf", nullptr },
+        SshRefusalCase { "base path with a line break", "me", "host", "/srv\nrm -rf /", nullptr },
+        SshRefusalCase { "catalog name climbing out", "me", "host", "/srv", "../x" },
+        SshRefusalCase { "catalog name dot dot", "me", "host", "/srv", ".." },
+        SshRefusalCase { "catalog name dot", "me", "host", "/srv", "." },
+        SshRefusalCase { "empty catalog name", "me", "host", "/srv", "" }),
     [](const auto& info) { return caseName(info.param.name); });
 
 // ssh's complaints, as a fake ssh gives them, become the user's texts.
-struct SshErrorCase {
+struct SshErrorTextCase {
     const char* name;
     const char* stderrText;
     const char* message;
 };
 
-class SshErrorTextTest : public testing::TestWithParam<SshErrorCase> { };
+class SshErrorTextTest : public testing::TestWithParam<SshErrorTextCase> { };
 
 TEST_P(SshErrorTextTest, MapsToTheUsersText)
 {
@@ -247,23 +247,23 @@ TEST_P(SshErrorTextTest, MapsToTheUsersText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, SshErrorTextTest,
-    testing::Values(SshErrorCase { "key refused", "me@nas: Permission denied (publickey).",
+    testing::Values(SshErrorTextCase { "key refused", "me@nas: Permission denied (publickey).",
                         "SSH key authentication is not set up for me@nas. Run: ssh-copy-id me@nas" },
-        SshErrorCase { "key refused any case", "PERMISSION DENIED; no route to host",
+        SshErrorTextCase { "key refused any case", "PERMISSION DENIED; no route to host",
             "SSH key authentication is not set up for me@nas. Run: ssh-copy-id me@nas" },
-        SshErrorCase { "no route on this platform", "ssh: connect to host nas port 22: No route to host",
+        SshErrorTextCase { "no route on this platform", "ssh: connect to host nas port 22: No route to host",
             "ssh failed (exit 255): ssh: connect to host nas port 22: No route to host" },
-        SshErrorCase { "anything else", "ssh: Could not resolve hostname nas",
+        SshErrorTextCase { "anything else", "ssh: Could not resolve hostname nas",
             "ssh failed (exit 255): ssh: Could not resolve hostname nas" }),
     [](const auto& info) { return caseName(info.param.name); });
 
-struct QuoteCase {
+struct RemoteQuoteCase {
     const char* name;
     const char* path;
     const char* quoted;
 };
 
-class RemoteQuoteTest : public testing::TestWithParam<QuoteCase> { };
+class RemoteQuoteTest : public testing::TestWithParam<RemoteQuoteCase> { };
 
 TEST_P(RemoteQuoteTest, QuotesForTheRemoteShell)
 {
@@ -271,19 +271,20 @@ TEST_P(RemoteQuoteTest, QuotesForTheRemoteShell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemoteQuoteTest,
-    testing::Values(QuoteCase { "home folder below", "~/MossgateArchive", "\"$HOME\"'/MossgateArchive'" },
-        QuoteCase { "home alone", "~", "\"$HOME\"" },
-        QuoteCase { "quote inside", "/data/My Archive's", "'/data/My Archive'\\''s'" },
-        QuoteCase { "other user's home", "~bob/x", "'~bob/x'" }, QuoteCase { "empty", "", "" }),
+    testing::Values(
+        RemoteQuoteCase { "home folder below", "~/MossgateArchive", "\"$HOME\"'/MossgateArchive'" },
+        RemoteQuoteCase { "home alone", "~", "\"$HOME\"" },
+        RemoteQuoteCase { "quote inside", "/data/My Archive's", "'/data/My Archive'\\''s'" },
+        RemoteQuoteCase { "other user's home", "~bob/x", "'~bob/x'" }, RemoteQuoteCase { "empty", "", "" }),
     [](const auto& info) { return caseName(info.param.name); });
 
-struct CountsCase {
+struct RemoteCountsCase {
     const char* name;
     const char* output;
     std::optional<SshConnection::Counts> counts;
 };
 
-class RemoteCountsTest : public testing::TestWithParam<CountsCase> { };
+class RemoteCountsTest : public testing::TestWithParam<RemoteCountsCase> { };
 
 TEST_P(RemoteCountsTest, ReadsTheFirstThreeNumbers)
 {
@@ -291,9 +292,9 @@ TEST_P(RemoteCountsTest, ReadsTheFirstThreeNumbers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RemoteCountsTest,
-    testing::Values(
-        CountsCase { "padded", "      12\n    3456\n       2\n", SshConnection::Counts { 12, 3456, 2 } },
-        CountsCase { "two numbers", "12\n3456\n", std::nullopt },
-        CountsCase { "fourth ignored", "1\n2\n3\n4\n", SshConnection::Counts { 1, 2, 3 } },
-        CountsCase { "text between", "1\nhello\n+2\r\n3", SshConnection::Counts { 1, 2, 3 } }),
+    testing::Values(RemoteCountsCase { "padded", "      12\n    3456\n       2\n",
+                        SshConnection::Counts { 12, 3456, 2 } },
+        RemoteCountsCase { "two numbers", "12\n3456\n", std::nullopt },
+        RemoteCountsCase { "fourth ignored", "1\n2\n3\n4\n", SshConnection::Counts { 1, 2, 3 } },
+        RemoteCountsCase { "text between", "1\nhello\n+2\r\n3", SshConnection::Counts { 1, 2, 3 } }),
     [](const auto& info) { return caseName(info.param.name); });
