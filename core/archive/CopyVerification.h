@@ -15,9 +15,9 @@ struct Outcome {
     bool matches = false;
 };
 
-// The copy matches when every item below `copy` has its counterpart below `source` at the same
-// relative path, of the same kind, with the same size (regular files) and the same text (links), and
-// both hold the same number of items. Throws Error when either side cannot be read.
+// The copy matches when both trees hold the same relative paths, each of the same kind, with the
+// same size (regular files) and the same text (links); sockets, which no copy keeps, are left out on
+// both sides. Walks both trees side by side, once. Throws Error when either side cannot be read.
 Outcome compare(const QString& source, const QString& copy, const DirectoryOpener& opener = {});
 
 } // namespace CopyVerification

@@ -14,8 +14,6 @@
 #include <sys/ioctl.h>
 #endif
 
-#include <vector>
-
 namespace vellumtide::FolderCopy {
 
 namespace {
@@ -61,44 +59,57 @@ void checkStop(std::stop_token stop)
 
 // Returns false when the kernel can neither clone nor copy between these two files, before anything
 // was written.
-bool kernelCopy(int in, int out, const WalkItem& item, std::stop_token stop)
+bool isUnsupported(int code)
+{
+    return code == EXDEV || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == ENOTTY;
+}
+
+bool kernelCopy(int in, int out, const WalkItem& item, std::stop_token stop, KernelCopy& kernel)
 {
 #ifdef __linux__
-    if (::ioctl(out, FICLONE, in) == 0) return true;
+    if (kernel.clone) {
+        if (::ioctl(out, FICLONE, in) == 0) return true;
+        kernel.clone = !isUnsupported(errno);
+    }
     bool first = true;
-    for (;;) {
+    while (kernel.copyRange) {
         const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kKernelChunk, 0);
         if (copied == 0) return true;
         if (copied < 0) {
             const int code = errno;
-            if (first && (code == EXDEV || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP))
+            if (first && isUnsupported(code)) {
+                kernel.copyRange = false;
                 return false;
+            }
             fail(item.displayPath(), code);
         }
         first = false;
         checkStop(stop);
     }
+    return false;
 #else
     Q_UNUSED(in);
     Q_UNUSED(out);
     Q_UNUSED(item);
     Q_UNUSED(stop);
+    Q_UNUSED(kernel);
     return false;
 #endif
 }
 
-void loopCopy(int in, int out, const WalkItem& item, std::stop_token stop)
+void loopCopy(int in, int out, const WalkItem& item, std::stop_token stop, KernelCopy& kernel)
 {
-    std::vector<char> buffer(kBufferSize);
+    if (!kernel.buffer) kernel.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    char* const buffer = kernel.buffer.get();
     for (;;) {
-        const ssize_t count = ::read(in, buffer.data(), buffer.size());
+        const ssize_t count = ::read(in, buffer, kBufferSize);
         if (count == 0) return;
         if (count < 0) {
             if (errno == EINTR) continue;
             fail(item.displayPath(), errno);
         }
         for (ssize_t written = 0; written < count;) {
-            const ssize_t step = ::write(out, buffer.data() + written, size_t(count - written));
+            const ssize_t step = ::write(out, buffer + written, size_t(count - written));
             if (step < 0 && errno == EINTR) continue;
             if (step <= 0) fail(item.displayPath(), step < 0 ? errno : EIO);
             written += step;
@@ -123,6 +134,7 @@ struct TreeCopy {
     std::stop_token stop;
     qint64 copied = 0;
     qint64 sinceReport = 0;
+    KernelCopy kernel;
 
     QByteArray targetOf(const WalkItem& item) const
     {
@@ -140,7 +152,7 @@ struct TreeCopy {
                 fail(item.displayPath(), errno);
             keepModeAndTimes(to, item.info);
         } else if (type == S_IFREG) {
-            copyFile(item, to, stop);
+            copyFile(item, to, stop, kernel);
             counted(item);
         } else if (type == S_IFIFO) {
             if (::mkfifo(to.constData(), item.info.st_mode & 07777) != 0) fail(item.displayPath(), errno);
@@ -173,14 +185,14 @@ bool isCopied(const WalkItem& item)
 void copyTree(const QString& source, const QString& target, qint64 totalBytes, const ArchiveEventSink& emit,
     std::stop_token stop, const DirectoryOpener& opener)
 {
-    TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop };
+    TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, 0, 0, {} };
     FolderWalk::walk(
         source, opener, stop, [&](const WalkItem& item) { copy.enter(item); },
         [&](const WalkItem& item) { copy.leave(item); });
     emit(ArchiveEvents::Progress { copy.copied, totalBytes, QString() });
 }
 
-void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop)
+void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, KernelCopy& kernel)
 {
     Fd in(::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.get() < 0) fail(item.displayPath(), errno);
@@ -190,7 +202,8 @@ void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token st
         throw Error(item.displayPath() + QStringLiteral(" changed while it was being copied"));
     Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) fail(item.displayPath(), errno);
-    if (!kernelCopy(in.get(), out.get(), item, stop)) loopCopy(in.get(), out.get(), item, stop);
+    if (!kernelCopy(in.get(), out.get(), item, stop, kernel))
+        loopCopy(in.get(), out.get(), item, stop, kernel);
     const timespec times[2] = { item.info.st_atim, item.info.st_mtim };
     ::fchmod(out.get(), item.info.st_mode & 07777);
     ::futimens(out.get(), times);

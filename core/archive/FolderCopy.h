@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <stop_token>
 
 namespace vellumtide {
@@ -23,9 +24,18 @@ namespace FolderCopy {
 void copyTree(const QString& source, const QString& target, qint64 totalBytes, const ArchiveEventSink& emit,
     std::stop_token stop, const DirectoryOpener& opener = {});
 
+// What the copies of one tree share, so that small files pay neither for failing calls nor for a
+// buffer each: which in-kernel copies are still worth trying (one refusal is remembered), and the
+// buffer of the read/write loop, made on first use.
+struct KernelCopy {
+    bool clone = true;
+    bool copyRange = true;
+    std::unique_ptr<char[]> buffer;
+};
+
 // Copies the regular file `item` to the new file `target` (which must not exist): a clone where the
 // file system shares blocks, else an in-kernel copy, else a read/write loop.
-void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop);
+void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, KernelCopy& kernel);
 
 // Writes everything cached for the file system that holds `folder` to its disk; throws Error when
 // the disk reports a failed write.

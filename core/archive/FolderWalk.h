@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <stop_token>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -22,6 +23,26 @@ struct WalkItem {
     bool isFolder() const { return S_ISDIR(info.st_mode); }
     // The item's path relative to the walked folder, as text for messages.
     QString displayPath() const;
+};
+
+// One open folder of a walk, read through the opener seam; move-only.
+class OpenFolder {
+public:
+    // Opens the folder at `path`. Throws Error("Cannot read <path>: <reason>").
+    static OpenFolder root(const QString& path, const DirectoryOpener& opener);
+    // Opens `item`, one of this folder's items. Throws Error like root().
+    OpenFolder child(const WalkItem& item, const DirectoryOpener& opener) const;
+
+    const WalkItem& item() const { return m_item; }
+    // Every item inside, examined without following links, in the order the file system lists them.
+    // Reads the folder once. Throws Error when an item cannot be examined.
+    std::vector<WalkItem> items();
+
+private:
+    OpenFolder(WalkItem item, DirectoryReader reader);
+
+    WalkItem m_item;
+    DirectoryReader m_reader;
 };
 
 // A walk that fails instead of passing over what it cannot read: an archive whose walk skipped a

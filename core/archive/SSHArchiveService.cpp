@@ -69,6 +69,7 @@ void trashIfPresent(const QString& path)
 struct PipelineResult {
     bool succeeded = false;
     QString failure; // the reason, without the caller's ending
+    QString output;
 };
 
 // Runs `left | right` with both exit statuses counted: a tar that failed to read a file fails the
@@ -80,14 +81,15 @@ PipelineResult runPipeline(
         const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::bash),
             { QStringLiteral("-c"), QStringLiteral("set -o pipefail; ") + pipeline }, std::nullopt,
             environment, kPipelineTimeout, stop);
-        if (stop.stop_requested()) return { false, QStringLiteral("Cancelled") };
-        if (result.exitCode == 0) return { true, {} };
-        return {
-            false,
-            QStringLiteral("Copy failed (exit %1): %2").arg(result.exitCode).arg(result.errorText().trimmed())
-        };
+        if (stop.stop_requested()) return { false, QStringLiteral("Cancelled"), {} };
+        if (result.exitCode == 0) return { true, {}, result.outputText() };
+        return { false,
+            QStringLiteral("Copy failed (exit %1): %2")
+                .arg(result.exitCode)
+                .arg(result.errorText().trimmed()),
+            {} };
     } catch (const ProcessRunnerError& error) {
-        return { false, error.message() };
+        return { false, error.message(), {} };
     }
 }
 
@@ -145,8 +147,8 @@ public:
         } catch (const Error& e) {
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
-        if (!probe() || !send(source, measured)) return;
-        finish(source, measured);
+        if (!probe()) return;
+        if (const std::optional<QString> answer = send(source, measured)) finish(source, measured, *answer);
     }
 
 private:
@@ -167,35 +169,41 @@ private:
         return true;
     }
 
-    bool send(const QString& source, const FolderMeasure& measured)
+    // Sends the folder into the hidden folder and counts, in the same session, what arrived: the
+    // answer is the remote counts, one number a line. Each session costs a handshake.
+    std::optional<QString> send(const QString& source, const FolderMeasure& measured)
     {
         m_emit(ArchiveEvents::Progress { 0, 0,
             QStringLiteral("Copying %1 over SSH to %2…")
                 .arg(ByteCountFormatter::string(measured.bytes), m_connection.host()) });
-        const QString receive = QStringLiteral("tar -C %1 -xpf -").arg(shellQuote(m_stage));
+        const QString receive = QStringLiteral("tar -C %1 -xpf - && %2")
+                                    .arg(shellQuote(m_stage),
+                                        SshConnection::countsCommand(shellQuote(m_stage + u'/' + m_name)));
         const QString pipeline = QStringLiteral("%1 -C %2 -cf - -- %3 | %4")
                                      .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
                                          Shell::quote(QFileInfo(source).path()), Shell::quote(m_name),
                                          sshCommandLine(m_connection, receive));
         const PipelineResult result
             = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop);
-        if (result.succeeded) return true;
+        if (result.succeeded) return result.output;
         removeStage();
-        return failed(result.failure), false;
+        failed(result.failure);
+        return std::nullopt;
     }
 
-    void finish(const QString& source, const FolderMeasure& measured)
+    void finish(const QString& source, const FolderMeasure& measured, const QString& answer)
     {
         m_emit(ArchiveEvents::Verifying {});
         const SshConnection::Counts local { measured.files, measured.bytes,
             ArchiveService::topLevelCount(source) };
-        const SshConnection::CountsAnswer remote = m_connection.counts(shellQuote(m_stage + u'/' + m_name));
-        if (!remote.counts)
-            return failed(QStringLiteral("Verification failed: ") + remote.failure + keptNote());
-        if (!(*remote.counts == local))
+        const std::optional<SshConnection::Counts> remote = SshConnection::parseCounts(answer);
+        if (!remote)
+            return failed(
+                QStringLiteral("Verification failed: unexpected answer from the server") + keptNote());
+        if (!(*remote == local))
             return failed(QStringLiteral("Verification mismatch: remote reports %1 for files/bytes/top-level "
                                          "entries, local has %2")
-                              .arg(triple(*remote.counts), triple(local))
+                              .arg(triple(*remote), triple(local))
                 + keptNote());
         if (!place()) return;
         const TrashOutcome outcome = TrashService::trash({ source }, QFileInfo(source).path());
@@ -206,13 +214,15 @@ private:
         m_emit(ArchiveEvents::Finished { m_description });
     }
 
-    // Renames the verified copy to its final name, unless something took that name meanwhile.
+    // Renames the verified copy to its final name, unless something took that name meanwhile. Only this
+    // process does it, after both tars have succeeded, so a copy whose sender was killed stays hidden.
     bool place()
     {
-        const SshConnection::Answer answer = m_connection.run(
-            QStringLiteral(
-                "if [ -e %1 ]; then echo EXISTS; else mv -- %2 %1 && rmdir -- %3 && echo PLACED; fi")
-                .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage)));
+        const SshConnection::Answer answer = m_connection.run(QStringLiteral(
+            "if [ -e %1 ]; then echo EXISTS; else mv -- %2 %1 && echo PLACED; rmdir -- %3 2>/dev/null; fi")
+                                                                  .arg(shellQuote(m_remoteFolder),
+                                                                      shellQuote(m_stage + u'/' + m_name),
+                                                                      shellQuote(m_stage)));
         if (answer.output && answer.output->contains(QLatin1String("PLACED"))) return true;
         const QString reason
             = answer.output ? m_description + QStringLiteral(" already exists") : answer.failure;

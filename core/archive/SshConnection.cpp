@@ -75,14 +75,18 @@ QString SshConnection::failureMessage(int exitCode, const QString& errorText) co
     return QStringLiteral("ssh failed (exit %1): %2").arg(exitCode).arg(errorText);
 }
 
-SshConnection::CountsAnswer SshConnection::counts(const QString& quotedFolder, std::stop_token stop) const
+QString SshConnection::countsCommand(const QString& quotedFolder)
 {
-    const QString command = QStringLiteral("cd ") + quotedFolder
+    return QStringLiteral("cd ") + quotedFolder
         + QStringLiteral(" && find . -type f | wc -l"
                          " && (find . -type f -exec stat -c %s {} + 2>/dev/null"
                          " | awk '{s+=$1} END {printf \"%.0f\\n\", s}')"
                          " && find . -mindepth 1 -maxdepth 1 | wc -l");
-    const Answer answer = run(command, stop);
+}
+
+SshConnection::CountsAnswer SshConnection::counts(const QString& quotedFolder, std::stop_token stop) const
+{
+    const Answer answer = run(countsCommand(quotedFolder), stop);
     if (!answer.output) return { std::nullopt, answer.failure };
     if (const std::optional<Counts> counts = parseCounts(*answer.output)) return { counts, {} };
     return { std::nullopt, QStringLiteral("unexpected answer from the server") };

@@ -50,6 +50,10 @@ public:
     // the user's text. A stop request ends ssh; its answer is then a failure.
     Answer run(const QString& command, std::stop_token stop = {}) const;
 
+    // The remote command that prints the counts of `quotedFolder` (already quoted for the remote
+    // shell), one number a line.
+    static QString countsCommand(const QString& quotedFolder);
+
     // Counts what lies in the remote folder `quotedFolder` (already quoted for the remote shell).
     CountsAnswer counts(const QString& quotedFolder, std::stop_token stop = {}) const;
 

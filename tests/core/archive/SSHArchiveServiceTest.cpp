@@ -13,6 +13,10 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace vellumtide;
 using namespace vellumtide::test;
 
@@ -125,14 +129,13 @@ TEST_F(SshTransferTest, ALocalTarFailureFailsTheCopyAndRemovesIt)
 
 TEST_F(SshTransferTest, DifferentCountsKeepBothCopiesAndSayWhere)
 {
-    // The server answers the counting command with numbers of its own.
+    // The server's counts are preceded by numbers of its own.
     const QString real = QString::fromUtf8([&] {
         QFile f(tools.folder() + "/ssh");
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }());
-    tools.add(
-        "ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n'; exit 0;; esac\n" + real.toUtf8());
+    tools.add("ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n';; esac\n" + real.toUtf8());
 
     const EventLog archived = archive(project, server.home() + "/A");
     EXPECT_TRUE(archived.inOrder());
@@ -164,6 +167,34 @@ TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
 
     EXPECT_EQ(snapshotTree(project), before);
     EXPECT_TRUE(namesIn(base).isEmpty()) << namesIn(base).join(", ").toStdString();
+}
+
+TEST_F(SshTransferTest, AKilledUploadLeavesTheOriginalAndNothingUnderItsName)
+{
+    QFile big(project + "/huge.bin");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(256LL * 1024 * 1024));
+    big.close();
+    const auto before = snapshotTree(project);
+    const QString base = server.home() + "/A";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SSHArchiveService::archive(project, server.user(), server.host(), base, [](const ArchiveEvent&) {
+        })->wait();
+        ::_exit(0);
+    }
+    for (int i = 0; i < 3000 && namesIn(base).isEmpty(); ++i)
+        QThread::msleep(5);
+    QThread::msleep(200);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    // The pipeline outlives the application; whatever it still writes stays under the hidden name.
+    QThread::msleep(1500);
+
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_FALSE(QFileInfo::exists(base + "/my 'demo' project"));
+    for (const QString& name : namesIn(base))
+        EXPECT_TRUE(name.startsWith(".my 'demo' project.partial-")) << name.toStdString();
 }
 
 TEST_F(SshTransferTest, RestoreRefusesAnExistingTargetAndAMissingArchive)
