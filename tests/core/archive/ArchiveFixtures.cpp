@@ -2,8 +2,11 @@
 
 #include "support/GitRepoBuilder.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -28,6 +31,21 @@ QString makeProject(const QString& parent)
     if (!QDir().mkpath(parent) || !QDir().rename(repo.path(), project))
         throw std::runtime_error("cannot place the project in " + parent.toStdString());
     return project;
+}
+
+void makeFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)) << path.toStdString();
+}
+
+void waitForContent(const QString& folder, int settle)
+{
+    const QDir dir(folder);
+    for (int i = 0;
+         i < 3000 && dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); ++i)
+        QThread::msleep(5);
+    QThread::msleep(settle);
 }
 
 ArchiveEventSink EventLog::sink()

@@ -16,6 +16,12 @@ namespace vellumtide::test {
 // `parent`; returns its path.
 QString makeProject(const QString& parent);
 
+// A file of `size` bytes (sparse, so quick to make); fails the test when it cannot be made.
+void makeFile(const QString& path, qint64 size);
+
+// Waits until something appears in `folder` (a copy under way), then `settle` milliseconds more.
+void waitForContent(const QString& folder, int settle);
+
 // Collects the events of one run, from whatever thread sends them.
 class EventLog {
 public:

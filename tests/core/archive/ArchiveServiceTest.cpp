@@ -56,12 +56,6 @@ protected:
     EventLog log;
 };
 
-void makeFile(const QString& path, qint64 size)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)) << path.toStdString();
-}
-
 std::vector<ArchiveEvents::Progress> progressOf(const std::vector<ArchiveEvent>& events)
 {
     std::vector<ArchiveEvents::Progress> result;
@@ -295,10 +289,7 @@ TEST_F(FolderTransferTest, AKilledCopyLeavesTheOriginalAndNothingUnderItsName)
         ArchiveService::transfer(project, volume, true, [](const ArchiveEvent&) {})->wait();
         ::_exit(0);
     }
-    // Kill it once the copy is under way.
-    for (int i = 0; i < 2000 && namesIn(volume).isEmpty(); ++i)
-        ::usleep(1000);
-    ::usleep(50 * 1000);
+    waitForContent(volume, 50); // the copy is under way
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);

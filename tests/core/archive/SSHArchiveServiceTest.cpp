@@ -151,17 +151,12 @@ TEST_F(SshTransferTest, DifferentCountsKeepBothCopiesAndSayWhere)
 
 TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
 {
-    QFile big(project + "/huge.bin");
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(512LL * 1024 * 1024));
-    big.close();
+    makeFile(project + "/huge.bin", 512LL * 1024 * 1024);
     const auto before = snapshotTree(project);
     const QString base = server.home() + "/A";
     EventLog log;
     const auto run = SSHArchiveService::archive(project, server.user(), server.host(), base, log.sink());
-    // Cancel once data has reached the server.
-    for (int i = 0; i < 3000 && namesIn(base).isEmpty(); ++i)
-        QThread::msleep(5);
-    QThread::msleep(300);
+    waitForContent(base, 300); // data has reached the server
     run->cancel();
     run->wait();
 
@@ -171,9 +166,7 @@ TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
 
 TEST_F(SshTransferTest, AKilledUploadLeavesTheOriginalAndNothingUnderItsName)
 {
-    QFile big(project + "/huge.bin");
-    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(256LL * 1024 * 1024));
-    big.close();
+    makeFile(project + "/huge.bin", 256LL * 1024 * 1024);
     const auto before = snapshotTree(project);
     const QString base = server.home() + "/A";
     const pid_t child = ::fork();
@@ -183,9 +176,7 @@ TEST_F(SshTransferTest, AKilledUploadLeavesTheOriginalAndNothingUnderItsName)
         })->wait();
         ::_exit(0);
     }
-    for (int i = 0; i < 3000 && namesIn(base).isEmpty(); ++i)
-        QThread::msleep(5);
-    QThread::msleep(200);
+    waitForContent(base, 200);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     // The pipeline outlives the application; whatever it still writes stays under the hidden name.
