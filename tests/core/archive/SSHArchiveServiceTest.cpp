@@ -53,6 +53,16 @@ protected:
         return log;
     }
 
+    // Makes the server's counts come after numbers of its own (1, 2 and 3), as a server would answer
+    // whose copy differs.
+    void falsifyRemoteCounts()
+    {
+        QFile real(tools.folder() + "/ssh");
+        ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+        tools.add(
+            "ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n';; esac\n" + real.readAll());
+    }
+
     QString description(const QString& remoteFolder) const
     {
         return server.user() + "@" + server.host() + ":" + remoteFolder;
@@ -129,14 +139,7 @@ TEST_F(SshTransferTest, ALocalTarFailureFailsTheCopyAndRemovesIt)
 
 TEST_F(SshTransferTest, DifferentCountsKeepBothCopiesAndSayWhere)
 {
-    // The server's counts are preceded by numbers of its own.
-    const QString real = QString::fromUtf8([&] {
-        QFile f(tools.folder() + "/ssh");
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
-    }());
-    tools.add("ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n';; esac\n" + real.toUtf8());
-
+    falsifyRemoteCounts();
     const EventLog archived = archive(project, server.home() + "/A");
     EXPECT_TRUE(archived.inOrder());
     EXPECT_TRUE(archived.failure().startsWith(
@@ -186,6 +189,21 @@ TEST_F(SshTransferTest, AKilledUploadLeavesTheOriginalAndNothingUnderItsName)
     EXPECT_FALSE(QFileInfo::exists(base + "/my 'demo' project"));
     for (const QString& name : namesIn(base))
         EXPECT_TRUE(name.startsWith(".my 'demo' project.partial-")) << name.toStdString();
+}
+
+TEST_F(SshTransferTest, ARestoreThatDiffersFromTheArchiveIsDiscarded)
+{
+    const QString base = server.home() + "/A";
+    ASSERT_EQ(archive(project, base).finished(), description(base + "/my 'demo' project"));
+    falsifyRemoteCounts();
+
+    const EventLog restored = restore(base, "my 'demo' project", home.filePath("back"));
+    EXPECT_TRUE(restored.inOrder());
+    EXPECT_EQ(restored.failure(),
+        "Verification failed: the restored copy does not match the archive. The "
+        "archived copy is untouched.");
+    EXPECT_TRUE(namesIn(home.filePath("back")).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(base + "/my 'demo' project/big.bin"));
 }
 
 TEST_F(SshTransferTest, RestoreRefusesAnExistingTargetAndAMissingArchive)
