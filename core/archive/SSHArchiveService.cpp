@@ -219,7 +219,7 @@ private:
     bool place()
     {
         const SshConnection::Answer answer = m_connection.run(QStringLiteral(
-            "if [ -e %1 ]; then echo EXISTS; else mv -- %2 %1 && echo PLACED; rmdir -- %3 2>/dev/null; fi")
+            "if [ -e %1 ]; then echo EXISTS; else mv -- %2 %1 && echo PLACED; rmdir -- %3 2>/dev/null || :; fi")
                                                                   .arg(shellQuote(m_remoteFolder),
                                                                       shellQuote(m_stage + u'/' + m_name),
                                                                       shellQuote(m_stage)));
