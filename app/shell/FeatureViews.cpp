@@ -1,5 +1,6 @@
 #include "shell/FeatureViews.h"
 
+#include "android/AndroidView.h"
 #include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
 #include "cleanup/ProjectDetailView.h"
@@ -50,7 +51,6 @@ constexpr PageName pageNames[] = {
     { Kind::overview, "OverviewView", "Overview" },
     { Kind::simulators, "SimulatorsView", "Simulators" },
     { Kind::aiModels, "AIModelsView", "AI Models" },
-    { Kind::android, "AndroidView", "Android" },
     { Kind::apps, "AppsView", "Apps" },
     { Kind::organize, "OrganizeView", "Organize" },
     { Kind::archived, "ArchivedView", "Archived" },
@@ -69,6 +69,7 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
 {
     if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
     if (kind == Kind::docker) return new DockerView(models.docker(), models.overview(), parent);
+    if (kind == Kind::android) return new AndroidView(models.android(), parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
     return nullptr;
