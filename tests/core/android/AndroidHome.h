@@ -65,8 +65,8 @@ public:
 
     AndroidCatalog::Environment environment() const { return {}; }
 
-    // Every entry below `folder` (hidden ones too, links not followed) with its size and date, to
-    // tell that nothing changed.
+    // Every entry below `folder` (hidden ones too, links not followed), with a file's size and date, to
+    // tell that nothing changed. A folder's own date changes with its entries, so it is left out.
     static QStringList state(const QString& folder)
     {
         QStringList lines;
@@ -74,10 +74,15 @@ public:
             QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QFileInfo info(it.next());
-            lines << QStringLiteral("%1 %2 %3")
-                         .arg(info.filePath())
-                         .arg(info.isSymLink() ? -1 : info.size())
-                         .arg(info.lastModified().toMSecsSinceEpoch());
+            if (info.isSymLink())
+                lines << info.filePath() + QStringLiteral(" -> ") + info.symLinkTarget();
+            else if (info.isDir())
+                lines << info.filePath() + u'/';
+            else
+                lines << QStringLiteral("%1 %2 %3")
+                             .arg(info.filePath())
+                             .arg(info.size())
+                             .arg(info.lastModified().toMSecsSinceEpoch());
         }
         lines.sort();
         return lines;
