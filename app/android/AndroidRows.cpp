@@ -216,7 +216,7 @@ QString AVDRow::subtitle(const AndroidAVD& avd)
 
 ComponentRow::ComponentRow(AndroidModel& model, const AndroidComponent& component, QWidget* parent)
     : AndroidRow(model, AndroidModel::selectionID(component), QStringLiteral("shippingbox"), component.url,
-        Qt::ElideMiddle, Qt::ElideNone, parent)
+        Qt::ElideMiddle, Qt::ElideRight, parent)
 {
     setObjectName(QStringLiteral("componentRow"));
     setTexts(title(component),

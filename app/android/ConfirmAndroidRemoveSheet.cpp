@@ -74,7 +74,7 @@ QWidget* lineRow(const Line& line)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(12, 7, 12, 7);
     layout->setSpacing(9);
-    auto* group = new LineLabel(line.group, Fonts::system(10), Color::textSecondary, row, Qt::ElideRight);
+    auto* group = new LineLabel(line.group, Fonts::system(10), Color::textSecondary, row);
     group->setObjectName(QStringLiteral("lineGroup"));
     group->setFixedWidth(groupWidth);
     auto* name = new LineLabel(line.name, Fonts::system(12), Color::textPrimary, row, Qt::ElideMiddle);
