@@ -96,7 +96,7 @@ void validate(const QString& item, const QString& root, bool directory)
 {
     const QString resolvedItem = AndroidPaths::resolved(item);
     const QString resolvedRoot = AndroidPaths::resolved(root);
-    const bool inside = !resolvedItem.isEmpty() && !resolvedRoot.isEmpty()
+    const bool inside = !resolvedItem.isEmpty() && !resolvedRoot.isEmpty() && resolvedItem != resolvedRoot
         && resolvedItem.startsWith(AndroidPaths::joined(resolvedRoot, QString()));
     if (!inside || !isRealItem(item, directory)) throw AndroidCatalogError::invalidLocation(item);
 }

@@ -143,6 +143,12 @@ TEST(AndroidAVDsTest, ListsRegistrationsThenOrphansWithWhatMayBeRemoved)
     android.home.writeFile(QStringLiteral(".android/avd/Pixel.INI"), "path=/x\n");
     android.home.writeFile(QStringLiteral(".android/avd/Pixel.avd.txt"));
     android.home.writeFile(QStringLiteral(".android/avd/.hidden.ini"), "path=/x\n");
+    android.home.makeSymlink(
+        QStringLiteral(".android/avd/Linked.ini"), android.avdFile(QStringLiteral("Tablet.ini")));
+    android.home.makeSymlink(
+        QStringLiteral(".android/avd/Via.avd"), android.avdFile(QStringLiteral("Tablet.avd")));
+    android.home.writeFile(
+        QStringLiteral(".android/avd/Via.ini"), "path=" + android.avdPath("Via.avd") + "\n");
     const QList<AndroidAVD> found = Catalog::avds(android.home.path(), {});
     QStringList lines;
     for (const AndroidAVD& avd : found)
@@ -151,8 +157,10 @@ TEST(AndroidAVDsTest, ListsRegistrationsThenOrphansWithWhatMayBeRemoved)
     EXPECT_EQ(lines,
         QStringList({ "Old /.android/avd/Old.avd", "Outside /elsewhere/Outside.avd",
             "Pixel_8 /.android/avd/Pixel_8.avd removable", "Shared_A /.android/avd/Shared.avd removable",
-            "Shared_B /.android/avd/Shared.avd removable", "Tablet /.android/avd/Tablet.avd removable" }))
-        << "sharing is judged by the inventory, not the listing";
+            "Shared_B /.android/avd/Shared.avd removable", "Tablet /.android/avd/Tablet.avd removable",
+            "Via /.android/avd/Via.avd" }))
+        << "sharing is judged by the inventory, not the listing; a linked registration is no registration";
+    EXPECT_EQ(found.last().sizeBytes, 0) << "a linked data folder is not measured";
 
     const AndroidAVD& pixel = found[2];
     EXPECT_EQ(pixel.iniURL, android.avdFile(QStringLiteral("Pixel_8.ini")));
