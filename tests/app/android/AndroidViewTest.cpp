@@ -151,6 +151,28 @@ TEST_F(AndroidViewTest, TheBoxFollowsTheSelectionAndTheHeaderCountsIt)
     EXPECT_EQ(child<TintedButton>(*view, "moveToTrashButton")->text(), "Move to Trash");
 }
 
+TEST_F(AndroidViewTest, WhileRemovingNothingElseCanStartAndCancelKeepsTheSelection)
+{
+    open();
+    row(QStringLiteral("Build Tools 34.0.0"))->checkbox()->click();
+    child<TintedButton>(*view, "moveToTrashButton")->click();
+    ASSERT_NE(view->removalSheet(), nullptr);
+    child<QPushButton>(*view->removalSheet(), "cancelButton")->click();
+    ASSERT_TRUE(settle([this] { return view->removalSheet() == nullptr; }));
+    EXPECT_EQ(child<TintedButton>(*view, "moveToTrashButton")->text(), "Move 1 to Trash");
+
+    const QFuture<void> removal = model->removeSelected();
+    EXPECT_FALSE(child<TintedButton>(*view, "moveToTrashButton")->isEnabled());
+    EXPECT_FALSE(child<QToolButton>(*view, "reloadButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*view, "androidWorking")->isVisible());
+    EXPECT_TRUE(child<LineLabel>(*view, "nothingSelected")->isVisible());
+    for (AndroidRow* row : view->rows())
+        EXPECT_FALSE(row->checkbox()->isEnabled()) << row->title().toStdString();
+    ASSERT_TRUE(finishes(removal));
+    EXPECT_TRUE(child<QToolButton>(*view, "reloadButton")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(*view, "androidWorking")->isVisible());
+}
+
 // The whole road: a home with an SDK and AVDs, a running emulator, three items removed through the sheet.
 TEST_F(AndroidViewTest, MovesAnAVDAnImageAndBuildToolsToTheTrashThroughTheSheet)
 {
