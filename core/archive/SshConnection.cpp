@@ -1,5 +1,6 @@
 #include "archive/SshConnection.h"
 
+#include "base/PlatformWords.h"
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
 
@@ -69,8 +70,9 @@ QString SshConnection::failureMessage(int exitCode, const QString& errorText) co
             .arg(login());
 #ifdef Q_OS_MACOS
     if (errorText.contains(QLatin1String("no route to host"), Qt::CaseInsensitive))
-        return QStringLiteral("Blocked by macOS Local Network privacy. Allow Mossgate Dadov under System "
-                              "Settings > Privacy & Security > Local Network.");
+        return QStringLiteral("Blocked by %1 Local Network privacy. Allow Mossgate Dadov under System "
+                              "Settings > Privacy & Security > Local Network.")
+            .arg(PlatformWords::operatingSystem());
 #endif
     return QStringLiteral("ssh failed (exit %1): %2").arg(exitCode).arg(errorText);
 }

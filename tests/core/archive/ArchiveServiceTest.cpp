@@ -184,9 +184,7 @@ ArchiveService::TransferSeams refusingFolder(const char* name)
 ArchiveService::TransferSeams refusingTrash()
 {
     ArchiveService::TransferSeams seams;
-    seams.trash.moveToTrash = [](const QString&) {
-        return std::optional(TrashService::MoveError { EACCES, "Permission denied" });
-    };
+    seams.trash.rename = [](int, const char*, int, const char*) { return EACCES; };
     return seams;
 }
 } // namespace
