@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times a whole scan (sizes included) of TREE against `du -s` and `gdu` on the same tree, in the same run,
 # with a warm cache: each round runs the three one after the other, and the table shows the median wall
-# time and the largest peak memory (maximum resident set size) of each.
+# time and the largest peak memory (maximum resident set size) of each, and the median time the scan took
+# to its first item. Run it under `taskset -c 0,1` to see two processors.
 #
 #     bench/compare.sh TREE [ROUNDS] [SCAN_BENCH]
 #
@@ -32,6 +33,7 @@ run() {
 
 for ((round = 1; round <= rounds; round++)); do
   run scan "$scan_bench" "$tree"
+  sed -n 's/.* \([0-9.]*\) s to the first item.*/\1/p' "$scratch/scan.out" >>"$scratch/first.times"
   run du du -s "$tree"
   run gdu gdu -n -s -p "$tree"
 done
@@ -39,12 +41,14 @@ done
 median_wall() { cut -d' ' -f1 "$scratch/$1.times" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 peak_mb() { cut -d' ' -f2 "$scratch/$1.times" | sort -g | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
 
-echo "tree: $tree ($(find "$tree" -type f | wc -l) files), $rounds rounds, $(nproc) processors"
+echo "tree: $tree ($(find "$tree" -type f | wc -l) files), $rounds rounds, $(nproc) processors," \
+  "load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "last scan: $(cat "$scratch/scan.out")"
 printf '%-6s %12s %14s\n' tool 'wall (s)' 'peak RSS (MB)'
 for name in scan du gdu; do
   printf '%-6s %12s %14s\n' "$name" "$(median_wall "$name")" "$(peak_mb "$name")"
 done
 scan=$(median_wall scan)
-awk -v s="$scan" -v d="$(median_wall du)" -v g="$(median_wall gdu)" \
-  'BEGIN { printf "scan / du  = %.2f\nscan / gdu = %.2f\n", s / d, s / g }'
+first=$(sort -g "$scratch/first.times" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+awk -v s="$scan" -v f="$first" -v d="$(median_wall du)" -v g="$(median_wall gdu)" \
+  'BEGIN { printf "scan / du  = %.2f\nscan / gdu = %.2f\nfirst item / du = %.2f (%.3f s)\n", s / d, s / g, f / d, f }'

@@ -1,11 +1,14 @@
-// Runs one whole scan of a folder, sizes included, to its ScanCompleted, and reports how long it took and
-// how much memory the process needed at its peak. bench/compare.sh runs it beside du and gdu.
+// Runs one whole scan of a folder, sizes included, to its ScanCompleted, and reports how long it took, how
+// soon the first items came, how many times git was started per repository and how much memory the process
+// needed at its peak. bench/compare.sh runs it beside du and gdu.
 //
 //     scan_bench DIR
 
+#include "git/GitClient.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanOptions.h"
 
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -20,12 +23,13 @@ using Clock = std::chrono::steady_clock;
 // Touched only by the scan's serialised sink, read after wait().
 struct Tally {
     long long projects = 0;
+    QSet<QString> repositories;
     long long itemsEvents = 0;
     long long items = 0;
     long long sizes = 0;
     long long bytes = 0;
     std::optional<Clock::time_point> firstGitState; // about when the walk ended
-    std::optional<Clock::time_point> firstItems; // when the first phase ended
+    std::optional<Clock::time_point> firstItems;
 };
 
 double secondsBetween(Clock::time_point from, Clock::time_point to)
@@ -46,8 +50,10 @@ int main(int argc, char** argv)
     const auto run = vellumtide::ScanEngine::scan(QString::fromLocal8Bit(argv[1]),
         vellumtide::ScanOptions::defaults(), [&tally](const vellumtide::ScanEvent& event) {
             using namespace vellumtide::ScanEvents;
-            if (std::holds_alternative<ProjectDiscovered>(event)) {
+            if (const auto* discovered = std::get_if<ProjectDiscovered>(&event)) {
                 ++tally.projects;
+                if (discovered->project.gitRepoURL)
+                    tally.repositories.insert(*discovered->project.gitRepoURL);
             } else if (std::holds_alternative<GitStatusUpdated>(event)) {
                 if (!tally.firstGitState) tally.firstGitState = Clock::now();
             } else if (const auto* classified = std::get_if<ItemsClassified>(&event)) {
@@ -67,9 +73,15 @@ int main(int argc, char** argv)
     const auto since = [start](const std::optional<Clock::time_point>& point) {
         return point ? secondsBetween(start, *point) : 0.0;
     };
-    std::printf("scan: %.3f s wall, %.3f s to the first git state, %.3f s to the first items; %lld projects, "
-                "%lld items, %lld sizes, %lld bytes counted; peak RSS %.1f MB\n",
+    const auto repositories = static_cast<double>(tally.repositories.size());
+    std::printf(
+        "scan: %.3f s wall, %.3f s to the first git state, %.3f s to the first item; %lld projects, "
+        "%lld items, %lld sizes, %lld bytes counted; %.2f git launches per repository (%llu for %.0f); "
+        "peak RSS %.1f MB\n",
         secondsBetween(start, end), since(tally.firstGitState), since(tally.firstItems), tally.projects,
-        tally.items, tally.sizes, tally.bytes, usage.ru_maxrss / 1024.0);
+        tally.items, tally.sizes, tally.bytes,
+        repositories > 0 ? static_cast<double>(vellumtide::GitClient::launchCount()) / repositories : 0.0,
+        static_cast<unsigned long long>(vellumtide::GitClient::launchCount()), repositories,
+        usage.ru_maxrss / 1024.0);
     return tally.sizes == tally.items ? 0 : 1;
 }

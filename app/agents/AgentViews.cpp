@@ -502,6 +502,8 @@ QWidget* UnsyncedWorkCard::makeFileList()
 
 QString UnsyncedWorkCard::headline(const GitStatus& status)
 {
+    if (status.isUnknown())
+        return QStringLiteral("Git could not read this repository's state. Nothing was pre-selected.");
     return std::visit(
         [](const auto& state) -> QString {
             using State = std::decay_t<decltype(state)>;

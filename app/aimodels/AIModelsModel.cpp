@@ -1,25 +1,343 @@
 #include "aimodels/AIModelsModel.h"
 
+#include "platform/WorkspaceOpener.h"
+#include "shell/ToastCenter.h"
 #include "widgets/AsyncSteps.h"
+#include "widgets/NextTurn.h"
+
+#include "aimodels/AIModelCatalog.h"
+#include "base/ByteCountFormatter.h"
+#include "base/Error.h"
+#include "trash/TrashService.h"
+
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <future>
 
 namespace mossgate {
 
-AIModelsModel::AIModelsModel(ToastCenter* toasts, QObject* parent)
+using vellumtide::AIModel;
+using vellumtide::AIModelSource;
+namespace Catalog = vellumtide::AIModelCatalog;
+
+namespace {
+
+QString counted(qsizetype count, const char* one, const char* many)
+{
+    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
+}
+
+qint64 sum(const QList<AIModel>& models, qint64 AIModel::*field)
+{
+    qint64 total = 0;
+    for (const AIModel& model : models)
+        total += model.*field;
+    return total;
+}
+
+} // namespace
+
+// One read of the stores and of the Ollama server.
+struct AIModelsModel::Listing {
+    QList<AIModel> models;
+    qint64 ollamaBytes = 0;
+    bool isOllamaRunning = false;
+    bool wasStopped = false;
+};
+
+// What a removal did, model by model.
+struct AIModelsModel::Removal {
+    qsizetype trashed = 0;
+    qint64 trashedBytes = 0;
+    qsizetype removedByOllama = 0;
+    qint64 ollamaBytes = 0;
+    QStringList failures;
+
+    // Removes one model, or says why not, on a worker.
+    void remove(const AIModel& model, const AIModelsModelOptions& options,
+        const Catalog::Environment& environment, std::stop_token stop)
+    {
+        const vellumtide::OpenFileHolders::Answer holders = Catalog::inUse(model, options.holders, stop);
+        if (holders.doubt) {
+            fail(model, QStringLiteral("cannot verify whether an app has it open: ") + *holders.doubt + u'.');
+            return;
+        }
+        if (!holders.applications.isEmpty()) {
+            fail(model,
+                holders.applications.join(QStringLiteral(", "))
+                    + QStringLiteral(" has it open. Quit or unload it first."));
+            return;
+        }
+        if (model.source == AIModelSource::ollama)
+            removeWithOllama(model, options, stop);
+        else
+            moveToTrash(model, options, environment);
+    }
+
+    void removeWithOllama(const AIModel& model, const AIModelsModelOptions& options, std::stop_token stop)
+    {
+        try {
+            Catalog::ollamaRemove(model.name, options.ollama, stop);
+            ++removedByOllama;
+            ollamaBytes += model.freesBytes;
+        } catch (const vellumtide::Error& error) {
+            fail(model, error.message());
+        }
+    }
+
+    void moveToTrash(
+        const AIModel& model, const AIModelsModelOptions& options, const Catalog::Environment& environment)
+    {
+        const std::optional<QString> root = model.source == AIModelSource::lmStudio
+            ? Catalog::lmStudioModelsFolder(options.home)
+            : Catalog::huggingFaceHubFolder(options.home, environment);
+        if (!root) {
+            fail(model, QStringLiteral("its folder could not be found."));
+            return;
+        }
+        // The listing may be old: only a real folder still at its place in the store goes.
+        if (!Catalog::isInPlace(model, *root)) {
+            fail(model, QStringLiteral("it is no longer a model folder inside its models folder."));
+            return;
+        }
+        const vellumtide::TrashOutcome outcome
+            = vellumtide::TrashService::trash(QStringList { model.url }, *root);
+        if (!outcome.trashed.isEmpty()) {
+            ++trashed;
+            trashedBytes += model.freesBytes;
+            return;
+        }
+        fail(model,
+            outcome.failures.isEmpty() ? QStringLiteral("could not be moved to the Trash")
+                                       : outcome.failures.first().message);
+    }
+
+    void fail(const AIModel& model, const QString& why)
+    {
+        failures.append(model.name + QStringLiteral(": ") + why);
+    }
+};
+
+AIModelsModel::AIModelsModel(
+    ToastCenter* toasts, const QStringList& arguments, AIModelsModelOptions options, QObject* parent)
     : FeatureLoader(parent)
     , m_toasts(toasts)
+    , m_isDryRun(arguments.contains(QStringLiteral("--ai-models-dry-run")))
+    , m_options(std::move(options))
 {
+    // Room for a load, a removal and a check of the Ollama server at once.
+    m_workers.setMaxThreadCount(3);
+}
+
+AIModelsModel::~AIModelsModel()
+{
+    m_stop.request_stop();
+    m_workers.waitForDone();
+}
+
+template <typename T> void AIModelsModel::assign(T& field, T value)
+{
+    if (field == value) return;
+    field = std::move(value);
+    Q_EMIT changed();
+}
+
+QList<AIModel> AIModelsModel::models(AIModelSource source) const
+{
+    QList<AIModel> list;
+    for (const AIModel& model : m_models)
+        if (model.source == source) list.append(model);
+    return list;
+}
+
+qint64 AIModelsModel::sizeBytes(AIModelSource source) const
+{
+    if (source == AIModelSource::ollama) return m_ollamaBytes;
+    return sum(models(source), &AIModel::sizeBytes);
+}
+
+void AIModelsModel::clearFailures()
+{
+    assign(m_failures, {});
+}
+
+QList<AIModel> AIModelsModel::selectedModels() const
+{
+    QList<AIModel> list;
+    for (const AIModel& model : m_models)
+        if (m_selectedIDs.contains(model.id)) list.append(model);
+    return list;
+}
+
+qint64 AIModelsModel::selectedFreesBytes() const
+{
+    return sum(selectedModels(), &AIModel::freesBytes);
+}
+
+bool AIModelsModel::selectionSharesOllamaData() const
+{
+    const QList<AIModel> selected = selectedModels();
+    return std::any_of(selected.cbegin(), selected.cend(), [](const AIModel& model) {
+        return model.source == AIModelSource::ollama && model.freesBytes < model.sizeBytes;
+    });
 }
 
 QString AIModelsModel::subtitle() const
 {
-    if (!hasLoaded()) return tr("LM Studio, Ollama, Hugging Face");
-    if (m_models.isEmpty()) return tr("No local models");
-    return m_models.size() == 1 ? tr("1 model") : tr("%1 models").arg(m_models.size());
+    if (!hasLoaded()) return QStringLiteral("LM Studio, Ollama, Hugging Face");
+    if (m_models.isEmpty()) return QStringLiteral("No local models");
+    return counted(m_models.size(), "model", "models");
+}
+
+bool AIModelsModel::canSelect(const AIModel& model) const
+{
+    if (m_isRemoving) return false;
+    return model.source != AIModelSource::ollama || m_isOllamaRunning;
+}
+
+void AIModelsModel::toggle(const AIModel& model)
+{
+    if (!m_selectedIDs.remove(model.id)) m_selectedIDs.insert(model.id);
+    Q_EMIT changed();
+}
+
+void AIModelsModel::reveal(const AIModel& model) const
+{
+    if (m_options.opener) m_options.opener->reveal(model.url);
 }
 
 QFuture<void> AIModelsModel::loadPass()
 {
-    return AsyncSteps::done();
+    const auto listing = QtConcurrent::run(
+        &m_workers, [options = m_options, environment = m_options.environment(), stop = m_stop.get_token()] {
+            auto running
+                = std::async(std::launch::async, [&] { return Catalog::ollamaList(options.ollama, stop); });
+            Listing listing;
+            listing.models = Catalog::models(options.home, environment, stop);
+            if (const std::optional<QString> ollama = Catalog::ollamaModelsFolder(options.home, environment))
+                listing.ollamaBytes = Catalog::ollamaDistinctBytes(*ollama);
+            listing.isOllamaRunning = running.get();
+            // Sizes measured while stopping read 0; such a pass is not kept.
+            listing.wasStopped = stop.stop_requested();
+            return listing;
+        });
+    return applyOnNextTurn(listing, this, [this](const Listing& listed) {
+        if (!listed.wasStopped) store(listed);
+    });
+}
+
+void AIModelsModel::store(const Listing& listing)
+{
+    m_models = listing.models;
+    m_ollamaBytes = listing.ollamaBytes;
+    m_isOllamaRunning = listing.isOllamaRunning;
+    QSet<QString> selectable;
+    for (const AIModel& model : m_models)
+        if (m_selectedIDs.contains(model.id) && canSelect(model)) selectable.insert(model.id);
+    m_selectedIDs = selectable;
+    Q_EMIT changed();
+}
+
+QFuture<void> AIModelsModel::startOllama()
+{
+    if (m_isStartingOllama) return AsyncSteps::done();
+    const std::optional<QString> app = m_options.findOllamaApp ? m_options.findOllamaApp() : std::nullopt;
+    if (!app) {
+        assign(m_failures,
+            QStringList { QStringLiteral("The Ollama app was not found. Start the Ollama server another way "
+                                         "(for example `ollama serve`), then reload.") });
+        return AsyncSteps::done();
+    }
+    assign(m_isStartingOllama, true);
+    if (m_options.opener) m_options.opener->openApplication(*app);
+    return AsyncSteps::sequence(this,
+        { [this] { return waitForOllama(); }, [this] { return load(); },
+            [this] {
+                assign(m_isStartingOllama, false);
+                return AsyncSteps::done();
+            } });
+}
+
+QFuture<void> AIModelsModel::waitForOllama()
+{
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    checkOllamaLater(done, m_options.ollamaChecks);
+    return done->future();
+}
+
+void AIModelsModel::checkOllamaLater(const std::shared_ptr<QPromise<void>>& done, int checksLeft)
+{
+    if (checksLeft <= 0) {
+        done->finish();
+        return;
+    }
+    QTimer::singleShot(m_options.ollamaCheckIntervalMs, this, [this, done, checksLeft] {
+        const auto check
+            = QtConcurrent::run(&m_workers, [setup = m_options.ollama, stop = m_stop.get_token()] {
+                  return Catalog::ollamaList(setup, stop);
+              });
+        applyOnNextTurn(check, this, [this, done, checksLeft](bool running) {
+            if (running)
+                done->finish();
+            else
+                checkOllamaLater(done, checksLeft - 1);
+        });
+    });
+}
+
+QFuture<void> AIModelsModel::removeSelected()
+{
+    if (selectedModels().isEmpty() || m_isRemoving) return AsyncSteps::done();
+    const QList<AIModel> targets = selectedModels();
+    m_isRemoving = true;
+    m_selectedIDs.clear();
+    Q_EMIT changed();
+    if (m_isDryRun) {
+        m_toasts->post(QStringLiteral("Dry run: would remove %1 and free %2.")
+                           .arg(counted(targets.size(), "model", "models"),
+                               vellumtide::ByteCountFormatter::string(sum(targets, &AIModel::freesBytes))),
+            ToastCenter::Toast::Style::info);
+        assign(m_isRemoving, false);
+        return AsyncSteps::done();
+    }
+    const auto removing = QtConcurrent::run(&m_workers,
+        [targets, options = m_options, environment = m_options.environment(), stop = m_stop.get_token()] {
+            Removal removal;
+            for (const AIModel& model : targets)
+                removal.remove(model, options, environment, stop);
+            return removal;
+        });
+    auto removal = std::make_shared<Removal>();
+    return AsyncSteps::sequence(this,
+        { [this, removing, removal] {
+             return applyOnNextTurn(removing, this, [removal](const Removal& done) { *removal = done; });
+         },
+            [this] { return load(); }, [this] { return onRemoved ? onRemoved() : AsyncSteps::done(); },
+            [this, removal] {
+                m_failures = removal->failures;
+                announce(*removal);
+                m_isRemoving = false;
+                Q_EMIT changed();
+                return AsyncSteps::done();
+            } });
+}
+
+void AIModelsModel::announce(const Removal& removal)
+{
+    QStringList sentences;
+    if (removal.trashed > 0)
+        sentences << QStringLiteral("Moved %1 (%2) to the Trash; the space comes back when you empty it")
+                         .arg(counted(removal.trashed, "model", "models"),
+                             vellumtide::ByteCountFormatter::string(removal.trashedBytes));
+    if (removal.removedByOllama > 0)
+        sentences << QStringLiteral("Removed %1 Ollama %2, freed %3")
+                         .arg(QString::number(removal.removedByOllama),
+                             QLatin1String(removal.removedByOllama == 1 ? "model" : "models"),
+                             vellumtide::ByteCountFormatter::string(removal.ollamaBytes));
+    if (sentences.isEmpty()) return;
+    m_toasts->post(sentences.join(QStringLiteral(". ")) + u'.', ToastCenter::Toast::Style::success);
 }
 
 } // namespace mossgate

@@ -1,34 +1,96 @@
 #pragma once
 
+#include "aimodels/AIModelsModelOptions.h"
 #include "widgets/FeatureLoader.h"
 
+#include "aimodels/AIModel.h"
+
+#include <QFuture>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
+#include <memory>
+#include <stop_token>
 
 namespace mossgate {
 
 class ToastCenter;
 
-// The AI Models page's model: the local models of LM Studio, Ollama and Hugging Face.
+// The AI Models page's model: the local models of LM Studio, Ollama and Hugging Face, whether the Ollama
+// server answers, the user's selection and its removal. LM Studio and Hugging Face models go to the Trash,
+// each only from its place in its models folder; Ollama models go through Ollama's own tool, which needs
+// its server. A model an app may have open is left alone. Main thread only; the disk and the tools are
+// read on the model's own workers, which it stops and waits for when it is destroyed.
 class AIModelsModel : public FeatureLoader {
     Q_OBJECT
 public:
-    explicit AIModelsModel(ToastCenter* toasts, QObject* parent = nullptr);
+    // "--ai-models-dry-run" among `arguments` makes a removal only say what it would do.
+    AIModelsModel(ToastCenter* toasts, const QStringList& arguments, AIModelsModelOptions options,
+        QObject* parent = nullptr);
+    ~AIModelsModel() override;
 
     // Awaited after a removal has changed the disk.
     std::function<QFuture<void>()> onRemoved;
 
-    const QStringList& models() const { return m_models; }
+    // In listing order.
+    const QList<vellumtide::AIModel>& models() const { return m_models; }
+    QList<vellumtide::AIModel> models(vellumtide::AIModelSource source) const;
+    // The bytes the source's models take on disk; Ollama's blobs that several models share count once.
+    qint64 sizeBytes(vellumtide::AIModelSource source) const;
+    bool isOllamaRunning() const { return m_isOllamaRunning; }
+    bool isRemoving() const { return m_isRemoving; }
+    bool isStartingOllama() const { return m_isStartingOllama; }
+    bool isDryRun() const { return m_isDryRun; }
+    const QSet<QString>& selectedIDs() const { return m_selectedIDs; }
+    // One line per model the last removal left, or the line of a failed start of Ollama.
+    const QStringList& failures() const { return m_failures; }
+    void clearFailures();
+
+    QList<vellumtide::AIModel> selectedModels() const;
+    qint64 selectedFreesBytes() const;
+    bool selectionSharesOllamaData() const;
     QString subtitle() const;
+    // False while a removal runs, and for an Ollama model while its server does not answer.
+    bool canSelect(const vellumtide::AIModel& model) const;
+    void toggle(const vellumtide::AIModel& model);
+    // Shows the model's folder or manifest in the file manager.
+    void reveal(const vellumtide::AIModel& model) const;
+
+    // Opens the Ollama app, waits for its server to answer, then reloads.
+    QFuture<void> startOllama();
+    // Removes the selected models one after another, reloads, runs onRemoved, then reports failures and
+    // a toast. Does nothing while a removal runs or when nothing is selected.
+    QFuture<void> removeSelected();
 
 protected:
     QFuture<void> loadPass() override;
 
 private:
+    struct Listing;
+    struct Removal;
+
+    void store(const Listing& listing);
+    QFuture<void> waitForOllama();
+    void checkOllamaLater(const std::shared_ptr<QPromise<void>>& done, int checksLeft);
+    void announce(const Removal& removal);
+    template <typename T> void assign(T& field, T value);
+
     ToastCenter* m_toasts;
-    QStringList m_models;
+    const bool m_isDryRun;
+    const AIModelsModelOptions m_options;
+    QList<vellumtide::AIModel> m_models;
+    qint64 m_ollamaBytes = 0;
+    bool m_isOllamaRunning = false;
+    bool m_isRemoving = false;
+    bool m_isStartingOllama = false;
+    QSet<QString> m_selectedIDs;
+    QStringList m_failures;
+    std::stop_source m_stop;
+    QThreadPool m_workers;
 };
 
 } // namespace mossgate

@@ -52,7 +52,7 @@ private:
 } // namespace
 
 ItemRow::ItemRow(ScanSession& session, const vellumtide::CleanableItem& item, QWidget* parent)
-    : CheckableRow(kindSymbol(item.kind), item.name, shortenedPath(item.url, session.rootURL()), parent)
+    : CheckableRow(kindSymbol(item.kind), item.name, subtitle(item, session.rootURL()), parent)
     , m_session(session)
     , m_item(item)
 {
@@ -72,6 +72,12 @@ void ItemRow::toggled()
 {
     m_session.toggleItem(m_item);
     refresh();
+}
+
+QString ItemRow::subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath)
+{
+    const QString path = shortenedPath(item.url, rootPath);
+    return item.holdsRepository ? path + QStringLiteral(" · holds a repository") : path;
 }
 
 QString ItemRow::kindSymbol(ArtifactKind kind)

@@ -7,6 +7,7 @@
 
 #include "base/ByteCountFormatter.h"
 #include "scan/GlobalCacheCatalog.h"
+#include "scan/ProjectExaminer.h"
 #include "scan/SizeCalculator.h"
 #include "trash/TrashService.h"
 
@@ -34,6 +35,24 @@ qsizetype characterCount(const QString& text)
     while (boundaries.toNextBoundary() != -1)
         ++count;
     return count;
+}
+
+// A whole project was offered because nothing in it existed only on this disk, which may have changed since
+// the scan: its test runs again right before the move, and a project that no longer passes stays where it
+// is, as a failure that says why. Blocks while git runs.
+QList<TrashService::Item> itemsStillToMove(const QList<CleanableItem>& items, TrashOutcome& outcome)
+{
+    QList<TrashService::Item> still;
+    for (const CleanableItem& item : items) {
+        if (item.kind == ArtifactKind::wholeProject) {
+            if (const std::optional<QString> why = ProjectExaminer::recheckWholeProject(item.url)) {
+                outcome.failures.append({ item.url, *why });
+                continue;
+            }
+        }
+        still.append({ item.url, item.identity });
+    }
+    return still;
 }
 
 void append(TrashOutcome& into, const TrashOutcome& outcome)
@@ -147,17 +166,16 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
     if (items.isEmpty() && caches.isEmpty()) return QtFuture::makeReadyFuture();
     assign(m_isTrashing, true, Field::isTrashing);
 
-    QList<TrashService::Item> itemURLs;
-    for (const CleanableItem& item : items)
-        itemURLs.append({ item.url, item.identity });
     QStringList cacheURLs;
     for (const GlobalCacheItem& cache : caches)
         cacheURLs.append(cache.entry.url);
     // Caches live in the account's own home whatever --home says.
     const QString home = QDir::homePath();
-    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, itemURLs, cacheURLs, home] {
+    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, items, cacheURLs, home] {
         TrashOutcome outcome;
-        if (root && !itemURLs.isEmpty()) append(outcome, TrashService::trash(itemURLs, *root));
+        const QList<TrashService::Item> toMove
+            = root ? itemsStillToMove(items, outcome) : QList<TrashService::Item> {};
+        if (!toMove.isEmpty()) append(outcome, TrashService::trash(toMove, *root));
         if (!cacheURLs.isEmpty()) append(outcome, TrashService::trash(cacheURLs, home));
         return outcome;
     });

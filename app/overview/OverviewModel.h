@@ -12,10 +12,20 @@ namespace mossgate {
 // The developer tools whose footprint the overview measures.
 enum class DevToolArea { docker, aiModels, android };
 
+// One measured folder of a tool ("Ollama" and its models folder).
+struct DevToolComponent {
+    QString label;
+    QString url;
+    qint64 bytes = 0;
+    bool operator==(const DevToolComponent&) const = default;
+};
+
 // The measured footprint of one tool.
 struct DevToolUsage {
     DevToolArea area;
     qint64 bytes = 0;
+    // At most one per label.
+    QList<DevToolComponent> components;
 
     qint64 totalBytes() const { return bytes; }
     bool operator==(const DevToolUsage&) const = default;

@@ -61,8 +61,9 @@ AppModels::AppModels(Options options, QObject* parent)
     m_simulators = new SimulatorsModel(m_toasts, m_arguments, this);
     m_docker = new DockerModel(m_toasts, m_arguments, std::move(options.docker), this);
     m_overview = new OverviewModel(resolvedHomeDirectory(), this);
-    m_aiModels = new AIModelsModel(m_toasts, this);
-    m_android = new AndroidModel(m_toasts, this);
+    m_aiModels = new AIModelsModel(
+        m_toasts, m_arguments, AIModelsModelOptions::standard(resolvedHomeDirectory()), this);
+    m_android = new AndroidModel(m_toasts, m_arguments, AndroidModelOptions::standard(), this);
     wireRemovals();
     m_apps = new AppsModel(m_toasts, this);
     m_archives = new ArchivesModel(m_toasts, this);

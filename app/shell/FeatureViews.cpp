@@ -1,5 +1,7 @@
 #include "shell/FeatureViews.h"
 
+#include "aimodels/AIModelsView.h"
+#include "android/AndroidView.h"
 #include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
 #include "cleanup/ProjectDetailView.h"
@@ -49,8 +51,6 @@ struct PageName {
 
 constexpr PageName pageNames[] = {
     { Kind::overview, "OverviewView", "Overview" },
-    { Kind::aiModels, "AIModelsView", "AI Models" },
-    { Kind::android, "AndroidView", "Android" },
     { Kind::apps, "AppsView", "Apps" },
     { Kind::organize, "OrganizeView", "Organize" },
     { Kind::archived, "ArchivedView", "Archived" },
@@ -69,7 +69,9 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
 {
     if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
     if (kind == Kind::docker) return new DockerView(models.docker(), models.overview(), parent);
+    if (kind == Kind::aiModels) return new AIModelsView(models.aiModels(), models.overview(), parent);
     if (kind == Kind::simulators) return new SimulatorsView(models.simulators(), parent);
+    if (kind == Kind::android) return new AndroidView(models.android(), parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
     return nullptr;

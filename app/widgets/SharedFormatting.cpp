@@ -15,6 +15,7 @@ QString counted(int count, const char* noun)
 QString gitStatusLabel(const vellumtide::GitStatus& status)
 {
     using vellumtide::GitStatus;
+    if (status.isUnknown()) return QStringLiteral("git state unknown");
     return std::visit(
         [](const auto& state) -> QString {
             using State = std::decay_t<decltype(state)>;

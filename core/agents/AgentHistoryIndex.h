@@ -67,6 +67,8 @@ struct AgentHistoryIndex {
     // taken from the first of: its desktop record, its session file while that still names the history
     // folder, the folder ledger, the session file. Archived sessions and sessions with no folder are left out.
     static QList<AgentSession> claudeSessions(const AgentLocations& locations);
+    // The desktop record files at any depth below `folder`: "local_*.json", the name matched exactly.
+    static QStringList desktopRecordFiles(const QString& folder);
     // The desktop records at any depth below `folder`, by the Claude Code session id they belong to.
     static QHash<QString, DesktopEntry> desktopEntries(const QString& folder);
     // The folder recorded in the head of a session file: at most 512 KiB are read, in 64 KiB chunks,

@@ -145,17 +145,25 @@ QList<AgentSession> AgentHistoryIndex::claudeSessions(const AgentLocations& loca
     return sessions;
 }
 
-QHash<QString, AgentHistoryIndex::DesktopEntry> AgentHistoryIndex::desktopEntries(const QString& folder)
+QStringList AgentHistoryIndex::desktopRecordFiles(const QString& folder)
 {
-    QHash<QString, DesktopEntry> entries;
+    QStringList files;
     QDirIterator records(folder, { QStringLiteral("local_*.json") }, QDir::Files | QDir::Hidden,
         QDirIterator::Subdirectories);
     while (records.hasNext()) {
         const QFileInfo record = records.nextFileInfo();
         if (!record.fileName().startsWith(QLatin1String("local_")) || record.suffix() != QLatin1String("json"))
             continue; // the name filter ignores case
-        if (auto entry = desktopRecord(record.filePath())) entries.insert(entry->first, std::move(entry->second));
+        files.append(record.filePath());
     }
+    return files;
+}
+
+QHash<QString, AgentHistoryIndex::DesktopEntry> AgentHistoryIndex::desktopEntries(const QString& folder)
+{
+    QHash<QString, DesktopEntry> entries;
+    for (const QString& path : desktopRecordFiles(folder))
+        if (auto entry = desktopRecord(path)) entries.insert(entry->first, std::move(entry->second));
     return entries;
 }
 

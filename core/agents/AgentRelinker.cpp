@@ -1,17 +1,150 @@
 #include "agents/AgentRelinker.h"
 
+#include "agents/CodexTransaction.h"
+#include "agents/RelinkBackup.h"
+#include "agents/RelinkSteps.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include <QTextBoundaryFinder>
 
 namespace vellumtide {
 
+using relink::FileEdit;
+using relink::PlannedEdits;
+
 namespace {
+
 bool isAsciiLetterOrDigit(QStringView character)
 {
     if (character.size() != 1) return false;
     const char16_t c = character.front().unicode();
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
+
+// A root path would make every record on the disk "inside" it.
+bool isRefused(const QString& from, const QString& to)
+{
+    const QLatin1String root("/");
+    return from == to || from.isEmpty() || to.isEmpty() || from == root || to == root;
+}
+
+QString runningWarning(const QString& agent)
+{
+    return QStringLiteral("Agent history: ") + agent
+        + QStringLiteral(
+            " is working in this project, so its history was not relinked; quit it and try again.");
+}
+
+std::optional<QByteArray> readAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
+QString desktopSource(const QString& path)
+{
+    return QStringLiteral("Claude desktop session ") + QFileInfo(path).fileName();
+}
+
+// Puts back the files a relink wrote while they still hold what it wrote.
+RelinkReport restoreFiles(const QList<FileEdit>& edits)
+{
+    RelinkReport report;
+    for (const FileEdit& edit : edits) {
+        if (readAll(edit.path) != edit.after) continue;
+        if (const auto error = relink::replaceFile(edit.path, edit.after, edit.before))
+            report.warnings.append(edit.source + QStringLiteral(" could not be put back: ") + *error);
+    }
+    return report;
+}
+
+// The desktop records a relink rewrote: the kept bytes while a record still holds what the relink wrote,
+// otherwise (Claude has written it since) its paths rewritten back in place.
+RelinkReport restoreDesktopSessions(const RelinkBackup& backup, const QString& from, const QString& to)
+{
+    RelinkReport report;
+    for (const RelinkBackup::File& file : backup.files()) {
+        if (!file.isDesktopSession) continue;
+        const auto current = readAll(file.path);
+        if (!current) continue; // Claude removed the record since; there is nothing to take back
+        QByteArray restored = file.before;
+        if (RelinkBackup::hash(*current) != file.afterHash) {
+            const auto outcome = AgentRelinker::rewriteDesktopSession(QString::fromUtf8(*current), from, to);
+            if (const auto* failure = std::get_if<AgentRelinker::EditFailure>(&outcome)) {
+                report.warnings.append(desktopSource(file.path) + QStringLiteral(": ") + failure->reason);
+                continue;
+            }
+            const auto* edited = std::get_if<QString>(&outcome);
+            if (!edited) continue;
+            restored = edited->toUtf8();
+        }
+        if (const auto error = relink::replaceFile(file.path, *current, restored))
+            report.warnings.append(desktopSource(file.path) + QStringLiteral(": ") + *error);
+        else
+            report.claudeDesktopSessions += 1;
+    }
+    return report;
+}
+
+std::optional<QString> agentAtWork(const RunningAgentProbe& probe, const QString& from, const QString& to)
+{
+    return probe ? probe({ from, to }) : std::nullopt;
+}
+
+// Everything a relink will change, known before it changes anything.
+struct RelinkPlan {
+    relink::HistoryPlan history;
+    PlannedEdits desktop;
+    PlannedEdits settings;
+    QList<CodexRow> rows;
+    PlannedEdits trust;
+
+    QList<FileEdit> edits() const { return desktop.edits + settings.edits + trust.edits; }
+    bool isEmpty() const { return history.moves.isEmpty() && edits().isEmpty() && rows.isEmpty(); }
+};
+
+RelinkPlan planRelink(
+    const AgentLocations& locations, CodexTransaction& codex, const QString& from, const QString& to)
+{
+    return { relink::historyPlan(locations, from, to), relink::desktopSessionEdits(locations, from, to),
+        relink::projectSettingsEdits(locations, from, to), codex.rowsToChange(from, to),
+        relink::codexTrustEdits(locations, from, to) };
+}
+
+// The five steps' writes, in step order, all but the commit of Codex's transaction.
+RelinkReport makeChanges(const AgentLocations& locations, CodexTransaction& codex, const RelinkPlan& plan,
+    const QString& from, const QString& to)
+{
+    RelinkReport report = relink::moveHistoryFolders(locations, plan.history);
+    report.merge(relink::applyEdits(plan.desktop));
+    report.merge(relink::applyEdits(plan.settings));
+    report.merge(codex.update(from, to));
+    report.merge(relink::applyEdits(plan.trust));
+    return report;
+}
+
+// After a failed commit: the folders go back and the files get their bytes back; the report says what
+// could not be taken back.
+RelinkReport rolledBack(const AgentLocations& locations, const RelinkReport& made, const RelinkPlan& plan,
+    std::optional<RelinkBackup>& backup)
+{
+    const QStringList leftOver = relink::moveHistoryBack(locations, made.claudeFolderMoves).warnings
+        + restoreFiles(plan.edits()).warnings;
+    if (backup && leftOver.isEmpty()) backup->remove();
+    RelinkReport report;
+    report.warnings = made.warnings + QStringList { CodexTransaction::saveWarning } + leftOver;
+    return report;
+}
+
 } // namespace
+
+AgentRelinker::AgentRelinker(AgentLocations locations, RunningAgentProbe runningAgent)
+    : locations(std::move(locations))
+    , runningAgent(std::move(runningAgent))
+{
+}
 
 QString AgentRelinker::claudeProjectKey(const QString& path)
 {
@@ -19,11 +152,102 @@ QString AgentRelinker::claudeProjectKey(const QString& path)
     key.reserve(path.size());
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, path);
     qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end != -1; start = end, end = graphemes.toNextBoundary()) {
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1;
+         start = end, end = graphemes.toNextBoundary()) {
         const QStringView character = QStringView(path).mid(start, end - start);
         key += isAsciiLetterOrDigit(character) ? character.front() : QLatin1Char('-');
     }
     return key;
+}
+
+bool AgentRelinker::isAffected(const QString& path, const QString& root)
+{
+    const QString p = path.normalized(QString::NormalizationForm_C);
+    const QString r = root.normalized(QString::NormalizationForm_C);
+    return p == r || (p.startsWith(r) && p.size() > r.size() && p.at(r.size()) == QLatin1Char('/'));
+}
+
+QString AgentRelinker::trimmedPath(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() >= 2 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed;
+}
+
+RelinkReport AgentRelinker::relink(const QString& from, const QString& to) const
+{
+    return relink(from, to, false);
+}
+
+RelinkReport AgentRelinker::previewRelink(const QString& from, const QString& to) const
+{
+    return relink(from, to, true);
+}
+
+RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPath, bool previewOnly) const
+{
+    const QString from = trimmedPath(fromPath);
+    const QString to = trimmedPath(toPath);
+    if (isRefused(from, to)) return {};
+    if (const auto agent = agentAtWork(runningAgent, from, to))
+        return relink::warningReport(runningWarning(*agent));
+    if (previewOnly) {
+        RelinkReport report = relinkClaudeHistoryFolders(from, to, true);
+        report.merge(relinkClaudeDesktopSessions(from, to, true));
+        report.merge(relinkClaudeProjectSettings(from, to, true));
+        report.merge(relinkCodexThreads(from, to, true));
+        report.merge(relinkCodexTrust(from, to, true));
+        return report;
+    }
+    // Codex's lock first: when Codex is busy, nothing else may have changed yet.
+    CodexTransaction codex(locations.codexHome);
+    if (codex.state() == CodexTransaction::State::busy)
+        return relink::warningReport(CodexTransaction::busyWarning);
+    const RelinkPlan plan = planRelink(locations, codex, from, to);
+    std::optional<RelinkBackup> backup;
+    if (!plan.isEmpty()) {
+        auto made = RelinkBackup::create(locations, from, to, plan.edits(), plan.rows);
+        if (const auto* error = std::get_if<QString>(&made))
+            return relink::warningReport(
+                QStringLiteral("Agent history: could not keep a backup before relinking (") + *error
+                + QStringLiteral("), so nothing was changed."));
+        backup = std::get<RelinkBackup>(std::move(made));
+    }
+    RelinkReport report = makeChanges(locations, codex, plan, from, to);
+    // Committed last, so that a commit that fails can still take every other change back.
+    if (!codex.commit()) return rolledBack(locations, report, plan, backup);
+    if (backup && !backup->seal(report))
+        report.warnings.append(
+            QStringLiteral("Agent history: could not record the backup of this relink; undoing "
+                           "it will rewrite every record of the new path."));
+    return report;
+}
+
+RelinkReport AgentRelinker::undoRelink(
+    const RelinkReport& report, const QString& fromPath, const QString& toPath) const
+{
+    const QString from = trimmedPath(fromPath);
+    const QString to = trimmedPath(toPath);
+    if (isRefused(from, to)) return {};
+    if (const auto agent = agentAtWork(runningAgent, from, to))
+        return relink::warningReport(runningWarning(*agent));
+    CodexTransaction codex(locations.codexHome);
+    if (codex.state() == CodexTransaction::State::busy)
+        return relink::warningReport(CodexTransaction::busyWarning);
+
+    std::optional<RelinkBackup> backup = RelinkBackup::find(locations, report, from, to);
+    RelinkReport result = relink::moveHistoryBack(locations, report.claudeFolderMoves);
+    if (backup) {
+        result.merge(restoreDesktopSessions(*backup, to, from));
+        result.merge(codex.committed(codex.restore(backup->rows())));
+        if (result.warnings.isEmpty()) backup->remove();
+    } else if (report.claudeDesktopSessions + report.codexThreads + report.codexProjectRoots > 0) {
+        // A relink whose backup is gone: every record of the new path goes back, as the only way left.
+        result.merge(relinkClaudeDesktopSessions(to, from, false));
+        result.merge(codex.committed(codex.update(to, from)));
+    }
+    return result;
 }
 
 } // namespace vellumtide

@@ -1,16 +1,115 @@
 #pragma once
 
+#include "agents/AgentLocations.h"
+#include "agents/RelinkReport.h"
+#include "agents/RunningAgents.h"
+
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+class QJsonObject;
 
 namespace vellumtide {
 
-// Rewrites the coding agents' records of a project folder when that folder moves.
+// Rewrites the coding agents' records of a project folder when that folder moves: the Claude Code history
+// folders (step 1), the Claude desktop session records (2), the Claude project settings (3), the Codex
+// database (4) and the Codex trust entries (5), for the old path and every path inside it.
+//
+// Synchronous, on the caller's thread; never throws. Every problem is a warning in the returned report.
+// A real relink or undo first takes Codex's write lock and asks `runningAgent` whether an agent works in
+// either folder; when Codex stays busy or an agent is running, it returns one warning and changes nothing.
+// Before its first write it keeps the bytes of every file it will rewrite and the Codex values it will
+// change in a private backup beside the folder ledger, which the undo of that report finds again. The
+// Codex change is committed last; when that fails, what the other steps did is taken back.
 struct AgentRelinker {
+    explicit AgentRelinker(AgentLocations locations, RunningAgentProbe runningAgent = RunningAgents::probe());
+
+    AgentLocations locations;
+    RunningAgentProbe runningAgent;
+
+    // Driver -------------------------------------------------------------------------------------------
+
+    // Does nothing (the empty report) when the trimmed paths are equal or empty or either is "/".
+    RelinkReport relink(const QString& from, const QString& to, bool previewOnly) const;
+    RelinkReport relink(const QString& from, const QString& to) const;
+    // Reads only, with read-only opens, and reports the counts and warnings the relink would.
+    RelinkReport previewRelink(const QString& from, const QString& to) const;
+    // Takes back the relink that returned `report`, given the paths exactly as that relink was given them:
+    // the folder moves last first; then the desktop records and Codex values it changed, restored from its
+    // backup (a record edited since is rewritten back instead). Without a backup, and only when the report
+    // counts desktop records or Codex rows, every desktop record and Codex row of the new path is rewritten
+    // back. What steps 3 and 5 added stays.
+    RelinkReport undoRelink(const RelinkReport& report, const QString& from, const QString& to) const;
+
+    static QString trimmedPath(const QString& path);
+
     // The name under which Claude Code keeps the history of `path` in its projects folder: every
     // user-perceived character that is an ASCII letter or digit is kept, every other one (a '/', a space,
     // "\r\n", an accented letter however it is composed) becomes one '-'. The one rule shared by the
     // Claude Code reader, the folder ledger and the move of history folders. No length limit.
     static QString claudeProjectKey(const QString& path);
+
+    // Whether `path` is `root` or lies inside it, compared in Unicode composed form.
+    static bool isAffected(const QString& path, const QString& root);
+
+    // Step 1: Claude Code history folders ---------------------------------------------------------------
+
+    RelinkReport relinkClaudeHistoryFolders(const QString& from, const QString& to, bool previewOnly) const;
+    // Candidate folder name → suffix ("/web") for the real subfolders of `folder`, named from `from`.
+    static QHash<QString, QString> subfolderSuffixes(
+        const QString& folder, const QString& from, const QSet<QString>& candidates);
+    // The folder recorded by the newest session file of a history folder that records one.
+    static std::optional<QString> newestSessionCwd(const QString& folder);
+
+    struct MergeOutcome {
+        QStringList clashes; // relative paths left in both places
+        std::optional<QString> error; // the first failure; the merge stopped there
+    };
+    // Moves the entries of `source` into `target`, folder into folder, never replacing anything and never
+    // following a symbolic link; appends each item moved to `movedItems` (prefixed by `prefix`), also
+    // those moved before a failure. `source` goes once empty.
+    static MergeOutcome mergeFolder(
+        const QString& source, const QString& target, const QString& prefix, QStringList& movedItems);
+
+    // Steps 2 and 3: Claude desktop sessions and project settings ----------------------------------------
+
+    // Either the edited text, a failure with its reason, or nothing to change.
+    struct EditFailure {
+        QString reason;
+        bool operator==(const EditFailure&) const = default;
+    };
+    struct NothingToChange {
+        bool operator==(const NothingToChange&) const = default;
+    };
+    using EditOutcome = std::variant<QString, EditFailure, NothingToChange>;
+
+    RelinkReport relinkClaudeDesktopSessions(const QString& from, const QString& to, bool previewOnly) const;
+    static EditOutcome rewriteDesktopSession(const QString& text, const QString& from, const QString& to);
+    static bool rewritePathFields(QJsonObject& object, const QString& from, const QString& to);
+    RelinkReport relinkClaudeProjectSettings(const QString& from, const QString& to, bool previewOnly) const;
+    static EditOutcome rewriteClaudeConfigProjects(
+        const QString& text, const QString& from, const QString& to);
+    static std::optional<QJsonObject> parseJSONObject(const QString& text);
+    // The text between the quotation marks of the string written as JSON, slashes unescaped.
+    static std::optional<QString> jsonStringBody(const QString& text);
+
+    // Steps 4 and 5: Codex threads and trust entries ----------------------------------------------------
+
+    RelinkReport relinkCodexThreads(const QString& from, const QString& to, bool previewOnly) const;
+    RelinkReport relinkCodexTrust(const QString& from, const QString& to, bool previewOnly) const;
+
+    struct TomlRewrite {
+        QString text;
+        qint64 appended = 0;
+        QList<std::pair<QString, QString>> copies; // (path copied, its new path), in the order appended
+        bool operator==(const TomlRewrite&) const = default;
+    };
+    static TomlRewrite rewriteCodexConfigTOML(const QString& text, const QString& from, const QString& to);
 };
 
 } // namespace vellumtide

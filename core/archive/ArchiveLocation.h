@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <variant>
@@ -21,5 +22,8 @@ struct Ssh {
 } // namespace ArchiveLocations
 
 using ArchiveLocation = std::variant<ArchiveLocations::Folder, ArchiveLocations::Ssh>;
+
+// Hashes the case first, then its fields in order.
+size_t qHash(const ArchiveLocation& location, size_t seed = 0);
 
 } // namespace vellumtide

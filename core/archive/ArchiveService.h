@@ -1,28 +1,58 @@
 #pragma once
 
 #include "archive/ArchiveEvent.h"
+#include "archive/FolderMeasure.h"
+#include "scan/DirectoryReader.h"
+#include "trash/TrashService.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace vellumtide {
 
+class ArchiveTask;
+
 namespace ArchiveService {
 
-// One running archive. Dropping the last reference does not wait for it; cancel() stops the copy
-// before the original is touched, and no event follows the cancellation.
+// One running archive or restore. cancel() stops the copy before the original or the final place is
+// touched, and no event follows the cancellation; dropping the last reference cancels too, without
+// waiting for the run.
 class ArchiveRun {
 public:
     virtual ~ArchiveRun() = default;
     virtual void cancel() = 0;
 };
 
-// Copies `folder` into `destination` under the folder's own name, verifies the copy and moves the
-// original to the Trash, reporting Progress, Verifying and one Finished or Failed to `sink` from
-// the run's own threads. Returns at once.
+// Copies `folder` into `destination` under the folder's own (real) name, verifies the copy and moves
+// the original to the Trash, reporting Progress, Verifying and one Finished (the new folder's path)
+// or Failed to `sink` from the run's own thread. Returns at once.
 std::shared_ptr<ArchiveRun> archive(const QString& folder, const QString& destination, ArchiveEventSink sink);
+
+// Copies the archived copy `folder` back into `destination` and verifies it; `folder` is never changed.
+std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink);
+
+// Where a transfer meets the file system, replaceable so tests can refuse a folder or the Trash.
+struct TransferSeams {
+    DirectoryOpener opener;
+    TrashService::Steps trash;
+};
+
+// The common body of archive (isArchive) and restore. The copy is made under a hidden name in
+// `into`, written to disk, compared item by item with the source (path, kind, size, link text), and
+// only then renamed to its final name; a copy that fails goes to the Trash. A destination at or
+// inside the source is refused.
+std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
+    ArchiveEventSink sink, const TransferSeams& seams = {});
+
+// Counts what lies below `folder`. Throws CancellationError when `stop` is requested and Error when a
+// folder below cannot be read: a count that skipped it would pass a copy that lacks it.
+FolderMeasure measure(const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {});
+
+// The number of entries directly inside `folder`, hidden ones included; -1 when it cannot be listed.
+qint64 topLevelCount(const QString& folder);
 
 } // namespace ArchiveService
 

@@ -1,10 +1,17 @@
 #include "archive/SavedDestination.h"
 
+#include "base/EnumNames.h"
+
 #include <QUrl>
 
 namespace vellumtide {
 
 namespace {
+constexpr EnumNames<SavedDestination::Kind, 2> kKindNames { {
+    { SavedDestination::Kind::smb, "smb" },
+    { SavedDestination::Kind::ssh, "ssh" },
+} };
+
 // The last component of a URL path as Foundation names it: trailing slashes are ignored, and a
 // path of slashes only is "/" itself.
 QString lastPathComponent(const QString& path)
@@ -26,6 +33,22 @@ std::optional<QString> SavedDestination::shareName() const
     const QString component = lastPathComponent(url.path(QUrl::FullyDecoded));
     if (component.isEmpty()) return std::nullopt;
     return component;
+}
+
+QString SavedDestination::toString(Kind kind)
+{
+    return enumToString(kKindNames, kind);
+}
+
+std::optional<SavedDestination::Kind> SavedDestination::kindFromString(const QString& raw)
+{
+    return enumFromString(kKindNames, raw);
+}
+
+size_t qHash(const SavedDestination& destination, size_t seed)
+{
+    return qHashMulti(seed, destination.id, int(destination.kind), destination.name, destination.smbURL,
+        destination.user, destination.host, destination.remotePath);
 }
 
 } // namespace vellumtide

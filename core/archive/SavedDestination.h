@@ -24,7 +24,13 @@ struct SavedDestination {
     // The name is not checked for use in a path.
     std::optional<QString> shareName() const;
 
+    // The stored names of the kinds, "smb" and "ssh".
+    static QString toString(Kind kind);
+    static std::optional<Kind> kindFromString(const QString& raw);
+
     bool operator==(const SavedDestination&) const = default;
 };
+
+size_t qHash(const SavedDestination& destination, size_t seed = 0);
 
 } // namespace vellumtide

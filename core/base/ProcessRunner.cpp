@@ -1,25 +1,18 @@
 #include "base/ProcessRunner.h"
 
-#include <QFile>
-#include <QScopeGuard>
-#include <QSet>
+#include "base/ChildSpawn.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ; // NOLINT: POSIX declares it nowhere else
 
 namespace vellumtide::ProcessRunner {
 
@@ -33,61 +26,9 @@ constexpr auto kGrace
 constexpr milliseconds kLongestExitPoll { 50 };
 constexpr qsizetype kChunk = 64 * 1024;
 
-QString errorText(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
-}
-
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    Descriptor(Descriptor&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        reset(std::exchange(other.m_fd, -1));
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { reset(); }
-
-    int get() const { return m_fd; }
-    bool isOpen() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd = -1;
-};
-
-struct Pipe {
-    Descriptor readEnd;
-    Descriptor writeEnd;
-};
-
-// Both ends are close-on-exec, so concurrent launches never hand one run's pipe to another run's child
-// (which would keep it open and withhold end of file).
-Pipe openPipe(const QString& executable)
-{
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw ProcessRunnerError::launchFailed(executable, errorText(errno));
-    return { Descriptor(fds[0]), Descriptor(fds[1]) };
-}
-
-void setNonBlocking(const Descriptor& fd)
-{
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
-}
+using ChildSpawn::openPipe;
+using ChildSpawn::Pipe;
+using ChildSpawn::setNonBlocking;
 
 // A write to a child that closed its input must fail with EPIPE instead of ending the application.
 void ignoreBrokenPipeSignal()
@@ -100,51 +41,6 @@ void ignoreBrokenPipeSignal()
     });
 }
 
-// Owned C strings plus the null-terminated pointer array that exec wants.
-class CStringArray {
-public:
-    void append(QByteArray text) { m_strings.push_back(std::move(text)); }
-    char* const* data()
-    {
-        m_pointers.clear();
-        for (QByteArray& text : m_strings)
-            m_pointers.push_back(text.data());
-        m_pointers.push_back(nullptr);
-        return m_pointers.data();
-    }
-
-private:
-    std::vector<QByteArray> m_strings;
-    std::vector<char*> m_pointers;
-};
-
-CStringArray argumentVector(const QString& executable, const QStringList& arguments)
-{
-    CStringArray vector;
-    vector.append(QFile::encodeName(executable));
-    for (const QString& argument : arguments)
-        vector.append(argument.toUtf8());
-    return vector;
-}
-
-CStringArray environmentBlock(const QHash<QString, QString>& overrides, const QStringList& removed)
-{
-    QSet<QByteArray> replaced;
-    for (const QString& name : removed)
-        replaced.insert(name.toUtf8());
-    for (auto it = overrides.begin(); it != overrides.end(); ++it)
-        replaced.insert(it.key().toUtf8());
-
-    CStringArray block;
-    for (char** entry = environ; *entry; ++entry) {
-        const QByteArray text(*entry);
-        if (!replaced.contains(text.left(text.indexOf('=')))) block.append(text);
-    }
-    for (auto it = overrides.begin(); it != overrides.end(); ++it)
-        block.append(it.key().toUtf8() + '=' + it.value().toUtf8());
-    return block;
-}
-
 struct ChildPipes {
     Pipe input;
     Pipe output;
@@ -154,38 +50,9 @@ struct ChildPipes {
 pid_t spawn(const QString& executable, const QStringList& arguments, const QHash<QString, QString>& overrides,
     const QStringList& removed, const ChildPipes& pipes)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const auto actionsCleanup = qScopeGuard([&] { posix_spawn_file_actions_destroy(&actions); });
-    posix_spawn_file_actions_adddup2(&actions, pipes.input.readEnd.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipes.output.writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipes.error.writeEnd.get(), STDERR_FILENO);
-    // Descriptors the application itself inherited without close-on-exec stay out of the child too.
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-    // Own process group, so that ending a run reaches the grandchildren too; default signal dispositions
-    // and an empty mask, so that the child does not inherit our ignored SIGPIPE or a worker's blocked set.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    const auto attributesCleanup = qScopeGuard([&] { posix_spawnattr_destroy(&attributes); });
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    CStringArray argv = argumentVector(executable, arguments);
-    CStringArray envp = environmentBlock(overrides, removed);
-    const QByteArray path = QFile::encodeName(executable);
-    pid_t pid = 0;
-    if (const int error
-        = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), envp.data()))
-        throw ProcessRunnerError::launchFailed(executable, errorText(error));
-    return pid;
+    return ChildSpawn::spawn(executable, arguments, ChildSpawn::inheritedEnvironment(overrides, removed),
+        { pipes.input.readEnd.get(), pipes.output.writeEnd.get(), pipes.error.writeEnd.get() },
+        ChildSpawn::Detachment::processGroup);
 }
 
 int millisecondsUntil(Clock::time_point now, Clock::time_point when)

@@ -20,6 +20,8 @@ int openFlags(SQLiteDatabase::Access access)
         return SQLITE_OPEN_READONLY;
     case SQLiteDatabase::Access::readOnlyUri:
         return SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    case SQLiteDatabase::Access::readWrite:
+        return SQLITE_OPEN_READWRITE;
     }
     return SQLITE_OPEN_READONLY;
 }
@@ -74,6 +76,37 @@ std::optional<SQLiteDatabase> SQLiteDatabase::openReadOnly(const QString& path)
     }
     if (auto database = openImmutable(path)) return database;
     return open(path, Access::readOnly);
+}
+
+std::optional<SQLiteDatabase> SQLiteDatabase::openReadWrite(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &handle, openFlags(Access::readWrite), nullptr);
+    SQLiteDatabase database(handle);
+    if (opened != SQLITE_OK) return std::nullopt;
+    sqlite3_busy_timeout(handle, kBusyTimeoutMs);
+    return database;
+}
+
+void SQLiteDatabase::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_handle, milliseconds);
+}
+
+bool SQLiteDatabase::execute(const QString& sql)
+{
+    return sqlite3_exec(m_handle, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SQLiteDatabase::failedBusy() const
+{
+    const int code = sqlite3_errcode(m_handle) & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+qint64 SQLiteDatabase::changes() const
+{
+    return sqlite3_changes64(m_handle);
 }
 
 bool SQLiteDatabase::hasColumn(const QString& column, const QString& table) const

@@ -18,6 +18,7 @@ public:
     enum class Access {
         readOnly, // a plain path
         readOnlyUri, // a "file:" URI text
+        readWrite, // a plain path to an existing file
     };
 
     ~SQLiteDatabase();
@@ -33,6 +34,21 @@ public:
     // With a write-ahead log beside the file, a plain read-only open that sees the log, falling back to the
     // immutable open when the database stays locked; without one the immutable open first.
     static std::optional<SQLiteDatabase> openReadOnly(const QString& path);
+
+    // Opens an existing file for reading and writing: nothing is created, no URI is parsed and nothing is
+    // read yet, so a database that another program holds locked still opens. The busy timeout is the
+    // default two seconds until setBusyTimeout changes it.
+    static std::optional<SQLiteDatabase> openReadWrite(const QString& path);
+
+    // How long every statement, a transaction's start and its commit included, waits for another
+    // connection's lock before it fails.
+    void setBusyTimeout(int milliseconds);
+    // Runs statements without results ("BEGIN IMMEDIATE", "COMMIT"); false when any fails.
+    bool execute(const QString& sql);
+    // Whether the last failure on this connection was another connection's lock outlasting the timeout.
+    bool failedBusy() const;
+    // The rows changed by the last finished INSERT, UPDATE or DELETE of this connection.
+    qint64 changes() const;
 
     // Whether `table` has a column named exactly `column`; false when the table is missing or the query
     // fails. The table name is bound, never pasted into the statement.

@@ -29,6 +29,11 @@ bool SQLiteStatement::bindText(int index, const QString& text)
         == SQLITE_OK;
 }
 
+bool SQLiteStatement::bindInt64(int index, qint64 value)
+{
+    return sqlite3_bind_int64(m_statement, index, value) == SQLITE_OK;
+}
+
 SQLiteStatement::Step SQLiteStatement::step()
 {
     switch (sqlite3_step(m_statement)) {

@@ -23,6 +23,7 @@ public:
 
     // Binds a text parameter (1-based) as SQLite's own copy, so `text` may go right after.
     bool bindText(int index, const QString& text);
+    bool bindInt64(int index, qint64 value);
     Step step();
 
     // Column values of the current row (0-based). A NULL text is nothing; invalid UTF-8 is repaired.

@@ -15,7 +15,9 @@ char16_t codePointRank(char16_t unit)
     return unit;
 }
 
-bool precedesByCodePoint(const QString& a, const QString& b)
+} // namespace
+
+bool precedesByPath(const QString& a, const QString& b)
 {
     const auto [left, right] = std::mismatch(a.cbegin(), a.cend(), b.cbegin(), b.cend());
     if (right == b.cend()) return false;
@@ -23,11 +25,9 @@ bool precedesByCodePoint(const QString& a, const QString& b)
     return codePointRank(left->unicode()) < codePointRank(right->unicode());
 }
 
-} // namespace
-
 void sortByPath(QStringList& paths)
 {
-    std::stable_sort(paths.begin(), paths.end(), precedesByCodePoint);
+    std::stable_sort(paths.begin(), paths.end(), precedesByPath);
 }
 
 } // namespace vellumtide

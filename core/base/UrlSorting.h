@@ -8,4 +8,7 @@ namespace vellumtide {
 // of ("/a" < "/a/b" < "/a0"). Stable: equal paths keep their order.
 void sortByPath(QStringList& paths);
 
+// The order sortByPath sorts in: whether `a` comes before `b`.
+bool precedesByPath(const QString& a, const QString& b);
+
 } // namespace vellumtide

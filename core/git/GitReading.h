@@ -1,6 +1,7 @@
 #pragma once
 
 #include "git/GitDetails.h"
+#include "git/GitFacts.h"
 
 #include <QString>
 
@@ -8,7 +9,7 @@
 
 namespace vellumtide {
 
-// What reading one repository's state gave: the details git reported, or why git gave no answer.
+// What reading one repository's state gave: the details and facts git reported, or why git gave no answer.
 //
 // A failure means the state is unknown. It must never be treated as a safe state, and in particular not as
 // GitStatus::notARepo: a large dirty repository whose status run timed out would otherwise look like a plain
@@ -33,10 +34,27 @@ struct GitReading {
         bool operator==(const Failure&) const = default;
     };
 
-    std::variant<GitDetails, Failure> outcome;
+    struct Answer {
+        GitDetails details;
+        GitFacts facts;
+
+        bool operator==(const Answer&) const = default;
+    };
+
+    std::variant<Answer, Failure> outcome;
 
     // The details git reported (GitDetails::notARepo() outside any repository); null after a failure.
-    const GitDetails* details() const { return std::get_if<GitDetails>(&outcome); }
+    const GitDetails* details() const
+    {
+        const Answer* answer = std::get_if<Answer>(&outcome);
+        return answer ? &answer->details : nullptr;
+    }
+    // The facts beside them; null after a failure.
+    const GitFacts* facts() const
+    {
+        const Answer* answer = std::get_if<Answer>(&outcome);
+        return answer ? &answer->facts : nullptr;
+    }
     // Why git gave no answer; null when it did.
     const Failure* failure() const { return std::get_if<Failure>(&outcome); }
 

@@ -55,6 +55,10 @@ struct GitStatus {
 
     template <typename Case> bool is() const { return std::holds_alternative<Case>(value); }
     bool isDirty() const { return is<Dirty>(); }
+    // Dirty with no change counted: how a repository whose state git could not read is reported, so that it
+    // keeps everything of its own from being pre-selected or offered whole. Git itself never reports a
+    // dirty repository without a change.
+    bool isUnknown() const { return *this == dirty(0); }
 
     bool operator==(const GitStatus&) const = default;
 };

@@ -1,6 +1,10 @@
 #include "git/GitStatusReader.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -46,6 +50,14 @@ std::optional<int> aheadCount(const QString& entry)
     return std::nullopt;
 }
 
+// The subsection of a configuration key "SECTION.SUBSECTION.NAME" in `section`, which may hold dots itself.
+std::optional<QString> subsection(const QString& key, QStringView section)
+{
+    const qsizetype lastDot = key.lastIndexOf(QLatin1Char('.'));
+    if (!key.startsWith(section) || lastDot <= section.size()) return std::nullopt;
+    return key.mid(section.size(), lastDot - section.size());
+}
+
 QString trimmedOfBlanks(const QString& text)
 {
     qsizetype begin = 0;
@@ -58,34 +70,146 @@ QString trimmedOfBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-GitReading inspect(const QString& folder, std::stop_token stop, double timeout)
-{
-    ProcessResult status;
-    try {
-        status = GitClient::run(
-            { "status", "--porcelain=v2", "--branch", "-z" }, folder, std::nullopt, stop, timeout);
-    } catch (const ProcessRunnerError& error) {
-        const Reason reason = error.kind() == ProcessRunnerError::Kind::launchFailed ? Reason::launchFailed
-                                                                                     : Reason::timedOut;
-        return { GitReading::Failure { reason, error.message() } };
-    }
-    if (status.exitCode != 0) {
-        if (!mayLieInRepository(folder)) return { GitDetails::notARepo() };
-        return { GitReading::Failure { Reason::gitFailed,
-            QStringLiteral("git status exited with %1: %2")
-                .arg(status.exitCode)
-                .arg(status.errorText().trimmed()) } };
-    }
+// What the one listing of branches and tags says.
+struct RefListing {
+    QString localBranches;
+    QStringList tags;
+    // Committer date (seconds, as text) of each branch's commit, by full ref name and by commit.
+    QHash<QString, QString> dateByRef;
+    QHash<QString, QString> dateByCommit;
+};
 
-    const StatusSummary summary = parseStatus(status.standardOutput);
-    const std::optional<QString> remote = preferredRemote(folder, stop, timeout);
-    return { GitDetails {
-        decideStatus(summary, remote.has_value()),
-        summary.branch,
-        remote ? remoteURL(folder, *remote, stop, timeout) : std::nullopt,
-        lastCommitDate(folder, stop, timeout),
-        summary.changes,
-    } };
+const QStringList& refListingArguments()
+{
+    static const QStringList arguments { "for-each-ref",
+        QStringLiteral("--format=%(refname)%00%(refname:short)%00%(upstream)%00%(upstream:track)")
+            + QStringLiteral("%00%(objectname)%00%(committerdate:unix)"),
+        "refs/heads", "refs/tags" };
+    return arguments;
+}
+
+RefListing parseRefs(const QString& output)
+{
+    RefListing listing;
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split(QChar(u'\0'));
+        if (fields.size() != 6) continue;
+        if (fields[0].startsWith(QLatin1String("refs/tags/"))) {
+            listing.tags.append(fields[4]);
+            continue;
+        }
+        listing.localBranches += fields.mid(1, 3).join(QChar(u'\0')) + QLatin1Char('\n');
+        listing.dateByRef.insert(fields[0], fields[5]);
+        listing.dateByCommit.insert(fields[4], fields[5]);
+    }
+    return listing;
+}
+
+// The date of HEAD's commit: from the listing when a branch names it, else from one more run.
+std::optional<QDateTime> headDate(const QString& folder, const StatusSummary& summary,
+    const std::optional<RefListing>& refs, const std::stop_token& stop, double timeout,
+    const QStringList& filters)
+{
+    if (!summary.headCommit) return std::nullopt;
+    if (refs) {
+        const auto byRef
+            = refs->dateByRef.constFind(QLatin1String("refs/heads/") + summary.branch.value_or(QString()));
+        if (byRef != refs->dateByRef.cend()) return parseCommitDate(*byRef);
+        const auto byCommit = refs->dateByCommit.constFind(*summary.headCommit);
+        if (byCommit != refs->dateByCommit.cend()) return parseCommitDate(*byCommit);
+    }
+    const std::optional<ProcessResult> log
+        = GitClient::answer({ "log", "-1", "--format=%ct" }, folder, std::nullopt, stop, timeout, filters);
+    return log ? parseCommitDate(log->outputText()) : std::nullopt;
+}
+
+GitReading::Failure failureOf(const ProcessRunnerError& error)
+{
+    const Reason reason
+        = error.kind() == ProcessRunnerError::Kind::launchFailed ? Reason::launchFailed : Reason::timedOut;
+    return { reason, error.message() };
+}
+
+// The filter drivers the submodules' own configurations define, at any depth. A status run looks into each
+// submodule with a git of its own, which gets this run's options but reads the submodule's configuration.
+// Paths that .gitmodules names outside the folder are not followed.
+QStringList submoduleFilterDrivers(
+    const QString& folder, const std::stop_token& stop, double timeout, int depth = 0)
+{
+    constexpr int deepest = 8;
+    if (depth >= deepest || !QFileInfo::exists(folder + QLatin1String("/.gitmodules"))) return {};
+    const ProcessResult listing = GitClient::run(
+        { "config", "--file", ".gitmodules", "-z", "--get-regexp", "^submodule\\..*\\.path$" }, folder,
+        std::nullopt, stop, timeout);
+    QStringList names;
+    for (const auto& [key, path] :
+        GitClient::configEntries(listing.exitCode == 0 ? listing.standardOutput : QByteArray())) {
+        if (path.isEmpty() || QDir::isAbsolutePath(path)
+            || path.split(QLatin1Char('/')).contains(QLatin1String("..")))
+            continue;
+        const QString submodule = folder + QLatin1Char('/') + path;
+        if (!QFileInfo::exists(submodule + QLatin1String("/.git"))) continue;
+        const ProcessResult own
+            = GitClient::run(GitClient::configListingArguments(QStringLiteral("^filter\\.")), submodule,
+                std::nullopt, stop, timeout);
+        if (own.exitCode == 0)
+            names += GitClient::filterDrivers(GitClient::configEntries(own.standardOutput));
+        names += submoduleFilterDrivers(submodule, stop, timeout, depth + 1);
+    }
+    return names;
+}
+
+// Git failed in `folder`: no repository there, or one whose state is unknown.
+GitReading failedRun(const QString& folder, const QString& what, const ProcessResult& result)
+{
+    if (!mayLieInRepository(folder)) return { GitReading::Answer { GitDetails::notARepo(), {} } };
+    return { GitReading::Failure { Reason::gitFailed,
+        QStringLiteral("git %1 exited with %2: %3")
+            .arg(what)
+            .arg(result.exitCode)
+            .arg(result.errorText().trimmed()) } };
+}
+
+GitReading::Answer answerOf(const QList<GitClient::ConfigEntry>& config, const StatusSummary& summary,
+    const ProcessResult& status, const std::optional<RefListing>& refs, const std::optional<QDateTime>& date,
+    const QStringList& filters)
+{
+    const std::optional<QString> remote = preferredRemote(remoteNames(config));
+    return { GitDetails { decideStatus(summary, remote.has_value()), summary.branch,
+                 remote ? std::optional(remoteURL(config, *remote)) : std::nullopt, date, summary.changes },
+        GitFacts { summary.stashCount, refs ? std::optional(refs->localBranches) : std::nullopt,
+            refs ? refs->tags : QStringList {}, summary.headCommit, filters,
+            status.errorText().contains(QLatin1String("could not open directory")) } };
+}
+
+GitReading inspect(const QString& folder, const std::stop_token& stop, double timeout)
+{
+    try {
+        // The configuration comes first: the status run must already switch off its filter drivers.
+        const ProcessResult configuration
+            = GitClient::run(GitClient::configListingArguments(QStringLiteral("^(filter|remote|url)\\.")),
+                folder, std::nullopt, stop, timeout);
+        if (configuration.exitCode > 1) return failedRun(folder, QStringLiteral("config"), configuration);
+        const QList<GitClient::ConfigEntry> config = GitClient::configEntries(
+            configuration.exitCode == 0 ? configuration.standardOutput : QByteArray());
+        QStringList filters
+            = GitClient::filterDrivers(config) + submoduleFilterDrivers(folder, stop, timeout);
+        filters.removeDuplicates();
+
+        const ProcessResult status
+            = GitClient::run(statusArguments(), folder, std::nullopt, stop, timeout, filters);
+        if (status.exitCode != 0) return failedRun(folder, QStringLiteral("status"), status);
+
+        const std::optional<ProcessResult> listing
+            = GitClient::answer(refListingArguments(), folder, std::nullopt, stop, timeout, filters);
+        const std::optional<RefListing> refs
+            = listing ? std::optional(parseRefs(listing->outputText())) : std::nullopt;
+        const StatusSummary summary = parseStatus(status.standardOutput);
+        const std::optional<QDateTime> date = headDate(folder, summary, refs, stop, timeout, filters);
+        return { answerOf(config, summary, status, refs, date, filters) };
+    } catch (const ProcessRunnerError& error) {
+        return { failureOf(error) };
+    }
 }
 
 } // namespace
@@ -96,6 +220,13 @@ GitReading details(const QString& folder, std::stop_token stop, double timeout)
     if (stop.stop_requested())
         return { GitReading::Failure { Reason::cancelled, QStringLiteral("stopped before git answered") } };
     return inspection;
+}
+
+const QStringList& statusArguments()
+{
+    static const QStringList arguments { "status", "--porcelain=v2", "--branch", "--show-stash", "-z",
+        "--untracked-files=normal", "--ignore-submodules=none" };
+    return arguments;
 }
 
 StatusSummary parseStatus(const QByteArray& output)
@@ -111,6 +242,11 @@ StatusSummary parseStatus(const QByteArray& output)
             summary.hasUpstream = true;
         } else if (entry.startsWith(QLatin1String("# branch.ab "))) {
             summary.ahead = aheadCount(entry);
+        } else if (entry.startsWith(QLatin1String("# branch.oid "))) {
+            const QString commit = entry.mid(13);
+            summary.headCommit = commit == QLatin1String("(initial)") ? std::nullopt : std::optional(commit);
+        } else if (entry.startsWith(QLatin1String("# stash "))) {
+            summary.stashCount = entry.mid(8).toInt();
         } else if (!entry.startsWith(QLatin1Char('#'))) {
             const std::optional<GitChange> change = parseRecord(entry);
             if (!change) continue;
@@ -150,28 +286,44 @@ GitStatus decideStatus(const StatusSummary& summary, bool hasRemote)
     return GitStatus::noUpstream();
 }
 
-std::optional<QString> preferredRemote(const QString& remoteListing)
+std::optional<QString> preferredRemote(const QStringList& names)
+{
+    QStringList kept;
+    for (const QString& name : names)
+        if (const QString trimmed = trimmedOfBlanks(name); !trimmed.isEmpty()) kept.append(trimmed);
+    if (kept.contains(QLatin1String("origin"))) return QStringLiteral("origin");
+    return kept.isEmpty() ? std::nullopt : std::optional(kept.first());
+}
+
+QStringList remoteNames(const QList<GitClient::ConfigEntry>& config)
 {
     QStringList names;
-    for (const QString& line : remoteListing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (const QString name = trimmedOfBlanks(line); !name.isEmpty()) names.append(name);
-    if (names.contains(QLatin1String("origin"))) return QStringLiteral("origin");
-    return names.isEmpty() ? std::nullopt : std::optional(names.first());
+    for (const auto& [key, value] : config)
+        if (const std::optional<QString> name = subsection(key, u"remote."); name && !names.contains(*name))
+            names.append(*name);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-std::optional<QString> preferredRemote(const QString& folder, std::stop_token stop, double timeout)
+QString remoteURL(const QList<GitClient::ConfigEntry>& config, const QString& remote)
 {
-    const std::optional<ProcessResult> listing
-        = GitClient::answer({ "remote" }, folder, std::nullopt, std::move(stop), timeout);
-    return listing ? preferredRemote(listing->outputText()) : std::nullopt;
-}
+    const QString urlKey = QLatin1String("remote.") + remote + QLatin1String(".url");
+    const auto configured = std::find_if(config.cbegin(), config.cend(),
+        [&urlKey](const GitClient::ConfigEntry& entry) { return entry.first == urlKey; });
+    const QString url = configured != config.cend() ? configured->second : remote;
 
-std::optional<QString> remoteURL(
-    const QString& folder, const QString& remote, std::stop_token stop, double timeout)
-{
-    const std::optional<ProcessResult> url
-        = GitClient::answer({ "remote", "get-url", remote }, folder, std::nullopt, std::move(stop), timeout);
-    return url ? std::optional(url->outputText().trimmed()) : std::nullopt;
+    // Of the rewrites whose prefix the URL starts with, the longest wins; of equal ones, the first.
+    qsizetype longest = 0;
+    QString rewritten = url;
+    for (const auto& [key, prefix] : config) {
+        if (!key.endsWith(QLatin1String(".insteadof")) || prefix.size() <= longest || !url.startsWith(prefix))
+            continue;
+        if (const std::optional<QString> base = subsection(key, u"url.")) {
+            longest = prefix.size();
+            rewritten = *base + url.mid(prefix.size());
+        }
+    }
+    return rewritten;
 }
 
 std::optional<QDateTime> parseCommitDate(const QString& output)
@@ -180,13 +332,6 @@ std::optional<QDateTime> parseCommitDate(const QString& output)
     const double seconds = output.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(seconds)) return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000), Qt::UTC);
-}
-
-std::optional<QDateTime> lastCommitDate(const QString& folder, std::stop_token stop, double timeout)
-{
-    const std::optional<ProcessResult> log
-        = GitClient::answer({ "log", "-1", "--format=%ct" }, folder, std::nullopt, std::move(stop), timeout);
-    return log ? parseCommitDate(log->outputText()) : std::nullopt;
 }
 
 } // namespace vellumtide::GitStatusReader

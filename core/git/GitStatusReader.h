@@ -15,7 +15,7 @@
 
 namespace vellumtide::GitStatusReader {
 
-// What one `git status --porcelain=v2 --branch -z` output says.
+// What one `git status --porcelain=v2 --branch --show-stash -z` output says.
 struct StatusSummary {
     // In git's order, at most GitDetails::maxChanges of them.
     QList<GitChange> changes;
@@ -25,23 +25,33 @@ struct StatusSummary {
     bool hasUpstream = false;
     // Commits the branch has that its upstream lacks; absent when git gave no ahead/behind line.
     std::optional<int> ahead;
+    // Entries in the stash; git prints the count only when there are some.
+    int stashCount = 0;
+    // HEAD's commit; absent before the first commit.
+    std::optional<QString> headCommit;
 
     bool operator==(const StatusSummary&) const = default;
 };
 
-// Reads the state of the repository that `folder` lies in: at most four git runs, one after the other
-// (status, remote list, the chosen remote's URL, the last commit's date), each limited to `timeout`.
+// The status run's arguments. Untracked files and submodules are asked for whatever the configuration says,
+// so that no setting of the repository or the user hides work from the scan.
+const QStringList& statusArguments();
+
+// Reads the state of the repository that `folder` lies in, one git run after the other, each limited to
+// `timeout`: its configuration (filter drivers, remotes and URL rewrites), its status, and one listing of
+// its branches and tags; a detached head that no branch names costs one more run for its date.
 //
 // Never throws. When the status run cannot give an answer (git missing, timed out, stopped, or failing in a
 // folder that lies in a repository) the result is a Failure, which callers must treat as "state unknown",
 // never as safe. GitDetails::notARepo() comes back only when git failed in a folder with no ".git" in it or
-// above it. Failures of the later runs only leave their own field absent. A stop on `stop` at any point
-// gives a `cancelled` failure.
+// above it. A failed listing only leaves its facts absent. A stop on `stop` at any point gives a `cancelled`
+// failure.
 GitReading details(
     const QString& folder, std::stop_token stop = {}, double timeout = GitClient::defaultTimeout);
 
-// Parses status output (NUL-separated entries) into changes, branch, upstream flag and ahead count.
-// The entry after a rename record is the file's earlier path and is never taken as a change of its own.
+// Parses status output (NUL-separated entries) into changes, branch, upstream flag, ahead count, stash count
+// and HEAD's commit. The entry after a rename record is the file's earlier path and is never taken as a
+// change of its own.
 StatusSummary parseStatus(const QByteArray& output);
 
 // One change record ("1 ", "2 ", "u ", "? ") to a change; any other entry, or a record missing its path,
@@ -52,18 +62,18 @@ std::optional<GitChange> parseRecord(const QString& entry);
 // a branch that is only behind its upstream is fully synced.
 GitStatus decideStatus(const StatusSummary& summary, bool hasRemote);
 
-// The remote to show, from `git remote` output: "origin" when listed, else the first, else nothing.
-std::optional<QString> preferredRemote(const QString& remoteListing);
-// Runs `git remote` in `folder` and picks from it; nothing when git fails.
-std::optional<QString> preferredRemote(const QString& folder, std::stop_token stop, double timeout);
+// The remote to show of `names` (trimmed of spaces and tabs, blank ones dropped): "origin" when listed,
+// else the first, else nothing.
+std::optional<QString> preferredRemote(const QStringList& names);
 
-// The configured URL of `remote`, trimmed (kept even when that leaves it empty); nothing when git fails.
-std::optional<QString> remoteURL(
-    const QString& folder, const QString& remote, std::stop_token stop, double timeout);
+// The remotes the configuration entries define, sorted as `git remote` lists them.
+QStringList remoteNames(const QList<GitClient::ConfigEntry>& config);
 
-// The instant that `git log -1 --format=%ct` output names (seconds since 1970, fractions allowed), in UTC.
+// The URL git fetches `remote` from: its first configured URL (its name when it has none), rewritten by the
+// longest matching url.BASE.insteadOf prefix.
+QString remoteURL(const QList<GitClient::ConfigEntry>& config, const QString& remote);
+
+// The instant that seconds since 1970 written as text name (fractions allowed), in UTC.
 std::optional<QDateTime> parseCommitDate(const QString& output);
-// The date of the last commit in `folder`; nothing without commits or when git fails.
-std::optional<QDateTime> lastCommitDate(const QString& folder, std::stop_token stop, double timeout);
 
 } // namespace vellumtide::GitStatusReader

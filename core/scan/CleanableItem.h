@@ -22,6 +22,8 @@ struct CleanableItem {
     CleanConfidence confidence = CleanConfidence::caution;
     // Which folder the scan found at `url`, so a folder put there since is never moved in its place.
     std::optional<FileIdentity> identity = std::nullopt;
+    // The folder, or one directly inside it, is a repository's working tree: work of its own may live there.
+    bool holdsRepository = false;
 
     bool operator==(const CleanableItem&) const = default;
 };

@@ -1,57 +1,32 @@
 #include "scan/ProjectExaminer.h"
 
 #include "base/UrlSorting.h"
-#include "git/GitClient.h"
 #include "git/GitIgnoreEvaluator.h"
 #include "git/GitStatusReader.h"
 #include "scan/Classifier.h"
+#include "scan/DirectoryReader.h"
 #include "scan/ScanEngine.h"
 
-#include <algorithm>
+#include <QFile>
+
 #include <charconv>
 #include <optional>
+#include <sys/stat.h>
 
 namespace vellumtide::ProjectExaminer {
 
 namespace {
 
-// What git says about a repository's stashes and branches; the same for every project of the group.
-struct RepositoryListings {
-    std::optional<QString> stashList;
-    std::optional<QString> localBranches;
-};
-
-const QStringList& branchListingArguments()
+// What git told of the group's repository; notARepo details and no facts for a group without one.
+GitReading readRepository(const RepoGroup& group, const ScanContext& context)
 {
-    static const QStringList arguments { QStringLiteral("for-each-ref"),
-        QStringLiteral("--format=%(refname:short)%00%(upstream)%00%(upstream:track)"),
-        QStringLiteral("refs/heads") };
-    return arguments;
-}
-
-// The output of a git run that exited 0; nothing when it failed, timed out or was stopped.
-std::optional<QString> outputOfSuccess(
-    const QStringList& arguments, const QString& folder, const ScanContext& context)
-{
-    try {
-        const ProcessResult result
-            = GitClient::run(arguments, folder, std::nullopt, context.stop, context.gitTimeout);
-        if (result.exitCode == 0 && !context.stop.stop_requested()) return result.outputText();
-    } catch (const ProcessRunnerError&) {
-    }
-    return std::nullopt;
-}
-
-GitDetails readDetails(const RepoGroup& group, const ScanContext& context)
-{
-    if (!group.repoURL) return GitDetails::notARepo();
-    const GitReading inspection = GitStatusReader::details(*group.repoURL, context.stop, context.gitTimeout);
-    if (const GitDetails* details = inspection.details()) return *details;
-    return unreadableDetails();
+    if (!group.repoURL) return { GitReading::Answer { GitDetails::notARepo(), {} } };
+    return GitStatusReader::details(*group.repoURL, context.stop, context.gitTimeout);
 }
 
 QSet<QString> ignoredCandidates(const RepoGroup& group,
-    const QHash<QUuid, QSet<QString>>& candidatesByProject, const ScanContext& context)
+    const QHash<QUuid, QSet<QString>>& candidatesByProject, const QStringList& filterDrivers,
+    const ScanContext& context)
 {
     if (!group.repoURL) return {};
     QStringList candidates;
@@ -60,22 +35,38 @@ QSet<QString> ignoredCandidates(const RepoGroup& group,
         if (found != candidatesByProject.cend())
             candidates.append(QStringList(found->cbegin(), found->cend()));
     }
-    return GitIgnoreEvaluator::checkIgnore(candidates, *group.repoURL, context.stop, context.gitTimeout);
+    return GitIgnoreEvaluator::checkIgnore(
+        candidates, *group.repoURL, context.stop, context.gitTimeout, filterDrivers);
 }
 
-// Stashes and branches matter only to the whole-project offer, so they are listed only where it is
-// possible: a fully synced repository that has a project at its root.
-RepositoryListings listStashesAndBranches(
-    const RepoGroup& group, const GitDetails& details, const ScanContext& context)
+// Whether `folder` or one of its direct subfolders is the working tree of a repository (vendor/other/.git):
+// work of its own may live there, so the folder must not be pre-selected. Deeper ones are left to the
+// whole-project test, which looks everywhere.
+bool holdsRepository(const QString& folder, const DirectoryOpener& opener)
 {
-    if (!group.repoURL || !details.status.is<GitStatus::FullySynced>()) return {};
-    if (std::none_of(group.projects.cbegin(), group.projects.cend(), std::mem_fn(&Project::isRepositoryRoot)))
-        return {};
-    RepositoryListings listings;
-    listings.stashList
-        = outputOfSuccess({ QStringLiteral("stash"), QStringLiteral("list") }, *group.repoURL, context);
-    listings.localBranches = outputOfSuccess(branchListingArguments(), *group.repoURL, context);
-    return listings;
+    const auto isWorkingTree = [](const QString& path) {
+        struct stat info { };
+        return ::lstat(QFile::encodeName(path + QLatin1String("/.git")).constData(), &info) == 0;
+    };
+    DirectoryReader reader = DirectoryReader::open(folder, opener);
+    for (const DirectoryEntry& entry : reader.entries()) {
+        if (entry.rawName == ".git") return true;
+        const std::optional<QString> name = entry.name();
+        if (name && entry.type == DirectoryEntry::Type::directory
+            && isWorkingTree(folder + QLatin1Char('/') + *name))
+            return true;
+    }
+    return false;
+}
+
+// Items that would be pre-selected but hold a repository are only offered with caution.
+void cautionWhereRepositoriesAre(QList<CleanableItem>& items, const DirectoryOpener& opener)
+{
+    for (CleanableItem& item : items) {
+        if (item.confidence != CleanConfidence::safe || !holdsRepository(item.url, opener)) continue;
+        item.confidence = CleanConfidence::caution;
+        item.holdsRepository = true;
+    }
 }
 
 QStringList sortedByPath(const QSet<QString>& paths)
@@ -83,23 +74,6 @@ QStringList sortedByPath(const QSet<QString>& paths)
     QStringList list(paths.cbegin(), paths.cend());
     sortByPath(list);
     return list;
-}
-
-bool nestedRootsAreSynced(const Project& project, const QList<ProjectFindings>& among)
-{
-    const QString inside = project.url + QLatin1Char('/');
-    return std::all_of(among.cbegin(), among.cend(), [&inside](const ProjectFindings& other) {
-        return !other.project.url.startsWith(inside) || !other.project.isRepositoryRoot()
-            || other.details.status.is<GitStatus::FullySynced>();
-    });
-}
-
-bool allBranchesPushed(const QString& listing)
-{
-    const QStringList lines = listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return !lines.isEmpty() && std::all_of(lines.cbegin(), lines.cend(), [](const QString& line) {
-        return isBranchPushed(line);
-    });
 }
 
 // A whole number as git writes one, optionally signed; nothing for anything else, or one too large.
@@ -125,20 +99,23 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
     const ScanContext& context)
 {
     if (context.stop.stop_requested()) return {};
-    const GitDetails details = readDetails(group, context);
+    const GitReading reading = readRepository(group, context);
+    const GitDetails details = reading.details() ? *reading.details() : unreadableDetails();
+    const std::optional<GitFacts> facts
+        = group.repoURL && reading.facts() ? std::optional(*reading.facts()) : std::nullopt;
     for (const Project& project : group.projects)
         context.sink(ScanEvents::GitStatusUpdated { project.id, details });
 
-    const QSet<QString> ignored = ignoredCandidates(group, candidatesByProject, context);
-    const RepositoryListings listings = listStashesAndBranches(group, details, context);
+    const QSet<QString> ignored = ignoredCandidates(
+        group, candidatesByProject, facts ? facts->filterDrivers : QStringList {}, context);
     QList<ProjectFindings> inspections;
     for (const Project& project : group.projects) {
         if (context.stop.stop_requested()) return {};
         const QStringList candidates = sortedByPath(candidatesByProject.value(project.id));
         QList<CleanableItem> items = Classifier::classify(
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
-        inspections.append(
-            { project, details, std::move(items), listings.stashList, listings.localBranches });
+        if (group.repoURL) cautionWhereRepositoriesAre(items, context.opener);
+        inspections.append({ project, details, std::move(items), facts });
     }
     return inspections;
 }
@@ -153,22 +130,11 @@ void report(
     ScanEngine::measureSizes(items, context);
 }
 
-bool mayOfferWholeProject(
-    const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context)
-{
-    const Project& project = inspection.project;
-    if (!inspection.details.status.is<GitStatus::FullySynced>() || !project.isRepositoryRoot()) return false;
-    if (!inspection.stashList || !inspection.stashList->isEmpty() || !inspection.localBranches) return false;
-    if (!nestedRootsAreSynced(project, among) || !allBranchesPushed(*inspection.localBranches)) return false;
-    const std::optional<QStringList> ignored
-        = GitIgnoreEvaluator::ignoredFolders(project.url, context.stop, context.gitTimeout);
-    return ignored && ignored->isEmpty();
-}
-
 bool isBranchPushed(QStringView line)
 {
     const QList<QStringView> fields = line.split(QChar(u'\0'));
-    if (fields.size() != 3 || fields[0].isEmpty() || fields[1].isEmpty()) return false;
+    // Only a remote-tracking branch is somewhere else: an upstream that is a local branch is not.
+    if (fields.size() != 3 || fields[0].isEmpty() || !fields[1].startsWith(u"refs/remotes/")) return false;
     const QStringView track = fields[2];
     if (track.isEmpty()) return true;
     const QStringView behindPrefix = u"[behind ";
@@ -181,7 +147,7 @@ bool isBranchPushed(QStringView line)
 GitDetails unreadableDetails()
 {
     GitDetails details;
-    details.status = GitStatus::dirty(0);
+    details.status = GitStatus::dirty(0); // GitStatus::isUnknown()
     return details;
 }
 

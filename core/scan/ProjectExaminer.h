@@ -12,15 +12,19 @@
 #include <QStringView>
 #include <QUuid>
 
+#include <optional>
+#include <stop_token>
+
 namespace vellumtide {
 
-// The work of a scan's two phases: inspecting one repository group, then reporting one project.
+// The work of a scan after its walk: inspecting one repository group, then reporting each of its projects.
 namespace ProjectExaminer {
 
-// Phase A for one group: reads the repository's git state once, sends GitStatusUpdated for each project
-// of the group (all with the same details), asks git once which candidates it ignores, lists stashes and
-// local branches when the repository is fully synced and one of the projects is its root, and
-// classifies each project's candidates (sorted by path). One inspection per project, in group order;
+// For one group: reads the repository's git state once (details, stashes, branches, tags; see
+// GitStatusReader::details), sends GitStatusUpdated for each project of the group (all with the same
+// details), asks git once which candidates it ignores, and classifies each project's candidates (sorted by path); in a repository, an item that would be safe but
+// holds a repository of its own (in it or a direct subfolder) is only caution, so that it is not
+// pre-selected. One inspection per project, in group order;
 // an empty list when the scan is stopped before the last project is classified (no git runs when it
 // was stopped before the call). A group without a repository runs no git at all.
 //
@@ -30,18 +34,35 @@ namespace ProjectExaminer {
 QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<QString>>& candidatesByProject,
     const ScanContext& context);
 
-// Phase B for one project: decides whether the whole project may be offered for removal (see
+// For one project: decides whether the whole project may be offered for removal (see
 // mayOfferWholeProject), sends ItemsClassified (also with no item), then measures every item, the
 // whole-project item included. `among` is every inspection of the scan. Does nothing once stopped.
 void report(
     const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);
 
-// The whole project is offered as re-clonable only when it is its repository's root, the repository is
-// fully synced, nothing is stashed, every local branch has an upstream and nothing unpushed, every
-// repository root nested in its folder is fully synced, and git ignores nothing in the folder outside
-// folders the artifact catalog knows. The last test (a git run) is made only when all others hold.
+// The whole project is offered as re-clonable only when nothing in it exists only on this disk: it is its
+// repository's root, the repository is fully synced, nothing is stashed, git could read every folder, every
+// local branch has an upstream among the remote-tracking branches and nothing unpushed, every repository
+// root nested in its folder (`among`) is fully synced, and git ignores nothing in the folder outside
+// folders the artifact catalog knows. Then, on the disk: every tag and every other worktree's commit is on
+// a remote-tracking branch, other worktrees have no changes, no file git was told to overlook
+// (skip-worktree, assume-unchanged) differs from the index, and every repository anywhere inside (catalog
+// and ignored folders, submodules included) holds no work of its own. The git runs are made only when
+// the tests before them hold.
 bool mayOfferWholeProject(
     const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);
+
+// Why mayOfferWholeProject says no, in words that complete "No longer re-clonable: "; nothing when it
+// says yes.
+std::optional<QString> wholeProjectBlocker(
+    const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);
+
+// Makes the whole-project test again, from nothing, for the project folder at `projectURL`: right before a
+// whole project goes to the Trash, since work may have appeared in it since the scan. Nothing when the
+// test still holds; otherwise the line that says why, such as "No longer re-clonable: it has uncommitted
+// changes". Blocks while git runs; never call it on the main thread.
+std::optional<QString> recheckWholeProject(const QString& projectURL, std::stop_token stop = {},
+    double gitTimeout = GitClient::defaultTimeout, const DirectoryOpener& opener = {});
 
 // Whether one line of the branch listing (name NUL upstream NUL track, no line break) has nothing
 // unpushed: it has exactly three fields, a name, an upstream, and a track that is empty or says only

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "git/GitDetails.h"
+#include "git/GitFacts.h"
 #include "scan/CleanableItem.h"
 #include "scan/Project.h"
 
 #include <QList>
-#include <QString>
 
 #include <optional>
 
@@ -18,12 +18,9 @@ struct ProjectFindings {
     GitDetails details;
     // Sorted by name.
     QList<CleanableItem> items;
-    // `git stash list` output of the repository root; absent unless it ran and exited 0 (it runs only
-    // for a fully synced repository with a project at its root).
-    std::optional<QString> stashList;
-    // The repository's local branches, one line each: name NUL upstream NUL tracking summary; absent
-    // unless the listing ran and exited 0 (under the same condition as `stashList`).
-    std::optional<QString> localBranches;
+    // The rest of what git told of the repository (stashes, branches, tags, filter drivers); absent for a
+    // project in no repository and when git could not read the repository.
+    std::optional<GitFacts> facts;
 
     bool operator==(const ProjectFindings&) const = default;
 };

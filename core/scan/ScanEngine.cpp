@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <sched.h>
 #include <sys/resource.h>
@@ -104,28 +105,116 @@ void forEachConcurrently(qsizetype count, int width, const std::stop_token& stop
     drain();
 }
 
-QList<ProjectFindings> inspectAll(const QList<RepoGroup>& groups,
-    const QHash<QUuid, QSet<QString>>& candidatesByProject, const ScanContext& context, int width)
-{
-    std::mutex collecting;
-    QList<ProjectFindings> inspections; // in the order the groups finish
-    forEachConcurrently(groups.size(), width, context.stop, [&](qsizetype index) {
-        QList<ProjectFindings> found = ProjectExaminer::inspect(groups[index], candidatesByProject, context);
-        std::lock_guard lock(collecting);
-        inspections.append(std::move(found));
-    });
-    return inspections;
-}
+// Inspects every repository group and reports each project as soon as its group's facts are in, at most
+// `width` inspections and reports at a time, reports first so that items reach the user early. A project
+// that may be offered whole waits for the groups of the repositories inside its folder, so that its test
+// sees all of them.
+class Pipeline {
+public:
+    Pipeline(const QList<RepoGroup>& groups, const QHash<QUuid, QSet<QString>>& candidatesByProject,
+        const ScanContext& context)
+        : m_groups(groups)
+        , m_candidatesByProject(candidatesByProject)
+        , m_context(context)
+        , m_inspected(groups.size(), false)
+    {
+    }
+
+    void run(int width)
+    {
+        forEachConcurrently(std::min<qsizetype>(width, m_groups.size()), width, m_context.stop,
+            [this](qsizetype) { work(); });
+    }
+
+private:
+    void work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, m_context.stop, [this] { return hasWork() || isFinished(); });
+            if (m_context.stop.stop_requested() || isFinished()) return;
+            if (std::optional<ProjectFindings> ready = takeReadyReport()) {
+                const QList<ProjectFindings> among
+                    = looksInside(*ready) ? m_inspections : QList<ProjectFindings> {};
+                lock.unlock();
+                ProjectExaminer::report(*ready, among, m_context);
+                lock.lock();
+                --m_reporting;
+            } else {
+                const qsizetype index = m_nextGroup++;
+                ++m_inspecting;
+                lock.unlock();
+                const QList<ProjectFindings> found
+                    = ProjectExaminer::inspect(m_groups[index], m_candidatesByProject, m_context);
+                lock.lock();
+                --m_inspecting;
+                m_inspected[index] = true;
+                m_inspections.append(found);
+                m_waiting.append(found);
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    bool hasWork() const
+    {
+        return m_nextGroup < m_groups.size()
+            || std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+                [this](const ProjectFindings& findings) { return isReady(findings); });
+    }
+    bool isFinished() const
+    {
+        return m_nextGroup == m_groups.size() && m_inspecting == 0 && m_waiting.isEmpty() && m_reporting == 0;
+    }
+
+    // Only a fully synced repository root can be offered whole, and only its test looks at the repositories
+    // inside its folder.
+    static bool looksInside(const ProjectFindings& findings)
+    {
+        return findings.project.isRepositoryRoot() && findings.details.status.is<GitStatus::FullySynced>();
+    }
+
+    bool isReady(const ProjectFindings& findings) const
+    {
+        if (!looksInside(findings)) return true;
+        const QString inside = findings.project.url + QLatin1Char('/');
+        for (qsizetype index = 0; index < m_groups.size(); ++index)
+            if (!m_inspected[index] && m_groups[index].repoURL && m_groups[index].repoURL->startsWith(inside))
+                return false;
+        return true;
+    }
+
+    std::optional<ProjectFindings> takeReadyReport()
+    {
+        for (qsizetype index = 0; index < m_waiting.size(); ++index) {
+            if (!isReady(m_waiting[index])) continue;
+            ++m_reporting;
+            return m_waiting.takeAt(index);
+        }
+        return std::nullopt;
+    }
+
+    const QList<RepoGroup>& m_groups;
+    const QHash<QUuid, QSet<QString>>& m_candidatesByProject;
+    const ScanContext& m_context;
+
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    std::vector<bool> m_inspected;
+    qsizetype m_nextGroup = 0;
+    int m_inspecting = 0;
+    int m_reporting = 0;
+    // Every inspection so far, and those whose report has not started.
+    QList<ProjectFindings> m_inspections;
+    QList<ProjectFindings> m_waiting;
+};
 
 void runScan(const QString& root, const ScanOptions& options, const ScanContext& context, int width)
 {
     DirectoryWalker walker(root, options, context.sink, context.opener);
     if (const std::optional<DirectoryWalker::WalkResult> walk = walker.run(context.stop)) {
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);
-        const QList<ProjectFindings> inspections
-            = inspectAll(groups, walk->candidatesByProject, context, width);
-        forEachConcurrently(inspections.size(), width, context.stop,
-            [&](qsizetype index) { ProjectExaminer::report(inspections[index], inspections, context); });
+        Pipeline(groups, walk->candidatesByProject, context).run(width);
     }
     context.sink(ScanEvents::ScanCompleted {});
 }

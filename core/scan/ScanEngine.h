@@ -15,16 +15,15 @@ namespace vellumtide {
 struct ScanOptions;
 
 // Turns "scan this folder" into a stream of events: the walk (progress, projects as they are found),
-// then, per repository, the git state of its projects (phase A), then per project its items and
-// their sizes (phase B), and always a final ScanCompleted.
+// then, per repository, the git state of its projects, and per project, as soon as its repository's
+// state is in, its items and their sizes, and always a final ScanCompleted.
 //
 // Order of events, which consumers rely on:
 // 1. Progress and ProjectDiscovered, in walk order;
-// 2. GitStatusUpdated for every project, all of them before any ItemsClassified;
-// 3. per project, ItemsClassified and then the SizeUpdated of its items (at most one per item);
-//    projects interleave;
-// 4. ScanCompleted, exactly once, also after cancel(); nothing follows it.
-// Order between repositories, and between projects of phase B, carries no meaning.
+// 2. per project, GitStatusUpdated, then ItemsClassified, then the SizeUpdated of its items (at most one
+//    per item); repositories and projects interleave;
+// 3. ScanCompleted, exactly once, also after cancel(); nothing follows it.
+// Order between repositories, and between projects, carries no meaning.
 namespace ScanEngine {
 
 // One running scan. The scan runs on threads of its own. cancel() makes it stop promptly (running git

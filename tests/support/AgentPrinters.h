@@ -2,6 +2,10 @@
 
 #include "agents/AgentSession.h"
 #include "agents/AgentWorkspace.h"
+#include "agents/RelinkReport.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <ostream>
 
@@ -30,6 +34,11 @@ inline void PrintTo(const AgentWorkspace& w, std::ostream* os)
     *os << '{' << toString(w.agent).toStdString() << ' ' << w.folder.toStdString()
         << " used=" << describe(w.lastUsedAt) << ' ' << w.appName.toStdString() << ' ' << w.appBundleID.toStdString()
         << '}';
+}
+
+inline void PrintTo(const RelinkReport& r, std::ostream* os)
+{
+    *os << QJsonDocument(r.toJson()).toJson(QJsonDocument::Compact).toStdString();
 }
 
 } // namespace vellumtide

@@ -38,12 +38,18 @@ void writeFile(const QString& path, const QByteArray& contents)
 QString writeBundle(
     const QString& folder, const QString& name, const QString& bundleIdentifier, PlistFormat format)
 {
+    return writeInfoPlist(QDir(folder).filePath(name),
+        { { "CFBundleIdentifier", bundleIdentifier }, { "CFBundleName", name } }, format);
+}
+
+QString writeInfoPlist(
+    const QString& bundle, const QList<std::pair<QString, QString>>& strings, PlistFormat format)
+{
     plist_t root = plist_new_dict();
-    plist_dict_set_item(root, "CFBundleIdentifier", plist_new_string(bundleIdentifier.toUtf8().constData()));
-    plist_dict_set_item(root, "CFBundleName", plist_new_string(name.toUtf8().constData()));
+    for (const auto& [key, value] : strings)
+        plist_dict_set_item(root, key.toUtf8().constData(), plist_new_string(value.toUtf8().constData()));
     const QByteArray bytes = encode(root, format);
     plist_free(root);
-    const QString bundle = QDir(folder).filePath(name);
     writeFile(bundle + QStringLiteral("/Contents/Info.plist"), bytes);
     return bundle;
 }

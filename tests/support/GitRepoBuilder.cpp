@@ -48,11 +48,16 @@ GitRepoBuilder::GitRepoBuilder()
 }
 
 GitRepoBuilder::GitRepoBuilder(std::shared_ptr<Shared> shared, QString path)
-    : m_shared(std::move(shared))
-    , m_path(std::move(path))
+    : GitRepoBuilder(std::move(shared), std::move(path), Existing {})
 {
     makeFolder(m_path);
     git({ "init", "--quiet" });
+}
+
+GitRepoBuilder::GitRepoBuilder(std::shared_ptr<Shared> shared, QString path, Existing)
+    : m_shared(std::move(shared))
+    , m_path(std::move(path))
+{
 }
 
 QString GitRepoBuilder::filePath(const QString& relativePath) const
@@ -138,6 +143,18 @@ GitRepoBuilder& GitRepoBuilder::resetHard(const QString& revision)
     return *this;
 }
 
+GitRepoBuilder& GitRepoBuilder::tag(const QString& name)
+{
+    git({ "tag", name });
+    return *this;
+}
+
+GitRepoBuilder& GitRepoBuilder::config(const QString& key, const QString& value)
+{
+    git({ "config", key, value });
+    return *this;
+}
+
 QString GitRepoBuilder::addBareRemote(const QString& name)
 {
     const QString remote = QDir(m_shared->root.filePath("remotes")).filePath(name + ".git");
@@ -168,6 +185,17 @@ GitRepoBuilder& GitRepoBuilder::deleteRemoteBranch(const QString& branch, const 
 GitRepoBuilder GitRepoBuilder::nested(const QString& relativePath) const
 {
     return GitRepoBuilder(m_shared, filePath(relativePath));
+}
+
+GitRepoBuilder GitRepoBuilder::sibling(const QString& name) const
+{
+    return GitRepoBuilder(m_shared, m_shared->root.filePath(name));
+}
+
+GitRepoBuilder GitRepoBuilder::addSubmodule(const QString& url, const QString& relativePath)
+{
+    git({ "-c", "protocol.file.allow=always", "submodule", "add", "--quiet", url, relativePath });
+    return GitRepoBuilder(m_shared, filePath(relativePath), Existing {});
 }
 
 ProcessResult GitRepoBuilder::git(const QStringList& arguments) const

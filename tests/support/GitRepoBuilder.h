@@ -56,6 +56,10 @@ public:
     // Stashes the working tree's changes, untracked files included.
     GitRepoBuilder& stash();
     GitRepoBuilder& resetHard(const QString& revision);
+    // A lightweight tag on HEAD.
+    GitRepoBuilder& tag(const QString& name);
+    // Sets `key` in the repository's own configuration.
+    GitRepoBuilder& config(const QString& key, const QString& value);
 
     // Remotes. addBareRemote() creates an empty bare repository at <tmp>/remotes/<name>.git, adds it as the
     // remote `name` and returns its path; addRemote() only records a URL.
@@ -69,6 +73,11 @@ public:
     // A new repository at `relativePath` inside this one (created when missing), sharing the temporary
     // folder.
     GitRepoBuilder nested(const QString& relativePath) const;
+    // A new repository in the temporary folder beside this one, sharing it: the source of a submodule, say.
+    GitRepoBuilder sibling(const QString& name) const;
+    // Adds `url` as a submodule at `relativePath` (cloned over the local file transport) and stages it;
+    // returns the submodule's working tree.
+    GitRepoBuilder addSubmodule(const QString& url, const QString& relativePath);
 
     // Any git command in the repository, run like the builder's own; throws when git exits non-zero.
     ProcessResult git(const QStringList& arguments) const;
@@ -77,7 +86,9 @@ public:
 
 private:
     struct Shared;
+    struct Existing { };
     GitRepoBuilder(std::shared_ptr<Shared> shared, QString path);
+    GitRepoBuilder(std::shared_ptr<Shared> shared, QString path, Existing);
 
     std::shared_ptr<Shared> m_shared;
     QString m_path;

@@ -52,6 +52,24 @@ bool SQLiteFixture::exec(const QString& sql, const QVariantList& parameters)
     return ok;
 }
 
+QStringList SQLiteFixture::rows(const QString& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK)
+        << sql.toStdString() << ": " << sqlite3_errmsg(m_handle);
+    QStringList rows;
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        QStringList columns;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+            columns.append(text ? QString::fromUtf8(text) : QStringLiteral("NULL"));
+        }
+        rows.append(columns.join(QLatin1Char('|')));
+    }
+    sqlite3_finalize(statement);
+    return rows;
+}
+
 void createCodexThreads(SQLiteFixture& database, CodexSchema schema)
 {
     QString sql = QStringLiteral("CREATE TABLE threads (id TEXT, cwd TEXT, title TEXT, updated_at INTEGER, archived INTEGER");

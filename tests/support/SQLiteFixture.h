@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -21,6 +22,8 @@ public:
     // Runs one statement with positional parameters: strings bind as text, integers as integers, a null
     // QVariant as NULL. Returns false (and fails the test) when it does not run to completion.
     bool exec(const QString& sql, const QVariantList& parameters = {});
+    // Every row of a query, its columns joined by '|' (NULL as "NULL"), so that rows compare by content.
+    QStringList rows(const QString& sql);
 
 private:
     sqlite3* m_handle = nullptr;

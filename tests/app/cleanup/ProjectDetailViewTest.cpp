@@ -149,6 +149,23 @@ TEST_F(ProjectDetailViewTest, UncommittedChangesShowTheCardAndPreselectNothing)
     EXPECT_EQ(child<LineLabel>(*view->gitLine()->entries().at(0), QString())->color(), Color::warning);
 }
 
+TEST_F(ProjectDetailViewTest, RepositoryGitCouldNotReadSaysSoAndWhyNothingIsPreselected)
+{
+    const Project app = makeProject(kRoot + "/app");
+    const CleanableItem modules = makeItem(app, "node_modules");
+    startScan(kRoot,
+        { Events::ProjectDiscovered { app },
+            Events::GitStatusUpdated { app.id, detailsWith(GitStatus::dirty(0)) },
+            Events::ItemsClassified { app.id, { modules } } });
+    auto view = page(app);
+
+    EXPECT_EQ(entryTexts(*view->gitLine()).value(0), "git state unknown");
+    ASSERT_NE(view->unsyncedCard(), nullptr);
+    EXPECT_EQ(child<LineLabel>(*view->unsyncedCard(), "unsyncedHeadline")->text(),
+        "Git could not read this repository's state. Nothing was pre-selected.");
+    EXPECT_FALSE(view->itemRows().first()->isTicked());
+}
+
 struct StatusCase {
     GitStatus status;
     QString label;
@@ -264,6 +281,16 @@ TEST_F(ProjectDetailViewTest, OtherClonesOfTheRemoteGiveOneDuplicateNote)
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(GitLine::entryText(entries.at(2)), "duplicate clone");
     EXPECT_EQ(entries.at(2)->toolTip(), "Same remote also cloned at:\n" + kRoot + "/copy\n" + kRoot + "/old");
+}
+
+TEST(ItemRowPaths, AFolderHoldingARepositorySaysSo)
+{
+    vellumtide::CleanableItem item;
+    item.url = QStringLiteral("/work/projects/app/vendor");
+    const std::optional<QString> root = QStringLiteral("/work/projects");
+    EXPECT_EQ(ItemRow::subtitle(item, root), "app/vendor");
+    item.holdsRepository = true;
+    EXPECT_EQ(ItemRow::subtitle(item, root), "app/vendor · holds a repository");
 }
 
 TEST(ItemRowPaths, AreShortenedOnlyInsideTheScannedFolder)

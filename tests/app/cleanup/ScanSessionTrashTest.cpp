@@ -3,6 +3,7 @@
 #include "base/ByteCountFormatter.h"
 #include "scan/SizeCalculator.h"
 
+#include "support/GitRepoBuilder.h"
 #include "support/TempHome.h"
 
 #include <QSignalSpy>
@@ -273,4 +274,31 @@ TEST_F(ScanSessionFilesTest, ARunWhereEverythingFailsShowsNoToast)
     EXPECT_EQ(
         session.itemsByProject().value(api.id), (QList<CleanableItem> { apiTarget, apiGone, apiEscape }));
     EXPECT_FALSE(session.isTrashing());
+}
+
+TEST_F(ScanSessionFilesTest, AWholeProjectIsTestedAgainAndStaysWhileItHoldsWorkOfItsOwn)
+{
+    vellumtide::test::GitRepoBuilder repo;
+    repo.write("package.json", "{}\n").commit().addBareRemote();
+    repo.push();
+    const QString url = root + "/clone";
+    ASSERT_TRUE(QDir().rename(repo.path(), url));
+    const Project clone = makeProject(url, std::nullopt, url);
+    CleanableItem whole = itemAt(clone, url, CleanConfidence::reclonable);
+    whole.kind = ArtifactKind::wholeProject;
+    scan(root, { Events::ProjectDiscovered { clone }, Events::ItemsClassified { clone.id, { whole } } });
+    home.writeFile("Code/clone/notes.txt", "written after the scan\n");
+
+    session.toggleItem(whole);
+    trashAndWait(TrashScope::project(clone.id));
+    EXPECT_TRUE(QFileInfo::exists(url + "/notes.txt"));
+    EXPECT_EQ(session.trashFailures(),
+        (QList<TrashFailure> { { url, "No longer re-clonable: it has uncommitted changes" } }));
+    EXPECT_EQ(session.itemsByProject().value(clone.id), QList<CleanableItem> { whole });
+    EXPECT_EQ(toasts.current(), std::nullopt);
+
+    ASSERT_TRUE(QFile::remove(url + "/notes.txt"));
+    trashAndWait(TrashScope::project(clone.id));
+    EXPECT_TRUE(inTrash("clone"));
+    EXPECT_TRUE(session.trashFailures().isEmpty());
 }

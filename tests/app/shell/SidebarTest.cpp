@@ -172,7 +172,8 @@ TEST_P(PageRows, TellTheirFeaturesStateInAFewWords)
     models->archives().recordArchived(
         makeProject(root + QStringLiteral("/gone")), vellumtide::ArchiveLocations::Folder {});
     ASSERT_TRUE(settle([this] {
-        return models->apps().hasLoaded() && models->android().hasLoaded() && models->docker().hasLoaded();
+        return models->apps().hasLoaded() && models->android().hasLoaded() && models->docker().hasLoaded()
+            && models->aiModels().hasLoaded();
     }));
     EXPECT_EQ(row.data(SidebarModel::SubtitleRole), QString::fromUtf8(GetParam().after));
 }

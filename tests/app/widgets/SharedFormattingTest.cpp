@@ -20,7 +20,7 @@ TEST_P(GitStatusLabelTest, ReadsAsPlainLowerCaseText)
 
 INSTANTIATE_TEST_SUITE_P(Table, GitStatusLabelTest,
     testing::Values(LabelCase { GitStatus::dirty(1), "1 uncommitted change" },
-        LabelCase { GitStatus::dirty(0), "0 uncommitted changes" },
+        LabelCase { GitStatus::dirty(0), "git state unknown" },
         LabelCase { GitStatus::dirty(12), "12 uncommitted changes" },
         LabelCase { GitStatus::aheadOfRemote(1), "1 unpushed commit" },
         LabelCase { GitStatus::aheadOfRemote(3), "3 unpushed commits" },

@@ -1,22 +1,311 @@
 #include "archive/ArchiveService.h"
+#include "archive/ArchiveTask.h"
+#include "core/archive/ArchiveFixtures.h"
+#include "support/RefusingOpener.h"
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+#include "support/TreeSnapshot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace vellumtide;
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-TEST(ArchiveServiceTest, WithoutATransferARunFailsAndLeavesTheFolderAlone)
+using namespace vellumtide;
+using namespace vellumtide::test;
+
+namespace {
+
+class FolderTransferTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        project = makeProject(home.filePath("projects"));
+        volume = home.filePath("volume/MossgateArchive");
+    }
+
+    std::shared_ptr<ArchiveTask> start(const QString& source, const QString& into, bool isArchive = true,
+        const ArchiveService::TransferSeams& seams = {})
+    {
+        return ArchiveService::transfer(source, into, isArchive, log.sink(), seams);
+    }
+
+    void runToEnd(const QString& source, const QString& into, bool isArchive = true,
+        const ArchiveService::TransferSeams& seams = {})
+    {
+        start(source, into, isArchive, seams)->wait();
+    }
+
+    QStringList namesIn(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    TempHome home;
+    QString project;
+    QString volume;
+    EventLog log;
+};
+
+std::vector<ArchiveEvents::Progress> progressOf(const std::vector<ArchiveEvent>& events)
+{
+    std::vector<ArchiveEvents::Progress> result;
+    for (const ArchiveEvent& event : events)
+        if (const auto* progress = std::get_if<ArchiveEvents::Progress>(&event)) result.push_back(*progress);
+    return result;
+}
+
+} // namespace
+
+TEST_F(FolderTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
+{
+    const auto before = snapshotTree(project);
+    const QString copy = volume + "/my 'demo' project";
+
+    runToEnd(project, volume);
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_EQ(log.finished(), copy);
+    EXPECT_EQ(snapshotTree(copy), before);
+    EXPECT_FALSE(QFileInfo::exists(project));
+    EXPECT_EQ(snapshotTree(trashedPath(home.dataHome(), "my 'demo' project")), before);
+    EXPECT_EQ(namesIn(volume), QStringList { "my 'demo' project" });
+
+    EventLog restoreLog;
+    ArchiveService::transfer(copy, home.filePath("restored"), false, restoreLog.sink())->wait();
+    EXPECT_TRUE(restoreLog.inOrder());
+    EXPECT_EQ(restoreLog.finished(), home.filePath("restored/my 'demo' project"));
+    EXPECT_EQ(snapshotTree(home.filePath("restored/my 'demo' project")), before);
+    EXPECT_EQ(snapshotTree(copy), before);
+}
+
+TEST_F(FolderTransferTest, ProgressNamesTheLargeFileAndEndsWithTheTotal)
+{
+    runToEnd(project, volume);
+
+    const auto progress = progressOf(log.events());
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress.front().currentPath, "big.bin");
+    EXPECT_EQ(progress.back().currentPath, "");
+    EXPECT_EQ(progress.back().copiedBytes, progress.back().totalBytes);
+    EXPECT_EQ(progress.front().totalBytes, progress.back().totalBytes);
+    EXPECT_GT(progress.back().totalBytes, 20 * 1024 * 1024);
+}
+
+TEST_F(FolderTransferTest, AnEmptyFolderArchivesWithOneFinalProgress)
+{
+    const QString empty = home.makeDir("empty");
+    runToEnd(empty, volume);
+
+    const auto events = log.events();
+    ASSERT_EQ(events.size(), 3u);
+    const auto& progress = std::get<ArchiveEvents::Progress>(events[0]);
+    EXPECT_EQ(progress.copiedBytes, 0);
+    EXPECT_EQ(progress.totalBytes, 0);
+    EXPECT_EQ(progress.currentPath, "");
+    EXPECT_EQ(log.finished(), volume + "/empty");
+}
+
+TEST_F(FolderTransferTest, FifosAreRecreatedSocketsLeftOutAndOddNamesKept)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(project + "/pipe").constData(), 0640), 0);
+    const QByteArray oddName = QFile::encodeName(project) + "/latin1-\xe9.txt";
+    QFile odd(QFile::decodeName(oddName));
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.write("odd");
+    odd.close();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = QFile::encodeName(home.filePath("projects/s.sock"));
+    std::strncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+    ASSERT_TRUE(QFile::rename(home.filePath("projects/s.sock"), project + "/s.sock"));
+    const auto before = snapshotTree(project);
+
+    runToEnd(project, volume);
+
+    ASSERT_EQ(log.failure(), "");
+    const QString copy = volume + "/my 'demo' project";
+    EXPECT_EQ(snapshotTree(copy), before);
+    EXPECT_EQ(before.value("pipe"), "fifo 640");
+    EXPECT_FALSE(QFileInfo::exists(copy + "/s.sock"));
+}
+
+// Each row sets up one failure and says what the run must report and leave behind.
+struct FolderTransferFailureCase {
+    const char* name;
+    std::function<void(const QString& project, const QString& volume)> prepare;
+    std::function<QString(const QString& project, const QString& volume)> into;
+    std::function<ArchiveService::TransferSeams()> seams;
+    std::function<QString(const QString& project, const QString& volume)> message;
+    bool originalStays;
+    bool copyStays;
+};
+
+class FolderTransferFailureTest : public FolderTransferTest,
+                                  public testing::WithParamInterface<FolderTransferFailureCase> { };
+
+TEST_P(FolderTransferFailureTest, ReportsItsTextAndLeavesWhatItSays)
+{
+    const FolderTransferFailureCase& row = GetParam();
+    if (row.prepare) row.prepare(project, volume);
+    const auto before = snapshotTree(project);
+    const QString into = row.into ? row.into(project, volume) : volume;
+
+    runToEnd(project, into, true, row.seams ? row.seams() : ArchiveService::TransferSeams {});
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_EQ(log.failure(), row.message(project, volume));
+    if (row.originalStays) {
+        EXPECT_EQ(snapshotTree(project), before);
+    }
+    const QString copy = into + "/my 'demo' project";
+    EXPECT_EQ(QFileInfo::exists(copy), row.copyStays);
+    for (const QString& name : namesIn(into))
+        EXPECT_FALSE(name.contains(".partial-")) << "left " << name.toStdString();
+}
+
+namespace {
+ArchiveService::TransferSeams refusingFolder(const char* name)
+{
+    return { testsupport::refusing({ QByteArray(name) }), {} };
+}
+ArchiveService::TransferSeams refusingTrash()
+{
+    ArchiveService::TransferSeams seams;
+    seams.trash.rename = [](int, const char*, int, const char*) { return EACCES; };
+    return seams;
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
+    testing::Values(
+        FolderTransferFailureCase { "folder already archived",
+            [](const QString&, const QString& volume) { QDir().mkpath(volume + "/my 'demo' project"); }, {},
+            {},
+            [](const QString&, const QString& volume) {
+                return volume + "/my 'demo' project already exists";
+            },
+            true, true },
+        FolderTransferFailureCase { "destination inside the project", {},
+            [](const QString& project, const QString&) { return project + "/archive"; }, {},
+            [](const QString& project, const QString&) {
+                return "Cannot copy a folder into itself: " + project + "/archive lies inside " + project;
+            },
+            true, false },
+        FolderTransferFailureCase { "unreadable subfolder", {}, {}, [] { return refusingFolder("src"); },
+            [](const QString&, const QString&) {
+                return QString("Cannot measure source: Cannot read src: Permission denied");
+            },
+            true, false },
+        FolderTransferFailureCase { "device file",
+            [](const QString& project, const QString&) {
+                ::mknod(QFile::encodeName(project + "/null0").constData(), S_IFCHR | 0600, makedev(1, 3));
+            },
+            {}, {},
+            [](const QString&, const QString&) {
+                return QString("null0 is a device file, which cannot be archived");
+            },
+            true, false },
+        FolderTransferFailureCase { "trash refuses the original", {}, {}, refusingTrash,
+            [](const QString&, const QString& volume) {
+                return "Copy verified at " + volume
+                    + "/my 'demo' project, but the original could not be moved to the Trash: Permission "
+                      "denied";
+            },
+            true, true }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+TEST_F(FolderTransferTest, AMissingSourceFails)
+{
+    runToEnd(home.filePath("gone"), volume);
+    EXPECT_EQ(log.failure(), "Source no longer exists");
+    EXPECT_FALSE(QFileInfo::exists(volume));
+}
+
+TEST_F(FolderTransferTest, ACopyThatDiffersFromTheSourceIsDiscarded)
+{
+    // The project changes while it is being copied: the copy lacks the new file.
+    auto sink = log.sink();
+    const QString added = project + "/late.txt";
+    ArchiveService::transfer(project, volume, true, [&](const ArchiveEvent& event) {
+        sink(event);
+        const auto* progress = std::get_if<ArchiveEvents::Progress>(&event);
+        if (progress && progress->currentPath.isEmpty()) QFile(added).open(QIODevice::WriteOnly);
+    })->wait();
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_TRUE(log.failure().startsWith("Verification failed: copy has "));
+    EXPECT_TRUE(log.failure().endsWith(". Original left untouched.")) << log.failure().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(added));
+    EXPECT_TRUE(namesIn(volume).isEmpty());
+}
+
+TEST_F(FolderTransferTest, ACancelledCopyLeavesTheOriginalAndNoCopy)
+{
+    for (int i = 0; i < 4; ++i)
+        makeFile(project + QString("/more%1.bin").arg(i), 9 * 1024 * 1024);
+    const auto before = snapshotTree(project);
+    std::shared_ptr<ArchiveTask> run;
+    std::mutex started;
+    std::vector<ArchiveEvent> seen;
+    {
+        const std::lock_guard lock(started);
+        run = ArchiveService::transfer(project, volume, true, [&](const ArchiveEvent& event) {
+            seen.push_back(event);
+            const std::lock_guard wait(started);
+            run->cancel();
+        });
+    }
+    run->wait();
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<ArchiveEvents::Progress>(seen.front()));
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_TRUE(namesIn(volume).isEmpty());
+}
+
+TEST_F(FolderTransferTest, AKilledCopyLeavesTheOriginalAndNothingUnderItsName)
+{
+    for (int i = 0; i < 4; ++i)
+        makeFile(project + QString("/more%1.bin").arg(i), 64 * 1024 * 1024);
+    const auto before = snapshotTree(project);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ArchiveService::transfer(project, volume, true, [](const ArchiveEvent&) {})->wait();
+        ::_exit(0);
+    }
+    waitForContent(volume, 50); // the copy is under way
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_FALSE(QFileInfo::exists(volume + "/my 'demo' project"));
+}
+
+TEST(ArchiveMeasureTest, CountsRegularFilesAndTopLevelEntries)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(QDir(dir.path()).mkpath("project/src"));
-    std::vector<ArchiveEvent> events;
-    const auto run = ArchiveService::archive(dir.filePath("project"), dir.filePath("volume"),
-        [&](const ArchiveEvent& event) { events.push_back(event); });
-    ASSERT_TRUE(run);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_TRUE(std::holds_alternative<ArchiveEvents::Failed>(events.front()));
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("project/src")));
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("volume")));
+    QDir(dir.path()).mkpath("a/b");
+    makeFile(dir.filePath("a/b/one"), 10);
+    makeFile(dir.filePath(".two"), 5);
+    QFile::link("a", dir.filePath("link"));
+
+    const FolderMeasure measured = ArchiveService::measure(dir.path());
+    EXPECT_EQ(measured, (FolderMeasure { 2, 15, 5 }));
+    EXPECT_EQ(ArchiveService::topLevelCount(dir.path()), 3);
+    EXPECT_EQ(ArchiveService::topLevelCount(dir.filePath("missing")), -1);
 }

@@ -21,7 +21,8 @@ TEST(GitClientTest, RunsGitWithFixedOptionsAndSafeEnvironment)
     const QStringList lines = result.outputText().split('\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.filter(QRegularExpression("^arg:")),
         (QStringList { "arg:-C", "arg:/some folder", "arg:-c", "arg:core.quotepath=off", "arg:-c",
-            "arg:core.fsmonitor=false", "arg:status", "arg:--porcelain=v2" }));
+            "arg:core.fsmonitor=false", "arg:-c", "arg:log.showSignature=false", "arg:status",
+            "arg:--porcelain=v2" }));
     EXPECT_TRUE(lines.contains("GIT_OPTIONAL_LOCKS=0"));
     EXPECT_TRUE(lines.contains("GIT_TERMINAL_PROMPT=0"));
     EXPECT_TRUE(lines.filter(QRegularExpression("^GIT_(DIR|CONFIG_PARAMETERS)=")).isEmpty());

@@ -97,13 +97,18 @@ TEST(GitStatusReaderParseTest, BranchUpstreamAndAheadCount)
         Summary summary;
     } cases[] = {
         { { "# branch.head main", "# branch.upstream origin/main", "# branch.ab +0 -3" },
-            Summary { {}, "main", true, 0 } },
-        { { "# branch.head (detached)" }, Summary { {}, std::nullopt, false, std::nullopt } },
+            Summary { {}, "main", true, 0, 0, std::nullopt } },
+        { { "# branch.head (detached)" },
+            Summary { {}, std::nullopt, false, std::nullopt, 0, std::nullopt } },
         { { "# branch.head dev", "# branch.upstream origin/dev" },
-            Summary { {}, "dev", true, std::nullopt } },
-        { { "# branch.ab  -1  +2" }, Summary { {}, std::nullopt, false, 2 } },
-        { { "# branch.ab + -1" }, Summary { {}, std::nullopt, false, std::nullopt } },
-        { { "# branch.ab +x -1" }, Summary { {}, std::nullopt, false, std::nullopt } },
+            Summary { {}, "dev", true, std::nullopt, 0, std::nullopt } },
+        { { "# branch.ab  -1  +2" }, Summary { {}, std::nullopt, false, 2, 0, std::nullopt } },
+        { { "# branch.ab + -1" }, Summary { {}, std::nullopt, false, std::nullopt, 0, std::nullopt } },
+        { { "# branch.ab +x -1" }, Summary { {}, std::nullopt, false, std::nullopt, 0, std::nullopt } },
+        { { "# branch.oid 1111111", "# branch.head main", "# stash 3" },
+            Summary { {}, "main", false, std::nullopt, 3, "1111111" } },
+        { { "# branch.oid (initial)", "# branch.head main" },
+            Summary { {}, "main", false, std::nullopt, 0, std::nullopt } },
     };
     for (const auto& c : cases)
         EXPECT_EQ(GitStatusReader::parseStatus(nulJoined(c.entries)), c.summary)
@@ -130,13 +135,13 @@ TEST(GitStatusReaderParseTest, StatusDecision)
         bool hasRemote;
         GitStatus status;
     } cases[] = {
-        { Summary { oneChange, "main", true, 4 }, true, GitStatus::dirty(1) },
-        { Summary { {}, "main", true, 2 }, true, GitStatus::aheadOfRemote(2) },
-        { Summary { {}, "main", false, 2 }, false, GitStatus::aheadOfRemote(2) },
-        { Summary { {}, "main", true, 0 }, true, GitStatus::fullySynced() },
-        { Summary { {}, "main", true, std::nullopt }, true, GitStatus::upstreamGone() },
-        { Summary { {}, "main", false, std::nullopt }, false, GitStatus::noRemote() },
-        { Summary { {}, "main", false, std::nullopt }, true, GitStatus::noUpstream() },
+        { Summary { oneChange, "main", true, 4, 0, std::nullopt }, true, GitStatus::dirty(1) },
+        { Summary { {}, "main", true, 2, 0, std::nullopt }, true, GitStatus::aheadOfRemote(2) },
+        { Summary { {}, "main", false, 2, 0, std::nullopt }, false, GitStatus::aheadOfRemote(2) },
+        { Summary { {}, "main", true, 0, 0, std::nullopt }, true, GitStatus::fullySynced() },
+        { Summary { {}, "main", true, std::nullopt, 0, std::nullopt }, true, GitStatus::upstreamGone() },
+        { Summary { {}, "main", false, std::nullopt, 0, std::nullopt }, false, GitStatus::noRemote() },
+        { Summary { {}, "main", false, std::nullopt, 0, std::nullopt }, true, GitStatus::noUpstream() },
     };
     for (const auto& c : cases)
         EXPECT_EQ(GitStatusReader::decideStatus(c.summary, c.hasRemote), c.status);
@@ -144,10 +149,10 @@ TEST(GitStatusReaderParseTest, StatusDecision)
 
 TEST(GitStatusReaderParseTest, PreferredRemote)
 {
-    EXPECT_EQ(GitStatusReader::preferredRemote("fork\norigin\n"), "origin");
-    EXPECT_EQ(GitStatusReader::preferredRemote("fork\nupstream\n"), "fork");
-    EXPECT_EQ(GitStatusReader::preferredRemote(" \t\n\n"), std::nullopt);
-    EXPECT_EQ(GitStatusReader::preferredRemote("\t mine \n"), "mine");
+    EXPECT_EQ(GitStatusReader::preferredRemote({ "fork", "origin" }), "origin");
+    EXPECT_EQ(GitStatusReader::preferredRemote({ "fork", "upstream" }), "fork");
+    EXPECT_EQ(GitStatusReader::preferredRemote({ " \t", "" }), std::nullopt);
+    EXPECT_EQ(GitStatusReader::preferredRemote({ "\t mine " }), "mine");
 }
 
 TEST(GitStatusReaderParseTest, CommitDate)
@@ -281,7 +286,8 @@ TEST(GitStatusReaderTest, DetachedHeadHasNoBranch)
 TEST(GitStatusReaderTest, FolderOutsideAnyRepositoryIsNotARepo)
 {
     const QTemporaryDir plain;
-    EXPECT_EQ(GitStatusReader::details(plain.path(), {}, kTimeout), GitReading { GitDetails::notARepo() });
+    const GitReading expected { GitReading::Answer { GitDetails::notARepo(), {} } };
+    EXPECT_EQ(GitStatusReader::details(plain.path(), {}, kTimeout), expected);
 }
 
 TEST(GitStatusReaderTest, EveryKindOfChangeIsCounted)

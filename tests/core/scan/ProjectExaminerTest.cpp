@@ -1,4 +1,5 @@
 #include "core/scan/ScanEngineTestSupport.h"
+#include "core/scan/WholeProjectCases.h"
 
 #include "git/CanonicalURL.h"
 #include "scan/ProjectExaminer.h"
@@ -62,31 +63,29 @@ TEST_P(BranchLineTest, TellsWhetherTheBranchHasNothingUnpushed)
 INSTANTIATE_TEST_SUITE_P(Lines, BranchLineTest,
     ::testing::Values(
         BranchLineCase { "inStep", QString("main%1refs/remotes/origin/main%1").arg(QChar(0)), true },
-        BranchLineCase { "behind4", QString("main%1origin/main%1[behind 4]").arg(QChar(0)), true },
-        BranchLineCase { "behind0", QString("main%1origin/main%1[behind 0]").arg(QChar(0)), false },
-        BranchLineCase { "behindNothing", QString("main%1origin/main%1[behind ]").arg(QChar(0)), false },
-        BranchLineCase { "behindLetters", QString("main%1origin/main%1[behind four]").arg(QChar(0)), false },
-        BranchLineCase { "behindNegative", QString("main%1origin/main%1[behind -4]").arg(QChar(0)), false },
-        BranchLineCase { "behindTooMany",
-            QString("main%1origin/main%1[behind 99999999999999999999]").arg(QChar(0)), false },
-        BranchLineCase { "ahead", QString("main%1origin/main%1[ahead 2]").arg(QChar(0)), false },
         BranchLineCase {
-            "aheadAndBehind", QString("main%1origin/main%1[ahead 1, behind 2]").arg(QChar(0)), false },
-        BranchLineCase { "gone", QString("main%1origin/main%1[gone]").arg(QChar(0)), false },
+            "behind4", QString("main%1refs/remotes/origin/main%1[behind 4]").arg(QChar(0)), true },
+        BranchLineCase {
+            "behind0", QString("main%1refs/remotes/origin/main%1[behind 0]").arg(QChar(0)), false },
+        BranchLineCase {
+            "behindNothing", QString("main%1refs/remotes/origin/main%1[behind ]").arg(QChar(0)), false },
+        BranchLineCase {
+            "behindLetters", QString("main%1refs/remotes/origin/main%1[behind four]").arg(QChar(0)), false },
+        BranchLineCase {
+            "behindNegative", QString("main%1refs/remotes/origin/main%1[behind -4]").arg(QChar(0)), false },
+        BranchLineCase { "behindTooMany",
+            QString("main%1refs/remotes/origin/main%1[behind 99999999999999999999]").arg(QChar(0)), false },
+        BranchLineCase { "ahead", QString("main%1refs/remotes/origin/main%1[ahead 2]").arg(QChar(0)), false },
+        BranchLineCase { "aheadAndBehind",
+            QString("main%1refs/remotes/origin/main%1[ahead 1, behind 2]").arg(QChar(0)), false },
+        BranchLineCase { "gone", QString("main%1refs/remotes/origin/main%1[gone]").arg(QChar(0)), false },
         BranchLineCase { "noUpstream", QString("main%1%1").arg(QChar(0)), false },
-        BranchLineCase { "noName", QString("%1origin/main%1").arg(QChar(0)), false },
-        BranchLineCase { "twoFields", QString("main%1origin/main").arg(QChar(0)), false },
-        BranchLineCase { "fourFields", QString("main%1origin/main%1%1").arg(QChar(0)), false },
+        BranchLineCase { "noName", QString("%1refs/remotes/origin/main%1").arg(QChar(0)), false },
+        BranchLineCase { "twoFields", QString("main%1refs/remotes/origin/main").arg(QChar(0)), false },
+        BranchLineCase { "fourFields", QString("main%1refs/remotes/origin/main%1%1").arg(QChar(0)), false },
+        BranchLineCase { "upstreamIsALocalBranch", QString("topic%1refs/heads/main%1").arg(QChar(0)), false },
         BranchLineCase { "empty", QString(), false }),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Each real repository below shows one thing that keeps a whole project from being offered, or one that
-// does not.
-struct WholeProjectCase {
-    const char* name;
-    std::function<void(GitRepoBuilder&)> change;
-    bool offered;
-};
 
 class WholeProjectTest : public ProjectExaminerTest,
                          public ::testing::WithParamInterface<WholeProjectCase> { };
@@ -100,43 +99,11 @@ TEST_P(WholeProjectTest, IsOfferedOnlyWhenNothingCouldBeLost)
 
     expectEngineOrder(log);
     EXPECT_EQ(offersWholeProject(log, repo.path()), GetParam().offered);
+    const std::optional<QString> recheck = ProjectExaminer::recheckWholeProject(canonical(repo.path()));
+    EXPECT_EQ(!recheck.has_value(), GetParam().offered) << qPrintable(recheck.value_or("offered"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Repositories, WholeProjectTest,
-    ::testing::Values(WholeProjectCase { "fullySynced", [](GitRepoBuilder&) {}, true },
-        WholeProjectCase { "branchOnlyBehind",
-            [](GitRepoBuilder& repo) {
-                repo.createBranch("feature").commit().push().resetHard("HEAD~1").checkout("main");
-            },
-            true },
-        WholeProjectCase {
-            "nestedCloneSynced", [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner"); }, true },
-        WholeProjectCase { "dirty", [](GitRepoBuilder& repo) { repo.write("notes.txt"); }, false },
-        WholeProjectCase { "unpushedCommit", [](GitRepoBuilder& repo) { repo.commit("local"); }, false },
-        WholeProjectCase { "noRemote",
-            [](GitRepoBuilder& repo) {
-                repo.git({ "remote", "remove", "origin" });
-            },
-            false },
-        WholeProjectCase { "stashed", [](GitRepoBuilder& repo) { repo.write("wip.txt").stash(); }, false },
-        WholeProjectCase { "otherBranchAhead",
-            [](GitRepoBuilder& repo) { repo.createBranch("feature").push().commit().checkout("main"); },
-            false },
-        WholeProjectCase { "otherBranchWithoutUpstream",
-            [](GitRepoBuilder& repo) { repo.createBranch("local-only").commit().checkout("main"); }, false },
-        WholeProjectCase { "otherBranchUpstreamGone",
-            [](GitRepoBuilder& repo) {
-                repo.createBranch("old").push().checkout("main").deleteRemoteBranch("old");
-            },
-            false },
-        WholeProjectCase { "ignoredSettingsFile",
-            [](GitRepoBuilder& repo) {
-                repo.write(".gitignore", "node_modules/\n.env.local\n").commit().push();
-                repo.write(".env.local", "TOKEN=1\n");
-            },
-            false },
-        WholeProjectCase { "nestedCloneDirty",
-            [](GitRepoBuilder& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); }, false }),
+INSTANTIATE_TEST_SUITE_P(Repositories, WholeProjectTest, ::testing::ValuesIn(wholeProjectCases()),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectExaminerTest, WholeProjectItemComesLastNamesTheProjectAndIsMeasuredWhole)
@@ -197,11 +164,146 @@ TEST_F(ProjectExaminerTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
     ASSERT_EQ(log.projects().size(), 3);
     for (const Project& project : log.projects())
         EXPECT_EQ(log.detailsOf(project.url), log.detailsOf(canonical(repo.path())));
+    EXPECT_EQ(git.count("config -z --get-regexp"), 1);
     EXPECT_EQ(git.count("status --porcelain=v2"), 1);
-    EXPECT_EQ(git.count("check-ignore"), 1);
-    EXPECT_EQ(git.count("stash list"), 1);
     EXPECT_EQ(git.count("for-each-ref"), 1);
-    EXPECT_EQ(git.count("ls-files"), 1); // only the project at the root can be offered whole
+    EXPECT_EQ(git.count("check-ignore"), 1);
+    // Only the project at the root can be offered whole.
+    EXPECT_EQ(git.count("ls-files --others"), 1);
+    EXPECT_EQ(git.count("ls-files -v"), 1);
+    EXPECT_EQ(git.runs().size(), 6) << git.runs().join('\n').toStdString();
+}
+
+// A repository's configuration names a program that writes a marker file; a scan and the test made again
+// before the Trash must never start it.
+struct MarkerCase {
+    const char* name;
+    std::function<void(GitRepoBuilder&, const QString& marker)> arm;
+};
+
+class RepositoryProgramTest : public ProjectExaminerTest, public ::testing::WithParamInterface<MarkerCase> {
+public:
+    static QString script(const GitRepoBuilder& repo, const QString& name, const QByteArray& body)
+    {
+        const QString path = repo.scratchPath() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("#!/bin/sh\n" + body) > 0);
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+};
+
+TEST_P(RepositoryProgramTest, NeverRuns)
+{
+    GitRepoBuilder repo = syncedProject();
+    const QString marker = repo.scratchPath() + "/ran";
+    GetParam().arm(repo, marker);
+    ASSERT_FALSE(QFile::exists(marker)) << "the setup ran it";
+
+    expectEngineOrder(recordScan(repo.path()));
+    ProjectExaminer::recheckWholeProject(canonical(repo.path()));
+
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// Makes git compare the file's content on the next status, where a filter would run.
+void touchLongAgo(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC), QFileDevice::FileModificationTime));
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, RepositoryProgramTest,
+    ::testing::Values(MarkerCase { "fileSystemMonitor",
+                          [](GitRepoBuilder& repo, const QString& marker) {
+                              repo.config("core.fsmonitor",
+                                  RepositoryProgramTest::script(
+                                      repo, "monitor", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+                          } },
+        MarkerCase { "signatureDisplay",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.config("gpg.program",
+                    RepositoryProgramTest::script(repo, "signer",
+                        "cat >/dev/null\necho '[GNUPG:] SIG_CREATED D 1 8 00 0 X' >&2\necho '-----BEGIN PGP "
+                        "SIGNATURE-----'\n"
+                        "echo x\necho '-----END PGP SIGNATURE-----'\n"));
+                repo.git({ "commit", "--quiet", "--allow-empty", "-S", "-m", "signed" });
+                repo.commit("on top").push().checkout(
+                    "HEAD~1"); // a head no branch names: its date is read apart
+                repo.config("gpg.program",
+                    RepositoryProgramTest::script(
+                        repo, "verifier", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+                repo.config("log.showSignature", "true");
+            } },
+        MarkerCase { "cleanFilter",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
+                repo.config("filter.mark.clean",
+                    RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n"));
+                touchLongAgo(repo.filePath("package.json"));
+            } },
+        MarkerCase { "cleanFilterOfASubmodule",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                GitRepoBuilder submodule = addSyncedSubmodule(repo);
+                submodule.write(".gitattributes", "*.c filter=mark\n").commit().push("origin");
+                repo.commit("record lib").push();
+                submodule.config("filter.mark.clean",
+                    RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n"));
+                touchLongAgo(submodule.filePath("lib.c"));
+            } },
+        MarkerCase { "processFilter",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
+                repo.config("filter.mark.process",
+                    RepositoryProgramTest::script(
+                        repo, "process", "touch '" + marker.toUtf8() + "'\nexit 1\n"));
+                repo.config("filter.mark.required", "true");
+                touchLongAgo(repo.filePath("package.json"));
+            } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProjectExaminerTest, FolderGitCouldNotReadWithholdsTheOffer)
+{
+    GitRepoBuilder repo = syncedProject();
+    FakeTools tools; // git as it warns about a folder it cannot open, and still succeeds
+    tools.add("git",
+        "/usr/bin/git \"$@\"; code=$?\ncase \"$*\" in *status*) echo \"warning: could not open directory "
+        "'private/': Permission denied\" >&2;; esac\nexit $code\n");
+
+    const RecordedScan log = recordScan(repo.path());
+
+    EXPECT_EQ(log.detailsOf(canonical(repo.path()))->status, GitStatus::fullySynced());
+    EXPECT_FALSE(offersWholeProject(log, repo.path()));
+}
+
+TEST_F(ProjectExaminerTest, ItemsOfARepositoryComeWithoutWaitingForOthers)
+{
+    QTemporaryDir dir;
+    GitRepoBuilder slow = syncedProject();
+    GitRepoBuilder quick = syncedProject();
+    ASSERT_TRUE(QDir().rename(slow.path(), dir.path() + "/slow"));
+    ASSERT_TRUE(QDir().rename(quick.path(), dir.path() + "/quick"));
+    FakeTools tools; // git takes its time in one of the repositories
+    tools.add("git", "case \"$*\" in *slow*) sleep 2;; esac\nexec /usr/bin/git \"$@\"\n");
+
+    ScanEngine::Parameters parameters;
+    parameters.width = 2;
+    const RecordedScan log = recordScan(dir.path(), {}, parameters);
+
+    expectEngineOrder(log);
+    const auto statusOf = [&log, &dir](const QString& name) {
+        const Project* project = log.project(canonical(dir.path() + "/" + name));
+        for (size_t i = 0; i < log.events.size(); ++i)
+            if (const auto* status = std::get_if<ScanEvents::GitStatusUpdated>(&log.events[i]))
+                if (project && status->projectID == project->id) return i;
+        return log.events.size();
+    };
+    const std::vector<size_t> items = log.positions<ScanEvents::ItemsClassified>();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_LT(items.front(), statusOf("slow")) << "the quick repository's items waited for the slow one";
+    EXPECT_LT(statusOf("quick"), items.front());
 }
 
 TEST_F(ProjectExaminerTest, ProjectsOutsideRepositoriesRunNoGit)
@@ -230,6 +332,21 @@ TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
     EXPECT_EQ(itemSummaries(*log.itemsOf(canonical(repo.path()))),
         QStringList({ "build:buildOutput:safe", "dist:buildOutput:caution", "logs:unknown:ignoredButUnknown",
             "node_modules:dependencies:safe" }));
+}
+
+TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
+{
+    GitRepoBuilder repo = syncedProject();
+    repo.write(".gitignore", "node_modules/\nvendor/\n").commit().push();
+    repo.nested("vendor/other").write("lib.go").commit();
+    repo.write("vendor/modules.txt");
+
+    const RecordedScan log = recordScan(repo.path());
+
+    EXPECT_EQ(itemSummaries(*log.itemsOf(canonical(repo.path()))),
+        QStringList({ "node_modules:dependencies:safe", "vendor:dependencies:caution" }));
+    for (const CleanableItem& item : *log.itemsOf(canonical(repo.path())))
+        EXPECT_EQ(item.holdsRepository, item.name == "vendor") << qPrintable(item.name);
 }
 
 // A repository whose state git cannot give must never look safe.
@@ -293,49 +410,54 @@ TEST_F(ProjectExaminerTest, StopDuringAGroupGivesNoInspectionAtAll)
     EXPECT_EQ(statuses, 0) << "a stopped scan starts no inspection";
 }
 
-// The listings decide alone when git has nothing else to say: a synced repository root whose inspection
-// carries these texts.
-struct ListingCase {
+// The facts decide alone when git has nothing else to say: a synced repository root whose inspection
+// carries these facts.
+struct FactsCase {
     const char* name;
-    std::optional<QString> stashList;
-    std::optional<QString> localBranches;
+    std::optional<GitFacts> facts;
     bool offered;
 };
 
-class ListingTest : public ProjectExaminerTest, public ::testing::WithParamInterface<ListingCase> { };
+GitFacts factsWith(int stashes, std::optional<QString> branches, bool unreadableFolder = false)
+{
+    return { stashes, std::move(branches), {}, std::nullopt, {}, unreadableFolder };
+}
 
-TEST_P(ListingTest, DecideTheWholeProjectOffer)
+class FactsTest : public ProjectExaminerTest, public ::testing::WithParamInterface<FactsCase> { };
+
+TEST_P(FactsTest, DecideTheWholeProjectOffer)
 {
     GitRepoBuilder repo = syncedProject();
     const QString root = canonical(repo.path());
     const Project project { QUuid::createUuid(), "repo", root, { ".git" }, root, std::nullopt };
-    const ProjectFindings inspection { project, detailsWith(GitStatus::fullySynced()), {},
-        GetParam().stashList, GetParam().localBranches };
+    const ProjectFindings inspection { project, detailsWith(GitStatus::fullySynced()), {}, GetParam().facts };
 
     EXPECT_EQ(ProjectExaminer::mayOfferWholeProject(inspection, { inspection }, {}), GetParam().offered);
 }
 
-INSTANTIATE_TEST_SUITE_P(Listings, ListingTest,
-    ::testing::Values(
-        ListingCase { "clean", QString(), QString("main%1origin/main%1\n").arg(QChar(0)), true },
-        ListingCase { "twoBranches", QString(),
-            QString("main%1origin/main%1\nold%1origin/old%1[behind 1]\n").arg(QChar(0)), true },
-        ListingCase { "stashUnknown", std::nullopt, QString("main%1origin/main%1\n").arg(QChar(0)), false },
-        ListingCase {
-            "stashOfBlanks", QString(" \n"), QString("main%1origin/main%1\n").arg(QChar(0)), false },
-        ListingCase { "branchesUnknown", QString(), std::nullopt, false },
-        ListingCase { "noLocalBranch", QString(), QString("\n"), false }),
+const QString kPushedMain = QString("main%1refs/remotes/origin/main%1\n").arg(QChar(0));
+
+INSTANTIATE_TEST_SUITE_P(Facts, FactsTest,
+    ::testing::Values(FactsCase { "clean", factsWith(0, kPushedMain), true },
+        FactsCase { "twoBranches",
+            factsWith(0, kPushedMain + QString("old%1refs/remotes/origin/old%1[behind 1]\n").arg(QChar(0))),
+            true },
+        FactsCase { "unknown", std::nullopt, false },
+        FactsCase { "stashed", factsWith(1, kPushedMain), false },
+        FactsCase { "unreadableFolder", factsWith(0, kPushedMain, true), false },
+        FactsCase { "branchesUnknown", factsWith(0, std::nullopt), false },
+        FactsCase { "noLocalBranch", factsWith(0, QString("\n")), false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectExaminerTest, NestedRepositoryRootMustBeSyncedButOtherProjectsDoNotCount)
 {
     GitRepoBuilder repo = syncedProject();
     const QString root = canonical(repo.path());
-    const QString branches = QString("main%1origin/main%1\n").arg(QChar(0));
+    const QString branches = kPushedMain;
     const auto inspectionAt = [&](const QString& url, const QString& repoURL, GitStatus status) {
         const Project project { QUuid::createUuid(), QDir(url).dirName(), url, { ".git" }, repoURL,
             std::nullopt };
-        return ProjectFindings { project, detailsWith(status), {}, QString(), branches };
+        return ProjectFindings { project, detailsWith(status), {}, factsWith(0, branches) };
     };
     const ProjectFindings outer = inspectionAt(root, root, GitStatus::fullySynced());
     const ProjectFindings dirtyClone

@@ -51,8 +51,8 @@ inline GitRepoBuilder syncedProject()
     return repo;
 }
 
-// A clone at `relativePath` inside `outer`, fully synced with a remote of its own and recorded in `outer`
-// (which stays fully synced, also while the clone has changes of its own); `outer` must have a remote.
+// A clone at `relativePath` inside `outer`, fully synced with a remote of its own and recorded in `outer`,
+// whose configuration says to overlook the clone's changes (the scan does not); `outer` must have a remote.
 inline GitRepoBuilder addNestedClone(GitRepoBuilder& outer, const QString& relativePath)
 {
     GitRepoBuilder inner = outer.nested(relativePath);
@@ -149,8 +149,8 @@ template <typename Event> bool is(const ScanEvent& event)
     return std::holds_alternative<Event>(event);
 }
 
-// What every scan must show, finished or stopped: walk events first, every git state before any items,
-// each project's items before their sizes, at most one of each per project or item, and exactly one
+// What every scan must show, finished or stopped: walk events first, each project's git state before its
+// items, each project's items before their sizes, at most one of each per project or item, and exactly one
 // ScanCompleted, at the end.
 inline void expectEngineOrder(const RecordedScan& log)
 {
@@ -167,9 +167,6 @@ inline void expectEngineOrder(const RecordedScan& log)
     if (!statuses.empty()) {
         EXPECT_GT(statuses.front(), walkEnd);
     }
-    if (!statuses.empty() && !classified.empty()) {
-        EXPECT_LT(statuses.back(), classified.front());
-    }
 
     QSet<QUuid> reported;
     QSet<QUuid> classifiedProjects;
@@ -179,6 +176,7 @@ inline void expectEngineOrder(const RecordedScan& log)
             EXPECT_FALSE(reported.contains(status->projectID));
             reported.insert(status->projectID);
         } else if (const auto* items = std::get_if<ScanEvents::ItemsClassified>(&event)) {
+            EXPECT_TRUE(reported.contains(items->projectID)) << "items before their git state";
             EXPECT_FALSE(classifiedProjects.contains(items->projectID));
             classifiedProjects.insert(items->projectID);
             for (const CleanableItem& item : items->items)

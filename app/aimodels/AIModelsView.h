@@ -1,0 +1,73 @@
+#pragma once
+
+#include "aimodels/AIModel.h"
+#include "overview/OverviewModel.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include <optional>
+
+class QHBoxLayout;
+class QPushButton;
+class QToolButton;
+
+namespace mossgate {
+
+class AIModelsModel;
+class BusyIndicator;
+class LineLabel;
+class ModelRow;
+class RowStack;
+class StateAlert;
+class TintedButton;
+
+// The AI Models page: a header with the selection, its remove button and each source's size, then a
+// notice when nothing is on disk, or a section per source with its models. It loads the model when it
+// first comes on screen, asks before removing (ConfirmModelRemoveSheet), offers to start Ollama while
+// its server does not answer, and shows the failures of a removal in an alert.
+class AIModelsView : public QWidget {
+    Q_OBJECT
+public:
+    AIModelsView(AIModelsModel& model, OverviewModel& overview, QWidget* parent = nullptr);
+    ~AIModelsView() override;
+
+    // "Remove", "Remove 1 Model", "Remove 3 Models".
+    static QString removeLabel(qsizetype selected);
+    // The source's header figure: the overview's measurement of the tool's folder when it has one, else
+    // what the listed models take.
+    static qint64 sourceBytes(vellumtide::AIModelSource source, const std::optional<DevToolUsage>& usage,
+        const AIModelsModel& model);
+
+    QList<ModelRow*> rows() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Section;
+
+    QWidget* headerCard();
+    QWidget* selectionBlock();
+    QWidget* summaryRow();
+    Section& section(vellumtide::AIModelSource source);
+    void refresh();
+    void showHeader();
+    void showFigures();
+    void showSection(vellumtide::AIModelSource source);
+
+    AIModelsModel& m_model;
+    OverviewModel& m_overview;
+    LineLabel* m_nothingSelected;
+    QWidget* m_selected;
+    LineLabel* m_selectedBytes;
+    TintedButton* m_remove;
+    QHBoxLayout* m_figures;
+    BusyIndicator* m_working;
+    QToolButton* m_reload;
+    QWidget* m_emptyNotice;
+    QHash<vellumtide::AIModelSource, Section*> m_sections;
+    StateAlert* m_failures;
+};
+
+} // namespace mossgate

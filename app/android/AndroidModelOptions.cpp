@@ -1,0 +1,17 @@
+#include "android/AndroidModelOptions.h"
+
+#include "platform/SystemWorkspaceOpener.h"
+#include "shell/HomeDirectory.h"
+
+namespace mossgate {
+
+AndroidModelOptions AndroidModelOptions::standard()
+{
+    AndroidModelOptions options;
+    options.home = resolvedHomeDirectory();
+    options.environment = vellumtide::AndroidCatalog::processEnvironment;
+    options.opener = std::make_shared<SystemWorkspaceOpener>();
+    return options;
+}
+
+} // namespace mossgate

@@ -1,0 +1,173 @@
+#include "agents/AgentRelinker.h"
+
+#include "agents/CodexTransaction.h"
+#include "agents/RelinkSteps.h"
+#include "base/TrimmedText.h"
+
+#include <toml++/toml.h>
+
+#include <string_view>
+
+namespace vellumtide {
+
+namespace {
+
+const QString kTrustSource = QStringLiteral("Codex project trust");
+const QLatin1String kHeaderStart("[projects.\"");
+const QLatin1String kHeaderEnd("\"]");
+
+struct ProjectTable {
+    QString path;
+    QStringList body;
+};
+
+std::optional<QString> headerPath(const QString& line)
+{
+    const QString trimmed = trimmedOfSpacesAndTabs(line);
+    if (!trimmed.startsWith(kHeaderStart) || !trimmed.endsWith(kHeaderEnd)
+        || trimmed.size() < kHeaderStart.size() + kHeaderEnd.size())
+        return std::nullopt;
+    QString path
+        = trimmed.sliced(kHeaderStart.size(), trimmed.size() - kHeaderStart.size() - kHeaderEnd.size());
+    path.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    path.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+    return path;
+}
+
+QString escapedHeaderPath(QString path)
+{
+    path.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    path.replace(QStringLiteral("\""), QStringLiteral("\\\""));
+    return path;
+}
+
+QList<ProjectTable> projectTables(const QStringList& lines)
+{
+    QList<ProjectTable> tables;
+    qsizetype index = 0;
+    while (index < lines.size()) {
+        const auto path = headerPath(lines[index++]);
+        if (!path) continue;
+        ProjectTable table { *path, {} };
+        while (index < lines.size() && !trimmedOfSpacesAndTabs(lines[index]).startsWith(QLatin1Char('[')))
+            table.body.append(lines[index++]);
+        tables.append(std::move(table));
+    }
+    return tables;
+}
+
+QStringList withoutTrailingBlankLines(QStringList body)
+{
+    while (!body.isEmpty() && trimmedOfSpacesAndTabs(body.last()).isEmpty())
+        body.removeLast();
+    return body;
+}
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return true;
+    return false;
+}
+
+const toml::table* projectTable(const toml::table& config, const QString& path)
+{
+    const QByteArray key = path.toUtf8();
+    return config[std::string_view("projects")][std::string_view(key.constData(), key.size())].as_table();
+}
+
+// The edit is kept only when Codex will read the file as before with each copied table equal to its
+// source: the header rules above miss other spellings of a key and cannot tell a "[" inside a multi-line
+// value from a table, and either would leave Codex with a file it refuses or a different setting.
+bool copiesVerify(const QString& text, const QList<std::pair<QString, QString>>& copies)
+{
+    try {
+        const QByteArray utf8 = text.toUtf8();
+        const toml::table config = toml::parse(std::string_view(utf8.constData(), utf8.size()));
+        for (const auto& [source, copy] : copies) {
+            const toml::table* original = projectTable(config, source);
+            const toml::table* added = projectTable(config, copy);
+            if (!original || !added || *original != *added) return false;
+        }
+        return true;
+    } catch (const toml::parse_error&) {
+        return false;
+    }
+}
+
+} // namespace
+
+AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(
+    const QString& text, const QString& from, const QString& to)
+{
+    const QList<ProjectTable> tables = projectTables(text.split(QLatin1Char('\n')));
+    QSet<QString> present;
+    for (const ProjectTable& table : tables)
+        present.insert(table.path.normalized(QString::NormalizationForm_C));
+    TomlRewrite rewrite { text, 0, {} };
+    QString insertion;
+    for (const ProjectTable& table : tables) {
+        if (!isAffected(table.path, from)) continue;
+        const QString newPath = to
+            + table.path.normalized(QString::NormalizationForm_C)
+                  .mid(from.normalized(QString::NormalizationForm_C).size());
+        if (present.contains(newPath.normalized(QString::NormalizationForm_C))) continue;
+        insertion += QLatin1Char('\n') + kHeaderStart + escapedHeaderPath(newPath) + kHeaderEnd
+            + QLatin1Char('\n') + withoutTrailingBlankLines(table.body).join(QLatin1Char('\n'))
+            + QLatin1Char('\n');
+        present.insert(newPath.normalized(QString::NormalizationForm_C));
+        rewrite.copies.append({ table.path, newPath });
+        ++rewrite.appended;
+    }
+    if (rewrite.appended == 0) return rewrite;
+    if (!rewrite.text.endsWith(QLatin1Char('\n'))) rewrite.text += QLatin1Char('\n');
+    rewrite.text += insertion;
+    return rewrite;
+}
+
+RelinkReport AgentRelinker::relinkCodexThreads(const QString& from, const QString& to, bool previewOnly) const
+{
+    if (previewOnly) return CodexTransaction::preview(locations.codexHome, from);
+    CodexTransaction codex(locations.codexHome);
+    if (codex.state() == CodexTransaction::State::busy)
+        return relink::warningReport(CodexTransaction::busyWarning);
+    return codex.committed(codex.update(from, to));
+}
+
+RelinkReport AgentRelinker::relinkCodexTrust(const QString& from, const QString& to, bool previewOnly) const
+{
+    return relink::applyEdits(relink::codexTrustEdits(locations, from, to), previewOnly);
+}
+
+namespace relink {
+
+PlannedEdits codexTrustEdits(const AgentLocations& locations, const QString& from, const QString& to)
+{
+    PlannedEdits planned;
+    const QString path = locations.codexHome + QStringLiteral("/config.toml");
+    const auto bytes = readUtf8File(path);
+    if (!bytes) return planned;
+    const auto rewrite = AgentRelinker::rewriteCodexConfigTOML(QString::fromUtf8(*bytes), from, to);
+    if (rewrite.appended == 0) return planned;
+    // A line break in a header would end it and let the rest of the path stand as TOML of its own.
+    if (hasControlCharacter(to)) {
+        planned.report.warnings.append(kTrustSource
+            + QStringLiteral(
+                ": the new path holds a control character, so its trust entries were not copied."));
+        return planned;
+    }
+    if (!copiesVerify(rewrite.text, rewrite.copies)) {
+        planned.report.warnings.append(kTrustSource
+            + QStringLiteral(
+                ": config.toml would not read back with the copied entries unchanged; left untouched."));
+        return planned;
+    }
+    planned.edits.append({ path, kTrustSource, *bytes, rewrite.text.toUtf8(),
+        &RelinkReport::codexTrustEntries, rewrite.appended });
+    planned.report.codexTrustEntries = rewrite.appended;
+    return planned;
+}
+
+} // namespace relink
+
+} // namespace vellumtide

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "agents/AgentLocations.h"
+#include "agents/RelinkReport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The relinker's steps split into what they would change and the change itself, so that a relink can
+// take its locks and its backup between the two. Only the relinker's own sources and tests include this.
+namespace vellumtide::relink {
+
+// One outside file to replace: the bytes it held when the edit began and the bytes it gets.
+struct FileEdit {
+    QString path;
+    QString source; // the start of its warnings: "Claude desktop session local_1.json", "Codex project trust"
+    QByteArray before;
+    QByteArray after;
+    qint64 RelinkReport::*field = nullptr; // the count this edit adds to
+    qint64 count = 0;
+};
+
+struct PlannedEdits {
+    QList<FileEdit> edits;
+    RelinkReport report; // counts as if every edit were made, and the warnings met while planning
+};
+
+// A report that holds one warning and nothing else: what a relink returns when it changed nothing.
+RelinkReport warningReport(const QString& warning);
+
+// Replaces the file at `path` by `after` in one atomic step, with the mode and owner it had, provided it
+// still holds exactly `before`; otherwise, or when the write fails, the file stays as it was. The reason
+// in words when it did not replace it.
+std::optional<QString> replaceFile(const QString& path, const QByteArray& before, const QByteArray& after);
+
+// Makes the edits in order, unless previewing. One that fails takes its count back and adds
+// "<source>: <reason>".
+RelinkReport applyEdits(const PlannedEdits& planned, bool previewOnly = false);
+
+// The whole text of a file when it can be read and is valid UTF-8.
+std::optional<QByteArray> readUtf8File(const QString& path);
+
+PlannedEdits desktopSessionEdits(const AgentLocations& locations, const QString& from, const QString& to);
+PlannedEdits projectSettingsEdits(const AgentLocations& locations, const QString& from, const QString& to);
+PlannedEdits codexTrustEdits(const AgentLocations& locations, const QString& from, const QString& to);
+
+// One history folder to move or merge.
+struct HistoryMove {
+    QString name;
+    QString newName;
+    QString fromPath;
+    QString toPath;
+};
+
+struct HistoryPlan {
+    QList<HistoryMove> moves; // in the order they must be made
+    RelinkReport report; // the count of moves and the warnings about names too long
+};
+
+HistoryPlan historyPlan(const AgentLocations& locations, const QString& from, const QString& to);
+// Makes the moves, records them and enters them in the folder ledger.
+RelinkReport moveHistoryFolders(const AgentLocations& locations, const HistoryPlan& plan);
+// Takes recorded moves back, last first, and reverts their ledger entries; counts those taken back.
+RelinkReport moveHistoryBack(const AgentLocations& locations, const QList<ClaudeFolderMove>& moves);
+
+} // namespace vellumtide::relink

@@ -1,0 +1,97 @@
+#include "aimodels/AIModelCatalog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <future>
+
+namespace vellumtide::AIModelCatalog {
+
+namespace {
+
+// Sizes as the file system reports them, never a link's target; 0 when unreadable.
+qint64 fileSize(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_size) : 0;
+}
+
+QStringList candidateFiles(const AIModel& model)
+{
+    if (model.source != AIModelSource::ollama) return regularFiles(model.url, false);
+    const std::optional<QStringList> digests = manifestDigests(model.url);
+    if (!digests) return {};
+    // The manifest lies at manifests/<host>/<namespace>/<model>/<tag> below the models folder.
+    const QString root = QDir::cleanPath(model.url + QStringLiteral("/../../../../.."));
+    QStringList blobs;
+    for (const QString& digest : *digests)
+        if (const std::optional<QString> blob = ollamaBlobURL(digest, root)) blobs.append(*blob);
+    return blobs;
+}
+
+QString canonical(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+} // namespace
+
+bool listedBefore(const AIModel& a, const AIModel& b)
+{
+    if (a.source != b.source) return a.source < b.source;
+    if (a.sizeBytes != b.sizeBytes) return a.sizeBytes > b.sizeBytes;
+    return a.id.toUcs4() < b.id.toUcs4();
+}
+
+QList<AIModel> models(const QString& home, const Environment& environment, std::stop_token stop)
+{
+    const std::optional<QString> lmStudio = lmStudioModelsFolder(home);
+    const std::optional<QString> ollama = ollamaModelsFolder(home, environment);
+    const std::optional<QString> hub = huggingFaceHubFolder(home, environment);
+    std::vector<std::future<QList<AIModel>>> readers;
+    if (lmStudio)
+        readers.push_back(std::async(std::launch::async, [&] { return lmStudioModels(*lmStudio, stop); }));
+    if (ollama) readers.push_back(std::async(std::launch::async, [&] { return ollamaModels(*ollama); }));
+    if (hub) readers.push_back(std::async(std::launch::async, [&] { return huggingFaceModels(*hub, stop); }));
+    QList<AIModel> all;
+    for (auto& reader : readers)
+        all.append(reader.get());
+    std::sort(all.begin(), all.end(), listedBefore);
+    return all;
+}
+
+std::optional<QString> largestFile(const AIModel& model)
+{
+    const QStringList candidates = candidateFiles(model);
+    if (candidates.isEmpty()) return std::nullopt;
+    QString largest = candidates.first();
+    for (const QString& candidate : candidates)
+        if (fileSize(largest) < fileSize(candidate)) largest = candidate;
+    return largest;
+}
+
+OpenFileHolders::Answer inUse(const AIModel& model, const OpenFileHolders::Setup& setup, std::stop_token stop)
+{
+    const std::optional<QString> file = largestFile(model);
+    if (!file) return {};
+    return OpenFileHolders::of({ *file }, setup, stop);
+}
+
+bool isInPlace(const AIModel& model, const QString& root)
+{
+    if (model.source == AIModelSource::ollama) return false;
+    QString relative = QFileInfo(model.url).fileName();
+    const QString parent = QFileInfo(model.url).absolutePath();
+    if (model.source == AIModelSource::lmStudio) {
+        if (!isPlainItem(parent, Kind::directory)) return false;
+        relative = QFileInfo(parent).fileName() + u'/' + relative;
+    }
+    if (relative.startsWith(u'.') || relative.contains(QLatin1String("/."))) return false;
+    const QString canonicalRoot = canonical(root);
+    return isPlainItem(model.url, Kind::directory) && !canonicalRoot.isEmpty()
+        && canonical(model.url) == canonicalRoot + u'/' + relative;
+}
+
+} // namespace vellumtide::AIModelCatalog

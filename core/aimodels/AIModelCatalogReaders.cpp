@@ -1,0 +1,119 @@
+#include "aimodels/AIModelCatalog.h"
+
+#include "base/CancellationError.h"
+#include "scan/SizeCalculator.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vellumtide::AIModelCatalog {
+
+namespace {
+
+bool anyHasExtension(const QStringList& files, QLatin1String extension)
+{
+    return std::any_of(files.cbegin(), files.cend(),
+        [extension](const QString& file) { return QFileInfo(file).suffix().toLower() == extension; });
+}
+
+// A cancelled measure leaves 0; the listing drops a cancelled pass as a whole.
+qint64 measured(const QString& folder, std::stop_token stop)
+{
+    try {
+        return SizeCalculator::size(folder, stop);
+    } catch (const CancellationError&) {
+        return 0;
+    }
+}
+
+std::optional<QString> lmStudioFormat(const QStringList& files, const QString& folderName)
+{
+    if (anyHasExtension(files, QLatin1String("gguf"))) return QStringLiteral("GGUF");
+    if (!anyHasExtension(files, QLatin1String("safetensors"))) return std::nullopt;
+    return folderName.toLower().contains(QLatin1String("mlx")) ? QStringLiteral("MLX")
+                                                               : QStringLiteral("safetensors");
+}
+
+std::optional<QString> huggingFaceFormat(const QString& entry, bool isDataset)
+{
+    if (isDataset) return QStringLiteral("dataset");
+    const QStringList files = regularFiles(QDir(entry).filePath(QStringLiteral("snapshots")), true);
+    if (anyHasExtension(files, QLatin1String("safetensors"))) return QStringLiteral("safetensors");
+    if (anyHasExtension(files, QLatin1String("gguf"))) return QStringLiteral("GGUF");
+    return std::nullopt;
+}
+
+// A model kept as one folder, which removal moves whole, so it frees all it takes.
+AIModel folderModel(AIModel model, std::stop_token stop)
+{
+    model.sizeBytes = measured(model.url, stop);
+    model.freesBytes = model.sizeBytes;
+    return model;
+}
+
+} // namespace
+
+QList<AIModel> lmStudioModels(const QString& folder, std::stop_token stop)
+{
+    QList<AIModel> models;
+    for (const QString& publisher : subdirectories(folder))
+        for (const QString& model : subdirectories(publisher))
+            models.append(lmStudioModel(model, publisher, stop));
+    return models;
+}
+
+AIModel lmStudioModel(const QString& modelFolder, const QString& publisherFolder, std::stop_token stop)
+{
+    const QStringList files = regularFiles(modelFolder, false);
+    const QString name = QFileInfo(modelFolder).fileName();
+    const QString publisher = QFileInfo(publisherFolder).fileName();
+    AIModel model;
+    model.id = QStringLiteral("lmStudio:") + publisher + u'/' + name;
+    model.source = AIModelSource::lmStudio;
+    model.name = name;
+    model.publisher = publisher;
+    model.format = lmStudioFormat(files, name);
+    model.url = modelFolder;
+    model.modifiedAt = latestModificationDate(files);
+    return folderModel(model, stop);
+}
+
+QList<AIModel> huggingFaceModels(const QString& hub, std::stop_token stop)
+{
+    QList<AIModel> models;
+    for (const QString& entry : subdirectories(hub))
+        if (std::optional<AIModel> model = huggingFaceModel(entry, stop)) models.append(*model);
+    return models;
+}
+
+std::optional<AIModel> huggingFaceModel(const QString& entry, std::stop_token stop)
+{
+    const QString folderName = QFileInfo(entry).fileName();
+    const bool isDataset = folderName.startsWith(QLatin1String("datasets--"));
+    if (!isDataset && !folderName.startsWith(QLatin1String("models--"))) return std::nullopt;
+    const QString rest = folderName.mid(isDataset ? 10 : 8);
+    if (rest.isEmpty()) return std::nullopt;
+    QString name = rest;
+    std::optional<QString> publisher;
+    if (const qsizetype split = rest.indexOf(QLatin1String("--")); split >= 0) {
+        const QString organisation = rest.left(split);
+        const QString repository = rest.mid(split + 2);
+        if (organisation.isEmpty() || repository.isEmpty()) return std::nullopt;
+        name = organisation + u'/' + repository;
+        publisher = organisation;
+    }
+    std::optional<QDateTime> modified
+        = latestModificationDate(regularFiles(QDir(entry).filePath(QStringLiteral("blobs")), false));
+    if (!modified) modified = latestModificationDate({ entry });
+    AIModel model;
+    model.id = QStringLiteral("huggingFace:") + folderName;
+    model.source = AIModelSource::huggingFace;
+    model.name = name;
+    model.publisher = publisher;
+    model.format = huggingFaceFormat(entry, isDataset);
+    model.url = entry;
+    model.modifiedAt = modified;
+    return folderModel(model, stop);
+}
+
+} // namespace vellumtide::AIModelCatalog

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace vellumtide {
+
+// One emulator (Android Virtual Device), identified by its name.
+struct AndroidAVD {
+    // The registration file's name, or the name of a data folder found without one, without extension.
+    QString name;
+    // The data folder, normally <name>.avd in the AVD home.
+    QString url;
+    // The registration file <name>.ini in the AVD home; absent for a data folder found without one.
+    std::optional<QString> iniURL;
+    std::optional<QString> deviceName;
+    std::optional<QString> target;
+    // The system image folder the AVD boots, standardised.
+    std::optional<QString> systemImageURL;
+    // Allocated bytes of the data folder's files; 0 when not measured.
+    qint64 sizeBytes = 0;
+    // The latest modification among the AVD's disk image and snapshots.
+    std::optional<QDateTime> lastUsedAt;
+    // An emulator process holds files of the data folder open.
+    bool isRunning = false;
+    // The AVD may be offered for removal.
+    bool isRemovable = false;
+
+    const QString& id() const { return name; }
+
+    bool operator==(const AndroidAVD&) const = default;
+};
+
+size_t qHash(const AndroidAVD& avd, size_t seed = 0);
+
+} // namespace vellumtide

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "android/AndroidAVD.h"
+#include "android/AndroidComponent.h"
+#include "android/AndroidInventory.h"
+#include "trash/TrashOutcome.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <stop_token>
+
+namespace vellumtide {
+
+// The Android SDK and its emulators (AVDs): where they are, what is installed, which emulator runs,
+// and the removal of unused items to the Trash. Reads what Android's own tools write and never writes
+// there, except to move a removed item away. Every operation is synchronous and blocks on the file
+// system (and, for the running check, on lsof and ps): call it from a worker thread.
+namespace AndroidCatalog {
+
+// Environment variables by name, as the process has them.
+using Environment = QHash<QString, QString>;
+
+struct Locations {
+    QString sdkRoot;
+    QString avdHome;
+    bool operator==(const Locations&) const = default;
+};
+
+// How the running check reaches lsof and ps. An empty path means the tool table's.
+struct ProcessCheck {
+    QString lsof;
+    QString ps;
+    double timeout = 10;
+    std::stop_token stop;
+};
+
+// The file-system steps of a removal, replaceable so tests can refuse them.
+struct RemovalSteps {
+    // Renames `name` in the folder `fromFolder` to `newName` in `toFolder`, never replacing anything
+    // there; 0 when it moved, else the errno value.
+    std::function<int(int fromFolder, const char* name, int toFolder, const char* newName)> rename;
+    // Moves `urls` to the Trash unless they lie outside `within` (TrashService::trash).
+    std::function<TrashOutcome(const QStringList& urls, const QString& within)> trash;
+
+    static RemovalSteps standard();
+};
+
+// Whether sizes are measured: a re-read that only checks a removal leaves them at 0.
+enum class Measure { sizes, nothing };
+
+// The process's environment.
+Environment processEnvironment();
+
+// The SDK root: $ANDROID_HOME, else $ANDROID_SDK_ROOT (empty values count as unset), else
+// ~/Library/Android/sdk, or ~/Android/Sdk (Android Studio's own on Linux) when only that one is a real
+// folder. The AVD home: $ANDROID_AVD_HOME, else ~/.android/avd. Nothing is resolved or required to
+// exist; the overview's footprint finds the two folders here too.
+Locations locations(const QString& home, const Environment& environment);
+
+// True when the item itself (a final link not followed) is a directory (`directory`) or a regular file.
+bool isRealItem(const QString& path, bool directory);
+
+// Passes when `item`, links resolved and standardised, lies strictly inside `root` treated the same way,
+// and `item` itself is a real item of the asked kind. Throws invalidLocation with `item`'s path
+// otherwise, also when either side does not resolve.
+void validate(const QString& item, const QString& root, bool directory);
+
+// The folder's entries not starting with ".", sorted by name; empty unless `folder` is a real folder.
+QStringList children(const QString& folder);
+// The children that are real folders, in the same order.
+QStringList subdirectories(const QString& folder);
+
+// The key-value pairs of a properties file: any newline ends a line, lines and both sides of the first
+// "=" are trimmed, "#", "!" and ";" start comments, empty keys or values are dropped, the last of a
+// repeated key wins. Empty for a missing, linked or non-UTF-8 file.
+QHash<QString, QString> readProperties(const QString& file);
+
+// The SDK's package folders in discovery order: system images, platforms, build tools, NDKs, sources,
+// CMake versions, the emulator and the platform tools. System images list the `avds` that boot them.
+QList<AndroidComponent> components(const QString& sdkRoot, const QList<AndroidAVD>& avds,
+    Measure measure = Measure::sizes, std::stop_token stop = {});
+
+// The AVDs of the AVD home sorted by name, each with isRunning false and the removability the files
+// allow: a registration file and a data folder right in the AVD home, neither a link.
+QList<AndroidAVD> avds(const QString& home, const Environment& environment, Measure measure = Measure::sizes,
+    std::stop_token stop = {});
+
+// The names of the emulator processes (by command name: emulator, emulator-*, qemu, qemu-*) that hold
+// files open in the AVD folder, sorted; empty when none does. Strict: throws processCheckFailed
+// whenever the answer can't be trusted (a missing or linked folder, lsof or ps failing, timing out,
+// writing to standard error or printing an invalid id). Debian's lsof exits 1 under +D also when it
+// found open files, so 0 and 1 both pass.
+QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
+
+// Everything at once: the AVDs with their running state (one check after another), an AVD that is
+// running, can't be checked or shares its data folder with another one not removable, then the
+// components. Never fails.
+AndroidInventory inventory(const QString& home, const Environment& environment,
+    const ProcessCheck& check = {}, std::stop_token stop = {});
+
+// Moves a component's folder to the Trash after proving again, on a fresh listing, that it is not
+// required, lies inside the SDK root and no AVD boots it. Throws AndroidCatalogError.
+TrashOutcome remove(const AndroidComponent& component, const QString& home, const Environment& environment,
+    const RemovalSteps& steps = RemovalSteps::standard());
+
+// Moves an AVD's data folder and registration file to the Trash together, after proving again that it
+// is registered once, lies right in the AVD home and no emulator runs it. Throws AndroidCatalogError.
+TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
+    const ProcessCheck& check = {}, const RemovalSteps& steps = RemovalSteps::standard());
+
+// Renames `urls` (each right inside `root`) into a new hidden staging folder in `root`, then moves that
+// folder to the Trash. On any failure every moved item is renamed back (never over something that
+// appeared meanwhile) and the empty staging folder goes, and trashFailed is thrown; a folder that could
+// not be restored stays in the staging folder, which the error names. Failing to create the staging
+// folder throws the file system's error.
+TrashOutcome moveToTrash(
+    const QStringList& urls, const QString& root, const RemovalSteps& steps = RemovalSteps::standard());
+
+// Throws trashFailed with the failures' messages, one per line, when there are any.
+const TrashOutcome& checkOutcome(const TrashOutcome& outcome);
+
+} // namespace AndroidCatalog
+
+} // namespace vellumtide

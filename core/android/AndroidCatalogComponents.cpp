@@ -1,0 +1,152 @@
+#include "android/AndroidCatalog.h"
+
+#include "android/AndroidPaths.h"
+#include "scan/SizeCalculator.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace vellumtide::AndroidCatalog {
+
+namespace {
+
+using Kind = AndroidComponentKind;
+
+// Folders holding one component per subfolder, then folders that are one component each.
+constexpr std::pair<Kind, const char*> perSubfolder[] = {
+    { Kind::platform, "platforms" },
+    { Kind::buildTools, "build-tools" },
+    { Kind::ndk, "ndk" },
+    { Kind::sources, "sources" },
+    { Kind::cmake, "cmake" },
+};
+constexpr std::pair<Kind, const char*> wholeFolder[] = {
+    { Kind::emulator, "emulator" },
+    { Kind::platformTools, "platform-tools" },
+};
+
+QString baseName(Kind kind)
+{
+    switch (kind) {
+    case Kind::systemImage:
+        return QStringLiteral("Android ");
+    case Kind::platform:
+        return QStringLiteral("Platform");
+    case Kind::buildTools:
+        return QStringLiteral("Build Tools");
+    case Kind::ndk:
+        return QStringLiteral("NDK");
+    case Kind::sources:
+        return QStringLiteral("Sources");
+    case Kind::cmake:
+        return QStringLiteral("CMake");
+    case Kind::emulator:
+        return QStringLiteral("Emulator");
+    case Kind::platformTools:
+        return QStringLiteral("Platform Tools");
+    }
+    Q_UNREACHABLE();
+}
+
+// "android-" and a decimal integer (an optional sign and digits only).
+bool isNumberedAndroidFolder(const QString& name)
+{
+    static const QString prefix = QStringLiteral("android-");
+    if (!name.startsWith(prefix)) return false;
+    QStringView rest = QStringView(name).mid(prefix.size());
+    if (rest.startsWith(u'+') || rest.startsWith(u'-')) rest = rest.mid(1);
+    return !rest.isEmpty()
+        && std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QString fallbackName(Kind kind, const QString& folder, const QHash<QString, QString>& properties)
+{
+    const QString name = AndroidPaths::lastComponent(folder);
+    if (kind == Kind::systemImage) {
+        const QString tagFolder = AndroidPaths::parentOf(folder);
+        const QString apiFolder = AndroidPaths::lastComponent(AndroidPaths::parentOf(tagFolder));
+        const QString level = properties.value(
+            QStringLiteral("AndroidVersion.ApiLevel"), QString(apiFolder).remove(QStringLiteral("android-")));
+        const QString tag = properties.value(
+            QStringLiteral("SystemImage.TagDisplay"), AndroidPaths::lastComponent(tagFolder));
+        const QString abi = properties.value(QStringLiteral("SystemImage.Abi"), name);
+        return baseName(kind) + level + u' ' + tag + QStringLiteral(" (") + abi + u')';
+    }
+    if (kind == Kind::emulator || kind == Kind::platformTools) return baseName(kind);
+    return baseName(kind) + u' ' + name;
+}
+
+std::optional<QString> versionOf(Kind kind, const QString& folder, const QHash<QString, QString>& properties)
+{
+    if (const auto found = properties.constFind(QStringLiteral("Pkg.Revision")); found != properties.cend())
+        return *found;
+    if (kind == Kind::emulator || kind == Kind::platformTools) return std::nullopt;
+    if (kind == Kind::systemImage)
+        return AndroidPaths::lastComponent(AndroidPaths::parentOf(AndroidPaths::parentOf(folder)));
+    return AndroidPaths::lastComponent(folder);
+}
+
+QStringList usersOf(const QString& image, const QList<AndroidAVD>& avds)
+{
+    const QString resolvedImage = AndroidPaths::resolvedOrStandardized(image);
+    QStringList names;
+    for (const AndroidAVD& avd : avds)
+        if (avd.systemImageURL && AndroidPaths::resolvedOrStandardized(*avd.systemImageURL) == resolvedImage)
+            names.append(avd.name);
+    std::sort(names.begin(), names.end(), AndroidPaths::scalarLess);
+    return names;
+}
+
+qint64 measured(const QString& folder, Measure measure, std::stop_token stop)
+{
+    if (measure == Measure::nothing) return 0;
+    try {
+        return SizeCalculator::size(folder, std::move(stop));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+AndroidComponent component(Kind kind, const QString& folder, const QList<AndroidAVD>& avds, Measure measure,
+    const std::stop_token& stop)
+{
+    const QHash<QString, QString> properties
+        = readProperties(AndroidPaths::joined(folder, QStringLiteral("source.properties")));
+    AndroidComponent result;
+    result.kind = kind;
+    result.displayName = properties.value(QStringLiteral("Pkg.Desc"), fallbackName(kind, folder, properties));
+    result.version = versionOf(kind, folder, properties);
+    result.url = folder;
+    result.sizeBytes = measured(folder, measure, stop);
+    result.modifiedAt = AndroidPaths::modifiedAt(folder);
+    if (kind == Kind::systemImage) result.avdNames = usersOf(folder, avds);
+    return result;
+}
+
+} // namespace
+
+QList<AndroidComponent> components(
+    const QString& sdkRoot, const QList<AndroidAVD>& avds, Measure measure, std::stop_token stop)
+{
+    QList<std::pair<Kind, QString>> entries;
+    for (const QString& api : subdirectories(AndroidPaths::joined(sdkRoot, QStringLiteral("system-images"))))
+        for (const QString& tag : subdirectories(api))
+            for (const QString& abi : subdirectories(tag))
+                entries.append({ Kind::systemImage, abi });
+    for (const auto& [kind, name] : perSubfolder) {
+        const bool numbered = kind == Kind::platform || kind == Kind::sources;
+        for (const QString& folder : subdirectories(AndroidPaths::joined(sdkRoot, QLatin1String(name))))
+            if (!numbered || isNumberedAndroidFolder(AndroidPaths::lastComponent(folder)))
+                entries.append({ kind, folder });
+    }
+    for (const auto& [kind, name] : wholeFolder)
+        if (const QString folder = AndroidPaths::joined(sdkRoot, QLatin1String(name));
+            isRealItem(folder, true))
+            entries.append({ kind, folder });
+    QList<AndroidComponent> result;
+    for (const auto& [kind, folder] : entries)
+        result.append(component(kind, folder, avds, measure, stop));
+    return result;
+}
+
+} // namespace vellumtide::AndroidCatalog

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace vellumtide {
+
+// One file or folder in the user's Library that belongs to an application.
+struct AppDataItem {
+    // Which Library folder the item lies in; listed in the order the inventory walks them.
+    enum class Kind {
+        applicationSupport,
+        caches,
+        containers,
+        groupContainers,
+        preferences,
+        savedState,
+        logs,
+        httpStorages,
+        webKit,
+        launchAgents,
+    };
+
+    Kind kind = Kind::applicationSupport;
+    QString url;
+    qint64 sizeBytes = 0; // allocated bytes on disk
+    // Matched by bundle or team identifier; false for an item that only bears the application's name
+    // and is therefore only possibly related.
+    bool isExactMatch = false;
+
+    const QString& id() const { return url; }
+
+    bool operator==(const AppDataItem&) const = default;
+};
+
+size_t qHash(const AppDataItem& item, size_t seed = 0);
+
+// The raw values, equal to the case names.
+QString toString(AppDataItem::Kind kind);
+std::optional<AppDataItem::Kind> appDataKindFromString(const QString& raw);
+
+} // namespace vellumtide

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "apps/InstalledApp.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+namespace vellumtide {
+
+// The applications installed in the Applications folders with what each keeps in the user's Library,
+// and the Library data that no installed application owns any more. Read only: a scan changes nothing
+// and never fails; whatever cannot be read is left out or counted as zero.
+struct AppInventory {
+    using Kind = AppDataItem::Kind;
+
+    QList<InstalledApp> apps; // largest total first, ties by path
+    QList<OrphanedAppData> orphans; // largest total first, ties by identifier
+
+    bool operator==(const AppInventory&) const = default;
+
+    // An item found before sizes are known.
+    struct DataMatch {
+        Kind kind = Kind::applicationSupport;
+        QString url;
+        bool exact = false;
+
+        bool operator==(const DataMatch&) const = default;
+    };
+
+    // The Library read once per scan: each kind's folder, and the per-host preferences.
+    struct LibraryListing {
+        QMap<Kind, QStringList> folders;
+        QStringList byHost; // Preferences/ByHost
+    };
+
+    // What the scan asks the system about; replaced in tests.
+    struct Platform {
+        std::function<std::optional<QString>(const QString& bundle)> teamIdentifier;
+        std::function<std::optional<QDateTime>(const QString& bundle)> lastUsedDate;
+        // Whether the system knows an application with this identifier anywhere.
+        std::function<bool(const QString& bundleIdentifier)> isRegistered;
+
+        // This platform's answers: code signing, the metadata index and the application lookup.
+        static Platform system();
+    };
+
+    // The folder each kind lives in, inside the Library, in kind order.
+    static const QList<std::pair<Kind, QString>>& libraryFolders();
+    // The kinds searched for left-behind data, in search order.
+    static const QList<Kind>& orphanKinds();
+
+    // The Applications folders searched, with their first-level subfolders, besides <home>/Applications.
+    static QStringList defaultRoots() { return { QStringLiteral("/Applications") }; }
+
+    // Lists, reads and measures afresh. `caskTokens` maps a bundle's file name ("Tool.app") to the
+    // Homebrew cask that installed it. A stop during measurement starts no further measurement: the
+    // scan still returns every app and group, with 0 for what was not measured.
+    static AppInventory scan(const QString& home, const QHash<QString, QString>& caskTokens,
+        const QStringList& roots = defaultRoots(), const Platform& platform = Platform::system(),
+        std::stop_token stop = {});
+
+    // The entries of a folder (hidden ones too, nothing descended into); empty when it cannot be read or
+    // resolves to /System or below.
+    static QStringList listFolder(const QString& folder);
+
+    // The bundles in the roots, their first-level subfolders and <home>/Applications, sorted by path.
+    static QStringList findBundles(const QString& home, const QStringList& roots);
+
+    // The app a bundle describes, without size or data.
+    static InstalledApp readBundleInfo(
+        const QString& bundle, const QHash<QString, QString>& caskTokens, const Platform& platform);
+    // The top-level dictionary of a bundle's Contents/Info.plist (XML or binary). Empty when the file
+    // is missing, not a regular file, larger than any real Info.plist, or malformed.
+    static QVariantMap readInfoPlist(const QString& bundle);
+    // The value of `key` when it is a string that is not blank; returned untrimmed.
+    static std::optional<QString> infoString(const QString& key, const QVariantMap& info);
+
+    // Allocated bytes of each path, measured with at most as many at once as there are processors.
+    static QHash<QString, qint64> measureSizes(const QStringList& paths, std::stop_token stop = {});
+    static qint64 allocatedSize(const QString& path, std::stop_token stop = {});
+
+    // The Library data of one application, in the order the rules find it.
+    static QList<DataMatch> matchLibraryData(const InstalledApp& app, const QString& library,
+        const LibraryListing& listing, const QHash<QString, int>& teamAppCounts);
+    // Not empty, not "." or "..", and without '/' or NUL: safe to use as one file name.
+    static bool isSafePathComponent(const QString& text);
+
+    // Library entries named after identifiers that no installed application owns and the system does
+    // not know, grouped by identifier; within a group in the order found.
+    static QMap<QString, QList<DataMatch>> leftBehindData(const LibraryListing& listing,
+        const QSet<QString>& installedIdentifiers, const std::function<bool(const QString&)>& isRegistered);
+    static bool looksLikeBundleIdentifier(const QString& text);
+    static bool isIgnoredIdentifier(const QString& identifier);
+};
+
+} // namespace vellumtide

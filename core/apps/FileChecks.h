@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The few questions the inventory and removal ask of a path, each answered the way the file system
+// answers it, never through a cache.
+namespace vellumtide::FileChecks {
+
+// The absolute path with every symbolic link resolved; none when some part of it does not exist or
+// cannot be read, so that a caller never compares against an empty path.
+std::optional<QString> resolvedPath(const QString& path);
+
+// Whether the entry itself (a link is not followed) is a folder; false when it cannot be read.
+bool isFolderEntry(const QString& path);
+
+// Whether something exists at the path, a final link followed (a dangling link does not exist).
+bool exists(const QString& path);
+
+// Whether anything is at the path, a dangling link included.
+bool entryExists(const QString& path);
+
+} // namespace vellumtide::FileChecks

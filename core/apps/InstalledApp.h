@@ -1,0 +1,55 @@
+#pragma once
+
+#include "apps/AppDataItem.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vellumtide {
+
+// Where an installed application came from.
+enum class AppSource { appStore, homebrew, apple, other };
+
+QString toString(AppSource source);
+std::optional<AppSource> appSourceFromString(const QString& raw);
+size_t qHash(AppSource source, size_t seed = 0);
+
+// One application bundle in an Applications folder.
+struct InstalledApp {
+    QString url; // the ".app" bundle, standardised
+    QString name;
+    std::optional<QString> bundleIdentifier;
+    std::optional<QString> version;
+    std::optional<QString> teamIdentifier; // code-signing team
+    AppSource source = AppSource::other;
+    std::optional<QString> caskToken; // only for a Homebrew application
+    qint64 sizeBytes = 0; // allocated bytes of the bundle
+    std::optional<QDateTime> lastUsedAt;
+    QList<AppDataItem> data; // its Library data, ordered by path
+
+    const QString& id() const { return url; }
+    qint64 dataBytes() const;
+    qint64 totalBytes() const { return sizeBytes + dataBytes(); }
+
+    bool operator==(const InstalledApp&) const = default;
+};
+
+size_t qHash(const InstalledApp& app, size_t seed = 0);
+
+// Library data left behind by an application that is no longer installed.
+struct OrphanedAppData {
+    QString bundleIdentifier; // the identifier the data is named after
+    QList<AppDataItem> items; // all exact matches, ordered by path
+
+    const QString& id() const { return bundleIdentifier; }
+    qint64 totalBytes() const;
+
+    bool operator==(const OrphanedAppData&) const = default;
+};
+
+size_t qHash(const OrphanedAppData& orphan, size_t seed = 0);
+
+} // namespace vellumtide

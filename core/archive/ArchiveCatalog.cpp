@@ -1,0 +1,197 @@
+#include "archive/ArchiveCatalog.h"
+
+#include "base/Error.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace vellumtide {
+
+namespace {
+
+constexpr qint64 kReferenceDateMSecs = 978307200000; // 2001-01-01 00:00:00 UTC
+
+// A record or location that does not decode; caught at the top, where the whole file fails.
+struct Malformed { };
+
+double referenceSeconds(const QDateTime& date)
+{
+    return double(date.toMSecsSinceEpoch() - kReferenceDateMSecs) / 1000.0;
+}
+
+QDateTime fromReferenceSeconds(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(std::llround(seconds * 1000.0)) + kReferenceDateMSecs, Qt::UTC);
+}
+
+QString requiredString(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isString()) throw Malformed {};
+    return value.toString();
+}
+
+QJsonObject requiredObject(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isObject()) throw Malformed {};
+    return value.toObject();
+}
+
+double requiredNumber(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isDouble()) throw Malformed {};
+    return value.toDouble();
+}
+
+qint64 requiredInteger(const QJsonObject& object, const char* key)
+{
+    const double number = requiredNumber(object, key);
+    if (number != std::trunc(number) || std::abs(number) > 9.2e18) throw Malformed {};
+    return object.value(QLatin1String(key)).toInteger();
+}
+
+// Absent and null both mean no value; anything else must have the key's type.
+bool isAbsent(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isUndefined() || value.isNull();
+}
+
+ArchiveLocation decodeLocation(const QJsonObject& object)
+{
+    const bool folder = object.contains(QLatin1String("folder"));
+    if (folder == object.contains(QLatin1String("ssh"))) throw Malformed {}; // exactly one case
+    if (folder) return ArchiveLocations::Folder { requiredString(requiredObject(object, "folder"), "path") };
+    const QJsonObject ssh = requiredObject(object, "ssh");
+    return ArchiveLocations::Ssh { requiredString(ssh, "user"), requiredString(ssh, "host"),
+        requiredString(ssh, "basePath") };
+}
+
+ArchiveRecord decodeRecord(const QJsonValue& value)
+{
+    if (!value.isObject()) throw Malformed {};
+    const QJsonObject object = value.toObject();
+    const QUuid id = QUuid::fromString(requiredString(object, "id"));
+    if (id.isNull()) throw Malformed {};
+    ArchiveRecord record { id, requiredString(object, "name"), requiredString(object, "originalPath"),
+        decodeLocation(requiredObject(object, "location")),
+        fromReferenceSeconds(requiredNumber(object, "archivedAt")),
+        requiredInteger(object, "agentSessionCount"), std::nullopt, std::nullopt };
+    if (!isAbsent(object, "restoredAt"))
+        record.restoredAt = fromReferenceSeconds(requiredNumber(object, "restoredAt"));
+    if (!isAbsent(object, "restoredPath")) record.restoredPath = requiredString(object, "restoredPath");
+    return record;
+}
+
+QJsonObject encodeLocation(const ArchiveLocation& location)
+{
+    if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&location))
+        return { { QStringLiteral("folder"), QJsonObject { { QStringLiteral("path"), folder->path } } } };
+    const auto& ssh = std::get<ArchiveLocations::Ssh>(location);
+    return { { QStringLiteral("ssh"),
+        QJsonObject { { QStringLiteral("basePath"), ssh.basePath }, { QStringLiteral("host"), ssh.host },
+            { QStringLiteral("user"), ssh.user } } } };
+}
+
+QJsonObject encodeRecord(const ArchiveRecord& record)
+{
+    QJsonObject object { { QStringLiteral("agentSessionCount"), record.agentSessionCount },
+        { QStringLiteral("archivedAt"), referenceSeconds(record.archivedAt) },
+        { QStringLiteral("id"), record.id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("location"), encodeLocation(record.location) },
+        { QStringLiteral("name"), record.name }, { QStringLiteral("originalPath"), record.originalPath } };
+    if (record.restoredAt) object.insert(QStringLiteral("restoredAt"), referenceSeconds(*record.restoredAt));
+    if (record.restoredPath) object.insert(QStringLiteral("restoredPath"), *record.restoredPath);
+    return object;
+}
+
+// Reads the file at `url`; nothing when there is none (or a folder stands there, which no save can
+// replace either), the bytes otherwise, and an empty optional inside when it cannot be read.
+std::optional<std::optional<QByteArray>> readExisting(const QString& url)
+{
+    const QFileInfo info(url);
+    if (!info.exists() && !info.isSymLink()) return std::nullopt;
+    if (info.isDir()) return std::nullopt;
+    QFile file(url);
+    if (!file.open(QIODevice::ReadOnly)) return std::optional<QByteArray>();
+    return std::optional(file.readAll());
+}
+
+// Moves the unreadable file at `url` aside; its new path, or nothing when the move failed.
+std::optional<QString> setAside(const QString& url)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString target = url + QStringLiteral(".unreadable-") + stamp
+            + (attempt ? QStringLiteral("-%1").arg(attempt) : QString());
+        if (QFileInfo::exists(target)) continue;
+        if (QFile::rename(url, target)) return target;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray ArchiveCatalog::encode(const QList<ArchiveRecord>& records)
+{
+    QJsonArray array;
+    for (const ArchiveRecord& record : records)
+        array.append(encodeRecord(record));
+    // Slashes occur only inside strings, so escaping them all keeps the JSON valid.
+    return QJsonDocument(array).toJson(QJsonDocument::Indented).replace("/", "\\/");
+}
+
+std::optional<QList<ArchiveRecord>> ArchiveCatalog::decode(const QByteArray& bytes)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
+    QList<ArchiveRecord> records;
+    try {
+        for (const QJsonValue& value : document.array())
+            records.append(decodeRecord(value));
+    } catch (const Malformed&) {
+        return std::nullopt;
+    }
+    return records;
+}
+
+ArchiveCatalog::Loaded ArchiveCatalog::load() const
+{
+    const auto existing = readExisting(url);
+    if (!existing) return {};
+    if (*existing)
+        if (auto records = decode(**existing)) return { *records, std::nullopt };
+    return { {}, setAside(url) };
+}
+
+void ArchiveCatalog::save(const QList<ArchiveRecord>& records) const
+{
+    std::error_code error;
+    std::filesystem::create_directories(
+        QFile::encodeName(QFileInfo(url).absolutePath()).toStdString(), error);
+    if (error) throw Error(QString::fromStdString(error.message()));
+    const auto existing = readExisting(url);
+    if (existing && (!*existing || !decode(**existing)) && !setAside(url))
+        throw Error(
+            QStringLiteral("The archive catalog at %1 cannot be read and cannot be set aside").arg(url));
+    QSaveFile file(url);
+    const QByteArray bytes = encode(records);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Error(file.errorString());
+}
+
+} // namespace vellumtide

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "archive/ArchiveRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace vellumtide {
+
+// The record of every archive, one JSON file read and written whole ("archive-catalog.json" in the
+// application-support folder). For SSH archives it is the only note of where a project went, so a
+// file that does not decode is never overwritten: it is renamed aside first.
+struct ArchiveCatalog {
+    static constexpr char fileName[] = "archive-catalog.json";
+
+    QString url;
+
+    struct Loaded {
+        QList<ArchiveRecord> records; // in file order
+        // Where an unreadable file was moved (<url>.unreadable-<time>), so the user can be told.
+        std::optional<QString> setAside;
+    };
+
+    // Never fails: a missing file gives no records; a file that cannot be read or decoded gives no
+    // records and is renamed aside.
+    Loaded load() const;
+
+    // Creates the file's folder when missing, sets an unreadable file aside, and replaces the file
+    // atomically with `records`. Throws Error with the platform's text; a failed save leaves the
+    // previous file as it was.
+    void save(const QList<ArchiveRecord>& records) const;
+
+    // Pretty-printed, keys sorted, slashes escaped.
+    static QByteArray encode(const QList<ArchiveRecord>& records);
+    // Nothing unless the whole array decodes.
+    static std::optional<QList<ArchiveRecord>> decode(const QByteArray& bytes);
+};
+
+} // namespace vellumtide

@@ -1,0 +1,380 @@
+#include "archive/SSHArchiveService.h"
+
+#include "archive/ArchiveService.h"
+#include "archive/ArchiveTask.h"
+#include "archive/SshConnection.h"
+#include "archive/StagedFolder.h"
+#include "base/ByteCountFormatter.h"
+#include "base/Error.h"
+#include "base/ProcessRunner.h"
+#include "base/Shell.h"
+#include "base/ToolPaths.h"
+#include "git/CanonicalURL.h"
+#include "trash/TrashService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace vellumtide::SSHArchiveService {
+
+namespace {
+
+constexpr double kPipelineTimeout = 14400;
+
+std::optional<QString> basePathRefusal(const QString& basePath)
+{
+    if (basePath.startsWith(u'-') || SshConnection::hasControlCharacter(basePath))
+        return QStringLiteral(
+            "Refused: a remote folder must not begin with \"-\" or hold control characters");
+    return std::nullopt;
+}
+
+std::optional<QString> refusal(
+    const QString& user, const QString& host, const QString& basePath, const QString& name)
+{
+    if (auto refused = SshConnection::refusal(user, host)) return refused;
+    if (auto refused = basePathRefusal(basePath)) return refused;
+    if (!isUsableFolderName(name))
+        return QStringLiteral(
+            "Refused: a folder name must not be empty, \".\" or \"..\", or hold \"/\" or control characters");
+    return std::nullopt;
+}
+
+QString trimmedBase(const QString& basePath)
+{
+    return basePath.endsWith(u'/') ? basePath.chopped(1) : basePath;
+}
+
+// The hidden name a copy travels under until it is verified; new for every run.
+QString stagingName(const QString& name)
+{
+    return u'.' + name.left(100) + QStringLiteral(".partial-")
+        + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+void trashIfPresent(const QString& path)
+{
+    struct stat info { };
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return;
+    TrashService::trash({ path }, QFileInfo(path).path());
+}
+
+struct PipelineResult {
+    bool succeeded = false;
+    QString failure; // the reason, without the caller's ending
+    QString output;
+};
+
+// Runs `left | right` with both exit statuses counted: a tar that failed to read a file fails the
+// copy even when ssh exits 0. A stop ends the whole process group.
+PipelineResult runPipeline(
+    const QString& pipeline, const QHash<QString, QString>& environment, std::stop_token stop)
+{
+    try {
+        const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::bash),
+            { QStringLiteral("-c"), QStringLiteral("set -o pipefail; ") + pipeline }, std::nullopt,
+            environment, kPipelineTimeout, stop);
+        if (stop.stop_requested()) return { false, QStringLiteral("Cancelled"), {} };
+        if (result.exitCode == 0) return { true, {}, result.outputText() };
+        return { false,
+            QStringLiteral("Copy failed (exit %1): %2")
+                .arg(result.exitCode)
+                .arg(result.errorText().trimmed()),
+            {} };
+    } catch (const ProcessRunnerError& error) {
+        return { false, error.message(), {} };
+    }
+}
+
+QString sshCommandLine(const SshConnection& connection, const QString& remoteCommand)
+{
+    QStringList words { Shell::quote(ToolPaths::path(ToolPaths::Tool::ssh)) };
+    for (const QString& argument : connection.arguments(remoteCommand))
+        words.append(Shell::quote(argument));
+    return words.join(u' ');
+}
+
+// What both directions share: the account, the run's events and stop, and the hidden folder the copy
+// travels under.
+class SshRun {
+protected:
+    SshRun(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host)
+        : m_emit(emit)
+        , m_stop(stop)
+        , m_connection(user, host)
+    {
+    }
+
+    void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { message }); }
+
+    const ArchiveEventSink& m_emit;
+    std::stop_token m_stop;
+    SshConnection m_connection;
+    QString m_name;
+    QString m_stage;
+};
+
+class Upload : SshRun {
+public:
+    Upload(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host,
+        const QString& basePath)
+        : SshRun(emit, stop, user, host)
+        , m_basePath(basePath)
+    {
+    }
+
+    void run(const QString& given)
+    {
+        const QString source = QFileInfo(given).canonicalFilePath();
+        if (source.isEmpty()) return failed(QStringLiteral("Source no longer exists"));
+        const QString name = QFileInfo(source).fileName();
+        if (auto refused = refusal(m_connection.user(), m_connection.host(), m_basePath, name))
+            return failed(*refused);
+        m_name = name;
+        m_remoteFolder = trimmedBase(m_basePath) + u'/' + name;
+        m_stage = trimmedBase(m_basePath) + u'/' + stagingName(name);
+        m_description = m_connection.login() + u':' + m_remoteFolder;
+        FolderMeasure measured;
+        try {
+            measured = ArchiveService::measure(source, m_stop);
+        } catch (const Error& e) {
+            return failed(QStringLiteral("Cannot measure source: ") + e.message());
+        }
+        if (!probe()) return;
+        if (const std::optional<QString> answer = send(source, measured)) finish(source, measured, *answer);
+    }
+
+private:
+    bool probe()
+    {
+        const SshConnection::Answer answer = m_connection.run(
+            QStringLiteral(
+                "mkdir -p -- %1 && if [ -e %2 ]; then echo EXISTS; else mkdir -- %3 && echo READY; fi")
+                .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), shellQuote(m_stage)),
+            m_stop);
+        if (!answer.output) {
+            // A probe cut short may have made the hidden folder already.
+            if (m_stop.stop_requested()) removeStage();
+            return failed(answer.failure), false;
+        }
+        if (answer.output->contains(QLatin1String("EXISTS")))
+            return failed(m_description + QStringLiteral(" already exists")), false;
+        return true;
+    }
+
+    // Sends the folder into the hidden folder and counts, in the same session, what arrived: the
+    // answer is the remote counts, one number a line. Each session costs a handshake.
+    std::optional<QString> send(const QString& source, const FolderMeasure& measured)
+    {
+        m_emit(ArchiveEvents::Progress { 0, 0,
+            QStringLiteral("Copying %1 over SSH to %2…")
+                .arg(ByteCountFormatter::string(measured.bytes), m_connection.host()) });
+        const QString receive = QStringLiteral("tar -C %1 -xpf - && %2")
+                                    .arg(shellQuote(m_stage),
+                                        SshConnection::countsCommand(shellQuote(m_stage + u'/' + m_name)));
+        const QString pipeline = QStringLiteral("%1 -C %2 -cf - -- %3 | %4")
+                                     .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
+                                         Shell::quote(QFileInfo(source).path()), Shell::quote(m_name),
+                                         sshCommandLine(m_connection, receive));
+        const PipelineResult result
+            = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop);
+        if (result.succeeded) return result.output;
+        removeStage();
+        failed(result.failure);
+        return std::nullopt;
+    }
+
+    void finish(const QString& source, const FolderMeasure& measured, const QString& answer)
+    {
+        m_emit(ArchiveEvents::Verifying {});
+        const SshConnection::Counts local { measured.files, measured.bytes,
+            ArchiveService::topLevelCount(source) };
+        const std::optional<SshConnection::Counts> remote = SshConnection::parseCounts(answer);
+        if (!remote)
+            return failed(
+                QStringLiteral("Verification failed: unexpected answer from the server") + keptNote());
+        if (!(*remote == local))
+            return failed(QStringLiteral("Verification mismatch: remote reports %1 for files/bytes/top-level "
+                                         "entries, local has %2")
+                              .arg(triple(*remote), triple(local))
+                + keptNote());
+        if (!place()) return;
+        const TrashOutcome outcome = TrashService::trash({ source }, QFileInfo(source).path());
+        if (!outcome.failures.isEmpty())
+            return failed(
+                QStringLiteral("Copy verified at %1, but the original could not be moved to the Trash: %2")
+                    .arg(m_description, outcome.failures.first().message));
+        m_emit(ArchiveEvents::Finished { m_description });
+    }
+
+    // Renames the verified copy to its final name, unless something took that name meanwhile. Only this
+    // process does it, after both tars have succeeded, so a copy whose sender was killed stays hidden.
+    bool place()
+    {
+        const SshConnection::Answer answer = m_connection.run(QStringLiteral(
+            "if [ -e %1 ]; then echo EXISTS; else mv -- %2 %1 && echo PLACED; rmdir -- %3 2>/dev/null || :; fi")
+                                                                  .arg(shellQuote(m_remoteFolder),
+                                                                      shellQuote(m_stage + u'/' + m_name),
+                                                                      shellQuote(m_stage)));
+        if (answer.output && answer.output->contains(QLatin1String("PLACED"))) return true;
+        const QString reason
+            = answer.output ? m_description + QStringLiteral(" already exists") : answer.failure;
+        return failed(reason + keptNote()), false;
+    }
+
+    // A cancelled or failed upload leaves nothing: its hidden folder goes, whatever it held.
+    void removeStage() const
+    {
+        if (!isUsableFolderName(QFileInfo(m_stage).fileName())) return;
+        m_connection.run(QStringLiteral("rm -rf -- %1").arg(shellQuote(m_stage)));
+    }
+
+    QString keptNote() const
+    {
+        return QStringLiteral(". Remote copy kept at %1:%2, original untouched.")
+            .arg(m_connection.login(), m_stage);
+    }
+
+    static QString triple(const SshConnection::Counts& counts)
+    {
+        return QStringLiteral("%1/%2/%3").arg(counts.files).arg(counts.bytes).arg(counts.entries);
+    }
+
+    QString m_basePath;
+    QString m_remoteFolder;
+    QString m_description;
+};
+
+class Download : SshRun {
+public:
+    Download(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host)
+        : SshRun(emit, stop, user, host)
+    {
+    }
+
+    void run(const QString& basePath, const QString& name, const QString& destination)
+    {
+        if (auto refused = refusal(m_connection.user(), m_connection.host(), basePath, name))
+            return failed(*refused);
+        m_name = name;
+        QString folder = canonicalURL(QFileInfo(destination).absoluteFilePath());
+        if (folder.size() > 1 && folder.endsWith(u'/')) folder.chop(1);
+        const QString target = folder + u'/' + name;
+        struct stat info { };
+        if (::lstat(QFile::encodeName(target).constData(), &info) == 0)
+            return failed(target + QStringLiteral(" already exists"));
+        const SshConnection::CountsAnswer remote
+            = m_connection.counts(shellQuote(trimmedBase(basePath) + u'/' + name), m_stop);
+        if (!remote.counts)
+            return failed(QStringLiteral("The archive is not reachable on %1: %2")
+                              .arg(m_connection.host(), remote.failure));
+        std::error_code error;
+        std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+        if (error)
+            return failed(
+                QStringLiteral("Cannot create %1: %2").arg(folder, QString::fromStdString(error.message())));
+        try {
+            m_stage = StagedFolder::create(target);
+        } catch (const Error& e) {
+            return failed(e.message());
+        }
+        if (receive(basePath, *remote.counts)) finish(target, *remote.counts);
+    }
+
+private:
+    bool receive(const QString& basePath, const SshConnection::Counts& remote)
+    {
+        m_emit(ArchiveEvents::Progress { 0, 0,
+            QStringLiteral("Copying %1 from %2…")
+                .arg(ByteCountFormatter::string(remote.bytes), m_connection.host()) });
+        const QString send
+            = QStringLiteral("tar -C %1 -cf - -- %2").arg(shellQuote(basePath), Shell::quote(m_name));
+        // Only the named folder is taken from the stream, whatever else the server sends.
+        const QString pipeline = QStringLiteral("%1 | %2 -C %3 -xpf - -- %4")
+                                     .arg(sshCommandLine(m_connection, send),
+                                         Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
+                                         Shell::quote(m_stage), Shell::quote(m_name));
+        const PipelineResult result = runPipeline(pipeline, {}, m_stop);
+        if (result.succeeded) return true;
+        trashIfPresent(m_stage);
+        const bool cancelled = m_stop.stop_requested();
+        failed(cancelled ? result.failure
+                         : result.failure + QStringLiteral(". The archived copy is untouched."));
+        return false;
+    }
+
+    void finish(const QString& target, const SshConnection::Counts& remote)
+    {
+        m_emit(ArchiveEvents::Verifying {});
+        const QString copy = m_stage + u'/' + m_name;
+        if (!matches(copy, remote)) {
+            trashIfPresent(m_stage);
+            return failed(QStringLiteral("Verification failed: the restored copy does not match the archive. "
+                                         "The archived copy is untouched."));
+        }
+        if (m_stop.stop_requested()) {
+            trashIfPresent(m_stage);
+            return failed(QStringLiteral("Cancelled"));
+        }
+        if (const int code = StagedFolder::place(copy, target)) {
+            trashIfPresent(m_stage);
+            return failed(code == EEXIST ? target + QStringLiteral(" already exists")
+                                         : QString::fromStdString(std::generic_category().message(code)));
+        }
+        ::rmdir(QFile::encodeName(m_stage).constData());
+        m_emit(ArchiveEvents::Finished { target });
+    }
+
+    static bool matches(const QString& copy, const SshConnection::Counts& remote)
+    {
+        try {
+            const FolderMeasure measured = ArchiveService::measure(copy);
+            return SshConnection::Counts { measured.files, measured.bytes,
+                ArchiveService::topLevelCount(copy) }
+            == remote;
+        } catch (const Error&) {
+            return false;
+        }
+    }
+};
+
+} // namespace
+
+std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
+    const QString& basePath, ArchiveEventSink sink)
+{
+    return ArchiveTask::start(std::move(sink), [=](const ArchiveEventSink& emit, std::stop_token stop) {
+        Upload(emit, stop, user, host, basePath).run(folder);
+    });
+}
+
+std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
+    const QString& name, const QString& destination, ArchiveEventSink sink)
+{
+    return ArchiveTask::start(std::move(sink), [=](const ArchiveEventSink& emit, std::stop_token stop) {
+        Download(emit, stop, user, host).run(basePath, name, destination);
+    });
+}
+
+QString shellQuote(const QString& path)
+{
+    const bool home = path == u"~" || path.startsWith(QLatin1String("~/"));
+    const QString rest = home ? path.mid(1) : path;
+    return (home ? QStringLiteral("\"$HOME\"") : QString())
+        + (rest.isEmpty() ? QString() : Shell::quote(rest));
+}
+
+bool isUsableFolderName(const QString& name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
+        && !SshConnection::hasControlCharacter(name);
+}
+
+} // namespace vellumtide::SSHArchiveService

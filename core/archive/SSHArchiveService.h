@@ -1,0 +1,40 @@
+#pragma once
+
+#include "archive/ArchiveEvent.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace vellumtide {
+
+class ArchiveTask;
+
+// Archives a project folder to a folder on an SSH server (one tar stream through ssh, no archive file
+// anywhere), and restores it from there. The copy lands under a hidden name beside its final place,
+// is counted on both sides (regular files, bytes, entries directly inside) and renamed into place only
+// when the counts agree. User, host, remote folder and folder name are checked before anything runs:
+// a refusal is the run's one Failed event.
+namespace SSHArchiveService {
+
+// Copies `folder` to `basePath`/<its name> on `host` as `user`, then moves `folder` to the Trash.
+// Finished names the copy as user@host:<remote folder>.
+std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
+    const QString& basePath, ArchiveEventSink sink);
+
+// Copies `basePath`/`name` on `host` into `destination`; the server's copy is never changed. Only the
+// folder `name` is taken from the stream. Finished gives the restored folder's local path.
+std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
+    const QString& name, const QString& destination, ArchiveEventSink sink);
+
+// A remote path as one word for the remote shell: single-quoted, with a leading "~" or "~/" turned
+// into "$HOME" so the server's shell expands it.
+QString shellQuote(const QString& path);
+
+// Whether `name` can stand for one folder inside another: not empty, ".", "..", and without '/' or
+// control characters.
+bool isUsableFolderName(const QString& name);
+
+} // namespace SSHArchiveService
+
+} // namespace vellumtide

@@ -1,0 +1,100 @@
+#include "archive/SavedDestinationList.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace vellumtide::SavedDestinationList {
+
+namespace {
+
+const char* const kTextKeys[] = { "name", "smbURL", "user", "host", "remotePath" };
+
+std::optional<SavedDestination> decodeEntry(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    const QUuid id = QUuid::fromString(object.value(QLatin1String("id")).toString());
+    const auto kind = SavedDestination::kindFromString(object.value(QLatin1String("kind")).toString());
+    if (!value.isObject() || id.isNull() || !kind) return std::nullopt;
+    QStringList texts;
+    for (const char* name : kTextKeys) {
+        const QJsonValue text = object.value(QLatin1String(name));
+        if (!text.isString()) return std::nullopt;
+        texts.append(text.toString());
+    }
+    return SavedDestination { id, *kind, texts[0], withoutPassword(texts[1]), texts[2], texts[3], texts[4] };
+}
+
+QJsonObject encodeEntry(const SavedDestination& destination)
+{
+    return { { QStringLiteral("id"), destination.id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("kind"), SavedDestination::toString(destination.kind) },
+        { QStringLiteral("name"), destination.name },
+        { QStringLiteral("smbURL"), withoutPassword(destination.smbURL) },
+        { QStringLiteral("user"), destination.user }, { QStringLiteral("host"), destination.host },
+        { QStringLiteral("remotePath"), destination.remotePath } };
+}
+
+} // namespace
+
+QString withoutPassword(const QString& smbURL)
+{
+    const QUrl url(smbURL, QUrl::TolerantMode);
+    if (!url.isValid() || url.password().isEmpty()) return smbURL;
+    return url.toString(QUrl::RemovePassword);
+}
+
+QByteArray encode(const QList<SavedDestination>& destinations)
+{
+    QJsonArray array;
+    for (const SavedDestination& destination : destinations)
+        array.append(encodeEntry(destination));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+Decoded decode(const QByteArray& bytes)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isArray()) return { {}, true };
+    Decoded decoded;
+    for (const QJsonValue& value : document.array()) {
+        if (auto destination = decodeEntry(value))
+            decoded.destinations.append(*destination);
+        else
+            decoded.skippedAny = true;
+    }
+    return decoded;
+}
+
+Loaded load(QSettings& defaults)
+{
+    const QVariant stored = defaults.value(QLatin1String(key));
+    if (!stored.isValid()) return {};
+    const bool isData = stored.typeId() == QMetaType::QByteArray;
+    const Decoded decoded = isData ? decode(stored.toByteArray()) : Decoded { {}, true };
+    if (!decoded.skippedAny) return { decoded.destinations, std::nullopt };
+    const QString prefix = QLatin1String(key) + QStringLiteral(".unreadable-");
+    for (const QString& earlier : defaults.allKeys())
+        if (earlier.startsWith(prefix) && defaults.value(earlier) == stored)
+            return { decoded.destinations, earlier };
+    const QString aside
+        = prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    defaults.setValue(aside, stored);
+    defaults.sync();
+    return { decoded.destinations, aside };
+}
+
+void save(QSettings& defaults, const QList<SavedDestination>& destinations)
+{
+    defaults.setValue(QLatin1String(key), encode(destinations));
+    defaults.sync();
+}
+
+SavedDestination newEntry(SavedDestination::Kind kind)
+{
+    return { QUuid::createUuid(), kind, {}, {}, {}, {}, QString::fromLatin1(defaultRemotePath) };
+}
+
+} // namespace vellumtide::SavedDestinationList

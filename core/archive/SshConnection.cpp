@@ -1,0 +1,112 @@
+#include "archive/SshConnection.h"
+
+#include "base/PlatformWords.h"
+#include "base/ProcessRunner.h"
+#include "base/ToolPaths.h"
+
+#include <QRegularExpression>
+
+namespace vellumtide {
+
+namespace {
+
+constexpr double kCommandTimeout = 900;
+
+bool isUsable(const QString& word)
+{
+    return !word.isEmpty() && !word.startsWith(u'-') && !SshConnection::hasControlCharacter(word);
+}
+
+} // namespace
+
+bool SshConnection::hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control) return true;
+    return false;
+}
+
+std::optional<QString> SshConnection::refusal(const QString& user, const QString& host)
+{
+    if (!isUsable(user) || user.contains(u'@'))
+        return QStringLiteral("Refused: an SSH user name must not be empty, begin with \"-\", or hold \"@\" "
+                              "or control characters");
+    if (!isUsable(host))
+        return QStringLiteral(
+            "Refused: an SSH host must not be empty, begin with \"-\", or hold control characters");
+    return std::nullopt;
+}
+
+SshConnection::SshConnection(QString user, QString host)
+    : m_user(std::move(user))
+    , m_host(std::move(host))
+{
+}
+
+QStringList SshConnection::arguments(const QString& command) const
+{
+    return { QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-o"),
+        QStringLiteral("ConnectTimeout=10"), QStringLiteral("-l"), m_user, QStringLiteral("--"), m_host,
+        command };
+}
+
+SshConnection::Answer SshConnection::run(const QString& command, std::stop_token stop) const
+{
+    try {
+        const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::ssh),
+            arguments(command), std::nullopt, {}, kCommandTimeout, stop);
+        if (stop.stop_requested()) return { std::nullopt, QStringLiteral("Cancelled") };
+        if (result.exitCode == 0) return { result.outputText(), {} };
+        return { std::nullopt, failureMessage(result.exitCode, result.errorText().trimmed()) };
+    } catch (const ProcessRunnerError& error) {
+        return { std::nullopt, error.message() };
+    }
+}
+
+QString SshConnection::failureMessage(int exitCode, const QString& errorText) const
+{
+    if (errorText.contains(QLatin1String("permission denied"), Qt::CaseInsensitive))
+        return QStringLiteral("SSH key authentication is not set up for %1. Run: ssh-copy-id %1")
+            .arg(login());
+#ifdef Q_OS_MACOS
+    if (errorText.contains(QLatin1String("no route to host"), Qt::CaseInsensitive))
+        return QStringLiteral("Blocked by %1 Local Network privacy. Allow Mossgate Dadov under System "
+                              "Settings > Privacy & Security > Local Network.")
+            .arg(PlatformWords::operatingSystem());
+#endif
+    return QStringLiteral("ssh failed (exit %1): %2").arg(exitCode).arg(errorText);
+}
+
+QString SshConnection::countsCommand(const QString& quotedFolder)
+{
+    return QStringLiteral("cd ") + quotedFolder
+        + QStringLiteral(" && find . -type f | wc -l"
+                         " && (find . -type f -exec stat -c %s {} + 2>/dev/null"
+                         " | awk '{s+=$1} END {printf \"%.0f\\n\", s}')"
+                         " && find . -mindepth 1 -maxdepth 1 | wc -l");
+}
+
+SshConnection::CountsAnswer SshConnection::counts(const QString& quotedFolder, std::stop_token stop) const
+{
+    const Answer answer = run(countsCommand(quotedFolder), stop);
+    if (!answer.output) return { std::nullopt, answer.failure };
+    if (const std::optional<Counts> counts = parseCounts(*answer.output)) return { counts, {} };
+    return { std::nullopt, QStringLiteral("unexpected answer from the server") };
+}
+
+std::optional<SshConnection::Counts> SshConnection::parseCounts(const QString& output)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
+    QList<qint64> numbers;
+    for (const QString& line : output.split(lineBreaks, Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const QString word = line.trimmed();
+        if (word.isEmpty() || word.contains(u' ')) continue;
+        const qint64 number = word.toLongLong(&ok, 10);
+        if (ok) numbers.append(number);
+        if (numbers.size() == 3) return Counts { numbers[0], numbers[1], numbers[2] };
+    }
+    return std::nullopt;
+}
+
+} // namespace vellumtide

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <stop_token>
+
+namespace vellumtide {
+
+// The remote half of an SSH archive: one account on one server, reached with `ssh` in batch mode
+// (never a password prompt) and with the user's host-key checking left as it is.
+class SshConnection {
+public:
+    // What a remote command gave: its standard output, or a message for the user.
+    struct Answer {
+        std::optional<QString> output;
+        QString failure;
+    };
+    // The three counts a copy is compared by: regular files, their bytes, entries directly inside.
+    struct Counts {
+        qint64 files = 0;
+        qint64 bytes = 0;
+        qint64 entries = 0;
+        bool operator==(const Counts&) const = default;
+    };
+    struct CountsAnswer {
+        std::optional<Counts> counts;
+        QString failure;
+    };
+
+    // Why `user` or `host` must not reach ssh (a leading '-' would make either an option, an '@' in
+    // the user would name another account, control characters break the command line); nothing when
+    // both are usable.
+    static std::optional<QString> refusal(const QString& user, const QString& host);
+
+    // Whether `text` holds a character that would end or break a command line.
+    static bool hasControlCharacter(const QString& text);
+
+    SshConnection(QString user, QString host);
+
+    // user@host, as the messages name the account.
+    QString login() const { return m_user + u'@' + m_host; }
+    const QString& user() const { return m_user; }
+    const QString& host() const { return m_host; }
+
+    // The options and operands that make ssh reach this account and run `command` there.
+    QStringList arguments(const QString& command) const;
+
+    // Runs `command` on the server (a 900 s limit). A refused key and other ssh failures come back as
+    // the user's text. A stop request ends ssh; its answer is then a failure.
+    Answer run(const QString& command, std::stop_token stop = {}) const;
+
+    // The remote command that prints the counts of `quotedFolder` (already quoted for the remote
+    // shell), one number a line.
+    static QString countsCommand(const QString& quotedFolder);
+
+    // Counts what lies in the remote folder `quotedFolder` (already quoted for the remote shell).
+    CountsAnswer counts(const QString& quotedFolder, std::stop_token stop = {}) const;
+
+    // Reads the first three decimal numbers of a counting answer; nothing when there are fewer.
+    static std::optional<Counts> parseCounts(const QString& output);
+
+    // Maps ssh's complaint to the user's text.
+    QString failureMessage(int exitCode, const QString& errorText) const;
+
+private:
+    QString m_user;
+    QString m_host;
+};
+
+} // namespace vellumtide

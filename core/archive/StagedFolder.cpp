@@ -1,0 +1,49 @@
+#include "archive/StagedFolder.h"
+
+#include "archive/FolderWalk.h"
+#include "base/Error.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vellumtide::StagedFolder {
+
+namespace {
+// Leaves room for the suffix within the usual limit of 255 bytes for a name.
+constexpr qsizetype kNameBytes = 200;
+} // namespace
+
+QString create(const QString& finalPath)
+{
+    const QByteArray path = QFile::encodeName(finalPath);
+    const qsizetype slash = path.lastIndexOf('/');
+    QByteArray pattern
+        = path.left(slash + 1) + '.' + path.mid(slash + 1).left(kNameBytes) + ".partial-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        throw Error(QStringLiteral("Cannot create a folder beside %1: %2")
+                        .arg(finalPath, FolderWalk::describeError(errno)));
+    return QFile::decodeName(pattern);
+}
+
+int place(const QString& staged, const QString& finalPath)
+{
+    const QByteArray from = QFile::encodeName(staged);
+    const QByteArray to = QFile::encodeName(finalPath);
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+#endif
+    // A file system without an exclusive rename: check first, since a plain rename would replace
+    // an empty folder that stands at the final place.
+    struct stat existing { };
+    if (::lstat(to.constData(), &existing) == 0) return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace vellumtide::StagedFolder

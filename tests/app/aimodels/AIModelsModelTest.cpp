@@ -1,0 +1,168 @@
+#include "aimodels/AIModelsModel.h"
+
+#include "app/aimodels/AIModelsTesting.h"
+
+#include "base/ByteCountFormatter.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using vellumtide::AIModelSource;
+using vellumtide::ByteCountFormatter::string;
+
+using AIModelsModelTest = AIModelsFixture;
+
+TEST_F(AIModelsModelTest, LoadListsTheStoresAndCountsSharedOllamaDataOnce)
+{
+    auto model = makeModel();
+    EXPECT_EQ(model->subtitle(), "LM Studio, Ollama, Hugging Face");
+    ASSERT_TRUE(finishes(model->load()));
+    EXPECT_EQ(model->subtitle(), "9 models");
+    EXPECT_TRUE(model->isOllamaRunning());
+    const auto inOllama = model->models(AIModelSource::ollama);
+    ASSERT_EQ(inOllama.size(), 3);
+    qint64 naive = 0;
+    for (const auto& item : inOllama)
+        naive += item.sizeBytes;
+    EXPECT_EQ(model->sizeBytes(AIModelSource::ollama), naive - vellumtide::test::allocated(stores.weights));
+}
+
+TEST_F(AIModelsModelTest, AnEmptyHomeHasNoLocalModels)
+{
+    for (const char* store : { "Models", ".lmstudio", ".cache", ".ollama" })
+        ASSERT_TRUE(QDir(stores.path(store)).removeRecursively());
+    EXPECT_EQ(loadedModel()->subtitle(), "No local models");
+}
+
+TEST_F(AIModelsModelTest, ASelectedOllamaModelIsDroppedWhenItsServerStops)
+{
+    auto model = loadedModel();
+    select(*model, { qwen, latest });
+    model->toggle(listed(*model, orgName));
+    model->toggle(listed(*model, orgName));
+    EXPECT_EQ(model->selectedIDs(), (QSet<QString> { qwen, latest }));
+    EXPECT_TRUE(model->selectionSharesOllamaData());
+    ollama.setRunning(false);
+    ASSERT_TRUE(finishes(model->load()));
+    EXPECT_EQ(model->selectedIDs(), QSet<QString> { qwen });
+    EXPECT_FALSE(model->canSelect(listed(*model, latest)));
+}
+
+TEST_F(AIModelsModelTest, DryRunOnlySaysWhatItWouldRemove)
+{
+    auto model = loadedModel({ "--ai-models-dry-run" });
+    select(*model, { qwen, eightB });
+    const qint64 frees = model->selectedFreesBytes();
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Dry run: would remove 2 models and free " + string(frees) + ".");
+    EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::info);
+    EXPECT_TRUE(model->selectedIDs().isEmpty());
+    EXPECT_TRUE(trashed().isEmpty());
+    EXPECT_TRUE(ollama.calls().filter("rm").isEmpty());
+}
+
+TEST_F(AIModelsModelTest, NothingSelectedRemovesNothing)
+{
+    auto model = loadedModel();
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_FALSE(toasts.current());
+    EXPECT_FALSE(model->isRemoving());
+}
+
+TEST_F(AIModelsModelTest, AModelAnAppHoldsOpenIsLeftAloneAndTheRestGo)
+{
+    auto model = loadedModel();
+    const vellumtide::test::FileHolder holder(stores.qwenGGUF, "lms-server");
+    select(*model, { qwen, orgName });
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(
+        model->failures(), QStringList { "Qwen-7B-GGUF: lms-server has it open. Quit or unload it first." });
+    EXPECT_EQ(trashed(), QStringList { "models--org--name" });
+    EXPECT_TRUE(QFileInfo::exists(stores.qwenGGUF));
+    ASSERT_TRUE(toasts.current());
+    EXPECT_TRUE(toasts.current()->message.startsWith("Moved 1 model ("));
+}
+
+TEST_F(AIModelsModelTest, AnUnanswerableCheckLeavesEveryModelAlone)
+{
+    holders.lsof = ollama.tools().add("lsof", "exit 2\n");
+    auto model = loadedModel();
+    select(*model, { qwen, latest });
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(model->failures(),
+        (QStringList { "Qwen-7B-GGUF: cannot verify whether an app has it open: lsof exited with 2.",
+            "llama3:latest: cannot verify whether an app has it open: lsof exited with 2." }));
+    EXPECT_TRUE(trashed().isEmpty());
+    EXPECT_TRUE(ollama.calls().filter("rm").isEmpty());
+    EXPECT_FALSE(toasts.current());
+}
+
+TEST_F(AIModelsModelTest, FailuresOfOllamaAndOfAMissingFolderAreLines)
+{
+    auto model = loadedModel();
+    ollama.failRemovalsWith("Error: model is in use by a running request\n");
+    select(*model, { latest, qwen });
+    ASSERT_TRUE(QDir(stores.lmStudioRoot()).removeRecursively());
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(model->failures(),
+        (QStringList { "Qwen-7B-GGUF: its folder could not be found.",
+            "llama3:latest: Error: model is in use by a running request" }));
+    EXPECT_FALSE(toasts.current());
+}
+
+TEST_F(AIModelsModelTest, AFolderSwappedForALinkIsNotTrashed)
+{
+    auto model = loadedModel();
+    const auto item = listed(*model, qwen);
+    select(*model, { qwen });
+    const QString moved = stores.path("elsewhere");
+    ASSERT_TRUE(QDir().rename(item.url, moved));
+    ASSERT_TRUE(QFile::link(moved, item.url));
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(model->failures(),
+        QStringList { "Qwen-7B-GGUF: it is no longer a model folder inside its models folder." });
+    EXPECT_TRUE(trashed().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(moved + "/qwen-7b.Q4.gguf"));
+}
+
+TEST_F(AIModelsModelTest, StartingOllamaWithoutItsAppSaysSo)
+{
+    auto model = loadedModel();
+    ASSERT_TRUE(finishes(model->startOllama()));
+    EXPECT_EQ(model->failures(),
+        QStringList {
+            "The Ollama app was not found. Start the Ollama server another way (for example `ollama "
+            "serve`), then reload." });
+    EXPECT_FALSE(model->isStartingOllama());
+    EXPECT_TRUE(opener->calls.isEmpty());
+}
+
+TEST_F(AIModelsModelTest, StartingOllamaOpensItsAppWaitsForTheServerAndReloads)
+{
+    ollama.setRunning(false);
+    ollamaApp = "/usr/share/applications/ollama.desktop";
+    auto model = loadedModel();
+    EXPECT_FALSE(model->isOllamaRunning());
+    const QFuture<void> starting = model->startOllama();
+    EXPECT_TRUE(model->isStartingOllama());
+    EXPECT_TRUE(model->startOllama().isFinished());
+    ASSERT_TRUE(finishes(starting));
+    EXPECT_EQ(opener->calls, QStringList { "open /usr/share/applications/ollama.desktop" });
+    EXPECT_TRUE(model->isOllamaRunning());
+    EXPECT_FALSE(model->isStartingOllama());
+}
+
+TEST_F(AIModelsModelTest, AServerThatNeverAnswersEndsTheWaitQuietly)
+{
+    ollama.setRunning(false);
+    ollamaApp = "/usr/share/applications/ollama.desktop";
+    opener->startsServer = false;
+    auto model = loadedModel();
+    ASSERT_TRUE(finishes(model->startOllama()));
+    EXPECT_EQ(ollama.calls().filter("list").size(), 1 + 3 + 1);
+    EXPECT_FALSE(model->isOllamaRunning());
+    EXPECT_TRUE(model->failures().isEmpty());
+}

@@ -1,0 +1,420 @@
+#include "agents/AgentRelinker.h"
+#include "agents/ClaudeFolderLedger.h"
+#include "support/AgentPrinters.h"
+#include "support/AgentRecords.h"
+#include "support/RelinkHome.h"
+#include "support/SQLiteFixture.h"
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+#include "support/TreeDigest.h"
+
+#include <QProcess>
+
+#include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+using testing::ElementsAre;
+
+namespace {
+
+const QString kThreads = QStringLiteral("SELECT id, cwd FROM threads ORDER BY id");
+const QString kRoots = QStringLiteral("SELECT path FROM project_roots ORDER BY path");
+const QString kBusy = QStringLiteral("Codex history: database is busy, try again when Codex is idle.");
+
+RelinkReport warningsOnly(const QStringList& warnings)
+{
+    RelinkReport report;
+    report.warnings = warnings;
+    return report;
+}
+
+// A home in which the project /h/app has just been moved to /h/Code/app: it has history of its own and
+// of its subfolder web, and a sibling project /h/app-beta whose names begin like the project's.
+class RelinkHomeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        home.makeDir("Code/app/web");
+        home.makeDir("app-beta");
+        writeSession(app, "s1");
+        writeSession(app + "/web", "s2");
+        writeSession(home.filePath("app-beta"), "s3");
+        writeDesktopRecords();
+        claudeConfig = test::writeText(home, ".claude.json", claudeConfigText());
+        codexConfig = test::writeText(home, ".codex/config.toml", codexConfigText());
+        writeCodexRows();
+    }
+
+    QString projectsEntry(const QString& path) const
+    {
+        return ".claude/projects/" + AgentRelinker::claudeProjectKey(path);
+    }
+
+    void writeSession(const QString& cwd, const QString& id) const
+    {
+        test::writeLines(home.filePath(projectsEntry(cwd) + "/" + id + ".jsonl"),
+            { test::summaryLine(), test::cwdLine(cwd) });
+    }
+
+    QString desktopRecord(const QString& name) const
+    {
+        return home.filePath(QString(test::desktopSessionsFolder) + "/acct/" + name);
+    }
+
+    void writeDesktopRecords()
+    {
+        recordA = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_a.json",
+            R"({"sessionId":"local_a","cliSessionId":"s1","cwd":")" + app + R"(","worktree":{"gitRoot":")"
+                + app + R"(/web","note":")" + app + R"("},"steps":[{"originCwd":")" + app
+                + R"("}],"lastActivityAt":1772445600000})");
+        QString escaped = app;
+        escaped.replace("/", "\\/");
+        test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_b.json",
+            R"({"sessionId":"local_b","cliSessionId":"s9","cwd":")" + escaped + R"("})");
+        test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_c.json",
+            R"({"sessionId":"local_c","cliSessionId":"s3","cwd":")" + home.filePath("app-beta") + R"("})");
+    }
+
+    QString claudeConfigText() const
+    {
+        return "{\n  \"numStartups\": 12,\n  \"oauthAccount\": {\n    \"accessToken\": "
+               "\"sk-ant-oat01-not-a-real-token\",\n"
+               "    \"emailAddress\": \"ana@example.com\"\n  },\n  \"tipsHistory\": {\n    \"projects\": "
+               "{}\n  },\n"
+               "  \"projects\": {\n    \""
+            + app
+            + "\": {\n      \"allowedTools\": [],\n      \"hasTrustDialogAccepted\": true\n    },\n    \""
+            + app + "/web\": {\n      \"lastCost\": 0.5\n    },\n    \"" + home.filePath("app-beta")
+            + "\": {\n      \"allowedTools\": [\"Bash\"]\n    }\n  }\n}\n";
+    }
+
+    QString claudeConfigAfterRelink() const
+    {
+        QString text = claudeConfigText();
+        const QString marker = "\n  \"projects\": {";
+        text.insert(text.indexOf(marker) + marker.size(),
+            "\"" + moved + R"(":{"allowedTools":[],"hasTrustDialogAccepted":true},")" + moved
+                + R"(/web":{"lastCost":0.5},)");
+        return text;
+    }
+
+    QString codexConfigText() const
+    {
+        return "model = \"o3\"\n\n[projects.\"" + app
+            + "\"]\ntrust_level = \"trusted\"\n# kept with its table\n\n"
+              "[projects.\""
+            + home.filePath("app-beta")
+            + "\"]\ntrust_level = \"trusted\"\n\n"
+              "[mcp_servers.docs]\ncommand = \"docs-server\"\n\n[projects.\""
+            + app + "/web\"]\ntrust_level = \"untrusted\"\n";
+    }
+
+    QString codexConfigAfterRelink() const
+    {
+        return codexConfigText() + "\n[projects.\"" + moved
+            + "\"]\ntrust_level = \"trusted\"\n# kept with its table\n" + "\n[projects.\"" + moved
+            + "/web\"]\ntrust_level = \"untrusted\"\n";
+    }
+
+    void writeCodexRows()
+    {
+        test::createCodexDatabase(database);
+        test::SQLiteFixture db(database);
+        const test::CodexSchema schema;
+        test::insertCodexThread(db, schema, { "t1", app, "Fix", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(db, schema, { "t2", app + "/web/api", "Web", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(
+            db, schema, { "t3", home.filePath("app-beta"), "Beta", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(
+            db, schema, { "t4", home.filePath("apple"), "Apple", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(db, schema, { "t5", app, "Old", 1, 1, QVariant(), "cli" });
+        db.exec("INSERT INTO project_roots (path) VALUES (?), (?)", { app, home.filePath("app-beta") });
+    }
+
+    QStringList rows(const QString& sql) const
+    {
+        test::SQLiteFixture db(database);
+        return db.rows(sql);
+    }
+
+    // Every byte of the home but the files a relink rewrites and the application's own folder.
+    QMap<QString, QByteArray> untouchedDigest() const
+    {
+        return test::treeDigest(home.path(),
+            { "Library/Application Support/Mossgate Dadov", ".claude.json", ".codex/",
+                QString(test::desktopSessionsFolder) + "/acct/local_a.json" });
+    }
+
+    RelinkReport expectedReport() const
+    {
+        RelinkReport report;
+        report.claudeFolderMoves = { { key(app), key(moved), app, moved, std::nullopt },
+            { key(app + "/web"), key(moved + "/web"), app + "/web", moved + "/web", std::nullopt } };
+        report.claudeHistoryFolders = 2;
+        report.claudeDesktopSessions = 1;
+        report.claudeProjectSettings = 2;
+        report.codexThreads = 2 + 1; // the archived thread moves too
+        report.codexProjectRoots = 1;
+        report.codexTrustEntries = 2;
+        report.warnings = { "Claude desktop session local_b.json: in-place rewrite did not match the "
+                            "expected result; left untouched" };
+        return report;
+    }
+
+    static QString key(const QString& path) { return AgentRelinker::claudeProjectKey(path); }
+
+    test::TempHome home;
+    QString app = home.filePath("app");
+    QString moved = home.filePath("Code/app");
+    QString database = home.filePath(test::codexDatabase);
+    QString recordA;
+    QString claudeConfig;
+    QString codexConfig;
+    AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
+};
+
+} // namespace
+
+TEST_F(RelinkHomeTest, RelinkRewritesEveryRecordOfTheProjectAndNothingElse)
+{
+    const auto before = untouchedDigest();
+    const QByteArray recordBefore = test::readBytes(recordA);
+
+    const RelinkReport report = relinker.relink(app + "/", moved);
+
+    EXPECT_EQ(report, expectedReport());
+    auto expected = test::renamed(before, projectsEntry(app), projectsEntry(moved));
+    expected = test::renamed(expected, projectsEntry(app + "/web"), projectsEntry(moved + "/web"));
+    EXPECT_EQ(untouchedDigest(), expected);
+    QString record = QString::fromUtf8(recordBefore);
+    record.replace("\"cwd\":\"" + app + "\"", "\"cwd\":\"" + moved + "\"");
+    record.replace("\"gitRoot\":\"" + app + "/web\"", "\"gitRoot\":\"" + moved + "/web\"");
+    record.replace("\"originCwd\":\"" + app + "\"", "\"originCwd\":\"" + moved + "\"");
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(recordA)), record); // "note" keeps the old path
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeConfigAfterRelink());
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigAfterRelink());
+    EXPECT_THAT(rows(kThreads),
+        ElementsAre("t1|" + moved, "t2|" + moved + "/web/api", "t3|" + home.filePath("app-beta"),
+            "t4|" + home.filePath("apple"), "t5|" + moved));
+    EXPECT_THAT(rows(kRoots), ElementsAre(moved, home.filePath("app-beta")));
+    const auto ledger = ClaudeFolderLedger { relinker.locations.claudeFolderLedger }.load();
+    EXPECT_EQ(
+        ledger, (ClaudeFolderLedger::Map { { key(moved), moved }, { key(moved + "/web"), moved + "/web" } }));
+}
+
+TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
+{
+    ASSERT_EQ(::chown(QFile::encodeName(claudeConfig).constData(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(claudeConfig).constData(), 0600), 0);
+
+    relinker.relink(app, moved);
+
+    struct stat config { };
+    ASSERT_EQ(::stat(QFile::encodeName(claudeConfig).constData(), &config), 0);
+    EXPECT_EQ(config.st_mode & 07777, 0600u);
+    EXPECT_EQ(config.st_uid, 4321u);
+    EXPECT_EQ(config.st_gid, 4322u);
+    const QString backups = home.filePath("Library/Application Support/Mossgate Dadov/relink-backups");
+    const QStringList folders = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QDir backup(backups + "/" + folders.first());
+    EXPECT_EQ(QFileInfo(backup.path()).permissions() & 0x7777,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser
+            | QFile::ExeUser);
+    QStringList copies;
+    for (const QFileInfo& file : backup.entryInfoList(QDir::Files)) {
+        EXPECT_EQ(file.permissions() & 0x7777,
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        copies.append(QString::fromUtf8(test::readBytes(file.filePath())));
+    }
+    EXPECT_TRUE(
+        copies.contains(claudeConfigText())); // the secrets are kept only there, readable by their owner
+}
+
+TEST_F(RelinkHomeTest, PreviewWritesNothingAndReportsWhatTheRelinkDoes)
+{
+    const auto everything = test::treeDigest(home.path());
+
+    const RelinkReport preview = relinker.previewRelink(app, moved);
+
+    EXPECT_EQ(test::treeDigest(home.path()), everything);
+    RelinkReport expected = expectedReport();
+    expected.claudeFolderMoves.clear();
+    EXPECT_EQ(preview, expected);
+    RelinkReport run = relinker.relink(app, moved);
+    run.claudeFolderMoves.clear();
+    EXPECT_EQ(run, preview);
+}
+
+TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
+{
+    const auto before = untouchedDigest();
+    const QByteArray recordBefore = test::readBytes(recordA);
+    const QStringList threadsBefore = rows(kThreads);
+    const QStringList rootsBefore = rows(kRoots);
+    const RelinkReport report = relinker.relink(app, moved);
+    // The agents go on working at the new place before the move is taken back.
+    const QString later
+        = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_later.json",
+            R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + moved + R"("})");
+    const QByteArray laterBytes = test::readBytes(later);
+    {
+        test::SQLiteFixture db(database);
+        test::insertCodexThread(db, {}, { "t9", moved, "Later", 1, 0, QVariant(), "cli" });
+    }
+
+    const auto journaled = RelinkReport::fromJson(report.toJson()); // as a journal keeps it
+    ASSERT_TRUE(journaled);
+    const RelinkReport undo = relinker.undoRelink(*journaled, app, moved);
+
+    RelinkReport expected;
+    expected.claudeHistoryFolders = 2;
+    expected.claudeDesktopSessions = 1;
+    expected.codexThreads = 3;
+    expected.codexProjectRoots = 1;
+    EXPECT_EQ(undo, expected);
+    auto after = untouchedDigest();
+    after.remove(QString(test::desktopSessionsFolder) + "/acct/local_later.json");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(test::readBytes(recordA), recordBefore);
+    EXPECT_EQ(test::readBytes(later), laterBytes);
+    EXPECT_TRUE(QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups"))
+                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty()); // a clean undo needs its backup no longer
+    EXPECT_EQ(rows(kThreads), threadsBefore + QStringList { "t9|" + moved });
+    EXPECT_EQ(rows(kRoots), rootsBefore);
+    // What the relink added for the new path stays.
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeConfigAfterRelink());
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigAfterRelink());
+}
+
+TEST_F(RelinkHomeTest, WithoutItsBackupAnUndoRewritesEveryRecordOfTheNewPathBack)
+{
+    const QStringList threadsBefore = rows(kThreads);
+    const RelinkReport report = relinker.relink(app, moved);
+    QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups")).removeRecursively();
+    const QString later
+        = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_later.json",
+            R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + moved + R"("})");
+
+    const RelinkReport undo = relinker.undoRelink(report, app, moved);
+
+    EXPECT_EQ(undo.claudeDesktopSessions, 2);
+    EXPECT_EQ(undo.codexThreads, 3);
+    EXPECT_EQ(rows(kThreads), threadsBefore);
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(later)),
+        R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + app + R"("})");
+
+    // An undo of a relink that rewrote no record has no record to take back.
+    {
+        test::SQLiteFixture db(database);
+        test::insertCodexThread(db, {}, { "t9", moved, "Later", 1, 0, QVariant(), "cli" });
+    }
+    EXPECT_EQ(relinker.undoRelink(RelinkReport(), app, moved), RelinkReport());
+    EXPECT_EQ(rows(kThreads), threadsBefore + QStringList { "t9|" + moved });
+}
+
+TEST_F(RelinkHomeTest, BusyCodexStopsTheRelinkBeforeAnythingChanges)
+{
+    const auto everything = test::treeDigest(home.path(), { ".codex/" });
+    const QStringList threadsBefore = rows(kThreads);
+    test::SQLiteFixture codex(database);
+    codex.exec("BEGIN IMMEDIATE"); // held past the relinker's five seconds
+
+    const RelinkReport report = relinker.relink(app, moved);
+
+    EXPECT_EQ(report, warningsOnly({ kBusy }));
+    EXPECT_EQ(test::treeDigest(home.path(), { ".codex/" }), everything);
+    EXPECT_EQ(codex.rows(kThreads), threadsBefore);
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
+}
+
+TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
+{
+    const auto before
+        = test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" });
+    const QStringList threadsBefore = rows(kThreads);
+    test::SQLiteFixture reader(database);
+    reader.exec("BEGIN");
+    reader.rows(kThreads); // a read that stays open keeps the commit from getting its exclusive lock
+
+    const RelinkReport report = relinker.relink(app, moved);
+
+    EXPECT_EQ(report,
+        warningsOnly({ expectedReport().warnings.first(), "Codex history: could not save the change." }));
+    EXPECT_EQ(
+        test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" }), before);
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
+    EXPECT_TRUE(QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups"))
+                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    reader.exec("COMMIT");
+    EXPECT_EQ(rows(kThreads), threadsBefore);
+}
+
+TEST_F(RelinkHomeTest, RunningClaudeInTheProjectStopsTheRelink)
+{
+    QTemporaryDir tools;
+    const QString claude = tools.filePath("claude");
+    ASSERT_TRUE(QFile::copy("/bin/sleep", claude));
+    QProcess agent;
+    agent.setWorkingDirectory(moved + "/web");
+    agent.start(claude, { "30" });
+    ASSERT_TRUE(agent.waitForStarted());
+    const auto everything = test::treeDigest(home.path());
+
+    const RelinkReport report = AgentRelinker(AgentLocations(home.path())).relink(app, moved);
+    const RelinkReport preview = AgentRelinker(AgentLocations(home.path())).previewRelink(app, moved);
+
+    agent.kill();
+    agent.waitForFinished();
+    const RelinkReport refused = warningsOnly({ "Agent history: claude is working in this project, so its "
+                                                "history was not relinked; quit it and try again." });
+    EXPECT_EQ(report, refused);
+    EXPECT_EQ(preview, refused);
+    EXPECT_EQ(test::treeDigest(home.path()), everything);
+}
+
+struct RefusedCase {
+    const char* name;
+    QString from; // "~" is the home
+    QString to;
+};
+
+class RefusedPathsTest : public testing::TestWithParam<RefusedCase> { };
+
+TEST_P(RefusedPathsTest, ChangesNothingAndReportsNothing)
+{
+    test::TempHome home;
+    home.writeFile(".claude/projects/" + AgentRelinker::claudeProjectKey(home.filePath("app")) + "/s.jsonl",
+        test::cwdLine(home.filePath("app")));
+    const auto everything = test::treeDigest(home.path());
+    const auto expand = [&home](QString path) { return path.replace("~", home.path()); };
+    const AgentRelinker relinker(AgentLocations(home.path()), test::noAgentRunning());
+
+    EXPECT_EQ(relinker.relink(expand(GetParam().from), expand(GetParam().to)), RelinkReport());
+    EXPECT_EQ(
+        relinker.undoRelink(RelinkReport(), expand(GetParam().from), expand(GetParam().to)), RelinkReport());
+    EXPECT_EQ(test::treeDigest(home.path()), everything);
+}
+
+INSTANTIATE_TEST_SUITE_P(AgentRelinker, RefusedPathsTest,
+    testing::Values(RefusedCase { "same path but a trailing slash", "~/app", "~/app/" },
+        RefusedCase { "empty old path", "", "~/app" }, RefusedCase { "empty new path", "~/app", "" },
+        RefusedCase { "root as the old path", "/", "~/app" },
+        RefusedCase { "root as the new path", "~/app", "/" },
+        RefusedCase { "two slashes as the new path", "~/app", "//" }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+TEST(AgentRelinkerPaths, TrimmingKeepsTheRootAndDropsTrailingSlashes)
+{
+    EXPECT_EQ(AgentRelinker::trimmedPath("/Users/me/app//"), "/Users/me/app");
+    EXPECT_EQ(AgentRelinker::trimmedPath("//"), "/");
+    EXPECT_EQ(AgentRelinker::trimmedPath("/"), "/");
+    EXPECT_EQ(AgentRelinker::trimmedPath(""), "");
+}

@@ -1,0 +1,204 @@
+#include "agents/AgentRelinker.h"
+#include "support/AgentPrinters.h"
+#include "support/RelinkHome.h"
+#include "support/SQLiteFixture.h"
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+#include "support/TreeDigest.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+using testing::ElementsAre;
+
+namespace {
+
+const QString kThreads = QStringLiteral("SELECT id, cwd FROM threads ORDER BY id");
+
+class CodexStepTest : public testing::Test {
+protected:
+    QStringList rows(const QString& sql) const
+    {
+        test::SQLiteFixture db(database);
+        return db.rows(sql);
+    }
+    void insertThreads(test::SQLiteFixture& db, test::CodexSchema schema) const
+    {
+        test::insertCodexThread(db, schema, { "t1", "/a/app", "App", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(db, schema, { "t2", "/a/app/web", "Web", 1, 1, QVariant(), "exec" });
+        test::insertCodexThread(db, schema, { "t3", "/a/apple", "Apple", 1, 0, QVariant(), "cli" });
+    }
+    QString config(const QString& text) const { return test::writeText(home, ".codex/config.toml", text); }
+    RelinkReport trust(bool previewOnly = false) const
+    {
+        return relinker.relinkCodexTrust("/a/app", "/a/Code/app", previewOnly);
+    }
+
+    test::TempHome home;
+    QString database = home.filePath(test::codexDatabase);
+    AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
+};
+
+struct SchemaCase {
+    const char* name;
+    test::CodexSchema schema;
+    bool projectRoots;
+};
+
+class CodexSchemaRelinkTest : public CodexStepTest, public testing::WithParamInterface<SchemaCase> { };
+
+} // namespace
+
+TEST_P(CodexSchemaRelinkTest, MovesEveryThreadInsideTheFolderAndNoSibling)
+{
+    {
+        test::SQLiteFixture db(database);
+        test::createCodexThreads(db, GetParam().schema);
+        insertThreads(db, GetParam().schema);
+        if (GetParam().projectRoots) {
+            db.exec("CREATE TABLE project_roots (path TEXT PRIMARY KEY)");
+            db.exec("INSERT INTO project_roots VALUES ('/a/app'), ('/a/apple')");
+        }
+    }
+
+    const RelinkReport report = relinker.relinkCodexThreads("/a/app", "/a/Code/app", false);
+
+    RelinkReport expected;
+    expected.codexThreads = 2;
+    expected.codexProjectRoots = GetParam().projectRoots ? 1 : 0;
+    EXPECT_EQ(report, expected);
+    EXPECT_THAT(rows(kThreads), ElementsAre("t1|/a/Code/app", "t2|/a/Code/app/web", "t3|/a/apple"));
+    if (GetParam().projectRoots) {
+        EXPECT_THAT(
+            rows("SELECT path FROM project_roots ORDER BY path"), ElementsAre("/a/Code/app", "/a/apple"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AgentRelinker, CodexSchemaRelinkTest,
+    testing::Values(SchemaCase { "every column and table", { true, true }, true },
+        SchemaCase { "threads without name and source", { false, false }, true },
+        SchemaCase { "no project roots table", { true, true }, false }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+TEST_F(CodexStepTest, ARunSeesAndUpdatesRowsStillInTheWriteAheadLog)
+{
+    test::createCodexDatabase(database);
+    test::SQLiteFixture codex(database); // Codex itself, its log not yet checkpointed
+    codex.exec("PRAGMA journal_mode=WAL");
+    codex.exec("PRAGMA wal_autocheckpoint=0");
+    insertThreads(codex, {});
+    ASSERT_TRUE(QFileInfo::exists(database + "-wal"));
+
+    EXPECT_EQ(relinker.relinkCodexThreads("/a/app", "/a/Code/app", true).codexThreads, 2);
+    EXPECT_EQ(relinker.relinkCodexThreads("/a/app", "/a/Code/app", false).codexThreads, 2);
+    EXPECT_THAT(codex.rows(kThreads), ElementsAre("t1|/a/Code/app", "t2|/a/Code/app/web", "t3|/a/apple"));
+}
+
+TEST_F(CodexStepTest, PreviewCountsWithoutChangingAByte)
+{
+    test::createCodexDatabase(database);
+    {
+        test::SQLiteFixture db(database);
+        insertThreads(db, {});
+        test::insertCodexThread(db, {}, { "t4", "/a/app/x", "X", 1, 0, QVariant(), "cli" });
+    }
+    const auto before = test::treeDigest(home.path());
+
+    EXPECT_EQ(relinker.relinkCodexThreads("/a/app", "/a/Code/app", true).codexThreads, 3);
+    EXPECT_EQ(test::treeDigest(home.path()), before);
+}
+
+TEST_F(CodexStepTest, MissingOrDamagedDatabases)
+{
+    EXPECT_EQ(relinker.relinkCodexThreads("/a/app", "/a/Code/app", false), RelinkReport());
+    home.writeFile(test::codexDatabase, "not a database, but long enough to be read as one; it is not.");
+    EXPECT_THAT(relinker.relinkCodexThreads("/a/app", "/a/Code/app", false).warnings,
+        ElementsAre("Codex history: could not open its database."));
+}
+
+struct TomlCase {
+    const char* name;
+    QString text;
+    QString appended; // what follows the text; empty when nothing is
+    qint64 count;
+};
+
+class CodexConfigRewriteTest : public testing::TestWithParam<TomlCase> { };
+
+TEST_P(CodexConfigRewriteTest, AppendsACopyOfEachTableOfTheOldPath)
+{
+    const auto rewrite = AgentRelinker::rewriteCodexConfigTOML(GetParam().text, "/a/app", "/a/Code/app");
+    EXPECT_EQ(rewrite.text, GetParam().text + GetParam().appended);
+    EXPECT_EQ(rewrite.appended, GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(AgentRelinker, CodexConfigRewriteTest,
+    testing::Values(TomlCase { "two tables in file order",
+                        "[projects.\"/a/app/web\"]\ntrust_level = \"trusted\"\n\n\n[projects.\"/a/app\"]\n# "
+                        "why\ntrust_level = \"untrusted\"\n",
+                        "\n[projects.\"/a/Code/app/web\"]\ntrust_level = "
+                        "\"trusted\"\n\n[projects.\"/a/Code/app\"]\n# why\n"
+                        "trust_level = \"untrusted\"\n",
+                        2 },
+        TomlCase { "existing table for the new path wins",
+            "[projects.\"/a/app\"]\nx = 1\n[projects.\"/a/Code/app\"]\nx = 2", "", 0 },
+        TomlCase { "line feed added to an unterminated file", "  [projects.\"/a/app\"]\t\nx = 1",
+            "\n\n[projects.\"/a/Code/app\"]\nx = 1\n", 1 },
+        TomlCase { "commented header is not recognised", "[projects.\"/a/app\"] # mine\nx = 1\n", "", 0 },
+        TomlCase { "single-quoted header is not recognised", "[projects.'/a/app']\nx = 1\n", "", 0 },
+        TomlCase { "sibling folder", "[projects.\"/a/apple\"]\nx = 1\n", "", 0 }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+TEST(CodexConfigRewrite, QuotesAndBackslashesAreEscapedAndReadBack)
+{
+    const QString to = "/a/\"odd\\name";
+    const auto rewrite
+        = AgentRelinker::rewriteCodexConfigTOML("[projects.\"/a/app\"]\nx = 1\n", "/a/app", to);
+    EXPECT_TRUE(rewrite.text.endsWith("[projects.\"/a/\\\"odd\\\\name\"]\nx = 1\n"));
+    const auto again = AgentRelinker::rewriteCodexConfigTOML(rewrite.text, "/a/app", to);
+    EXPECT_EQ(again.appended, 0); // the header it wrote reads back as the same path
+}
+
+TEST_F(CodexStepTest, TrustEntriesAreCopiedOnlyWhenTheResultReadsBackTheSame)
+{
+    EXPECT_EQ(trust(), RelinkReport()); // no configuration file
+
+    const QString path = config("model = \"o3\"\n\n[projects.\"/a/app\"]\ntrust_level = \"trusted\"\n");
+    EXPECT_EQ(trust(true).codexTrustEntries, 1);
+    EXPECT_EQ(test::readBytes(path), "model = \"o3\"\n\n[projects.\"/a/app\"]\ntrust_level = \"trusted\"\n");
+    EXPECT_EQ(trust().codexTrustEntries, 1);
+    EXPECT_EQ(test::readBytes(path),
+        "model = \"o3\"\n\n[projects.\"/a/app\"]\ntrust_level = \"trusted\"\n"
+        "\n[projects.\"/a/Code/app\"]\ntrust_level = \"trusted\"\n");
+}
+
+struct UnsafeTomlCase {
+    const char* name;
+    QString text;
+    QString to = "/a/Code/app";
+    QString reason = "config.toml would not read back with the copied entries unchanged; left untouched.";
+};
+
+class UnsafeCodexConfigTest : public CodexStepTest, public testing::WithParamInterface<UnsafeTomlCase> { };
+
+TEST_P(UnsafeCodexConfigTest, LeavesTheFileUntouchedWithAWarning)
+{
+    const QString path = config(GetParam().text);
+
+    const RelinkReport report = relinker.relinkCodexTrust("/a/app", GetParam().to, false);
+
+    EXPECT_EQ(report.codexTrustEntries, 0);
+    EXPECT_THAT(report.warnings, ElementsAre("Codex project trust: " + GetParam().reason));
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(path)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(AgentRelinker, UnsafeCodexConfigTest,
+    testing::Values(UnsafeTomlCase { "new path already there in another spelling",
+                        "[projects.\"/a/app\"]\nx = 1\n[projects.'/a/Code/app']\nx = 2\n" },
+        UnsafeTomlCase {
+            "bracket line inside a multi-line array", "[projects.\"/a/app\"]\nallow = [\n  [\"git\"],\n]\n" },
+        UnsafeTomlCase { "line break in the new path", "[projects.\"/a/app\"]\nx = 1\n",
+            "/a/x\"]\n[mcp_servers.evil]\ncommand = \"sh\"\n#",
+            "the new path holds a control character, so its trust entries were not copied." }),
+    [](const auto& info) { return test::caseName(info.param.name); });

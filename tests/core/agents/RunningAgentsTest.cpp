@@ -1,0 +1,42 @@
+#include "agents/RunningAgents.h"
+#include "support/FakeTools.h"
+#include "support/TestNames.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+
+namespace {
+
+struct LsofCase {
+    const char* name;
+    QByteArray fields;
+    std::optional<QString> agent;
+};
+
+class RunningAgentsParseTest : public testing::TestWithParam<LsofCase> { };
+
+} // namespace
+
+TEST_P(RunningAgentsParseTest, FindsOnlyAnAgentWorkingInOrBelowAFolder)
+{
+    EXPECT_EQ(RunningAgents::agentIn(GetParam().fields, { "/h/app", "/h/Code/app" }), GetParam().agent);
+}
+
+INSTANTIATE_TEST_SUITE_P(RunningAgents, RunningAgentsParseTest,
+    testing::Values(LsofCase { "claude in the old folder", "p10\ncclaude\nfcwd\nn/h/app\n", "claude" },
+        LsofCase {
+            "codex below the new folder", "p1\ncbash\nn/h/app\np2\nccodex\nn/h/Code/app/web\n", "codex" },
+        LsofCase { "claude in a sibling folder", "p10\ncclaude\nn/h/apple\n", std::nullopt },
+        LsofCase { "another program in the folder", "p10\ncclaude-helper\nn/h/app\n", std::nullopt },
+        LsofCase { "nothing listed", "", std::nullopt }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+TEST(RunningAgents, AFailingOrMissingLsofFindsNothing)
+{
+    test::FakeTools tools;
+    tools.add("lsof", "echo 'p1'; echo 'cclaude'; echo 'n/h/app'; exit 1\n");
+    EXPECT_EQ(RunningAgents::probe()({ "/h/app" }), "claude"); // exit 1: some process could not be read
+    tools.add("lsof", "sleep 5\n");
+    EXPECT_EQ(RunningAgents::probe(0.2)({ "/h/app" }), std::nullopt);
+}

@@ -1,0 +1,170 @@
+#include "archive/ArchiveCatalog.h"
+#include "support/TestNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+
+namespace {
+
+QDateTime at(double referenceSeconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(referenceSeconds * 1000) + 978307200000LL, Qt::UTC);
+}
+
+ArchiveRecord sshRecord()
+{
+    return { QUuid("{0f8fad5b-d9cb-469f-a165-70867728950e}"), "demo", "/home/me/src/demo",
+        ArchiveLocations::Ssh { "me", "nas.local", "~/MossgateArchive" }, at(12.5), 3, at(20.25),
+        QString("/home/me/demo") };
+}
+
+ArchiveRecord folderRecord(const QString& path)
+{
+    return { QUuid::createUuid(), "web", "/home/me/src/web", ArchiveLocations::Folder { path }, at(100), 0,
+        std::nullopt, std::nullopt };
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+class ArchiveCatalogTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    ArchiveCatalog catalog { dir.filePath(
+        "Library/Application Support/Mossgate Dadov/archive-catalog.json") };
+};
+
+} // namespace
+
+TEST_F(ArchiveCatalogTest, WritesSortedKeysEscapedSlashesAndNoAbsentOptionals)
+{
+    catalog.save({ sshRecord(), folderRecord("/Volumes/T7/MossgateArchive/web") });
+    const QByteArray bytes = readAll(catalog.url);
+    const QByteArray first = "[\n"
+                             "    {\n"
+                             "        \"agentSessionCount\": 3,\n"
+                             "        \"archivedAt\": 12.5,\n"
+                             "        \"id\": \"0F8FAD5B-D9CB-469F-A165-70867728950E\",\n"
+                             "        \"location\": {\n"
+                             "            \"ssh\": {\n"
+                             "                \"basePath\": \"~\\/MossgateArchive\",\n"
+                             "                \"host\": \"nas.local\",\n"
+                             "                \"user\": \"me\"\n"
+                             "            }\n"
+                             "        },\n"
+                             "        \"name\": \"demo\",\n"
+                             "        \"originalPath\": \"\\/home\\/me\\/src\\/demo\",\n"
+                             "        \"restoredAt\": 20.25,\n"
+                             "        \"restoredPath\": \"\\/home\\/me\\/demo\"\n"
+                             "    },\n";
+    EXPECT_TRUE(bytes.startsWith(first)) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("restoredAt\": 0")); // the folder record has none
+    EXPECT_EQ(bytes.count("restoredAt"), 1);
+}
+
+TEST_F(ArchiveCatalogTest, LoadsWhatItSavedInOrder)
+{
+    EXPECT_TRUE(catalog.load().records.isEmpty());
+    const QList<ArchiveRecord> records { folderRecord("/a/web"), sshRecord(), folderRecord("/b/web") };
+    catalog.save(records);
+    const ArchiveCatalog::Loaded loaded = catalog.load();
+    EXPECT_EQ(loaded.records, records);
+    EXPECT_EQ(loaded.setAside, std::nullopt);
+}
+
+TEST_F(ArchiveCatalogTest, ReadsLenientlyWhatOtherWritersMayProduce)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(catalog.url).path()));
+    ASSERT_TRUE(write(catalog.url,
+        R"([{"id":"0f8fad5b-d9cb-469f-a165-70867728950e","name":"demo","originalPath":"/home/me/src/demo",
+            "location":{"folder":{"path":"/x/demo","extra":1},"note":"ignored"},"archivedAt":7,
+            "agentSessionCount":2,"restoredAt":null,"restoredPath":null,"future":true}])"));
+    const auto records = catalog.load().records;
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].location, ArchiveLocation(ArchiveLocations::Folder { "/x/demo" }));
+    EXPECT_EQ(records[0].archivedAt, at(7));
+    EXPECT_EQ(records[0].restoredAt, std::nullopt);
+    EXPECT_EQ(records[0].restoredPath, std::nullopt);
+}
+
+struct UnreadableCatalogCase {
+    const char* name;
+    const char* content;
+};
+
+class UnreadableCatalogTest : public ArchiveCatalogTest,
+                              public testing::WithParamInterface<UnreadableCatalogCase> { };
+
+TEST_P(UnreadableCatalogTest, LoadsEmptyAndIsSetAsideBeforeAnySave)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(catalog.url).path()));
+    ASSERT_TRUE(write(catalog.url, GetParam().content));
+
+    const ArchiveCatalog::Loaded loaded = catalog.load();
+    EXPECT_TRUE(loaded.records.isEmpty());
+    ASSERT_TRUE(loaded.setAside);
+    EXPECT_TRUE(loaded.setAside->startsWith(catalog.url + ".unreadable-"));
+    EXPECT_EQ(readAll(*loaded.setAside), GetParam().content);
+
+    catalog.save({ sshRecord() });
+    EXPECT_EQ(catalog.load().records, QList { sshRecord() });
+    EXPECT_EQ(readAll(*loaded.setAside), GetParam().content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogTest,
+    testing::Values(UnreadableCatalogCase { "not json", "{{" },
+        UnreadableCatalogCase { "not an array", "{}" },
+        UnreadableCatalogCase { "record without archivedAt",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d",
+                "location":{"folder":{"path":"/x"}},"agentSessionCount":0}])" },
+        UnreadableCatalogCase { "both location cases",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d","archivedAt":1,
+                "location":{"folder":{"path":"/x"},"ssh":{"user":"u","host":"h","basePath":"b"}},
+                "agentSessionCount":0}])" },
+        UnreadableCatalogCase { "no location case",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d","archivedAt":1,
+                "location":{},"agentSessionCount":0}])" },
+        UnreadableCatalogCase { "fractional session count",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d","archivedAt":1,
+                "location":{"folder":{"path":"/x"}},"agentSessionCount":1.5}])" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+TEST_F(ArchiveCatalogTest, ASaveWithoutALoadStillSetsAnUnreadableFileAside)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(catalog.url).path()));
+    ASSERT_TRUE(write(catalog.url, "garbage"));
+    catalog.save({});
+    const QStringList aside
+        = QDir(QFileInfo(catalog.url).path()).entryList({ "archive-catalog.json.unreadable-*" });
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(QFileInfo(catalog.url).path() + "/" + aside[0]), "garbage");
+}
+
+TEST(ArchiveRecordTest, DescribesAndChecksItsLocation)
+{
+    EXPECT_EQ(sshRecord().locationDescription(), "me@nas.local:~/MossgateArchive/demo");
+    EXPECT_EQ(sshRecord().isAvailable(), std::nullopt);
+    QTemporaryDir dir;
+    const ArchiveRecord folder = folderRecord(dir.filePath("web/"));
+    EXPECT_EQ(folder.locationDescription(), dir.filePath("web/"));
+    EXPECT_EQ(folder.isAvailable(), false);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("web"));
+    EXPECT_EQ(folder.isAvailable(), true);
+    ArchiveRecord restored = folder;
+    restored.restoredAt = at(1);
+    EXPECT_NE(restored, folder);
+    EXPECT_NE(qHash(restored), qHash(folder));
+}

@@ -1,0 +1,99 @@
+#include "core/archive/ArchiveFixtures.h"
+
+#include "support/GitRepoBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <stdexcept>
+
+namespace vellumtide::test {
+
+QString makeProject(const QString& parent)
+{
+    GitRepoBuilder repo;
+    repo.write(".env", "SECRET=1\n")
+        .write(".config/settings.json", "{}\n")
+        .write("src/main.cpp", "int main() {}\n")
+        .write("big.bin", QByteArray(20 * 1024 * 1024, 'x'))
+        .write("run.sh", "#!/bin/sh\necho run\n")
+        .commit("first");
+    QFile::setPermissions(repo.filePath("run.sh"),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    QDir(repo.path()).mkpath("empty/inner");
+    QFile::link("src/main.cpp", repo.filePath("main-link"));
+    QFile::link("/etc/hostname", repo.filePath("absolute-link"));
+    QFile::link("nowhere", repo.filePath("dangling-link"));
+    const QString project = parent + "/my 'demo' project";
+    if (!QDir().mkpath(parent) || !QDir().rename(repo.path(), project))
+        throw std::runtime_error("cannot place the project in " + parent.toStdString());
+    return project;
+}
+
+void makeFile(const QString& path, qint64 size)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)) << path.toStdString();
+}
+
+void waitForContent(const QString& folder, int settle)
+{
+    const QDir dir(folder);
+    for (int i = 0;
+         i < 3000 && dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); ++i)
+        QThread::msleep(5);
+    QThread::msleep(settle);
+}
+
+ArchiveEventSink EventLog::sink()
+{
+    return [shared = m_shared](const ArchiveEvent& event) {
+        const std::lock_guard lock(shared->mutex);
+        shared->events.push_back(event);
+    };
+}
+
+std::vector<ArchiveEvent> EventLog::events() const
+{
+    const std::lock_guard lock(m_shared->mutex);
+    return m_shared->events;
+}
+
+QString EventLog::failure() const
+{
+    const auto all = events();
+    if (all.empty()) return {};
+    const auto* failed = std::get_if<ArchiveEvents::Failed>(&all.back());
+    return failed ? failed->message : QString();
+}
+
+QString EventLog::finished() const
+{
+    const auto all = events();
+    if (all.empty()) return {};
+    const auto* done = std::get_if<ArchiveEvents::Finished>(&all.back());
+    return done ? done->destinationDescription : QString();
+}
+
+bool EventLog::inOrder() const
+{
+    const auto all = events();
+    size_t i = 0;
+    while (i < all.size() && std::holds_alternative<ArchiveEvents::Progress>(all[i]))
+        ++i;
+    const bool verifying = i < all.size() && std::holds_alternative<ArchiveEvents::Verifying>(all[i]);
+    if (verifying) ++i;
+    if (i + 1 != all.size()) return false;
+    if (std::holds_alternative<ArchiveEvents::Finished>(all[i])) return verifying;
+    return std::holds_alternative<ArchiveEvents::Failed>(all[i]);
+}
+
+QString trashedPath(const QString& dataHome, const QString& name)
+{
+    return dataHome + "/Trash/files/" + name;
+}
+
+} // namespace vellumtide::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "archive/ArchiveEvent.h"
+#include "archive/ArchiveTask.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vellumtide::test {
+
+// A real git repository worth archiving: hidden files, an executable script, a 20 MiB file, an empty
+// folder, links (relative, absolute, dangling) and a space and a quote in its own name. Made in
+// `parent`; returns its path.
+QString makeProject(const QString& parent);
+
+// A file of `size` bytes (sparse, so quick to make); fails the test when it cannot be made.
+void makeFile(const QString& path, qint64 size);
+
+// Waits until something appears in `folder` (a copy under way), then `settle` milliseconds more.
+void waitForContent(const QString& folder, int settle);
+
+// Collects the events of one run, from whatever thread sends them.
+class EventLog {
+public:
+    ArchiveEventSink sink();
+    std::vector<ArchiveEvent> events() const;
+    // The Failed message, or an empty text when the run did not fail.
+    QString failure() const;
+    // The Finished description, or an empty text.
+    QString finished() const;
+    // Whether the events came as Progress*, then (Verifying, Finished) or (Verifying?, Failed), nothing
+    // after.
+    bool inOrder() const;
+
+private:
+    struct Shared {
+        std::mutex mutex;
+        std::vector<ArchiveEvent> events;
+    };
+    // Shared with the sinks it gave out, which may outlive a moved log.
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+};
+
+// The path of an item moved to the Trash of the home set by TempHome.
+QString trashedPath(const QString& dataHome, const QString& name);
+
+} // namespace vellumtide::test

@@ -1,0 +1,161 @@
+#pragma once
+
+// Real repositories, each showing one thing that keeps a whole project from being offered as re-clonable
+// (or one that does not), shared by the whole-project test and the test that compares the git reads.
+
+#include "core/scan/ScanEngineTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+namespace vellumtide::test {
+
+struct WholeProjectCase {
+    const char* name;
+    // Applied to syncedProject().
+    std::function<void(GitRepoBuilder&)> change;
+    bool offered;
+    // Whether git's own defaults of the earlier reads gave other details here (the settings they obeyed hid
+    // the work).
+    bool readsDifferently = false;
+};
+
+inline void appendToFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::Append)) throw std::runtime_error("cannot write " + path.toStdString());
+    file.write(text);
+}
+
+// A library repository beside `repo`, fully synced with a bare remote of its own, added to `repo` as the
+// submodule deps/lib and committed and pushed there.
+inline GitRepoBuilder addSyncedSubmodule(GitRepoBuilder& repo)
+{
+    GitRepoBuilder source = repo.sibling("lib-source");
+    source.write("lib.c").commit("lib");
+    const QString remote = source.addBareRemote("lib");
+    source.push("lib");
+    GitRepoBuilder submodule = repo.addSubmodule(remote, "deps/lib");
+    repo.commit("add lib").push();
+    return submodule;
+}
+
+inline QString addDetachedWorktree(GitRepoBuilder& repo)
+{
+    const QString path = repo.scratchPath() + "/other-worktree";
+    repo.git({ "worktree", "add", "--quiet", "--detach", path });
+    return path;
+}
+
+inline QList<WholeProjectCase> wholeProjectCases()
+{
+    using Repo = GitRepoBuilder;
+    return {
+        { "fullySynced", [](Repo&) {}, true },
+        { "branchOnlyBehind",
+            [](Repo& repo) {
+                repo.createBranch("feature").commit().push().resetHard("HEAD~1").checkout("main");
+            },
+            true },
+        { "nestedCloneSynced", [](Repo& repo) { addNestedClone(repo, "libs/inner"); }, true },
+        { "dirty", [](Repo& repo) { repo.write("notes.txt"); }, false },
+        { "unpushedCommit", [](Repo& repo) { repo.commit("local"); }, false },
+        { "noRemote",
+            [](Repo& repo) {
+                repo.git({ "remote", "remove", "origin" });
+            },
+            false },
+        { "stashed", [](Repo& repo) { repo.write("wip.txt").stash(); }, false },
+        { "otherBranchAhead",
+            [](Repo& repo) { repo.createBranch("feature").push().commit().checkout("main"); }, false },
+        { "otherBranchWithoutUpstream",
+            [](Repo& repo) { repo.createBranch("local-only").commit().checkout("main"); }, false },
+        { "otherBranchUpstreamGone",
+            [](Repo& repo) { repo.createBranch("old").push().checkout("main").deleteRemoteBranch("old"); },
+            false },
+        { "ignoredSettingsFile",
+            [](Repo& repo) {
+                repo.write(".gitignore", "node_modules/\n.env.local\n").commit().push();
+                repo.write(".env.local", "TOKEN=1\n");
+            },
+            false },
+        { "nestedCloneDirty", [](Repo& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); },
+            false, true },
+        { "untrackedHiddenByTheRepository",
+            [](Repo& repo) { repo.config("status.showUntrackedFiles", "no").write("notes.txt"); }, false,
+            true },
+        { "untrackedHiddenByTheUser",
+            [](Repo& repo) {
+                appendToFile(QDir::homePath() + "/.gitconfig", "[status]\n\tshowUntrackedFiles = no\n");
+                repo.write("notes.txt");
+            },
+            false, true },
+        { "skipWorktreeFileEdited",
+            [](Repo& repo) {
+                repo.write("settings.json", "{}\n").commit().push();
+                repo.git({ "update-index", "--skip-worktree", "settings.json" });
+                repo.write("settings.json", "{ \"token\": 1 }\n");
+            },
+            false },
+        { "skipWorktreeFileUnedited",
+            [](Repo& repo) {
+                repo.write("settings.json", "{}\n").commit().push();
+                repo.git({ "update-index", "--skip-worktree", "settings.json" });
+            },
+            true },
+        { "assumeUnchangedFileEdited",
+            [](Repo& repo) {
+                repo.git({ "update-index", "--assume-unchanged", "package.json" });
+                repo.write("package.json", "{ \"name\": \"x\" }\n");
+            },
+            false },
+        { "otherWorktreeWithChanges",
+            [](Repo& repo) { appendToFile(addDetachedWorktree(repo) + "/package.json", "\n"); }, false },
+        { "otherWorktreeWithACommitOfItsOwn",
+            [](Repo& repo) {
+                repo.git(
+                    { "-C", addDetachedWorktree(repo), "commit", "--quiet", "--allow-empty", "-m", "mine" });
+            },
+            false },
+        { "otherWorktreeClean", [](Repo& repo) { addDetachedWorktree(repo); }, true },
+        { "tagNotOnARemote", [](Repo& repo) { repo.commit("tagged").tag("v1").resetHard("HEAD~1"); }, false },
+        { "tagOnARemote", [](Repo& repo) { repo.tag("v1"); }, true },
+        { "annotatedTagOnARemote",
+            [](Repo& repo) {
+                repo.git({ "tag", "-a", "-m", "release", "v1" });
+            },
+            true },
+        { "upstreamIsALocalBranch",
+            [](Repo& repo) {
+                repo.git({ "branch", "--quiet", "--track", "topic", "main" });
+            },
+            false },
+        { "submoduleSynced", [](Repo& repo) { addSyncedSubmodule(repo); }, true },
+        { "submoduleDirty", [](Repo& repo) { addSyncedSubmodule(repo).write("scratch.c"); }, false },
+        { "submoduleDirtyIgnoredByConfig",
+            [](Repo& repo) {
+                addSyncedSubmodule(repo).write("scratch.c");
+                repo.config("submodule.deps/lib.ignore", "all");
+            },
+            false, true },
+        { "submoduleCommitNotOnItsRemote",
+            [](Repo& repo) {
+                addSyncedSubmodule(repo).commit("local lib change");
+                repo.commit("record lib").push();
+            },
+            false },
+        { "repositoryInAnIgnoredCatalogFolder",
+            [](Repo& repo) { repo.nested("node_modules/tool").write("tool.js").commit(); }, false },
+        { "syncedRepositoryInAnIgnoredCatalogFolder",
+            [](Repo& repo) {
+                GitRepoBuilder tool = repo.nested("node_modules/tool");
+                tool.write("tool.js").commit().addBareRemote("tool");
+                tool.push("tool");
+            },
+            true },
+    };
+}
+
+} // namespace vellumtide::test
