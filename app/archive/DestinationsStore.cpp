@@ -1,11 +1,23 @@
 #include "archive/DestinationsStore.h"
 
+#include "archive/SavedDestinationList.h"
+#include "base/UserDefaults.h"
+
 namespace mossgate {
 
 using vellumtide::SavedDestination;
 
+DestinationsStore::Storage DestinationsStore::standardStorage()
+{
+    using namespace vellumtide;
+    return { [] { return SavedDestinationList::load(*UserDefaults::standard()).destinations; },
+        [](const QList<SavedDestination>& destinations) {
+            SavedDestinationList::save(*UserDefaults::standard(), destinations);
+        } };
+}
+
 DestinationsStore::DestinationsStore(QObject* parent)
-    : DestinationsStore(Storage {}, parent)
+    : DestinationsStore(standardStorage(), parent)
 {
 }
 
@@ -34,8 +46,7 @@ void DestinationsStore::update(const SavedDestination& destination)
 
 void DestinationsStore::add(SavedDestination::Kind kind)
 {
-    SavedDestination added { QUuid::createUuid(), kind, {}, {}, {}, {}, QString::fromLatin1(defaultRemotePath) };
-    setDestinations(m_destinations + QList<SavedDestination> { added });
+    setDestinations(m_destinations + QList<SavedDestination> { vellumtide::SavedDestinationList::newEntry(kind) });
 }
 
 void DestinationsStore::remove(const QUuid& id)

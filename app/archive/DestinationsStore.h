@@ -10,7 +10,7 @@
 namespace mossgate {
 
 // The saved archive destinations, in the user's order. Every change goes through here and is handed to
-// the storage at once. Main thread.
+// the storage at once; no password is ever stored. Main thread.
 class DestinationsStore : public QObject {
     Q_OBJECT
 public:
@@ -20,7 +20,9 @@ public:
         std::function<void(const QList<vellumtide::SavedDestination>&)> save;
     };
 
-    // Without storage, the list lives as long as the store.
+    // The application's user defaults, under "archiveDestinations".
+    static Storage standardStorage();
+
     explicit DestinationsStore(QObject* parent = nullptr);
     DestinationsStore(Storage storage, QObject* parent);
 
@@ -32,8 +34,6 @@ public:
     // Appends a new destination of `kind`: a fresh id, empty texts, the default remote folder.
     void add(vellumtide::SavedDestination::Kind kind);
     void remove(const QUuid& id);
-
-    static constexpr const char* defaultRemotePath = "~/MossgateArchive";
 
 Q_SIGNALS:
     void destinationsChanged();

@@ -1,5 +1,6 @@
 #include "settings/ConnectionTest.h"
 
+#include "archive/SshConnection.h"
 #include "base/PlatformWords.h"
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
@@ -16,26 +17,23 @@ QString tr(const char* text)
     return QCoreApplication::translate("ConnectionTest", text);
 }
 
-bool hasBlankOrControl(const QString& text)
+bool hasBlank(const QString& text)
 {
-    return std::any_of(text.cbegin(), text.cend(),
-        [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
-}
-
-bool isOptionLike(const QString& text)
-{
-    return text.startsWith(u'-') || hasBlankOrControl(text);
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 } // namespace
 
 std::optional<QString> refusal(const QString& user, const QString& host)
 {
-    if (isOptionLike(user) || user.contains(u'@') || user.contains(u':'))
-        return tr("Failed: the user must not begin with \"-\" or hold \"@\", \":\", spaces or control "
-                  "characters");
-    if (isOptionLike(host))
-        return tr("Failed: the host must not begin with \"-\" or hold spaces or control characters");
+    // The archive's own check first, so that a test never runs what an archive would refuse.
+    if (const std::optional<QString> refused = vellumtide::SshConnection::refusal(user, host)) {
+        const QString reason = refused->section(QStringLiteral(": "), 1);
+        return tr("Failed: ") + (reason.isEmpty() ? *refused : reason);
+    }
+    if (hasBlank(user) || user.contains(u':'))
+        return tr("Failed: an SSH user name must not hold spaces or \":\"");
+    if (hasBlank(host)) return tr("Failed: an SSH host must not hold spaces");
     return std::nullopt;
 }
 

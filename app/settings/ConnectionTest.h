@@ -16,9 +16,9 @@ namespace ConnectionTest {
 inline constexpr double defaultTimeout = 20;
 inline constexpr int shownErrorLength = 90; // user-perceived characters of ssh's complaint
 
-// Why `user` or `host` must not reach ssh, as the status to show; nothing when both may. A leading '-'
-// would make either an ssh option, an '@' or ':' in the user or a blank in either would name another
-// account or host, and a control character breaks the command line. Empty fields are left to ssh.
+// Why `user` or `host` must not reach ssh, as the status to show; nothing when both may. On top of the
+// archive's check (no empty field, no leading '-', no '@' in the user, no control characters), a blank in
+// either or a ':' in the user would name another account or host.
 std::optional<QString> refusal(const QString& user, const QString& host);
 
 // ssh's arguments for logging in to `target` (user@host) in batch mode and running "echo OK".

@@ -6,7 +6,9 @@
 #include "shell/AppModels.h"
 
 #include "base/PlatformWords.h"
+#include "base/UserDefaults.h"
 #include "support/FakeTools.h"
+#include "support/SshServer.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/WidgetTesting.h"
@@ -103,7 +105,7 @@ TEST_P(ConnectionFields, RefuseWhatWouldChangeSshsCommandLine)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionFields,
     testing::Values(FieldCase { "plain", "ann", "nas.local", false },
-        FieldCase { "ipv6_host", "ann", "[fe80::1]", false }, FieldCase { "empty_fields", "", "", false },
+        FieldCase { "ipv6_host", "ann", "[fe80::1]", false }, FieldCase { "empty_user", "", "nas", true }, FieldCase { "empty_host", "ann", "", true },
         FieldCase { "user_as_option", "-oProxyCommand=touch /tmp/x", "nas", true },
         FieldCase { "user_with_at", "ann@evil", "nas", true }, FieldCase { "user_with_colon", "ann:pw", "nas", true },
         FieldCase { "user_with_space", "ann smith", "nas", true },
@@ -204,6 +206,22 @@ TEST_F(DestinationsTab, AddsEditsAndRemovesCardsInOrder)
     EXPECT_EQ(store.destinations().first().id, sshID);
 }
 
+TEST_F(DestinationsTab, TypedValuesSurviveReopeningWithoutAPassword)
+{
+    tab->show();
+    child<QAbstractButton>(*tab, QStringLiteral("addSMBButton"))->click();
+    QTest::keyClicks(child<QLineEdit>(*tab, QStringLiteral("smbAddress")), QStringLiteral("smb://ann:secret@nas/Backups"));
+    QTest::keyClicks(child<QLineEdit>(*tab, QStringLiteral("destinationName")), QStringLiteral("NAS"));
+
+    const DestinationsStore reopened;
+    ASSERT_EQ(reopened.destinations().size(), 1);
+    EXPECT_EQ(reopened.destinations().first().name, QStringLiteral("NAS"));
+    EXPECT_EQ(reopened.destinations().first().smbURL, QStringLiteral("smb://ann@nas/Backups"));
+    const auto defaults = vellumtide::UserDefaults::standard();
+    for (const QString& key : defaults->allKeys())
+        EXPECT_FALSE(defaults->value(key).toByteArray().contains("secret")) << key;
+}
+
 TEST_F(DestinationsTab, RunsSshWithExactlyTheLoginTestsArguments)
 {
     ssh.answer("ssh: connect to host nas port 22: No route to host\n");
@@ -234,7 +252,7 @@ TEST_F(DestinationsTab, AHostileUserOrHostNeverReachesSsh)
              std::pair { "ann", "-oProxyCommand=x" }, std::pair { "ann@evil", "nas" } }) {
         const SavedDestination server = addServer(QLatin1String(user), QLatin1String(host));
         tab->testConnection(server);
-        EXPECT_TRUE(waitForResult(server).startsWith(QStringLiteral("Failed: the "))) << user << " " << host;
+        EXPECT_TRUE(waitForResult(server).startsWith(QStringLiteral("Failed: an SSH "))) << user << " " << host;
     }
     EXPECT_FALSE(ssh.arguments(1)) << "ssh never ran";
 }
@@ -282,6 +300,60 @@ TEST_F(DestinationsTab, RemovingOrDestroyingEndsTheRunningSsh)
     QTest::qWait(100); // a late result has no widget to reach
 }
 
+class RealServer : public testing::Test {
+protected:
+    QString test(const QString& user)
+    {
+        SavedDestination server = store.destinations().value(0);
+        if (store.destinations().isEmpty()) {
+            store.add(SavedDestination::Kind::ssh);
+            server = store.destinations().first();
+        }
+        server.user = user;
+        server.host = sshd.host();
+        store.update(server);
+        tab.testConnection(server);
+        settle([&] { return tab.testResult(server.id) != QStringLiteral("Testing…"); });
+        return tab.testResult(server.id);
+    }
+
+    vellumtide::test::TempHome home;
+    vellumtide::test::SshServer sshd;
+    vellumtide::test::FakeTools tools;
+    DestinationsStore store { DestinationsStore::Storage {}, nullptr };
+    DestinationsSettingsView tab { store, 15 };
+};
+
+TEST_F(RealServer, AnAuthorisedKeyConnects)
+{
+    ASSERT_TRUE(sshd.isRunning()) << sshd.log().toStdString();
+    sshd.installClient(tools);
+    EXPECT_EQ(test(sshd.user()), QStringLiteral("Connected")) << sshd.log().toStdString();
+}
+
+TEST_F(RealServer, ALoginTheServerRefusesAsksForTheKeyToBeCopied)
+{
+    ASSERT_TRUE(sshd.isRunning()) << sshd.log().toStdString();
+    sshd.installClient(tools);
+    // No account of that name, so the server accepts no key for it.
+    EXPECT_EQ(test(QStringLiteral("mossgate-nobody")),
+        QStringLiteral("Key auth missing. Run once in Terminal: ssh-copy-id mossgate-nobody@127.0.0.1"));
+}
+
+TEST_F(RealServer, AnUnknownHostKeyFails)
+{
+    ASSERT_TRUE(sshd.isRunning()) << sshd.log().toStdString();
+    sshd.installClient(tools);
+    QFile client(tools.folder() + QStringLiteral("/ssh"));
+    ASSERT_TRUE(client.open(QIODevice::ReadOnly));
+    // The same client with no known hosts: batch mode cannot ask about the server's key.
+    tools.add(QStringLiteral("ssh"),
+        client.readAll().replace("\"$@\"", "-o UserKnownHostsFile=/dev/null \"$@\""));
+    const QString status = test(sshd.user());
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Failed: "))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QStringLiteral("host key"), Qt::CaseInsensitive)) << status.toStdString();
+}
+
 TEST(SettingsWindow, ClosingTheWindowMidTestLeavesNoSshRunning)
 {
     vellumtide::test::TempHome home;
@@ -291,6 +363,10 @@ TEST(SettingsWindow, ClosingTheWindowMidTestLeavesNoSshRunning)
     SettingsWindow window(models, [] { return vellumtide::FullDiskAccess::Status::unknown; }, 30);
     window.show();
     models.destinationsStore().add(SavedDestination::Kind::ssh);
+    SavedDestination server = models.destinationsStore().destinations().first();
+    server.user = QStringLiteral("ann");
+    server.host = QStringLiteral("nas");
+    models.destinationsStore().update(server);
     window.tabs()->setCurrentIndex(2);
     child<QAbstractButton>(window, QStringLiteral("testConnectionButton"))->click();
     ASSERT_TRUE(settle([&] { return ssh.isRunning(1); }));
