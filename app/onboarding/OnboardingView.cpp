@@ -203,6 +203,7 @@ QWidget* introPage()
     features->layout()->addWidget(featureRow("arrow.uturn.backward", tr("Uses the Trash"),
         tr("Files go to the Trash, so you can put them back. Anything that cannot go there asks first.")));
     page->layout()->addWidget(features);
+    static_cast<QVBoxLayout*>(page->layout())->addStretch();
     return page;
 }
 
@@ -257,6 +258,7 @@ QWidget* updatesPage(UpdaterModel& updater)
     QObject::connect(&updater, &UpdaterModel::automaticallyChecksChanged, toggle, &QCheckBox::setChecked);
     setting->addWidget(toggle);
     page->layout()->addWidget(boxed(setting));
+    static_cast<QVBoxLayout*>(page->layout())->addStretch();
     return page;
 }
 

@@ -222,7 +222,8 @@ void DestinationsSettingsView::showDestinations()
         kept.insert(destination.id, card);
     }
     for (QWidget* gone : std::as_const(m_cardByID))
-        delete gone;
+        // Its remove button may be the one being clicked, so it goes once that click is over.
+        SettingsLayout::dispose(gone);
     m_cardByID = kept;
     m_empty->setVisible(m_store.destinations().isEmpty());
 }

@@ -179,7 +179,8 @@ void RulesSettingsView::showRules()
         kept.insert(rule.id, row);
     }
     for (QWidget* gone : std::as_const(m_rowByID))
-        delete gone;
+        // Its remove button may be the one being clicked, so it goes once that click is over.
+        SettingsLayout::dispose(gone);
     m_rowByID = kept;
     m_empty->setVisible(m_store.rules().isEmpty());
 }

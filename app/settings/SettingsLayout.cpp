@@ -67,4 +67,11 @@ QToolButton* removeButton(const QString& objectName, QWidget* parent)
     return button;
 }
 
+void dispose(QWidget* row)
+{
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
+}
+
 } // namespace mossgate::SettingsLayout
