@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace mossgate {
 
@@ -94,7 +95,7 @@ private:
     LineLabel* m_text;
 };
 
-// One capsule per step, the current one long and in the accent colour.
+// One capsule per step, the current one long and in the accent colour; a change of step slides over.
 class StepIndicator : public QWidget {
 public:
     explicit StepIndicator(QWidget* parent = nullptr)
@@ -102,14 +103,20 @@ public:
     {
         setObjectName(QStringLiteral("stepIndicator"));
         setFixedSize(18 + (OnboardingModel::stepCount - 1) * (6 + 6), 6);
+        m_slide.setDuration(200);
+        m_slide.setEasingCurve(QEasingCurve::InOutQuad);
+        connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant&) { update(); });
     }
     void setCurrent(int index)
     {
-        m_current = index;
+        m_slide.stop();
+        m_slide.setStartValue(m_shown < 0 ? qreal(index) : position());
+        m_slide.setEndValue(qreal(index));
+        m_shown = index;
+        m_slide.start();
         setAccessibleName(QCoreApplication::translate("OnboardingView", "Step %1 of %2")
                 .arg(index + 1)
                 .arg(OnboardingModel::stepCount));
-        update();
     }
 
 protected:
@@ -120,16 +127,23 @@ protected:
         painter.setPen(Qt::NoPen);
         qreal x = 0;
         for (int index = 0; index < OnboardingModel::stepCount; ++index) {
-            const bool current = index == m_current;
-            const qreal width = current ? 18 : 6;
-            painter.setBrush(current ? Palette::color(Color::accent) : faded(Color::textSecondary, 0.3));
+            const qreal nearness = qMax(0.0, 1 - qAbs(index - position()));
+            const qreal width = 6 + 12 * nearness;
+            painter.setBrush(nearness >= 0.5 ? Palette::color(Color::accent) : faded(Color::textSecondary, 0.3));
             painter.drawRoundedRect(QRectF(x, 0, width, 6), 3, 3);
             x += width + 6;
         }
     }
 
 private:
-    int m_current = 0;
+    qreal position() const
+    {
+        const QVariant value = m_slide.currentValue();
+        return value.isValid() ? value.toReal() : qreal(qMax(m_shown, 0));
+    }
+
+    QVariantAnimation m_slide;
+    int m_shown = -1;
 };
 
 QString tr(const char* text)
@@ -278,6 +292,7 @@ OnboardingView::OnboardingView(
     , m_updater(updater)
 {
     setObjectName(QStringLiteral("OnboardingView"));
+    setFocusPolicy(Qt::StrongFocus);
     m_poll.setInterval(pollInterval);
     connect(&m_poll, &QTimer::timeout, &onboarding, &OnboardingModel::refreshAccess);
 
@@ -464,6 +479,8 @@ void OnboardingView::keyPressEvent(QKeyEvent* event)
 void OnboardingView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // Return reaches the view only through focus inside it.
+    if (!isAncestorOf(QApplication::focusWidget())) setFocus();
     watchAccess();
 }
 
