@@ -1,14 +1,46 @@
 #pragma once
 
+#include "archive/SavedDestination.h"
+
+#include <QList>
 #include <QObject>
+
+#include <functional>
 
 namespace mossgate {
 
-// The saved archive destinations.
+// The saved archive destinations, in the user's order. Every change goes through here and is handed to
+// the storage at once; no password is ever stored. Main thread.
 class DestinationsStore : public QObject {
     Q_OBJECT
 public:
+    // Where the list is kept between launches.
+    struct Storage {
+        std::function<QList<vellumtide::SavedDestination>()> load;
+        std::function<void(const QList<vellumtide::SavedDestination>&)> save;
+    };
+
+    // The application's user defaults, under "archiveDestinations".
+    static Storage standardStorage();
+
     explicit DestinationsStore(QObject* parent = nullptr);
+    DestinationsStore(Storage storage, QObject* parent);
+
+    const QList<vellumtide::SavedDestination>& destinations() const { return m_destinations; }
+    // Saves every assignment; announces only a change.
+    void setDestinations(const QList<vellumtide::SavedDestination>& destinations);
+    // Replaces the destination of the same id, as an editor changes one field.
+    void update(const vellumtide::SavedDestination& destination);
+    // Appends a new destination of `kind`: a fresh id, empty texts, the default remote folder.
+    void add(vellumtide::SavedDestination::Kind kind);
+    void remove(const QUuid& id);
+
+Q_SIGNALS:
+    void destinationsChanged();
+
+private:
+    Storage m_storage;
+    QList<vellumtide::SavedDestination> m_destinations;
 };
 
 } // namespace mossgate

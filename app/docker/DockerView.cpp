@@ -17,6 +17,7 @@
 #include "widgets/StateAlert.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/TintedButton.h"
+#include "widgets/WrappingText.h"
 
 #include "base/ByteCountFormatter.h"
 #include "base/RelativeTime.h"
@@ -43,15 +44,6 @@ constexpr int smallSpinner = 16;
 QString bytesText(qint64 bytes)
 {
     return vellumtide::ByteCountFormatter::string(bytes);
-}
-
-QLabel* wrappingText(const QString& text, const QFont& font, Color color)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setFont(font);
-    ColorBinding::bind(label, QPalette::WindowText, color);
-    return label;
 }
 
 // A card with a symbol and one message; `message` is the label, so callers may change its text.

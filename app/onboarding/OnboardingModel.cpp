@@ -4,6 +4,10 @@
 
 #include "base/UserDefaults.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+
 namespace mossgate {
 
 namespace {
@@ -11,19 +15,65 @@ namespace {
 constexpr auto completedKey = "welcomeCompleted";
 constexpr auto stepKey = "welcomeStep";
 
-bool activeAtLaunch(const QStringList& arguments)
+bool showsWelcome(const QStringList& arguments)
 {
-    if (arguments.contains(QStringLiteral("--show-welcome"))) return true;
-    const bool eligible = !arguments.contains(QStringLiteral("--scan-root")) && !homeOverride().has_value();
-    return eligible && !vellumtide::UserDefaults::standard()->value(QLatin1String(completedKey)).toBool();
+    return arguments.contains(QStringLiteral("--show-welcome"));
+}
+
+bool activeAtLaunch(const QStringList& arguments, const QSettings& defaults)
+{
+    if (showsWelcome(arguments)) return true;
+    const bool eligible = !arguments.contains(QStringLiteral("--scan-root")) && !homeOverride(arguments).has_value();
+    return eligible && !defaults.value(QLatin1String(completedKey)).toBool();
+}
+
+OnboardingModel::Step stepAtLaunch(const QStringList& arguments, const QSettings& defaults)
+{
+    if (showsWelcome(arguments)) return OnboardingModel::Step::intro;
+    bool isNumber = false;
+    const int raw = defaults.value(QLatin1String(stepKey)).toInt(&isNumber);
+    return OnboardingModel::stepFromRaw(isNumber ? raw : 0).value_or(OnboardingModel::Step::intro);
 }
 
 } // namespace
 
-OnboardingModel::OnboardingModel(const QStringList& arguments, QObject* parent)
-    : QObject(parent)
-    , m_isActive(activeAtLaunch(arguments))
+std::optional<OnboardingModel::Step> OnboardingModel::stepFromRaw(int raw)
 {
+    if (raw < 0 || raw >= stepCount) return std::nullopt;
+    return static_cast<Step>(raw);
+}
+
+OnboardingModel::AccessProbe OnboardingModel::standardAccessProbe()
+{
+    return [] { return vellumtide::FullDiskAccess::status(QDir::homePath()); };
+}
+
+OnboardingModel::OnboardingModel(const QStringList& arguments, AccessProbe probe, QObject* parent)
+    : QObject(parent)
+    , m_probe(std::move(probe))
+{
+    const auto defaults = vellumtide::UserDefaults::standard();
+    m_isActive = activeAtLaunch(arguments, *defaults);
+    m_step = stepAtLaunch(arguments, *defaults);
+    refreshAccess();
+}
+
+void OnboardingModel::setStep(Step step)
+{
+    const bool changed = step != m_step;
+    m_step = step;
+    const auto defaults = vellumtide::UserDefaults::standard();
+    defaults->setValue(QLatin1String(stepKey), static_cast<int>(step));
+    defaults->sync();
+    if (changed) Q_EMIT stepChanged();
+}
+
+void OnboardingModel::refreshAccess()
+{
+    const vellumtide::FullDiskAccess::Status access = m_probe();
+    if (access == m_access) return;
+    m_access = access;
+    Q_EMIT accessChanged();
 }
 
 void OnboardingModel::finish()
@@ -31,9 +81,26 @@ void OnboardingModel::finish()
     const auto defaults = vellumtide::UserDefaults::standard();
     defaults->setValue(QLatin1String(completedKey), true);
     defaults->remove(QLatin1String(stepKey));
+    defaults->sync();
     if (!m_isActive) return;
     m_isActive = false;
     Q_EMIT isActiveChanged();
+}
+
+bool OnboardingModel::canOpenFullDiskAccessSettings()
+{
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    return false;
+#endif
+}
+
+void OnboardingModel::openFullDiskAccessSettings()
+{
+    if (!canOpenFullDiskAccessSettings()) return;
+    const QUrl pane(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+    if (pane.isValid()) QDesktopServices::openUrl(pane);
 }
 
 } // namespace mossgate

@@ -137,7 +137,7 @@ UpdaterModel& AppModels::updater()
 
 OnboardingModel& AppModels::onboarding()
 {
-    if (!m_onboarding) m_onboarding = new OnboardingModel(m_arguments, this);
+    if (!m_onboarding) m_onboarding = new OnboardingModel(m_arguments, OnboardingModel::standardAccessProbe(), this);
     return *m_onboarding;
 }
 

@@ -7,7 +7,7 @@
 #include "cleanup/ProjectDetailView.h"
 #include "cleanup/ScanProgressView.h"
 #include "docker/DockerView.h"
-#include "onboarding/OnboardingModel.h"
+#include "onboarding/OnboardingView.h"
 #include "shell/AppModels.h"
 #include "simulators/SimulatorsView.h"
 #include "widgets/Fonts.h"
@@ -90,10 +90,7 @@ QWidget* scanProgress(AppModels& models, QWidget* parent)
 
 QWidget* onboarding(AppModels& models, QWidget* parent)
 {
-    auto* proceed = new QPushButton(tr("Continue"));
-    proceed->setObjectName(QStringLiteral("finishOnboardingButton"));
-    QObject::connect(proceed, &QPushButton::clicked, &models.onboarding(), &OnboardingModel::finish);
-    return standIn(QStringLiteral("OnboardingView"), tr("Welcome to Mossgate Dadov"), parent, proceed);
+    return new OnboardingView(models.onboarding(), models.updater(), parent);
 }
 
 QWidget* archiveProgress(AppModels& models, QWidget* parent)

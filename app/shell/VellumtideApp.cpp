@@ -4,7 +4,7 @@
 #include "shell/HomeDirectory.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuBarExtra.h"
-#include "shell/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 #include "shell/UpdaterModel.h"
 
 #include "base/AppSupport.h"
@@ -79,7 +79,7 @@ void VellumtideApp::openMainWindow()
 
 void VellumtideApp::openSettings()
 {
-    if (!m_settings) m_settings = std::make_unique<SettingsWindow>();
+    if (!m_settings) m_settings = std::make_unique<SettingsWindow>(*m_models);
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();

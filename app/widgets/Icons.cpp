@@ -63,6 +63,16 @@ constexpr SymbolIcon table[] = {
     { "appletv", "video-display", QStyle::SP_DesktopIcon },
     { "visionpro", "video-display", QStyle::SP_DesktopIcon },
     { "desktopcomputer", "computer", QStyle::SP_ComputerIcon },
+    { "gearshape", "preferences-system", QStyle::SP_FileDialogDetailedView },
+    { "folder.badge.gearshape", "folder", QStyle::SP_DirIcon },
+    { "plus", "list-add", QStyle::SP_FileDialogNewFolder },
+    { "minus.circle.fill", "list-remove", QStyle::SP_DialogCancelButton },
+    { "server.rack", "network-server", QStyle::SP_DriveNetIcon },
+    { "lock.open", "changes-allow", QStyle::SP_DialogYesButton },
+    { "arrow.down.circle", "software-update-available", QStyle::SP_ArrowDown },
+    { "magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView },
+    { "checkmark.shield", "security-high", QStyle::SP_DialogApplyButton },
+    { "arrow.uturn.backward", "edit-undo", QStyle::SP_ArrowBack },
 };
 
 struct Found {

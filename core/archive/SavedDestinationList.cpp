@@ -1,6 +1,7 @@
 #include "archive/SavedDestinationList.h"
 
-#include <QDateTime>
+#include "base/UserDefaults.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,15 +76,7 @@ Loaded load(QSettings& defaults)
     const bool isData = stored.typeId() == QMetaType::QByteArray;
     const Decoded decoded = isData ? decode(stored.toByteArray()) : Decoded { {}, true };
     if (!decoded.skippedAny) return { decoded.destinations, std::nullopt };
-    const QString prefix = QLatin1String(key) + QStringLiteral(".unreadable-");
-    for (const QString& earlier : defaults.allKeys())
-        if (earlier.startsWith(prefix) && defaults.value(earlier) == stored)
-            return { decoded.destinations, earlier };
-    const QString aside
-        = prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    defaults.setValue(aside, stored);
-    defaults.sync();
-    return { decoded.destinations, aside };
+    return { decoded.destinations, UserDefaults::setAside(defaults, QLatin1String(key)) };
 }
 
 void save(QSettings& defaults, const QList<SavedDestination>& destinations)

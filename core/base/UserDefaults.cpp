@@ -1,5 +1,6 @@
 #include "base/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -22,6 +23,19 @@ std::unique_ptr<QSettings> domain(const QString& identifier)
 std::unique_ptr<QSettings> standard()
 {
     return domain(QString::fromLatin1(currentIdentifier));
+}
+
+QString setAside(QSettings& defaults, const QString& key)
+{
+    const QVariant stored = defaults.value(key);
+    const QString prefix = key + QStringLiteral(".unreadable-");
+    for (const QString& earlier : defaults.allKeys())
+        if (earlier.startsWith(prefix) && defaults.value(earlier) == stored) return earlier;
+    const QString aside
+        = prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    defaults.setValue(aside, stored);
+    defaults.sync();
+    return aside;
 }
 
 } // namespace vellumtide::UserDefaults

@@ -20,6 +20,10 @@ std::unique_ptr<QSettings> domain(const QString& identifier);
 // The application's own domain.
 std::unique_ptr<QSettings> standard();
 
+// Keeps the value under `key`, which did not decode, under "<key>.unreadable-<UTC time>" so that no later
+// save loses it; a copy made earlier of the same value is reused. Returns the key it is kept under.
+QString setAside(QSettings& defaults, const QString& key);
+
 } // namespace UserDefaults
 
 } // namespace vellumtide

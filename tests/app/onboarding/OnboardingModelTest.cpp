@@ -5,6 +5,9 @@
 
 #include <QSignalSpy>
 
+#include <cerrno>
+#include <fcntl.h>
+
 #include <gtest/gtest.h>
 
 using namespace mossgate;
@@ -35,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, OnboardingAtLaunch,
         LaunchCase { "scan_root_given", { "--scan-root", "/src" }, false, false },
         LaunchCase { "scan_root_without_folder", { "--scan-root" }, false, false },
         LaunchCase {
-            "show_welcome_with_scan_root", { "--scan-root", "/src", "--show-welcome" }, false, true }),
+            "show_welcome_with_scan_root", { "--scan-root", "/src", "--show-welcome" }, false, true },
+        LaunchCase { "home_given", { "--home", "/elsewhere" }, false, false },
+        LaunchCase { "home_as_last_argument", { "--home" }, false, true },
+        LaunchCase { "show_welcome_with_home", { "--home", "/elsewhere", "--show-welcome" }, true, true }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OnboardingModel, FinishingRecordsCompletionAndDeactivatesOnce)
@@ -55,6 +61,76 @@ TEST(OnboardingModel, FinishingRecordsCompletionAndDeactivatesOnce)
     const auto stored = vellumtide::UserDefaults::standard();
     EXPECT_TRUE(stored->value(QStringLiteral("welcomeCompleted")).toBool());
     EXPECT_FALSE(stored->contains(QStringLiteral("welcomeStep")));
+}
+
+struct ResumeCase {
+    const char* name;
+    QVariant stored; // "welcomeStep"; invalid for none
+    QStringList arguments;
+    OnboardingModel::Step step;
+};
+
+class OnboardingResume : public ::testing::TestWithParam<ResumeCase> { };
+
+TEST_P(OnboardingResume, StartsAtTheStoredStepWithoutWritingIt)
+{
+    vellumtide::test::TempHome home;
+    const auto defaults = vellumtide::UserDefaults::standard();
+    if (GetParam().stored.isValid()) defaults->setValue(QStringLiteral("welcomeStep"), GetParam().stored);
+    defaults->sync();
+    const OnboardingModel onboarding(QStringList { "app" } + GetParam().arguments);
+    EXPECT_EQ(onboarding.step(), GetParam().step);
+    EXPECT_EQ(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeStep")), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnboardingResume,
+    ::testing::Values(ResumeCase { "none_stored", {}, {}, OnboardingModel::Step::intro },
+        ResumeCase { "access_step", 1, {}, OnboardingModel::Step::fullDiskAccess },
+        ResumeCase { "updates_step", 2, {}, OnboardingModel::Step::updates },
+        ResumeCase { "out_of_range", 7, {}, OnboardingModel::Step::intro },
+        ResumeCase { "negative", -1, {}, OnboardingModel::Step::intro },
+        ResumeCase { "not_a_number", "two", {}, OnboardingModel::Step::intro },
+        ResumeCase { "show_welcome_ignores_it", 2, { "--show-welcome" }, OnboardingModel::Step::intro }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OnboardingModel, EveryStepAssignmentIsStoredButOnlyAChangeIsAnnounced)
+{
+    vellumtide::test::TempHome home;
+    OnboardingModel onboarding({ "app" });
+    QSignalSpy changed(&onboarding, &OnboardingModel::stepChanged);
+
+    onboarding.setStep(OnboardingModel::Step::intro);
+    EXPECT_EQ(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeStep")).toInt(), 0);
+    EXPECT_EQ(changed.count(), 0);
+
+    onboarding.setStep(OnboardingModel::Step::updates);
+    EXPECT_EQ(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeStep")).toInt(), 2);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(OnboardingModel({ "app" }).step(), OnboardingModel::Step::updates) << "a relaunch resumes there";
+}
+
+TEST(OnboardingModel, AccessIsProbedAtCreationAndAnnouncedOnlyWhenItChanges)
+{
+    vellumtide::test::TempHome home;
+    home.writeFile(QStringLiteral("Library/Safari/Bookmarks.plist"));
+    // Running as root opens everything, so the refusal comes through the probe's open.
+    int refusal = EACCES;
+    const auto open = [&refusal](const char* path, int flags) {
+        if (refusal == 0) return vellumtide::FullDiskAccess::posixOpen(path, flags);
+        errno = refusal;
+        return -1;
+    };
+    OnboardingModel onboarding(
+        { "app" }, [&] { return vellumtide::FullDiskAccess::status(QDir::homePath(), open); });
+    EXPECT_EQ(onboarding.access(), vellumtide::FullDiskAccess::Status::denied);
+    QSignalSpy changed(&onboarding, &OnboardingModel::accessChanged);
+
+    onboarding.refreshAccess();
+    EXPECT_EQ(changed.count(), 0);
+    refusal = 0;
+    onboarding.refreshAccess();
+    EXPECT_EQ(onboarding.access(), vellumtide::FullDiskAccess::Status::granted);
+    EXPECT_EQ(changed.count(), 1);
 }
 
 } // namespace

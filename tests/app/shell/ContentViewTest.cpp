@@ -280,7 +280,8 @@ TEST_F(OnboardingScreen, IsShownWhileActiveAndGivesWayToTheWelcomeScreen)
 {
     open();
     EXPECT_EQ(content().currentScreen()->objectName(), QStringLiteral("OnboardingView"));
-    content().currentScreen()->findChild<QPushButton*>(QStringLiteral("finishOnboardingButton"))->click();
+    for (const char* button : { "continueButton", "continueButton", "startButton" })
+        content().currentScreen()->findChild<QAbstractButton*>(QLatin1String(button))->click();
     EXPECT_EQ(content().currentScreen(), content().welcome());
 }
 

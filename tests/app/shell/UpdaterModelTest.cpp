@@ -1,4 +1,5 @@
 #include "shell/UpdaterModel.h"
+#include "app/shell/FakeUpdater.h"
 #include "platform/Updater.h"
 #include "support/TestNames.h"
 
@@ -9,46 +10,6 @@
 #include <thread>
 
 using namespace mossgate;
-
-namespace {
-
-// What the fake updater was asked, kept outside it so that tests can read it after the model
-// (which owns the updater) is gone.
-struct UpdaterRecord {
-    Updater* updater = nullptr; // valid while the model lives
-    const UpdaterDelegate* delegate = nullptr;
-    bool canCheck = true;
-    bool automatically = true;
-    QList<bool> automaticWrites;
-    int checks = 0;
-};
-
-class FakeUpdater final : public Updater {
-public:
-    explicit FakeUpdater(UpdaterRecord& record)
-        : m_record(record)
-    {
-        record.updater = this;
-    }
-    void start(const UpdaterDelegate* delegate) override { m_record.delegate = delegate; }
-    bool canCheckForUpdates() const override { return m_record.canCheck; }
-    bool automaticallyChecksForUpdates() const override { return m_record.automatically; }
-    void setAutomaticallyChecksForUpdates(bool automatically) override
-    {
-        m_record.automaticWrites.append(automatically);
-    }
-    void checkForUpdates() override { ++m_record.checks; }
-
-private:
-    UpdaterRecord& m_record;
-};
-
-std::unique_ptr<UpdaterModel> makeModel(UpdaterRecord& record, const QStringList& arguments = { "app" })
-{
-    return std::make_unique<UpdaterModel>(std::make_unique<FakeUpdater>(record), arguments);
-}
-
-} // namespace
 
 struct FeedCase {
     const char* name;
@@ -61,7 +22,7 @@ class UpdaterFeedTest : public ::testing::TestWithParam<FeedCase> { };
 TEST_P(UpdaterFeedTest, DelegateAnswersTheHttpsFeedOnEveryCall)
 {
     UpdaterRecord record;
-    const auto model = makeModel(record, GetParam().arguments);
+    const auto model = makeUpdaterModel(record, GetParam().arguments);
 
     ASSERT_NE(record.delegate, nullptr);
     EXPECT_EQ(record.delegate->feedURLString(), GetParam().feed);
@@ -86,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdaterFeedTest,
 TEST(UpdaterModelTest, CanCheckArrivesOnlyThroughTheEventLoop)
 {
     UpdaterRecord record;
-    const auto model = makeModel(record);
+    const auto model = makeUpdaterModel(record);
     QSignalSpy changes(model.get(), &UpdaterModel::canCheckForUpdatesChanged);
 
     EXPECT_FALSE(model->canCheckForUpdates());
@@ -106,7 +67,7 @@ TEST(UpdaterModelTest, ChangeFromAnotherThreadReachesTheMainThread)
 {
     UpdaterRecord record;
     record.canCheck = false;
-    const auto model = makeModel(record);
+    const auto model = makeUpdaterModel(record);
     QCoreApplication::processEvents();
     QSignalSpy changes(model.get(), &UpdaterModel::canCheckForUpdatesChanged);
 
@@ -121,7 +82,7 @@ TEST(UpdaterModelTest, ChangeFromAnotherThreadReachesTheMainThread)
 TEST(UpdaterModelTest, EveryAutomaticCheckWriteReachesTheUpdater)
 {
     UpdaterRecord record;
-    const auto model = makeModel(record);
+    const auto model = makeUpdaterModel(record);
     QSignalSpy changes(model.get(), &UpdaterModel::automaticallyChecksChanged);
     ASSERT_TRUE(model->automaticallyChecks());
 
@@ -137,7 +98,7 @@ TEST(UpdaterModelTest, EveryAutomaticCheckWriteReachesTheUpdater)
 TEST(UpdaterModelTest, CheckIsSentOnlyWhileAllowed)
 {
     UpdaterRecord record;
-    const auto model = makeModel(record);
+    const auto model = makeUpdaterModel(record);
     model->checkForUpdates();
     EXPECT_EQ(record.checks, 0);
 

@@ -4,7 +4,7 @@
 #include "shell/ContentView.h"
 #include "shell/MainSplitView.h"
 #include "shell/MainWindow.h"
-#include "shell/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include "base/AppSupport.h"
 

@@ -1,0 +1,77 @@
+#include "settings/SettingsLayout.h"
+
+#include "widgets/CardBackground.h"
+#include "widgets/Fonts.h"
+#include "widgets/Icons.h"
+#include "widgets/LineLabel.h"
+#include "widgets/WrappingText.h"
+
+#include <QCoreApplication>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace mossgate::SettingsLayout {
+
+QVBoxLayout* column(QWidget* tab)
+{
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    return layout;
+}
+
+QWidget* title(const QString& text, QWidget* parent)
+{
+    return new LineLabel(text, Fonts::system(15, QFont::Bold), Color::textPrimary, parent);
+}
+
+QWidget* section(const QString& header, const QList<QWidget*>& rows, const QString& footer, QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    auto* layout = new QVBoxLayout(block);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(new LineLabel(header, Fonts::system(13, QFont::DemiBold), Color::textPrimary, block));
+    auto* card = new CardBackground(Color::surface, block);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(12, 10, 12, 10);
+    cardLayout->setSpacing(10);
+    for (QWidget* row : rows)
+        cardLayout->addWidget(row);
+    layout->addWidget(card);
+    if (!footer.isEmpty()) layout->addWidget(wrappingText(footer, Fonts::system(11), Color::textSecondary, block));
+    return block;
+}
+
+QWidget* labelledRow(QWidget* label, const QList<QWidget*>& trailing)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(label);
+    layout->addStretch();
+    for (QWidget* widget : trailing)
+        layout->addWidget(widget);
+    return row;
+}
+
+QToolButton* removeButton(const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setToolTip(QCoreApplication::translate("SettingsLayout", "Remove"));
+    button->setIcon(QIcon(Icons::tinted(QStringLiteral("minus.circle.fill"), Palette::color(Color::danger),
+        { 16, 16 }, parent->devicePixelRatioF())));
+    return button;
+}
+
+void dispose(QWidget* row)
+{
+    row->hide();
+    row->setParent(nullptr);
+    row->deleteLater();
+}
+
+} // namespace mossgate::SettingsLayout

@@ -1,0 +1,47 @@
+#include "settings/SettingsWindow.h"
+
+#include "settings/DestinationsSettingsView.h"
+#include "settings/GeneralSettingsView.h"
+#include "settings/RulesSettingsView.h"
+#include "shell/AppModels.h"
+#include "widgets/Icons.h"
+#include "widgets/Palette.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace mossgate {
+
+SettingsWindow::SettingsWindow(
+    AppModels& models, OnboardingModel::AccessProbe probe, double testTimeout, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_tabs(new QTabWidget(this))
+{
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(tr("Settings"));
+    m_tabs->setObjectName(QStringLiteral("settingsTabs"));
+    m_tabs->addTab(new GeneralSettingsView(models.updater(), std::move(probe)),
+        Icons::icon(QStringLiteral("gearshape")), tr("General"));
+    m_tabs->addTab(new RulesSettingsView(models.rulesStore(), models.session()),
+        Icons::icon(QStringLiteral("folder.badge.gearshape")), tr("Artifact Rules"));
+    m_destinations = new DestinationsSettingsView(models.destinationsStore(), testTimeout);
+    m_tabs->addTab(
+        m_destinations, Icons::icon(QStringLiteral("externaldrive.connected.to.line.below")), tr("Destinations"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
+    setFixedWidth(620);
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Palette::color(Color::appBackground));
+    setPalette(background);
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event)
+{
+    // The window is kept for the next opening; a login test must not outlive what the user sees.
+    m_destinations->stopTests();
+    QWidget::closeEvent(event);
+}
+
+} // namespace mossgate

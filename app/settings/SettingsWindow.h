@@ -1,0 +1,36 @@
+#pragma once
+
+#include "onboarding/OnboardingModel.h"
+#include "settings/ConnectionTest.h"
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace mossgate {
+
+class AppModels;
+class DestinationsSettingsView;
+
+// The Settings window, opened from the application menu: the General, Artifact Rules and Destinations
+// tabs over the session, the updater and the two stores.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsWindow(AppModels& models,
+        OnboardingModel::AccessProbe probe = OnboardingModel::standardAccessProbe(),
+        double testTimeout = ConnectionTest::defaultTimeout, QWidget* parent = nullptr);
+
+    QTabWidget* tabs() const { return m_tabs; }
+    DestinationsSettingsView& destinations() const { return *m_destinations; }
+
+protected:
+    // Ends the login tests still running.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QTabWidget* m_tabs;
+    DestinationsSettingsView* m_destinations;
+};
+
+} // namespace mossgate

@@ -1,0 +1,114 @@
+#include "app/cleanup/ScanSessionFakes.h"
+#include "app/shell/FakeUpdater.h"
+#include "onboarding/OnboardingView.h"
+
+#include "base/UserDefaults.h"
+#include "support/TempHome.h"
+#include "support/WidgetTesting.h"
+#include "widgets/LineLabel.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace std::chrono_literals;
+using vellumtide::FullDiskAccess::Status;
+using Step = OnboardingModel::Step;
+
+namespace {
+
+class OnboardingViewTest : public testing::Test {
+protected:
+    OnboardingViewTest() { view.resize(720, 620); }
+
+    // The footer's buttons a user can see, left to right.
+    QStringList buttons() const
+    {
+        QStringList shown;
+        for (const char* name : { "backButton", "skipButton", "openSystemSettingsButton", "continueButton", "startButton" })
+            if (child<QAbstractButton>(view, QLatin1String(name))->isVisibleTo(&view))
+                shown << child<QAbstractButton>(view, QLatin1String(name))->text();
+        return shown;
+    }
+    void pressReturn() { QTest::keyClick(&view, Qt::Key_Return); }
+    LineLabel* pill() const { return child<LineLabel>(view, QStringLiteral("accessPillText")); }
+
+    vellumtide::test::TempHome home;
+    Status probed = Status::unknown;
+    OnboardingModel onboarding { { "app" }, [this] { return probed; } };
+    UpdaterRecord record;
+    std::unique_ptr<UpdaterModel> updater = makeUpdaterModel(record);
+    OnboardingView view { onboarding, *updater, nullptr, 10ms };
+};
+
+TEST_F(OnboardingViewTest, ReturnWalksThroughThePagesWithTheirOnePrimaryButton)
+{
+    view.show();
+    EXPECT_EQ(buttons(), QStringList { "Continue" });
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 1 of 3"));
+    saveScreenshot(view, QStringLiteral("onboarding-intro"));
+
+    pressReturn();
+    EXPECT_EQ(onboarding.step(), Step::fullDiskAccess);
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 2 of 3"));
+    EXPECT_EQ(pill()->text(), QStringLiteral("Not checked"));
+    EXPECT_EQ(pill()->color(), Color::neutral);
+    if (OnboardingModel::canOpenFullDiskAccessSettings()) {
+        EXPECT_EQ(buttons(), (QStringList { "Back", "Skip for Now", "Open System Settings" }));
+    } else {
+        EXPECT_EQ(buttons(), (QStringList { "Back", "Continue" })) << "no pane to open: the step offers Continue";
+    }
+    saveScreenshot(view, QStringLiteral("onboarding-full-disk-access"));
+
+    const char* onward = OnboardingModel::canOpenFullDiskAccessSettings() ? "skipButton" : "continueButton";
+    child<QAbstractButton>(view, QLatin1String(onward))->click();
+    EXPECT_EQ(onboarding.step(), Step::updates);
+    EXPECT_EQ(buttons(), (QStringList { "Back", "Start" }));
+    saveScreenshot(view, QStringLiteral("onboarding-updates"));
+
+    child<QAbstractButton>(view, QStringLiteral("backButton"))->click();
+    EXPECT_EQ(onboarding.step(), Step::fullDiskAccess);
+    child<QAbstractButton>(view, QStringLiteral("backButton"))->click();
+    child<QAbstractButton>(view, QStringLiteral("backButton"))->click();
+    EXPECT_EQ(onboarding.step(), Step::intro) << "Back stops at the first page";
+}
+
+TEST_F(OnboardingViewTest, ThePillFollowsTheProbeOnlyWhileItsPageIsShown)
+{
+    onboarding.setStep(Step::fullDiskAccess);
+    view.show();
+    probed = Status::denied;
+    ASSERT_TRUE(settle([&] { return pill()->text() == QStringLiteral("Not allowed yet"); }));
+    EXPECT_EQ(pill()->color(), Color::warning);
+
+    probed = Status::granted;
+    ASSERT_TRUE(settle([&] { return pill()->text() == QStringLiteral("Allowed"); }));
+    EXPECT_EQ(pill()->color(), Color::success);
+    EXPECT_EQ(buttons(), (QStringList { "Back", "Continue" }));
+    EXPECT_EQ(onboarding.step(), Step::fullDiskAccess) << "the onboarding never advances by itself";
+
+    onboarding.setStep(Step::updates);
+    probed = Status::denied;
+    QTest::qWait(50);
+    EXPECT_EQ(onboarding.access(), Status::granted) << "no probing away from the page";
+}
+
+TEST_F(OnboardingViewTest, TheSwitchWritesAtOnceAndStartFinishes)
+{
+    onboarding.setStep(Step::updates);
+    view.show();
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 3 of 3"));
+    const bool before = updater->automaticallyChecks();
+    child<QAbstractButton>(view, QStringLiteral("automaticUpdatesToggle"))->click();
+    EXPECT_EQ(updater->automaticallyChecks(), !before);
+
+    pressReturn();
+    EXPECT_FALSE(onboarding.isActive());
+    EXPECT_TRUE(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeCompleted")).toBool());
+    EXPECT_FALSE(OnboardingModel({ "app" }).isActive()) << "the next launch shows no onboarding";
+}
+
+} // namespace
