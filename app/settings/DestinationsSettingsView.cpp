@@ -41,8 +41,8 @@ void edit(DestinationsStore& store, const QUuid& id, Field field, const QString&
 // One destination's fields, its remove button and, for SSH, its login test and status.
 class DestinationCard : public CardBackground {
 public:
-    DestinationCard(DestinationsStore& store, const SavedDestination& destination,
-        std::function<void()> test, std::function<void()> remove, QWidget* parent)
+    DestinationCard(DestinationsStore& store, const SavedDestination& destination, std::function<void()> test,
+        std::function<void()> remove, QWidget* parent)
         : CardBackground(Color::surface, parent)
         , m_store(store)
         , m_id(destination.id)
@@ -58,7 +58,8 @@ public:
             ssh ? QStringLiteral("terminal") : QStringLiteral("server.rack"), 14, Color::accent, 20, this));
         header->addWidget(field(&SavedDestination::name, "destinationName", tr("display name"), 180));
         header->addStretch();
-        QToolButton* removeButton = SettingsLayout::removeButton(QStringLiteral("removeDestinationButton"), this);
+        QToolButton* removeButton
+            = SettingsLayout::removeButton(QStringLiteral("removeDestinationButton"), this);
         connect(removeButton, &QToolButton::clicked, this, std::move(remove));
         header->addWidget(removeButton);
         layout->addLayout(header);
@@ -140,7 +141,8 @@ QPushButton* addButton(const QString& text, const QString& name, QWidget* parent
 
 } // namespace
 
-DestinationsSettingsView::DestinationsSettingsView(DestinationsStore& store, double testTimeout, QWidget* parent)
+DestinationsSettingsView::DestinationsSettingsView(
+    DestinationsStore& store, double testTimeout, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_testTimeout(testTimeout)
@@ -148,11 +150,12 @@ DestinationsSettingsView::DestinationsSettingsView(DestinationsStore& store, dou
     setObjectName(QStringLiteral("DestinationsSettingsView"));
     auto* layout = SettingsLayout::column(this);
     layout->addWidget(SettingsLayout::title(tr("Archive destinations"), this));
-    layout->addWidget(wrappingText(tr("Servers only, never passwords: SMB logins are stored by %1 in the "
-                                      "Keychain when you first connect in %2, SSH uses the keys in ~/.ssh. Set "
-                                      "up SSH once with: ssh-copy-id user@host")
-                                       .arg(vellumtide::PlatformWords::operatingSystem(),
-                                           vellumtide::PlatformWords::fileManager()),
+    layout->addWidget(wrappingText(
+        tr("Servers only, never passwords: SMB logins are stored by %1 in %3 "
+           "when you first connect in %2, SSH uses the keys in ~/.ssh. Set up SSH "
+           "once with: ssh-copy-id user@host")
+            .arg(vellumtide::PlatformWords::operatingSystem(), vellumtide::PlatformWords::fileManager(),
+                vellumtide::PlatformWords::passwordStore()),
         Fonts::system(11), Color::textSecondary, this));
 
     auto* empty = new CardBackground(Color::surface, this);
@@ -182,7 +185,8 @@ DestinationsSettingsView::DestinationsSettingsView(DestinationsStore& store, dou
     layout->addLayout(buttons);
     layout->addStretch();
 
-    connect(&store, &DestinationsStore::destinationsChanged, this, &DestinationsSettingsView::showDestinations);
+    connect(
+        &store, &DestinationsStore::destinationsChanged, this, &DestinationsSettingsView::showDestinations);
     showDestinations();
 }
 
@@ -236,9 +240,8 @@ void DestinationsSettingsView::testConnection(const SavedDestination& destinatio
     auto source = std::make_shared<std::stop_source>();
     m_runningTests.insert(id, source);
     QFuture<QString> work = QtConcurrent::run(
-        [user = destination.user, host = destination.host, timeout = m_testTimeout, stop = source->get_token()] {
-            return ConnectionTest::run(user, host, timeout, stop);
-        });
+        [user = destination.user, host = destination.host, timeout = m_testTimeout,
+            stop = source->get_token()] { return ConnectionTest::run(user, host, timeout, stop); });
     applyOnNextTurn(work, this, [this, id, source](const QString& status) {
         // A newer test, a removal or the window's closing has taken over.
         if (source->stop_requested()) return;

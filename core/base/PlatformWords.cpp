@@ -24,6 +24,11 @@ QString yourComputer(Platform platform)
     return choose(platform, "your Mac", "your computer");
 }
 
+QString passwordStore(Platform platform)
+{
+    return choose(platform, "the Keychain", "the keyring");
+}
+
 QString operatingSystem(Platform platform)
 {
     return choose(platform, "macOS", "the system");

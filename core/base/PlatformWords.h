@@ -26,6 +26,9 @@ QString thisComputer(Platform platform = thisPlatform);
 // "your Mac"; elsewhere "your computer".
 QString yourComputer(Platform platform = thisPlatform);
 
+// Where the system keeps the passwords it saves: "the Keychain"; elsewhere "the keyring".
+QString passwordStore(Platform platform = thisPlatform);
+
 // The system as the subject inside a sentence: "macOS"; elsewhere "the system".
 QString operatingSystem(Platform platform = thisPlatform);
 

@@ -18,6 +18,7 @@ TEST(PlatformWordsTest, MacKeepsItsOwnWords)
     EXPECT_EQ(PlatformWords::thisComputer(Platform::macOS), "this Mac");
     EXPECT_EQ(PlatformWords::operatingSystem(Platform::macOS), "macOS");
     EXPECT_EQ(PlatformWords::yourComputer(Platform::macOS), "your Mac");
+    EXPECT_EQ(PlatformWords::passwordStore(Platform::macOS), "the Keychain");
     EXPECT_EQ(PlatformWords::fileManager(Platform::macOS), "Finder");
     EXPECT_EQ(PlatformWords::serverAddressShortcut(Platform::macOS), "Cmd+K");
 }
@@ -27,6 +28,7 @@ TEST(PlatformWordsTest, FreedesktopWordsNameNoMac)
     EXPECT_EQ(PlatformWords::thisComputer(Platform::freedesktop), "this computer");
     EXPECT_EQ(PlatformWords::operatingSystem(Platform::freedesktop), "the system");
     EXPECT_EQ(PlatformWords::yourComputer(Platform::freedesktop), "your computer");
+    EXPECT_EQ(PlatformWords::passwordStore(Platform::freedesktop), "the keyring");
     EXPECT_EQ(PlatformWords::serverAddressShortcut(Platform::freedesktop), "Ctrl+L");
     EXPECT_EQ(PlatformWords::thisPlatform, Platform::freedesktop) << "these tests run on Linux";
 }
