@@ -63,6 +63,8 @@ constexpr SymbolIcon table[] = {
     { "appletv", "video-display", QStyle::SP_DesktopIcon },
     { "visionpro", "video-display", QStyle::SP_DesktopIcon },
     { "desktopcomputer", "computer", QStyle::SP_ComputerIcon },
+    { "chevron.right", "go-next", QStyle::SP_ArrowRight },
+    { "checkmark", "object-select", QStyle::SP_DialogApplyButton },
 };
 
 struct Found {
