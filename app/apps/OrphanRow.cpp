@@ -26,6 +26,7 @@ OrphanRow::OrphanRow(const vellumtide::OrphanedAppData& orphan, WorkspaceOpener&
 {
     setObjectName(QStringLiteral("orphanRow"));
     m_check->setObjectName(QStringLiteral("orphanCheckBox"));
+    m_check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The page decides the tick: a click only asks it to flip, and the page's answer is shown.
     connect(m_check, &QCheckBox::clicked, this, [this, toggleSelection = std::move(toggleSelection)] {
         m_check->setChecked(!m_check->isChecked());
@@ -34,7 +35,8 @@ OrphanRow::OrphanRow(const vellumtide::OrphanedAppData& orphan, WorkspaceOpener&
     auto* identifier = new LineLabel(orphan.bundleIdentifier, Fonts::monospaced(12, QFont::Medium),
         Color::textPrimary, m_header, Qt::ElideMiddle);
     identifier->setObjectName(QStringLiteral("orphanIdentifier"));
-    auto* count = new LineLabel(countLine(orphan.items.size()), Fonts::system(10), Color::textSecondary, m_header);
+    auto* count = new LineLabel(
+        countLine(orphan.items.size()), Fonts::system(10), Color::textSecondary, m_header, Qt::ElideRight);
     count->setObjectName(QStringLiteral("orphanCount"));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -159,6 +159,7 @@ QWidget* RemoveAppSheet::dataRow(const AppDataItem& item, QWidget* parent)
     row->setObjectName(QStringLiteral("sheetDataRow"));
     auto* check = new QCheckBox(row);
     check->setObjectName(QStringLiteral("sheetDataCheckBox"));
+    check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     check->setEnabled(item.isExactMatch);
     connect(check, &QCheckBox::clicked, this, [this, item] { m_model.toggleRemovalItem(item); });
     m_checks.insert(item.id(), check);
