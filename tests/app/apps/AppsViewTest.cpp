@@ -103,6 +103,30 @@ TEST_F(AppsViewTest, LoadShowsFiguresAppsLargestFirstAndTheLeftBehindCard)
     EXPECT_EQ(leftovers->findChild<QPushButton*>("showSmallEntriesButton")->text(), "Hide Small Entries");
 }
 
+TEST_F(AppsViewTest, RemovingFromARowDisablesEveryRemoveButtonUntilTheListIsReloaded)
+{
+    writeFixture();
+    showPage();
+    AppRow* viewer = visibleRows<AppRow>(*page).last();
+    QTest::mouseClick(viewer->findChild<QToolButton*>("removeAppButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* sheet = page->findChild<RemoveAppSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet->findChild<QLabel*>("sheetNoData"), nullptr);
+
+    QTest::mouseClick(sheet->findChild<QPushButton*>("sheetConfirmButton"), Qt::LeftButton);
+    EXPECT_TRUE(model->isRemovingApp());
+    for (const QToolButton* remove : page->findChildren<QToolButton*>("removeAppButton"))
+        EXPECT_FALSE(remove->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->isRemovingApp(); }, 30000));
+
+    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Editor" }));
+    EXPECT_TRUE(page->findChild<QToolButton*>("removeAppButton")->isEnabled());
+    EXPECT_EQ(trashContents(), QStringList({ "Viewer.app" }));
+    EXPECT_TRUE(toast().startsWith("Viewer moved to the Trash, ")) << toast().toStdString();
+    EXPECT_EQ(page->findChild<RemoveAppSheet*>(), nullptr);
+}
+
 TEST_F(AppsViewTest, TickingLeftBehindDataAsksBeforeMovingAndCancelMovesNothing)
 {
     writeFixture();
