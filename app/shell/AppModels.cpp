@@ -65,7 +65,7 @@ AppModels::AppModels(Options options, QObject* parent)
         m_toasts, m_arguments, AIModelsModelOptions::standard(resolvedHomeDirectory()), this);
     m_android = new AndroidModel(m_toasts, m_arguments, AndroidModelOptions::standard(), this);
     wireRemovals();
-    m_apps = new AppsModel(m_toasts, this);
+    m_apps = new AppsModel(m_toasts, AppsModelOptions::standard(resolvedHomeDirectory()), this);
     m_archives = new ArchivesModel(m_toasts, this);
     wireArchives();
 }

@@ -2,6 +2,7 @@
 
 #include "aimodels/AIModelsView.h"
 #include "android/AndroidView.h"
+#include "apps/AppsView.h"
 #include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
 #include "cleanup/ProjectDetailView.h"
@@ -51,7 +52,6 @@ struct PageName {
 
 constexpr PageName pageNames[] = {
     { Kind::overview, "OverviewView", "Overview" },
-    { Kind::apps, "AppsView", "Apps" },
     { Kind::organize, "OrganizeView", "Organize" },
     { Kind::archived, "ArchivedView", "Archived" },
 };
@@ -72,6 +72,7 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
     if (kind == Kind::aiModels) return new AIModelsView(models.aiModels(), models.overview(), parent);
     if (kind == Kind::simulators) return new SimulatorsView(models.simulators(), parent);
     if (kind == Kind::android) return new AndroidView(models.android(), parent);
+    if (kind == Kind::apps) return new AppsView(models.apps(), parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
     return nullptr;

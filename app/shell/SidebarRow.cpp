@@ -70,7 +70,7 @@ SystemRow simulators(const SimulatorsModel& simulators)
 SystemRow apps(const AppsModel& apps)
 {
     return { QStringLiteral("square.grid.2x2"), tr("Apps"), apps.sidebarSubtitle(),
-        apps.hasLoaded() ? apps.totalAppBytes() + apps.totalAppDataBytes() : 0 };
+        apps.hasLoaded() ? apps.totalAppBytes() + apps.totalDataBytes() : 0 };
 }
 
 } // namespace

@@ -73,6 +73,8 @@ constexpr SymbolIcon table[] = {
     { "magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView },
     { "checkmark.shield", "security-high", QStyle::SP_DialogApplyButton },
     { "arrow.uturn.backward", "edit-undo", QStyle::SP_ArrowBack },
+    { "chevron.right", "go-next", QStyle::SP_ArrowRight },
+    { "checkmark", "object-select", QStyle::SP_DialogApplyButton },
 };
 
 struct Found {

@@ -3,6 +3,7 @@
 #include "apps/BrewError.h"
 #include "apps/FileChecks.h"
 #include "base/PlatformWords.h"
+#include "trash/TrashTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -211,7 +212,10 @@ TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home)
     for (const AppDataItem& item : items) {
         if (seen.contains(item.url)) continue;
         seen.insert(item.url);
-        if (isInside(item.url, library))
+        // A vanished item can't be resolved, so it would read as lying outside the Library.
+        if (!FileChecks::entryExists(item.url))
+            refused.append({ item.url, TrashTexts::gone() });
+        else if (isInside(item.url, library))
             accepted.append(item.url);
         else
             refused.append({ item.url, outsideLibraryText() });

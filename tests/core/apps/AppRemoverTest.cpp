@@ -236,7 +236,8 @@ TEST_F(AppRemoverTest, LeftBehindDataGoesToTheTrashOnlyFromInsideTheLibrary)
     const QList<AppDataItem> items { { Kind::caches, lib("Caches/com.gone.app"), 1, true },
         { Kind::preferences, lib("Preferences/com.gone.app.plist"), 1, true },
         { Kind::caches, lib("Caches/com.gone.app"), 1, true }, { Kind::caches, library, 1, true },
-        { Kind::caches, home.filePath("outside/com.gone.app"), 1, true } };
+        { Kind::caches, home.filePath("outside/com.gone.app"), 1, true },
+        { Kind::caches, lib("Caches/com.vanished.app"), 1, true } };
 
     const TrashOutcome outcome = AppRemover::removeData(items, home.path());
 
@@ -244,7 +245,8 @@ TEST_F(AppRemoverTest, LeftBehindDataGoesToTheTrashOnlyFromInsideTheLibrary)
         outcome.trashed, QStringList({ lib("Caches/com.gone.app"), lib("Preferences/com.gone.app.plist") }));
     const QString text = "Only data inside your Library can be removed here.";
     EXPECT_EQ(outcome.failures,
-        QList<TrashFailure>({ { library, text }, { home.filePath("outside/com.gone.app"), text } }));
+        QList<TrashFailure>({ { library, text }, { home.filePath("outside/com.gone.app"), text },
+            { lib("Caches/com.vanished.app"), "No longer exists" } }));
     EXPECT_EQ(trashContents(), QStringList({ "com.gone.app", "com.gone.app.plist" }));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("outside/com.gone.app")));
     EXPECT_EQ(AppRemover::removeData({}, home.path()), TrashOutcome());

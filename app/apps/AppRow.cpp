@@ -1,0 +1,185 @@
+#include "apps/AppRow.h"
+
+#include "apps/AppTag.h"
+#include "apps/AppsModel.h"
+#include "apps/DataItemRow.h"
+#include "apps/RevealInFinder.h"
+#include "widgets/Fonts.h"
+#include "widgets/Icons.h"
+#include "widgets/LineLabel.h"
+
+#include "base/ByteCountFormatter.h"
+#include "base/RelativeTime.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace mossgate {
+
+using vellumtide::AppSource;
+using vellumtide::ByteCountFormatter::string;
+
+namespace {
+Color sourceTint(AppSource source)
+{
+    switch (source) {
+    case AppSource::appStore:
+        return Color::accent;
+    case AppSource::homebrew:
+        return Color::warning;
+    case AppSource::apple:
+    case AppSource::other:
+        break;
+    }
+    return Color::neutral;
+}
+} // namespace
+
+AppRow::AppRow(AppsModel& model, const vellumtide::InstalledApp& app, std::function<void()> toggle, QWidget* parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_app(app)
+    , m_toggle(std::move(toggle))
+    , m_data(DataItemRow::list(app.data, model.opener(), this))
+{
+    setObjectName(QStringLiteral("appRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header());
+    column->addWidget(m_data);
+    m_data->hide();
+    connect(&model, &AppsModel::changed, this, &AppRow::refresh);
+    refresh();
+}
+
+QWidget* AppRow::header()
+{
+    m_header = new QWidget(this);
+    m_disclosure = new QToolButton(m_header);
+    m_disclosure->setObjectName(QStringLiteral("disclosureButton"));
+    m_disclosure->setAutoRaise(true);
+    m_disclosure->setFixedWidth(12);
+    m_disclosure->setIcon(Icons::icon(QStringLiteral("chevron.right")));
+    m_disclosure->setAccessibleName(QStringLiteral("Show data"));
+    // Without data the button keeps its room but can't be seen or pressed.
+    QSizePolicy keepRoom = m_disclosure->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_disclosure->setSizePolicy(keepRoom);
+    m_disclosure->setVisible(!m_app.data.isEmpty());
+    connect(m_disclosure, &QToolButton::clicked, this, [this] { m_toggle(); });
+
+    auto* icon = new QLabel(m_header);
+    icon->setPixmap(QFileIconProvider().icon(QFileInfo(m_app.url)).pixmap(22, 22));
+    icon->setFixedSize(22, 22);
+
+    auto* name = new LineLabel(m_app.name, Fonts::system(12, QFont::Medium), Color::textPrimary, m_header, Qt::ElideRight);
+    name->setObjectName(QStringLiteral("appName"));
+    auto* subtitleLabel = new LineLabel(subtitle(m_app), Fonts::system(10), Color::textSecondary, m_header, Qt::ElideRight);
+    subtitleLabel->setObjectName(QStringLiteral("appSubtitle"));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(name);
+    texts->addWidget(subtitleLabel);
+
+    auto* tag = new AppTag(sourceTag(m_app.source), sourceTint(m_app.source), m_header);
+    tag->setObjectName(QStringLiteral("sourceTag"));
+
+    auto* total = new LineLabel(string(m_app.totalBytes()), Fonts::monospaced(12, QFont::Medium), Color::textPrimary, m_header);
+    total->setObjectName(QStringLiteral("appTotal"));
+    total->setAlignment(Qt::AlignRight);
+    auto* split = new LineLabel(QStringLiteral("app %1 · data %2").arg(string(m_app.sizeBytes), string(m_app.dataBytes())),
+        Fonts::monospaced(9), Color::textSecondary, m_header);
+    split->setObjectName(QStringLiteral("appSplit"));
+    split->setAlignment(Qt::AlignRight);
+    auto* sizes = new QVBoxLayout;
+    sizes->setSpacing(1);
+    sizes->addWidget(total, 0, Qt::AlignRight);
+    sizes->addWidget(split, 0, Qt::AlignRight);
+    auto* sizeColumn = new QWidget(m_header);
+    sizeColumn->setMinimumWidth(150);
+    sizeColumn->setLayout(sizes);
+    sizes->setContentsMargins(0, 0, 0, 0);
+
+    auto* line = new QHBoxLayout(m_header);
+    line->setContentsMargins(14, 7, 14, 7);
+    line->setSpacing(10);
+    line->addWidget(m_disclosure);
+    line->addWidget(icon);
+    line->addLayout(texts, 1);
+    line->addWidget(tag);
+    line->addWidget(sizeColumn);
+    if (m_app.source != AppSource::apple) {
+        m_remove = new QToolButton(m_header);
+        m_remove->setObjectName(QStringLiteral("removeAppButton"));
+        m_remove->setIcon(Icons::icon(QStringLiteral("trash")));
+        m_remove->setAutoRaise(true);
+        m_remove->setToolTip(QStringLiteral("Remove ") + m_app.name + QChar(0x2026));
+        m_remove->setAccessibleName(QStringLiteral("Remove ") + m_app.name);
+        connect(m_remove, &QToolButton::clicked, this, [this] { m_model.beginRemoval(m_app); });
+        line->addWidget(m_remove);
+    }
+    line->addWidget(new RevealInFinder(m_model.opener(), m_app.url, m_header));
+    return m_header;
+}
+
+void AppRow::setExpanded(bool expanded)
+{
+    if (m_app.data.isEmpty()) return;
+    m_data->setVisible(expanded);
+    m_disclosure->setIcon(Icons::icon(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")));
+    m_disclosure->setAccessibleName(expanded ? QStringLiteral("Hide data") : QStringLiteral("Show data"));
+}
+
+bool AppRow::isExpanded() const
+{
+    return !m_data->isHidden();
+}
+
+void AppRow::refresh()
+{
+    if (m_remove) m_remove->setEnabled(!m_model.isRemovingApp());
+}
+
+void AppRow::mousePressEvent(QMouseEvent* event)
+{
+    event->setAccepted(m_header->geometry().contains(event->position().toPoint()));
+}
+
+void AppRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_header->geometry().contains(event->position().toPoint())
+        && !m_app.data.isEmpty())
+        m_toggle();
+}
+
+QString AppRow::subtitle(const vellumtide::InstalledApp& app)
+{
+    QStringList parts;
+    if (app.version) parts << *app.version;
+    parts << (app.lastUsedAt ? QStringLiteral("opened ") + vellumtide::relativeTimeText(*app.lastUsedAt)
+                             : QStringLiteral("never opened, or not recorded"));
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString AppRow::sourceTag(AppSource source)
+{
+    switch (source) {
+    case AppSource::appStore:
+        return QStringLiteral("App Store");
+    case AppSource::homebrew:
+        return QStringLiteral("Homebrew");
+    case AppSource::apple:
+        return QStringLiteral("Apple");
+    case AppSource::other:
+        break;
+    }
+    return QStringLiteral("downloaded");
+}
+
+} // namespace mossgate

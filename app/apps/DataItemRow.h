@@ -1,0 +1,26 @@
+#pragma once
+
+#include "apps/AppDataItem.h"
+
+#include <QWidget>
+
+namespace mossgate {
+
+class WorkspaceOpener;
+
+// One Library item under an expanded app or left-behind row: its kind, its path with the user's own home
+// folder as "~", a "possibly related" tag for a name-only match, its size and a button that shows it.
+class DataItemRow : public QWidget {
+    Q_OBJECT
+public:
+    DataItemRow(const vellumtide::AppDataItem& item, WorkspaceOpener& opener, QWidget* parent = nullptr);
+
+    // "Web storage", "Container", "Saved window state"…
+    static QString kindLabel(vellumtide::AppDataItem::Kind kind);
+    // The path with every occurrence of the account's home folder (not the one given with --home) as "~".
+    static QString abbreviated(const QString& path);
+    // The rows of `items` in their order, each followed by 4 points of space, as an expanded row lists them.
+    static QWidget* list(const QList<vellumtide::AppDataItem>& items, WorkspaceOpener& opener, QWidget* parent);
+};
+
+} // namespace mossgate

@@ -1,0 +1,201 @@
+#include "apps/RemoveAppSheet.h"
+
+#include "apps/AppTag.h"
+#include "apps/AppsModel.h"
+#include "apps/AppsView.h"
+#include "apps/DataItemRow.h"
+#include "widgets/ColorBinding.h"
+#include "widgets/Fonts.h"
+#include "widgets/LineLabel.h"
+#include "widgets/RowStack.h"
+#include "widgets/TintedButton.h"
+
+#include "base/ByteCountFormatter.h"
+
+#include <QCheckBox>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace mossgate {
+
+using vellumtide::AppDataItem;
+using vellumtide::InstalledApp;
+
+namespace {
+constexpr int sheetWidth = 560;
+constexpr int padding = 20;
+constexpr int spacing = 14;
+constexpr int maximumListHeight = 240;
+
+QLabel* wrapped(const QString& text, int points, const QString& objectName, QWidget* parent)
+{
+    QLabel* label = AppsView::wrappedText(text, points, parent);
+    label->setObjectName(objectName);
+    return label;
+}
+} // namespace
+
+RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidget* parent)
+    : QDialog(parent)
+    , m_model(model)
+    , m_app(app)
+    , m_freed(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
+{
+    setObjectName(QStringLiteral("RemoveAppSheet"));
+    setWindowTitle(QStringLiteral("Remove ") + app.name);
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedWidth(sheetWidth);
+    ColorBinding::bind(this, QPalette::Window, Color::surface);
+    setAutoFillBackground(true);
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QFileIconProvider().icon(QFileInfo(app.url)).pixmap(40, 40));
+    auto* title = new LineLabel(QStringLiteral("Remove ") + app.name + u'?', Fonts::system(16, QFont::Bold),
+        Color::textPrimary, this, Qt::ElideRight);
+    title->setObjectName(QStringLiteral("sheetTitle"));
+    auto* version = new LineLabel(app.version ? QStringLiteral("Version ") + *app.version : app.url,
+        Fonts::system(11), Color::textSecondary, this, Qt::ElideMiddle);
+    version->setObjectName(QStringLiteral("sheetVersion"));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(title);
+    titles->addWidget(version);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(icon);
+    header->addLayout(titles, 1);
+
+    m_freed->setObjectName(QStringLiteral("sheetFreedBytes"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("sheetCancelButton"));
+    auto* confirm = new TintedButton(isCask(app) ? QStringLiteral("Uninstall") : QStringLiteral("Move to Trash"),
+        Color::danger, Fonts::system(12, QFont::DemiBold), this);
+    confirm->setObjectName(QStringLiteral("sheetConfirmButton"));
+    // Return must not remove an app: no button of the sheet is a default one.
+    cancel->setAutoDefault(false);
+    confirm->setAutoDefault(false);
+    auto* footer = new QHBoxLayout;
+    footer->setSpacing(5);
+    footer->addWidget(new LineLabel(QStringLiteral("Frees"), Fonts::system(12), Color::textSecondary, this));
+    footer->addWidget(m_freed);
+    footer->addWidget(
+        new LineLabel(QStringLiteral("once the Trash is emptied"), Fonts::system(11), Color::textSecondary, this));
+    footer->addStretch(1);
+    footer->addWidget(cancel);
+    footer->addWidget(confirm);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    column->addLayout(header);
+    column->addWidget(wrapped(explanation(app), 12, QStringLiteral("sheetExplanation"), this));
+    column->addWidget(dataSection());
+    column->addLayout(footer);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, &model, [&model] { model.confirmRemoval(); });
+    // However the sheet closes, nothing stays pending; after a confirmation the model cleared it already.
+    connect(this, &QDialog::finished, &model, [&model] { model.cancelRemoval(); });
+    connect(&model, &AppsModel::changed, this, &RemoveAppSheet::refresh);
+    refresh();
+}
+
+bool RemoveAppSheet::isCask(const InstalledApp& app)
+{
+    return app.source == vellumtide::AppSource::homebrew && app.caskToken.has_value();
+}
+
+QString RemoveAppSheet::explanation(const InstalledApp& app)
+{
+    if (isCask(app))
+        return QStringLiteral("Homebrew installed this app, so Homebrew uninstalls it (brew uninstall --cask ")
+            + *app.caskToken + QStringLiteral("). The data you tick below goes to the Trash.");
+    return QStringLiteral("The app and the data you tick below go to the Trash, so you can put them back.");
+}
+
+QWidget* RemoveAppSheet::dataSection()
+{
+    if (m_app.data.isEmpty())
+        return wrapped(QStringLiteral("This app keeps no data in your Library."), 11, QStringLiteral("sheetNoData"), this);
+    auto* section = new QWidget(this);
+    auto* heading = new LineLabel(QStringLiteral("Its data"), Fonts::system(12, QFont::DemiBold), Color::textPrimary, section);
+    auto* advice = wrapped(QStringLiteral("Caches, logs and window state are ticked. Application Support, containers "
+                                          "and preferences can hold your documents or settings, so they are not."),
+        11, QStringLiteral("sheetAdvice"), section);
+    auto* list = new RowStack(Color::surfaceSecondary);
+    list->setObjectName(QStringLiteral("sheetDataList"));
+    QList<QWidget*> rows;
+    for (const AppDataItem& item : m_app.data)
+        rows.append(dataRow(item, list));
+    list->arrange(rows);
+    auto* scroll = new QScrollArea(section);
+    scroll->setObjectName(QStringLiteral("sheetDataScrollArea"));
+    scroll->setWidget(list);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setFixedHeight(std::min(maximumListHeight, list->sizeHint().height()));
+
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(heading);
+    column->addWidget(advice);
+    column->addSpacing(spacing - 4);
+    column->addWidget(scroll);
+    return section;
+}
+
+QWidget* RemoveAppSheet::dataRow(const AppDataItem& item, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("sheetDataRow"));
+    auto* check = new QCheckBox(row);
+    check->setObjectName(QStringLiteral("sheetDataCheckBox"));
+    check->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    check->setEnabled(item.isExactMatch);
+    connect(check, &QCheckBox::clicked, this, [this, item] { m_model.toggleRemovalItem(item); });
+    m_checks.insert(item.id(), check);
+    const QFileInfo file(item.url);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(new LineLabel(file.fileName(), Fonts::system(11, QFont::Medium), Color::textPrimary, row, Qt::ElideMiddle));
+    texts->addWidget(new LineLabel(DataItemRow::abbreviated(file.path()), Fonts::monospaced(10), Color::textSecondary,
+        row, Qt::ElideMiddle));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 12, 6);
+    line->setSpacing(9);
+    line->addWidget(check);
+    line->addLayout(texts, 1);
+    line->addSpacing(8);
+    if (!item.isExactMatch) {
+        auto* tag = new AppTag(QStringLiteral("possibly related"), Color::warning, row);
+        tag->setToolTip(
+            QStringLiteral("Only the name matches; it may belong to something else, so it cannot be removed from here"));
+        line->addWidget(tag);
+    }
+    line->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(item.sizeBytes), Fonts::monospaced(11),
+        Color::textSecondary, row));
+    return row;
+}
+
+void RemoveAppSheet::refresh()
+{
+    if (!m_model.removing() || m_model.removing()->url != m_app.url) {
+        // The model closed the removal (confirmed, or replaced by another).
+        if (isVisible()) close();
+        return;
+    }
+    for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
+        it.value()->setChecked(m_model.removalSelection().contains(it.key()));
+    m_freed->setText(vellumtide::ByteCountFormatter::string(m_model.removalFreedBytes(m_app)));
+}
+
+} // namespace mossgate

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "apps/InstalledApp.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QCheckBox;
+
+namespace mossgate {
+
+class AppsModel;
+class LineLabel;
+
+// The question before one application is removed: how it goes (to the Trash, or uninstalled by
+// Homebrew), its Library data with a tick each (name-only matches can't be ticked), and what it frees.
+// The ticks live in the model. Confirming starts the model's removal, which closes the sheet; Cancel and
+// Escape close it and leave nothing pending; Return does neither. Window-modal; deletes itself once closed.
+class RemoveAppSheet : public QDialog {
+    Q_OBJECT
+public:
+    RemoveAppSheet(AppsModel& model, const vellumtide::InstalledApp& app, QWidget* parent);
+
+    // A Homebrew app with the token of its cask: brew uninstalls it.
+    static bool isCask(const vellumtide::InstalledApp& app);
+    static QString explanation(const vellumtide::InstalledApp& app);
+
+private:
+    QWidget* dataSection();
+    QWidget* dataRow(const vellumtide::AppDataItem& item, QWidget* parent);
+    void refresh();
+
+    AppsModel& m_model;
+    const vellumtide::InstalledApp m_app;
+    QHash<QString, QCheckBox*> m_checks;
+    LineLabel* m_freed;
+};
+
+} // namespace mossgate

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "apps/AppsModel.h"
+#include "core/apps/FakeBrew.h"
+#include "platform/AlertPresenter.h"
+#include "shell/ToastCenter.h"
+#include "support/ApplicationFixtures.h"
+#include "support/RecordingOpener.h"
+#include "support/TempHome.h"
+
+#include "platform/RunningProcesses.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QJsonArray>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace mossgate::test {
+
+// Answers every alert with one button and keeps what it was shown.
+class ScriptedAlerts final : public AlertPresenter {
+public:
+    AlertResponse run(const Alert& alert) override
+    {
+        shown.append(alert);
+        return { answer, false };
+    }
+    qsizetype answer = 1;
+    QList<Alert> shown;
+};
+
+// brew as the tests drive it: an upgrade announces itself, leaves "<name>.started" in the go-ahead
+// folder and waits there for a file called <name>; "needs-password" then asks for a password and
+// "broken" fails. `info` always lists the fake's own casks (Firefox.app is "firefox"), whatever JSON the
+// test gives `outdated`.
+class TestBrew {
+public:
+    TestBrew()
+    {
+        m_brew.set("APPS_TEST_GO", m_go.path());
+        QFile script(m_brew.path());
+        EXPECT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\n"
+                     "for last in \"$@\"; do :; done\n"
+                     "if [ \"$1\" = upgrade ]; then\n"
+                     "  echo \"==> Upgrading $last\"\n"
+                     "  touch \"$APPS_TEST_GO/$last.started\"\n"
+                     "  while [ ! -e \"$APPS_TEST_GO/$last\" ]; do sleep 0.05; done\n"
+                     "  case \"$last\" in needs-password) export FAKE_BREW_SCENARIO=password;;"
+                     " broken) export FAKE_BREW_SCENARIO=fail;; esac\n"
+                     "fi\n"
+                     "[ \"$1\" = info ] && unset FAKE_BREW_JSON\n"
+                     "exec /usr/bin/python3 '" MOSSGATE_FAKES_DIR "/brew' \"$@\"\n");
+    }
+
+    // `outdated` lists these formulae (none pinned) and no cask.
+    void outdatedFormulae(const QStringList& names)
+    {
+        QJsonArray formulae;
+        for (const QString& name : names)
+            formulae.append(QJsonObject { { "name", name }, { "installed_versions", QJsonArray { "1.0" } },
+                { "current_version", "2.0" }, { "pinned", false } });
+        QFile file(m_go.filePath("outdated.json"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject { { "formulae", formulae }, { "casks", QJsonArray() } }).toJson());
+        m_brew.set("FAKE_BREW_JSON", file.fileName());
+    }
+    void goAhead(const QString& name) const { QFile(m_go.filePath(name)).open(QIODevice::WriteOnly); }
+    bool started(const QString& name) const { return QFileInfo::exists(m_go.filePath(name + ".started")); }
+    vellumtide::test::FakeBrew& fake() { return m_brew; }
+    // The argument lists brew was run with, in order.
+    QList<QStringList> runs() const
+    {
+        QList<QStringList> argvs;
+        for (const QJsonObject& record : m_brew.log())
+            if (record.contains("argv")) argvs.append(record.value("argv").toVariant().toStringList());
+        return argvs;
+    }
+
+private:
+    QTemporaryDir m_go;
+    vellumtide::test::FakeBrew m_brew;
+};
+
+// A fresh home with an Applications folder, and the Apps model over them.
+class AppsFixture : public ::testing::Test {
+protected:
+    vellumtide::test::TempHome home;
+    QString root = home.makeDir("root/Applications");
+    QString library = home.makeDir("Library");
+    ToastCenter toasts;
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
+    std::unique_ptr<AppsModel> model;
+
+    void makeModel()
+    {
+        AppsModelOptions options;
+        options.home = home.path();
+        options.roots = { root };
+        options.platform = { [](const QString&) { return std::optional<QString>(); },
+            [](const QString&) { return std::optional<QDateTime>(); }, [](const QString&) { return false; } };
+        options.isRunning = [](const vellumtide::InstalledApp& app) {
+            return vellumtide::RunningProcesses::isRunningFrom(app.url);
+        };
+        options.opener = opener;
+        options.alerts = alerts;
+        model = std::make_unique<AppsModel>(&toasts, options);
+    }
+
+    static void await(const QFuture<void>& future)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, 30000));
+    }
+    void loadModel()
+    {
+        if (!model) makeModel();
+        await(model->load());
+    }
+
+    QString lib(const QString& relative) const { return library + u'/' + relative; }
+    void fill(const QString& path, qint64 bytes) const
+    {
+        ASSERT_FALSE(home.writeFile(QDir(home.path()).relativeFilePath(path), QByteArray(bytes, 'x')).isEmpty());
+    }
+    // A bundle in the root with a program of `bytes`.
+    QString bundle(const QString& name, const QString& identifier, qint64 bytes,
+        const QString& shortVersion = {}) const
+    {
+        QList<std::pair<QString, QString>> keys { { "CFBundleIdentifier", identifier }, { "CFBundleName", name } };
+        if (!shortVersion.isEmpty()) keys.append({ "CFBundleShortVersionString", shortVersion });
+        const QString path = testsupport::writeInfoPlist(root + u'/' + name + ".app", keys);
+        fill(path + "/Contents/MacOS/" + name.toLower(), bytes);
+        return path;
+    }
+    // Editor (2.1) with a cache, preferences and a folder only named like it; Viewer, small and bare; and
+    // the data of two removed apps, one of them under 1 MB.
+    void writeFixture()
+    {
+        bundle("Editor", "org.example.editor", 400'000, "2.1");
+        fill(lib("Caches/org.example.editor/cache.db"), 300'000);
+        fill(lib("Preferences/org.example.editor.plist"), 1000);
+        fill(lib("Application Support/Editor/state"), 2000);
+        bundle("Viewer", "org.example.viewer", 50'000);
+        fill(lib("Caches/com.gone.tool/blob"), 2'000'000);
+        fill(lib("Preferences/com.gone.tool.plist"), 1000);
+        fill(lib("Application Support/com.gone.tool/state"), 4000);
+        fill(lib("Caches/com.old.thing/x"), 3000);
+    }
+    const vellumtide::InstalledApp& app(const QString& name) const
+    {
+        for (const vellumtide::InstalledApp& found : model->inventory().apps)
+            if (found.name == name) return found;
+        ADD_FAILURE() << "no app " << name.toStdString();
+        static const vellumtide::InstalledApp none;
+        return none;
+    }
+    QString toast() const { return toasts.current() ? toasts.current()->message : QString(); }
+    QStringList trashContents() const
+    {
+        return QDir(home.dataHome() + "/Trash/files").entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
+    }
+};
+
+} // namespace mossgate::test

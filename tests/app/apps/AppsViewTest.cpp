@@ -1,0 +1,280 @@
+#include "apps/AppsView.h"
+
+#include "AppsTesting.h"
+#include "apps/AppRow.h"
+#include "apps/AppTag.h"
+#include "apps/BrewCard.h"
+#include "apps/BrewRow.h"
+#include "apps/DataItemRow.h"
+#include "apps/LeftoversCard.h"
+#include "apps/OrphanRow.h"
+#include "apps/RemoveAppSheet.h"
+#include "support/TestNames.h"
+#include "support/WidgetTesting.h"
+#include "widgets/LineLabel.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace mossgate;
+using namespace mossgate::test;
+
+namespace {
+vellumtide::InstalledApp usedJustNow()
+{
+    vellumtide::InstalledApp app;
+    app.version = "2.1";
+    app.lastUsedAt = QDateTime::currentDateTimeUtc().addSecs(-30);
+    return app;
+}
+
+QStringList texts(const QWidget& widget, const QString& objectName)
+{
+    QStringList found;
+    for (const LineLabel* label : widget.findChildren<LineLabel*>(objectName))
+        if (label->isVisibleTo(&widget)) found << label->text();
+    return found;
+}
+
+template <typename Row> QList<Row*> visibleRows(const QWidget& page)
+{
+    QList<Row*> rows;
+    for (Row* row : page.findChildren<Row*>())
+        if (row->isVisibleTo(&page)) rows.append(row);
+    return rows;
+}
+} // namespace
+
+class AppsViewTest : public AppsFixture {
+protected:
+    std::unique_ptr<AppsView> page;
+
+    void showPage()
+    {
+        if (!model) makeModel();
+        page = std::make_unique<AppsView>(*model);
+        page->resize(860, 900);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return model->hasLoaded() && !model->isLoading(); }, 30000));
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(AppsViewTest, LoadShowsFiguresAppsLargestFirstAndTheLeftBehindCard)
+{
+    writeFixture();
+    showPage();
+
+    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Editor", "Viewer" }));
+    EXPECT_EQ(texts(*page, "appSubtitle"), QStringList({ "2.1 · never opened, or not recorded", "never opened, or not recorded" }));
+    QStringList captions;
+    for (const QWidget* figure : page->findChildren<QWidget*>("headerFigure"))
+        captions << figure->findChildren<LineLabel*>().last()->text();
+    EXPECT_EQ(captions, QStringList({ "2 apps", "their data", "left behind" }));
+    EXPECT_EQ(page->findChild<QToolButton*>("removeAppButton")->toolTip(), QString("Remove Editor") + QChar(0x2026));
+    EXPECT_FALSE(page->findChild<QToolButton*>("reloadButton")->isEnabled() && model->isLoading());
+    EXPECT_EQ(page->findChild<QWidget*>("brewCard"), nullptr);
+
+    AppRow* editor = visibleRows<AppRow>(*page).first();
+    QTest::mouseClick(editor->findChild<QToolButton*>("disclosureButton"), Qt::LeftButton);
+    EXPECT_TRUE(editor->isExpanded());
+    EXPECT_EQ(visibleRows<DataItemRow>(*page).size(), 3);
+    EXPECT_TRUE(texts(*editor, "dataItemPath").contains("~/Library/Caches/org.example.editor"));
+    QStringList tags;
+    for (const AppTag* tag : editor->findChildren<AppTag*>())
+        tags << tag->text();
+    EXPECT_EQ(tags.count("possibly related"), 1);
+    EXPECT_TRUE(tags.contains("downloaded"));
+
+    // The card lists the large entry, hides the one under 1 MB until asked.
+    auto* leftovers = page->findChild<LeftoversCard*>();
+    ASSERT_TRUE(leftovers->isVisibleTo(page.get()));
+    EXPECT_EQ(texts(*leftovers, "orphanIdentifier"), QStringList({ "com.gone.tool" }));
+    auto* showSmall = leftovers->findChild<QPushButton*>("showSmallEntriesButton");
+    EXPECT_EQ(showSmall->text(), "Show 1 Small Entry (under 1 MB)");
+    saveScreenshot(*page, "apps-page");
+    QTest::mouseClick(showSmall, Qt::LeftButton);
+    EXPECT_EQ(texts(*leftovers, "orphanIdentifier"), QStringList({ "com.gone.tool", "com.old.thing" }));
+    EXPECT_EQ(leftovers->findChild<QPushButton*>("showSmallEntriesButton")->text(), "Hide Small Entries");
+}
+
+TEST_F(AppsViewTest, RemovingFromARowDisablesEveryRemoveButtonUntilTheListIsReloaded)
+{
+    writeFixture();
+    showPage();
+    AppRow* viewer = visibleRows<AppRow>(*page).last();
+    QTest::mouseClick(viewer->findChild<QToolButton*>("removeAppButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* sheet = page->findChild<RemoveAppSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet->findChild<QLabel*>("sheetNoData"), nullptr);
+
+    QTest::mouseClick(sheet->findChild<QPushButton*>("sheetConfirmButton"), Qt::LeftButton);
+    EXPECT_TRUE(model->isRemovingApp());
+    for (const QToolButton* remove : page->findChildren<QToolButton*>("removeAppButton"))
+        EXPECT_FALSE(remove->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->isRemovingApp(); }, 30000));
+
+    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Editor" }));
+    EXPECT_TRUE(page->findChild<QToolButton*>("removeAppButton")->isEnabled());
+    EXPECT_EQ(trashContents(), QStringList({ "Viewer.app" }));
+    EXPECT_TRUE(toast().startsWith("Viewer moved to the Trash, ")) << toast().toStdString();
+    EXPECT_EQ(page->findChild<RemoveAppSheet*>(), nullptr);
+}
+
+TEST_F(AppsViewTest, TickingLeftBehindDataAsksBeforeMovingAndCancelMovesNothing)
+{
+    writeFixture();
+    showPage();
+    auto* leftovers = page->findChild<LeftoversCard*>();
+    auto* move = leftovers->findChild<QPushButton*>("moveLeftoversButton");
+    EXPECT_EQ(texts(*leftovers, "leftoversSelectedLabel"), QStringList({ "Nothing selected" }));
+    EXPECT_FALSE(move->isEnabled());
+
+    leftovers->findChild<QCheckBox*>("orphanCheckBox")->click();
+    EXPECT_EQ(model->selectedLeftoverIDs(), QSet<QString>({ "com.gone.tool" }));
+    EXPECT_TRUE(leftovers->findChild<QCheckBox*>("orphanCheckBox")->isChecked());
+    EXPECT_EQ(move->text(), "Move 1 to Trash");
+    alerts->answer = 0;
+    QTest::mouseClick(move, Qt::LeftButton);
+
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown.first().message, "Move left behind data to the Trash?");
+    EXPECT_TRUE(alerts->shown.first().informativeText.startsWith("1 entry, "));
+    EXPECT_TRUE(trashContents().isEmpty());
+    EXPECT_EQ(model->selectedLeftoverIDs().size(), 1);
+}
+
+TEST_F(AppsViewTest, FailuresShowInOneAlertAndClosingItEmptiesThem)
+{
+    writeFixture();
+    showPage();
+    vellumtide::InstalledApp stray;
+    stray.url = home.filePath("elsewhere/Stray.app");
+    stray.name = "Stray";
+    model->beginRemoval(stray);
+    QCoreApplication::processEvents();
+    auto* alert = page->findChild<QMessageBox*>("failuresAlert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(), model->failures().join('\n'));
+    alert->reject();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->failures().isEmpty());
+}
+
+class AppsSheetTest : public AppsViewTest {
+protected:
+    TestBrew brew;
+
+    RemoveAppSheet* openSheet(const QString& name)
+    {
+        model->beginRemoval(app(name));
+        QCoreApplication::processEvents();
+        return page->findChild<RemoveAppSheet*>();
+    }
+};
+
+TEST_F(AppsSheetTest, CaskAndTrashSheetsSayHowTheAppGoesAndNeitherConfirmsOnReturn)
+{
+    writeFixture();
+    bundle("Firefox", "org.mozilla.firefox", 100'000);
+    showPage();
+
+    RemoveAppSheet* cask = openSheet("Firefox");
+    ASSERT_NE(cask, nullptr);
+    EXPECT_EQ(cask->findChild<QPushButton*>("sheetConfirmButton")->text(), "Uninstall");
+    EXPECT_EQ(cask->findChild<QLabel*>("sheetExplanation")->text(),
+        "Homebrew installed this app, so Homebrew uninstalls it (brew uninstall --cask firefox). The data you "
+        "tick below goes to the Trash.");
+    EXPECT_NE(cask->findChild<QLabel*>("sheetNoData"), nullptr);
+    saveScreenshot(*cask, "remove-sheet-cask");
+    QTest::keyClick(cask, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->removing());
+
+    RemoveAppSheet* trash = openSheet("Editor");
+    ASSERT_NE(trash, nullptr);
+    EXPECT_EQ(trash->findChild<QPushButton*>("sheetConfirmButton")->text(), "Move to Trash");
+    QList<QCheckBox*> checks = trash->findChildren<QCheckBox*>("sheetDataCheckBox");
+    ASSERT_EQ(checks.size(), 3);
+    EXPECT_EQ(std::count_if(checks.begin(), checks.end(), [](QCheckBox* c) { return c->isChecked(); }), 1);
+    EXPECT_EQ(std::count_if(checks.begin(), checks.end(), [](QCheckBox* c) { return !c->isEnabled(); }), 1);
+    for (QPushButton* button : trash->findChildren<QPushButton*>())
+        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
+    saveScreenshot(*trash, "remove-sheet-trash");
+    QTest::keyClick(trash, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->removing());
+    EXPECT_FALSE(model->isRemovingApp());
+    QTest::keyClick(trash, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model->removing());
+    EXPECT_TRUE(trashContents().isEmpty());
+}
+
+TEST_F(AppsSheetTest, HomebrewCardStreamsAnUpgradeAndOffersThePasswordCommand)
+{
+    brew.outdatedFormulae({ "alpha", "needs-password" });
+    showPage();
+    auto* card = page->findChild<BrewCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(texts(*card, "brewStatus"), QStringList({ "2 updates available" }));
+    EXPECT_EQ(texts(*card, "brewName"), QStringList({ "alpha", "needs-password" }));
+
+    QList<BrewRow*> rows = visibleRows<BrewRow>(*card);
+    QTest::mouseClick(rows.first()->findChild<QPushButton*>("updateButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts(*card, "brewProgressLine") == QStringList({ "==> Upgrading alpha" }); }, 10000));
+    EXPECT_FALSE(card->findChild<QPushButton*>("checkForUpdatesButton")->isEnabled());
+    EXPECT_FALSE(rows.last()->findChild<QPushButton*>("updateButton")->isEnabled());
+    saveScreenshot(*page, "apps-homebrew-streaming");
+    brew.goAhead("alpha");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBrewBusy(); }, 10000));
+
+    brew.goAhead("needs-password");
+    QTest::mouseClick(rows.last()->findChild<QPushButton*>("updateButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isBrewBusy(); }, 10000));
+    QCoreApplication::processEvents();
+    rows = visibleRows<BrewRow>(*card);
+    EXPECT_TRUE(rows.first()->findChild<QWidget*>("updatedLabel")->isVisibleTo(rows.first()));
+    auto* copy = rows.last()->findChild<QPushButton*>("copyCommandButton");
+    ASSERT_TRUE(copy->isVisibleTo(rows.last()));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), model->needsTerminal().value("formula:needs-password"));
+    EXPECT_FALSE(card->findChild<QPushButton*>("updateAllButton")->isEnabled());
+}
+
+namespace {
+struct AppsLabelCase {
+    const char* name;
+    // Called when the case runs: the texts rely on formatters that exist only once the program runs.
+    QString (*actual)();
+    const char* expected;
+};
+
+class AppsLabelTest : public ::testing::TestWithParam<AppsLabelCase> { };
+} // namespace
+
+TEST_P(AppsLabelTest, ReadsAsThePageShowsIt)
+{
+    EXPECT_EQ(GetParam().actual(), QString(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, AppsLabelTest,
+    ::testing::Values(AppsLabelCase { "downloaded tag", [] { return AppRow::sourceTag(vellumtide::AppSource::other); }, "downloaded" },
+        AppsLabelCase { "store tag", [] { return AppRow::sourceTag(vellumtide::AppSource::appStore); }, "App Store" },
+        AppsLabelCase { "web storage", [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::httpStorages); }, "Web storage" },
+        AppsLabelCase { "container", [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::containers); }, "Container" },
+        AppsLabelCase { "saved state", [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::savedState); }, "Saved window state" },
+        AppsLabelCase { "one location", [] { return OrphanRow::countLine(1); }, "1 location in your Library" },
+        AppsLabelCase { "two locations", [] { return OrphanRow::countLine(2); }, "2 locations in your Library" },
+        AppsLabelCase { "nothing to move", [] { return LeftoversCard::moveLabel(0); }, "Move to Trash" },
+        AppsLabelCase { "three to move", [] { return LeftoversCard::moveLabel(3); }, "Move 3 to Trash" },
+        AppsLabelCase { "two small", [] { return LeftoversCard::showSmallLabel(2); }, "Show 2 Small Entries (under 1 MB)" },
+        AppsLabelCase { "no entries", [] { return LeftoversCard::confirmationMessage(0, 0).section(',', 0, 0); }, "0 entries" },
+        AppsLabelCase { "version and use", [] { return AppRow::subtitle(usedJustNow()); }, "2.1 · opened just now" }),
+    [](const ::testing::TestParamInfo<AppsLabelCase>& info) { return vellumtide::test::caseName(info.param.name); });
