@@ -63,6 +63,8 @@ constexpr SymbolIcon table[] = {
     { "appletv", "video-display", QStyle::SP_DesktopIcon },
     { "visionpro", "video-display", QStyle::SP_DesktopIcon },
     { "desktopcomputer", "computer", QStyle::SP_ComputerIcon },
+    { "arrow.triangle.2.circlepath", "emblem-synchronizing", QStyle::SP_BrowserReload },
+    { "archivebox.circle", "package-x-generic", QStyle::SP_DirClosedIcon },
 };
 
 struct Found {
