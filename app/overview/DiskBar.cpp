@@ -49,30 +49,26 @@ void DiskBar::paintEvent(QPaintEvent*)
     }
 }
 
-int DiskBar::segmentAt(qreal x) const
+QString DiskBar::helpAt(qreal x) const
 {
     const QList<qreal> segmentWidths = widths(m_segments, m_total, width());
     qreal start = 0;
     for (qsizetype i = 0; i < segmentWidths.size(); ++i) {
-        if (x >= start && x < start + segmentWidths[i]) return int(i);
+        if (x >= start && x < start + segmentWidths[i])
+            return tr("%1: %2").arg(m_segments[i].name, vellumtide::ByteCountFormatter::string(m_segments[i].bytes));
         start += segmentWidths[i] + gap;
     }
-    return -1;
+    return {};
 }
 
 bool DiskBar::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
-    const int index = segmentAt(help->pos().x());
-    if (index < 0) {
+    if (const QString text = helpAt(help->pos().x()); !text.isEmpty())
+        QToolTip::showText(help->globalPos(), text, this);
+    else
         QToolTip::hideText();
-        event->ignore();
-        return true;
-    }
-    const DiskSegment& segment = m_segments[index];
-    QToolTip::showText(help->globalPos(),
-        tr("%1: %2").arg(segment.name, vellumtide::ByteCountFormatter::string(segment.bytes)), this);
     return true;
 }
 

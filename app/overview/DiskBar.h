@@ -26,14 +26,14 @@ public:
     // of 0 or less, which divides by 1) run past the bar's end rather than being shortened.
     static QList<qreal> widths(const QList<DiskSegment>& segments, qint64 total, qreal width);
 
+    // The help text of the segment under `x`: its name, ": " and its size; empty between segments.
+    QString helpAt(qreal x) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
-    // The segment under `x`, or -1.
-    int segmentAt(qreal x) const;
-
     QList<DiskSegment> m_segments;
     qint64 m_total = 0;
 };
