@@ -91,9 +91,9 @@ OverviewTile::OverviewTile(QWidget* parent)
     column->addLayout(header);
     auto* figure = new QHBoxLayout;
     figure->setContentsMargins(0, 0, 0, 0);
-    figure->addWidget(m_value);
+    figure->addWidget(m_value, 1);
     figure->addWidget(m_spinner, 0, Qt::AlignVCenter);
-    figure->addStretch();
+    figure->addStretch(0);
     auto* figureBox = new QWidget(this);
     figureBox->setFixedHeight(29);
     figureBox->setLayout(figure);
