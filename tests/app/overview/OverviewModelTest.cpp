@@ -33,14 +33,20 @@ void writeFile(const QString& path, qint64 length)
 struct GatedWalks {
     std::shared_ptr<QSemaphore> permits = std::make_shared<QSemaphore>();
     std::shared_ptr<std::atomic<int>> started = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> stopped = std::make_shared<std::atomic<int>>(0);
 
     OverviewModel::Options options() const
     {
-        return { {}, [permits = permits, started = started](const Location& location, std::stop_token stop) {
-                    ++*started;
-                    permits->acquire();
-                    return vellumtide::DevToolFootprint::measured(location, stop);
-                } };
+        return { {},
+            [permits = permits, started = started, stopped = stopped](const Location& location, std::stop_token stop) {
+                ++*started;
+                while (!permits->tryAcquire(1, 5)) {
+                    if (!stop.stop_requested()) continue;
+                    ++*stopped;
+                    return DevToolComponent { location.label, location.url, 0 };
+                }
+                return vellumtide::DevToolFootprint::measured(location, stop);
+            } };
     }
 };
 
@@ -83,6 +89,16 @@ TEST_F(OverviewModelTest, ARefreshDuringAMeasurementKeepsTheOldFiguresAndMeasure
     EXPECT_EQ(*walks.started, 3);
     EXPECT_EQ(model.usage(DevToolArea::docker)->totalBytes(), vellumtide::test::allocatedBytes(colima));
     EXPECT_GT(model.usage(DevToolArea::docker)->totalBytes(), first[0].totalBytes());
+}
+
+TEST_F(OverviewModelTest, DestroyingTheModelStopsAHeldWalk)
+{
+    GatedWalks walks;
+    auto model = std::make_unique<OverviewModel>(home.path(), walks.options());
+    model->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *walks.started == 1; }, 20'000));
+    model.reset();
+    EXPECT_EQ(*walks.stopped, 1);
 }
 
 TEST_F(OverviewModelTest, AHomeWithoutToolsLoadsEmptyAndReadsTheRealHomesDisk)

@@ -184,6 +184,25 @@ TEST(OverviewTileWidget, ASpinnerStandsInForTheFigureAndNoActionMakesItInert)
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(OverviewTileWidget, OnlyATileWithAnActionLightsUpUnderThePointer)
+{
+    for (const bool clickable : { false, true }) {
+        OverviewTile tile;
+        tile.setContent({ "Archived projects", "archivebox.circle", std::nullopt, "0", "Nothing archived yet",
+            clickable ? std::function<void()>([] { }) : std::function<void()>() });
+        tile.resize(260, tile.sizeHint().height());
+        tile.show();
+        QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+        QCoreApplication::sendEvent(&tile, &enter);
+        EXPECT_TRUE(tile.isHovered());
+        const QColor fill = tile.grab().toImage().pixelColor(tile.width() / 2, 2);
+        EXPECT_EQ(fill, Palette::color(clickable ? Color::surfaceSecondary : Color::surface)) << clickable;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&tile, &leave);
+        EXPECT_FALSE(tile.isHovered());
+    }
+}
+
 } // namespace
 
 } // namespace mossgate
