@@ -43,6 +43,12 @@ public:
     const QStringList& readyEntries() const { return m_readyEntries; }
     // Agent histories whose project folder has gone.
     const QStringList& orphans() const { return m_orphans; }
+    // The folder scattered projects are gathered into.
+    QString destinationRoot() const { return {}; }
+    // The home folder Organize works under.
+    QString home() const { return {}; }
+    // `path` as the user reads it, the home folder shown as "~".
+    QString displayPath(const QString&) const { return {}; }
 
 Q_SIGNALS:
     void changed();

@@ -1,71 +1,90 @@
 #pragma once
 
+#include "footprint/DevToolFootprint.h"
+#include "footprint/DiskSpace.h"
+
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QPromise>
 #include <QString>
+#include <QThreadPool>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace mossgate {
 
-// The developer tools whose footprint the overview measures.
-enum class DevToolArea { docker, aiModels, android };
+using vellumtide::DevToolArea;
+using vellumtide::DevToolComponent;
+using vellumtide::DevToolUsage;
+using vellumtide::DiskSpace;
 
-// One measured folder of a tool ("Ollama" and its models folder).
-struct DevToolComponent {
-    QString label;
-    QString url;
-    qint64 bytes = 0;
-    bool operator==(const DevToolComponent&) const = default;
-};
-
-// The measured footprint of one tool.
-struct DevToolUsage {
-    DevToolArea area;
-    qint64 bytes = 0;
-    // At most one per label.
-    QList<DevToolComponent> components;
-
-    qint64 totalBytes() const { return bytes; }
-    bool operator==(const DevToolUsage&) const = default;
-};
-
-// The capacity of the home volume.
-struct DiskSpace {
-    qint64 total = 0;
-    qint64 available = 0;
-    bool operator==(const DiskSpace&) const = default;
-};
-
-// The overview page's model: the developer tools' footprints and the home volume's capacity.
+// The overview page's model: the developer tools' footprints under `home` and the capacity of the
+// volume that holds the user's real home folder. Main thread only.
 class OverviewModel : public QObject {
     Q_OBJECT
 public:
-    // `home` is the folder under which it measures.
-    explicit OverviewModel(QString home, QObject* parent = nullptr);
+    struct Options {
+        // The variables the tools' folders are looked for with.
+        vellumtide::EnvironmentMap environment;
+        // Measures one folder on a pool thread.
+        std::function<DevToolComponent(const vellumtide::DevToolFootprint::Location&, std::stop_token)> measure;
 
-    // Measures again; the future ends when the results are stored.
+        // The process's variables and real walks.
+        static Options standard();
+    };
+
+    // `home` is the folder under which the tools' folders are looked for (the --home folder when given).
+    explicit OverviewModel(QString home, QObject* parent = nullptr);
+    OverviewModel(QString home, Options options, QObject* parent = nullptr);
+    // Stops the walks still running, so quitting never waits for a measurement.
+    ~OverviewModel() override;
+
+    // Returns at once. Locates the tools' folders, measures them in parallel on a low-priority pool with
+    // the disk space, and stores the results; the future ends when they are stored. Asked while a
+    // measurement runs, it returns a finished future and one more measurement follows the running one,
+    // so a change made meanwhile still reaches the figures. The last figures stay until new ones arrive.
     QFuture<void> refresh();
 
+    // At most one usage per area, in area order.
     const QList<DevToolUsage>& tools() const { return m_tools; }
-    // Absent until the first measurement, and after one that failed.
+    // `tools` reduced to the components on the home volume: what the disk bar may show of them.
+    const QList<DevToolUsage>& homeVolumeTools() const { return m_homeVolumeTools; }
+    // Absent until the first measurement, and after one that could not read the volume.
     const std::optional<DiskSpace>& disk() const { return m_disk; }
     bool hasLoaded() const { return m_hasLoaded; }
+    bool isLoading() const { return m_isLoading; }
     const QString& home() const { return m_home; }
 
-    // The first measured usage of `area`; none before the first measurement or when the tool has
-    // nothing on disk.
+    // The measured usage of `area`; none before the first measurement or when the tool has nothing on
+    // disk.
     std::optional<DevToolUsage> usage(DevToolArea area) const;
 
 Q_SIGNALS:
     void changed();
 
 private:
+    struct Plan;
+
+    QFuture<void> measure();
+    void walk(const Plan& plan, std::shared_ptr<QPromise<void>> stored);
+    void store(const Plan& plan, const QList<DevToolComponent>& components);
+
     QString m_home;
+    Options m_options;
     QList<DevToolUsage> m_tools;
+    QList<DevToolUsage> m_homeVolumeTools;
     std::optional<DiskSpace> m_disk;
     bool m_hasLoaded = false;
+    bool m_isLoading = false;
+    bool m_passPending = false;
+    std::stop_source m_stop;
+    // Declared last so that it is destroyed first: its destructor waits for walks that the stop request
+    // has already cut short.
+    QThreadPool m_utilityPool;
 };
 
 } // namespace mossgate

@@ -9,6 +9,7 @@
 #include "cleanup/ScanProgressView.h"
 #include "docker/DockerView.h"
 #include "onboarding/OnboardingView.h"
+#include "overview/OverviewView.h"
 #include "shell/AppModels.h"
 #include "simulators/SimulatorsView.h"
 #include "widgets/Fonts.h"
@@ -51,7 +52,6 @@ struct PageName {
 };
 
 constexpr PageName pageNames[] = {
-    { Kind::overview, "OverviewView", "Overview" },
     { Kind::organize, "OrganizeView", "Organize" },
     { Kind::archived, "ArchivedView", "Archived" },
 };
@@ -67,6 +67,9 @@ QMenu* standInMenu(const QString& title, QWidget* parent)
 
 QWidget* page(Kind kind, AppModels& models, QWidget* parent)
 {
+    if (kind == Kind::overview)
+        return new OverviewView(models.session(), models.simulators(), models.organize(), models.archives(),
+            models.overview(), models.docker(), parent);
     if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
     if (kind == Kind::docker) return new DockerView(models.docker(), models.overview(), parent);
     if (kind == Kind::aiModels) return new AIModelsView(models.aiModels(), models.overview(), parent);

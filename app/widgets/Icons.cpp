@@ -75,6 +75,8 @@ constexpr SymbolIcon table[] = {
     { "arrow.uturn.backward", "edit-undo", QStyle::SP_ArrowBack },
     { "chevron.right", "go-next", QStyle::SP_ArrowRight },
     { "checkmark", "object-select", QStyle::SP_DialogApplyButton },
+    { "arrow.triangle.2.circlepath", "emblem-synchronizing", QStyle::SP_BrowserReload },
+    { "archivebox.circle", "package-x-generic", QStyle::SP_DirClosedIcon },
 };
 
 struct Found {

@@ -176,7 +176,7 @@ TEST(AIModelsViewTexts, SourceFigurePrefersTheOverviewsComponent)
     AIModelsModelOptions options;
     options.environment = [] { return vellumtide::AIModelCatalog::Environment {}; };
     const AIModelsModel model(&toasts, {}, options);
-    const DevToolUsage usage { DevToolArea::aiModels, 0, { { "Ollama", "/x", 1234 } } };
+    const DevToolUsage usage { DevToolArea::aiModels, { { "Ollama", "/x", 1234 } } };
     EXPECT_EQ(AIModelsView::sourceBytes(AIModelSource::ollama, usage, model), 1234);
     EXPECT_EQ(AIModelsView::sourceBytes(AIModelSource::lmStudio, usage, model), 0);
     EXPECT_EQ(AIModelsView::sourceBytes(AIModelSource::ollama, std::nullopt, model), 0);

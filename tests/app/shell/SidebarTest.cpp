@@ -14,6 +14,7 @@
 #include "apps/AppsModel.h"
 #include "docker/DockerModel.h"
 #include "overview/OverviewModel.h"
+#include "base/ByteCountFormatter.h"
 #include "simulators/SimulatorsModel.h"
 
 #include <QAbstractButton>
@@ -149,7 +150,7 @@ struct PageRowCase {
     Kind kind;
     const char* title;
     const char* before; // subtitle before the model's first load
-    const char* after; // once it has loaded what there is (nothing, here)
+    const char* after; // once it has loaded what there is (nothing, here); null: the home disk's figures
 };
 
 class PageRows : public SidebarTest, public testing::WithParamInterface<PageRowCase> { };
@@ -173,14 +174,18 @@ TEST_P(PageRows, TellTheirFeaturesStateInAFewWords)
         makeProject(root + QStringLiteral("/gone")), vellumtide::ArchiveLocations::Folder {});
     ASSERT_TRUE(settle([this] {
         return models->apps().hasLoaded() && models->android().hasLoaded() && models->docker().hasLoaded()
-            && models->aiModels().hasLoaded();
+            && models->aiModels().hasLoaded() && !models->overview().isLoading();
     }));
-    EXPECT_EQ(row.data(SidebarModel::SubtitleRole), QString::fromUtf8(GetParam().after));
+    const std::optional<DiskSpace>& disk = models->overview().disk();
+    const QString after = GetParam().after ? QString::fromUtf8(GetParam().after)
+        : disk ? vellumtide::ByteCountFormatter::string(disk->available) + QStringLiteral(" free of ")
+                + vellumtide::ByteCountFormatter::string(disk->total)
+               : QStringLiteral("Disk and tools at a glance");
+    EXPECT_EQ(row.data(SidebarModel::SubtitleRole), after);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PageRows,
-    testing::Values(PageRowCase { Kind::overview, "Overview", "Disk and tools at a glance",
-                        "Disk and tools at a glance" },
+    testing::Values(PageRowCase { Kind::overview, "Overview", "Disk and tools at a glance", nullptr },
         PageRowCase { Kind::organize, "Organize", "Gather scattered projects", "Everything in place" },
         PageRowCase { Kind::archived, "Archived", "Nothing archived yet", "1 project" },
         PageRowCase { Kind::globalCaches, "Global Caches", "DerivedData, package caches, \u2026",

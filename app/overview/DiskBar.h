@@ -1,0 +1,41 @@
+#pragma once
+
+#include "overview/DiskSegment.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace mossgate {
+
+// The home volume's capacity as coloured segments side by side, each as wide as its share of `total`.
+// Hovering a segment shows its name and size.
+class DiskBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit DiskBar(QWidget* parent = nullptr);
+
+    void setSegments(const QList<DiskSegment>& segments, qint64 total);
+    const QList<DiskSegment>& segments() const { return m_segments; }
+
+    static constexpr qreal gap = 2;
+    static constexpr qreal minimumSegmentWidth = 3;
+    static constexpr int barHeight = 14;
+
+    // Each segment's width on a bar `width` points wide: its share of what the gaps leave, at least
+    // 3 points. Neither rounded nor rescaled, so segments that add up to more than `total` (or a `total`
+    // of 0 or less, which divides by 1) run past the bar's end rather than being shortened.
+    static QList<qreal> widths(const QList<DiskSegment>& segments, qint64 total, qreal width);
+
+    // The help text of the segment under `x`: its name, ": " and its size; empty between segments.
+    QString helpAt(qreal x) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    QList<DiskSegment> m_segments;
+    qint64 m_total = 0;
+};
+
+} // namespace mossgate

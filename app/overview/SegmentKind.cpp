@@ -1,0 +1,42 @@
+#include "overview/SegmentKind.h"
+
+namespace mossgate {
+
+namespace {
+
+Color toolColor(vellumtide::DevToolArea area)
+{
+    switch (area) {
+    case vellumtide::DevToolArea::docker: return Color::segmentDocker;
+    case vellumtide::DevToolArea::aiModels: return Color::segmentAIModels;
+    case vellumtide::DevToolArea::android: return Color::segmentAndroid;
+    }
+    return Color::segmentOther;
+}
+
+} // namespace
+
+Color SegmentKind::paletteColor() const
+{
+    switch (kind) {
+    case Case::projects: return Color::segmentProjects;
+    case Case::caches: return Color::segmentCaches;
+    case Case::simulators: return Color::segmentSimulators;
+    case Case::tool: return toolColor(area.value_or(vellumtide::DevToolArea::docker));
+    case Case::other: return Color::segmentOther;
+    case Case::free: return Color::surfaceSecondary;
+    }
+    return Color::segmentOther;
+}
+
+QColor SegmentKind::color(ColorScheme scheme) const
+{
+    return Palette::color(paletteColor(), scheme);
+}
+
+QColor SegmentKind::color() const
+{
+    return Palette::color(paletteColor());
+}
+
+} // namespace mossgate

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "footprint/DevToolArea.h"
+#include "widgets/Palette.h"
+
+#include <QColor>
+
+#include <optional>
+
+namespace mossgate {
+
+// What one segment of the overview's disk chart stands for. A tool kind carries its area, so the three
+// tool kinds are distinct.
+struct SegmentKind {
+    enum class Case { projects, caches, simulators, tool, other, free };
+
+    Case kind = Case::projects;
+    std::optional<vellumtide::DevToolArea> area; // set for `tool` only
+
+    static SegmentKind of(Case kind) { return { kind, std::nullopt }; }
+    static SegmentKind tool(vellumtide::DevToolArea area) { return { Case::tool, area }; }
+
+    // The palette entry of the kind; `free` is the secondary surface.
+    Color paletteColor() const;
+    // Its value in `scheme`, and in the scheme the application shows now.
+    QColor color(ColorScheme scheme) const;
+    QColor color() const;
+
+    bool operator==(const SegmentKind&) const = default;
+};
+
+} // namespace mossgate
