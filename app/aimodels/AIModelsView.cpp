@@ -4,13 +4,14 @@
 #include "aimodels/ConfirmModelRemoveSheet.h"
 #include "aimodels/ModelRow.h"
 #include "widgets/BusyIndicator.h"
-#include "widgets/CardBackground.h"
-#include "widgets/ColorBinding.h"
+#include "widgets/FigureCell.h"
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
+#include "widgets/PageHeaderCard.h"
 #include "widgets/PageLayout.h"
-#include "widgets/RowStack.h"
+#include "widgets/SectionCard.h"
+#include "widgets/SelectionSummary.h"
 #include "widgets/StateAlert.h"
 #include "widgets/TintedButton.h"
 
@@ -18,7 +19,6 @@
 #include "base/PlatformWords.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,7 +30,6 @@ using vellumtide::AIModelSource;
 using vellumtide::ByteCountFormatter::string;
 
 namespace {
-constexpr int cardPadding = 16;
 constexpr int smallSpinnerDiameter = 16;
 
 QString sectionFooter(AIModelSource source, bool isOllamaRunning)
@@ -55,9 +54,7 @@ QString modelCount(qsizetype count)
 } // namespace
 
 struct AIModelsView::Section {
-    RowStack* card = nullptr;
-    QWidget* header = nullptr;
-    LineLabel* footer = nullptr;
+    SectionCard* card = nullptr;
     BusyIndicator* starting = nullptr;
     QPushButton* startOllama = nullptr;
     QHash<QString, ModelRow*> rows;
@@ -93,58 +90,23 @@ AIModelsView::~AIModelsView()
 
 QWidget* AIModelsView::headerCard()
 {
-    auto* card = new CardBackground(Color::surface);
+    auto* card = new PageHeaderCard(tr("AI Models"),
+        tr("Models downloaded by LM Studio, Ollama and Hugging Face tools. LM Studio and Hugging Face models "
+           "go "
+           "to the Trash; Ollama removes its own models permanently. Any model can be downloaded again."),
+        selectionBlock(), summaryRow());
     card->setObjectName(QStringLiteral("aiModelsHeaderCard"));
-    auto* description = new QLabel(tr(
-        "Models downloaded by LM Studio, Ollama and Hugging Face tools. LM Studio and Hugging Face models go "
-        "to the Trash; Ollama removes its own models permanently. Any model can be downloaded again."));
-    description->setWordWrap(true);
-    description->setFont(Fonts::system(12));
-    ColorBinding::bind(description, QPalette::WindowText, Color::textSecondary);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(5);
-    texts->addWidget(new LineLabel(tr("AI Models"), Fonts::system(18, QFont::Bold), Color::textPrimary));
-    texts->addWidget(description);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(16);
-    titleRow->addLayout(texts, 1);
-    titleRow->addSpacing(12);
-    titleRow->addWidget(selectionBlock(), 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
-    column->setSpacing(12);
-    column->addLayout(titleRow);
-    column->addWidget(summaryRow());
     return card;
 }
 
-QWidget* AIModelsView::selectionBlock()
+SelectionSummary* AIModelsView::selectionBlock()
 {
-    m_nothingSelected = new LineLabel(tr("Nothing selected"), Fonts::system(11), Color::textSecondary);
-    m_nothingSelected->setObjectName(QStringLiteral("nothingSelectedLabel"));
-    m_selected = new QWidget;
-    m_selectedBytes = new LineLabel({}, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary);
-    m_selectedBytes->setObjectName(QStringLiteral("selectedBytesLabel"));
-    auto* selected = new QHBoxLayout(m_selected);
-    selected->setContentsMargins(0, 0, 0, 0);
-    selected->setSpacing(5);
-    selected->addWidget(new LineLabel(tr("Selected"), Fonts::system(11), Color::textSecondary));
-    selected->addWidget(m_selectedBytes);
-
     m_remove = new TintedButton({}, Color::danger, Fonts::system(12, QFont::DemiBold));
     m_remove->setObjectName(QStringLiteral("removeModelsButton"));
     connect(m_remove, &QPushButton::clicked, this,
         [this] { (new ConfirmModelRemoveSheet(m_model, this))->open(); });
-
-    auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(7);
-    column->addWidget(m_nothingSelected, 0, Qt::AlignRight);
-    column->addWidget(m_selected, 0, Qt::AlignRight);
-    column->addWidget(m_remove, 0, Qt::AlignRight);
-    return block;
+    m_selection = new SelectionSummary(m_remove);
+    return m_selection;
 }
 
 QWidget* AIModelsView::summaryRow()
@@ -177,30 +139,18 @@ AIModelsView::Section& AIModelsView::section(AIModelSource source)
     if (Section* existing = m_sections.value(source)) return *existing;
     auto* made = new Section;
     m_sections.insert(source, made);
-    made->card = new RowStack(Color::surface);
+    made->card = new SectionCard(vellumtide::displayName(source), {});
     made->card->setObjectName(vellumtide::toString(source) + QStringLiteral("Section"));
-    made->header = new QWidget(made->card);
-    made->footer = new LineLabel({}, Fonts::system(11), Color::textSecondary, made->header, Qt::ElideRight);
-    made->footer->setObjectName(QStringLiteral("sectionFooter"));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(new LineLabel(vellumtide::displayName(source), Fonts::system(13, QFont::DemiBold),
-        Color::textPrimary, made->header));
-    texts->addWidget(made->footer);
-    auto* line = new QHBoxLayout(made->header);
-    line->setContentsMargins(14, 10, 14, 10);
-    line->setSpacing(10);
-    line->addLayout(texts, 1);
     if (source == AIModelSource::ollama) {
-        made->starting = new BusyIndicator(smallSpinnerDiameter, made->header);
+        made->starting = new BusyIndicator(smallSpinnerDiameter);
         made->starting->setObjectName(QStringLiteral("startingOllamaSpinner"));
-        made->startOllama = new QPushButton(tr("Start Ollama"), made->header);
+        made->startOllama = new QPushButton(tr("Start Ollama"));
         made->startOllama->setObjectName(QStringLiteral("startOllamaButton"));
         made->startOllama->setFont(Fonts::system(11));
         made->startOllama->setAutoDefault(false);
         connect(made->startOllama, &QPushButton::clicked, &m_model, [this] { m_model.startOllama(); });
-        line->addWidget(made->starting);
-        line->addWidget(made->startOllama);
+        made->card->addToHeader(made->starting);
+        made->card->addToHeader(made->startOllama);
     }
     return *made;
 }
@@ -250,9 +200,7 @@ void AIModelsView::refresh()
 void AIModelsView::showHeader()
 {
     const qsizetype selected = m_model.selectedModels().size();
-    m_nothingSelected->setVisible(selected == 0);
-    m_selected->setVisible(selected > 0);
-    m_selectedBytes->setText(string(m_model.selectedFreesBytes()));
+    m_selection->showSelection(selected, string(m_model.selectedFreesBytes()));
     m_remove->setText(removeLabel(selected));
     m_remove->updateGeometry();
     m_remove->setEnabled(selected > 0 && !m_model.isRemoving());
@@ -270,16 +218,9 @@ void AIModelsView::showFigures()
     for (const AIModelSource source : vellumtide::allAIModelSources()) {
         const qsizetype count = m_model.models(source).size();
         if (count == 0) continue;
-        auto* figure = new QWidget;
+        auto* figure = new FigureCell(string(sourceBytes(source, usage, m_model)),
+            vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count));
         figure->setObjectName(vellumtide::toString(source) + QStringLiteral("Figure"));
-        auto* column = new QVBoxLayout(figure);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(1);
-        column->addWidget(new LineLabel(string(sourceBytes(source, usage, m_model)),
-            Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary, figure));
-        column->addWidget(
-            new LineLabel(vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count),
-                Fonts::system(10), Color::textSecondary, figure));
         m_figures->addWidget(figure);
     }
 }
@@ -289,7 +230,7 @@ void AIModelsView::showSection(AIModelSource source)
     Section& shown = section(source);
     const QList<AIModel> models = m_model.models(source);
     shown.card->setVisible(m_model.hasLoaded() && !models.isEmpty());
-    shown.footer->setText(sectionFooter(source, m_model.isOllamaRunning()));
+    shown.card->noteLabel()->setText(sectionFooter(source, m_model.isOllamaRunning()));
     if (shown.startOllama) {
         const bool offerStart = !m_model.isOllamaRunning();
         shown.starting->setVisible(offerStart && m_model.isStartingOllama());
@@ -297,7 +238,7 @@ void AIModelsView::showSection(AIModelSource source)
         shown.startOllama->setEnabled(!m_model.isStartingOllama());
     }
     QHash<QString, ModelRow*> kept;
-    QList<QWidget*> order { shown.header };
+    QList<QWidget*> order;
     for (const AIModel& model : models) {
         ModelRow* row = shown.rows.value(model.id);
         if (!row || row->item() != model) row = new ModelRow(m_model, model, shown.card);
@@ -305,7 +246,7 @@ void AIModelsView::showSection(AIModelSource source)
         order.append(row);
     }
     shown.rows = kept;
-    shown.card->arrange(order);
+    shown.card->showRows(order);
 }
 
 } // namespace mossgate

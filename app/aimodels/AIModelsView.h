@@ -16,9 +16,9 @@ namespace mossgate {
 
 class AIModelsModel;
 class BusyIndicator;
-class LineLabel;
 class ModelRow;
-class RowStack;
+class SectionCard;
+class SelectionSummary;
 class StateAlert;
 class TintedButton;
 
@@ -48,7 +48,7 @@ private:
     struct Section;
 
     QWidget* headerCard();
-    QWidget* selectionBlock();
+    SelectionSummary* selectionBlock();
     QWidget* summaryRow();
     Section& section(vellumtide::AIModelSource source);
     void refresh();
@@ -58,9 +58,7 @@ private:
 
     AIModelsModel& m_model;
     OverviewModel& m_overview;
-    LineLabel* m_nothingSelected;
-    QWidget* m_selected;
-    LineLabel* m_selectedBytes;
+    SelectionSummary* m_selection;
     TintedButton* m_remove;
     QHBoxLayout* m_figures;
     BusyIndicator* m_working;

@@ -1,23 +1,19 @@
 #pragma once
 
-#include <QDialog>
-
-class QLabel;
-class QScrollArea;
+#include "widgets/ConfirmSheetFrame.h"
 
 namespace mossgate {
 
 class AIModelsModel;
 class LineLabel;
 class RowStack;
-class TintedButton;
 
 // The question before the selected models are removed: which go to the Trash and which Ollama deletes
 // for good, each with its source and the bytes it frees, and the total. Confirming closes the sheet and
 // starts the model's removal; Cancel and Escape close it and keep the selection; Return does neither.
 // Presenters show it with open(): it is window-modal over its parent's window and deletes itself once
 // closed.
-class ConfirmModelRemoveSheet : public QDialog {
+class ConfirmModelRemoveSheet : public ConfirmSheetFrame {
     Q_OBJECT
 public:
     ConfirmModelRemoveSheet(AIModelsModel& model, QWidget* parent);
@@ -32,14 +28,10 @@ private:
     void confirm();
 
     AIModelsModel& m_model;
-    LineLabel* m_title;
-    QLabel* m_explanation;
-    QScrollArea* m_scroll;
     RowStack* m_list;
     LineLabel* m_frees;
     LineLabel* m_total;
     LineLabel* m_trashNote;
-    TintedButton* m_confirm;
 };
 
 } // namespace mossgate

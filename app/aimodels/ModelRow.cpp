@@ -1,11 +1,11 @@
 #include "aimodels/ModelRow.h"
 
 #include "aimodels/AIModelsModel.h"
-#include "aimodels/ModelTag.h"
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
 #include "widgets/SymbolLabel.h"
+#include "widgets/TagCapsule.h"
 
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
@@ -70,9 +70,9 @@ ModelRow::ModelRow(AIModelsModel& model, const vellumtide::AIModel& item, QWidge
     line->addWidget(new SymbolLabel(QStringLiteral("cpu"), 12, Color::textSecondary, symbolFrameWidth, this));
     line->addLayout(texts, 1);
     line->addSpacing(minimumGap);
-    if (ModelTag* status = statusTag()) line->addWidget(status);
+    if (TagCapsule* status = statusTag()) line->addWidget(status);
     if (item.format) {
-        auto* format = new ModelTag(*item.format, Color::accent, this);
+        auto* format = new TagCapsule(*item.format, Color::accent, this);
         format->setObjectName(QStringLiteral("formatTag"));
         line->addWidget(format);
     }
@@ -98,16 +98,16 @@ QString ModelRow::detailText(const vellumtide::AIModel& item)
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-ModelTag* ModelRow::statusTag()
+TagCapsule* ModelRow::statusTag()
 {
-    ModelTag* tag = nullptr;
+    TagCapsule* tag = nullptr;
     if (m_item.isIncomplete) {
-        tag = new ModelTag(QStringLiteral("incomplete download"), Color::warning, this);
+        tag = new TagCapsule(QStringLiteral("incomplete download"), Color::warning, this);
         tag->setToolTip(
             QStringLiteral("Its data files are missing, so it takes no space and cannot run. Removing it "
                            "cleans up the leftover entry."));
     } else if (m_item.freesBytes < m_item.sizeBytes) {
-        tag = new ModelTag(QStringLiteral("shares data"), Color::neutral, this);
+        tag = new TagCapsule(QStringLiteral("shares data"), Color::neutral, this);
         tag->setToolTip(string(m_item.sizeBytes)
             + QStringLiteral(" in total; the rest is shared with other Ollama models and stays."));
     }

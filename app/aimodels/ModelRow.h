@@ -10,7 +10,7 @@ namespace mossgate {
 
 class AIModelsModel;
 class LineLabel;
-class ModelTag;
+class TagCapsule;
 
 // One model on the AI Models page: its tick, name over publisher and download date, a tag for an
 // incomplete download or data shared with other Ollama models, its format, the bytes removing it frees,
@@ -27,7 +27,7 @@ public:
 private:
     void refresh();
     // The tag of an incomplete download or of shared data; none when neither applies.
-    ModelTag* statusTag();
+    TagCapsule* statusTag();
 
     AIModelsModel& m_model;
     const vellumtide::AIModel m_item;

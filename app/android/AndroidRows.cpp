@@ -4,8 +4,8 @@
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
-#include "widgets/RowPainting.h"
 #include "widgets/SymbolLabel.h"
+#include "widgets/TagCapsule.h"
 
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace mossgate {
@@ -28,8 +27,6 @@ constexpr int verticalPadding = 7;
 constexpr int textSpacing = 2;
 constexpr int symbolFrame = 18;
 constexpr int sizeColumnWidth = 74;
-constexpr QSize tagPadding { 7, 2 };
-constexpr qreal tagFillOpacity = 0.12;
 
 const QString separator = QStringLiteral(" · ");
 
@@ -66,31 +63,6 @@ std::optional<QString> systemImageLabel(const QString& path)
         = QString(components[match + 1]).replace(QStringLiteral("android-"), QStringLiteral("Android "));
     if (const std::optional<QString> tag = tagPart(components[match + 2])) label += separator + *tag;
     return label + QStringLiteral(" (") + components[match + 3] + u')';
-}
-
-AndroidTag::AndroidTag(const QString& text, Color tint, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_tint(tint)
-{
-    setObjectName(QStringLiteral("androidTag"));
-    setFont(Fonts::system(10, QFont::Medium));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize AndroidTag::sizeHint() const
-{
-    return { RowPainting::textWidth(font(), m_text) + 2 * tagPadding.width(),
-        QFontMetrics(font()).height() + 2 * tagPadding.height() };
-}
-
-void AndroidTag::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Palette::color(m_tint);
-    fill.setAlphaF(tagFillOpacity);
-    RowPainting::paintCapsule(painter, rect(), m_text, font(), Palette::color(m_tint), fill, tagPadding);
 }
 
 RevealButton::RevealButton(const AndroidModel& model, const QString& path, QWidget* parent)
@@ -175,7 +147,8 @@ void AndroidRow::setTexts(const QString& title, const QString& detail)
 
 void AndroidRow::setTag(const QString& text, Color tint)
 {
-    m_tag = new AndroidTag(text, tint, this);
+    m_tag = new TagCapsule(text, tint, this);
+    m_tag->setObjectName(QStringLiteral("androidTag"));
     m_line->insertWidget(m_line->indexOf(m_size), m_tag, 0, Qt::AlignVCenter);
 }
 

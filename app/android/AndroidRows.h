@@ -17,26 +17,11 @@ namespace mossgate {
 
 class AndroidModel;
 class LineLabel;
+class TagCapsule;
 
 // A readable label for a system image folder, from the three folders after its last "system-images"
 // component: "Android 34 · Google APIs (arm64-v8a)". None when fewer than three follow.
 std::optional<QString> systemImageLabel(const QString& path);
-
-// A small capsule label in one palette colour, over a faded fill of the same colour.
-class AndroidTag : public QWidget {
-    Q_OBJECT
-public:
-    AndroidTag(const QString& text, Color tint, QWidget* parent = nullptr);
-    const QString& text() const { return m_text; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-    Color m_tint;
-};
 
 // The folder button that shows an item in the file manager; never disabled.
 class RevealButton : public QToolButton {
@@ -76,7 +61,7 @@ private:
     QCheckBox* m_check;
     LineLabel* m_title;
     LineLabel* m_detail;
-    AndroidTag* m_tag = nullptr;
+    TagCapsule* m_tag = nullptr;
     LineLabel* m_size;
     QHBoxLayout* m_line;
 };

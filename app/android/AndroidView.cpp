@@ -4,13 +4,14 @@
 #include "android/AndroidRows.h"
 #include "android/ConfirmAndroidRemoveSheet.h"
 #include "widgets/BusyIndicator.h"
-#include "widgets/CardBackground.h"
-#include "widgets/ColorBinding.h"
+#include "widgets/FigureCell.h"
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
+#include "widgets/PageHeaderCard.h"
 #include "widgets/PageLayout.h"
-#include "widgets/RowStack.h"
+#include "widgets/SectionCard.h"
+#include "widgets/SelectionSummary.h"
 #include "widgets/StateAlert.h"
 #include "widgets/TintedButton.h"
 
@@ -18,7 +19,6 @@
 #include "base/PlatformWords.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,9 +28,6 @@ using vellumtide::AndroidComponentKind;
 using vellumtide::AndroidInventory;
 
 namespace {
-constexpr int headerPadding = 16;
-constexpr int sectionHorizontalPadding = 14;
-constexpr int sectionVerticalPadding = 10;
 constexpr int smallSpinner = 16;
 
 struct KindSection {
@@ -71,17 +68,8 @@ QString bytesText(qint64 bytes)
 
 QWidget* figure(const QString& name, const QString& value, const QString& label)
 {
-    auto* cell = new QWidget;
+    auto* cell = new FigureCell(value, label, QStringLiteral("figure"));
     cell->setObjectName(name);
-    auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-    auto* shown = new LineLabel(value, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary, cell);
-    shown->setObjectName(QStringLiteral("figureValue"));
-    auto* caption = new LineLabel(label, Fonts::system(10), Color::textSecondary, cell);
-    caption->setObjectName(QStringLiteral("figureLabel"));
-    column->addWidget(shown);
-    column->addWidget(caption);
     return cell;
 }
 
@@ -103,7 +91,7 @@ AndroidView::AndroidView(AndroidModel& model, QWidget* parent)
            "Trash."));
     page->addWidget(m_emulators);
     for (const KindSection& section : kindSections) {
-        RowStack* stack = buildSection(QLatin1String(section.name), tr(section.title), tr(section.footer));
+        SectionCard* stack = buildSection(QLatin1String(section.name), tr(section.title), tr(section.footer));
         m_kindSections.insert(section.kind, stack);
         page->addWidget(stack);
     }
@@ -115,53 +103,20 @@ AndroidView::AndroidView(AndroidModel& model, QWidget* parent)
 
 QWidget* AndroidView::buildHeader()
 {
-    auto* header = new CardBackground(Color::surface);
-    header->setObjectName(QStringLiteral("androidHeaderCard"));
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
-    column->setSpacing(12);
-
-    auto* titleBlock = new QVBoxLayout;
-    titleBlock->setSpacing(5);
-    titleBlock->addWidget(new LineLabel(tr("Android"), Fonts::system(18, QFont::Bold), Color::textPrimary));
-    auto* description = new QLabel(tr("Emulators and SDK packages from Android Studio. Removing moves them "
-                                      "to the Trash; Android Studio's SDK "
-                                      "Manager can install any package again. Tools Android Studio needs, "
-                                      "system images an emulator uses and "
-                                      "running emulators are left alone."));
-    description->setWordWrap(true);
-    description->setFont(Fonts::system(12));
-    ColorBinding::bind(description, QPalette::WindowText, Color::textSecondary);
-    titleBlock->addWidget(description);
-
-    m_selectedLine = new QWidget;
-    auto* selected = new QHBoxLayout(m_selectedLine);
-    selected->setContentsMargins(0, 0, 0, 0);
-    selected->setSpacing(5);
-    selected->addWidget(new LineLabel(tr("Selected"), Fonts::system(11), Color::textSecondary));
-    m_selectedBytes = new LineLabel({}, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary);
-    m_selectedBytes->setObjectName(QStringLiteral("selectedBytes"));
-    selected->addWidget(m_selectedBytes);
-    m_nothingSelected = new LineLabel(tr("Nothing selected"), Fonts::system(11), Color::textSecondary);
-    m_nothingSelected->setObjectName(QStringLiteral("nothingSelected"));
     m_move = new TintedButton(tr("Move to Trash"), Color::danger, Fonts::system(12, QFont::DemiBold));
     m_move->setObjectName(QStringLiteral("moveToTrashButton"));
     connect(m_move, &QPushButton::clicked, this, &AndroidView::confirmRemoval);
-    auto* selection = new QVBoxLayout;
-    selection->setSpacing(7);
-    selection->addWidget(m_selectedLine, 0, Qt::AlignRight);
-    selection->addWidget(m_nothingSelected, 0, Qt::AlignRight);
-    selection->addWidget(m_move, 0, Qt::AlignRight);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(16);
-    top->addLayout(titleBlock, 1);
-    top->addSpacing(12);
-    top->addLayout(selection);
-    top->setAlignment(titleBlock, Qt::AlignTop);
-    top->setAlignment(selection, Qt::AlignTop);
-    column->addLayout(top);
-    column->addWidget(buildFigures());
+    m_selection = new SelectionSummary(m_move);
+    m_selection->nothingSelectedLabel()->setObjectName(QStringLiteral("nothingSelected"));
+    m_selection->bytesLabel()->setObjectName(QStringLiteral("selectedBytes"));
+    auto* header = new PageHeaderCard(tr("Android"),
+        tr("Emulators and SDK packages from Android Studio. Removing moves them "
+           "to the Trash; Android Studio's SDK "
+           "Manager can install any package again. Tools Android Studio needs, "
+           "system images an emulator uses and "
+           "running emulators are left alone."),
+        m_selection, buildFigures());
+    header->setObjectName(QStringLiteral("androidHeaderCard"));
     return header;
 }
 
@@ -191,20 +146,10 @@ QWidget* AndroidView::buildFigures()
     return row;
 }
 
-RowStack* AndroidView::buildSection(const QString& name, const QString& title, const QString& footer)
+SectionCard* AndroidView::buildSection(const QString& name, const QString& title, const QString& footer)
 {
-    auto* section = new RowStack(Color::surface);
+    auto* section = new SectionCard(title, footer);
     section->setObjectName(name);
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("sectionHeader"));
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(
-        sectionHorizontalPadding, sectionVerticalPadding, sectionHorizontalPadding, sectionVerticalPadding);
-    column->setSpacing(3);
-    column->addWidget(new LineLabel(title, Fonts::system(13, QFont::DemiBold), Color::textPrimary));
-    column->addWidget(
-        new LineLabel(footer, Fonts::system(11), Color::textSecondary, nullptr, Qt::ElideRight));
-    section->arrange({ header });
     return section;
 }
 
@@ -239,9 +184,7 @@ void AndroidView::render()
 void AndroidView::renderHeader()
 {
     const qsizetype count = m_model.selectedAVDs().size() + m_model.selectedComponents().size();
-    m_selectedLine->setVisible(count != 0);
-    m_nothingSelected->setVisible(count == 0);
-    m_selectedBytes->setText(bytesText(m_model.selectedBytes()));
+    m_selection->showSelection(count, bytesText(m_model.selectedBytes()));
     m_move->setText(count == 0 ? tr("Move to Trash") : tr("Move %1 to Trash").arg(count));
     m_move->updateGeometry();
     m_move->setEnabled(count != 0 && !m_model.isRemoving());
@@ -268,22 +211,22 @@ void AndroidView::renderFigures()
 void AndroidView::showInventory(const AndroidInventory& inventory)
 {
     m_rows.clear();
-    QList<QWidget*> emulators { m_emulators->rows().constFirst() };
+    QList<QWidget*> emulators;
     for (const vellumtide::AndroidAVD& avd : inventory.avds) {
         auto* row = new AVDRow(m_model, avd);
         emulators << row;
         m_rows << row;
     }
-    m_emulators->arrange(emulators);
+    m_emulators->showRows(emulators);
     for (const KindSection& section : kindSections) {
-        RowStack* stack = m_kindSections.value(section.kind);
-        QList<QWidget*> rows { stack->rows().constFirst() };
+        SectionCard* stack = m_kindSections.value(section.kind);
+        QList<QWidget*> rows;
         for (const vellumtide::AndroidComponent& component : m_model.components(section.kind)) {
             auto* row = new ComponentRow(m_model, component);
             rows << row;
             m_rows << row;
         }
-        stack->arrange(rows);
+        stack->showRows(rows);
     }
 }
 

@@ -17,8 +17,8 @@ class AndroidModel;
 class AndroidRow;
 class BusyIndicator;
 class ConfirmAndroidRemoveSheet;
-class LineLabel;
-class RowStack;
+class SectionCard;
+class SelectionSummary;
 class StateAlert;
 class TintedButton;
 
@@ -42,7 +42,7 @@ protected:
 private:
     QWidget* buildHeader();
     QWidget* buildFigures();
-    RowStack* buildSection(const QString& name, const QString& title, const QString& footer);
+    SectionCard* buildSection(const QString& name, const QString& title, const QString& footer);
     void render();
     void renderHeader();
     void renderFigures();
@@ -50,16 +50,14 @@ private:
     void confirmRemoval();
 
     AndroidModel& m_model;
-    LineLabel* m_selectedBytes = nullptr;
-    QWidget* m_selectedLine = nullptr;
-    LineLabel* m_nothingSelected = nullptr;
+    SelectionSummary* m_selection = nullptr;
     TintedButton* m_move = nullptr;
     QHBoxLayout* m_figures = nullptr;
     BusyIndicator* m_working = nullptr;
     QToolButton* m_reload = nullptr;
     QWidget* m_notice = nullptr;
-    RowStack* m_emulators = nullptr;
-    QHash<vellumtide::AndroidComponentKind, RowStack*> m_kindSections;
+    SectionCard* m_emulators = nullptr;
+    QHash<vellumtide::AndroidComponentKind, SectionCard*> m_kindSections;
     QList<AndroidRow*> m_rows;
     std::optional<vellumtide::AndroidInventory> m_shown;
     QPointer<ConfirmAndroidRemoveSheet> m_sheet;

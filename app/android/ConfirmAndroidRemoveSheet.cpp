@@ -2,7 +2,6 @@
 
 #include "android/AndroidModel.h"
 #include "android/AndroidRows.h"
-#include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 #include "widgets/RowStack.h"
@@ -12,9 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace mossgate {
 
@@ -22,9 +19,6 @@ using vellumtide::AndroidComponentKind;
 
 namespace {
 constexpr int sheetWidth = 540;
-constexpr int padding = 20;
-constexpr int spacing = 14;
-constexpr int listMaximumHeight = 260;
 constexpr int groupWidth = 90;
 
 struct Line {
@@ -71,9 +65,7 @@ QWidget* lineRow(const Line& line)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("removalLine"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 7, 12, 7);
-    layout->setSpacing(9);
+    QHBoxLayout* layout = ConfirmSheetFrame::listRowLine(row);
     auto* group = new LineLabel(line.group, Fonts::system(10), Color::textSecondary, row);
     group->setObjectName(QStringLiteral("lineGroup"));
     group->setFixedWidth(groupWidth);
@@ -92,70 +84,30 @@ QWidget* lineRow(const Line& line)
 } // namespace
 
 ConfirmAndroidRemoveSheet::ConfirmAndroidRemoveSheet(AndroidModel& model, QWidget* parent)
-    : QDialog(parent)
+    : ConfirmSheetFrame(tr("Move to Trash"), {}, parent)
     , m_model(model)
-    , m_title(new LineLabel({}, Fonts::system(16, QFont::Bold), Color::textPrimary, this))
-    , m_list(new RowStack(Color::surfaceSecondary))
+    , m_list(nullptr)
     , m_total(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
-    , m_confirm(
-          new TintedButton(tr("Move to Trash"), Color::danger, Fonts::system(12, QFont::DemiBold), this))
 {
     setObjectName(QStringLiteral("ConfirmAndroidRemoveSheet"));
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
-    ColorBinding::bind(this, QPalette::Window, Color::surface);
-    m_title->setObjectName(QStringLiteral("sheetTitle"));
+    explanationLabel()->setText(
+        tr("Emulators lose their installed apps and data. SDK packages can be installed "
+           "again from Android Studio's SDK Manager. The space comes back when you "
+           "empty the Trash."));
+    addFooter();
+    m_list = addScrollingList(QStringLiteral("removalList"));
+    scrollArea()->setMaximumHeight(maximumListHeight);
 
-    auto* explanation
-        = new QLabel(tr("Emulators lose their installed apps and data. SDK packages can be installed "
-                        "again from Android Studio's SDK Manager. The space comes back when you "
-                        "empty the Trash."));
-    explanation->setWordWrap(true);
-    explanation->setFont(Fonts::system(12));
-    ColorBinding::bind(explanation, QPalette::WindowText, Color::textSecondary);
-
-    m_list->setObjectName(QStringLiteral("removalList"));
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(listMaximumHeight);
-    scroll->setWidget(m_list);
-    scroll->viewport()->setAutoFillBackground(false);
-
-    auto* cancel = new QPushButton(tr("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_confirm->setObjectName(QStringLiteral("confirmRemoveButton"));
-    // Return confirms nothing: the removal has no keyboard shortcut.
-    for (QPushButton* button : { cancel, m_confirm }) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    cancelButton()->setObjectName(QStringLiteral("cancelButton"));
+    confirmButton()->setObjectName(QStringLiteral("confirmRemoveButton"));
     m_total->setObjectName(QStringLiteral("sheetTotal"));
-    auto* footer = new QHBoxLayout;
-    auto* totals = new QHBoxLayout;
-    totals->setSpacing(5);
-    totals->addWidget(new LineLabel(tr("Frees"), Fonts::system(12), Color::textSecondary, this));
-    totals->addWidget(m_total);
-    totals->addWidget(
+    totals()->addWidget(new LineLabel(tr("Frees"), Fonts::system(12), Color::textSecondary, this));
+    totals()->addWidget(m_total);
+    totals()->addWidget(
         new LineLabel(tr("once the Trash is emptied"), Fonts::system(11), Color::textSecondary, this));
-    footer->addLayout(totals);
-    footer->addStretch(1);
-    footer->addWidget(cancel);
-    footer->addWidget(m_confirm);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(spacing);
-    column->addWidget(m_title);
-    column->addWidget(explanation);
-    column->addWidget(scroll);
-    column->addLayout(footer);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
+    connect(confirmButton(), &QPushButton::clicked, this, [this] {
         AndroidModel& model = m_model;
         accept();
         model.removeSelected();
@@ -176,15 +128,15 @@ QStringList ConfirmAndroidRemoveSheet::lines() const
 
 QString ConfirmAndroidRemoveSheet::title() const
 {
-    return m_title->text();
+    return titleLabel()->text();
 }
 
 void ConfirmAndroidRemoveSheet::render()
 {
     const QList<Line> lines = linesOf(m_model);
-    m_title->setText(tr("Move %1 Android %2 to the Trash?")
-                         .arg(lines.size())
-                         .arg(lines.size() == 1 ? tr("item") : tr("items")));
+    titleLabel()->setText(tr("Move %1 Android %2 to the Trash?")
+                              .arg(lines.size())
+                              .arg(lines.size() == 1 ? tr("item") : tr("items")));
     QList<QWidget*> rows;
     for (const Line& line : lines)
         rows.append(lineRow(line));

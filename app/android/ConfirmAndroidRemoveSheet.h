@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QDialog>
-
-class QPushButton;
+#include "widgets/ConfirmSheetFrame.h"
 
 namespace mossgate {
 
@@ -14,7 +12,7 @@ class RowStack;
 // loses, each emulator then each SDK package with its group and size, and what emptying the Trash
 // gives back. It follows the selection while it is up. Confirming closes it and starts the removal;
 // Escape cancels.
-class ConfirmAndroidRemoveSheet : public QDialog {
+class ConfirmAndroidRemoveSheet : public ConfirmSheetFrame {
     Q_OBJECT
 public:
     ConfirmAndroidRemoveSheet(AndroidModel& model, QWidget* parent);
@@ -22,16 +20,13 @@ public:
     // Each line's "group | name | size", in list order.
     QStringList lines() const;
     QString title() const;
-    QPushButton* confirmButton() const { return m_confirm; }
 
 private:
     void render();
 
     AndroidModel& m_model;
-    LineLabel* m_title;
     RowStack* m_list;
     LineLabel* m_total;
-    QPushButton* m_confirm;
 };
 
 } // namespace mossgate

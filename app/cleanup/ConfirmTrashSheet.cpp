@@ -4,7 +4,6 @@
 #include "cleanup/ItemRow.h"
 #include "cleanup/ScanSession.h"
 #include "widgets/CardBackground.h"
-#include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 #include "widgets/MeasuredSize.h"
@@ -16,7 +15,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace mossgate {
@@ -25,41 +23,25 @@ using vellumtide::CleanableItem;
 
 namespace {
 constexpr int sheetWidth = 560;
-constexpr int padding = 20;
-constexpr int spacing = 14;
-constexpr int maximumListHeight = 250;
-constexpr int totalSpacing = 5;
+constexpr int maximumCardHeight = 250;
 const QString cacheSymbol = QStringLiteral("archivebox.fill");
 } // namespace
 
 ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& scope, QWidget* parent)
-    : QDialog(parent)
+    : ConfirmSheetFrame(tr("Move to Trash"), { .title = 15, .text = 13 }, parent)
     , m_session(session)
     , m_scope(scope)
     , m_model(new ConfirmTrashSheetModel(this))
     , m_card(new CardBackground(Color::surfaceSecondary, this))
     , m_list(new QListView(m_card))
     , m_total(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
-    , m_confirm(
-          new TintedButton(tr("Move to Trash"), Color::danger, Fonts::system(13, QFont::DemiBold), this))
 {
     setObjectName(QStringLiteral("ConfirmTrashSheet"));
     setWindowTitle(tr("Move to Trash"));
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(sheetWidth);
-    ColorBinding::bind(this, QPalette::Window, Color::surface);
-    setAutoFillBackground(true);
-
-    auto* title
-        = new LineLabel(tr("Move to Trash"), Fonts::system(15, QFont::Bold), Color::textPrimary, this);
-    title->setObjectName(QStringLiteral("sheetTitle"));
-    auto* explanation = new QLabel(
-        tr("These items will be moved to the Trash. You can restore them from the Trash if needed."), this);
-    explanation->setObjectName(QStringLiteral("sheetExplanation"));
-    explanation->setWordWrap(true);
-    explanation->setFont(Fonts::system(13));
-    ColorBinding::bind(explanation, QPalette::WindowText, Color::textSecondary);
+    titleLabel()->setText(tr("Move to Trash"));
+    explanationLabel()->setText(
+        tr("These items will be moved to the Trash. You can restore them from the Trash if needed."));
 
     m_list->setObjectName(QStringLiteral("doomedList"));
     m_list->setModel(m_model);
@@ -76,34 +58,15 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     auto* cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->addWidget(m_list);
+    addBody(m_card);
+    addFooter();
 
-    auto* totalLabel = new LineLabel(tr("Total"), Fonts::system(13), Color::textSecondary, this);
     m_total->setObjectName(QStringLiteral("sheetTotalLabel"));
-    auto* cancel = new QPushButton(tr("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("sheetCancelButton"));
-    cancel->setAutoDefault(false);
-    m_confirm->setObjectName(QStringLiteral("sheetConfirmButton"));
+    totals()->addWidget(new LineLabel(tr("Total"), Fonts::system(13), Color::textSecondary, this));
+    totals()->addWidget(m_total);
 
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(totalSpacing);
-    footer->addWidget(totalLabel);
-    footer->addWidget(m_total);
-    footer->addStretch(1);
-    footer->addWidget(cancel);
-    footer->addSpacing(spacing - totalSpacing);
-    footer->addWidget(m_confirm);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(spacing);
-    column->addWidget(title);
-    column->addWidget(explanation);
-    column->addWidget(m_card);
-    column->addLayout(footer);
-
-    // Escape rejects the dialog as Cancel does; a run already started goes on without the sheet.
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, &ConfirmTrashSheet::confirm);
+    // A run already started goes on without the sheet.
+    connect(confirmButton(), &QPushButton::clicked, this, &ConfirmTrashSheet::confirm);
     for (const auto signal : { &ScanSession::selectedItemIDsChanged, &ScanSession::selectedCacheIDsChanged,
              &ScanSession::sizeByItemChanged, &ScanSession::cacheSizeByIDChanged,
              &ScanSession::itemsByProjectChanged, &ScanSession::globalCachesChanged,
@@ -140,15 +103,15 @@ void ConfirmTrashSheet::refresh()
     if (count == before && m_card->isVisibleTo(this) == (count > 0)) return;
     m_card->setVisible(count > 0);
     m_card->setFixedHeight(
-        int(std::min<qsizetype>(maximumListHeight, count * ConfirmTrashSheetDelegate::lineHeight())));
+        int(std::min<qsizetype>(maximumCardHeight, count * ConfirmTrashSheetDelegate::lineHeight())));
     adjustSize();
 }
 
 void ConfirmTrashSheet::refreshConfirm()
 {
-    m_confirm->setText(m_session.isTrashing() ? tr("Moving…") : tr("Move to Trash"));
-    m_confirm->setEnabled(!m_session.isTrashing());
-    m_confirm->updateGeometry();
+    confirmButton()->setText(m_session.isTrashing() ? tr("Moving…") : tr("Move to Trash"));
+    confirmButton()->setEnabled(!m_session.isTrashing());
+    confirmButton()->updateGeometry();
     adjustSize();
 }
 

@@ -5,7 +5,7 @@
 
 #include "scan/CleanableItem.h"
 
-#include <QDialog>
+#include "widgets/ConfirmSheetFrame.h"
 
 class QListView;
 
@@ -14,7 +14,6 @@ namespace mossgate {
 class CardBackground;
 class LineLabel;
 class ScanSession;
-class TintedButton;
 
 // The review in front of every trash run: everything ticked within one scope (the items of the
 // scanned projects, then the global caches), each with its symbol, path and size, the total, Cancel
@@ -23,7 +22,7 @@ class TintedButton;
 // follow the session while the sheet is open. The list is a view over a model, so ten thousand lines
 // open as fast as ten. Presenters show it with open(): it is window-modal over its parent's window and
 // deletes itself once closed.
-class ConfirmTrashSheet : public QDialog {
+class ConfirmTrashSheet : public ConfirmSheetFrame {
     Q_OBJECT
 public:
     using DoomedRow = ConfirmTrashSheetRow;
@@ -49,7 +48,6 @@ private:
     CardBackground* m_card;
     QListView* m_list;
     LineLabel* m_total;
-    TintedButton* m_confirm;
 };
 
 } // namespace mossgate

@@ -13,17 +13,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QVBoxLayout>
 
 namespace mossgate {
 
 namespace {
 constexpr int sheetWidth = 540;
-constexpr int padding = 20;
-constexpr int spacing = 14;
-constexpr int listMaximumHeight = 260;
 constexpr int warningPadding = 10;
 constexpr int warningSpacing = 8;
 constexpr qreal warningCorner = 8;
@@ -55,9 +50,7 @@ QWidget* entryRow(const Entry& entry)
 {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("removalEntry"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 7, 12, 7);
-    line->setSpacing(9);
+    QHBoxLayout* line = ConfirmSheetFrame::listRowLine(row);
     line->addWidget(
         new SymbolLabel(entry.icon, 11, entry.isVolume ? Color::danger : Color::textSecondary, 16));
     auto* name = new LineLabel(entry.name, Fonts::system(12), Color::textPrimary, row, Qt::ElideMiddle);
@@ -84,28 +77,17 @@ QList<Entry> entries(const DockerModel& model)
 } // namespace
 
 ConfirmDockerRemoveSheet::ConfirmDockerRemoveSheet(DockerModel& model, QWidget* parent)
-    : QDialog(parent)
+    : ConfirmSheetFrame({}, {}, parent)
     , m_model(model)
-    , m_title(new LineLabel({}, Fonts::system(16, QFont::Bold), Color::textPrimary, this))
     , m_warning(new WarningBox)
     , m_warningText(new QLabel)
-    , m_list(new RowStack(Color::surfaceSecondary))
+    , m_list(nullptr)
     , m_total(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
-    , m_confirm(new TintedButton({}, Color::danger, Fonts::system(12, QFont::DemiBold), this))
 {
     setObjectName(QStringLiteral("ConfirmDockerRemoveSheet"));
-    setWindowModality(Qt::WindowModal);
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
-    ColorBinding::bind(this, QPalette::Window, Color::surface);
-    m_title->setObjectName(QStringLiteral("sheetTitle"));
-
-    auto* explanation = new QLabel(
+    explanationLabel()->setText(
         tr("This is permanent: nothing goes to the Trash. Images can be pulled or built again."));
-    explanation->setWordWrap(true);
-    explanation->setFont(Fonts::system(12));
-    ColorBinding::bind(explanation, QPalette::WindowText, Color::textSecondary);
 
     m_warning->setObjectName(QStringLiteral("volumeWarning"));
     m_warningText->setObjectName(QStringLiteral("volumeWarningText"));
@@ -119,44 +101,19 @@ ConfirmDockerRemoveSheet::ConfirmDockerRemoveSheet(DockerModel& model, QWidget* 
         new SymbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 13, Color::danger, 16), 0,
         Qt::AlignTop);
     warningLine->addWidget(m_warningText, 1);
+    addFooter();
+    addBody(m_warning);
+    m_list = addScrollingList(QStringLiteral("removalList"));
+    scrollArea()->setMaximumHeight(maximumListHeight);
 
-    m_list->setObjectName(QStringLiteral("removalList"));
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(listMaximumHeight);
-    scroll->setWidget(m_list);
-    scroll->viewport()->setAutoFillBackground(false);
-
-    auto* cancel = new QPushButton(tr("Cancel"));
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_confirm->setObjectName(QStringLiteral("confirmRemoveButton"));
-    // Return must never confirm a permanent removal: no button is the dialog's default.
-    for (QPushButton* button : { cancel, m_confirm }) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    cancelButton()->setObjectName(QStringLiteral("cancelButton"));
+    confirmButton()->setObjectName(QStringLiteral("confirmRemoveButton"));
+    setButtonGap(5);
     m_total->setObjectName(QStringLiteral("sheetTotal"));
-    auto* footer = new QHBoxLayout;
-    footer->setSpacing(5);
-    footer->addWidget(new LineLabel(tr("Frees"), Fonts::system(12), Color::textSecondary, this));
-    footer->addWidget(m_total);
-    footer->addStretch(1);
-    footer->addWidget(cancel);
-    footer->addWidget(m_confirm);
+    totals()->addWidget(new LineLabel(tr("Frees"), Fonts::system(12), Color::textSecondary, this));
+    totals()->addWidget(m_total);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(spacing);
-    column->addWidget(m_title);
-    column->addWidget(explanation);
-    column->addWidget(m_warning);
-    column->addWidget(scroll);
-    column->addLayout(footer);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, [this] {
+    connect(confirmButton(), &QPushButton::clicked, this, [this] {
         DockerModel& model = m_model;
         accept();
         model.removeSelected();
@@ -176,7 +133,7 @@ QStringList ConfirmDockerRemoveSheet::entryNames() const
 void ConfirmDockerRemoveSheet::render()
 {
     const qsizetype count = m_model.selectedCount();
-    m_title->setText(tr("Remove %1 Docker %2?").arg(count).arg(count == 1 ? tr("item") : tr("items")));
+    titleLabel()->setText(tr("Remove %1 Docker %2?").arg(count).arg(count == 1 ? tr("item") : tr("items")));
     const qsizetype volumes = m_model.selectedVolumes().size();
     m_warning->setVisible(volumes > 0);
     m_warningText->setText(
@@ -188,8 +145,8 @@ void ConfirmDockerRemoveSheet::render()
         rows.append(entryRow(entry));
     m_list->arrange(rows);
     m_total->setText(vellumtide::ByteCountFormatter::string(m_model.selectedBytes()));
-    m_confirm->setText(volumes == 0 ? tr("Remove Permanently") : tr("Delete Data Permanently"));
-    m_confirm->updateGeometry();
+    confirmButton()->setText(volumes == 0 ? tr("Remove Permanently") : tr("Delete Data Permanently"));
+    confirmButton()->updateGeometry();
 }
 
 } // namespace mossgate

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/ConfirmSheetFrame.h"
 
 class QLabel;
-class QPushButton;
 
 namespace mossgate {
 
@@ -15,25 +14,22 @@ class RowStack;
 // warning when volumes (and their data) are among it. It lists what goes, containers then images then
 // volumes, with what each frees. Confirming closes it and starts the removal; Return confirms
 // nothing, Escape cancels.
-class ConfirmDockerRemoveSheet : public QDialog {
+class ConfirmDockerRemoveSheet : public ConfirmSheetFrame {
     Q_OBJECT
 public:
     ConfirmDockerRemoveSheet(DockerModel& model, QWidget* parent);
 
     // The entries' names, in list order.
     QStringList entryNames() const;
-    QPushButton* confirmButton() const { return m_confirm; }
 
 private:
     void render();
 
     DockerModel& m_model;
-    LineLabel* m_title;
     QWidget* m_warning;
     QLabel* m_warningText;
     RowStack* m_list;
     LineLabel* m_total;
-    QPushButton* m_confirm;
 };
 
 } // namespace mossgate

@@ -5,6 +5,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 #include "widgets/SymbolLabel.h"
+#include "widgets/TagCapsule.h"
 
 #include "base/ByteCountFormatter.h"
 #include "base/RelativeTime.h"
@@ -28,9 +29,6 @@ constexpr int verticalPadding = 7;
 constexpr int textSpacing = 2;
 constexpr int markFrame = 18;
 constexpr int sizeColumnWidth = 74;
-constexpr int tagHorizontalPadding = 7;
-constexpr int tagVerticalPadding = 2;
-constexpr qreal tagFillOpacity = 0.12;
 constexpr int dotDiameter = 7;
 constexpr qreal stoppedDotOpacity = 0.5;
 constexpr int buttonMinimumWidth = 56;
@@ -77,36 +75,6 @@ DockerCheckbox::DockerCheckbox(std::function<void()> toggle, QWidget* parent)
 {
     setObjectName(QStringLiteral("dockerCheckbox"));
     connect(this, &QCheckBox::clicked, this, [toggle = std::move(toggle)] { toggle(); });
-}
-
-DockerTag::DockerTag(const QString& text, Color tint, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_tint(tint)
-{
-    setObjectName(QStringLiteral("dockerTag"));
-    setFont(Fonts::system(10, QFont::Medium));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-QSize DockerTag::sizeHint() const
-{
-    const QFontMetrics metrics(font());
-    return { metrics.horizontalAdvance(m_text) + 2 * tagHorizontalPadding,
-        metrics.height() + 2 * tagVerticalPadding };
-}
-
-void DockerTag::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = Palette::color(m_tint);
-    fill.setAlphaF(tagFillOpacity);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect(), height() / 2.0, height() / 2.0);
-    painter.setPen(Palette::color(m_tint));
-    painter.drawText(rect(), Qt::AlignCenter, m_text);
 }
 
 DockerRow::DockerRow(DockerModel& model, std::function<void()> toggle, QWidget* mark,
@@ -158,7 +126,7 @@ QStringList DockerRow::tags() const
 {
     QStringList texts;
     for (int i = 0; i < m_tags->count(); ++i)
-        if (auto* tag = qobject_cast<DockerTag*>(m_tags->itemAt(i)->widget())) texts << tag->text();
+        if (auto* tag = qobject_cast<TagCapsule*>(m_tags->itemAt(i)->widget())) texts << tag->text();
     return texts;
 }
 
@@ -171,7 +139,8 @@ void DockerRow::setTexts(const QString& title, const QString& detail, const QFon
 
 void DockerRow::addTag(const QString& text, Color tint, const QString& help)
 {
-    auto* tag = new DockerTag(text, tint, this);
+    auto* tag = new TagCapsule(text, tint, this);
+    tag->setObjectName(QStringLiteral("dockerTag"));
     tag->setToolTip(help);
     m_tags->addWidget(tag, 0, Qt::AlignVCenter);
 }

@@ -28,22 +28,6 @@ public:
     DockerCheckbox(std::function<void()> toggle, QWidget* parent = nullptr);
 };
 
-// A small capsule label in one palette colour, over a faded fill of the same colour.
-class DockerTag : public QWidget {
-    Q_OBJECT
-public:
-    DockerTag(const QString& text, Color tint, QWidget* parent = nullptr);
-    const QString& text() const { return m_text; }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-    Color m_tint;
-};
-
 // The common line of a Docker row: checkbox, a leading mark, title over detail, tags, and the size
 // column. A row shows one item of one snapshot; refresh() reads the model's selection and busy state.
 class DockerRow : public QWidget {

@@ -9,11 +9,14 @@
 #include "widgets/BusyIndicator.h"
 #include "widgets/CardBackground.h"
 #include "widgets/ColorBinding.h"
+#include "widgets/FigureCell.h"
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
+#include "widgets/PageHeaderCard.h"
 #include "widgets/PageLayout.h"
-#include "widgets/RowStack.h"
+#include "widgets/SectionCard.h"
+#include "widgets/SelectionSummary.h"
 #include "widgets/StateAlert.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/TintedButton.h"
@@ -35,7 +38,6 @@ using vellumtide::DockerSnapshot;
 using Kind = vellumtide::DockerStatus::Kind;
 
 namespace {
-constexpr int headerPadding = 16;
 constexpr int noticeHorizontalPadding = 14;
 constexpr int noticeVerticalPadding = 12;
 constexpr int cardVerticalPadding = 10;
@@ -63,18 +65,9 @@ QWidget* notice(const QString& name, const QString& icon, Color tint, QLabel* me
 QWidget* metricCell(
     const QString& name, const QString& value, const QString& label, LineLabel** valueLabel = nullptr)
 {
-    auto* cell = new QWidget;
+    auto* cell = new FigureCell(value, label, QStringLiteral("metric"));
     cell->setObjectName(name);
-    auto* column = new QVBoxLayout(cell);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-    auto* shown = new LineLabel(value, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary, cell);
-    shown->setObjectName(QStringLiteral("metricValue"));
-    auto* caption = new LineLabel(label, Fonts::system(10), Color::textSecondary, cell);
-    caption->setObjectName(QStringLiteral("metricLabel"));
-    column->addWidget(shown);
-    column->addWidget(caption);
-    if (valueLabel) *valueLabel = shown;
+    if (valueLabel) *valueLabel = cell->valueLabel();
     return cell;
 }
 
@@ -112,7 +105,7 @@ DockerView::DockerView(DockerModel& model, OverviewModel& overview, QWidget* par
         tr("Stop a container before removing it. Removing deletes its own files, not its volumes."));
     m_volumes = buildSection(QStringLiteral("volumesSection"), tr("Volumes"),
         tr("Volumes hold data such as databases. Removing one deletes that data permanently."));
-    for (RowStack* section : { m_images, m_containers, m_volumes })
+    for (SectionCard* section : { m_images, m_containers, m_volumes })
         page->addWidget(section);
     m_failures = new StateAlert(this, QStringLiteral("dockerFailuresAlert"),
         tr("Some Docker items could not be changed"), [this] { m_model.clearFailures(); });
@@ -123,48 +116,17 @@ DockerView::DockerView(DockerModel& model, OverviewModel& overview, QWidget* par
 
 QWidget* DockerView::buildHeader()
 {
-    auto* header = new CardBackground(Color::surface);
-    header->setObjectName(QStringLiteral("dockerHeaderCard"));
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
-    column->setSpacing(12);
-
-    auto* titleBlock = new QVBoxLayout;
-    titleBlock->setSpacing(5);
-    titleBlock->addWidget(new LineLabel(tr("Docker"), Fonts::system(18, QFont::Bold), Color::textPrimary));
-    titleBlock->addWidget(
-        wrappingText(tr("Images, containers, volumes and build cache. Removing skips the Trash: "
-                        "images and build cache can be pulled or built again, but a volume's data "
-                        "is gone for good."),
-            Fonts::system(12), Color::textSecondary));
-
-    m_selectedLine = new QWidget;
-    auto* selected = new QHBoxLayout(m_selectedLine);
-    selected->setContentsMargins(0, 0, 0, 0);
-    selected->setSpacing(5);
-    selected->addWidget(new LineLabel(tr("Selected"), Fonts::system(11), Color::textSecondary));
-    m_selectedBytes = new LineLabel({}, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary);
-    m_selectedBytes->setObjectName(QStringLiteral("selectedBytes"));
-    selected->addWidget(m_selectedBytes);
-    m_nothingSelected = new LineLabel(tr("Nothing selected"), Fonts::system(11), Color::textSecondary);
     m_remove = new TintedButton(tr("Remove"), Color::danger, Fonts::system(12, QFont::DemiBold));
     m_remove->setObjectName(QStringLiteral("removeSelectedButton"));
     connect(m_remove, &QPushButton::clicked, this, &DockerView::confirmRemoval);
-    auto* selection = new QVBoxLayout;
-    selection->setSpacing(7);
-    selection->addWidget(m_selectedLine, 0, Qt::AlignRight);
-    selection->addWidget(m_nothingSelected, 0, Qt::AlignRight);
-    selection->addWidget(m_remove, 0, Qt::AlignRight);
-
-    auto* top = new QHBoxLayout;
-    top->setSpacing(16);
-    top->addLayout(titleBlock, 1);
-    top->addSpacing(12);
-    top->addLayout(selection);
-    top->setAlignment(titleBlock, Qt::AlignTop);
-    top->setAlignment(selection, Qt::AlignTop);
-    column->addLayout(top);
-    column->addWidget(buildStatistics());
+    m_selection = new SelectionSummary(m_remove);
+    m_selection->bytesLabel()->setObjectName(QStringLiteral("selectedBytes"));
+    auto* header = new PageHeaderCard(tr("Docker"),
+        tr("Images, containers, volumes and build cache. Removing skips the Trash: "
+           "images and build cache can be pulled or built again, but a volume's data "
+           "is gone for good."),
+        m_selection, buildStatistics());
+    header->setObjectName(QStringLiteral("dockerHeaderCard"));
     return header;
 }
 
@@ -273,19 +235,10 @@ QWidget* DockerView::buildCacheCard()
     return card;
 }
 
-RowStack* DockerView::buildSection(const QString& name, const QString& title, const QString& help)
+SectionCard* DockerView::buildSection(const QString& name, const QString& title, const QString& help)
 {
-    auto* section = new RowStack(Color::surface);
+    auto* section = new SectionCard(title, help);
     section->setObjectName(name);
-    auto* header = new QWidget;
-    header->setObjectName(QStringLiteral("sectionHeader"));
-    auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(
-        noticeHorizontalPadding, cardVerticalPadding, noticeHorizontalPadding, cardVerticalPadding);
-    column->setSpacing(3);
-    column->addWidget(new LineLabel(title, Fonts::system(13, QFont::DemiBold), Color::textPrimary));
-    column->addWidget(new LineLabel(help, Fonts::system(11), Color::textSecondary, nullptr, Qt::ElideRight));
-    section->arrange({ header });
     return section;
 }
 
@@ -336,9 +289,7 @@ void DockerView::renderPruneAlert()
 void DockerView::renderHeader()
 {
     const qsizetype count = m_model.selectedCount();
-    m_selectedLine->setVisible(count != 0);
-    m_nothingSelected->setVisible(count == 0);
-    m_selectedBytes->setText(bytesText(m_model.selectedBytes()));
+    m_selection->showSelection(count, bytesText(m_model.selectedBytes()));
     m_remove->setText(removeLabel(count));
     m_remove->updateGeometry();
     m_remove->setEnabled(count != 0 && !m_model.isRemoving() && m_model.busyContainerIDs().isEmpty());
@@ -413,11 +364,11 @@ void DockerView::renderContents()
 void DockerView::showSnapshot(const DockerSnapshot& snapshot)
 {
     m_rows.clear();
-    const auto arrange = [this](RowStack* section, const QList<DockerRow*>& rows) {
-        QList<QWidget*> widgets { section->rows().constFirst() };
+    const auto arrange = [this](SectionCard* section, const QList<DockerRow*>& rows) {
+        QList<QWidget*> widgets;
         for (DockerRow* row : rows)
             widgets << row;
-        section->arrange(widgets);
+        section->showRows(widgets);
         m_rows += rows;
     };
     QList<DockerRow*> images;

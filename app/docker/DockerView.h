@@ -21,7 +21,8 @@ class DockerModel;
 class DockerRow;
 class LineLabel;
 class OverviewModel;
-class RowStack;
+class SectionCard;
+class SelectionSummary;
 class StateAlert;
 class TintedButton;
 
@@ -49,7 +50,7 @@ private:
     QWidget* buildStatistics();
     QWidget* buildEngineBlock();
     QWidget* buildCacheCard();
-    RowStack* buildSection(const QString& name, const QString& title, const QString& help);
+    SectionCard* buildSection(const QString& name, const QString& title, const QString& help);
     void render();
     void renderHeader();
     void renderStatistics();
@@ -65,9 +66,7 @@ private:
     DockerModel& m_model;
     OverviewModel& m_overview;
     // Header
-    QWidget* m_selectedLine = nullptr;
-    LineLabel* m_selectedBytes = nullptr;
-    LineLabel* m_nothingSelected = nullptr;
+    SelectionSummary* m_selection = nullptr;
     TintedButton* m_remove = nullptr;
     // Statistics
     QHBoxLayout* m_metrics = nullptr;
@@ -89,9 +88,9 @@ private:
     LineLabel* m_cacheDetail = nullptr;
     LineLabel* m_cacheBytes = nullptr;
     QPushButton* m_clearCache = nullptr;
-    RowStack* m_images = nullptr;
-    RowStack* m_containers = nullptr;
-    RowStack* m_volumes = nullptr;
+    SectionCard* m_images = nullptr;
+    SectionCard* m_containers = nullptr;
+    SectionCard* m_volumes = nullptr;
     QList<DockerRow*> m_rows;
     std::optional<vellumtide::DockerSnapshot> m_shown;
     // What is presented over the page

@@ -1,23 +1,18 @@
 #pragma once
 
-#include <QDialog>
-
-class QLabel;
-class QPushButton;
-class QScrollArea;
+#include "widgets/ConfirmSheetFrame.h"
 
 namespace mossgate {
 
 class LineLabel;
 class RowStack;
 class SimulatorsModel;
-class TintedButton;
 
 // The question before the selected runtimes are deleted: permanent, with the devices that go with them,
 // the runtimes with their sizes and the total freed. "Delete Permanently" closes the sheet and starts the
 // model's deletion; Cancel and Escape close it and change nothing; Return does neither. Presenters show
 // it with open(): it is window-modal over its parent's window and deletes itself once closed.
-class ConfirmRuntimeDeleteSheet : public QDialog {
+class ConfirmRuntimeDeleteSheet : public ConfirmSheetFrame {
     Q_OBJECT
 public:
     ConfirmRuntimeDeleteSheet(SimulatorsModel& model, QWidget* parent);
@@ -32,12 +27,8 @@ private:
     void confirm();
 
     SimulatorsModel& m_model;
-    LineLabel* m_title;
-    QLabel* m_explanation;
-    QScrollArea* m_scroll;
     RowStack* m_list;
     LineLabel* m_total;
-    TintedButton* m_confirm;
 };
 
 } // namespace mossgate

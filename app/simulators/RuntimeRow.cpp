@@ -5,8 +5,8 @@
 #include "widgets/BusyIndicator.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
-#include "widgets/RowPainting.h"
 #include "widgets/SymbolLabel.h"
+#include "widgets/TagCapsule.h"
 
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace mossgate {
@@ -30,51 +29,7 @@ constexpr int symbolFrameWidth = 18;
 constexpr int minimumGap = 8;
 constexpr int sizeColumnWidth = 74;
 constexpr qreal deletingOpacity = 0.55;
-constexpr qreal tagFillOpacity = 0.12;
-const QSize tagPadding(7, 2);
-
-QFont tagFont()
-{
-    return Fonts::system(10, QFont::Medium);
-}
 } // namespace
-
-RuntimeRow::Tag::Tag(const QString& text, Color tint, QWidget* parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_tint(tint)
-{
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void RuntimeRow::Tag::setText(const QString& text)
-{
-    if (text == m_text) return;
-    m_text = text;
-    updateGeometry();
-    update();
-}
-
-void RuntimeRow::Tag::setTint(Color tint)
-{
-    m_tint = tint;
-    update();
-}
-
-QSize RuntimeRow::Tag::sizeHint() const
-{
-    return { RowPainting::textWidth(tagFont(), m_text) + 2 * tagPadding.width(),
-        QFontMetrics(tagFont()).height() + 2 * tagPadding.height() };
-}
-
-void RuntimeRow::Tag::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    QColor fill = Palette::color(m_tint);
-    fill.setAlphaF(tagFillOpacity);
-    RowPainting::paintCapsuleAt(
-        painter, 0, height() / 2, m_text, tagFont(), Palette::color(m_tint), fill, tagPadding);
-}
 
 RuntimeRow::RuntimeRow(SimulatorsModel& model, const vellumtide::SimulatorRuntime& runtime, QWidget* parent)
     : QWidget(parent)
@@ -83,7 +38,7 @@ RuntimeRow::RuntimeRow(SimulatorsModel& model, const vellumtide::SimulatorRuntim
     , m_check(new QCheckBox(this))
     , m_spinner(new BusyIndicator(miniSpinnerDiameter, this))
     , m_detail(new LineLabel({}, Fonts::system(10), Color::textSecondary, this, Qt::ElideRight))
-    , m_sdkTag(new Tag({}, Color::success, this))
+    , m_sdkTag(new TagCapsule({}, Color::success, this))
     , m_dimming(new QGraphicsOpacityEffect(this))
 {
     setObjectName(QStringLiteral("runtimeRow"));
@@ -127,7 +82,7 @@ RuntimeRow::RuntimeRow(SimulatorsModel& model, const vellumtide::SimulatorRuntim
     line->addSpacing(minimumGap);
     line->addWidget(m_sdkTag);
     if (!runtime.isDeletable) {
-        auto* managed = new Tag(tr("managed by Xcode"), Color::textSecondary, this);
+        auto* managed = new TagCapsule(tr("managed by Xcode"), Color::textSecondary, this);
         managed->setObjectName(QStringLiteral("managedTag"));
         line->addWidget(managed);
     }

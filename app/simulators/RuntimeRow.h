@@ -1,7 +1,5 @@
 #pragma once
 
-#include "widgets/Palette.h"
-
 #include "simulators/SimulatorRuntime.h"
 
 #include <QWidget>
@@ -14,6 +12,7 @@ namespace mossgate {
 class BusyIndicator;
 class LineLabel;
 class SimulatorsModel;
+class TagCapsule;
 
 // One installed runtime on the Simulators page: its tick (a spinner while it is being deleted), platform,
 // version and build, when it was last used and how many devices run on it, how it compares with the
@@ -22,23 +21,6 @@ class SimulatorsModel;
 class RuntimeRow : public QWidget {
     Q_OBJECT
 public:
-    // A short word in a tinted capsule.
-    class Tag : public QWidget {
-    public:
-        Tag(const QString& text, Color tint, QWidget* parent = nullptr);
-        const QString& text() const { return m_text; }
-        void setText(const QString& text);
-        void setTint(Color tint);
-        QSize sizeHint() const override;
-
-    protected:
-        void paintEvent(QPaintEvent* event) override;
-
-    private:
-        QString m_text;
-        Color m_tint;
-    };
-
     RuntimeRow(
         SimulatorsModel& model, const vellumtide::SimulatorRuntime& runtime, QWidget* parent = nullptr);
 
@@ -55,7 +37,7 @@ private:
     QCheckBox* m_check;
     BusyIndicator* m_spinner;
     LineLabel* m_detail;
-    Tag* m_sdkTag;
+    TagCapsule* m_sdkTag;
     QGraphicsOpacityEffect* m_dimming;
 };
 

@@ -7,11 +7,14 @@
 #include "widgets/BusyIndicator.h"
 #include "widgets/CardBackground.h"
 #include "widgets/ColorBinding.h"
+#include "widgets/FigureCell.h"
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
+#include "widgets/PageHeaderCard.h"
 #include "widgets/PageLayout.h"
-#include "widgets/RowStack.h"
+#include "widgets/SectionCard.h"
+#include "widgets/SelectionSummary.h"
 #include "widgets/StateAlert.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/TintedButton.h"
@@ -32,10 +35,7 @@ using vellumtide::SimulatorRuntime;
 using vellumtide::ByteCountFormatter::string;
 
 namespace {
-constexpr int cardPadding = 16;
-constexpr int titleRowSpacing = 16;
-constexpr int titleSpacing = 5;
-constexpr int selectionSpacing = 7;
+constexpr int selectionGap = 16;
 constexpr int statsSpacing = 18;
 constexpr int noticeHorizontalPadding = 14;
 constexpr int noticeVerticalPadding = 12;
@@ -49,28 +49,6 @@ QLabel* wrappingText(const QString& text, int points, Color color)
     label->setFont(Fonts::system(points));
     ColorBinding::bind(label, QPalette::WindowText, color);
     return label;
-}
-
-// A value over its caption.
-QWidget* statBlock(LineLabel* value, LineLabel* caption)
-{
-    auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-    column->addWidget(value);
-    column->addWidget(caption);
-    return block;
-}
-
-LineLabel* statValue()
-{
-    return new LineLabel({}, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary);
-}
-
-LineLabel* statCaption(const QString& text = {})
-{
-    return new LineLabel(text, Fonts::system(10), Color::textSecondary);
 }
 
 QWidget* divider()
@@ -104,8 +82,9 @@ SimulatorsView::SimulatorsView(SimulatorsModel& model, QWidget* parent)
     , m_emptyNotice(PageLayout::emptyCard(tr("No simulator runtimes installed."), nullptr))
     , m_runtimesCard(new CardBackground(Color::surface))
     , m_sections(new QVBoxLayout(m_runtimesCard))
-    , m_devicesCard(new RowStack(Color::surface))
-    , m_devicesHeading(new QWidget)
+    , m_devicesCard(new SectionCard(tr("Largest simulator devices"),
+          tr("Erasing resets a simulator to factory state: installed apps and their data go, "
+             "the simulator stays.")))
     , m_failures(new StateAlert(this, QStringLiteral("failuresAlert"),
           tr("Some simulators could not be removed"), [this] { m_model.clearFailures(); }))
 {
@@ -127,15 +106,6 @@ SimulatorsView::SimulatorsView(SimulatorsModel& model, QWidget* parent)
     m_sections->setSpacing(0);
 
     m_devicesCard->setObjectName(QStringLiteral("largestDevicesCard"));
-    auto* heading = new QVBoxLayout(m_devicesHeading);
-    heading->setContentsMargins(14, 10, 14, 10);
-    heading->setSpacing(3);
-    heading->addWidget(new LineLabel(
-        tr("Largest simulator devices"), Fonts::system(13, QFont::DemiBold), Color::textPrimary));
-    heading->addWidget(
-        new LineLabel(tr("Erasing resets a simulator to factory state: installed apps and their data go, "
-                         "the simulator stays."),
-            Fonts::system(11), Color::textSecondary, nullptr, Qt::ElideRight));
 
     page->addWidget(headerCard());
     page->addWidget(m_errorNotice);
@@ -149,68 +119,38 @@ SimulatorsView::SimulatorsView(SimulatorsModel& model, QWidget* parent)
 
 CardBackground* SimulatorsView::headerCard()
 {
-    auto* card = new CardBackground(Color::surface);
+    auto* card = new PageHeaderCard(tr("Simulators"),
+        tr("Runtimes are the OS images Xcode boots simulators from. Deleting one is permanent "
+           "and skips the Trash, but any runtime can be downloaded again in Xcode > Settings "
+           "> Components."),
+        selectionBlock(), statsRow(), selectionGap);
     card->setObjectName(QStringLiteral("simulatorsHeaderCard"));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(titleSpacing);
-    texts->addWidget(new LineLabel(tr("Simulators"), Fonts::system(18, QFont::Bold), Color::textPrimary));
-    texts->addWidget(
-        wrappingText(tr("Runtimes are the OS images Xcode boots simulators from. Deleting one is permanent "
-                        "and skips the Trash, but any runtime can be downloaded again in Xcode > Settings "
-                        "> Components."),
-            12, Color::textSecondary));
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(titleRowSpacing);
-    titleRow->addLayout(texts, 1);
-    titleRow->addWidget(selectionBlock(), 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
-    column->setSpacing(12);
-    column->addLayout(titleRow);
-    column->addWidget(statsRow());
     return card;
 }
 
-QWidget* SimulatorsView::selectionBlock()
+SelectionSummary* SimulatorsView::selectionBlock()
 {
-    m_nothingSelected = new LineLabel(tr("Nothing selected"), Fonts::system(11), Color::textSecondary);
-    m_nothingSelected->setObjectName(QStringLiteral("nothingSelectedLabel"));
-    m_selected = new QWidget;
-    m_selectedBytes = new LineLabel({}, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary);
-    m_selectedBytes->setObjectName(QStringLiteral("selectedBytesLabel"));
-    auto* selected = new QHBoxLayout(m_selected);
-    selected->setContentsMargins(0, 0, 0, 0);
-    selected->setSpacing(5);
-    selected->addWidget(new LineLabel(tr("Selected"), Fonts::system(11), Color::textSecondary));
-    selected->addWidget(m_selectedBytes);
-
     m_delete = new TintedButton({}, Color::danger, Fonts::system(12, QFont::DemiBold));
     m_delete->setObjectName(QStringLiteral("deleteRuntimesButton"));
     connect(m_delete, &QPushButton::clicked, this, &SimulatorsView::openSheet);
-
-    auto* block = new QWidget;
-    auto* column = new QVBoxLayout(block);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(selectionSpacing);
-    column->addWidget(m_nothingSelected, 0, Qt::AlignRight);
-    column->addWidget(m_selected, 0, Qt::AlignRight);
-    column->addWidget(m_delete, 0, Qt::AlignRight);
-    return block;
+    m_selection = new SelectionSummary(m_delete);
+    return m_selection;
 }
 
 QWidget* SimulatorsView::statsRow()
 {
-    m_runtimeBytes = statValue();
-    m_runtimeCount = statCaption();
-    m_deviceBytes = statValue();
-    m_deviceCount = statCaption();
-    m_sdkVersion = statValue();
+    auto* runtimes = new FigureCell({}, {});
+    auto* devices = new FigureCell({}, {});
+    m_sdkStat = new FigureCell({}, tr("current Xcode SDK"));
+    m_runtimeBytes = runtimes->valueLabel();
+    m_runtimeCount = runtimes->captionLabel();
+    m_deviceBytes = devices->valueLabel();
+    m_deviceCount = devices->captionLabel();
+    m_sdkVersion = m_sdkStat->valueLabel();
     m_runtimeBytes->setObjectName(QStringLiteral("runtimeBytesStat"));
     m_runtimeCount->setObjectName(QStringLiteral("runtimeCountCaption"));
     m_deviceBytes->setObjectName(QStringLiteral("deviceBytesStat"));
     m_deviceCount->setObjectName(QStringLiteral("deviceCountCaption"));
-    m_sdkStat = statBlock(m_sdkVersion, statCaption(tr("current Xcode SDK")));
     m_sdkStat->setObjectName(QStringLiteral("sdkStat"));
 
     m_loading = new BusyIndicator(smallSpinnerDiameter);
@@ -234,8 +174,8 @@ QWidget* SimulatorsView::statsRow()
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(statsSpacing);
-    line->addWidget(statBlock(m_runtimeBytes, m_runtimeCount));
-    line->addWidget(statBlock(m_deviceBytes, m_deviceCount));
+    line->addWidget(runtimes);
+    line->addWidget(devices);
     line->addWidget(m_sdkStat);
     line->addStretch(1);
     line->addWidget(m_loading);
@@ -292,9 +232,7 @@ void SimulatorsView::showHeader()
 {
     const qsizetype selected = m_model.selectedRuntimes().size();
     const bool deleting = !m_model.deletingRuntimeIDs().isEmpty();
-    m_nothingSelected->setVisible(selected == 0);
-    m_selected->setVisible(selected > 0);
-    m_selectedBytes->setText(string(m_model.selectedBytes()));
+    m_selection->showSelection(selected, string(m_model.selectedBytes()));
     m_delete->setText(selected == 0 ? tr("Delete Runtimes")
             : selected == 1         ? tr("Delete %1 Runtime").arg(selected)
                                     : tr("Delete %1 Runtimes").arg(selected));
@@ -342,7 +280,7 @@ void SimulatorsView::showRuntimes()
 void SimulatorsView::showDevices()
 {
     QHash<QString, DeviceRow*> kept;
-    QList<QWidget*> order { m_devicesHeading };
+    QList<QWidget*> order;
     for (const SimulatorDevice& device : m_model.largestDevices()) {
         DeviceRow* row = m_deviceRows.value(device.id);
         if (!row || row->device() != device) row = new DeviceRow(m_model, device, m_devicesCard);
@@ -350,7 +288,7 @@ void SimulatorsView::showDevices()
         order.append(row);
     }
     m_deviceRows = kept;
-    m_devicesCard->arrange(order);
+    m_devicesCard->showRows(order);
 }
 
 void SimulatorsView::openSheet()

@@ -16,9 +16,11 @@ namespace mossgate {
 class BusyIndicator;
 class CardBackground;
 class DeviceRow;
+class FigureCell;
 class LineLabel;
-class RowStack;
 class RuntimeRow;
+class SectionCard;
+class SelectionSummary;
 class SimulatorsModel;
 class StateAlert;
 class TintedButton;
@@ -42,7 +44,7 @@ protected:
 
 private:
     CardBackground* headerCard();
-    QWidget* selectionBlock();
+    SelectionSummary* selectionBlock();
     QWidget* statsRow();
     void refresh();
     void showHeader();
@@ -51,15 +53,13 @@ private:
     void openSheet();
 
     SimulatorsModel& m_model;
-    LineLabel* m_nothingSelected;
-    QWidget* m_selected;
-    LineLabel* m_selectedBytes;
+    SelectionSummary* m_selection;
     TintedButton* m_delete;
     LineLabel* m_runtimeBytes;
     LineLabel* m_runtimeCount;
     LineLabel* m_deviceBytes;
     LineLabel* m_deviceCount;
-    QWidget* m_sdkStat;
+    FigureCell* m_sdkStat;
     LineLabel* m_sdkVersion;
     BusyIndicator* m_loading;
     QPushButton* m_selectOlder;
@@ -71,8 +71,7 @@ private:
     QVBoxLayout* m_sections;
     QList<vellumtide::SimulatorRuntime> m_shownRuntimes;
     QList<RuntimeRow*> m_runtimeRows;
-    RowStack* m_devicesCard;
-    QWidget* m_devicesHeading;
+    SectionCard* m_devicesCard;
     QHash<QString, DeviceRow*> m_deviceRows;
     StateAlert* m_failures;
 };

@@ -2,10 +2,10 @@
 
 #include "aimodels/ConfirmModelRemoveSheet.h"
 #include "aimodels/ModelRow.h"
-#include "aimodels/ModelTag.h"
 #include "app/aimodels/AIModelsTesting.h"
 #include "app/cleanup/CleanupViewTesting.h"
 #include "widgets/LineLabel.h"
+#include "widgets/TagCapsule.h"
 #include "widgets/TintedButton.h"
 
 #include "base/ByteCountFormatter.h"
@@ -67,7 +67,7 @@ TEST_F(AIModelsViewTest, ThreeSourcesWithSharedDataAndFormats)
     EXPECT_EQ(view->rows().size(), 9);
     EXPECT_FALSE(child<QWidget>(*view, "emptyCard")->isVisible());
     EXPECT_EQ(figure(AIModelSource::ollama), string(model->sizeBytes(AIModelSource::ollama)));
-    const auto* shared = row(latest)->findChild<ModelTag*>("statusTag");
+    const auto* shared = row(latest)->findChild<TagCapsule*>("statusTag");
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared->text(), "shares data");
     EXPECT_EQ(shared->toolTip(),
@@ -75,11 +75,11 @@ TEST_F(AIModelsViewTest, ThreeSourcesWithSharedDataAndFormats)
             + " in total; the rest is shared with other Ollama models and stays.");
     EXPECT_EQ(
         row(latest)->findChild<LineLabel*>("modelSize")->text(), string(row(latest)->item().freesBytes));
-    const auto* incomplete = row("ollama:hf.co/bartowski/qwen:Q4")->findChild<ModelTag*>("statusTag");
+    const auto* incomplete = row("ollama:hf.co/bartowski/qwen:Q4")->findChild<TagCapsule*>("statusTag");
     ASSERT_TRUE(incomplete);
     EXPECT_EQ(incomplete->text(), "incomplete download");
-    EXPECT_EQ(row(qwen)->findChild<ModelTag*>("formatTag")->text(), "GGUF");
-    EXPECT_FALSE(row(qwen)->findChild<ModelTag*>("statusTag"));
+    EXPECT_EQ(row(qwen)->findChild<TagCapsule*>("formatTag")->text(), "GGUF");
+    EXPECT_FALSE(row(qwen)->findChild<TagCapsule*>("statusTag"));
     EXPECT_FALSE(child<QPushButton>(*view, "startOllamaButton")->isVisible());
     saveScreenshot(*view, "aimodels-three-sources");
 

@@ -10,6 +10,7 @@
 #include "simulators/RuntimeRow.h"
 #include "simulators/SimulatorsView.h"
 #include "widgets/LineLabel.h"
+#include "widgets/TagCapsule.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -68,7 +69,7 @@ protected:
     }
     static QString tagOf(const QWidget* row, const char* name)
     {
-        const auto* tag = row->findChild<RuntimeRow::Tag*>(QLatin1String(name));
+        const auto* tag = row->findChild<TagCapsule*>(QLatin1String(name));
         return tag && tag->isVisible() ? tag->text() : QString();
     }
 

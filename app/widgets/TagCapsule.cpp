@@ -1,4 +1,4 @@
-#include "aimodels/ModelTag.h"
+#include "widgets/TagCapsule.h"
 
 #include "widgets/Fonts.h"
 #include "widgets/RowPainting.h"
@@ -9,23 +9,19 @@ namespace mossgate {
 
 namespace {
 constexpr qreal fillOpacity = 0.12;
-const QSize padding(7, 2);
-
-QFont tagFont()
-{
-    return Fonts::system(10, QFont::Medium);
-}
+constexpr QSize padding(7, 2);
 } // namespace
 
-ModelTag::ModelTag(const QString& text, Color tint, QWidget* parent)
+TagCapsule::TagCapsule(const QString& text, Color tint, QWidget* parent)
     : QWidget(parent)
     , m_text(text)
     , m_tint(tint)
 {
+    setFont(Fonts::system(10, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void ModelTag::setText(const QString& text)
+void TagCapsule::setText(const QString& text)
 {
     if (text == m_text) return;
     m_text = text;
@@ -33,25 +29,25 @@ void ModelTag::setText(const QString& text)
     update();
 }
 
-void ModelTag::setTint(Color tint)
+void TagCapsule::setTint(Color tint)
 {
     m_tint = tint;
     update();
 }
 
-QSize ModelTag::sizeHint() const
+QSize TagCapsule::sizeHint() const
 {
-    return { RowPainting::textWidth(tagFont(), m_text) + 2 * padding.width(),
-        QFontMetrics(tagFont()).height() + 2 * padding.height() };
+    return { RowPainting::textWidth(font(), m_text) + 2 * padding.width(),
+        QFontMetrics(font()).height() + 2 * padding.height() };
 }
 
-void ModelTag::paintEvent(QPaintEvent*)
+void TagCapsule::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     QColor fill = Palette::color(m_tint);
     fill.setAlphaF(fillOpacity);
     RowPainting::paintCapsuleAt(
-        painter, 0, height() / 2, m_text, tagFont(), Palette::color(m_tint), fill, padding);
+        painter, 0, height() / 2, m_text, font(), Palette::color(m_tint), fill, padding);
 }
 
 } // namespace mossgate

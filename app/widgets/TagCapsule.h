@@ -7,11 +7,12 @@
 
 namespace mossgate {
 
-// A short label of a model row: its text in the tint over a capsule of the tint at low opacity.
-class ModelTag : public QWidget {
+// A short word of a row in a capsule: the text in the tint over a faded fill of the same tint. Its
+// size follows the text, so a row's layout never cuts it.
+class TagCapsule : public QWidget {
     Q_OBJECT
 public:
-    ModelTag(const QString& text, Color tint, QWidget* parent = nullptr);
+    TagCapsule(const QString& text, Color tint, QWidget* parent = nullptr);
 
     const QString& text() const { return m_text; }
     void setText(const QString& text);
