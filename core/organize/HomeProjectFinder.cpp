@@ -16,11 +16,12 @@ constexpr int deepestTested = 4;
 
 struct Walk {
     QSet<QString> skipping;
+    DirectoryOpener opener;
     QStringList found;
 
     void visit(const QString& folder, int depth)
     {
-        DirectoryReader reader = DirectoryReader::open(folder);
+        DirectoryReader reader = DirectoryReader::open(folder, opener);
         if (!reader.isOpen()) return;
         QList<std::pair<QString, DirectoryEntry::Type>> children;
         QSet<QString> names;
@@ -67,9 +68,10 @@ const QSet<QString>& skippedNames()
     return names;
 }
 
-QStringList find(const QString& home, const QStringList& skipping)
+QStringList find(const QString& home, const QStringList& skipping, const DirectoryOpener& opener)
 {
     Walk walk;
+    walk.opener = opener;
     for (const QString& path : skipping) walk.skipping.insert(normalizedPath(path));
     walk.visit(normalizedPath(home), 0);
     return walk.found;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/DirectoryReader.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -17,8 +19,8 @@ const QSet<QString>& skippedNames();
 
 // The project folders found under `home` (normalised paths), depth first, siblings in plain name order;
 // never the home folder itself. Nothing at or below a path of `skipping` is visited. A folder that can't
-// be listed adds nothing. Never fails.
-QStringList find(const QString& home, const QStringList& skipping);
+// be listed adds nothing. Never fails. `opener` opens the walk's folders (tests refuse some through it).
+QStringList find(const QString& home, const QStringList& skipping, const DirectoryOpener& opener = {});
 
 } // namespace HomeProjectFinder
 
