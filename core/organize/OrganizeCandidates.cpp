@@ -3,6 +3,7 @@
 #include "agents/AgentHistoryIndex.h"
 #include "base/NormalizedPath.h"
 #include "base/PlatformWords.h"
+#include "organize/OrganizePaths.h"
 #include "scan/DirectoryReader.h"
 #include "scan/ProjectDetector.h"
 
@@ -18,41 +19,23 @@ namespace vellumtide::OrganizeCandidates {
 
 namespace {
 
+using OrganizePaths::entryExists;
+using OrganizePaths::hasHiddenComponent;
+using OrganizePaths::lastComponent;
+using OrganizePaths::parentOf;
+
 constexpr int mostVisibleEntriesOfWorkspace = 8;
 constexpr int mostProjectsOfWorkspace = 3;
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 bool isInside(const QString& path, const QString& folder)
 {
     return path != folder && AgentHistoryIndex::isSameOrInside(path, folder);
 }
 
-bool hasHiddenComponent(const QString& path, const QString& home)
-{
-    const QStringList pieces = path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
-    return std::any_of(pieces.begin(), pieces.end(), [](const QString& piece) { return piece.startsWith(u'.'); });
-}
-
 bool isFolder(const QString& path)
 {
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool entryExists(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 QSet<QString> namesOrNone(const QString& folder)

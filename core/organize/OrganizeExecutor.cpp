@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/NormalizedPath.h"
+#include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
 #include "trash/TrashService.h"
 
@@ -15,11 +16,7 @@ namespace vellumtide::OrganizeExecutor {
 
 namespace {
 
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
+using OrganizePaths::parentOf;
 
 // Keeps the journal in step with a run while it moves: the run being made is saved after the earlier ones.
 class RunJournal {

@@ -1,5 +1,6 @@
 #include "organize/OrganizePlanner.h"
 
+#include "organize/OrganizePaths.h"
 #include "organize/ProjectMover.h"
 #include "scan/ShellReferences.h"
 
@@ -11,10 +12,7 @@ namespace vellumtide::OrganizePlanner {
 
 namespace {
 
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
+using OrganizePaths::lastComponent;
 
 QString parentName(const QString& path)
 {

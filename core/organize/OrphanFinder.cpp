@@ -2,6 +2,7 @@
 
 #include "agents/AgentHistoryIndex.h"
 #include "base/NormalizedPath.h"
+#include "organize/OrganizePaths.h"
 
 #include <QFile>
 #include <QMap>
@@ -24,25 +25,13 @@ namespace OrphanFinder {
 
 namespace {
 
+using OrganizePaths::entryExists;
+using OrganizePaths::hasHiddenComponent;
+using OrganizePaths::lastComponent;
+using OrganizePaths::parentOf;
+
 constexpr int fuzzyLimit = 2;
 constexpr qsizetype shortestFuzzyName = 5;
-
-bool entryExists(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 std::vector<QString> graphemes(const QString& text)
 {
@@ -62,12 +51,6 @@ bool newer(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
     if (!a) return false;
     if (!b) return true;
     return *a > *b;
-}
-
-bool hasHiddenComponent(const QString& path, const QString& home)
-{
-    const QStringList pieces = path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
-    return std::any_of(pieces.begin(), pieces.end(), [](const QString& piece) { return piece.startsWith(u'.'); });
 }
 
 bool isArchived(const QString& path, const QStringList& archived)

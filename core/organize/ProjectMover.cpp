@@ -1,6 +1,7 @@
 #include "organize/ProjectMover.h"
 
 #include "agents/AgentRelinker.h"
+#include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
 
 #include <QFile>
@@ -22,27 +23,18 @@ namespace vellumtide::ProjectMover {
 
 namespace {
 
+using OrganizePaths::entryExists;
+using OrganizePaths::parentOf;
+
 QByteArray native(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-bool entryExists(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(native(path).constData(), &info) == 0;
 }
 
 bool exists(const QString& path)
 {
     struct stat info {};
     return ::stat(native(path).constData(), &info) == 0;
-}
-
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 // A rename that never replaces what is at `to` and never copies.
