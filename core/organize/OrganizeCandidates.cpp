@@ -56,6 +56,42 @@ QStringList visibleNames(const QSet<QString>& names)
     return visible;
 }
 
+// The index's sessions grouped by folder, each folder in the form the index's queries compare. Asking the
+// whole index about every candidate would put each of its sessions through that form once per candidate
+// (tens of seconds for a thousand candidates and twenty thousand sessions); a narrowed index answers the
+// same questions from the few sessions that can match.
+class SessionsByFolder {
+public:
+    explicit SessionsByFolder(const AgentHistoryIndex& index)
+        : m_index(index)
+    {
+        for (qsizetype position = 0; position < index.sessions.size(); ++position)
+            m_positions[comparable(index.sessions[position].cwd)].append(position);
+    }
+
+    // The index with only the sessions in or below `folder`, in index order, and every workspace.
+    AgentHistoryIndex under(const QString& folder) const
+    {
+        const QString root = comparable(folder);
+        QList<qsizetype> picked;
+        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
+            if (AgentHistoryIndex::isSameOrInside(it.key(), root)) picked.append(it.value());
+        std::sort(picked.begin(), picked.end());
+        AgentHistoryIndex narrowed { {}, m_index.workspaces };
+        for (const qsizetype position : picked) narrowed.sessions.append(m_index.sessions[position]);
+        return narrowed;
+    }
+
+private:
+    static QString comparable(const QString& path)
+    {
+        return normalizedPath(path).normalized(QString::NormalizationForm_C);
+    }
+
+    const AgentHistoryIndex& m_index;
+    QHash<QString, QList<qsizetype>> m_positions;
+};
+
 // The rules a found root and a hand-added folder both pass.
 struct Filter {
     QString home;
@@ -213,10 +249,12 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
         manual.insert(folder);
         if (!roots.contains(folder)) roots.insert(folder, false);
     }
+    const SessionsByFolder sessions(index);
     QList<OrganizeCandidate> candidates;
     for (const QString& path : outermost(roots.keys())) {
-        candidates.append({ path, roots.value(path), gitRemote(path), leadingAgent(path, index),
-            !index.sessionsUnder(path).isEmpty(), manual.contains(path) });
+        const AgentHistoryIndex narrowed = sessions.under(path);
+        candidates.append({ path, roots.value(path), gitRemote(path), leadingAgent(path, narrowed),
+            !narrowed.sessions.isEmpty(), manual.contains(path) });
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
