@@ -12,28 +12,48 @@
 
 namespace vellumtide {
 
-OrganizeJournal::Loaded OrganizeJournal::load() const
+namespace {
+
+struct Decoded {
+    QList<OrganizeRun> runs;
+    bool whole = true;
+};
+
+// What the file holds; a missing file is whole and empty.
+Decoded decode(const QString& url)
 {
     QFile file(url);
     if (!file.exists()) return {};
-    Loaded loaded;
-    bool whole = file.open(QIODevice::ReadOnly);
+    Decoded decoded;
     QJsonParseError error {};
-    const QJsonDocument document = whole ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
-    file.close();
-    whole = whole && error.error == QJsonParseError::NoError && document.isArray();
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QJsonDocument document = opened ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+    decoded.whole = opened && error.error == QJsonParseError::NoError && document.isArray();
     for (const QJsonValue& value : document.array()) {
         if (const auto run = OrganizeRun::fromJson(value))
-            loaded.runs.append(*run);
+            decoded.runs.append(*run);
         else
-            whole = false;
+            decoded.whole = false;
     }
-    if (!whole) loaded.setAside = StoredFile::setAside(url);
+    return decoded;
+}
+
+} // namespace
+
+OrganizeJournal::Loaded OrganizeJournal::load() const
+{
+    Decoded decoded = decode(url);
+    Loaded loaded { std::move(decoded.runs), std::nullopt };
+    if (!decoded.whole) loaded.setAside = StoredFile::setAside(url);
     return loaded;
 }
 
 void OrganizeJournal::save(const QList<OrganizeRun>& runs) const
 {
+    // A file that doesn't decode holds runs nobody else knows of: it goes aside before it can be replaced.
+    if (!decode(url).whole && !StoredFile::setAside(url))
+        throw Error(QStringLiteral("The organize journal at ") + url
+            + QStringLiteral(" could not be read or set aside, so it was not replaced."));
     QJsonArray array;
     for (const OrganizeRun& run : runs) array.append(run.toJson());
     if (!StoredFile::writeAtomically(url, QJsonDocument(array).toJson(QJsonDocument::Indented)))

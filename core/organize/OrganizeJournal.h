@@ -23,8 +23,8 @@ struct OrganizeJournal {
     // overwritten later) and the runs that do decode are kept.
     Loaded load() const;
 
-    // Replaces the file atomically by the whole list, pretty-printed with sorted keys. Throws Error with
-    // the reason when it can't.
+    // Replaces the file atomically by the whole list, pretty-printed with sorted keys; a file there that
+    // doesn't decode is first set aside. Throws Error with the reason when it can't.
     void save(const QList<OrganizeRun>& runs) const;
 
     // The journal in the application-support folder of `home`.

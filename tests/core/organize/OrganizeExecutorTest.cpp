@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,14 @@ TEST_F(OrganizeExecutorTest, TheJournalWritesSortedKeysAndSetsAnUnreadableFileAs
     EXPECT_TRUE(loaded.setAside->startsWith(setup.journal.url + ".unreadable-"));
     EXPECT_FALSE(QFileInfo::exists(setup.journal.url));
     EXPECT_EQ(run.date.toMSecsSinceEpoch() / 10, loaded.runs.front().date.toMSecsSinceEpoch() / 10);
+
+    // Set-aside names carry the time to the millisecond; a second one in the same millisecond would clash.
+    QThread::msleep(5);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[{\"date\": \"not a run\"}]");
+    file.close();
+    setup.journal.save(loaded.runs);
+    EXPECT_EQ(journaled(), loaded.runs);
+    const QStringList aside = QDir(QFileInfo(setup.journal.url).path()).entryList({ "organize-journal.json.unreadable-*" });
+    EXPECT_EQ(aside.size(), 2) << aside.join(", ").toStdString();
 }
