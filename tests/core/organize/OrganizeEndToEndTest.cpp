@@ -191,7 +191,8 @@ TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
 }
 
 // Where the helper run dies: before the second rename, right after the first, inside the first relink
-// (with Codex's lock taken) and after the whole run.
+// (with Codex's lock taken), inside the relink of the project with history once its history folders have
+// moved, and after the whole run.
 class OrganizeFault : public OrganizeHome, public testing::WithParamInterface<const char*> { };
 
 TEST(OrganizeFaultHelper, RunsTheExecutorUntilItIsKilled)
@@ -209,8 +210,12 @@ TEST(OrganizeFaultHelper, RunsTheExecutorUntilItIsKilled)
     setup.hooks.beforeRename = [&](const MoveRecord&) {
         if (point == "beforeRename" && ++renames == 2) die();
     };
-    setup.hooks.afterRename = [&](const MoveRecord&) {
+    setup.hooks.afterRename = [&](const MoveRecord& record) {
         if (point == "afterRename") die();
+        if (point != "afterHistoryFolders" || !record.source.endsWith("/work/shop")) return;
+        // The relink's first step writes on its own; dying right after it leaves a relink half done.
+        relinker.relinkClaudeHistoryFolders(record.source, record.destination, false);
+        die();
     };
     const ShellReferences shell = ShellProfile::references(homePath());
     OrganizeExecutor::execute(
@@ -235,5 +240,5 @@ TEST_P(OrganizeFault, AFreshProcessUndoesFromTheJournal)
     expectOriginal();
 }
 
-INSTANTIATE_TEST_SUITE_P(Organize, OrganizeFault, testing::Values("beforeRename", "afterRename", "relink", "end"),
+INSTANTIATE_TEST_SUITE_P(Organize, OrganizeFault, testing::Values("beforeRename", "afterRename", "relink", "afterHistoryFolders", "end"),
     [](const auto& info) { return test::caseName(info.param); });
