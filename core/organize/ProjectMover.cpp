@@ -140,9 +140,11 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
     if (const auto busy = ProcessInspector::busyText(source, processes))
         throw ProjectMoverError(*busy + QStringLiteral(" is running inside ") + source + u'.');
     MoveRecord record { source, destination, {}, createMissingParents(parentOf(destination)), true, true };
-    createFolders(record.createdFolders);
+    // The hook journals the record: made before the first folder is created, so a crash leaves nothing
+    // on disk that no record names.
+    if (hooks.beforeRename) hooks.beforeRename(record);
     try {
-        if (hooks.beforeRename) hooks.beforeRename(record);
+        createFolders(record.createdFolders);
         rename(source, destination);
     } catch (...) {
         removeCreatedFolders(record.createdFolders);

@@ -18,9 +18,9 @@ struct AgentRelinker;
 // Every operation throws ProjectMoverError, with the user's text, when it refuses or a step fails.
 namespace ProjectMover {
 
-// Points where a caller may act during a move; each gets the record as it will be journaled. An
-// exception from one ends the move: before the rename nothing has moved (created folders are removed
-// again), and the exception is passed on.
+// Points where a caller may act during a move; each gets the record as it will be journaled.
+// `beforeRename` comes after the checks and before any folder is created; an exception from it ends the
+// move with nothing changed, and is passed on.
 struct Hooks {
     std::function<void(const MoveRecord&)> beforeRename;
     std::function<void(const MoveRecord&)> afterRename; // the folder has moved; the relink comes next
