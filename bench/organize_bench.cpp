@@ -79,10 +79,11 @@ void generate(const Options& options)
     int made = 0;
     // Filler: area/a/b/c, fanOut wide at each level below the areas.
     for (int n = 0; made < options.folders; ++n) {
-        const QString path = options.home + u'/' + area(n) + QStringLiteral("/d%1/d%2/d%3")
-                                 .arg(n / areas % fanOut)
-                                 .arg(n / (areas * fanOut) % fanOut)
-                                 .arg(n / (areas * fanOut * fanOut));
+        const QString path = options.home + u'/' + area(n)
+            + QStringLiteral("/d%1/d%2/d%3")
+                  .arg(n / areas % fanOut)
+                  .arg(n / (areas * fanOut) % fanOut)
+                  .arg(n / (areas * fanOut * fanOut));
         root.mkpath(path);
         made += 1;
     }
@@ -95,7 +96,8 @@ void generate(const Options& options)
     }
     QFile profile(options.home + QStringLiteral("/.zshrc"));
     if (profile.open(QIODevice::WriteOnly)) profile.write("export PATH=\"$HOME/area1/tools/bin:$PATH\"\n");
-    std::printf("generated %d folders and %d projects in %s\n", made, options.projects, qPrintable(options.home));
+    std::printf(
+        "generated %d folders and %d projects in %s\n", made, options.projects, qPrintable(options.home));
 }
 
 QList<AgentSession> sessions(const Options& options)
@@ -149,11 +151,13 @@ void run(const Options& options)
         const double lsof = since(start);
         start = Clock::now();
         QStringList candidatePaths;
-        for (const OrganizeCandidate& candidate : candidates) candidatePaths.append(candidate.path);
+        for (const OrganizeCandidate& candidate : candidates)
+            candidatePaths.append(candidate.path);
         const auto orphans = OrphanFinder::find(index.sessions, candidatePaths, options.home, {});
         const double orphanSearch = since(start);
-        std::printf("round %d: total %.0f ms | profiles %.1f ms, walk %.0f ms (%ld folders listed, %lld projects), "
-                    "gather %.0f ms (%lld candidates), lsof %.0f ms (%lld processes), orphans %.0f ms (%lld)\n",
+        std::printf(
+            "round %d: total %.0f ms | profiles %.1f ms, walk %.0f ms (%ld folders listed, %lld projects), "
+            "gather %.0f ms (%lld candidates), lsof %.0f ms (%lld processes), orphans %.0f ms (%lld)\n",
             round + 1, since(total), profiles, walk, listed.load(), qlonglong(walked.size()), gather,
             qlonglong(candidates.size()), lsof, qlonglong(processes ? processes->size() : -1), orphanSearch,
             qlonglong(orphans.size()));

@@ -48,7 +48,8 @@ struct Walk {
 
     bool isSkipped(const QString& name, int depth, const QString& child, DirectoryEntry::Type type) const
     {
-        if (name.startsWith(u'.') || skippedNames().contains(name) || name.endsWith(QLatin1String(".localized")))
+        if (name.startsWith(u'.') || skippedNames().contains(name)
+            || name.endsWith(QLatin1String(".localized")))
             return true;
         if (depth == 0 && HomeFolderNames::topLevelSkippedNames().contains(name)) return true;
         if (skipping.contains(child)) return true;
@@ -72,7 +73,8 @@ QStringList find(const QString& home, const QStringList& skipping, const Directo
 {
     Walk walk;
     walk.opener = opener;
-    for (const QString& path : skipping) walk.skipping.insert(normalizedPath(path));
+    for (const QString& path : skipping)
+        walk.skipping.insert(normalizedPath(path));
     walk.visit(normalizedPath(home), 0);
     return walk.found;
 }

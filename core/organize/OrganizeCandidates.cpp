@@ -34,7 +34,7 @@ bool isInside(const QString& path, const QString& folder)
 
 bool isFolder(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -78,7 +78,8 @@ public:
             if (AgentHistoryIndex::isSameOrInside(it.key(), root)) picked.append(it.value());
         std::sort(picked.begin(), picked.end());
         AgentHistoryIndex narrowed { {}, m_index.workspaces };
-        for (const qsizetype position : picked) narrowed.sessions.append(m_index.sessions[position]);
+        for (const qsizetype position : picked)
+            narrowed.sessions.append(m_index.sessions[position]);
         return narrowed;
     }
 
@@ -102,13 +103,15 @@ struct Filter {
     explicit Filter(const Sources& sources)
         : home(normalizedPath(sources.home))
     {
-        for (const QString& name : standardFolders()) protectedFolders.insert(home + u'/' + name);
+        for (const QString& name : standardFolders())
+            protectedFolders.insert(home + u'/' + name);
         for (const QString& path : sources.excluded) {
             excluded.append(normalizedPath(path));
             protectedFolders.insert(excluded.last());
         }
         protectedFolders.insert(home);
-        for (const QString& tool : sources.toolFolders) tools.append(normalizedPath(tool));
+        for (const QString& tool : sources.toolFolders)
+            tools.append(normalizedPath(tool));
     }
 
     bool admits(const QString& root) const
@@ -125,16 +128,19 @@ struct Filter {
 // "is a standard macOS folder" names the system only where the folders are that system's own.
 QString standardFolderWords()
 {
-    if (PlatformWords::thisPlatform != PlatformWords::Platform::macOS) return QStringLiteral(" is a standard folder");
+    if (PlatformWords::thisPlatform != PlatformWords::Platform::macOS)
+        return QStringLiteral(" is a standard folder");
     return QStringLiteral(" is a standard ") + PlatformWords::operatingSystem() + QStringLiteral(" folder");
 }
 
 QStringList outermost(QStringList paths)
 {
-    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    std::stable_sort(
+        paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
     QStringList kept;
     for (const QString& path : paths)
-        if (std::none_of(kept.begin(), kept.end(), [&path](const QString& outer) { return isInside(path, outer); }))
+        if (std::none_of(
+                kept.begin(), kept.end(), [&path](const QString& outer) { return isInside(path, outer); }))
             kept.append(path);
     return kept;
 }
@@ -144,9 +150,10 @@ QStringList outermost(QStringList paths)
 const QStringList& standardFolders()
 {
     static const QStringList names = [] {
-        QStringList list { QStringLiteral("Applications"), QStringLiteral("Desktop"), QStringLiteral("Documents"),
-            QStringLiteral("Downloads"), QStringLiteral("Library"), QStringLiteral("Movies"), QStringLiteral("Music"),
-            QStringLiteral("Pictures"), QStringLiteral("Public") };
+        QStringList list { QStringLiteral("Applications"), QStringLiteral("Desktop"),
+            QStringLiteral("Documents"), QStringLiteral("Downloads"), QStringLiteral("Library"),
+            QStringLiteral("Movies"), QStringLiteral("Music"), QStringLiteral("Pictures"),
+            QStringLiteral("Public") };
         if (PlatformWords::thisPlatform == PlatformWords::Platform::freedesktop)
             list << QStringLiteral("Templates") << QStringLiteral("Videos");
         return list;
@@ -235,7 +242,8 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
     const Filter filter(sources);
     QHash<QString, bool> roots;
     QSet<QString> found;
-    for (const QString& path : sources.found) found.insert(normalizedPath(path));
+    for (const QString& path : sources.found)
+        found.insert(normalizedPath(path));
     for (const QString& path : found) {
         if (!isInside(path, filter.home) || hasHiddenComponent(path, filter.home)) continue;
         const auto root = projectRoot(path, filter.home);

@@ -92,8 +92,8 @@ void moveOne(const OrganizeEntry& entry, const AgentRelinker& relinker,
         if (setup.hooks.afterRename) setup.hooks.afterRename(record);
     };
     try {
-        journal.finish(ProjectMover::move(source, entry.destination(), relinker, processes,
-            entry.destinationRoot, hooks));
+        journal.finish(ProjectMover::move(
+            source, entry.destination(), relinker, processes, entry.destinationRoot, hooks));
     } catch (...) {
         if (begun) journal.drop();
         throw;
@@ -103,11 +103,13 @@ void moveOne(const OrganizeEntry& entry, const AgentRelinker& relinker,
 void trashEmptiedParents(const Setup& setup, OrganizeRun& run)
 {
     QStringList parents;
-    for (const MoveRecord& move : run.moves) parents.append(parentOf(move.source));
+    for (const MoveRecord& move : run.moves)
+        parents.append(parentOf(move.source));
     parents.removeDuplicates();
     std::sort(parents.begin(), parents.end());
     QSet<QString> protectedFolders;
-    for (const QString& folder : setup.protectedFolders) protectedFolders.insert(normalizedPath(folder));
+    for (const QString& folder : setup.protectedFolders)
+        protectedFolders.insert(normalizedPath(folder));
     for (const QString& parent : parents) {
         if (protectedFolders.contains(normalizedPath(parent)) || !isEffectivelyEmpty(parent)) continue;
         if (TrashService::trash(QStringList { parent }, parentOf(parent)).failures.isEmpty())
@@ -173,8 +175,9 @@ QList<Failure> undo(const OrganizeRun& run, const AgentRelinker& relinker, const
     for (auto it = run.moves.crbegin(); it != run.moves.crend(); ++it) {
         if (!isTrusted(*it, normalizedHome)) {
             failures.append({ it->source,
-                QStringLiteral("The journal's record of this move names places outside the home folder, so it "
-                               "was left alone.") });
+                QStringLiteral(
+                    "The journal's record of this move names places outside the home folder, so it "
+                    "was left alone.") });
             continue;
         }
         try {

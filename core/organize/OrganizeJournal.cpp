@@ -55,7 +55,8 @@ void OrganizeJournal::save(const QList<OrganizeRun>& runs) const
         throw Error(QStringLiteral("The organize journal at ") + url
             + QStringLiteral(" could not be read or set aside, so it was not replaced."));
     QJsonArray array;
-    for (const OrganizeRun& run : runs) array.append(run.toJson());
+    for (const OrganizeRun& run : runs)
+        array.append(run.toJson());
     if (!StoredFile::writeAtomically(url, QJsonDocument(array).toJson(QJsonDocument::Indented)))
         throw Error(QStringLiteral("The organize journal could not be saved at ") + url + u'.');
 }

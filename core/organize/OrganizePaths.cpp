@@ -21,14 +21,15 @@ QString lastComponent(const QString& path)
 
 bool entryExists(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 bool hasHiddenComponent(const QString& path, const QString& home)
 {
     const QStringList pieces = path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);
-    return std::any_of(pieces.begin(), pieces.end(), [](const QString& piece) { return piece.startsWith(u'.'); });
+    return std::any_of(
+        pieces.begin(), pieces.end(), [](const QString& piece) { return piece.startsWith(u'.'); });
 }
 
 } // namespace vellumtide::OrganizePaths

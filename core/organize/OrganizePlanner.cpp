@@ -38,8 +38,9 @@ QString leadingAgentGroup(const std::optional<AgentKind>& agent)
     return QStringLiteral("other");
 }
 
-OrganizeStatus status(const OrganizeEntry& entry, const std::optional<ProcessInspector::WorkingProcesses>& processes,
-    const ShellReferences& shell, const QSet<QString>& claimed)
+OrganizeStatus status(const OrganizeEntry& entry,
+    const std::optional<ProcessInspector::WorkingProcesses>& processes, const ShellReferences& shell,
+    const QSet<QString>& claimed)
 {
     const QString& path = entry.candidate.path;
     const QString destination = entry.destination();
@@ -48,7 +49,8 @@ OrganizeStatus status(const OrganizeEntry& entry, const std::optional<ProcessIns
         return { OrganizeStatus::AlreadyOrganized {} };
     if (const auto profile = shell.profile(path)) return { OrganizeStatus::UsedByShell { *profile } };
     if (processes)
-        if (const auto who = ProcessInspector::busyText(path, *processes)) return { OrganizeStatus::Busy { *who } };
+        if (const auto who = ProcessInspector::busyText(path, *processes))
+            return { OrganizeStatus::Busy { *who } };
     if (QFileInfo::exists(destination)) return { OrganizeStatus::DestinationTaken {} };
     if (claimed.contains(destination)) return { OrganizeStatus::DuplicateDestination {} };
     if (!ProjectMover::sameVolume(path, destination)) return { OrganizeStatus::OtherDisk {} };
@@ -63,7 +65,8 @@ QList<OrganizeEntry> plan(const QList<OrganizeCandidate>& candidates, OrganizeLa
 {
     QList<OrganizeEntry> entries;
     for (const OrganizeCandidate& candidate : candidates)
-        entries.append({ candidate, group(candidate, layout), destinationRoot, { OrganizeStatus::Ready {} } });
+        entries.append(
+            { candidate, group(candidate, layout), destinationRoot, { OrganizeStatus::Ready {} } });
     return refreshStatuses(entries, processes, shell);
 }
 

@@ -18,9 +18,12 @@ constexpr qint64 referenceOffsetSeconds = 978307200;
 QJsonObject OrganizeRun::toJson() const
 {
     QJsonArray records;
-    for (const MoveRecord& move : moves) records.append(move.toJson());
-    return QJsonObject { { QStringLiteral("date"), date.toMSecsSinceEpoch() / 1000.0 - referenceOffsetSeconds },
-        { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() }, { QStringLiteral("moves"), records },
+    for (const MoveRecord& move : moves)
+        records.append(move.toJson());
+    return QJsonObject { { QStringLiteral("date"),
+                             date.toMSecsSinceEpoch() / 1000.0 - referenceOffsetSeconds },
+        { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("moves"), records },
         { QStringLiteral("trashedEmptyFolders"), QJsonValue::fromVariant(trashedEmptyFolders) } };
 }
 
@@ -33,8 +36,9 @@ std::optional<OrganizeRun> OrganizeRun::fromJson(const QJsonValue& value)
     const auto trashed = jsonStringList(object.value(QStringLiteral("trashedEmptyFolders")));
     if (!date.isDouble() || id.isNull() || !moves.isArray() || !trashed) return std::nullopt;
     OrganizeRun run { id,
-        QDateTime::fromMSecsSinceEpoch(qRound64((date.toDouble() + referenceOffsetSeconds) * 1000.0), Qt::UTC), {},
-        *trashed };
+        QDateTime::fromMSecsSinceEpoch(
+            qRound64((date.toDouble() + referenceOffsetSeconds) * 1000.0), Qt::UTC),
+        {}, *trashed };
     for (const QJsonValue& move : moves.toArray()) {
         const auto record = MoveRecord::fromJson(move);
         if (!record) return std::nullopt;

@@ -35,8 +35,8 @@ struct OrganizeStatus {
         bool operator==(const Missing&) const = default;
     };
 
-    std::variant<Ready, AlreadyOrganized, DestinationTaken, DuplicateDestination, Busy, UsedByShell, OtherDisk,
-        Missing>
+    std::variant<Ready, AlreadyOrganized, DestinationTaken, DuplicateDestination, Busy, UsedByShell,
+        OtherDisk, Missing>
         value;
 
     bool isReady() const { return std::holds_alternative<Ready>(value); }

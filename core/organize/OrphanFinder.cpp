@@ -17,8 +17,8 @@ namespace vellumtide {
 
 qsizetype OrphanedHistory::sessionCount(AgentKind agent) const
 {
-    return std::count_if(
-        sessions.begin(), sessions.end(), [agent](const AgentSession& session) { return session.agent == agent; });
+    return std::count_if(sessions.begin(), sessions.end(),
+        [agent](const AgentSession& session) { return session.agent == agent; });
 }
 
 namespace OrphanFinder {
@@ -62,7 +62,8 @@ bool isArchived(const QString& path, const QStringList& archived)
 QStringList existingCandidates(const QStringList& candidates)
 {
     QStringList existing;
-    for (const QString& candidate : candidates) existing.append(normalizedPath(candidate));
+    for (const QString& candidate : candidates)
+        existing.append(normalizedPath(candidate));
     existing.removeDuplicates();
     existing.removeIf([](const QString& path) { return !entryExists(path); });
     return existing;
@@ -70,18 +71,20 @@ QStringList existingCandidates(const QStringList& candidates)
 
 } // namespace
 
-QList<OrphanedHistory> find(const QList<AgentSession>& sessions, const QStringList& candidates, const QString& home,
-    const QStringList& archivedPaths)
+QList<OrphanedHistory> find(const QList<AgentSession>& sessions, const QStringList& candidates,
+    const QString& home, const QStringList& archivedPaths)
 {
     const QString normalizedHome = normalizedPath(home);
     QStringList archived;
-    for (const QString& path : archivedPaths) archived.append(normalizedPath(path));
+    for (const QString& path : archivedPaths)
+        archived.append(normalizedPath(path));
     QMap<QString, QList<AgentSession>> groups;
     for (const AgentSession& session : sessions) {
         if (session.agent != AgentKind::claudeCode && session.agent != AgentKind::codex) continue;
         const QString path = normalizedPath(session.cwd);
         if (!path.startsWith(normalizedHome + u'/') || hasHiddenComponent(path, normalizedHome)) continue;
-        if (entryExists(path) || isArchived(path, archived) || isInsideExistingRepository(path, normalizedHome))
+        if (entryExists(path) || isArchived(path, archived)
+            || isInsideExistingRepository(path, normalizedHome))
             continue;
         groups[path].append(session);
     }
@@ -108,10 +111,12 @@ std::optional<QString> suggestion(const QString& missingPath, const QStringList&
     for (const QString& candidate : candidates)
         if (lastComponent(candidate).toLower() == name) exact.append(candidate);
     if (exact.size() == 1) return exact.front();
-    if (exact.size() > 1 || graphemes(name).size() < static_cast<size_t>(shortestFuzzyName)) return std::nullopt;
+    if (exact.size() > 1 || graphemes(name).size() < static_cast<size_t>(shortestFuzzyName))
+        return std::nullopt;
     QStringList near;
     for (const QString& candidate : candidates)
-        if (editDistance(name, lastComponent(candidate).toLower(), fuzzyLimit) <= fuzzyLimit) near.append(candidate);
+        if (editDistance(name, lastComponent(candidate).toLower(), fuzzyLimit) <= fuzzyLimit)
+            near.append(candidate);
     if (near.size() == 1) return near.front();
     return std::nullopt;
 }
@@ -123,7 +128,8 @@ int editDistance(const QString& a, const QString& b, int limit)
     const auto difference = static_cast<qint64>(first.size()) - static_cast<qint64>(second.size());
     if (difference > limit || -difference > limit) return limit + 1;
     std::vector<int> previous(second.size() + 1);
-    for (size_t column = 0; column < previous.size(); ++column) previous[column] = static_cast<int>(column);
+    for (size_t column = 0; column < previous.size(); ++column)
+        previous[column] = static_cast<int>(column);
     std::vector<int> current(previous.size());
     for (size_t row = 1; row <= first.size(); ++row) {
         current[0] = static_cast<int>(row);

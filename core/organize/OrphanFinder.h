@@ -16,8 +16,8 @@ namespace OrphanFinder {
 
 // One orphan per missing folder (not hidden, not inside an existing repository, not an archived
 // project's former place), newest first by its newest session; equal dates by path.
-QList<OrphanedHistory> find(const QList<AgentSession>& sessions, const QStringList& candidates, const QString& home,
-    const QStringList& archivedPaths);
+QList<OrphanedHistory> find(const QList<AgentSession>& sessions, const QStringList& candidates,
+    const QString& home, const QStringList& archivedPaths);
 
 // The single candidate whose name equals the missing folder's (case ignored); failing that, with a name of
 // five characters or more, the single one within edit distance 2. Nothing when none or several are.

@@ -13,9 +13,10 @@ namespace {
 
 const QStringList& priority()
 {
-    static const QStringList names { QStringLiteral("claude"), QStringLiteral("codex"), QStringLiteral("node"),
-        QStringLiteral("bun"), QStringLiteral("deno"), QStringLiteral("python"), QStringLiteral("python3"),
-        QStringLiteral("ruby"), QStringLiteral("java"), QStringLiteral("swift"), QStringLiteral("xcodebuild") };
+    static const QStringList names { QStringLiteral("claude"), QStringLiteral("codex"),
+        QStringLiteral("node"), QStringLiteral("bun"), QStringLiteral("deno"), QStringLiteral("python"),
+        QStringLiteral("python3"), QStringLiteral("ruby"), QStringLiteral("java"), QStringLiteral("swift"),
+        QStringLiteral("xcodebuild") };
     return names;
 }
 

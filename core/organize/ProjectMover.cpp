@@ -33,7 +33,7 @@ QByteArray native(const QString& path)
 
 bool exists(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(native(path).constData(), &info) == 0;
 }
 
@@ -52,7 +52,8 @@ int renameNoReplace(const QString& from, const QString& to)
 
 [[noreturn]] void failRename(int error, const QString& to)
 {
-    if (error == EEXIST || error == ENOTEMPTY) throw ProjectMoverError(to + QStringLiteral(" already exists."));
+    if (error == EEXIST || error == ENOTEMPTY)
+        throw ProjectMoverError(to + QStringLiteral(" already exists."));
     if (error == EXDEV) throw ProjectMoverError(QStringLiteral("The destination is on another disk."));
     throw ProjectMoverError(QStringLiteral("Could not move the folder to ") + to + QStringLiteral(": ")
         + QString::fromLocal8Bit(std::strerror(error)) + u'.');
@@ -84,13 +85,13 @@ struct VolumeId {
 std::optional<VolumeId> volumeOf(const QString& path)
 {
 #ifdef STATX_MNT_ID
-    struct statx info {};
+    struct statx info { };
     if (::statx(AT_FDCWD, native(path).constData(), 0, STATX_BASIC_STATS | STATX_MNT_ID, &info) != 0)
         return std::nullopt;
     const quint64 mount = (info.stx_mask & STATX_MNT_ID) ? info.stx_mnt_id : 0;
     return VolumeId { makedev(info.stx_dev_major, info.stx_dev_minor), mount };
 #else
-    struct stat info {};
+    struct stat info { };
     if (::stat(native(path).constData(), &info) != 0) return std::nullopt;
     return VolumeId { info.st_dev, 0 };
 #endif
@@ -119,7 +120,7 @@ void undoUnfinished(const MoveRecord& record, const AgentRelinker& relinker)
 
 void validate(const QString& source, const QString& destination)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(native(source).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         throw ProjectMoverError(source + QStringLiteral(" does not exist."));
     if (::lstat(native(source).constData(), &info) == 0 && S_ISLNK(info.st_mode))
@@ -183,7 +184,8 @@ MoveRecord relink(const QString& from, const QString& to, const AgentRelinker& r
 bool sameVolume(const QString& source, const QString& destination)
 {
     QString ancestor = destination;
-    while (!exists(ancestor) && ancestor != QLatin1String("/")) ancestor = parentOf(ancestor);
+    while (!exists(ancestor) && ancestor != QLatin1String("/"))
+        ancestor = parentOf(ancestor);
     const auto sourceVolume = volumeOf(source);
     const auto destinationVolume = volumeOf(ancestor);
     return sourceVolume && destinationVolume && *sourceVolume == *destinationVolume;
@@ -199,7 +201,8 @@ QStringList createMissingParents(const QString& folder)
 
 void removeCreatedFolders(const QStringList& folders)
 {
-    for (auto it = folders.crbegin(); it != folders.crend(); ++it) ::rmdir(native(*it).constData());
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+        ::rmdir(native(*it).constData());
 }
 
 } // namespace vellumtide::ProjectMover

@@ -42,8 +42,8 @@ TEST(HomeProjectFinder, WalksFourLevelsSkippingWhatIsNoProjectPlace)
     EXPECT_EQ(found,
         QStringList({ h + "/Code/Library", h + "/Code/Music", h + "/Tools/my.project", h + "/a/b/c/d",
             h + "/agents/web", h + "/notes" }));
-    EXPECT_TRUE(HomeProjectFinder::find(h, { h + "/Code", h + "/Tools/", h + "/a", h + "/agents", h + "/notes" },
-        refuseLocked)
+    EXPECT_TRUE(HomeProjectFinder::find(
+        h, { h + "/Code", h + "/Tools/", h + "/a", h + "/agents", h + "/notes" }, refuseLocked)
                     .isEmpty());
 }
 

@@ -1,5 +1,5 @@
-#include "agents/AgentHistoryIndex.h"
 #include "organize/OrganizeCandidates.h"
+#include "agents/AgentHistoryIndex.h"
 #include "support/GitRepoBuilder.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -18,7 +18,8 @@ AgentSession session(AgentKind agent, const QString& cwd, int day = 1)
 QStringList paths(const QList<OrganizeCandidate>& candidates)
 {
     QStringList list;
-    for (const OrganizeCandidate& candidate : candidates) list.append(candidate.path);
+    for (const OrganizeCandidate& candidate : candidates)
+        list.append(candidate.path);
     return list;
 }
 
@@ -36,14 +37,16 @@ TEST(OrganizeCandidates, GathersLiftedRootsWorkspacesAndHandPicksWithoutWhatMust
 {
     test::TempHome home;
     const QString h = home.path();
-    home.writeFile("Code/app/.git/config", "[remote \"upstream\"]\n\turl = u\n[remote \"origin\"]\n\turl =\n\turl = "
-                                           "git@example.org:acme/app.git \n");
+    home.writeFile("Code/app/.git/config",
+        "[remote \"upstream\"]\n\turl = u\n[remote \"origin\"]\n\turl =\n\turl = "
+        "git@example.org:acme/app.git \n");
     home.makeDir("Code/app/src");
     home.writeFile("scratch/one/package.json");
     home.writeFile("scratch/two/package.json");
     home.writeFile("scratch/notes.txt");
     home.writeFile("crowded/a/package.json");
-    for (const char* name : { "b", "c", "d", "e", "f", "g", "h", "i" }) home.makeDir(QString("crowded/") + name);
+    for (const char* name : { "b", "c", "d", "e", "f", "g", "h", "i" })
+        home.makeDir(QString("crowded/") + name);
     home.makeDir("Downloads");
     home.writeFile("Downloads/tool/.git/HEAD");
     home.writeFile(".config/x/package.json");
@@ -65,14 +68,15 @@ TEST(OrganizeCandidates, GathersLiftedRootsWorkspacesAndHandPicksWithoutWhatMust
     sources.excluded = { h + "/Dest", h + "/Dest/app", h + "/Dest/claude" };
     sources.toolFolders = { h + "/tools/fmt" };
     AgentHistoryIndex index;
-    index.sessions = { session(AgentKind::codex, h + "/Code/app/src", 1), session(AgentKind::claudeCode, h + "/Code/app", 2) };
+    index.sessions = { session(AgentKind::codex, h + "/Code/app/src", 1),
+        session(AgentKind::claudeCode, h + "/Code/app", 2) };
     index.workspaces = { { AgentKind::cursor, h + "/scratch", std::nullopt, "Cursor", "c" } };
 
     const QList<OrganizeCandidate> candidates = OrganizeCandidates::gather(sources, index);
 
     EXPECT_EQ(paths(candidates),
-        QStringList({ h + "/nest/api", h + "/Dest/claude/API", h + "/Code/app", h + "/scratch", h + "/Desktop/site",
-            h + "/Downloads/tool" }));
+        QStringList({ h + "/nest/api", h + "/Dest/claude/API", h + "/Code/app", h + "/scratch",
+            h + "/Desktop/site", h + "/Downloads/tool" }));
     const OrganizeCandidate& app = candidates[2];
     EXPECT_EQ(app.gitRemote, "git@example.org:acme/app.git");
     EXPECT_EQ(app.leadingAgent, AgentKind::claudeCode);
@@ -105,15 +109,17 @@ TEST_P(ManualPick, RefusesWhatMayNotMove)
 }
 
 INSTANTIATE_TEST_SUITE_P(OrganizeCandidates, ManualPick,
-    testing::Values(
-        PickCase { "home", "/h", "Your home folder itself cannot be moved. Choose a project folder inside it." },
+    testing::Values(PickCase { "home", "/h",
+                        "Your home folder itself cannot be moved. Choose a project folder inside it." },
         PickCase { "standard", "/h/Documents",
             "Documents is a standard folder and is never moved. Choose a project folder inside it." },
         PickCase { "inside standard", "/h/Documents/app", std::nullopt },
-        PickCase { "outside", "/mnt/disk/app", "Organize gathers projects from your home folder; app is outside it." },
+        PickCase { "outside", "/mnt/disk/app",
+            "Organize gathers projects from your home folder; app is outside it." },
         PickCase { "hidden", "/h/.config/app", "app is inside a hidden folder, where apps keep their data." },
         PickCase { "in destination", "/h/Code/app", "app is already in the destination folder." },
-        PickCase { "holds destination", "/h/dev", "dev contains the destination folder, so it cannot be moved into it." },
+        PickCase { "holds destination", "/h/dev",
+            "dev contains the destination folder, so it cannot be moved into it." },
         PickCase { "tool folder", "/h/tools/fmt/lib",
             "Your shell profile uses fmt; moving anything in it could break your terminal." }),
     [](const auto& info) { return test::caseName(info.param.name); });

@@ -56,7 +56,8 @@ OrganizeExecutor::Setup runSetup()
     setup.home = homePath();
     setup.trashEmptiedFolders = true;
     setup.protectedFolders = { homePath(), code() };
-    for (const QString& name : OrganizeCandidates::standardFolders()) setup.protectedFolders.insert(homePath() + "/" + name);
+    for (const QString& name : OrganizeCandidates::standardFolders())
+        setup.protectedFolders.insert(homePath() + "/" + name);
     return setup;
 }
 
@@ -81,7 +82,8 @@ protected:
         home.writeFile("tools/flutter/bin/flutter", "#!/bin/sh\n");
         home.writeFile("tools/flutter/package.json", "{}");
         home.writeFile(".zshrc", "export PATH=\"$HOME/tools/flutter/bin:$PATH\"\n# cd ~/work/shop\n");
-        test::writeLines(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(shop) + "/s1.jsonl"),
+        test::writeLines(
+            home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(shop) + "/s1.jsonl"),
             { test::summaryLine(), test::cwdLine(shop) });
         test::createCodexDatabase(home.filePath(test::codexDatabase));
         test::SQLiteFixture database(home.filePath(test::codexDatabase));
@@ -105,7 +107,8 @@ protected:
     // (compared by rows).
     QMap<QString, QByteArray> digest() const
     {
-        return test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".local/share/Trash", ".codex/" });
+        return test::treeDigest(
+            home.path(), { "Library/Application Support/Mossgate Dadov", ".local/share/Trash", ".codex/" });
     }
 
     void undoEveryRun() const
@@ -150,7 +153,8 @@ TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
     EXPECT_EQ(shell.toolFolders, QStringList { home.filePath("tools/flutter") });
     const QList<OrganizeCandidate> candidates = gatherCandidates(shell);
     QStringList paths;
-    for (const OrganizeCandidate& candidate : candidates) paths.append(candidate.path);
+    for (const OrganizeCandidate& candidate : candidates)
+        paths.append(candidate.path);
     EXPECT_EQ(paths, QStringList({ busy, shop, site }));
 
     QProcess sleeper;
@@ -166,11 +170,13 @@ TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
     EXPECT_EQ(byAgent.front().status, OrganizeStatus { OrganizeStatus::Busy { "sleep" } });
     const auto flat = OrganizePlanner::plan(candidates, OrganizeLayout::flat, code(), processes, shell);
     EXPECT_EQ(destinationOf(flat, shop), code() + "/shop");
-    QList<OrganizeEntry> byOwner = OrganizePlanner::plan(candidates, OrganizeLayout::byOwner, code(), {}, shell);
+    QList<OrganizeEntry> byOwner
+        = OrganizePlanner::plan(candidates, OrganizeLayout::byOwner, code(), {}, shell);
     EXPECT_EQ(destinationOf(byOwner, shop), code() + "/acme/shop");
     EXPECT_EQ(destinationOf(byOwner, site), code() + "/Owner2/site");
     EXPECT_EQ(destinationOf(byOwner, busy), code() + "/local/app");
-    ASSERT_TRUE(std::all_of(byOwner.begin(), byOwner.end(), [](const auto& e) { return e.status.isReady(); }));
+    ASSERT_TRUE(
+        std::all_of(byOwner.begin(), byOwner.end(), [](const auto& e) { return e.status.isReady(); }));
 
     const AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
     const auto outcome = OrganizeExecutor::execute(byOwner, relinker, runSetup());
@@ -183,7 +189,8 @@ TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
     EXPECT_EQ(outcome.run.trashedEmptyFolders, QStringList({ home.filePath("old"), home.filePath("work") }));
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/old"));
     EXPECT_TRUE(QFileInfo::exists(code() + "/acme/shop/README.md"));
-    EXPECT_EQ(codexRows(), QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
+    EXPECT_EQ(
+        codexRows(), QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
     EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, QList<OrganizeRun> { outcome.run });
 
     undoEveryRun();
@@ -201,10 +208,11 @@ TEST(OrganizeFaultHelper, RunsTheExecutorUntilItIsKilled)
     if (point.isEmpty()) GTEST_SKIP() << "runs only as the helper of the fault test";
     const auto die = [] { ::kill(::getpid(), SIGKILL); };
     int renames = 0;
-    const AgentRelinker relinker { AgentLocations(homePath()), [&](const QStringList&) -> std::optional<QString> {
-                                      if (point == "relink") die();
-                                      return std::nullopt;
-                                  } };
+    const AgentRelinker relinker { AgentLocations(homePath()),
+        [&](const QStringList&) -> std::optional<QString> {
+            if (point == "relink") die();
+            return std::nullopt;
+        } };
     OrganizeExecutor::Setup setup = runSetup();
     setup.workingProcesses = [] { return ProcessInspector::WorkingProcesses {}; };
     setup.hooks.beforeRename = [&](const MoveRecord&) {
@@ -219,7 +227,8 @@ TEST(OrganizeFaultHelper, RunsTheExecutorUntilItIsKilled)
     };
     const ShellReferences shell = ShellProfile::references(homePath());
     OrganizeExecutor::execute(
-        OrganizePlanner::plan(gatherCandidates(shell), OrganizeLayout::byOwner, code(), {}, shell), relinker, setup);
+        OrganizePlanner::plan(gatherCandidates(shell), OrganizeLayout::byOwner, code(), {}, shell), relinker,
+        setup);
     if (point == "end") die();
     FAIL() << "the helper outlived its fault point " << point.constData();
 }
@@ -240,5 +249,6 @@ TEST_P(OrganizeFault, AFreshProcessUndoesFromTheJournal)
     expectOriginal();
 }
 
-INSTANTIATE_TEST_SUITE_P(Organize, OrganizeFault, testing::Values("beforeRename", "afterRename", "relink", "afterHistoryFolders", "end"),
+INSTANTIATE_TEST_SUITE_P(Organize, OrganizeFault,
+    testing::Values("beforeRename", "afterRename", "relink", "afterHistoryFolders", "end"),
     [](const auto& info) { return test::caseName(info.param); });

@@ -1,5 +1,5 @@
-#include "agents/AgentRelinker.h"
 #include "organize/OrganizeExecutor.h"
+#include "agents/AgentRelinker.h"
 #include "support/RelinkHome.h"
 #include "support/TempHome.h"
 
@@ -34,7 +34,8 @@ protected:
 
     OrganizeEntry ready(const QString& path, const QString& group = "other")
     {
-        return { { path, false, std::nullopt, std::nullopt, false, false }, group, code, { OrganizeStatus::Ready {} } };
+        return { { path, false, std::nullopt, std::nullopt, false, false }, group, code,
+            { OrganizeStatus::Ready {} } };
     }
 
     QList<OrganizeRun> journaled() const { return setup.journal.load().runs; }
@@ -59,7 +60,8 @@ TEST_F(OrganizeExecutorTest, MovesReadyEntriesJournalsTheRunAndTrashesTheEmptied
     setup.trashEmptiedFolders = true;
     setup.protectedFolders = { home.path(), code };
 
-    const auto outcome = OrganizeExecutor::execute({ ready(a), skipped, ready(b), ready(kept) }, relinker, setup);
+    const auto outcome
+        = OrganizeExecutor::execute({ ready(a), skipped, ready(b), ready(kept) }, relinker, setup);
 
     EXPECT_TRUE(outcome.failures.isEmpty());
     ASSERT_EQ(outcome.run.moves.size(), 3);
@@ -150,13 +152,30 @@ TEST_F(OrganizeExecutorTest, UndoTrustsNoPathOutsideTheHomeOrAnyCreatedFolderNot
     OrganizeRun run = OrganizeExecutor::execute({ ready(a) }, relinker, setup).run;
     const MoveRecord good = run.moves.front();
     const QList<MoveRecord> forged {
-        [&] { MoveRecord r = good; r.source = "/etc/a"; return r; }(),
-        [&] { MoveRecord r = good; r.destination = code + "/../../x/a"; return r; }(),
-        [&] { MoveRecord r = good; r.createdFolders = { home.filePath("w") }; return r; }(),
-        [&] { MoveRecord r = good; r.source = "w/a"; return r; }(),
+        [&] {
+            MoveRecord r = good;
+            r.source = "/etc/a";
+            return r;
+        }(),
+        [&] {
+            MoveRecord r = good;
+            r.destination = code + "/../../x/a";
+            return r;
+        }(),
+        [&] {
+            MoveRecord r = good;
+            r.createdFolders = { home.filePath("w") };
+            return r;
+        }(),
+        [&] {
+            MoveRecord r = good;
+            r.source = "w/a";
+            return r;
+        }(),
     };
     for (const MoveRecord& record : forged) {
-        const auto failures = OrganizeExecutor::undo({ run.id, run.date, { record }, {} }, relinker, home.path());
+        const auto failures
+            = OrganizeExecutor::undo({ run.id, run.date, { record }, {} }, relinker, home.path());
         EXPECT_EQ(failures.size(), 1) << record.source.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(code + "/other/a"));
@@ -204,6 +223,7 @@ TEST_F(OrganizeExecutorTest, TheJournalWritesSortedKeysAndSetsAnUnreadableFileAs
     file.close();
     setup.journal.save(loaded.runs);
     EXPECT_EQ(journaled(), loaded.runs);
-    const QStringList aside = QDir(QFileInfo(setup.journal.url).path()).entryList({ "organize-journal.json.unreadable-*" });
+    const QStringList aside
+        = QDir(QFileInfo(setup.journal.url).path()).entryList({ "organize-journal.json.unreadable-*" });
     EXPECT_EQ(aside.size(), 2) << aside.join(", ").toStdString();
 }

@@ -47,8 +47,9 @@ TEST_P(OwnerGroup, ParsesTheOwnerOfARemote)
 
 INSTANTIATE_TEST_SUITE_P(OrganizePlanner, OwnerGroup,
     testing::Values(OwnerCase { "git@github.com:Acme/app.git", "Acme" },
-        OwnerCase { "https://github.com/acme/app", "acme" }, OwnerCase { "ssh://git@host.org/team/app", "team" },
-        OwnerCase { "ssh://git@h:2222/o/r", "2222" }, OwnerCase { "https://github.com/acme", std::nullopt },
+        OwnerCase { "https://github.com/acme/app", "acme" },
+        OwnerCase { "ssh://git@host.org/team/app", "team" }, OwnerCase { "ssh://git@h:2222/o/r", "2222" },
+        OwnerCase { "https://github.com/acme", std::nullopt },
         OwnerCase { "/srv/repos/app.git", std::nullopt }, OwnerCase { "file:///srv/app", std::nullopt },
         OwnerCase { "../app", std::nullopt }, OwnerCase { "git@host:../app/x", std::nullopt },
         OwnerCase { "https://host/./app", std::nullopt }),
@@ -62,9 +63,11 @@ TEST_P(AgentGroup, GroupsByNameThenParentThenLeadingAgent)
 }
 
 INSTANTIATE_TEST_SUITE_P(OrganizePlanner, AgentGroup,
-    testing::Values(GroupCase { "name ends in ByClaude", "/h/Codex Projects/site-ByClaude", AgentKind::codex, "claude" },
+    testing::Values(
+        GroupCase { "name ends in ByClaude", "/h/Codex Projects/site-ByClaude", AgentKind::codex, "claude" },
         GroupCase { "parent named Codex Projects", "/h/Codex Projects/site", AgentKind::claudeCode, "codex" },
-        GroupCase { "parent naming vscode falls to the agent", "/h/vscode-work/site", AgentKind::cursor, "cursor" },
+        GroupCase {
+            "parent naming vscode falls to the agent", "/h/vscode-work/site", AgentKind::cursor, "cursor" },
         GroupCase { "no sessions", "/h/work/site", std::nullopt, "other" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
@@ -96,19 +99,21 @@ TEST(OrganizePlanner, StatusesFollowTheirOrderAndOnlyReadyEntriesClaimDestinatio
     shell.paths.insert(inside + "/bin", ".zshrc");
     const ProcessInspector::WorkingProcesses processes { { 9, "claude", busyApp }, { 10, "node", inside } };
 
-    const auto entries = OrganizePlanner::plan(
-        { at(home.filePath("gone")), at(inside), at(shellTool), at(busyApp), at(freeApp), at(thirdApp), at(taken) },
+    const auto entries = OrganizePlanner::plan({ at(home.filePath("gone")), at(inside), at(shellTool),
+                                                   at(busyApp), at(freeApp), at(thirdApp), at(taken) },
         OrganizeLayout::flat, code, processes, shell);
 
     QList<OrganizeStatus> statuses;
-    for (const OrganizeEntry& entry : entries) statuses.append(entry.status);
+    for (const OrganizeEntry& entry : entries)
+        statuses.append(entry.status);
     EXPECT_EQ(statuses,
         (QList<OrganizeStatus> { { OrganizeStatus::Missing {} }, { OrganizeStatus::AlreadyOrganized {} },
             { OrganizeStatus::UsedByShell { ".zshrc" } }, { OrganizeStatus::Busy { "Claude Code" } },
             { OrganizeStatus::Ready {} }, { OrganizeStatus::DuplicateDestination {} },
             { OrganizeStatus::DestinationTaken {} } }));
 
-    const auto otherDisk = OrganizePlanner::plan({ at(freeApp) }, OrganizeLayout::byAgent, "/proc/Code", {}, {});
+    const auto otherDisk
+        = OrganizePlanner::plan({ at(freeApp) }, OrganizeLayout::byAgent, "/proc/Code", {}, {});
     EXPECT_EQ(otherDisk.front().status, OrganizeStatus { OrganizeStatus::OtherDisk {} });
     EXPECT_EQ(otherDisk.front().destination(), "/proc/Code/other/app");
 }

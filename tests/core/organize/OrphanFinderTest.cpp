@@ -52,9 +52,10 @@ TEST(OrphanFinder, GroupsMissingFoldersNewestFirstAndLeavesWhatIsNoOrphan)
         sessions, { h + "/Code/webshop", h + "/Code/webshop/", h + "/Code/none" }, h, { h + "/archived/" });
 
     QStringList missing;
-    for (const OrphanedHistory& orphan : orphans) missing.append(orphan.missingPath);
-    EXPECT_EQ(missing,
-        QStringList({ h + "/gone", h + "/WebShop", h + "/alpha", h + "/beta", h + "/gone/sub" }));
+    for (const OrphanedHistory& orphan : orphans)
+        missing.append(orphan.missingPath);
+    EXPECT_EQ(
+        missing, QStringList({ h + "/gone", h + "/WebShop", h + "/alpha", h + "/beta", h + "/gone/sub" }));
     EXPECT_EQ(orphans[0].sessions, QList<AgentSession>({ sessions[1], sessions[0] }));
     EXPECT_EQ(orphans[0].sessionCount(AgentKind::codex), 1);
     EXPECT_EQ(orphans[1].suggestion, h + "/Code/webshop");
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(OrphanFinder, Suggestion,
         SuggestCase { "too short for fuzzy", "/h/api", { "/h/apis" }, std::nullopt },
         SuggestCase { "one near name", "/h/my-app", { "/h/myapp2" }, "/h/myapp2" },
         SuggestCase { "two near names", "/h/my-app", { "/h/myapp2", "/h/my_app" }, std::nullopt },
-        SuggestCase { "accents count as one character", "/h/cafe\u0301s", { "/h/cafe\u0301" }, "/h/cafe\u0301" }),
+        SuggestCase {
+            "accents count as one character", "/h/cafe\u0301s", { "/h/cafe\u0301" }, "/h/cafe\u0301" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST(OrphanFinder, EditDistanceCountsUserPerceivedCharacters)

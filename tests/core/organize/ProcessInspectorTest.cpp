@@ -53,8 +53,8 @@ INSTANTIATE_TEST_SUITE_P(ProcessInspector, ProcessInspectorParse,
             { in(4, "", "/b") } },
         ParseCase { "an overflowing process id is no process", "p99999999999999999999\nn/a\n", {} },
         ParseCase { "a process line clears the command", "p5\nczsh\np6\nn/c\n", { in(6, "", "/c") } },
-        ParseCase { "the own process and other fields are left out", "p999\ncme\nn/own\np7\nfcwd\ncvim\nn/d\n",
-            { in(7, "vim", "/d") } },
+        ParseCase { "the own process and other fields are left out",
+            "p999\ncme\nn/own\np7\nfcwd\ncvim\nn/d\n", { in(7, "vim", "/d") } },
         ParseCase { "a readlink complaint is kept as written",
             "p1\ncsystemd\nn/proc/1/cwd (readlink: Permission denied)\n",
             { in(1, "systemd", "/proc/1/cwd (readlink: Permission denied)") } }),
@@ -68,10 +68,11 @@ TEST_P(ProcessInspectorBusy, NamesTheMostTellingProcessInsideTheFolder)
 INSTANTIATE_TEST_SUITE_P(ProcessInspector, ProcessInspectorBusy,
     testing::Values(BusyCase { "an agent beats an earlier interpreter",
                         { in(1, "node", "/h/app"), in(2, "claude", "/h/app/web") }, "Claude Code" },
-        BusyCase { "the first of two unlisted commands", { in(1, "vim", "/h/app"), in(2, "make", "/h/app") }, "vim" },
+        BusyCase { "the first of two unlisted commands", { in(1, "vim", "/h/app"), in(2, "make", "/h/app") },
+            "vim" },
         BusyCase { "a login shell is a terminal", { in(1, "-zsh", "/h/app") }, "a terminal" },
-        BusyCase { "a shell ranks above an unlisted command", { in(1, "vim", "/h/app"), in(2, "bash", "/h/app") },
-            "a terminal" },
+        BusyCase { "a shell ranks above an unlisted command",
+            { in(1, "vim", "/h/app"), in(2, "bash", "/h/app") }, "a terminal" },
         BusyCase { "disclaimer alone is still named", { in(1, "disclaimer", "/h/app") }, "disclaimer" },
         BusyCase { "disclaimer gives way to anything else",
             { in(1, "disclaimer", "/h/app"), in(2, "make", "/h/app") }, "make" },
@@ -96,7 +97,8 @@ TEST(ProcessInspector, RealLsofSeesASleepWorkingInAFolderButNeverThisProcess)
 
     ASSERT_TRUE(processes.has_value());
     EXPECT_EQ(ProcessInspector::busyText(folder.path(), *processes), "sleep");
-    for (const WorkingProcess& process : *processes) EXPECT_NE(process.pid, QCoreApplication::applicationPid());
+    for (const WorkingProcess& process : *processes)
+        EXPECT_NE(process.pid, QCoreApplication::applicationPid());
 }
 
 TEST(ProcessInspector, AListingThatCannotBeTakenIsNoListing)

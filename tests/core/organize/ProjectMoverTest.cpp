@@ -1,5 +1,5 @@
-#include "agents/AgentRelinker.h"
 #include "organize/ProjectMover.h"
+#include "agents/AgentRelinker.h"
 #include "organize/ProjectMoverError.h"
 #include "support/RelinkHome.h"
 #include "support/TempHome.h"
@@ -22,8 +22,8 @@ protected:
         projects = home.makeDir("Code");
     }
 
-    std::optional<QString> refusal(const QString& from, const QString& to,
-        const ProcessInspector::WorkingProcesses& processes = {})
+    std::optional<QString> refusal(
+        const QString& from, const QString& to, const ProcessInspector::WorkingProcesses& processes = {})
     {
         try {
             ProjectMover::move(from, to, relinker, processes, projects);
@@ -59,7 +59,8 @@ TEST_F(ProjectMoverTest, RefusesInTheOrderOfItsChecks)
     home.makeDir("Code/taken");
     const QString taken = projects + "/taken";
 
-    EXPECT_EQ(refusal(home.filePath("work/gone"), projects + "/x"), home.filePath("work/gone") + " does not exist.");
+    EXPECT_EQ(refusal(home.filePath("work/gone"), projects + "/x"),
+        home.filePath("work/gone") + " does not exist.");
     EXPECT_EQ(refusal(home.filePath("work/notes.txt"), projects + "/x"),
         home.filePath("work/notes.txt") + " does not exist.");
     EXPECT_EQ(refusal(home.filePath("work/filelink"), projects + "/x"),
@@ -70,8 +71,8 @@ TEST_F(ProjectMoverTest, RefusesInTheOrderOfItsChecks)
     EXPECT_EQ(refusal(source, taken, { { 1, "claude", source } }), taken + " already exists.");
     EXPECT_EQ(refusal(source, source + "/inner"), "Cannot move a folder into itself.");
     EXPECT_EQ(refusal(source, "/proc/organize/app"), "The destination is on another disk.");
-    EXPECT_EQ(refusal(source, home.filePath("elsewhere/app")), home.filePath("elsewhere/app")
-        + " is outside the projects folder.");
+    EXPECT_EQ(refusal(source, home.filePath("elsewhere/app")),
+        home.filePath("elsewhere/app") + " is outside the projects folder.");
     EXPECT_EQ(refusal(source, projects + "/app", { { 1, "node", source + "/web" } }),
         "node is running inside " + source + ".");
     EXPECT_TRUE(QFileInfo::exists(source + "/package.json"));
@@ -119,7 +120,8 @@ TEST_F(ProjectMoverTest, AFailedJournalBeforeTheRenameMovesNothingAndLeavesNoFol
 {
     ProjectMover::Hooks hooks;
     hooks.beforeRename = [](const MoveRecord&) { throw ProjectMoverError("journal refused"); };
-    EXPECT_THROW(ProjectMover::move(source, projects + "/a/b/app", relinker, {}, projects, hooks), ProjectMoverError);
+    EXPECT_THROW(
+        ProjectMover::move(source, projects + "/a/b/app", relinker, {}, projects, hooks), ProjectMoverError);
     EXPECT_TRUE(QFileInfo::exists(source));
     EXPECT_FALSE(QFileInfo::exists(projects + "/a"));
 }
