@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ShellReferenceCaseTest,
             { "after/bin" } },
         ReferenceCase { "hashInWordStays", "x=a#b ~/kept/bin\n", {}, { "kept" }, { "kept/bin" } },
         ReferenceCase { "openQuoteClosedByNewline", "echo 'open\n# ~/hidden/bin\n", {}, {}, {} },
+        ReferenceCase { "prefixAloneIsNoPath", "cd ~/\ncd $HOME/ ;cd \"${HOME}/\"\n", {}, {}, {} },
+        ReferenceCase { "commentAtTheEndWithoutNewline", "cd ~/kept # ~/hidden/bin", {}, {}, { "kept" } },
+        ReferenceCase { "barePathStopsAtShellPunctuation", "(cd ~/a;cd ~/b) && x=${y:-~/c} && cd ~/d$e\n",
+            {}, {}, { "a", "b", "c", "d" } },
         ReferenceCase { "crlfIsNotANewline", "# comment\r\nexport PATH=~/hidden/bin\r\n", {}, {}, {} }),
     [](const auto& info) { return std::string(info.param.title); });
 
@@ -96,6 +100,14 @@ TEST_F(ShellProfileTest, HomePathSpelledOutCounts)
 {
     write(".profile", "export PATH=" + QFile::encodeName(home) + "/sdk/bin:$PATH\n");
     EXPECT_EQ(read().toolFolders, QStringList { at("sdk") });
+}
+
+TEST_F(ShellProfileTest, AnUnnormalisedHomeReadsTheSameProfilesAndBuildsOnItsNormalForm)
+{
+    QDir(home).mkdir("sub");
+    write(".zshrc", "export PATH=" + QFile::encodeName(home) + "/sdk/bin:$HOME/tools/bin:$PATH\n");
+    const ShellReferences refs = ShellProfile::references(home + "/sub/..");
+    EXPECT_EQ(refs.toolFolders, (QStringList { at("sdk"), at("tools") }));
 }
 
 TEST_F(ShellProfileTest, EarlierProfileKeepsThePath)

@@ -1,0 +1,82 @@
+#include "organize/HomeProjectFinder.h"
+
+#include "base/NormalizedPath.h"
+#include "organize/OrganizeCandidates.h"
+#include "scan/BundleExtension.h"
+#include "scan/DirectoryReader.h"
+#include "scan/HomeFolderNames.h"
+
+#include <algorithm>
+
+namespace vellumtide::HomeProjectFinder {
+
+namespace {
+
+constexpr int deepestTested = 4;
+
+struct Walk {
+    QSet<QString> skipping;
+    DirectoryOpener opener;
+    QStringList found;
+
+    void visit(const QString& folder, int depth)
+    {
+        DirectoryReader reader = DirectoryReader::open(folder, opener);
+        if (!reader.isOpen()) return;
+        QList<std::pair<QString, DirectoryEntry::Type>> children;
+        QSet<QString> names;
+        for (const DirectoryEntry& entry : reader.entries()) {
+            const auto name = entry.name();
+            if (!name) continue;
+            names.insert(*name);
+            children.append({ *name, entry.type });
+        }
+        if (depth > 0) {
+            if (OrganizeCandidates::isProject(folder, names)) {
+                found.append(folder);
+                return;
+            }
+            if (depth >= deepestTested) return;
+        }
+        std::sort(children.begin(), children.end());
+        for (const auto& [name, type] : children) {
+            const QString child = folder + u'/' + name;
+            if (isSkipped(name, depth, child, type)) continue;
+            visit(child, depth + 1);
+        }
+    }
+
+    bool isSkipped(const QString& name, int depth, const QString& child, DirectoryEntry::Type type) const
+    {
+        if (name.startsWith(u'.') || skippedNames().contains(name)
+            || name.endsWith(QLatin1String(".localized")))
+            return true;
+        if (depth == 0 && HomeFolderNames::topLevelSkippedNames().contains(name)) return true;
+        if (skipping.contains(child)) return true;
+        // The listing's own type, taken without following links: a link is never a folder here.
+        if (type != DirectoryEntry::Type::directory) return true;
+        return name.contains(u'.') && BundleExtension::isPackage(name);
+    }
+};
+
+} // namespace
+
+const QSet<QString>& skippedNames()
+{
+    static const QSet<QString> names { QStringLiteral("node_modules"), QStringLiteral("bower_components"),
+        QStringLiteral("Pods"), QStringLiteral("Carthage"), QStringLiteral("DerivedData"),
+        QStringLiteral("__pycache__"), QStringLiteral("site-packages") };
+    return names;
+}
+
+QStringList find(const QString& home, const QStringList& skipping, const DirectoryOpener& opener)
+{
+    Walk walk;
+    walk.opener = opener;
+    for (const QString& path : skipping)
+        walk.skipping.insert(normalizedPath(path));
+    walk.visit(normalizedPath(home), 0);
+    return walk.found;
+}
+
+} // namespace vellumtide::HomeProjectFinder

@@ -1,0 +1,43 @@
+#include "organize/MoveRecord.h"
+
+#include "base/JsonValues.h"
+
+#include <QHashFunctions>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace vellumtide {
+
+QJsonObject MoveRecord::toJson() const
+{
+    QJsonObject object { { QStringLiteral("source"), source }, { QStringLiteral("destination"), destination },
+        { QStringLiteral("relink"), relink.toJson() },
+        { QStringLiteral("createdFolders"), QJsonValue::fromVariant(createdFolders) },
+        { QStringLiteral("movedFolder"), movedFolder } };
+    if (unfinished) object.insert(QStringLiteral("unfinished"), true);
+    return object;
+}
+
+std::optional<MoveRecord> MoveRecord::fromJson(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    const QJsonValue source = object.value(QStringLiteral("source"));
+    const QJsonValue destination = object.value(QStringLiteral("destination"));
+    const QJsonValue moved = object.value(QStringLiteral("movedFolder"));
+    const QJsonValue unfinished = object.value(QStringLiteral("unfinished"));
+    const auto report = RelinkReport::fromJson(object.value(QStringLiteral("relink")));
+    const auto created = jsonStringList(object.value(QStringLiteral("createdFolders")));
+    if (!source.isString() || !destination.isString() || !moved.isBool() || !report || !created)
+        return std::nullopt;
+    if (!unfinished.isUndefined() && !unfinished.isBool()) return std::nullopt;
+    return MoveRecord { source.toString(), destination.toString(), *report, *created, moved.toBool(),
+        unfinished.toBool() };
+}
+
+size_t qHash(const MoveRecord& record, size_t seed)
+{
+    return qHashMulti(seed, record.source, record.destination, record.relink, record.createdFolders,
+        record.movedFolder, record.unfinished);
+}
+
+} // namespace vellumtide

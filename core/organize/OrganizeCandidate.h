@@ -1,0 +1,24 @@
+#pragma once
+
+#include "agents/AgentKind.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vellumtide {
+
+// A folder under the home folder that could move into the projects folder, and what is known of it.
+struct OrganizeCandidate {
+    QString path; // normalised, no trailing '/'
+    bool isWorkspace = false; // no project itself, but holds one to three side by side
+    std::optional<QString> gitRemote; // origin's url as written in the git configuration
+    std::optional<AgentKind> leadingAgent; // the agent that worked in it last
+    bool hasAgentSessions = false;
+    bool isManual = false; // added by the user's hand
+
+    QString name() const { return path.mid(path.lastIndexOf(u'/') + 1); }
+    bool operator==(const OrganizeCandidate&) const = default;
+};
+
+} // namespace vellumtide

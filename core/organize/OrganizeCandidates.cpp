@@ -1,0 +1,306 @@
+#include "organize/OrganizeCandidates.h"
+
+#include "agents/AgentHistoryIndex.h"
+#include "base/NormalizedPath.h"
+#include "base/PlatformWords.h"
+#include "organize/OrganizePaths.h"
+#include "scan/DirectoryReader.h"
+#include "scan/ProjectDetector.h"
+
+#include <QCollator>
+#include <QFile>
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace vellumtide::OrganizeCandidates {
+
+namespace {
+
+using OrganizePaths::entryExists;
+using OrganizePaths::hasHiddenComponent;
+using OrganizePaths::lastComponent;
+using OrganizePaths::parentOf;
+
+constexpr int mostVisibleEntriesOfWorkspace = 8;
+constexpr int mostProjectsOfWorkspace = 3;
+
+bool isInside(const QString& path, const QString& folder)
+{
+    return path != folder && AgentHistoryIndex::isSameOrInside(path, folder);
+}
+
+bool isFolder(const QString& path)
+{
+    struct stat info { };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QSet<QString> namesOrNone(const QString& folder)
+{
+    return entryNames(folder).value_or(QSet<QString>());
+}
+
+bool holdsMarker(const QString& folder)
+{
+    return !ProjectDetector::markers(namesOrNone(folder)).isEmpty();
+}
+
+QStringList visibleNames(const QSet<QString>& names)
+{
+    QStringList visible;
+    for (const QString& name : names)
+        if (!name.startsWith(u'.')) visible.append(name);
+    return visible;
+}
+
+// The index's sessions grouped by folder, each folder in the form the index's queries compare. Asking the
+// whole index about every candidate would put each of its sessions through that form once per candidate
+// (tens of seconds for a thousand candidates and twenty thousand sessions); a narrowed index answers the
+// same questions from the few sessions that can match.
+class SessionsByFolder {
+public:
+    explicit SessionsByFolder(const AgentHistoryIndex& index)
+        : m_index(index)
+    {
+        for (qsizetype position = 0; position < index.sessions.size(); ++position)
+            m_positions[comparable(index.sessions[position].cwd)].append(position);
+    }
+
+    // The index with only the sessions in or below `folder`, in index order, and every workspace.
+    AgentHistoryIndex under(const QString& folder) const
+    {
+        const QString root = comparable(folder);
+        QList<qsizetype> picked;
+        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
+            if (AgentHistoryIndex::isSameOrInside(it.key(), root)) picked.append(it.value());
+        std::sort(picked.begin(), picked.end());
+        AgentHistoryIndex narrowed { {}, m_index.workspaces };
+        for (const qsizetype position : picked)
+            narrowed.sessions.append(m_index.sessions[position]);
+        return narrowed;
+    }
+
+private:
+    static QString comparable(const QString& path)
+    {
+        return normalizedPath(path).normalized(QString::NormalizationForm_C);
+    }
+
+    const AgentHistoryIndex& m_index;
+    QHash<QString, QList<qsizetype>> m_positions;
+};
+
+// The rules a found root and a hand-added folder both pass.
+struct Filter {
+    QString home;
+    QSet<QString> protectedFolders;
+    QStringList tools;
+    QStringList excluded;
+
+    explicit Filter(const Sources& sources)
+        : home(normalizedPath(sources.home))
+    {
+        for (const QString& name : standardFolders())
+            protectedFolders.insert(home + u'/' + name);
+        for (const QString& path : sources.excluded) {
+            excluded.append(normalizedPath(path));
+            protectedFolders.insert(excluded.last());
+        }
+        protectedFolders.insert(home);
+        for (const QString& tool : sources.toolFolders)
+            tools.append(normalizedPath(tool));
+    }
+
+    bool admits(const QString& root) const
+    {
+        if (protectedFolders.contains(root) || hasHiddenComponent(root, home)) return false;
+        for (const QString& tool : tools)
+            if (AgentHistoryIndex::isSameOrInside(root, tool)) return false;
+        for (const QString& path : excluded)
+            if (isInside(path, root)) return false;
+        return true;
+    }
+};
+
+// "is a standard macOS folder" names the system only where the folders are that system's own.
+QString standardFolderWords()
+{
+    if (PlatformWords::thisPlatform != PlatformWords::Platform::macOS)
+        return QStringLiteral(" is a standard folder");
+    return QStringLiteral(" is a standard ") + PlatformWords::operatingSystem() + QStringLiteral(" folder");
+}
+
+QStringList outermost(QStringList paths)
+{
+    std::stable_sort(
+        paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
+    QStringList kept;
+    for (const QString& path : paths)
+        if (std::none_of(
+                kept.begin(), kept.end(), [&path](const QString& outer) { return isInside(path, outer); }))
+            kept.append(path);
+    return kept;
+}
+
+} // namespace
+
+const QStringList& standardFolders()
+{
+    static const QStringList names = [] {
+        QStringList list { QStringLiteral("Applications"), QStringLiteral("Desktop"),
+            QStringLiteral("Documents"), QStringLiteral("Downloads"), QStringLiteral("Library"),
+            QStringLiteral("Movies"), QStringLiteral("Music"), QStringLiteral("Pictures"),
+            QStringLiteral("Public") };
+        if (PlatformWords::thisPlatform == PlatformWords::Platform::freedesktop)
+            list << QStringLiteral("Templates") << QStringLiteral("Videos");
+        return list;
+    }();
+    return names;
+}
+
+const QSet<QString>& agentFiles()
+{
+    static const QSet<QString> names { QStringLiteral(".claude"), QStringLiteral("CLAUDE.md"),
+        QStringLiteral("AGENTS.md") };
+    return names;
+}
+
+std::optional<QSet<QString>> entryNames(const QString& folder)
+{
+    DirectoryReader reader = DirectoryReader::open(folder);
+    if (!reader.isOpen()) return std::nullopt;
+    QSet<QString> names;
+    for (const QByteArray& raw : reader.rawNames())
+        if (const auto name = decodeFileName(raw)) names.insert(*name);
+    return names;
+}
+
+bool isProject(const QString& folder, const QSet<QString>& names)
+{
+    if (!ProjectDetector::markers(names).isEmpty()) return true;
+    if (!names.intersects(agentFiles())) return false;
+    for (const QString& name : visibleNames(names))
+        if (holdsMarker(folder + u'/' + name)) return false;
+    return true;
+}
+
+std::optional<Root> projectRoot(const QString& path, const QString& home)
+{
+    if (!isFolder(path)) return std::nullopt;
+    for (QString folder = path; isInside(folder, home); folder = parentOf(folder))
+        if (entryExists(folder + QStringLiteral("/.git"))) return Root { folder, false };
+    const QSet<QString> names = namesOrNone(path);
+    if (isProject(path, names)) return Root { path, false };
+    const QStringList visible = visibleNames(names);
+    if (visible.size() > mostVisibleEntriesOfWorkspace) return std::nullopt;
+    const auto projects = std::count_if(visible.begin(), visible.end(),
+        [&path](const QString& name) { return holdsMarker(path + u'/' + name); });
+    if (projects < 1 || projects > mostProjectsOfWorkspace) return std::nullopt;
+    return Root { path, true };
+}
+
+std::optional<QString> gitRemote(const QString& folder)
+{
+    QFile file(folder + QStringLiteral("/.git/config"));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(file.readAll());
+    if (decoder.hasError()) return std::nullopt;
+    bool inOrigin = false;
+    for (const QString& rawLine : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString line = rawLine.trimmed();
+        if (line.startsWith(u'[')) {
+            inOrigin = line == QLatin1String("[remote \"origin\"]");
+        } else if (inOrigin && line.startsWith(QLatin1String("url"))) {
+            const qsizetype equals = line.indexOf(u'=');
+            if (equals <= 0 || equals == line.size() - 1) continue;
+            const QString value = line.mid(equals + 1).trimmed();
+            if (!value.isEmpty()) return value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<AgentKind> leadingAgent(const QString& folder, const AgentHistoryIndex& index)
+{
+    const QList<AgentSession> sessions = index.sessionsUnder(folder);
+    if (!sessions.isEmpty()) return sessions.front().agent;
+    const QList<AgentWorkspace> workspaces = index.workspacesAt(folder);
+    if (workspaces.isEmpty()) return std::nullopt;
+    const AgentWorkspace* latest = &workspaces.front();
+    for (const AgentWorkspace& workspace : workspaces)
+        if (workspace.lastUsedAt.value_or(QDateTime()) > latest->lastUsedAt.value_or(QDateTime()))
+            latest = &workspace;
+    return latest->agent;
+}
+
+QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index)
+{
+    const Filter filter(sources);
+    QHash<QString, bool> roots;
+    QSet<QString> found;
+    for (const QString& path : sources.found)
+        found.insert(normalizedPath(path));
+    for (const QString& path : found) {
+        if (!isInside(path, filter.home) || hasHiddenComponent(path, filter.home)) continue;
+        const auto root = projectRoot(path, filter.home);
+        if (!root || !filter.admits(root->path)) continue;
+        roots[root->path] = roots.value(root->path, false) || root->isWorkspace;
+    }
+    QSet<QString> manual;
+    for (const QString& path : sources.manual) {
+        const QString folder = normalizedPath(path);
+        if (!isInside(folder, filter.home) || !filter.admits(folder) || !isFolder(folder)) continue;
+        manual.insert(folder);
+        if (!roots.contains(folder)) roots.insert(folder, false);
+    }
+    const SessionsByFolder sessions(index);
+    QList<OrganizeCandidate> candidates;
+    for (const QString& path : outermost(roots.keys())) {
+        const AgentHistoryIndex narrowed = sessions.under(path);
+        candidates.append({ path, roots.value(path), gitRemote(path), leadingAgent(path, narrowed),
+            !narrowed.sessions.isEmpty(), manual.contains(path) });
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [&collator](const OrganizeCandidate& a, const OrganizeCandidate& b) {
+            return collator.compare(a.name(), b.name()) < 0;
+        });
+    return candidates;
+}
+
+std::optional<QString> validateManualPick(
+    const QString& picked, const QString& home, const QString& destination, const QStringList& toolFolders)
+{
+    const QString path = normalizedPath(picked);
+    const QString normalizedHome = normalizedPath(home);
+    const QString target = normalizedPath(destination);
+    const QString name = lastComponent(path);
+    if (path == normalizedHome)
+        return QStringLiteral("Your home folder itself cannot be moved. Choose a project folder inside it.");
+    if (!isInside(path, normalizedHome))
+        return QStringLiteral("Organize gathers projects from your home folder; ") + name
+            + QStringLiteral(" is outside it.");
+    if (standardFolders().contains(path.mid(normalizedHome.size() + 1)))
+        return name + standardFolderWords()
+            + QStringLiteral(" and is never moved. Choose a project folder inside it.");
+    if (hasHiddenComponent(path, normalizedHome))
+        return name + QStringLiteral(" is inside a hidden folder, where apps keep their data.");
+    if (AgentHistoryIndex::isSameOrInside(path, target))
+        return name + QStringLiteral(" is already in the destination folder.");
+    if (isInside(target, path))
+        return name + QStringLiteral(" contains the destination folder, so it cannot be moved into it.");
+    for (const QString& tool : toolFolders) {
+        const QString folder = normalizedPath(tool);
+        if (AgentHistoryIndex::isSameOrInside(path, folder))
+            return QStringLiteral("Your shell profile uses ") + lastComponent(folder)
+                + QStringLiteral("; moving anything in it could break your terminal.");
+    }
+    return std::nullopt;
+}
+
+} // namespace vellumtide::OrganizeCandidates

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "agents/AgentKind.h"
+#include "organize/OrganizeCandidate.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vellumtide {
+
+struct AgentHistoryIndex;
+
+// Gathers the folders under the home folder that could move into the projects folder, from every source
+// of project paths, and checks a folder the user picks by hand. Paths are compared normalised.
+namespace OrganizeCandidates {
+
+// The home folder's standard folders, never moved and never trashed: "Applications", "Desktop",
+// "Documents", "Downloads", "Library", "Movies", "Music", "Pictures", "Public", and on freedesktop systems
+// also "Templates" and "Videos".
+const QStringList& standardFolders();
+
+// ".claude", "CLAUDE.md", "AGENTS.md".
+const QSet<QString>& agentFiles();
+
+// The names in a folder (hidden ones included), or nothing when it can't be listed (a file included).
+std::optional<QSet<QString>> entryNames(const QString& folder);
+
+// A folder with a project marker among `names`; or one with an agent file that holds no project in a
+// visible subfolder.
+bool isProject(const QString& folder, const QSet<QString>& names);
+
+// What the gathering reads.
+struct Sources {
+    QStringList found; // the index's folders, the scanned projects, the home walk's results
+    QStringList manual; // added by hand
+    QString home;
+    QStringList excluded; // the destination folder, then every entry directly in it
+    QStringList toolFolders; // the shell profiles' tool folders
+};
+
+// The candidates: each found path lifted to its project root (or a workspace of one to three projects),
+// hand-added folders as they are, minus the home and standard folders, hidden folders, tool folders and
+// anything holding the destination; nested ones collapse to the outermost; sorted by name in the user's
+// locale, case-insensitively, equal names keeping the shorter path first.
+QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index);
+
+// The message that refuses a folder picked by hand, or nothing when it may be added.
+std::optional<QString> validateManualPick(
+    const QString& picked, const QString& home, const QString& destination, const QStringList& toolFolders);
+
+struct Root {
+    QString path;
+    bool isWorkspace = false;
+    bool operator==(const Root&) const = default;
+};
+// The folder holding ".git" nearest above `path` (below `home`); else `path` itself when it is a project
+// or a workspace of one to three projects among at most eight visible entries; else nothing.
+std::optional<Root> projectRoot(const QString& path, const QString& home);
+
+// The url of the remote "origin" in `folder`/.git/config as written there, trimmed.
+std::optional<QString> gitRemote(const QString& folder);
+
+// The agent of the newest session in or below `folder`; else of its most recently used editor workspace.
+std::optional<AgentKind> leadingAgent(const QString& folder, const AgentHistoryIndex& index);
+
+} // namespace OrganizeCandidates
+
+} // namespace vellumtide

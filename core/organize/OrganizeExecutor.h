@@ -1,0 +1,64 @@
+#pragma once
+
+#include "organize/OrganizeEntry.h"
+#include "organize/OrganizeJournal.h"
+#include "organize/OrganizeRun.h"
+#include "organize/ProcessInspector.h"
+#include "organize/ProjectMover.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vellumtide {
+
+struct AgentRelinker;
+
+// Carries out a plan and takes a run back. The run is journaled move by move: the whole list of runs is
+// saved with the record marked unfinished before each rename, and again once its relink is done, so a
+// crash at any point leaves a record that undo can follow. No saved record, no move.
+namespace OrganizeExecutor {
+
+struct Failure {
+    QString source;
+    QString message;
+    bool operator==(const Failure&) const = default;
+};
+
+struct Outcome {
+    OrganizeRun run;
+    QList<Failure> failures; // in entry order
+    std::optional<QString> journalError; // the last save that failed after a move, if any
+};
+
+// What a run needs besides its entries.
+struct Setup {
+    OrganizeJournal journal;
+    QList<OrganizeRun> earlierRuns; // the journal's runs; the new run is saved after them
+    QString home;
+    bool trashEmptiedFolders = false;
+    QSet<QString> protectedFolders; // never sent to the Trash
+    std::function<std::optional<ProcessInspector::WorkingProcesses>()> workingProcesses
+        = [] { return ProcessInspector::workingProcesses(); };
+    ProjectMover::Hooks hooks; // called after the executor's own journaling
+};
+
+// Moves every ready entry, in plan order; one failure never stops the others. When the process list
+// can't be taken, nothing moves and every ready entry fails. With the trash flag, the sources' former
+// parents that are left empty (".DS_Store" aside) and not protected go to the Trash. A run without moves
+// leaves the journal as it was.
+Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relinker, const Setup& setup);
+
+// Takes the run's moves back, newest first; a record whose paths aren't absolute, normalised and inside
+// `home` (created folders above its destination) is refused. Trashed folders stay in the Trash.
+QList<Failure> undo(const OrganizeRun& run, const AgentRelinker& relinker, const QString& home);
+
+// No entries, or only ".DS_Store"; a folder that can't be listed is not empty.
+bool isEffectivelyEmpty(const QString& folder);
+
+} // namespace OrganizeExecutor
+
+} // namespace vellumtide

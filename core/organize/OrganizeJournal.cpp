@@ -1,0 +1,69 @@
+#include "organize/OrganizeJournal.h"
+
+#include "base/AppSupport.h"
+#include "base/Error.h"
+#include "base/StoredFile.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace vellumtide {
+
+namespace {
+
+struct Decoded {
+    QList<OrganizeRun> runs;
+    bool whole = true;
+};
+
+// What the file holds; a missing file is whole and empty.
+Decoded decode(const QString& url)
+{
+    QFile file(url);
+    if (!file.exists()) return {};
+    Decoded decoded;
+    QJsonParseError error {};
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QJsonDocument document = opened ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
+    decoded.whole = opened && error.error == QJsonParseError::NoError && document.isArray();
+    for (const QJsonValue& value : document.array()) {
+        if (const auto run = OrganizeRun::fromJson(value))
+            decoded.runs.append(*run);
+        else
+            decoded.whole = false;
+    }
+    return decoded;
+}
+
+} // namespace
+
+OrganizeJournal::Loaded OrganizeJournal::load() const
+{
+    Decoded decoded = decode(url);
+    Loaded loaded { std::move(decoded.runs), std::nullopt };
+    if (!decoded.whole) loaded.setAside = StoredFile::setAside(url);
+    return loaded;
+}
+
+void OrganizeJournal::save(const QList<OrganizeRun>& runs) const
+{
+    // A file that doesn't decode holds runs nobody else knows of: it goes aside before it can be replaced.
+    if (!decode(url).whole && !StoredFile::setAside(url))
+        throw Error(QStringLiteral("The organize journal at ") + url
+            + QStringLiteral(" could not be read or set aside, so it was not replaced."));
+    QJsonArray array;
+    for (const OrganizeRun& run : runs)
+        array.append(run.toJson());
+    if (!StoredFile::writeAtomically(url, QJsonDocument(array).toJson(QJsonDocument::Indented)))
+        throw Error(QStringLiteral("The organize journal could not be saved at ") + url + u'.');
+}
+
+OrganizeJournal OrganizeJournal::in(const QString& home)
+{
+    return { AppSupport::folder(home) + QStringLiteral("/organize-journal.json") };
+}
+
+} // namespace vellumtide

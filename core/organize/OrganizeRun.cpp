@@ -1,0 +1,50 @@
+#include "organize/OrganizeRun.h"
+
+#include "base/JsonValues.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+
+namespace vellumtide {
+
+namespace {
+
+// Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
+constexpr qint64 referenceOffsetSeconds = 978307200;
+
+} // namespace
+
+QJsonObject OrganizeRun::toJson() const
+{
+    QJsonArray records;
+    for (const MoveRecord& move : moves)
+        records.append(move.toJson());
+    return QJsonObject { { QStringLiteral("date"),
+                             date.toMSecsSinceEpoch() / 1000.0 - referenceOffsetSeconds },
+        { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
+        { QStringLiteral("moves"), records },
+        { QStringLiteral("trashedEmptyFolders"), QJsonValue::fromVariant(trashedEmptyFolders) } };
+}
+
+std::optional<OrganizeRun> OrganizeRun::fromJson(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    const QJsonValue date = object.value(QStringLiteral("date"));
+    const QUuid id = QUuid::fromString(object.value(QStringLiteral("id")).toString());
+    const QJsonValue moves = object.value(QStringLiteral("moves"));
+    const auto trashed = jsonStringList(object.value(QStringLiteral("trashedEmptyFolders")));
+    if (!date.isDouble() || id.isNull() || !moves.isArray() || !trashed) return std::nullopt;
+    OrganizeRun run { id,
+        QDateTime::fromMSecsSinceEpoch(
+            qRound64((date.toDouble() + referenceOffsetSeconds) * 1000.0), Qt::UTC),
+        {}, *trashed };
+    for (const QJsonValue& move : moves.toArray()) {
+        const auto record = MoveRecord::fromJson(move);
+        if (!record) return std::nullopt;
+        run.moves.append(*record);
+    }
+    return run;
+}
+
+} // namespace vellumtide

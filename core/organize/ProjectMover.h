@@ -1,0 +1,66 @@
+#pragma once
+
+#include "organize/MoveRecord.h"
+#include "organize/ProcessInspector.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vellumtide {
+
+struct AgentRelinker;
+
+// Moves one project folder to a new place on the same volume, keeps the agents' history attached to it,
+// and takes such a move back. A folder is only ever renamed, never copied, and nothing is ever replaced:
+// a destination that appears after the checks makes the rename fail. Paths are compared as text.
+// Every operation throws ProjectMoverError, with the user's text, when it refuses or a step fails.
+namespace ProjectMover {
+
+// Points where a caller may act during a move; each gets the record as it will be journaled.
+// `beforeRename` comes after the checks and before any folder is created; an exception from it ends the
+// move with nothing changed, and is passed on.
+struct Hooks {
+    std::function<void(const MoveRecord&)> beforeRename;
+    std::function<void(const MoveRecord&)> afterRename; // the folder has moved; the relink comes next
+};
+
+// Checks, in order: the source is a folder (a link is followed) "<source> does not exist."; it is no link
+// "<source> is a symbolic link."; nothing is at the destination "<destination> already exists."; the
+// destination is not inside the source "Cannot move a folder into itself."; same volume "The destination
+// is on another disk.".
+void validate(const QString& source, const QString& destination);
+
+// Moves `source` to `destination`, which must lie inside `projectsFolder`, unless a process in
+// `processes` works inside it ("<who> is running inside <source>."). Creates missing parents, renames,
+// relinks. The relink never fails the move: its problems are the report's warnings.
+MoveRecord move(const QString& source, const QString& destination, const AgentRelinker& relinker,
+    const ProcessInspector::WorkingProcesses& processes, const QString& projectsFolder,
+    const Hooks& hooks = {});
+
+// Puts the record back: a relink-only record hands its report back to the relinker and never fails.
+// A moved one needs the folder at the destination ("<destination> is no longer there.") and nothing at the
+// source ("Something now exists at <source>."), moves it back, undoes the relink and removes the folders
+// the move created (only empty ones). An unfinished record moves the folder back only when it had moved,
+// then relinks the destination's records back to the source in full.
+void undo(const MoveRecord& record, const AgentRelinker& relinker);
+
+// A relink-only record for a folder moved outside the application: the old path must be gone ("<old>
+// still exists; move it instead.") and the new one there ("<new> does not exist.").
+MoveRecord relink(const QString& from, const QString& to, const AgentRelinker& relinker);
+
+// Whether the source and the destination's nearest existing folder lie on one mounted file system (same
+// device and, where the kernel tells, same mount: a bind mount shares its device but can't be renamed
+// across). False when either can't be read.
+bool sameVolume(const QString& source, const QString& destination);
+
+// `folder` and the folders above it that don't exist yet, outermost first; creates nothing.
+QStringList createMissingParents(const QString& folder);
+
+// Removes the folders innermost first with rmdir, so one that has gained content stays.
+void removeCreatedFolders(const QStringList& folders);
+
+} // namespace ProjectMover
+
+} // namespace vellumtide

@@ -1,0 +1,254 @@
+#include "agents/AgentHistoryIndex.h"
+#include "agents/AgentRelinker.h"
+#include "organize/HomeProjectFinder.h"
+#include "organize/OrganizeCandidates.h"
+#include "organize/OrganizeExecutor.h"
+#include "organize/OrganizePlanner.h"
+#include "scan/ShellProfile.h"
+#include "support/AgentRecords.h"
+#include "support/GitRepoBuilder.h"
+#include "support/RelinkHome.h"
+#include "support/SQLiteFixture.h"
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+#include "support/TreeDigest.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace vellumtide;
+
+namespace {
+
+constexpr char faultVariable[] = "MOSSGATE_ORGANIZE_FAULT";
+
+QString homePath()
+{
+    return QString::fromLocal8Bit(qgetenv("HOME"));
+}
+
+QString code()
+{
+    return homePath() + "/Code";
+}
+
+// Everything Organize reads from the home folder, gathered as the page's refresh does.
+QList<OrganizeCandidate> gatherCandidates(const ShellReferences& shell)
+{
+    const AgentHistoryIndex index = AgentHistoryIndex::load(AgentLocations(homePath()));
+    QStringList found(index.normalizedPaths().begin(), index.normalizedPaths().end());
+    QStringList skipping { code() };
+    skipping.append(shell.toolFolders);
+    found.append(HomeProjectFinder::find(homePath(), skipping));
+    return OrganizeCandidates::gather({ found, {}, homePath(), { code() }, shell.toolFolders }, index);
+}
+
+OrganizeExecutor::Setup runSetup()
+{
+    OrganizeExecutor::Setup setup;
+    setup.journal = OrganizeJournal::in(homePath());
+    setup.earlierRuns = setup.journal.load().runs;
+    setup.home = homePath();
+    setup.trashEmptiedFolders = true;
+    setup.protectedFolders = { homePath(), code() };
+    for (const QString& name : OrganizeCandidates::standardFolders())
+        setup.protectedFolders.insert(homePath() + "/" + name);
+    return setup;
+}
+
+QStringList codexRows()
+{
+    test::SQLiteFixture database(homePath() + "/" + test::codexDatabase);
+    return database.rows("SELECT id, cwd FROM threads ORDER BY id");
+}
+
+// A home with two git projects that agents worked in, a busy one, a tool folder the shell uses and the
+// projects folder "Code".
+class OrganizeHome : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        home.makeDir("Code");
+        home.makeDir("Library/Application Support/Mossgate Dadov");
+        shop = addRepository("work/shop", "git@example.org:acme/shop.git");
+        site = addRepository("old/site", "https://github.com/Owner2/site");
+        busy = home.writeFile("busy/app/package.json", "{}").section('/', 0, -2);
+        home.writeFile("tools/flutter/bin/flutter", "#!/bin/sh\n");
+        home.writeFile("tools/flutter/package.json", "{}");
+        home.writeFile(".zshrc", "export PATH=\"$HOME/tools/flutter/bin:$PATH\"\n# cd ~/work/shop\n");
+        test::writeLines(
+            home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(shop) + "/s1.jsonl"),
+            { test::summaryLine(), test::cwdLine(shop) });
+        test::createCodexDatabase(home.filePath(test::codexDatabase));
+        test::SQLiteFixture database(home.filePath(test::codexDatabase));
+        test::insertCodexThread(database, {}, { "t1", shop, "Fix", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(database, {}, { "t2", site + "/web", "Web", 1, 0, QVariant(), "cli" });
+        originalRows = codexRows();
+        original = digest();
+    }
+
+    QString addRepository(const QString& relative, const QString& origin)
+    {
+        test::GitRepoBuilder repo;
+        repo.write("README.md", relative.toUtf8()).commit().addRemote("origin", origin);
+        const QString target = home.filePath(relative);
+        QDir().mkpath(QFileInfo(target).path());
+        EXPECT_TRUE(QDir().rename(repo.path(), target));
+        return target;
+    }
+
+    // Every byte of the home but the application's own folder, the Trash and Codex's database files
+    // (compared by rows).
+    QMap<QString, QByteArray> digest() const
+    {
+        return test::treeDigest(
+            home.path(), { "Library/Application Support/Mossgate Dadov", ".local/share/Trash", ".codex/" });
+    }
+
+    void undoEveryRun() const
+    {
+        const AgentRelinker relinker { AgentLocations(homePath()), test::noAgentRunning() };
+        const auto loaded = OrganizeJournal::in(homePath()).load();
+        EXPECT_EQ(loaded.setAside, std::nullopt);
+        for (auto run = loaded.runs.crbegin(); run != loaded.runs.crend(); ++run)
+            EXPECT_TRUE(OrganizeExecutor::undo(*run, relinker, homePath()).isEmpty());
+    }
+
+    void expectOriginal() const
+    {
+        const auto now = digest();
+        for (auto it = original.begin(); it != original.end(); ++it)
+            EXPECT_EQ(now.value(it.key()), it.value()) << it.key().toStdString();
+        for (auto it = now.begin(); it != now.end(); ++it)
+            EXPECT_TRUE(original.contains(it.key())) << "new: " << it.key().toStdString();
+        EXPECT_EQ(codexRows(), originalRows);
+    }
+
+    test::TempHome home;
+    QString shop;
+    QString site;
+    QString busy;
+    QStringList originalRows;
+    QMap<QString, QByteArray> original;
+};
+
+QString destinationOf(const QList<OrganizeEntry>& entries, const QString& path)
+{
+    for (const OrganizeEntry& entry : entries)
+        if (entry.candidate.path == path) return entry.destination();
+    return {};
+}
+
+} // namespace
+
+TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
+{
+    const ShellReferences shell = ShellProfile::references(home.path());
+    EXPECT_EQ(shell.toolFolders, QStringList { home.filePath("tools/flutter") });
+    const QList<OrganizeCandidate> candidates = gatherCandidates(shell);
+    QStringList paths;
+    for (const OrganizeCandidate& candidate : candidates)
+        paths.append(candidate.path);
+    EXPECT_EQ(paths, QStringList({ busy, shop, site }));
+
+    QProcess sleeper;
+    sleeper.setWorkingDirectory(busy);
+    sleeper.start("/bin/sleep", { "60" });
+    ASSERT_TRUE(sleeper.waitForStarted());
+    const auto processes = ProcessInspector::workingProcesses();
+    ASSERT_TRUE(processes.has_value());
+
+    const auto byAgent = OrganizePlanner::plan(candidates, OrganizeLayout::byAgent, code(), processes, shell);
+    EXPECT_EQ(destinationOf(byAgent, shop), code() + "/claude/shop");
+    EXPECT_EQ(destinationOf(byAgent, site), code() + "/codex/site");
+    EXPECT_EQ(byAgent.front().status, OrganizeStatus { OrganizeStatus::Busy { "sleep" } });
+    const auto flat = OrganizePlanner::plan(candidates, OrganizeLayout::flat, code(), processes, shell);
+    EXPECT_EQ(destinationOf(flat, shop), code() + "/shop");
+    QList<OrganizeEntry> byOwner
+        = OrganizePlanner::plan(candidates, OrganizeLayout::byOwner, code(), {}, shell);
+    EXPECT_EQ(destinationOf(byOwner, shop), code() + "/acme/shop");
+    EXPECT_EQ(destinationOf(byOwner, site), code() + "/Owner2/site");
+    EXPECT_EQ(destinationOf(byOwner, busy), code() + "/local/app");
+    ASSERT_TRUE(
+        std::all_of(byOwner.begin(), byOwner.end(), [](const auto& e) { return e.status.isReady(); }));
+
+    const AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
+    const auto outcome = OrganizeExecutor::execute(byOwner, relinker, runSetup());
+    sleeper.kill();
+    sleeper.waitForFinished();
+
+    const QList<OrganizeExecutor::Failure> refused { { busy, "sleep is running inside " + busy + "." } };
+    EXPECT_EQ(outcome.failures, refused);
+    EXPECT_EQ(outcome.run.moves.size(), 2);
+    EXPECT_EQ(outcome.run.trashedEmptyFolders, QStringList({ home.filePath("old"), home.filePath("work") }));
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/old"));
+    EXPECT_TRUE(QFileInfo::exists(code() + "/acme/shop/README.md"));
+    EXPECT_EQ(
+        codexRows(), QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
+    EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, QList<OrganizeRun> { outcome.run });
+
+    undoEveryRun();
+    expectOriginal();
+}
+
+// Where the helper run dies: before the second rename, right after the first, inside the first relink
+// (with Codex's lock taken), inside the relink of the project with history once its history folders have
+// moved, and after the whole run.
+class OrganizeFault : public OrganizeHome, public testing::WithParamInterface<const char*> { };
+
+TEST(OrganizeFaultHelper, RunsTheExecutorUntilItIsKilled)
+{
+    const QByteArray point = qgetenv(faultVariable);
+    if (point.isEmpty()) GTEST_SKIP() << "runs only as the helper of the fault test";
+    const auto die = [] { ::kill(::getpid(), SIGKILL); };
+    int renames = 0;
+    const AgentRelinker relinker { AgentLocations(homePath()),
+        [&](const QStringList&) -> std::optional<QString> {
+            if (point == "relink") die();
+            return std::nullopt;
+        } };
+    OrganizeExecutor::Setup setup = runSetup();
+    setup.workingProcesses = [] { return ProcessInspector::WorkingProcesses {}; };
+    setup.hooks.beforeRename = [&](const MoveRecord&) {
+        if (point == "beforeRename" && ++renames == 2) die();
+    };
+    setup.hooks.afterRename = [&](const MoveRecord& record) {
+        if (point == "afterRename") die();
+        if (point != "afterHistoryFolders" || !record.source.endsWith("/work/shop")) return;
+        // The relink's first step writes on its own; dying right after it leaves a relink half done.
+        relinker.relinkClaudeHistoryFolders(record.source, record.destination, false);
+        die();
+    };
+    const ShellReferences shell = ShellProfile::references(homePath());
+    OrganizeExecutor::execute(
+        OrganizePlanner::plan(gatherCandidates(shell), OrganizeLayout::byOwner, code(), {}, shell), relinker,
+        setup);
+    if (point == "end") die();
+    FAIL() << "the helper outlived its fault point " << point.constData();
+}
+
+TEST_P(OrganizeFault, AFreshProcessUndoesFromTheJournal)
+{
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(faultVariable, GetParam());
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationFilePath(),
+        { "--gtest_filter=OrganizeFaultHelper.RunsTheExecutorUntilItIsKilled" });
+    ASSERT_TRUE(helper.waitForFinished(60000));
+    ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit) << helper.readAll().toStdString();
+
+    EXPECT_NE(digest(), original) << "the helper moved nothing";
+    undoEveryRun();
+    expectOriginal();
+}
+
+INSTANTIATE_TEST_SUITE_P(Organize, OrganizeFault,
+    testing::Values("beforeRename", "afterRename", "relink", "afterHistoryFolders", "end"),
+    [](const auto& info) { return test::caseName(info.param); });

@@ -1,0 +1,229 @@
+#include "organize/OrganizeExecutor.h"
+#include "agents/AgentRelinker.h"
+#include "support/RelinkHome.h"
+#include "support/TempHome.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+
+namespace {
+
+class OrganizeExecutorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        code = home.makeDir("Code");
+        setup.journal = OrganizeJournal::in(home.path());
+        setup.home = home.path();
+        setup.workingProcesses = [] { return ProcessInspector::WorkingProcesses {}; };
+    }
+
+    QString project(const QString& relative)
+    {
+        home.writeFile(relative + "/package.json", "{}");
+        return home.filePath(relative);
+    }
+
+    OrganizeEntry ready(const QString& path, const QString& group = "other")
+    {
+        return { { path, false, std::nullopt, std::nullopt, false, false }, group, code,
+            { OrganizeStatus::Ready {} } };
+    }
+
+    QList<OrganizeRun> journaled() const { return setup.journal.load().runs; }
+
+    test::TempHome home;
+    AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
+    QString code;
+    OrganizeExecutor::Setup setup;
+};
+
+} // namespace
+
+TEST_F(OrganizeExecutorTest, MovesReadyEntriesJournalsTheRunAndTrashesTheEmptiedParentOnce)
+{
+    const QString a = project("old/a");
+    const QString b = project("old/b");
+    home.writeFile("old/.DS_Store");
+    const QString kept = project("keep/c");
+    home.writeFile("keep/.hidden");
+    OrganizeEntry skipped = ready(project("busy/d"));
+    skipped.status = { OrganizeStatus::Busy { "node" } };
+    setup.trashEmptiedFolders = true;
+    setup.protectedFolders = { home.path(), code };
+
+    const auto outcome
+        = OrganizeExecutor::execute({ ready(a), skipped, ready(b), ready(kept) }, relinker, setup);
+
+    EXPECT_TRUE(outcome.failures.isEmpty());
+    ASSERT_EQ(outcome.run.moves.size(), 3);
+    EXPECT_EQ(outcome.run.trashedEmptyFolders, QStringList { home.filePath("old") });
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("old")));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("keep/.hidden")));
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/old/.DS_Store"));
+    EXPECT_EQ(journaled(), QList<OrganizeRun> { outcome.run });
+    EXPECT_EQ(outcome.journalError, std::nullopt);
+}
+
+TEST_F(OrganizeExecutorTest, ProtectedParentsStayAndWithoutTheFlagNothingIsTrashed)
+{
+    const QString a = project("Documents/a");
+    setup.trashEmptiedFolders = true;
+    setup.protectedFolders = { home.filePath("Documents") };
+    EXPECT_TRUE(OrganizeExecutor::execute({ ready(a) }, relinker, setup).run.trashedEmptyFolders.isEmpty());
+    const QString b = project("loose/b");
+    setup.trashEmptiedFolders = false;
+    EXPECT_TRUE(OrganizeExecutor::execute({ ready(b) }, relinker, setup).run.trashedEmptyFolders.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("Documents")));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("loose")));
+}
+
+TEST_F(OrganizeExecutorTest, AFreshBusyFolderFailsAloneAndAMissingListingMovesNothing)
+{
+    const QString a = project("w/a");
+    const QString b = project("w/b");
+    setup.workingProcesses = [a] { return ProcessInspector::WorkingProcesses { { 5, "claude", a } }; };
+    auto outcome = OrganizeExecutor::execute({ ready(a), ready(b) }, relinker, setup);
+    const QList<OrganizeExecutor::Failure> busy { { a, "Claude Code is running inside " + a + "." } };
+    EXPECT_EQ(outcome.failures, busy);
+    EXPECT_EQ(outcome.run.moves.size(), 1);
+
+    const QString c = project("w/c");
+    setup.workingProcesses = [] { return std::nullopt; };
+    setup.earlierRuns = journaled();
+    outcome = OrganizeExecutor::execute({ ready(c) }, relinker, setup);
+    EXPECT_EQ(outcome.failures.size(), 1);
+    EXPECT_TRUE(outcome.run.moves.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(c));
+    EXPECT_EQ(journaled().size(), 1); // a run without moves is not journaled
+}
+
+TEST_F(OrganizeExecutorTest, NoSavedRecordNoMove)
+{
+    const QString a = project("w/a");
+    home.writeFile("Library/Application Support/Mossgate Dadov"); // a file where the folder must be
+    const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_TRUE(outcome.failures.front().message.startsWith("Nothing was moved: "));
+    EXPECT_TRUE(QFileInfo::exists(a + "/package.json"));
+    EXPECT_FALSE(QFileInfo::exists(code + "/other"));
+}
+
+TEST_F(OrganizeExecutorTest, TheJournalHoldsAnUnfinishedRecordWhileTheFolderMoves)
+{
+    const QString a = project("w/a");
+    std::optional<MoveRecord> seen;
+    setup.hooks.afterRename = [&](const MoveRecord&) { seen = journaled().value(0).moves.value(0); };
+    const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_TRUE(seen->unfinished);
+    EXPECT_EQ(seen->createdFolders, QStringList { code + "/other" });
+    EXPECT_FALSE(journaled().front().moves.front().unfinished);
+    EXPECT_EQ(journaled().front().moves.front(), outcome.run.moves.front());
+}
+
+TEST_F(OrganizeExecutorTest, UndoBringsBackWhatItCanNewestFirst)
+{
+    const QString a = project("w/a");
+    const QString b = project("w/b");
+    const QString c = project("w/c");
+    const auto outcome = OrganizeExecutor::execute({ ready(a), ready(b), ready(c) }, relinker, setup);
+    QDir(code + "/other/b").removeRecursively();
+
+    const auto failures = OrganizeExecutor::undo(outcome.run, relinker, home.path());
+
+    const QList<OrganizeExecutor::Failure> expected { { b, code + "/other/b is no longer there." } };
+    EXPECT_EQ(failures, expected);
+    EXPECT_TRUE(QFileInfo::exists(a + "/package.json"));
+    EXPECT_TRUE(QFileInfo::exists(c + "/package.json"));
+}
+
+TEST_F(OrganizeExecutorTest, UndoTrustsNoPathOutsideTheHomeOrAnyCreatedFolderNotAboveTheDestination)
+{
+    const QString a = project("w/a");
+    OrganizeRun run = OrganizeExecutor::execute({ ready(a) }, relinker, setup).run;
+    const MoveRecord good = run.moves.front();
+    const QList<MoveRecord> forged {
+        [&] {
+            MoveRecord r = good;
+            r.source = "/etc/a";
+            return r;
+        }(),
+        [&] {
+            MoveRecord r = good;
+            r.destination = code + "/../../x/a";
+            return r;
+        }(),
+        [&] {
+            MoveRecord r = good;
+            r.createdFolders = { home.filePath("w") };
+            return r;
+        }(),
+        [&] {
+            MoveRecord r = good;
+            r.source = "w/a";
+            return r;
+        }(),
+    };
+    for (const MoveRecord& record : forged) {
+        const auto failures
+            = OrganizeExecutor::undo({ run.id, run.date, { record }, {} }, relinker, home.path());
+        EXPECT_EQ(failures.size(), 1) << record.source.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(code + "/other/a"));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("w")));
+    EXPECT_TRUE(OrganizeExecutor::undo(run, relinker, home.path()).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(a));
+}
+
+TEST_F(OrganizeExecutorTest, TheJournalWritesSortedKeysAndSetsAnUnreadableFileAside)
+{
+    EXPECT_TRUE(journaled().isEmpty());
+    const QString a = project("w/a");
+    const auto run = OrganizeExecutor::execute({ ready(a) }, relinker, setup).run;
+    QFile file(setup.journal.url);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QJsonArray array = QJsonDocument::fromJson(bytes).array();
+    ASSERT_EQ(array.size(), 1);
+    EXPECT_EQ(array[0].toObject().keys(), QStringList({ "date", "id", "moves", "trashedEmptyFolders" }));
+    EXPECT_EQ(array[0]["moves"][0].toObject().keys(),
+        QStringList({ "createdFolders", "destination", "movedFolder", "relink", "source" }));
+    EXPECT_EQ(array[0]["id"].toString(), run.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_TRUE(bytes.contains("\n    {"));
+
+    QJsonArray withBadRun = array;
+    QJsonObject bad = array[0].toObject();
+    bad.remove("trashedEmptyFolders");
+    withBadRun.append(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(withBadRun).toJson());
+    file.close();
+
+    const OrganizeJournal::Loaded loaded = setup.journal.load();
+    EXPECT_EQ(loaded.runs, QList<OrganizeRun> { run });
+    ASSERT_TRUE(loaded.setAside.has_value());
+    EXPECT_TRUE(loaded.setAside->startsWith(setup.journal.url + ".unreadable-"));
+    EXPECT_FALSE(QFileInfo::exists(setup.journal.url));
+    EXPECT_EQ(run.date.toMSecsSinceEpoch() / 10, loaded.runs.front().date.toMSecsSinceEpoch() / 10);
+
+    // Set-aside names carry the time to the millisecond; a second one in the same millisecond would clash.
+    QThread::msleep(5);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[{\"date\": \"not a run\"}]");
+    file.close();
+    setup.journal.save(loaded.runs);
+    EXPECT_EQ(journaled(), loaded.runs);
+    const QStringList aside
+        = QDir(QFileInfo(setup.journal.url).path()).entryList({ "organize-journal.json.unreadable-*" });
+    EXPECT_EQ(aside.size(), 2) << aside.join(", ").toStdString();
+}

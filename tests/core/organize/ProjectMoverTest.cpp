@@ -1,0 +1,176 @@
+#include "organize/ProjectMover.h"
+#include "agents/AgentRelinker.h"
+#include "organize/ProjectMoverError.h"
+#include "support/RelinkHome.h"
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+
+namespace {
+
+class ProjectMoverTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        source = home.writeFile("work/app/package.json", "{}").section('/', 0, -2);
+        projects = home.makeDir("Code");
+    }
+
+    std::optional<QString> refusal(
+        const QString& from, const QString& to, const ProcessInspector::WorkingProcesses& processes = {})
+    {
+        try {
+            ProjectMover::move(from, to, relinker, processes, projects);
+        } catch (const ProjectMoverError& error) {
+            return error.message();
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QString> undoRefusal(const MoveRecord& record)
+    {
+        try {
+            ProjectMover::undo(record, relinker);
+        } catch (const ProjectMoverError& error) {
+            return error.message();
+        }
+        return std::nullopt;
+    }
+
+    test::TempHome home;
+    AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
+    QString source;
+    QString projects;
+};
+
+} // namespace
+
+TEST_F(ProjectMoverTest, RefusesInTheOrderOfItsChecks)
+{
+    home.makeSymlink("work/linked", source);
+    home.writeFile("work/notes.txt");
+    home.makeSymlink("work/filelink", home.filePath("work/notes.txt"));
+    home.makeDir("Code/taken");
+    const QString taken = projects + "/taken";
+
+    EXPECT_EQ(refusal(home.filePath("work/gone"), projects + "/x"),
+        home.filePath("work/gone") + " does not exist.");
+    EXPECT_EQ(refusal(home.filePath("work/notes.txt"), projects + "/x"),
+        home.filePath("work/notes.txt") + " does not exist.");
+    EXPECT_EQ(refusal(home.filePath("work/filelink"), projects + "/x"),
+        home.filePath("work/filelink") + " does not exist.");
+    EXPECT_EQ(refusal(home.filePath("work/linked"), projects + "/x"),
+        home.filePath("work/linked") + " is a symbolic link.");
+    EXPECT_EQ(refusal(source, source), source + " already exists.");
+    EXPECT_EQ(refusal(source, taken, { { 1, "claude", source } }), taken + " already exists.");
+    EXPECT_EQ(refusal(source, source + "/inner"), "Cannot move a folder into itself.");
+    EXPECT_EQ(refusal(source, "/proc/organize/app"), "The destination is on another disk.");
+    EXPECT_EQ(refusal(source, home.filePath("elsewhere/app")),
+        home.filePath("elsewhere/app") + " is outside the projects folder.");
+    EXPECT_EQ(refusal(source, projects + "/app", { { 1, "node", source + "/web" } }),
+        "node is running inside " + source + ".");
+    EXPECT_TRUE(QFileInfo::exists(source + "/package.json"));
+}
+
+TEST_F(ProjectMoverTest, ASiblingWhoseNameBeginsWithTheSourceIsNotInsideIt)
+{
+    EXPECT_NO_THROW(ProjectMover::validate(source, source + "-copy"));
+}
+
+TEST_F(ProjectMoverTest, MovesIntoNewFoldersAndUndoRemovesOnlyThoseLeftEmpty)
+{
+    const QString destination = projects + "/claude/web/app";
+    const MoveRecord record = ProjectMover::move(source, destination, relinker, {}, projects);
+
+    EXPECT_EQ(record.createdFolders, QStringList({ projects + "/claude", projects + "/claude/web" }));
+    EXPECT_TRUE(record.movedFolder);
+    EXPECT_FALSE(record.unfinished);
+    EXPECT_TRUE(QFileInfo::exists(destination + "/package.json"));
+    EXPECT_FALSE(QFileInfo::exists(source));
+
+    home.writeFile("Code/claude/other/README.md");
+    ProjectMover::undo(record, relinker);
+    EXPECT_TRUE(QFileInfo::exists(source + "/package.json"));
+    EXPECT_FALSE(QFileInfo::exists(projects + "/claude/web"));
+    EXPECT_TRUE(QFileInfo::exists(projects + "/claude/other/README.md"));
+}
+
+TEST_F(ProjectMoverTest, AFolderThatAppearsAtTheDestinationBeforeTheRenameIsNeverReplaced)
+{
+    const QString destination = projects + "/new/app";
+    ProjectMover::Hooks hooks;
+    hooks.beforeRename = [&](const MoveRecord&) { QDir().mkpath(destination); };
+    try {
+        ProjectMover::move(source, destination, relinker, {}, projects, hooks);
+        FAIL() << "moved over a folder";
+    } catch (const ProjectMoverError& error) {
+        EXPECT_EQ(error.message(), destination + " already exists.");
+    }
+    EXPECT_TRUE(QFileInfo::exists(source + "/package.json"));
+    EXPECT_TRUE(QDir(destination).isEmpty());
+}
+
+TEST_F(ProjectMoverTest, AFailedJournalBeforeTheRenameMovesNothingAndLeavesNoFolders)
+{
+    ProjectMover::Hooks hooks;
+    hooks.beforeRename = [](const MoveRecord&) { throw ProjectMoverError("journal refused"); };
+    EXPECT_THROW(
+        ProjectMover::move(source, projects + "/a/b/app", relinker, {}, projects, hooks), ProjectMoverError);
+    EXPECT_TRUE(QFileInfo::exists(source));
+    EXPECT_FALSE(QFileInfo::exists(projects + "/a"));
+}
+
+TEST_F(ProjectMoverTest, UndoRefusesWhenTheFolderIsGoneOrItsOldPlaceIsTaken)
+{
+    const QString destination = projects + "/app";
+    const MoveRecord record = ProjectMover::move(source, destination, relinker, {}, projects);
+
+    home.makeDir("work/app");
+    EXPECT_EQ(undoRefusal(record), "Something now exists at " + source + ".");
+    QDir(source).removeRecursively();
+    QDir(destination).removeRecursively();
+    EXPECT_EQ(undoRefusal(record), destination + " is no longer there.");
+}
+
+TEST_F(ProjectMoverTest, AnUnfinishedRecordMovesTheFolderBackOnlyWhenItHadMoved)
+{
+    const QString destination = projects + "/g/app";
+    MoveRecord record = ProjectMover::move(source, destination, relinker, {}, projects);
+    record.unfinished = true;
+    ProjectMover::undo(record, relinker);
+    EXPECT_TRUE(QFileInfo::exists(source + "/package.json"));
+    EXPECT_FALSE(QFileInfo::exists(projects + "/g"));
+
+    home.makeDir("Code/g");
+    EXPECT_EQ(undoRefusal(record), std::nullopt); // the folder never left: only the empty parent goes
+    EXPECT_TRUE(QFileInfo::exists(source + "/package.json"));
+    EXPECT_FALSE(QFileInfo::exists(projects + "/g"));
+}
+
+TEST_F(ProjectMoverTest, ARelinkOnlyRecordNeedsTheOldPathGoneAndTheNewOneThere)
+{
+    const QString moved = home.makeDir("elsewhere/app");
+    const auto relinkRefusal = [&](const QString& from, const QString& to) -> std::optional<QString> {
+        try {
+            ProjectMover::relink(from, to, relinker);
+        } catch (const ProjectMoverError& error) {
+            return error.message();
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(relinkRefusal(source, home.filePath("missing")), source + " still exists; move it instead.");
+    EXPECT_EQ(relinkRefusal(home.filePath("gone"), home.filePath("missing")),
+        home.filePath("missing") + " does not exist.");
+
+    const MoveRecord record = ProjectMover::relink(home.filePath("gone"), moved, relinker);
+    EXPECT_FALSE(record.movedFolder);
+    EXPECT_TRUE(record.createdFolders.isEmpty());
+    QDir(moved).removeRecursively();
+    EXPECT_EQ(undoRefusal(record), std::nullopt);
+}
