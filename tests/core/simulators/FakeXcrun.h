@@ -25,7 +25,7 @@ public:
             EXPECT_TRUE(QFile::copy(recorded.filePath(name), m_state.filePath(name)));
         if (qEnvironmentVariableIsSet(stateVariable)) m_previous = qgetenv(stateVariable);
         qputenv(stateVariable, QFile::encodeName(m_state.path()));
-        m_tools.add(QStringLiteral("xcrun"), "exec '" MOSSGATE_FAKES_DIR "/xcrun' \"$@\"\n");
+        m_tools.add(QStringLiteral("xcrun"), "exec /usr/bin/python3 '" MOSSGATE_FAKES_DIR "/xcrun' \"$@\"\n");
     }
     ~FakeXcrun()
     {
