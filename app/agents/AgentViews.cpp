@@ -135,7 +135,6 @@ private:
     KindMark m_mark;
 };
 
-
 // "in Code/" when the session was started in the project's parent folder.
 std::optional<QString> parentFolderPart(const AgentActivity& activity, const AgentSession& session)
 {

@@ -3,11 +3,11 @@
 #include "organize/OrganizeModel.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
+#include "widgets/NextTurn.h"
 #include "widgets/RowStack.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/TintedButton.h"
 #include "widgets/WrappingText.h"
-#include "widgets/NextTurn.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -61,7 +61,8 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
         tr("Each folder is renamed in place on the same disk: nothing is copied or deleted. Close editors "
            "that have these projects open. You can undo the whole run afterwards."));
 
-    RowStack* list = addScrollingList(QStringLiteral("plannedMoves"), QStringLiteral("plannedMovesScrollArea"));
+    RowStack* list
+        = addScrollingList(QStringLiteral("plannedMoves"), QStringLiteral("plannedMovesScrollArea"));
     QList<QWidget*> rows;
     for (const OrganizeEntry& entry : m_entries)
         rows.append(moveRow(model, entry, list));
@@ -72,8 +73,8 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     auto* historyColumn = new QVBoxLayout(history);
     historyColumn->setContentsMargins(0, 0, 0, 0);
     historyColumn->setSpacing(historySpacing);
-    historyColumn->addWidget(
-        new LineLabel(tr("Agent history that follows"), Fonts::system(11, QFont::DemiBold), Color::textPrimary, history));
+    historyColumn->addWidget(new LineLabel(
+        tr("Agent history that follows"), Fonts::system(11, QFont::DemiBold), Color::textPrimary, history));
     m_history->setObjectName(QStringLiteral("historySummary"));
     m_history->setParent(history);
     historyColumn->addWidget(m_history);
@@ -109,13 +110,15 @@ QString ConfirmOrganizeSheet::historySummary(const RelinkReport& report)
 {
     QStringList parts;
     if (report.claudeHistoryFolders > 0)
-        parts << QStringLiteral("Claude Code: ") + counted(report.claudeHistoryFolders, " history folder", " history folders");
+        parts << QStringLiteral("Claude Code: ")
+                + counted(report.claudeHistoryFolders, " history folder", " history folders");
     if (report.claudeDesktopSessions > 0)
         parts << counted(report.claudeDesktopSessions, " desktop session", " desktop sessions");
     if (report.claudeProjectSettings > 0)
         parts << counted(report.claudeProjectSettings, " project setting", " project settings")
                 + QStringLiteral(" (permissions, MCP servers)");
-    if (report.codexThreads > 0) parts << QStringLiteral("Codex: ") + counted(report.codexThreads, " thread", " threads");
+    if (report.codexThreads > 0)
+        parts << QStringLiteral("Codex: ") + counted(report.codexThreads, " thread", " threads");
     if (report.codexTrustEntries > 0)
         parts << counted(report.codexTrustEntries, " Codex trust entry", " Codex trust entries");
     if (parts.isEmpty()) return QStringLiteral("None of these projects has agent history.");

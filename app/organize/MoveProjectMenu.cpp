@@ -41,7 +41,8 @@ QMenu* MoveProjectMenu::contextSubmenu(
     return menu;
 }
 
-void MoveProjectMenu::fill(QMenu* menu, OrganizeModel& organize, ScanSession& session, const QString& projectPath)
+void MoveProjectMenu::fill(
+    QMenu* menu, OrganizeModel& organize, ScanSession& session, const QString& projectPath)
 {
     menu->clear();
     const QPointer<OrganizeModel> model = &organize;

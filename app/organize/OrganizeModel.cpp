@@ -123,8 +123,8 @@ QList<OrganizeEntry> OrganizeModel::readyEntries() const
 QList<OrganizeEntry> OrganizeModel::organizedEntries() const
 {
     QList<OrganizeEntry> organized;
-    std::copy_if(m_entries.cbegin(), m_entries.cend(), std::back_inserter(organized),
-        [](const OrganizeEntry& entry) {
+    std::copy_if(
+        m_entries.cbegin(), m_entries.cend(), std::back_inserter(organized), [](const OrganizeEntry& entry) {
             return std::holds_alternative<OrganizeStatus::AlreadyOrganized>(entry.status.value);
         });
     return organized;
@@ -133,8 +133,8 @@ QList<OrganizeEntry> OrganizeModel::organizedEntries() const
 QList<OrganizeEntry> OrganizeModel::blockedEntries() const
 {
     QList<OrganizeEntry> blocked;
-    std::copy_if(m_entries.cbegin(), m_entries.cend(), std::back_inserter(blocked),
-        [](const OrganizeEntry& entry) {
+    std::copy_if(
+        m_entries.cbegin(), m_entries.cend(), std::back_inserter(blocked), [](const OrganizeEntry& entry) {
             const auto& value = entry.status.value;
             return !entry.status.isReady() && !std::holds_alternative<OrganizeStatus::AlreadyOrganized>(value)
                 && !std::holds_alternative<OrganizeStatus::Missing>(value);
@@ -155,7 +155,8 @@ void OrganizeModel::rebuildEntries()
     QList<OrganizeEntry> planned
         = OrganizePlanner::plan(m_candidates, m_layout, m_destinationRoot, m_processes, m_shell);
     for (OrganizeEntry& entry : planned)
-        if (const auto group = m_groupOverrides.constFind(entry.candidate.path); group != m_groupOverrides.cend())
+        if (const auto group = m_groupOverrides.constFind(entry.candidate.path);
+            group != m_groupOverrides.cend())
             entry.group = *group;
     assign(m_entries, OrganizePlanner::refreshStatuses(planned, m_processes, m_shell));
     QSet<QString> stillReady;
@@ -178,20 +179,23 @@ void OrganizeModel::setGroup(const QString& group, const QString& path)
     assign(m_groupOverrides, overrides);
     rebuildEntries();
     for (const OrganizeEntry& entry : readyEntries())
-        if (entry.candidate.path == path) assign(m_selectedSources, m_selectedSources + QSet<QString> { path });
+        if (entry.candidate.path == path)
+            assign(m_selectedSources, m_selectedSources + QSet<QString> { path });
 }
 
 std::optional<OrganizeEntry> OrganizeModel::destination(
     const QString& projectPath, const std::optional<QString>& group) const
 {
     const QString path = normalizedPath(projectPath);
-    const QString rootPrefix = m_destinationRoot.endsWith(u'/') ? m_destinationRoot : m_destinationRoot + u'/';
+    const QString rootPrefix
+        = m_destinationRoot.endsWith(u'/') ? m_destinationRoot : m_destinationRoot + u'/';
     if (path == m_destinationRoot || path.startsWith(rootPrefix)) return std::nullopt;
     const AgentHistoryIndex index = inputs ? inputs().index : AgentHistoryIndex::empty();
     const OrganizeCandidate candidate { path, false, OrganizeCandidates::gitRemote(path),
         OrganizeCandidates::leadingAgent(path, index), !index.sessionsUnder(path).isEmpty(), false };
-    OrganizeEntry entry = OrganizePlanner::plan({ candidate }, m_layout, m_destinationRoot, m_processes, m_shell)
-                              .constFirst();
+    OrganizeEntry entry
+        = OrganizePlanner::plan({ candidate }, m_layout, m_destinationRoot, m_processes, m_shell)
+              .constFirst();
     if (group && m_layout != OrganizeLayout::flat) {
         entry.group = group;
         entry = OrganizePlanner::refreshStatuses({ entry }, m_processes, m_shell).constFirst();
@@ -226,8 +230,9 @@ QString OrganizeModel::failureLine(const QString& path, const QString& message) 
 
 QString OrganizeModel::journalFailure(const QString& message) const
 {
-    return failureLine(m_journal.url, QStringLiteral("the journal could not be saved, so this run can't be "
-                                                     "undone after the app quits: ")
+    return failureLine(m_journal.url,
+        QStringLiteral("the journal could not be saved, so this run can't be "
+                       "undone after the app quits: ")
             + message);
 }
 
@@ -275,7 +280,8 @@ QString OrganizeModel::relinkSummary(const RelinkReport& report)
     if (report.claudeProjectSettings > 0) parts << QStringLiteral("project settings copied");
     if (report.codexThreads > 0)
         parts << QString::number(report.codexThreads) + QStringLiteral(" Codex ")
-                + QLatin1String(report.codexThreads == 1 ? "thread" : "threads") + QStringLiteral(" followed");
+                + QLatin1String(report.codexThreads == 1 ? "thread" : "threads")
+                + QStringLiteral(" followed");
     if (parts.isEmpty()) return QStringLiteral("No agent history to update");
     QString summary = parts.join(QStringLiteral(", "));
     summary[0] = summary[0].toUpper();

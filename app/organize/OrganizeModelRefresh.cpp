@@ -45,8 +45,8 @@ struct Snapshot {
 QStringList entriesIn(const QString& folder)
 {
     QStringList paths;
-    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-             | QDir::NoDotAndDotDot))
+    for (const QString& name :
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         paths << folder + u'/' + name;
     return paths;
 }
@@ -60,10 +60,9 @@ Found findOnDisk(const Snapshot& snapshot,
     found.shell = ShellProfile::references(snapshot.home);
     const QStringList homeProjects = HomeProjectFinder::find(
         snapshot.home, QStringList { snapshot.destinationRoot } + found.shell.toolFolders);
-    found.candidates = OrganizeCandidates::gather({ snapshot.knownFolders + homeProjects, snapshot.manualFolders,
-                                                      snapshot.home,
-                                                      QStringList { snapshot.destinationRoot } + destinationEntries,
-                                                      found.shell.toolFolders },
+    found.candidates = OrganizeCandidates::gather(
+        { snapshot.knownFolders + homeProjects, snapshot.manualFolders, snapshot.home,
+            QStringList { snapshot.destinationRoot } + destinationEntries, found.shell.toolFolders },
         snapshot.index);
     QStringList suggestFrom;
     for (const OrganizeCandidate& candidate : found.candidates)
@@ -162,10 +161,11 @@ QFuture<std::optional<QString>> OrganizeModel::addFolder(const QString& picked)
         const auto ready = readyEntries();
         const bool isReady = std::any_of(ready.cbegin(), ready.cend(),
             [&path](const OrganizeEntry& entry) { return entry.candidate.path == path; });
-        const auto holder = std::find_if(m_entries.cbegin(), m_entries.cend(), [&path](const OrganizeEntry& entry) {
-            const QString& folder = entry.candidate.path;
-            return folder != path && path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
-        });
+        const auto holder
+            = std::find_if(m_entries.cbegin(), m_entries.cend(), [&path](const OrganizeEntry& entry) {
+                  const QString& folder = entry.candidate.path;
+                  return folder != path && path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+              });
         const auto listed = std::find_if(m_entries.cbegin(), m_entries.cend(),
             [&path](const OrganizeEntry& entry) { return entry.candidate.path == path; });
         if (isReady)

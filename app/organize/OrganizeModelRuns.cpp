@@ -45,10 +45,11 @@ std::optional<QString> trySave(const OrganizeJournal& journal, const QList<Organ
 
 // The relink is journaled, marked unfinished, before it rewrites anything, as the executor journals a
 // move before its rename; a save that fails refuses it.
-OrganizeModel::RelinkResult relinkJournaled(const QString& missingPath, const QString& newPath,
+template <typename RelinkResult>
+RelinkResult relinkJournaled(const QString& missingPath, const QString& newPath,
     const AgentRelinker& relinker, const OrganizeJournal& journal, const QList<OrganizeRun>& earlierRuns)
 {
-    OrganizeModel::RelinkResult result;
+    RelinkResult result;
     result.run = { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, {} };
     ProjectMover::Hooks hooks;
     hooks.beforeRename = [&](const MoveRecord& record) {
@@ -101,7 +102,9 @@ QFuture<void> OrganizeModel::runEntries(const QList<OrganizeEntry>& entries)
         return RunResult { OrganizeExecutor::execute(entries, *relinker, setup) };
     });
     return AsyncSteps::sequence(this,
-        { [this, work] { return applyOnNextTurn(work, this, [this](const RunResult& result) { applyRun(result); }); },
+        { [this, work] {
+             return applyOnNextTurn(work, this, [this](const RunResult& result) { applyRun(result); });
+         },
             [this] { return endOperation(); } });
 }
 
@@ -129,15 +132,17 @@ QFuture<void> OrganizeModel::undoLastRun()
     assign(m_isRunning, true);
     const OrganizeRun run = m_runs.constLast();
     const QList<OrganizeRun> remaining = m_runs.first(m_runs.size() - 1);
-    const auto work = QtConcurrent::run([run, remaining, relinker = m_relinker, journal = m_journal, home = m_home] {
-        UndoResult result;
-        result.failures = OrganizeExecutor::undo(run, *relinker, home);
-        result.journalError = trySave(journal, remaining);
-        return result;
-    });
+    const auto work
+        = QtConcurrent::run([run, remaining, relinker = m_relinker, journal = m_journal, home = m_home] {
+              UndoResult result;
+              result.failures = OrganizeExecutor::undo(run, *relinker, home);
+              result.journalError = trySave(journal, remaining);
+              return result;
+          });
     return AsyncSteps::sequence(this,
         { [this, work, run] {
-             return applyOnNextTurn(work, this, [this, run](const UndoResult& result) { applyUndo(result, run); });
+             return applyOnNextTurn(
+                 work, this, [this, run](const UndoResult& result) { applyUndo(result, run); });
          },
             [this] { return endOperation(); } });
 }
@@ -195,7 +200,7 @@ QFuture<void> OrganizeModel::relink(const QString& missingPath, const QString& n
     assign(m_isRunning, true);
     const auto work = QtConcurrent::run(
         [missingPath, newPath, relinker = m_relinker, journal = m_journal, runs = m_runs] {
-            return relinkJournaled(missingPath, newPath, *relinker, journal, runs);
+            return relinkJournaled<RelinkResult>(missingPath, newPath, *relinker, journal, runs);
         });
     auto refreshed = std::make_shared<QFuture<void>>(AsyncSteps::done());
     return AsyncSteps::sequence(this,
@@ -211,7 +216,8 @@ QFuture<void> OrganizeModel::relink(const QString& missingPath, const QString& n
             [refreshed] { return *refreshed; } });
 }
 
-void OrganizeModel::applyRelink(const RelinkResult& result, const QString& missingPath, const QString& newPath)
+void OrganizeModel::applyRelink(
+    const RelinkResult& result, const QString& missingPath, const QString& newPath)
 {
     if (result.refusal) {
         assign(m_failures, QStringList { *result.refusal });
@@ -223,7 +229,8 @@ void OrganizeModel::applyRelink(const RelinkResult& result, const QString& missi
     if (result.journalError) lines << journalFailure(*result.journalError);
     assign(m_failures, lines);
     QList<OrphanedHistory> orphans = m_orphans;
-    orphans.removeIf([&missingPath](const OrphanedHistory& orphan) { return orphan.missingPath == missingPath; });
+    orphans.removeIf(
+        [&missingPath](const OrphanedHistory& orphan) { return orphan.missingPath == missingPath; });
     assign(m_orphans, orphans);
     if (m_toasts)
         m_toasts->post(OrganizePaths::lastComponent(missingPath) + QStringLiteral(": ")
@@ -233,11 +240,12 @@ void OrganizeModel::applyRelink(const RelinkResult& result, const QString& missi
 
 QFuture<void> OrganizeModel::endOperation()
 {
-    return AsyncSteps::sequence(this, { [this] { return afterFilesystemChange(); },
-                                          [this] {
-                                              assign(m_isRunning, false);
-                                              return AsyncSteps::done();
-                                          } });
+    return AsyncSteps::sequence(this,
+        { [this] { return afterFilesystemChange(); },
+            [this] {
+                assign(m_isRunning, false);
+                return AsyncSteps::done();
+            } });
 }
 
 } // namespace mossgate

@@ -53,9 +53,11 @@ OrganizeRow::OrganizeRow(OrganizeModel& model, const OrganizeEntry& entry, QWidg
         nameLine->addWidget(workspace);
     }
     if (entry.candidate.leadingAgent) {
-        auto* agent = new SymbolLabel(Icons::agentSymbol(*entry.candidate.leadingAgent), 10, Color::accent, 14, this);
+        auto* agent
+            = new SymbolLabel(Icons::agentSymbol(*entry.candidate.leadingAgent), 10, Color::accent, 14, this);
         agent->setObjectName(QStringLiteral("agentSymbol"));
-        agent->setToolTip(QStringLiteral("Last worked on with ") + displayName(*entry.candidate.leadingAgent));
+        agent->setToolTip(
+            QStringLiteral("Last worked on with ") + displayName(*entry.candidate.leadingAgent));
         nameLine->addWidget(agent);
     }
     nameLine->addStretch(1);

@@ -101,20 +101,23 @@ OrganizeView::OrganizeView(OrganizeModel& model, OrganizeFolderChooser chooser, 
     : QWidget(parent)
     , m_model(model)
     , m_chooser(std::move(chooser))
-    , m_failures(new StateAlert(this, QStringLiteral("organizeFailuresAlert"), tr("Some projects need a look"),
-          [this] { m_model.clearFailures(); }))
-    , m_addFolderError(new StateAlert(this, QStringLiteral("addFolderAlert"), tr("Cannot add this folder"), [] {}))
+    , m_failures(new StateAlert(this, QStringLiteral("organizeFailuresAlert"),
+          tr("Some projects need a look"), [this] { m_model.clearFailures(); }))
+    , m_addFolderError(
+          new StateAlert(this, QStringLiteral("addFolderAlert"), tr("Cannot add this folder"), [] {}))
 {
     setObjectName(QStringLiteral("OrganizeView"));
     QVBoxLayout* page = PageLayout::scrollingColumn(this);
     page->addWidget(headerCard());
     page->addWidget(m_loading = loadingCard());
-    page->addWidget(m_orphanSection = section(QStringLiteral("orphanSection"), tr("History that lost its project"),
-                        tr("These agent sessions point to folders that were moved or renamed by hand. Relink "
-                           "them to where the project lives now."),
-                        m_orphanCount));
+    page->addWidget(
+        m_orphanSection = section(QStringLiteral("orphanSection"), tr("History that lost its project"),
+            tr("These agent sessions point to folders that were moved or renamed by hand. Relink "
+               "them to where the project lives now."),
+            m_orphanCount));
     m_orphanSection->noteLabel()->setToolTip(m_orphanSection->noteLabel()->text());
-    page->addWidget(m_readySection = section(QStringLiteral("readySection"), tr("Ready to move"), {}, m_readyCount));
+    page->addWidget(
+        m_readySection = section(QStringLiteral("readySection"), tr("Ready to move"), {}, m_readyCount));
     page->addWidget(m_attentionSection
         = section(QStringLiteral("attentionSection"), tr("Needs attention"), {}, m_attentionCount));
     m_allOrganized = PageLayout::emptyCard({}, this);
@@ -221,7 +224,8 @@ QWidget* OrganizeView::loadingCard()
     auto* card = new CardBackground(Color::surface, this);
     card->setObjectName(QStringLiteral("loadingCard"));
     auto* line = new QHBoxLayout(card);
-    line->setContentsMargins(cardHorizontalPadding, cardVerticalPadding, cardHorizontalPadding, cardVerticalPadding);
+    line->setContentsMargins(
+        cardHorizontalPadding, cardVerticalPadding, cardHorizontalPadding, cardVerticalPadding);
     line->setSpacing(9);
     line->addWidget(new BusyIndicator(smallSpinnerDiameter, card));
     line->addWidget(new LineLabel(
@@ -239,12 +243,14 @@ QWidget* OrganizeView::alreadyInCard()
     m_alreadyInHeader->setFlat(true);
     m_alreadyInHeader->setCursor(Qt::PointingHandCursor);
     auto* line = new QHBoxLayout(m_alreadyInHeader);
-    line->setContentsMargins(cardHorizontalPadding, headerVerticalPadding, cardHorizontalPadding, headerVerticalPadding);
+    line->setContentsMargins(
+        cardHorizontalPadding, headerVerticalPadding, cardHorizontalPadding, headerVerticalPadding);
     line->setSpacing(6);
-    m_alreadyInTitle
-        = new LineLabel({}, Fonts::system(13, QFont::DemiBold), Color::textPrimary, m_alreadyInHeader, Qt::ElideMiddle);
+    m_alreadyInTitle = new LineLabel(
+        {}, Fonts::system(13, QFont::DemiBold), Color::textPrimary, m_alreadyInHeader, Qt::ElideMiddle);
     m_alreadyInCount = countLabel(m_alreadyInHeader);
-    m_chevron = new SymbolLabel(QStringLiteral("chevron.down"), 10, Color::textSecondary, 14, m_alreadyInHeader);
+    m_chevron
+        = new SymbolLabel(QStringLiteral("chevron.down"), 10, Color::textSecondary, 14, m_alreadyInHeader);
     m_chevron->setObjectName(QStringLiteral("alreadyInChevron"));
     for (QWidget* part : { static_cast<QWidget*>(m_alreadyInTitle), static_cast<QWidget*>(m_alreadyInCount),
              static_cast<QWidget*>(m_chevron) })
@@ -276,8 +282,9 @@ QString OrganizeView::runDate(const OrganizeRun& run)
 QString OrganizeView::undoMessage(const OrganizeRun& run)
 {
     const qsizetype changes = run.moves.size();
-    return QString::number(changes) + QLatin1String(changes == 1 ? " change" : " changes") + QStringLiteral(" from ")
-        + runDate(run) + QStringLiteral(" will be reversed, agent history included.");
+    return QString::number(changes) + QLatin1String(changes == 1 ? " change" : " changes")
+        + QStringLiteral(" from ") + runDate(run)
+        + QStringLiteral(" will be reversed, agent history included.");
 }
 
 void OrganizeView::showEvent(QShowEvent* event)
@@ -339,7 +346,9 @@ void OrganizeView::showSections()
             + m_model.displayPath(m_model.destinationRoot()) + u'.');
 
     showRows(m_orphanSection, m_orphanRows, orphans, &orphanKey, &OrphanHistoryRow::orphan,
-        [this](const OrphanedHistory& orphan) { return new OrphanHistoryRow(m_model, orphan, m_chooser, m_orphanSection); });
+        [this](const OrphanedHistory& orphan) {
+            return new OrphanHistoryRow(m_model, orphan, m_chooser, m_orphanSection);
+        });
     showRows(m_readySection, m_readyRows, ready, &entryKey, &OrganizeRow::entry,
         [this](const OrganizeEntry& entry) { return new OrganizeRow(m_model, entry, m_readySection); });
     showRows(m_attentionSection, m_attentionRows, blocked, &entryKey, &OrganizeRow::entry,
@@ -385,7 +394,8 @@ void OrganizeView::confirmUndo()
     alert->setObjectName(QStringLiteral("undoConfirmAlert"));
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->addButton(tr("Cancel"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("undoCancelButton"));
+    alert->addButton(tr("Cancel"), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("undoCancelButton"));
     QPushButton* undo = alert->addButton(tr("Undo"), QMessageBox::AcceptRole);
     undo->setObjectName(QStringLiteral("undoConfirmButton"));
     // The undo belongs to the model, so it goes on when the page is closed.

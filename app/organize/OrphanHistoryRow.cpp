@@ -51,7 +51,8 @@ OrphanHistoryRow::OrphanHistoryRow(
     setObjectName(QStringLiteral("orphanRow"));
     QFont struck = Fonts::monospaced(12, QFont::Medium);
     struck.setStrikeOut(true);
-    auto* path = new LineLabel(model.displayPath(orphan.missingPath), struck, Color::textPrimary, this, Qt::ElideMiddle);
+    auto* path = new LineLabel(
+        model.displayPath(orphan.missingPath), struck, Color::textPrimary, this, Qt::ElideMiddle);
     path->setObjectName(QStringLiteral("missingPath"));
     auto* summary = new LineLabel(sessionSummary(orphan), Fonts::system(10), Color::textSecondary, this);
     summary->setObjectName(QStringLiteral("sessionSummary"));
@@ -63,7 +64,8 @@ OrphanHistoryRow::OrphanHistoryRow(
     auto* hintLine = new QHBoxLayout;
     hintLine->setSpacing(hintSpacing);
     if (orphan.suggestion)
-        hintLine->addWidget(new SymbolLabel(QStringLiteral("arrow.turn.down.right"), 9, Color::textSecondary, 12, this));
+        hintLine->addWidget(
+            new SymbolLabel(QStringLiteral("arrow.turn.down.right"), 9, Color::textSecondary, 12, this));
     auto* hint = new LineLabel(orphan.suggestion
             ? QStringLiteral("Probably now at ") + model.displayPath(*orphan.suggestion)
             : QStringLiteral("No matching project found; choose where it lives now."),

@@ -9,7 +9,8 @@
 
 namespace mossgate {
 
-ProjectCommands::ProjectCommands(ScanSession& session, OrganizeModel& organize, WorkspaceOpener& opener, QWidget* parent)
+ProjectCommands::ProjectCommands(
+    ScanSession& session, OrganizeModel& organize, WorkspaceOpener& opener, QWidget* parent)
     : QMenu(tr("Project"), parent)
     , m_session(session)
     , m_organize(organize)

@@ -21,7 +21,8 @@ class WorkspaceOpener;
 class ProjectCommands : public QMenu {
     Q_OBJECT
 public:
-    ProjectCommands(ScanSession& session, OrganizeModel& organize, WorkspaceOpener& opener, QWidget* parent = nullptr);
+    ProjectCommands(
+        ScanSession& session, OrganizeModel& organize, WorkspaceOpener& opener, QWidget* parent = nullptr);
 
     QAction* showInFileManagerAction() const { return m_reveal; }
     QAction* moveAction() const { return m_move; }

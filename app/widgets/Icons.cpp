@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QStyle>
 
-
 namespace mossgate::Icons {
 
 namespace {

@@ -26,8 +26,8 @@ protected:
     {
         OrganizeHome::SetUp();
         makeModel();
-        session = std::make_unique<ScanSession>(
-            toasts, ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() });
+        session = std::make_unique<ScanSession>(toasts,
+            ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() });
         shopProject = makeProject(shop);
         toolProject = makeProject(tool);
         session->startScan(home.path());
@@ -47,7 +47,7 @@ protected:
         for (const QAction* action : menu.actions())
             texts << (action->isSeparator() ? QString("---")
                                             : action->text() + (action->menu() ? " >" : "")
-                          + (action->isEnabled() ? "" : " (disabled)"));
+                        + (action->isEnabled() ? "" : " (disabled)"));
         return texts;
     }
 
@@ -94,13 +94,15 @@ TEST_F(MoveProjectMenuTest, OffersThePlannedFolderTheOtherGroupsAndTheOrganizePa
     for (const QAction* other : child<QMenu>(*menu, "moveToAnotherFolderMenu")->actions())
         others << other->text();
     EXPECT_EQ(others,
-        QStringList({ "~/Code/antigravity", "~/Code/codex", "~/Code/cursor", "~/Code/other", "~/Code/vscode" }));
+        QStringList(
+            { "~/Code/antigravity", "~/Code/codex", "~/Code/cursor", "~/Code/other", "~/Code/vscode" }));
 
     action(*menu, "Change the Projects Folder in Organize…")->trigger();
     EXPECT_EQ(session->selection(), SidebarSelection(SidebarSelection::Kind::organize));
 
     model->setLayout(OrganizeLayout::flat);
-    EXPECT_EQ(entries(*menu), QStringList({ "Move to ~/Code", "---", "Change the Projects Folder in Organize…" }));
+    EXPECT_EQ(
+        entries(*menu), QStringList({ "Move to ~/Code", "---", "Change the Projects Folder in Organize…" }));
 
     QMenu* inside = MoveProjectMenu::contextSubmenu(*model, *session, toolProject, &window);
     EXPECT_EQ(inside->title(), "Move to");

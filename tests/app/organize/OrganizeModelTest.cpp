@@ -18,8 +18,11 @@ OrganizeModel::Options at(const QString& home, bool overridden = false)
     OrganizeModel::Options options;
     options.home = home;
     options.homeOverridden = overridden;
-    options.relinker = std::make_shared<const AgentRelinker>(AgentLocations(home), vellumtide::test::noAgentRunning());
-    options.workingProcesses = [] { return std::optional<ProcessInspector::WorkingProcesses>(ProcessInspector::WorkingProcesses {}); };
+    options.relinker
+        = std::make_shared<const AgentRelinker>(AgentLocations(home), vellumtide::test::noAgentRunning());
+    options.workingProcesses = [] {
+        return std::optional<ProcessInspector::WorkingProcesses>(ProcessInspector::WorkingProcesses {});
+    };
     return options;
 }
 
@@ -39,9 +42,9 @@ TEST_P(DisplayPaths, ShowTheHomeAsTilde)
 }
 
 INSTANTIATE_TEST_SUITE_P(Organize, DisplayPaths,
-    testing::Values(DisplayCase { "/Users/ana/Code/app", "~/Code/app" }, DisplayCase { "/Users/ana", "/Users/ana" },
-        DisplayCase { "/Users/anabel/x", "/Users/anabel/x" }, DisplayCase { "/Users/ana/Code/../x", "~/x" },
-        DisplayCase { "/tmp/x", "/tmp/x" }),
+    testing::Values(DisplayCase { "/Users/ana/Code/app", "~/Code/app" },
+        DisplayCase { "/Users/ana", "/Users/ana" }, DisplayCase { "/Users/anabel/x", "/Users/anabel/x" },
+        DisplayCase { "/Users/ana/Code/../x", "~/x" }, DisplayCase { "/tmp/x", "/tmp/x" }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.path); });
 
 class OrganizeSettings : public testing::Test {
@@ -83,7 +86,8 @@ TEST_F(OrganizeSettings, ALayoutOtherThanTheThreeRawValuesIsByAgent)
 TEST_F(OrganizeSettings, ExistingGroupsAreTheBuiltInNamesAndTheVisibleFolders)
 {
     OrganizeModel model(&toasts, at(home.path()));
-    EXPECT_EQ(model.existingGroups(), QStringList({ "antigravity", "claude", "codex", "cursor", "other", "vscode" }));
+    EXPECT_EQ(model.existingGroups(),
+        QStringList({ "antigravity", "claude", "codex", "cursor", "other", "vscode" }));
     home.makeDir("Code/Apps");
     home.makeDir("Code/.git");
     home.makeDir("Code/claude");
@@ -99,7 +103,8 @@ TEST_F(OrganizeSettings, AJournalThatDoesNotDecodeIsSetAsideAndSaid)
     EXPECT_TRUE(model.runs().isEmpty());
     ASSERT_EQ(model.failures().size(), 1);
     EXPECT_TRUE(model.failures().constFirst().startsWith(
-        "~/Library/Application Support/Mossgate Dadov/organize-journal.json: it could not be read in full and was "
+        "~/Library/Application Support/Mossgate Dadov/organize-journal.json: it could not be read in full "
+        "and was "
         "kept as ~/Library/Application Support/Mossgate Dadov/organize-journal.json.unreadable-"))
         << model.failures().constFirst().toStdString();
 }
@@ -171,16 +176,19 @@ TEST_F(OrganizeHome, AddingFoldersByHand)
         EXPECT_TRUE(settle([&] { return future.isFinished(); }));
         return future.result();
     };
-    EXPECT_EQ(answer(home.path()), "Your home folder itself cannot be moved. Choose a project folder inside it.");
+    EXPECT_EQ(
+        answer(home.path()), "Your home folder itself cannot be moved. Choose a project folder inside it.");
     EXPECT_TRUE(model->manualFolders().isEmpty());
     home.makeDir("misc/sketch");
     EXPECT_EQ(answer(home.filePath("misc/sketch")), std::nullopt);
     EXPECT_EQ(answer(home.filePath("misc/sketch")), std::nullopt);
     EXPECT_EQ(model->manualFolders(), QStringList { home.filePath("misc/sketch") });
     EXPECT_TRUE(model->selectedSources().contains(home.filePath("misc/sketch")));
-    EXPECT_EQ(answer(shop + "/src"), "src is inside shop, which is already listed and moves with everything in it.");
-    EXPECT_EQ(answer(dots), "env is listed but cannot move: ~/.zshrc points into it; moving it would break your "
-                            "terminal setup.");
+    EXPECT_EQ(answer(shop + "/src"),
+        "src is inside shop, which is already listed and moves with everything in it.");
+    EXPECT_EQ(answer(dots),
+        "env is listed but cannot move: ~/.zshrc points into it; moving it would break your "
+        "terminal setup.");
 }
 
 TEST_F(OrganizeHome, ARefreshAskedWhileOneRunsIsDroppedButTheOneAfterAChangeFollows)
@@ -246,7 +254,8 @@ TEST_F(OrganizeHome, ARunWhoseMovesAllFailShowsNoToastAndListsEveryFailure)
     EXPECT_EQ(toast(), "");
     EXPECT_TRUE(model->runs().isEmpty());
     EXPECT_EQ(model->failures(),
-        QStringList({ "~/work/shop: ~/Code/claude/shop already exists.", "~/old/site: ~/Code/codex/site already exists." })
+        QStringList({ "~/work/shop: ~/Code/claude/shop already exists.",
+                        "~/old/site: ~/Code/codex/site already exists." })
             .replaceInStrings("~/Code", code()));
 }
 
@@ -287,12 +296,14 @@ TEST_F(OrganizeHome, ARelinkIsJournaledAndUndoneLikeARun)
     const auto journal = OrganizeJournal::in(home.path()).load().runs;
     ASSERT_EQ(journal.size(), 1);
     EXPECT_FALSE(journal.constFirst().moves.constFirst().movedFolder);
-    EXPECT_TRUE(QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(renamed))));
+    EXPECT_TRUE(
+        QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(renamed))));
 
     model->undoLastRun();
     ASSERT_TRUE(idle());
     EXPECT_EQ(toast(), "Undone: history for 1 project points to the old location again.");
-    EXPECT_TRUE(QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(lostNotes))));
+    EXPECT_TRUE(
+        QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(lostNotes))));
 }
 
 TEST_F(OrganizeHome, ARelinkWhoseOldFolderIsBackIsRefusedAndKeepsTheOrphan)
@@ -320,7 +331,8 @@ TEST_F(OrganizeHome, AJournalThatCannotBeSavedRefusesTheRelinkInWords)
     EXPECT_TRUE(model->failures().constFirst().startsWith("Nothing was relinked: "))
         << model->failures().constFirst().toStdString();
     EXPECT_TRUE(model->runs().isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(lostNotes))));
+    EXPECT_TRUE(
+        QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(lostNotes))));
 }
 
 TEST_F(OrganizeHome, WhileUndoWaitsOnALockedCodexDatabaseTheEventLoopTurns)

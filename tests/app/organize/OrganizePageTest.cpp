@@ -55,12 +55,16 @@ protected:
 
     QWidget* widget(const QString& name) const { return child<QWidget>(*view, name); }
 
-    template <typename T> T* in(QWidget* parent, const QString& name) const { return child<T>(*parent, name); }
+    template <typename T> T* in(QWidget* parent, const QString& name) const
+    {
+        return child<T>(*parent, name);
+    }
 
     QMessageBox* alert(const QString& name) const
     {
         QMessageBox* box = nullptr;
-        EXPECT_TRUE(settle([&] { return (box = view->findChild<QMessageBox*>(name)) != nullptr; })) << name.toStdString();
+        EXPECT_TRUE(settle([&] { return (box = view->findChild<QMessageBox*>(name)) != nullptr; }))
+            << name.toStdString();
         return box;
     }
 
@@ -77,7 +81,8 @@ TEST_F(OrganizePageTest, TheLoadingPageShowsOnlyTheHeaderAndTheLoadingCard)
     view->resize(900, 500);
     view->show();
     EXPECT_TRUE(widget("loadingCard")->isVisible());
-    for (const char* hidden : { "orphanSection", "readySection", "attentionSection", "allOrganizedCard", "alreadyInCard" })
+    for (const char* hidden :
+        { "orphanSection", "readySection", "attentionSection", "allOrganizedCard", "alreadyInCard" })
         EXPECT_FALSE(widget(hidden)->isVisible()) << hidden;
     EXPECT_EQ(child<TintedButton>(*view, "moveProjectsButton")->text(), "Move Projects");
     EXPECT_FALSE(child<TintedButton>(*view, "moveProjectsButton")->isEnabled());
@@ -107,7 +112,8 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
     EXPECT_EQ(in<LineLabel>(shopRow, "organizeDestination")->text(), "~/Code/claude/shop");
     EXPECT_EQ(in<QWidget>(shopRow, "agentSymbol")->toolTip(), "Last worked on with Claude Code");
     EXPECT_EQ(in<QToolButton>(shopRow, "groupMenu")->text(), "claude");
-    EXPECT_EQ(in<QToolButton>(shopRow, "groupMenu")->toolTip(), "The folder inside ~/Code this project goes to");
+    EXPECT_EQ(
+        in<QToolButton>(shopRow, "groupMenu")->toolTip(), "The folder inside ~/Code this project goes to");
     EXPECT_FALSE(shopRow->findChild<TagCapsule*>("statusTag"));
     EXPECT_EQ(in<QWidget>(row(site), "agentSymbol")->toolTip(), "Last worked on with Codex");
 
@@ -130,7 +136,8 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
     OrphanHistoryRow* widgetRow = orphanRow(lostWidget);
     ASSERT_TRUE(widgetRow);
     EXPECT_EQ(in<LineLabel>(widgetRow, "sessionSummary")->text(), "2 Codex threads");
-    EXPECT_EQ(in<LineLabel>(widgetRow, "orphanHint")->text(), "No matching project found; choose where it lives now.");
+    EXPECT_EQ(in<LineLabel>(widgetRow, "orphanHint")->text(),
+        "No matching project found; choose where it lives now.");
     EXPECT_FALSE(widgetRow->findChild<QPushButton*>("relinkButton"));
 
     EXPECT_FALSE(view->findChild<QWidget*>("organizedRow"));
@@ -140,7 +147,8 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
     saveScreenshot(*view, "organize-sections");
     child<QPushButton>(*view, "alreadyInHeader")->click();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(view->findChild<QWidget*>("organizedRow") && view->findChild<QWidget*>("organizedRow")->isVisible());
+    EXPECT_FALSE(
+        view->findChild<QWidget*>("organizedRow") && view->findChild<QWidget*>("organizedRow")->isVisible());
 
     child<QToolButton>(*view, "layout_flat")->click();
     EXPECT_EQ(model->layout(), OrganizeLayout::flat);
@@ -251,16 +259,19 @@ TEST_F(OrganizePageTest, TheChoosersSetTheDestinationAndAddFolders)
     answers << home.filePath("Projects/./");
     child<QToolButton>(*view, "destinationButton")->click();
     EXPECT_EQ(requests.constLast(),
-        (OrganizeFolderRequest { code(), "Use Folder", "Choose the folder your projects should be gathered in" }));
+        (OrganizeFolderRequest {
+            code(), "Use Folder", "Choose the folder your projects should be gathered in" }));
     EXPECT_EQ(model->destinationRoot(), home.filePath("Projects"));
     EXPECT_EQ(child<QToolButton>(*view, "destinationButton")->text(), "~/Projects");
 
     answers << home.path();
     child<QPushButton>(*view, "addFolderButton")->click();
-    EXPECT_EQ(requests.constLast(), (OrganizeFolderRequest { home.path(), "Add", "Choose a project folder to gather" }));
+    EXPECT_EQ(requests.constLast(),
+        (OrganizeFolderRequest { home.path(), "Add", "Choose a project folder to gather" }));
     QMessageBox* refused = alert("addFolderAlert");
     ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->informativeText(), "Your home folder itself cannot be moved. Choose a project folder inside it.");
+    EXPECT_EQ(refused->informativeText(),
+        "Your home folder itself cannot be moved. Choose a project folder inside it.");
     refused->reject();
 }
 

@@ -42,8 +42,8 @@ protected:
         renamed = home.writeFile("notes2/package.json", "{}").section('/', 0, -2);
         home.writeFile("tools/flutter/bin/flutter", "#!/bin/sh\n");
         home.writeFile("tools/flutter/package.json", "{}");
-        home.writeFile(".zshrc",
-            "export PATH=\"$HOME/tools/flutter/bin:$PATH\"\nsource $HOME/dots/env/init.sh\n");
+        home.writeFile(
+            ".zshrc", "export PATH=\"$HOME/tools/flutter/bin:$PATH\"\nsource $HOME/dots/env/init.sh\n");
         lostNotes = home.filePath("notes");
         lostWidget = home.filePath("gone/widget");
         claudeSession(shop, "s1");
@@ -75,15 +75,17 @@ protected:
 
     void claudeSession(const QString& cwd, const QString& id)
     {
-        vellumtide::test::writeLines(home.filePath(".claude/projects/"
-                                         + vellumtide::AgentRelinker::claudeProjectKey(cwd) + "/" + id + ".jsonl"),
+        vellumtide::test::writeLines(
+            home.filePath(
+                ".claude/projects/" + vellumtide::AgentRelinker::claudeProjectKey(cwd) + "/" + id + ".jsonl"),
             { vellumtide::test::summaryLine(), vellumtide::test::cwdLine(cwd) });
     }
 
     void codexThread(const QString& id, const QString& cwd)
     {
         vellumtide::test::SQLiteFixture database(home.filePath(vellumtide::test::codexDatabase));
-        vellumtide::test::insertCodexThread(database, {}, { id, cwd, "Thread " + id, 1, 0, QVariant(), "cli" });
+        vellumtide::test::insertCodexThread(
+            database, {}, { id, cwd, "Thread " + id, 1, 0, QVariant(), "cli" });
     }
 
     QStringList codexRows()
@@ -115,8 +117,9 @@ protected:
     {
         auto made = std::make_unique<OrganizeModel>(&toasts, std::move(given));
         made->inputs = [path = home.path(), this] {
-            return OrganizeModel::Inputs { vellumtide::AgentHistoryIndex::load(vellumtide::AgentLocations(path)),
-                scanned };
+            return OrganizeModel::Inputs {
+                vellumtide::AgentHistoryIndex::load(vellumtide::AgentLocations(path)), scanned
+            };
         };
         return made;
     }
@@ -124,10 +127,7 @@ protected:
     void makeModel() { model = makeModel(options()); }
 
     // Waits for a refresh (or any operation) to finish.
-    static bool settle(const std::function<bool()>& done)
-    {
-        return QTest::qWaitFor(done, 60'000);
-    }
+    static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 60'000); }
 
     bool refreshed()
     {

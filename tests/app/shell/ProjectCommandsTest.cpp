@@ -22,8 +22,8 @@ protected:
     {
         OrganizeHome::SetUp();
         makeModel();
-        session = std::make_unique<ScanSession>(
-            toasts, ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() });
+        session = std::make_unique<ScanSession>(toasts,
+            ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() });
         shopProject = makeProject(shop);
         toolProject = makeProject(tool);
         nested = makeProject(shop + "/web", shopProject.id);
@@ -62,7 +62,9 @@ protected:
 TEST_F(ProjectCommandsTest, WithoutASelectedProjectEveryEntryIsDisabled)
 {
     EXPECT_EQ(menu->title(), "Project");
-    EXPECT_EQ(shown(), QStringList({ showIn + " (disabled)", "Move to Projects Folder (disabled)", "Archive To (disabled)" }));
+    EXPECT_EQ(shown(),
+        QStringList(
+            { showIn + " (disabled)", "Move to Projects Folder (disabled)", "Archive To (disabled)" }));
     EXPECT_EQ(menu->showInFileManagerAction()->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_R));
     menu->showInFileManagerAction()->trigger();
     EXPECT_TRUE(opener.calls.isEmpty());
@@ -82,9 +84,11 @@ TEST_F(ProjectCommandsTest, ATopLevelProjectCanBeShownAndMovedToItsPlannedFolder
 TEST_F(ProjectCommandsTest, ANestedProjectOrOneInTheProjectsFolderOnlyShows)
 {
     select(nested);
-    EXPECT_EQ(shown(), QStringList({ showIn, "Move to Projects Folder (disabled)", "Archive To (disabled)" }));
+    EXPECT_EQ(
+        shown(), QStringList({ showIn, "Move to Projects Folder (disabled)", "Archive To (disabled)" }));
     select(toolProject);
-    EXPECT_EQ(shown(), QStringList({ showIn, "Move to Projects Folder (disabled)", "Archive To (disabled)" }));
+    EXPECT_EQ(
+        shown(), QStringList({ showIn, "Move to Projects Folder (disabled)", "Archive To (disabled)" }));
 }
 
 TEST_F(ProjectCommandsTest, WhileOrganizeRunsTheMoveEntryIsDisabled)
