@@ -1,5 +1,4 @@
-#include "app/cleanup/ScanSessionFakes.h"
-#include "app/organize/OrganizeTesting.h"
+#include "app/organize/OrganizeSessionTesting.h"
 
 #include "organize/MoveProjectMenu.h"
 #include "organize/PendingMoveAlert.h"
@@ -17,23 +16,15 @@ using namespace vellumtide;
 
 namespace {
 
-namespace Events = vellumtide::ScanEvents;
-
 // The fixture home with a scan session that found its projects, and a window with the pending-move alert.
-class MoveProjectMenuTest : public OrganizeHome {
+class MoveProjectMenuTest : public OrganizeSessionHome {
 protected:
     void SetUp() override
     {
-        OrganizeHome::SetUp();
-        makeModel();
-        session = std::make_unique<ScanSession>(toasts,
-            ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() });
+        OrganizeSessionHome::SetUp();
         shopProject = makeProject(shop);
         toolProject = makeProject(tool);
-        session->startScan(home.path());
-        engine.send({ Events::ProjectDiscovered { shopProject }, Events::ProjectDiscovered { toolProject },
-            Events::ScanCompleted {} });
-        ASSERT_TRUE(settle([this] { return !session->isScanning(); }));
+        scanFinding({ shopProject, toolProject });
         window.resize(700, 500);
         window.show();
         new PendingMoveAlert(*model, *session, &window);
@@ -72,11 +63,6 @@ protected:
         return box;
     }
 
-    FakeScanEngine engine;
-    FakeArchive archives;
-    std::shared_ptr<FakeShareMounter> mounter = std::make_shared<FakeShareMounter>();
-    FakeDelay pauses;
-    std::unique_ptr<ScanSession> session;
     Project shopProject;
     Project toolProject;
     QWidget window;

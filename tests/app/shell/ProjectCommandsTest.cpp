@@ -1,5 +1,4 @@
-#include "app/cleanup/ScanSessionFakes.h"
-#include "app/organize/OrganizeTesting.h"
+#include "app/organize/OrganizeSessionTesting.h"
 
 #include "shell/ProjectCommands.h"
 
@@ -12,25 +11,17 @@ using namespace vellumtide;
 
 namespace {
 
-namespace Events = vellumtide::ScanEvents;
-
 // The Project menu over the Organize fixture home, with a scan that found a top-level project, a project
 // nested in it and one already in the projects folder.
-class ProjectCommandsTest : public OrganizeHome {
+class ProjectCommandsTest : public OrganizeSessionHome {
 protected:
     void SetUp() override
     {
-        OrganizeHome::SetUp();
-        makeModel();
-        session = std::make_unique<ScanSession>(toasts,
-            ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() });
+        OrganizeSessionHome::SetUp();
         shopProject = makeProject(shop);
         toolProject = makeProject(tool);
         nested = makeProject(shop + "/web", shopProject.id);
-        session->startScan(home.path());
-        engine.send({ Events::ProjectDiscovered { shopProject }, Events::ProjectDiscovered { nested },
-            Events::ProjectDiscovered { toolProject }, Events::ScanCompleted {} });
-        ASSERT_TRUE(settle([this] { return !session->isScanning(); }));
+        scanFinding({ shopProject, nested, toolProject });
         menu = std::make_unique<ProjectCommands>(*session, *model, opener);
     }
 
@@ -46,11 +37,6 @@ protected:
 
     void select(const Project& project) { session->setSelection(SidebarSelection::project(project.id)); }
 
-    FakeScanEngine engine;
-    FakeArchive archives;
-    std::shared_ptr<FakeShareMounter> mounter = std::make_shared<FakeShareMounter>();
-    FakeDelay pauses;
-    std::unique_ptr<ScanSession> session;
     Project shopProject;
     Project toolProject;
     Project nested;
