@@ -74,17 +74,7 @@ OrganizeRow::OrganizeRow(OrganizeModel& model, const OrganizeEntry& entry, QWidg
     pathLine->addWidget(new SymbolLabel(QStringLiteral("arrow.right"), 8, Color::textSecondary, 10, this));
     pathLine->addWidget(destination, 1);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(lineSpacing);
-    texts->addLayout(nameLine);
-    texts->addLayout(pathLine);
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
-    row->setSpacing(spacing);
-    row->addWidget(m_tick);
-    row->addLayout(texts, 1);
-    row->addSpacing(minimumGap);
+    QHBoxLayout* row = rowLine(this, m_tick, nameLine, pathLine);
     if (const auto tagText = shortStatus(entry.status)) {
         auto* tag = new TagCapsule(*tagText, Color::warning, this);
         tag->setObjectName(QStringLiteral("statusTag"));
@@ -106,6 +96,21 @@ OrganizeRow::OrganizeRow(OrganizeModel& model, const OrganizeEntry& entry, QWidg
 
     connect(&model, &OrganizeModel::changed, this, &OrganizeRow::refresh);
     refresh();
+}
+
+QHBoxLayout* OrganizeRow::rowLine(QWidget* row, QWidget* lead, QLayout* top, QLayout* bottom)
+{
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(lineSpacing);
+    texts->addLayout(top);
+    texts->addLayout(bottom);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    line->setSpacing(spacing);
+    line->addWidget(lead);
+    line->addLayout(texts, 1);
+    line->addSpacing(minimumGap);
+    return line;
 }
 
 std::optional<QString> OrganizeRow::shortStatus(const OrganizeStatus& status)

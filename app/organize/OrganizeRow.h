@@ -7,6 +7,8 @@
 #include <optional>
 
 class QCheckBox;
+class QHBoxLayout;
+class QLayout;
 class QToolButton;
 
 namespace mossgate {
@@ -28,6 +30,10 @@ public:
 
     // The tag text of a status that keeps an entry from moving; nothing for ready and already organised.
     static std::optional<QString> shortStatus(const vellumtide::OrganizeStatus& status);
+
+    // Lays out a row of the Organize page (this one and the lost-history row): `lead`, then the two text
+    // lines one over the other, then a gap; the row's own controls go after it, on the returned line.
+    static QHBoxLayout* rowLine(QWidget* row, QWidget* lead, QLayout* top, QLayout* bottom);
 
 private:
     void refresh();

@@ -2,6 +2,7 @@
 
 #include "organize/OrganizeModel.h"
 #include "organize/OrganizePaths.h"
+#include "organize/OrganizeRow.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 #include "widgets/SymbolLabel.h"
@@ -17,13 +18,8 @@ namespace mossgate {
 using namespace vellumtide;
 
 namespace {
-constexpr int horizontalPadding = 14;
-constexpr int verticalPadding = 8;
-constexpr int spacing = 11;
 constexpr int pathSpacing = 6;
 constexpr int hintSpacing = 5;
-constexpr int lineSpacing = 3;
-constexpr int minimumGap = 8;
 
 QString counted(qsizetype count, const char* kind, const char* one, const char* many)
 {
@@ -73,17 +69,9 @@ OrphanHistoryRow::OrphanHistoryRow(
     hint->setObjectName(QStringLiteral("orphanHint"));
     hintLine->addWidget(hint, 1);
 
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(lineSpacing);
-    texts->addLayout(pathLine);
-    texts->addLayout(hintLine);
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
-    row->setSpacing(spacing);
-    row->addWidget(new SymbolLabel(QStringLiteral("questionmark.folder"), 13, Color::warning, 18, this));
-    row->addLayout(texts, 1);
-    row->addSpacing(minimumGap);
+    QHBoxLayout* row = OrganizeRow::rowLine(this,
+        new SymbolLabel(QStringLiteral("questionmark.folder"), 13, Color::warning, 18, this), pathLine,
+        hintLine);
     if (orphan.suggestion) {
         m_relink = smallButton(tr("Relink"), QStringLiteral("relinkButton"), this);
         // The relink belongs to the model: it goes on when the row goes away.
