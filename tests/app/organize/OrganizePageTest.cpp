@@ -233,8 +233,7 @@ TEST_F(OrganizePageTest, RelinkAndChooseJournalRelinkOnlyRuns)
     EXPECT_EQ(toast(), "notes: Claude Code history followed, now at ~/notes2.");
 
     const QString widgetNow = home.makeDir("lab/widget-next");
-    answers << QString();
-    in<QPushButton>(orphanRow(lostWidget), "chooseButton")->click();
+    in<QPushButton>(orphanRow(lostWidget), "chooseButton")->click(); // cancelled: no answer
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.constFirst(),
         (OrganizeFolderRequest { code(), "Relink Here", "Where does widget live now?" }));

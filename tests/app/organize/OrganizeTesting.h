@@ -38,12 +38,11 @@ protected:
         tool = addRepository("Code/claude/tool", "git@example.org:acme/tool.git");
         busy = home.writeFile("busy/app/package.json", "{}").section('/', 0, -2);
         dots = home.writeFile("dots/env/package.json", "{}").section('/', 0, -2);
-        home.writeFile("dots/env/init.sh", "export A=1\n");
         renamed = home.writeFile("notes2/package.json", "{}").section('/', 0, -2);
         home.writeFile("tools/flutter/bin/flutter", "#!/bin/sh\n");
         home.writeFile("tools/flutter/package.json", "{}");
         home.writeFile(
-            ".zshrc", "export PATH=\"$HOME/tools/flutter/bin:$PATH\"\nsource $HOME/dots/env/init.sh\n");
+            ".zshrc", "export PATH=\"$HOME/tools/flutter/bin:$PATH\"\ncd $HOME/dots/env\n");
         lostNotes = home.filePath("notes");
         lostWidget = home.filePath("gone/widget");
         claudeSession(shop, "s1");
