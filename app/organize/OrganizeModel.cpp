@@ -75,13 +75,6 @@ OrganizeModel::OrganizeModel(ToastCenter* toasts, Options options, QObject* pare
 
 OrganizeModel::~OrganizeModel() = default;
 
-template <typename T> void OrganizeModel::assign(T& field, const T& value)
-{
-    if (field == value) return;
-    field = value;
-    Q_EMIT changed();
-}
-
 void OrganizeModel::setDestinationRoot(const QString& path)
 {
     if (!m_homeOverridden) UserDefaults::standard()->setValue(destinationKey, normalizedPath(path));

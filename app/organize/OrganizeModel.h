@@ -164,7 +164,13 @@ private:
     struct UndoResult;
     struct RelinkResult;
 
-    template <typename T> void assign(T& field, const T& value);
+    // Stores `value` and announces the change, only when it differs.
+    template <typename T> void assign(T& field, const T& value)
+    {
+        if (field == value) return;
+        field = value;
+        Q_EMIT changed();
+    }
     QFuture<void> refresh(bool mustFollow);
     QFuture<void> refreshWith(const Inputs& given);
     void applyFound(const Found& found, const QStringList& scannedPaths);

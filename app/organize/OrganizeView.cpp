@@ -389,8 +389,9 @@ void OrganizeView::addFolder()
 void OrganizeView::confirmUndo()
 {
     if (m_model.runs().isEmpty()) return;
-    auto* alert = new QMessageBox(QMessageBox::Question, tr("Undo the last organize run?"),
-        undoMessage(m_model.runs().constLast()), QMessageBox::NoButton, window());
+    const QString title = tr("Undo the last organize run?");
+    auto* alert = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, window());
+    alert->setInformativeText(undoMessage(m_model.runs().constLast()));
     alert->setObjectName(QStringLiteral("undoConfirmAlert"));
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
