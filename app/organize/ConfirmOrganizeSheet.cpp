@@ -39,9 +39,12 @@ QWidget* moveRow(const OrganizeModel& model, const OrganizeEntry& entry, QWidget
     auto* destination = new LineLabel(model.displayPath(entry.destination()), Fonts::monospaced(11),
         Color::textPrimary, row, Qt::ElideMiddle);
     destination->setObjectName(QStringLiteral("plannedDestination"));
-    line->addWidget(source, 1);
+    source->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    destination->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    line->addWidget(source);
     line->addWidget(new SymbolLabel(QStringLiteral("arrow.right"), 8, Color::textSecondary, 10, row));
-    line->addWidget(destination, 1);
+    line->addWidget(destination);
+    line->addStretch(1);
     return row;
 }
 } // namespace

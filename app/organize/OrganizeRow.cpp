@@ -46,6 +46,7 @@ OrganizeRow::OrganizeRow(OrganizeModel& model, const OrganizeEntry& entry, QWidg
     auto* name = new LineLabel(
         entry.candidate.name(), Fonts::system(13, QFont::Medium), Color::textPrimary, this, Qt::ElideMiddle);
     name->setObjectName(QStringLiteral("organizeName"));
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     nameLine->addWidget(name);
     if (entry.candidate.isWorkspace) {
         auto* workspace = new TagCapsule(QStringLiteral("workspace"), Color::neutral, this);
@@ -70,9 +71,13 @@ OrganizeRow::OrganizeRow(OrganizeModel& model, const OrganizeEntry& entry, QWidg
     auto* destination = new LineLabel(model.displayPath(entry.destination()), Fonts::monospaced(10),
         entry.status.isReady() ? Color::textPrimary : Color::textSecondary, this, Qt::ElideMiddle);
     destination->setObjectName(QStringLiteral("organizeDestination"));
-    pathLine->addWidget(source, 1);
+    // Each path takes its full width while the row has room, and gives up its middle when it has not.
+    source->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    destination->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    pathLine->addWidget(source);
     pathLine->addWidget(new SymbolLabel(QStringLiteral("arrow.right"), 8, Color::textSecondary, 10, this));
-    pathLine->addWidget(destination, 1);
+    pathLine->addWidget(destination);
+    pathLine->addStretch(1);
 
     QHBoxLayout* row = rowLine(this, m_tick, nameLine, pathLine);
     if (const auto tagText = shortStatus(entry.status)) {

@@ -91,8 +91,10 @@ QWidget* organizedRow(const OrganizeModel& model, const OrganizeEntry& entry, QW
         cardHorizontalPadding, organizedVerticalPadding, cardHorizontalPadding, organizedVerticalPadding);
     line->addWidget(new LineLabel(entry.candidate.name(), Fonts::system(12), Color::textPrimary, row));
     line->addStretch(1);
-    line->addWidget(new LineLabel(model.displayPath(entry.candidate.path), Fonts::monospaced(10),
-        Color::textSecondary, row, Qt::ElideMiddle));
+    auto* path = new LineLabel(model.displayPath(entry.candidate.path), Fonts::monospaced(10),
+        Color::textSecondary, row, Qt::ElideMiddle);
+    path->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    line->addWidget(path);
     return row;
 }
 } // namespace
@@ -248,6 +250,8 @@ QWidget* OrganizeView::alreadyInCard()
     line->setSpacing(6);
     m_alreadyInTitle = new LineLabel(
         {}, Fonts::system(13, QFont::DemiBold), Color::textPrimary, m_alreadyInHeader, Qt::ElideMiddle);
+    m_alreadyInTitle->setObjectName(QStringLiteral("alreadyInTitle"));
+    m_alreadyInTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_alreadyInCount = countLabel(m_alreadyInHeader);
     m_chevron
         = new SymbolLabel(QStringLiteral("chevron.down"), 10, Color::textSecondary, 14, m_alreadyInHeader);

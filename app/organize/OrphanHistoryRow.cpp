@@ -54,8 +54,10 @@ OrphanHistoryRow::OrphanHistoryRow(
     summary->setObjectName(QStringLiteral("sessionSummary"));
     auto* pathLine = new QHBoxLayout;
     pathLine->setSpacing(pathSpacing);
-    pathLine->addWidget(path, 1);
+    path->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    pathLine->addWidget(path);
     pathLine->addWidget(summary);
+    pathLine->addStretch(1);
 
     auto* hintLine = new QHBoxLayout;
     hintLine->setSpacing(hintSpacing);

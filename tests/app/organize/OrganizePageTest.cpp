@@ -108,7 +108,8 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
     OrganizeRow* shopRow = row(shop);
     ASSERT_TRUE(shopRow);
     EXPECT_TRUE(in<QCheckBox>(shopRow, "organizeTick")->isChecked());
-    EXPECT_EQ(in<LineLabel>(shopRow, "organizeSource")->text(), "~/work/shop");
+    EXPECT_EQ(in<LineLabel>(shopRow, "organizeName")->shownText(), "shop");
+    EXPECT_EQ(in<LineLabel>(shopRow, "organizeSource")->shownText(), "~/work/shop");
     EXPECT_EQ(in<LineLabel>(shopRow, "organizeDestination")->text(), "~/Code/claude/shop");
     EXPECT_EQ(in<QWidget>(shopRow, "agentSymbol")->toolTip(), "Last worked on with Claude Code");
     EXPECT_EQ(in<QToolButton>(shopRow, "groupMenu")->text(), "claude");
@@ -129,7 +130,7 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
 
     OrphanHistoryRow* notes = orphanRow(lostNotes);
     ASSERT_TRUE(notes);
-    EXPECT_EQ(in<LineLabel>(notes, "missingPath")->text(), "~/notes");
+    EXPECT_EQ(in<LineLabel>(notes, "missingPath")->shownText(), "~/notes");
     EXPECT_TRUE(in<LineLabel>(notes, "missingPath")->font().strikeOut());
     EXPECT_EQ(in<LineLabel>(notes, "sessionSummary")->text(), "1 Claude Code session");
     EXPECT_EQ(in<LineLabel>(notes, "orphanHint")->text(), "Probably now at ~/notes2");
@@ -144,6 +145,7 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
     child<QPushButton>(*view, "alreadyInHeader")->click();
     ASSERT_TRUE(view->findChild<QWidget*>("organizedRow"));
     EXPECT_EQ(in<LineLabel>(widget("alreadyInHeader"), "sectionCount")->text(), "1");
+    EXPECT_EQ(in<LineLabel>(widget("alreadyInHeader"), "alreadyInTitle")->shownText(), "Already in ~/Code");
     saveScreenshot(*view, "organize-sections");
     child<QPushButton>(*view, "alreadyInHeader")->click();
     QCoreApplication::processEvents();
