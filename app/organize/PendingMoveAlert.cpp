@@ -60,10 +60,11 @@ void PendingMoveAlert::showPendingMove()
             m_organize.setPendingMove(std::nullopt);
             if (entry && box->clickedButton() == move) m_organize.move(*entry);
         });
-        m_confirm->open();
     }
     m_confirm->setText(title(pending));
     m_confirm->setInformativeText(message(m_organize, *pending));
+    m_confirm->adjustSize();
+    m_confirm->open();
 }
 
 void PendingMoveAlert::showFailures()
