@@ -105,6 +105,7 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
     EXPECT_EQ(widget("layoutPicker")->toolTip(),
         "By agent: ~/Code/claude/app. By owner: the GitHub account. Flat: straight into the destination.");
 
+    QCoreApplication::processEvents(); // the rows' layouts settle
     OrganizeRow* shopRow = row(shop);
     ASSERT_TRUE(shopRow);
     EXPECT_TRUE(in<QCheckBox>(shopRow, "organizeTick")->isChecked());
@@ -144,6 +145,7 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
     EXPECT_FALSE(view->findChild<QWidget*>("organizedRow"));
     child<QPushButton>(*view, "alreadyInHeader")->click();
     ASSERT_TRUE(view->findChild<QWidget*>("organizedRow"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(in<LineLabel>(widget("alreadyInHeader"), "sectionCount")->text(), "1");
     EXPECT_EQ(in<LineLabel>(widget("alreadyInHeader"), "alreadyInTitle")->shownText(), "Already in ~/Code");
     saveScreenshot(*view, "organize-sections");
