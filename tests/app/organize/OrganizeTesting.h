@@ -41,8 +41,7 @@ protected:
         renamed = home.writeFile("notes2/package.json", "{}").section('/', 0, -2);
         home.writeFile("tools/flutter/bin/flutter", "#!/bin/sh\n");
         home.writeFile("tools/flutter/package.json", "{}");
-        home.writeFile(
-            ".zshrc", "export PATH=\"$HOME/tools/flutter/bin:$PATH\"\ncd $HOME/dots/env\n");
+        home.writeFile(".zshrc", "export PATH=\"$HOME/tools/flutter/bin:$PATH\"\ncd $HOME/dots/env\n");
         lostNotes = home.filePath("notes");
         lostWidget = home.filePath("gone/widget");
         claudeSession(shop, "s1");
