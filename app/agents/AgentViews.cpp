@@ -135,23 +135,6 @@ private:
     KindMark m_mark;
 };
 
-QString symbolOf(AgentKind agent)
-{
-    switch (agent) {
-    case AgentKind::claudeCode:
-        return QStringLiteral("sparkle");
-    case AgentKind::codex:
-        return QStringLiteral("terminal");
-    case AgentKind::cursor:
-        return QStringLiteral("cursorarrow.rays");
-    case AgentKind::vscode:
-        return QStringLiteral("chevron.left.forwardslash.chevron.right");
-    case AgentKind::antigravity:
-        return QStringLiteral("atom");
-    }
-    Q_UNREACHABLE();
-}
-
 // "in Code/" when the session was started in the project's parent folder.
 std::optional<QString> parentFolderPart(const AgentActivity& activity, const AgentSession& session)
 {
@@ -289,7 +272,7 @@ AgentActivityRow::AgentActivityRow(const AgentActivity& activity, const vellumti
     auto* row = new QHBoxLayout(this);
     setPadding(row, horizontalPadding, rowVerticalPadding);
     row->setSpacing(rowSpacing);
-    row->addWidget(new SymbolLabel(symbolOf(activity.agent), 13, Color::accent, 18, this));
+    row->addWidget(new SymbolLabel(Icons::agentSymbol(activity.agent), 13, Color::accent, 18, this));
     row->addLayout(text, 1);
     if (QWidget* control = makeControl()) row->addWidget(control);
 }

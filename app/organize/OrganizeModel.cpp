@@ -1,22 +1,304 @@
 #include "organize/OrganizeModel.h"
 
-#include "widgets/AsyncSteps.h"
+#include "organize/OrganizeCandidates.h"
+#include "organize/OrganizePlanner.h"
+#include "shell/HomeDirectory.h"
+
+#include "agents/AgentLocations.h"
+#include "base/NormalizedPath.h"
+#include "base/UserDefaults.h"
+
+#include <QCollator>
+#include <QDir>
+
+#include <algorithm>
 
 namespace mossgate {
 
-OrganizeModel::OrganizeModel(ToastCenter* toasts, QObject* parent)
-    : QObject(parent)
-    , m_toasts(toasts)
+using namespace vellumtide;
+
+namespace {
+
+const QString destinationKey = QStringLiteral("organizeDestination");
+const QString layoutKey = QStringLiteral("organizeLayout");
+
+QString plural(qsizetype count, const char* one, const char* many)
 {
+    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
 }
 
-QFuture<void> OrganizeModel::refresh()
+QString storedDestination(const QString& home, bool homeOverridden)
 {
-    if (!inputs) return AsyncSteps::done();
-    inputs();
-    m_hasLoaded = true;
-    Q_EMIT changed();
-    return AsyncSteps::done();
+    if (!homeOverridden) {
+        const QVariant stored = UserDefaults::standard()->value(destinationKey);
+        if (stored.typeId() == QMetaType::QString) return normalizedPath(stored.toString());
+    }
+    return normalizedPath(home + QStringLiteral("/Code"));
+}
+
+OrganizeLayout storedLayout()
+{
+    return organizeLayoutFromString(UserDefaults::standard()->value(layoutKey).toString())
+        .value_or(OrganizeLayout::byAgent);
+}
+
+} // namespace
+
+OrganizeModel::Options OrganizeModel::Options::standard()
+{
+    Options options;
+    options.home = resolvedHomeDirectory();
+    options.homeOverridden = homeOverride().has_value();
+    options.relinker = std::make_shared<const AgentRelinker>(AgentLocations(options.home));
+    options.workingProcesses = [] { return ProcessInspector::workingProcesses(); };
+    return options;
+}
+
+OrganizeModel::OrganizeModel(ToastCenter* toasts, Options options, QObject* parent)
+    : QObject(parent)
+    , m_toasts(toasts)
+    , m_home(normalizedPath(options.home))
+    , m_homeOverridden(options.homeOverridden)
+    , m_relinker(std::move(options.relinker))
+    , m_workingProcesses(std::move(options.workingProcesses))
+    , m_journal(OrganizeJournal::in(m_home))
+    , m_destinationRoot(storedDestination(m_home, m_homeOverridden))
+    , m_layout(storedLayout())
+{
+    const OrganizeJournal::Loaded loaded = m_journal.load();
+    m_runs = loaded.runs;
+    if (loaded.setAside)
+        m_failures << failureLine(m_journal.url,
+            QStringLiteral("it could not be read in full and was kept as ") + displayPath(*loaded.setAside)
+                + QStringLiteral("; the runs in it can no longer be undone here."));
+}
+
+OrganizeModel::~OrganizeModel() = default;
+
+void OrganizeModel::setDestinationRoot(const QString& path)
+{
+    if (!m_homeOverridden) UserDefaults::standard()->setValue(destinationKey, normalizedPath(path));
+    assign(m_destinationRoot, normalizedPath(path));
+    rebuildEntries();
+}
+
+void OrganizeModel::setLayout(OrganizeLayout layout)
+{
+    UserDefaults::standard()->setValue(layoutKey, toString(layout));
+    assign(m_layout, layout);
+    assign(m_groupOverrides, {});
+    rebuildEntries();
+}
+
+void OrganizeModel::clearFailures()
+{
+    assign(m_failures, {});
+}
+
+void OrganizeModel::setTrashEmptySourceFolders(bool trash)
+{
+    assign(m_trashEmptySourceFolders, trash);
+}
+
+void OrganizeModel::setPendingMove(const std::optional<OrganizeEntry>& entry)
+{
+    assign(m_pendingMove, entry);
+}
+
+QList<OrganizeEntry> OrganizeModel::readyEntries() const
+{
+    QList<OrganizeEntry> ready;
+    std::copy_if(m_entries.cbegin(), m_entries.cend(), std::back_inserter(ready),
+        [](const OrganizeEntry& entry) { return entry.status.isReady(); });
+    return ready;
+}
+
+QList<OrganizeEntry> OrganizeModel::organizedEntries() const
+{
+    QList<OrganizeEntry> organized;
+    std::copy_if(
+        m_entries.cbegin(), m_entries.cend(), std::back_inserter(organized), [](const OrganizeEntry& entry) {
+            return std::holds_alternative<OrganizeStatus::AlreadyOrganized>(entry.status.value);
+        });
+    return organized;
+}
+
+QList<OrganizeEntry> OrganizeModel::blockedEntries() const
+{
+    QList<OrganizeEntry> blocked;
+    std::copy_if(
+        m_entries.cbegin(), m_entries.cend(), std::back_inserter(blocked), [](const OrganizeEntry& entry) {
+            const auto& value = entry.status.value;
+            return !entry.status.isReady() && !std::holds_alternative<OrganizeStatus::AlreadyOrganized>(value)
+                && !std::holds_alternative<OrganizeStatus::Missing>(value);
+        });
+    return blocked;
+}
+
+QList<OrganizeEntry> OrganizeModel::selectedEntries() const
+{
+    QList<OrganizeEntry> selected;
+    for (const OrganizeEntry& entry : readyEntries())
+        if (m_selectedSources.contains(entry.candidate.path)) selected.append(entry);
+    return selected;
+}
+
+void OrganizeModel::rebuildEntries()
+{
+    QList<OrganizeEntry> planned
+        = OrganizePlanner::plan(m_candidates, m_layout, m_destinationRoot, m_processes, m_shell);
+    for (OrganizeEntry& entry : planned)
+        if (const auto group = m_groupOverrides.constFind(entry.candidate.path);
+            group != m_groupOverrides.cend())
+            entry.group = *group;
+    assign(m_entries, OrganizePlanner::refreshStatuses(planned, m_processes, m_shell));
+    QSet<QString> stillReady;
+    for (const OrganizeEntry& entry : readyEntries())
+        if (m_selectedSources.contains(entry.candidate.path)) stillReady.insert(entry.candidate.path);
+    assign(m_selectedSources, stillReady);
+}
+
+void OrganizeModel::toggle(const QString& path)
+{
+    QSet<QString> selected = m_selectedSources;
+    if (!selected.remove(path)) selected.insert(path);
+    assign(m_selectedSources, selected);
+}
+
+void OrganizeModel::setGroup(const QString& group, const QString& path)
+{
+    QMap<QString, QString> overrides = m_groupOverrides;
+    overrides.insert(path, group);
+    assign(m_groupOverrides, overrides);
+    rebuildEntries();
+    for (const OrganizeEntry& entry : readyEntries())
+        if (entry.candidate.path == path)
+            assign(m_selectedSources, m_selectedSources + QSet<QString> { path });
+}
+
+std::optional<OrganizeEntry> OrganizeModel::destination(
+    const QString& projectPath, const std::optional<QString>& group) const
+{
+    const QString path = normalizedPath(projectPath);
+    const QString rootPrefix
+        = m_destinationRoot.endsWith(u'/') ? m_destinationRoot : m_destinationRoot + u'/';
+    if (path == m_destinationRoot || path.startsWith(rootPrefix)) return std::nullopt;
+    const AgentHistoryIndex index = inputs ? inputs().index : AgentHistoryIndex::empty();
+    const OrganizeCandidate candidate { path, false, OrganizeCandidates::gitRemote(path),
+        OrganizeCandidates::leadingAgent(path, index), !index.sessionsUnder(path).isEmpty(), false };
+    OrganizeEntry entry
+        = OrganizePlanner::plan({ candidate }, m_layout, m_destinationRoot, m_processes, m_shell)
+              .constFirst();
+    if (group && m_layout != OrganizeLayout::flat) {
+        entry.group = group;
+        entry = OrganizePlanner::refreshStatuses({ entry }, m_processes, m_shell).constFirst();
+    }
+    return entry;
+}
+
+QStringList OrganizeModel::existingGroups() const
+{
+    QStringList groups { QStringLiteral("claude"), QStringLiteral("codex"), QStringLiteral("cursor"),
+        QStringLiteral("vscode"), QStringLiteral("antigravity"), QStringLiteral("other") };
+    groups += QDir(m_destinationRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    groups.removeDuplicates();
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(groups.begin(), groups.end(),
+        [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+    return groups;
+}
+
+QString OrganizeModel::displayPath(const QString& path) const
+{
+    const QString normalized = normalizedPath(path);
+    if (normalized.startsWith(m_home + u'/')) return u'~' + normalized.mid(m_home.size());
+    return normalized;
+}
+
+QString OrganizeModel::failureLine(const QString& path, const QString& message) const
+{
+    return displayPath(path) + QStringLiteral(": ") + message;
+}
+
+QString OrganizeModel::journalFailure(const QString& message) const
+{
+    return failureLine(m_journal.url,
+        QStringLiteral("the journal could not be saved, so this run can't be "
+                       "undone after the app quits: ")
+            + message);
+}
+
+QSet<QString> OrganizeModel::protectedFolders() const
+{
+    QSet<QString> folders { m_home, m_destinationRoot };
+    for (const QString& name : OrganizeCandidates::standardFolders())
+        folders.insert(m_home + u'/' + name);
+    return folders;
+}
+
+// ---- Texts ------------------------------------------------------------------------------------------
+
+QString OrganizeModel::reason(const OrganizeStatus& status)
+{
+    return std::visit(
+        [](const auto& value) -> QString {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, OrganizeStatus::Busy>)
+                return value.who + QStringLiteral(" is running inside it");
+            else if constexpr (std::is_same_v<T, OrganizeStatus::UsedByShell>)
+                return QStringLiteral("~/") + value.profile
+                    + QStringLiteral(" points into it; moving it would break your terminal setup");
+            else if constexpr (std::is_same_v<T, OrganizeStatus::Ready>)
+                return QStringLiteral("ready");
+            else if constexpr (std::is_same_v<T, OrganizeStatus::AlreadyOrganized>)
+                return QStringLiteral("it is already in the destination");
+            else if constexpr (std::is_same_v<T, OrganizeStatus::DestinationTaken>)
+                return QStringLiteral("a folder with that name already exists at the destination");
+            else if constexpr (std::is_same_v<T, OrganizeStatus::DuplicateDestination>)
+                return QStringLiteral("another project goes to the same place");
+            else if constexpr (std::is_same_v<T, OrganizeStatus::OtherDisk>)
+                return QStringLiteral("it is on another disk, use Archive instead");
+            else
+                return QStringLiteral("it no longer exists");
+        },
+        status.value);
+}
+
+QString OrganizeModel::relinkSummary(const RelinkReport& report)
+{
+    QStringList parts;
+    if (report.claudeHistoryFolders + report.claudeDesktopSessions > 0)
+        parts << QStringLiteral("Claude Code history followed");
+    if (report.claudeProjectSettings > 0) parts << QStringLiteral("project settings copied");
+    if (report.codexThreads > 0)
+        parts << QString::number(report.codexThreads) + QStringLiteral(" Codex ")
+                + QLatin1String(report.codexThreads == 1 ? "thread" : "threads")
+                + QStringLiteral(" followed");
+    if (parts.isEmpty()) return QStringLiteral("No agent history to update");
+    QString summary = parts.join(QStringLiteral(", "));
+    summary[0] = summary[0].toUpper();
+    return summary;
+}
+
+QString OrganizeModel::undoToast(qsizetype moved, qsizetype relinked)
+{
+    QStringList parts;
+    if (moved > 0)
+        parts << QString::number(moved) + QLatin1String(moved == 1 ? " project is" : " projects are")
+                + QStringLiteral(" back where ") + QLatin1String(moved == 1 ? "it was" : "they were");
+    if (relinked > 0)
+        parts << QStringLiteral("history for ") + plural(relinked, "project", "projects")
+                + QStringLiteral(" points to the old location again");
+    return QStringLiteral("Undone: ")
+        + (parts.isEmpty() ? QStringLiteral("nothing could be reversed") : parts.join(QStringLiteral(", ")))
+        + u'.';
+}
+
+QString OrganizeModel::runToast(qsizetype moves, const RelinkReport& report)
+{
+    return QStringLiteral("Moved ") + plural(moves, "project", "projects") + QStringLiteral(". ")
+        + relinkSummary(report) + u'.';
 }
 
 } // namespace mossgate

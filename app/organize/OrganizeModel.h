@@ -1,19 +1,40 @@
 #pragma once
 
 #include "agents/AgentHistoryIndex.h"
+#include "agents/AgentRelinker.h"
+#include "organize/OrganizeCandidate.h"
+#include "organize/OrganizeEntry.h"
+#include "organize/OrganizeJournal.h"
+#include "organize/OrganizeLayout.h"
+#include "organize/OrganizeRun.h"
+#include "organize/OrphanedHistory.h"
+#include "organize/ProcessInspector.h"
+#include "scan/ShellReferences.h"
 
 #include <QFuture>
+#include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+template <typename T> class QPromise;
 
 namespace mossgate {
 
 class ToastCenter;
 
-// The Organize page's model: gathers scattered projects into one projects folder and relinks agent
-// history whose project folder has gone.
+// The Organize page's model: gathers projects scattered around the home folder into one projects folder
+// (the destination root), keeps the journal of those runs so each can be taken back, and relinks agent
+// history whose project folder was moved by hand.
+//
+// It lives on the main thread and changes only there. Everything that reads or changes the disk (the
+// refresh, process listings, runs, undos, relinks, previews) runs on a worker; one disk-changing
+// operation runs at a time (`isRunning`), the relink included. Every change is announced by `changed()`,
+// and only when a value did change.
 class OrganizeModel : public QObject {
     Q_OBJECT
 public:
@@ -23,41 +44,173 @@ public:
         QStringList projectPaths;
     };
 
-    explicit OrganizeModel(ToastCenter* toasts, QObject* parent = nullptr);
+    // What the model works with; tests replace the parts that reach outside.
+    struct Options {
+        QString home; // normalised
+        bool homeOverridden = false; // "--home" given: the destination setting is neither read nor written
+        std::shared_ptr<const vellumtide::AgentRelinker> relinker;
+        std::function<std::optional<vellumtide::ProcessInspector::WorkingProcesses>()> workingProcesses;
+
+        // The resolved home folder, its relinker and lsof.
+        static Options standard();
+    };
+
+    OrganizeModel(ToastCenter* toasts, Options options = Options::standard(), QObject* parent = nullptr);
+    ~OrganizeModel() override;
 
     // Awaited after Organize has changed the disk.
     std::function<QFuture<void>()> onFilesystemChanged;
-    // Called with a moved project's new path.
+    // Called with a moved project's new path, before a single move runs.
     std::function<void(const QString& path)> selectAfterMove;
     // Read once per refresh; without it a refresh does nothing.
     std::function<Inputs()> inputs;
-    // The archived projects' paths, read when planning.
+    // The archived projects' former paths, read by each refresh.
     std::function<QStringList()> archivedPaths;
 
-    // Rebuilds the plan from `inputs`; the future ends when the new plan is stored.
-    QFuture<void> refresh();
+    // ---- State -------------------------------------------------------------------------------------
 
+    const QString& home() const { return m_home; }
+    const QString& destinationRoot() const { return m_destinationRoot; }
+    // Normalises `path`, stores it (under "organizeDestination" unless the home was overridden) and plans
+    // again, also when it did not change.
+    void setDestinationRoot(const QString& path);
+    vellumtide::OrganizeLayout layout() const { return m_layout; }
+    // Stores the layout under "organizeLayout", forgets the groups chosen by hand and plans again.
+    void setLayout(vellumtide::OrganizeLayout layout);
+
+    const QList<vellumtide::OrganizeEntry>& entries() const { return m_entries; }
+    const QSet<QString>& selectedSources() const { return m_selectedSources; }
+    const QList<vellumtide::OrphanedHistory>& orphans() const { return m_orphans; }
+    const QList<vellumtide::OrganizeRun>& runs() const { return m_runs; }
+    const QList<vellumtide::OrganizeCandidate>& candidates() const { return m_candidates; }
+    const QStringList& manualFolders() const { return m_manualFolders; }
+    const vellumtide::ShellReferences& shell() const { return m_shell; }
+    const QMap<QString, QString>& groupOverrides() const { return m_groupOverrides; }
+    bool isRefreshing() const { return m_isRefreshing; }
+    bool isRunning() const { return m_isRunning; }
     // False until the first refresh has finished.
     bool hasLoaded() const { return m_hasLoaded; }
-    // The planned moves that are ready to run.
-    const QStringList& readyEntries() const { return m_readyEntries; }
-    // Agent histories whose project folder has gone.
-    const QStringList& orphans() const { return m_orphans; }
-    // The folder scattered projects are gathered into.
-    QString destinationRoot() const { return {}; }
-    // The home folder Organize works under.
-    QString home() const { return {}; }
-    // `path` as the user reads it, the home folder shown as "~".
-    QString displayPath(const QString&) const { return {}; }
+    // One line per failure of the latest operation ("~/path: message").
+    const QStringList& failures() const { return m_failures; }
+    void clearFailures();
+    bool trashEmptySourceFolders() const { return m_trashEmptySourceFolders; }
+    void setTrashEmptySourceFolders(bool trash);
+    // The single move waiting for the user's confirmation.
+    const std::optional<vellumtide::OrganizeEntry>& pendingMove() const { return m_pendingMove; }
+    void setPendingMove(const std::optional<vellumtide::OrganizeEntry>& entry);
+    const vellumtide::AgentRelinker& relinker() const { return *m_relinker; }
+
+    // Derived lists, in the order of `entries`.
+    QList<vellumtide::OrganizeEntry> readyEntries() const;
+    QList<vellumtide::OrganizeEntry> organizedEntries() const;
+    // Neither ready, nor already organised, nor missing.
+    QList<vellumtide::OrganizeEntry> blockedEntries() const;
+    QList<vellumtide::OrganizeEntry> selectedEntries() const;
+
+    // ---- Plan --------------------------------------------------------------------------------------
+
+    // Plans the candidates again with the current settings, group choices, processes and shell
+    // references; unticks what is no longer ready and ticks nothing.
+    void rebuildEntries();
+    void toggle(const QString& path);
+    // Puts the project into `group` and ticks it when it is ready there.
+    void setGroup(const QString& group, const QString& path);
+    // The plan of one project, or nothing when it is the destination root or inside it. A group given
+    // under the flat layout is ignored.
+    std::optional<vellumtide::OrganizeEntry> destination(
+        const QString& projectPath, const std::optional<QString>& group = std::nullopt) const;
+    // The six built-in group names and the visible folders of the destination root, sorted.
+    QStringList existingGroups() const;
+    // `path` as the user reads it: normalised, the home folder shown as "~".
+    QString displayPath(const QString& path) const;
+
+    // ---- Operations --------------------------------------------------------------------------------
+
+    // Finds candidates, orphans, shell references and working processes on a worker, then plans and
+    // selects. A request while one runs is dropped.
+    QFuture<void> refresh();
+    // Checks and records a folder picked by hand, refreshes, and returns the sentence for the user.
+    QFuture<std::optional<QString>> addFolder(const QString& path);
+    // Awaits `onFilesystemChanged`, then refreshes; when a refresh is already under way, one more follows
+    // it, so this refresh is never lost.
+    QFuture<void> afterFilesystemChange();
+
+    // What the relinker would change for `entries`, counted on a worker; nothing is written.
+    QFuture<vellumtide::RelinkReport> relinkPreview(const QList<vellumtide::OrganizeEntry>& entries) const;
+    // Moves the entries that are ready (a run), journals it, reports and refreshes.
+    QFuture<void> organize(const QList<vellumtide::OrganizeEntry>& entries);
+    // Takes the last run back.
+    QFuture<void> undoLastRun();
+    // Checks one confirmed entry again with a fresh process listing, then moves it as a run of one.
+    QFuture<void> move(const vellumtide::OrganizeEntry& entry);
+    // Points the history of the missing folder at `newPath`, journaled as a run that can be undone.
+    QFuture<void> relink(const QString& missingPath, const QString& newPath);
+
+    // ---- Texts -------------------------------------------------------------------------------------
+
+    static QString reason(const vellumtide::OrganizeStatus& status);
+    static QString relinkSummary(const vellumtide::RelinkReport& report);
+    // "Undone: …." after an undo: `moved` folders back, `relinked` histories pointing back.
+    static QString undoToast(qsizetype moved, qsizetype relinked);
+    // "Moved n projects. <summary>."
+    static QString runToast(qsizetype moves, const vellumtide::RelinkReport& report);
 
 Q_SIGNALS:
     void changed();
 
 private:
+    struct Found;
+    struct RunResult;
+    struct UndoResult;
+    struct RelinkResult;
+
+    // Stores `value` and announces the change, only when it differs.
+    template <typename T> void assign(T& field, const T& value)
+    {
+        if (field == value) return;
+        field = value;
+        Q_EMIT changed();
+    }
+    QFuture<void> refresh(bool mustFollow);
+    QFuture<void> refreshWith(const Inputs& given);
+    void applyFound(const Found& found, const QStringList& scannedPaths);
+    void finishRefresh();
+    QFuture<void> runEntries(const QList<vellumtide::OrganizeEntry>& entries);
+    void applyRun(const RunResult& result);
+    void applyUndo(const UndoResult& result, const vellumtide::OrganizeRun& run);
+    void applyRelink(const RelinkResult& result, const QString& missingPath, const QString& newPath);
+    QFuture<void> endOperation();
+    QString failureLine(const QString& path, const QString& message) const;
+    QString journalFailure(const QString& message) const;
+    QSet<QString> protectedFolders() const;
+
     ToastCenter* m_toasts;
+    const QString m_home;
+    const bool m_homeOverridden;
+    const std::shared_ptr<const vellumtide::AgentRelinker> m_relinker;
+    const std::function<std::optional<vellumtide::ProcessInspector::WorkingProcesses>()> m_workingProcesses;
+    const vellumtide::OrganizeJournal m_journal;
+
+    QString m_destinationRoot;
+    vellumtide::OrganizeLayout m_layout = vellumtide::OrganizeLayout::byAgent;
+    QMap<QString, QString> m_groupOverrides;
+    QList<vellumtide::OrganizeEntry> m_entries;
+    QSet<QString> m_selectedSources;
+    QList<vellumtide::OrphanedHistory> m_orphans;
+    QList<vellumtide::OrganizeRun> m_runs;
+    bool m_isRefreshing = false;
+    bool m_isRunning = false;
     bool m_hasLoaded = false;
-    QStringList m_readyEntries;
-    QStringList m_orphans;
+    QStringList m_failures;
+    bool m_trashEmptySourceFolders = true;
+    std::optional<vellumtide::OrganizeEntry> m_pendingMove;
+    QList<vellumtide::OrganizeCandidate> m_candidates;
+    QStringList m_manualFolders;
+    vellumtide::ShellReferences m_shell;
+    std::optional<vellumtide::ProcessInspector::WorkingProcesses> m_processes;
+
+    // Present while a refresh that must not be lost waits for the one under way.
+    std::shared_ptr<QPromise<void>> m_followUp;
 };
 
 } // namespace mossgate

@@ -55,7 +55,7 @@ AppModels::AppModels(Options options, QObject* parent)
     , m_toasts(new ToastCenter(this))
     , m_session(new ScanSession(*m_toasts, std::move(options.scanDependencies), this))
     , m_agents(new AgentsModel(std::move(options.agentIndexLoader), this))
-    , m_organize(new OrganizeModel(m_toasts, this))
+    , m_organize(new OrganizeModel(m_toasts, OrganizeModel::Options::standard(), this))
 {
     wireOrganize();
     m_simulators = new SimulatorsModel(m_toasts, m_arguments, this);

@@ -9,6 +9,8 @@
 #include "cleanup/ScanProgressView.h"
 #include "docker/DockerView.h"
 #include "onboarding/OnboardingView.h"
+#include "organize/MoveProjectMenu.h"
+#include "organize/OrganizeView.h"
 #include "overview/OverviewView.h"
 #include "shell/AppModels.h"
 #include "simulators/SimulatorsView.h"
@@ -52,7 +54,6 @@ struct PageName {
 };
 
 constexpr PageName pageNames[] = {
-    { Kind::organize, "OrganizeView", "Organize" },
     { Kind::archived, "ArchivedView", "Archived" },
 };
 
@@ -76,6 +77,7 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
     if (kind == Kind::simulators) return new SimulatorsView(models.simulators(), parent);
     if (kind == Kind::android) return new AndroidView(models.android(), parent);
     if (kind == Kind::apps) return new AppsView(models.apps(), parent);
+    if (kind == Kind::organize) return new OrganizeView(models.organize(), chooseOrganizeFolder, parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
     return nullptr;
@@ -109,9 +111,9 @@ void reviewSelection(AppModels& models, QWidget* window)
     (new ConfirmTrashSheet(models.session(), TrashScope::everything(), window))->open();
 }
 
-QMenu* moveProjectMenu(const vellumtide::Project&, AppModels&, QWidget* parent)
+QMenu* moveProjectMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent)
 {
-    return standInMenu(tr("Move to"), parent);
+    return MoveProjectMenu::contextSubmenu(models.organize(), models.session(), project, parent);
 }
 
 QMenu* archiveMenu(const vellumtide::Project&, AppModels&, QWidget* parent)

@@ -1,13 +1,21 @@
 #include "shell/MainWindow.h"
 
+#include "organize/PendingMoveAlert.h"
+#include "shell/AppModels.h"
 #include "shell/ContentView.h"
+#include "shell/ProjectCommands.h"
+
+#include <QMenuBar>
 
 namespace mossgate {
 
 MainWindow::MainWindow(AppModels& models, FolderChooser chooser, QWidget* parent)
     : QMainWindow(parent)
     , m_content(new ContentView(models, std::move(chooser), this))
+    , m_projectMenu(new ProjectCommands(models.session(), models.organize(), m_opener, this))
 {
+    menuBar()->addMenu(m_projectMenu);
+    new PendingMoveAlert(models.organize(), models.session(), this);
     setObjectName(QStringLiteral("main"));
     setWindowTitle(tr("Mossgate Dadov"));
     m_content->setMinimumSize(980, 600);

@@ -48,7 +48,10 @@ VellumtideApp::~VellumtideApp() = default;
 
 void VellumtideApp::installCommands()
 {
-    QMenu* application = m_mainWindow->menuBar()->addMenu(tr("Mossgate Dadov"));
+    QMenuBar* bar = m_mainWindow->menuBar();
+    // The application's menu comes first, before the window's own menus.
+    auto* application = new QMenu(tr("Mossgate Dadov"), bar);
+    bar->insertMenu(bar->actions().value(0), application);
     QAction* about = application->addAction(tr("About Mossgate Dadov"), this, [this] {
         QMessageBox::about(m_mainWindow.get(), tr("About Mossgate Dadov"),
             tr("Mossgate Dadov finds and reclaims the disk space that software development leaves behind."));

@@ -23,11 +23,12 @@ constexpr int rowVerticalPadding = 7;
 constexpr int rowSpacing = 9;
 } // namespace
 
-ConfirmSheetFrame::ConfirmSheetFrame(const QString& confirmText, TextSizes sizes, QWidget* parent)
+ConfirmSheetFrame::ConfirmSheetFrame(
+    const QString& confirmText, TextSizes sizes, QWidget* parent, Color confirmTint)
     : QDialog(parent)
     , m_title(new LineLabel({}, Fonts::system(sizes.title, QFont::Bold), Color::textPrimary, this))
     , m_explanation(new QLabel(this))
-    , m_confirm(new TintedButton(confirmText, Color::danger, Fonts::system(sizes.text, QFont::DemiBold)))
+    , m_confirm(new TintedButton(confirmText, confirmTint, Fonts::system(sizes.text, QFont::DemiBold)))
     , m_cancel(new QPushButton(tr("Cancel")))
     , m_column(new QVBoxLayout(this))
     , m_footer(new QHBoxLayout)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/Palette.h"
+
 #include <QDialog>
 
 class QHBoxLayout;
@@ -38,7 +40,10 @@ public:
     TintedButton* confirmButton() const { return m_confirm; }
 
 protected:
-    ConfirmSheetFrame(const QString& confirmText, TextSizes sizes, QWidget* parent);
+    // `confirmTint` is the danger colour for what cannot be taken back; a sheet whose action can be undone
+    // may choose another.
+    ConfirmSheetFrame(
+        const QString& confirmText, TextSizes sizes, QWidget* parent, Color confirmTint = Color::danger);
 
     LineLabel* titleLabel() const { return m_title; }
     QLabel* explanationLabel() const { return m_explanation; }

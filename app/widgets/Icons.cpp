@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
-
 
 namespace mossgate::Icons {
 
@@ -44,7 +44,6 @@ constexpr SymbolIcon table[] = {
     { "chevron.left.forwardslash.chevron.right", "text-x-script", QStyle::SP_FileIcon },
     { "cursorarrow", "input-mouse", QStyle::SP_ArrowUp },
     { "cursorarrow.rays", "input-mouse", QStyle::SP_ArrowUp },
-    { "sparkle", "starred", QStyle::SP_DialogYesButton },
     { "atom", "applications-science", QStyle::SP_ComputerIcon },
     { "chevron.down", "pan-down", QStyle::SP_ArrowDown },
     { "chevron.up", "pan-up", QStyle::SP_ArrowUp },
@@ -77,7 +76,31 @@ constexpr SymbolIcon table[] = {
     { "checkmark", "object-select", QStyle::SP_DialogApplyButton },
     { "arrow.triangle.2.circlepath", "emblem-synchronizing", QStyle::SP_BrowserReload },
     { "archivebox.circle", "package-x-generic", QStyle::SP_DirClosedIcon },
+    { "arrow.right", "go-next", QStyle::SP_ArrowRight },
+    { "arrow.turn.down.right", "mail-forward", QStyle::SP_ArrowForward },
+    { "questionmark.folder", "folder", QStyle::SP_DirIcon },
 };
+
+// Symbols no icon theme has, drawn here: the platform's single four-pointed star, Claude Code's mark.
+QIcon fourPointedStar()
+{
+    constexpr int side = 64;
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(side / 2.0, side / 2.0);
+    const qreal outer = side * 0.48;
+    const qreal waist = side * 0.11;
+    QPainterPath star;
+    star.moveTo(centre.x(), centre.y() - outer);
+    star.quadTo(centre.x() + waist, centre.y() - waist, centre.x() + outer, centre.y());
+    star.quadTo(centre.x() + waist, centre.y() + waist, centre.x(), centre.y() + outer);
+    star.quadTo(centre.x() - waist, centre.y() + waist, centre.x() - outer, centre.y());
+    star.quadTo(centre.x() - waist, centre.y() - waist, centre.x(), centre.y() - outer);
+    painter.fillPath(star, Qt::black);
+    return QIcon(pixmap);
+}
 
 struct Found {
     QIcon icon;
@@ -86,6 +109,10 @@ struct Found {
 
 Found lookup(const QString& symbolName)
 {
+    if (symbolName == QLatin1String("sparkle")) {
+        static const QIcon star = fourPointedStar();
+        return { star, true };
+    }
     for (const SymbolIcon& entry : table) {
         if (symbolName != QLatin1String(entry.symbol)) continue;
         const QString themeName = QLatin1String(entry.themeName);
@@ -130,6 +157,23 @@ size_t qHash(const TintKey& key, size_t seed = 0)
 QIcon icon(const QString& symbolName)
 {
     return lookup(symbolName).icon;
+}
+
+QString agentSymbol(vellumtide::AgentKind agent)
+{
+    switch (agent) {
+    case vellumtide::AgentKind::claudeCode:
+        return QStringLiteral("sparkle");
+    case vellumtide::AgentKind::codex:
+        return QStringLiteral("terminal");
+    case vellumtide::AgentKind::cursor:
+        return QStringLiteral("cursorarrow.rays");
+    case vellumtide::AgentKind::vscode:
+        return QStringLiteral("chevron.left.forwardslash.chevron.right");
+    case vellumtide::AgentKind::antigravity:
+        return QStringLiteral("atom");
+    }
+    Q_UNREACHABLE();
 }
 
 // Rows draw their marks on every paint; finding the theme icon and tinting it each time would cost a

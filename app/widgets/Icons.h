@@ -5,11 +5,14 @@
 #include <QPixmap>
 #include <QString>
 
+#include "agents/AgentKind.h"
+
 namespace mossgate {
 
 // Icons by the platform symbol names the interface is described in ("folder", "arrow.clockwise", …).
 // One table maps each name to a freedesktop icon-theme name, preferring its symbolic (monochrome) variant,
 // with a Qt standard icon where the theme has neither (offscreen and on systems without an icon theme).
+// A symbol no theme has (the four-pointed star "sparkle") is drawn by the table itself.
 namespace Icons {
 
 QIcon icon(const QString& symbolName);
@@ -18,6 +21,9 @@ QIcon icon(const QString& symbolName);
 // (no symbolic variant in the theme, or the standard fallback) is drawn as it is.
 // Rendered once per symbol, colour, size and pixel ratio; main thread only.
 QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio);
+
+// The symbol of a coding agent: the four-pointed star for Claude Code, "terminal" for Codex, …
+QString agentSymbol(vellumtide::AgentKind agent);
 
 } // namespace Icons
 

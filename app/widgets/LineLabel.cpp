@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QtMath>
 
 namespace mossgate {
 
@@ -55,7 +56,10 @@ QSize LineLabel::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
     const QMargins margins = contentsMargins();
-    return QSize(metrics.horizontalAdvance(m_text), lineHeight(metrics)).grownBy(margins);
+    // The whole advance, fractions rounded up: eliding measures exactly, so a width rounded down would
+    // cut a label that was given its full size hint.
+    const int width = qCeil(QFontMetricsF(font()).horizontalAdvance(m_text));
+    return QSize(width, lineHeight(metrics)).grownBy(margins);
 }
 
 QSize LineLabel::minimumSizeHint() const

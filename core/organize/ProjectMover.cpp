@@ -160,7 +160,12 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
 void undo(const MoveRecord& record, const AgentRelinker& relinker)
 {
     if (!record.movedFolder) {
-        relinker.undoRelink(record.relink, record.source, record.destination);
+        // An unfinished relink-only record was journaled before its rewrites: its report says nothing of
+        // what they changed, so the new path's records are pointed back in full.
+        if (record.unfinished)
+            relinker.relink(record.destination, record.source, false);
+        else
+            relinker.undoRelink(record.relink, record.source, record.destination);
         return;
     }
     if (record.unfinished) return undoUnfinished(record, relinker);
@@ -174,11 +179,15 @@ void undo(const MoveRecord& record, const AgentRelinker& relinker)
     removeCreatedFolders(record.createdFolders);
 }
 
-MoveRecord relink(const QString& from, const QString& to, const AgentRelinker& relinker)
+MoveRecord relink(const QString& from, const QString& to, const AgentRelinker& relinker, const Hooks& hooks)
 {
     if (entryExists(from)) throw ProjectMoverError(from + QStringLiteral(" still exists; move it instead."));
     if (!exists(to)) throw ProjectMoverError(to + QStringLiteral(" does not exist."));
-    return MoveRecord { from, to, relinker.relink(from, to, false), {}, false, false };
+    MoveRecord record { from, to, {}, {}, false, true };
+    if (hooks.beforeRename) hooks.beforeRename(record);
+    record.relink = relinker.relink(from, to, false);
+    record.unfinished = false;
+    return record;
 }
 
 bool sameVolume(const QString& source, const QString& destination)

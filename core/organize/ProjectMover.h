@@ -43,12 +43,15 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
 // A moved one needs the folder at the destination ("<destination> is no longer there.") and nothing at the
 // source ("Something now exists at <source>."), moves it back, undoes the relink and removes the folders
 // the move created (only empty ones). An unfinished record moves the folder back only when it had moved,
-// then relinks the destination's records back to the source in full.
+// then relinks the destination's records back to the source in full; so does an unfinished relink-only one.
 void undo(const MoveRecord& record, const AgentRelinker& relinker);
 
 // A relink-only record for a folder moved outside the application: the old path must be gone ("<old>
-// still exists; move it instead.") and the new one there ("<new> does not exist.").
-MoveRecord relink(const QString& from, const QString& to, const AgentRelinker& relinker);
+// still exists; move it instead.") and the new one there ("<new> does not exist."). `beforeRename` of
+// `hooks` gets the record, marked unfinished, after the checks and before the first rewrite; an exception
+// from it ends the relink with nothing changed, and is passed on.
+MoveRecord relink(
+    const QString& from, const QString& to, const AgentRelinker& relinker, const Hooks& hooks = {});
 
 // Whether the source and the destination's nearest existing folder lie on one mounted file system (same
 // device and, where the kernel tells, same mount: a bind mount shares its device but can't be renamed

@@ -174,7 +174,8 @@ TEST_P(PageRows, TellTheirFeaturesStateInAFewWords)
         makeProject(root + QStringLiteral("/gone")), vellumtide::ArchiveLocations::Folder {});
     ASSERT_TRUE(settle([this] {
         return models->apps().hasLoaded() && models->android().hasLoaded() && models->docker().hasLoaded()
-            && models->aiModels().hasLoaded() && !models->overview().isLoading();
+            && models->aiModels().hasLoaded() && !models->overview().isLoading()
+            && models->organize().hasLoaded() && !models->organize().isRefreshing();
     }));
     const std::optional<DiskSpace>& disk = models->overview().disk();
     const QString after = GetParam().after ? QString::fromUtf8(GetParam().after)

@@ -1,6 +1,7 @@
 #include "organize/ProjectMover.h"
 #include "agents/AgentRelinker.h"
 #include "organize/ProjectMoverError.h"
+#include "support/AgentRecords.h"
 #include "support/RelinkHome.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -173,4 +174,43 @@ TEST_F(ProjectMoverTest, ARelinkOnlyRecordNeedsTheOldPathGoneAndTheNewOneThere)
     EXPECT_TRUE(record.createdFolders.isEmpty());
     QDir(moved).removeRecursively();
     EXPECT_EQ(undoRefusal(record), std::nullopt);
+}
+
+TEST_F(ProjectMoverTest, ARelinkOnlyRecordIsHandedOverUnfinishedBeforeTheFirstRewrite)
+{
+    const QString moved = home.makeDir("elsewhere/app");
+    const QString gone = home.filePath("gone");
+    const QString oldHistory = test::writeLines(
+        home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(gone) + "/s.jsonl"),
+        { test::cwdLine(gone) });
+    ProjectMover::Hooks hooks;
+    std::optional<MoveRecord> journaled;
+    hooks.beforeRename = [&](const MoveRecord& record) {
+        journaled = record;
+        EXPECT_TRUE(QFileInfo::exists(oldHistory)) << "nothing is rewritten before the record is kept";
+    };
+    const MoveRecord record = ProjectMover::relink(gone, moved, relinker, hooks);
+    ASSERT_TRUE(journaled);
+    EXPECT_TRUE(journaled->unfinished);
+    EXPECT_FALSE(journaled->movedFolder);
+    EXPECT_FALSE(record.unfinished);
+    EXPECT_EQ(record.relink.claudeHistoryFolders, 1);
+
+    hooks.beforeRename = [](const MoveRecord&) { throw ProjectMoverError("journal full"); };
+    EXPECT_THROW(ProjectMover::relink(home.filePath("gone2"), moved, relinker, hooks), ProjectMoverError);
+}
+
+TEST_F(ProjectMoverTest, AnUnfinishedRelinkOnlyRecordPointsTheNewPathsHistoryBackInFull)
+{
+    const QString moved = home.makeDir("elsewhere/app");
+    const QString gone = home.filePath("gone");
+    const QString key = AgentRelinker::claudeProjectKey(gone);
+    test::writeLines(home.filePath(".claude/projects/" + key + "/s.jsonl"), { test::cwdLine(gone) });
+    MoveRecord record = ProjectMover::relink(gone, moved, relinker);
+    ASSERT_FALSE(QFileInfo::exists(home.filePath(".claude/projects/" + key)));
+    // As a crash would have left it: the history rewritten, the journal still saying unfinished.
+    record.relink = {};
+    record.unfinished = true;
+    ProjectMover::undo(record, relinker);
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".claude/projects/" + key + "/s.jsonl")));
 }

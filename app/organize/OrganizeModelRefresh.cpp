@@ -1,0 +1,184 @@
+#include "organize/OrganizeModel.h"
+
+#include "organize/HomeProjectFinder.h"
+#include "organize/OrganizeCandidates.h"
+#include "organize/OrganizePaths.h"
+#include "organize/OrganizePlanner.h"
+#include "organize/OrphanFinder.h"
+#include "scan/ShellProfile.h"
+#include "widgets/AsyncSteps.h"
+#include "widgets/NextTurn.h"
+
+#include "base/NormalizedPath.h"
+
+#include <QDir>
+#include <QPromise>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace mossgate {
+
+using namespace vellumtide;
+
+struct OrganizeModel::Found {
+    QList<OrganizeCandidate> candidates;
+    QList<OrphanedHistory> orphans;
+    ShellReferences shell;
+    std::optional<ProcessInspector::WorkingProcesses> processes;
+};
+
+namespace {
+
+// What a refresh reads of the model, taken on the main thread.
+struct Snapshot {
+    QString destinationRoot;
+    QStringList manualFolders;
+    QString home;
+    QStringList knownFolders; // the agents' folders, then the scanned projects, normalised
+    QStringList scannedPaths; // as the scan gave them
+    QStringList archivedPaths;
+    AgentHistoryIndex index;
+};
+
+// Every name in `folder`, hidden ones included, joined to it; nothing when it can't be listed.
+QStringList entriesIn(const QString& folder)
+{
+    QStringList paths;
+    for (const QString& name :
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        paths << folder + u'/' + name;
+    return paths;
+}
+
+template <typename Found>
+Found findOnDisk(const Snapshot& snapshot,
+    const std::function<std::optional<ProcessInspector::WorkingProcesses>()>& workingProcesses)
+{
+    Found found;
+    const QStringList destinationEntries = entriesIn(snapshot.destinationRoot);
+    found.shell = ShellProfile::references(snapshot.home);
+    const QStringList homeProjects = HomeProjectFinder::find(
+        snapshot.home, QStringList { snapshot.destinationRoot } + found.shell.toolFolders);
+    found.candidates = OrganizeCandidates::gather(
+        { snapshot.knownFolders + homeProjects, snapshot.manualFolders, snapshot.home,
+            QStringList { snapshot.destinationRoot } + destinationEntries, found.shell.toolFolders },
+        snapshot.index);
+    QStringList suggestFrom;
+    for (const OrganizeCandidate& candidate : found.candidates)
+        suggestFrom << candidate.path;
+    suggestFrom += snapshot.scannedPaths;
+    for (const QString& entry : destinationEntries)
+        suggestFrom += entriesIn(entry);
+    found.orphans
+        = OrphanFinder::find(snapshot.index.sessions, suggestFrom, snapshot.home, snapshot.archivedPaths);
+    found.processes = workingProcesses();
+    return found;
+}
+
+} // namespace
+
+QFuture<void> OrganizeModel::refresh()
+{
+    return refresh(false);
+}
+
+QFuture<void> OrganizeModel::refresh(bool mustFollow)
+{
+    if (!inputs) return AsyncSteps::done();
+    if (!m_isRefreshing) return refreshWith(inputs());
+    if (!mustFollow) return AsyncSteps::done();
+    if (!m_followUp) {
+        m_followUp = std::make_shared<QPromise<void>>();
+        m_followUp->start();
+    }
+    return m_followUp->future();
+}
+
+QFuture<void> OrganizeModel::refreshWith(const Inputs& given)
+{
+    assign(m_isRefreshing, true);
+    Snapshot snapshot { m_destinationRoot, m_manualFolders, m_home, {}, given.projectPaths,
+        archivedPaths ? archivedPaths() : QStringList {}, given.index };
+    const QSet<QString> agentFolders = given.index.normalizedPaths();
+    snapshot.knownFolders = QStringList(agentFolders.cbegin(), agentFolders.cend());
+    std::sort(snapshot.knownFolders.begin(), snapshot.knownFolders.end());
+    for (const QString& path : given.projectPaths)
+        snapshot.knownFolders << normalizedPath(path);
+    const auto work = QtConcurrent::run(
+        [snapshot, listing = m_workingProcesses] { return findOnDisk<Found>(snapshot, listing); });
+    return applyOnNextTurn(work, this, [this, scanned = given.projectPaths](const Found& found) {
+        applyFound(found, scanned);
+        finishRefresh();
+    });
+}
+
+void OrganizeModel::applyFound(const Found& found, const QStringList& scannedPaths)
+{
+    assign(m_candidates, found.candidates);
+    assign(m_orphans, found.orphans);
+    assign(m_shell, found.shell);
+    assign(m_processes, found.processes);
+    rebuildEntries();
+    QSet<QString> selected;
+    for (const OrganizeEntry& entry : readyEntries())
+        if (OrganizePlanner::isPreselected(entry.candidate) || scannedPaths.contains(entry.candidate.path))
+            selected.insert(entry.candidate.path);
+    assign(m_selectedSources, selected);
+}
+
+void OrganizeModel::finishRefresh()
+{
+    assign(m_hasLoaded, true);
+    assign(m_isRefreshing, false);
+    const std::shared_ptr<QPromise<void>> followUp = std::exchange(m_followUp, nullptr);
+    if (!followUp) return;
+    AsyncSteps::whenEnded(refresh(true), this, [followUp] { followUp->finish(); });
+}
+
+QFuture<void> OrganizeModel::afterFilesystemChange()
+{
+    return AsyncSteps::sequence(this,
+        { [this] { return onFilesystemChanged ? onFilesystemChanged() : AsyncSteps::done(); },
+            [this] { return refresh(true); } });
+}
+
+QFuture<std::optional<QString>> OrganizeModel::addFolder(const QString& picked)
+{
+    const QString path = normalizedPath(picked);
+    if (const auto refusal
+        = OrganizeCandidates::validateManualPick(path, m_home, m_destinationRoot, m_shell.toolFolders))
+        return QtFuture::makeReadyFuture(std::optional<QString>(refusal));
+    if (!m_manualFolders.contains(path)) assign(m_manualFolders, m_manualFolders + QStringList { path });
+    const QSet<QString> remembered = m_selectedSources + QSet<QString> { path };
+    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
+    answer->start();
+    // The folder must show up, so its refresh follows one under way rather than being dropped.
+    AsyncSteps::whenEnded(refresh(true), this, [this, answer, remembered, path] {
+        assign(m_selectedSources, m_selectedSources & remembered);
+        const QString name = OrganizePaths::lastComponent(path);
+        std::optional<QString> sentence;
+        const auto ready = readyEntries();
+        const bool isReady = std::any_of(ready.cbegin(), ready.cend(),
+            [&path](const OrganizeEntry& entry) { return entry.candidate.path == path; });
+        const auto holder
+            = std::find_if(m_entries.cbegin(), m_entries.cend(), [&path](const OrganizeEntry& entry) {
+                  const QString& folder = entry.candidate.path;
+                  return folder != path && path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+              });
+        const auto listed = std::find_if(m_entries.cbegin(), m_entries.cend(),
+            [&path](const OrganizeEntry& entry) { return entry.candidate.path == path; });
+        if (isReady)
+            sentence = std::nullopt;
+        else if (holder != m_entries.cend())
+            sentence = name + QStringLiteral(" is inside ") + holder->candidate.name()
+                + QStringLiteral(", which is already listed and moves with everything in it.");
+        else if (listed != m_entries.cend())
+            sentence = name + QStringLiteral(" is listed but cannot move: ") + reason(listed->status) + u'.';
+        answer->addResult(sentence);
+        answer->finish();
+    });
+    return answer->future();
+}
+
+} // namespace mossgate

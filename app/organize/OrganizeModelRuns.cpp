@@ -1,0 +1,251 @@
+#include "organize/OrganizeModel.h"
+
+#include "organize/OrganizeExecutor.h"
+#include "organize/OrganizePaths.h"
+#include "organize/OrganizePlanner.h"
+#include "organize/ProjectMover.h"
+#include "shell/ToastCenter.h"
+#include "widgets/AsyncSteps.h"
+#include "widgets/NextTurn.h"
+
+#include "base/Error.h"
+
+#include <QtConcurrent>
+
+namespace mossgate {
+
+using namespace vellumtide;
+
+struct OrganizeModel::RunResult {
+    OrganizeExecutor::Outcome outcome;
+};
+
+struct OrganizeModel::UndoResult {
+    QList<OrganizeExecutor::Failure> failures;
+    std::optional<QString> journalError;
+};
+
+struct OrganizeModel::RelinkResult {
+    std::optional<QString> refusal; // nothing changed
+    OrganizeRun run;
+    std::optional<QString> journalError;
+};
+
+namespace {
+
+std::optional<QString> trySave(const OrganizeJournal& journal, const QList<OrganizeRun>& runs)
+{
+    try {
+        journal.save(runs);
+        return std::nullopt;
+    } catch (const Error& error) {
+        return error.message();
+    }
+}
+
+// The relink is journaled, marked unfinished, before it rewrites anything, as the executor journals a
+// move before its rename; a save that fails refuses it.
+template <typename RelinkResult>
+RelinkResult relinkJournaled(const QString& missingPath, const QString& newPath,
+    const AgentRelinker& relinker, const OrganizeJournal& journal, const QList<OrganizeRun>& earlierRuns)
+{
+    RelinkResult result;
+    result.run = { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, {} };
+    ProjectMover::Hooks hooks;
+    hooks.beforeRename = [&](const MoveRecord& record) {
+        result.run.moves = { record };
+        try {
+            journal.save(earlierRuns + QList<OrganizeRun> { result.run });
+        } catch (const Error& error) {
+            throw Error(QStringLiteral("Nothing was relinked: ") + error.message());
+        }
+    };
+    try {
+        result.run.moves = { ProjectMover::relink(missingPath, newPath, relinker, hooks) };
+    } catch (const Error& error) {
+        result.refusal = error.message();
+        return result;
+    }
+    result.journalError = trySave(journal, earlierRuns + QList<OrganizeRun> { result.run });
+    return result;
+}
+
+} // namespace
+
+QFuture<RelinkReport> OrganizeModel::relinkPreview(const QList<OrganizeEntry>& entries) const
+{
+    return QtConcurrent::run([entries, relinker = m_relinker] {
+        RelinkReport report;
+        for (const OrganizeEntry& entry : entries)
+            report.merge(relinker->previewRelink(entry.candidate.path, entry.destination()));
+        return report;
+    });
+}
+
+QFuture<void> OrganizeModel::organize(const QList<OrganizeEntry>& entries)
+{
+    if (entries.isEmpty() || m_isRunning) return AsyncSteps::done();
+    assign(m_isRunning, true);
+    return runEntries(entries);
+}
+
+QFuture<void> OrganizeModel::runEntries(const QList<OrganizeEntry>& entries)
+{
+    OrganizeExecutor::Setup setup;
+    setup.journal = m_journal;
+    setup.earlierRuns = m_runs;
+    setup.home = m_home;
+    setup.trashEmptiedFolders = m_trashEmptySourceFolders;
+    setup.protectedFolders = protectedFolders();
+    setup.workingProcesses = m_workingProcesses;
+    const auto work = QtConcurrent::run([entries, setup, relinker = m_relinker] {
+        return RunResult { OrganizeExecutor::execute(entries, *relinker, setup) };
+    });
+    return AsyncSteps::sequence(this,
+        { [this, work] {
+             return applyOnNextTurn(work, this, [this](const RunResult& result) { applyRun(result); });
+         },
+            [this] { return endOperation(); } });
+}
+
+void OrganizeModel::applyRun(const RunResult& result)
+{
+    const OrganizeRun& run = result.outcome.run;
+    if (!run.moves.isEmpty()) assign(m_runs, m_runs + QList<OrganizeRun> { run });
+    QStringList lines;
+    for (const OrganizeExecutor::Failure& failure : result.outcome.failures)
+        lines << failureLine(failure.source, failure.message);
+    RelinkReport total;
+    for (const MoveRecord& move : run.moves) {
+        lines += move.relink.warnings;
+        total.merge(move.relink);
+    }
+    if (result.outcome.journalError) lines << journalFailure(*result.outcome.journalError);
+    assign(m_failures, lines);
+    if (!run.moves.isEmpty() && m_toasts)
+        m_toasts->post(runToast(run.moves.size(), total), ToastCenter::Toast::Style::success);
+}
+
+QFuture<void> OrganizeModel::undoLastRun()
+{
+    if (m_runs.isEmpty() || m_isRunning) return AsyncSteps::done();
+    assign(m_isRunning, true);
+    const OrganizeRun run = m_runs.constLast();
+    const QList<OrganizeRun> remaining = m_runs.first(m_runs.size() - 1);
+    const auto work
+        = QtConcurrent::run([run, remaining, relinker = m_relinker, journal = m_journal, home = m_home] {
+              UndoResult result;
+              result.failures = OrganizeExecutor::undo(run, *relinker, home);
+              result.journalError = trySave(journal, remaining);
+              return result;
+          });
+    return AsyncSteps::sequence(this,
+        { [this, work, run] {
+             return applyOnNextTurn(
+                 work, this, [this, run](const UndoResult& result) { applyUndo(result, run); });
+         },
+            [this] { return endOperation(); } });
+}
+
+void OrganizeModel::applyUndo(const UndoResult& result, const OrganizeRun& run)
+{
+    QList<OrganizeRun> runs = m_runs;
+    runs.removeIf([&run](const OrganizeRun& kept) { return kept.id == run.id; });
+    assign(m_runs, runs);
+    QStringList lines;
+    QSet<QString> failed;
+    for (const OrganizeExecutor::Failure& failure : result.failures) {
+        lines << failureLine(failure.source, failure.message);
+        failed.insert(failure.source);
+    }
+    if (result.journalError) lines << journalFailure(*result.journalError);
+    assign(m_failures, lines);
+    qsizetype moved = 0;
+    qsizetype relinked = 0;
+    for (const MoveRecord& move : run.moves)
+        if (!failed.contains(move.source)) ++(move.movedFolder ? moved : relinked);
+    if (m_toasts) m_toasts->post(undoToast(moved, relinked), ToastCenter::Toast::Style::info);
+}
+
+QFuture<void> OrganizeModel::move(const OrganizeEntry& entry)
+{
+    if (m_isRunning) return AsyncSteps::done();
+    assign(m_isRunning, true);
+    const auto listing = QtConcurrent::run([listing = m_workingProcesses] { return listing(); });
+    auto run = std::make_shared<QFuture<void>>(AsyncSteps::done());
+    return AsyncSteps::sequence(this,
+        { [this, listing, entry, run] {
+             return applyOnNextTurn(listing, this,
+                 [this, entry, run](const std::optional<ProcessInspector::WorkingProcesses>& processes) {
+                     assign(m_processes, processes);
+                     const OrganizeEntry rechecked
+                         = OrganizePlanner::refreshStatuses({ entry }, m_processes, m_shell).constFirst();
+                     if (rechecked.status.isReady()) {
+                         if (selectAfterMove) selectAfterMove(rechecked.destination());
+                         *run = runEntries({ rechecked });
+                         return;
+                     }
+                     assign(m_failures,
+                         QStringList { rechecked.candidate.name() + QStringLiteral(" cannot move: ")
+                             + reason(rechecked.status) + u'.' });
+                     assign(m_isRunning, false);
+                 });
+         },
+            [run] { return *run; } });
+}
+
+QFuture<void> OrganizeModel::relink(const QString& missingPath, const QString& newPath)
+{
+    if (m_isRunning) return AsyncSteps::done();
+    assign(m_isRunning, true);
+    const auto work = QtConcurrent::run(
+        [missingPath, newPath, relinker = m_relinker, journal = m_journal, runs = m_runs] {
+            return relinkJournaled<RelinkResult>(missingPath, newPath, *relinker, journal, runs);
+        });
+    auto refreshed = std::make_shared<QFuture<void>>(AsyncSteps::done());
+    return AsyncSteps::sequence(this,
+        { [this, work, missingPath, newPath, refreshed] {
+             return applyOnNextTurn(work, this, [=, this](const RelinkResult& result) {
+                 applyRelink(result, missingPath, newPath);
+                 if (result.refusal)
+                     assign(m_isRunning, false);
+                 else
+                     *refreshed = endOperation();
+             });
+         },
+            [refreshed] { return *refreshed; } });
+}
+
+void OrganizeModel::applyRelink(
+    const RelinkResult& result, const QString& missingPath, const QString& newPath)
+{
+    if (result.refusal) {
+        assign(m_failures, QStringList { *result.refusal });
+        return;
+    }
+    assign(m_runs, m_runs + QList<OrganizeRun> { result.run });
+    const MoveRecord& record = result.run.moves.constFirst();
+    QStringList lines = record.relink.warnings;
+    if (result.journalError) lines << journalFailure(*result.journalError);
+    assign(m_failures, lines);
+    QList<OrphanedHistory> orphans = m_orphans;
+    orphans.removeIf(
+        [&missingPath](const OrphanedHistory& orphan) { return orphan.missingPath == missingPath; });
+    assign(m_orphans, orphans);
+    if (m_toasts)
+        m_toasts->post(OrganizePaths::lastComponent(missingPath) + QStringLiteral(": ")
+                + relinkSummary(record.relink) + QStringLiteral(", now at ") + displayPath(newPath) + u'.',
+            ToastCenter::Toast::Style::success);
+}
+
+QFuture<void> OrganizeModel::endOperation()
+{
+    return AsyncSteps::sequence(this,
+        { [this] { return afterFilesystemChange(); },
+            [this] {
+                assign(m_isRunning, false);
+                return AsyncSteps::done();
+            } });
+}
+
+} // namespace mossgate

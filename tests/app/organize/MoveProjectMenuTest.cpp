@@ -1,0 +1,173 @@
+#include "app/organize/OrganizeSessionTesting.h"
+
+#include "organize/MoveProjectMenu.h"
+#include "organize/PendingMoveAlert.h"
+
+#include "support/WidgetTesting.h"
+
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace vellumtide;
+
+namespace {
+
+// The fixture home with a scan session that found its projects, and a window with the pending-move alert.
+class MoveProjectMenuTest : public OrganizeSessionHome {
+protected:
+    void SetUp() override
+    {
+        OrganizeSessionHome::SetUp();
+        shopProject = makeProject(shop);
+        toolProject = makeProject(tool);
+        scanFinding({ shopProject, toolProject });
+        window.resize(700, 500);
+        window.show();
+        new PendingMoveAlert(*model, *session, &window);
+    }
+
+    // The texts of a menu's entries as it shows them when opened; submenus as "title >".
+    static QStringList entries(QMenu& menu)
+    {
+        Q_EMIT menu.aboutToShow();
+        QStringList texts;
+        for (const QAction* action : menu.actions())
+            texts << (action->isSeparator() ? QString("---")
+                                            : action->text() + (action->menu() ? " >" : "")
+                        + (action->isEnabled() ? "" : " (disabled)"));
+        return texts;
+    }
+
+    QAction* action(QMenu& menu, const QString& text)
+    {
+        Q_EMIT menu.aboutToShow();
+        for (QAction* found : menu.actions())
+            if (found->text() == text) return found;
+        for (QAction* found : menu.actions())
+            if (found->menu())
+                for (QAction* inner : found->menu()->actions())
+                    if (inner->text() == text) return inner;
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        return nullptr;
+    }
+
+    QMessageBox* alert(const QString& name)
+    {
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(settle([&] { return (box = window.findChild<QMessageBox*>(name)) && box->isVisible(); }))
+            << name.toStdString();
+        return box;
+    }
+
+    Project shopProject;
+    Project toolProject;
+    QWidget window;
+};
+
+TEST_F(MoveProjectMenuTest, OffersThePlannedFolderTheOtherGroupsAndTheOrganizePage)
+{
+    MoveProjectMenu button(*model, *session, shopProject, false);
+    EXPECT_EQ(button.button()->text(), "Move");
+    QMenu* menu = button.button()->menu();
+    EXPECT_EQ(entries(*menu),
+        QStringList({ "Move to ~/Code/claude", "Move to Another Folder >", "---",
+            "Change the Projects Folder in Organize…" }));
+    QStringList others;
+    for (const QAction* other : child<QMenu>(*menu, "moveToAnotherFolderMenu")->actions())
+        others << other->text();
+    EXPECT_EQ(others,
+        QStringList(
+            { "~/Code/antigravity", "~/Code/codex", "~/Code/cursor", "~/Code/other", "~/Code/vscode" }));
+
+    action(*menu, "Change the Projects Folder in Organize…")->trigger();
+    EXPECT_EQ(session->selection(), SidebarSelection(SidebarSelection::Kind::organize));
+
+    model->setLayout(OrganizeLayout::flat);
+    EXPECT_EQ(
+        entries(*menu), QStringList({ "Move to ~/Code", "---", "Change the Projects Folder in Organize…" }));
+
+    QMenu* inside = MoveProjectMenu::contextSubmenu(*model, *session, toolProject, &window);
+    EXPECT_EQ(inside->title(), "Move to");
+    EXPECT_EQ(entries(*inside),
+        QStringList({ "Already in ~/Code (disabled)", "---", "Change the Projects Folder in Organize…" }));
+}
+
+TEST_F(MoveProjectMenuTest, AnotherGroupIsPlannedAgainAndTheAlertMovesIt)
+{
+    session->setSelection(SidebarSelection::project(shopProject.id));
+    QMenu* menu = MoveProjectMenu::contextSubmenu(*model, *session, shopProject, &window);
+    action(*menu, "~/Code/other")->trigger();
+    ASSERT_TRUE(model->pendingMove());
+    EXPECT_EQ(model->pendingMove()->destination(), code() + "/other/shop");
+    QMessageBox* confirm = alert("pendingMoveAlert");
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), "Move shop?");
+    EXPECT_EQ(confirm->informativeText(),
+        "It moves to ~/Code/other/shop. Claude Code and Codex history, project settings and MCP servers "
+        "follow it. Undo Last Run in Organize puts it back.");
+    saveScreenshot(*confirm, "organize-pending-move-alert");
+    child<QPushButton>(*confirm, "pendingMoveConfirmButton")->click();
+    EXPECT_EQ(model->pendingMove(), std::nullopt);
+    ASSERT_TRUE(settle([this] { return model->isRunning(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(code() + "/other/shop/README.md"));
+    EXPECT_EQ(toast(), "Moved 1 project. Claude Code history followed.");
+}
+
+TEST_F(MoveProjectMenuTest, CancelLeavesTheDiskAndThePendingMoveAlone)
+{
+    MoveProjectMenu button(*model, *session, shopProject, false);
+    action(*button.button()->menu(), "Move to ~/Code/claude")->trigger();
+    QMessageBox* confirm = alert("pendingMoveAlert");
+    ASSERT_TRUE(confirm);
+    child<QPushButton>(*confirm, "pendingMoveCancelButton")->click();
+    EXPECT_EQ(model->pendingMove(), std::nullopt);
+    QTest::qWait(50);
+    EXPECT_FALSE(model->isRunning());
+    EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
+}
+
+TEST_F(MoveProjectMenuTest, ABusyProjectRaisesCouldNotMoveAwayFromTheOrganizePage)
+{
+    session->setSelection(SidebarSelection(SidebarSelection::Kind::overview));
+    MoveProjectMenu button(*model, *session, shopProject, false);
+    action(*button.button()->menu(), "Move to ~/Code/claude")->trigger();
+    keepBusy(shop);
+    QMessageBox* confirm = alert("pendingMoveAlert");
+    ASSERT_TRUE(confirm);
+    child<QPushButton>(*confirm, "pendingMoveConfirmButton")->click();
+    QMessageBox* failed = alert("couldNotMoveAlert");
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->text(), "Could not move the project");
+    EXPECT_EQ(failed->informativeText(), "shop cannot move: sleep is running inside it.");
+    EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
+    saveScreenshot(*failed, "organize-could-not-move-alert");
+
+    session->setSelection(SidebarSelection(SidebarSelection::Kind::organize));
+    EXPECT_TRUE(settle([&] { return !window.findChild<QMessageBox*>("couldNotMoveAlert"); }))
+        << "the Organize page shows the failures itself";
+    EXPECT_FALSE(model->failures().isEmpty());
+    session->setSelection(SidebarSelection(SidebarSelection::Kind::overview));
+    failed = alert("couldNotMoveAlert");
+    ASSERT_TRUE(failed);
+    failed->reject();
+    EXPECT_TRUE(model->failures().isEmpty());
+}
+
+TEST_F(MoveProjectMenuTest, TheMenuIsDisabledWhileOrganizeRuns)
+{
+    MoveProjectMenu button(*model, *session, shopProject, false);
+    ASSERT_TRUE(refreshed());
+    EXPECT_TRUE(button.button()->isEnabled());
+    model->organize(model->selectedEntries());
+    EXPECT_FALSE(button.button()->isEnabled());
+    EXPECT_FALSE(MoveProjectMenu::contextSubmenu(*model, *session, shopProject, &window)->isEnabled());
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(button.button()->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+#include "app/organize/OrganizeTesting.h"
+
+#include "base/UserDefaults.h"
+#include "organize/OrganizeJournal.h"
+#include "support/TestNames.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace vellumtide;
+
+namespace {
+
+OrganizeModel::Options at(const QString& home, bool overridden = false)
+{
+    OrganizeModel::Options options;
+    options.home = home;
+    options.homeOverridden = overridden;
+    options.relinker
+        = std::make_shared<const AgentRelinker>(AgentLocations(home), vellumtide::test::noAgentRunning());
+    options.workingProcesses = [] {
+        return std::optional<ProcessInspector::WorkingProcesses>(ProcessInspector::WorkingProcesses {});
+    };
+    return options;
+}
+
+struct DisplayCase {
+    const char* path;
+    const char* shown;
+};
+
+class DisplayPaths : public testing::TestWithParam<DisplayCase> { };
+
+TEST_P(DisplayPaths, ShowTheHomeAsTilde)
+{
+    vellumtide::test::TempHome home;
+    ToastCenter toasts;
+    OrganizeModel model(&toasts, at("/Users/ana"));
+    EXPECT_EQ(model.displayPath(GetParam().path), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Organize, DisplayPaths,
+    testing::Values(DisplayCase { "/Users/ana/Code/app", "~/Code/app" },
+        DisplayCase { "/Users/ana", "/Users/ana" }, DisplayCase { "/Users/anabel/x", "/Users/anabel/x" },
+        DisplayCase { "/Users/ana/Code/../x", "~/x" }, DisplayCase { "/tmp/x", "/tmp/x" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.path); });
+
+class OrganizeSettings : public testing::Test {
+protected:
+    vellumtide::test::TempHome home;
+    ToastCenter toasts;
+};
+
+TEST_F(OrganizeSettings, TheDestinationComesFromTheSettingsOnlyWithoutAnotherHome)
+{
+    UserDefaults::standard()->setValue("organizeDestination", "/srv/../srv/projects/");
+    EXPECT_EQ(OrganizeModel(&toasts, at(home.path())).destinationRoot(), "/srv/projects");
+    OrganizeModel overridden(&toasts, at(home.path(), true));
+    EXPECT_EQ(overridden.destinationRoot(), home.filePath("Code"));
+    overridden.setDestinationRoot(home.filePath("Elsewhere/"));
+    EXPECT_EQ(overridden.destinationRoot(), home.filePath("Elsewhere"));
+    EXPECT_EQ(UserDefaults::standard()->value("organizeDestination").toString(), "/srv/../srv/projects/");
+    overridden.setLayout(OrganizeLayout::flat);
+    EXPECT_EQ(UserDefaults::standard()->value("organizeLayout").toString(), "flat");
+}
+
+TEST_F(OrganizeSettings, AChosenDestinationIsStoredNormalised)
+{
+    OrganizeModel model(&toasts, at(home.path()));
+    EXPECT_EQ(model.destinationRoot(), home.filePath("Code"));
+    model.setDestinationRoot(home.path() + "/./Projects/../Projects/");
+    EXPECT_EQ(model.destinationRoot(), home.filePath("Projects"));
+    EXPECT_EQ(UserDefaults::standard()->value("organizeDestination").toString(), home.filePath("Projects"));
+}
+
+TEST_F(OrganizeSettings, ALayoutOtherThanTheThreeRawValuesIsByAgent)
+{
+    UserDefaults::standard()->setValue("organizeLayout", "ByOwner");
+    EXPECT_EQ(OrganizeModel(&toasts, at(home.path())).layout(), OrganizeLayout::byAgent);
+    UserDefaults::standard()->setValue("organizeLayout", "byOwner");
+    EXPECT_EQ(OrganizeModel(&toasts, at(home.path())).layout(), OrganizeLayout::byOwner);
+}
+
+TEST_F(OrganizeSettings, ExistingGroupsAreTheBuiltInNamesAndTheVisibleFolders)
+{
+    OrganizeModel model(&toasts, at(home.path()));
+    EXPECT_EQ(model.existingGroups(),
+        QStringList({ "antigravity", "claude", "codex", "cursor", "other", "vscode" }));
+    home.makeDir("Code/Apps");
+    home.makeDir("Code/.git");
+    home.makeDir("Code/claude");
+    home.writeFile("Code/notes.txt");
+    EXPECT_EQ(model.existingGroups(),
+        QStringList({ "antigravity", "Apps", "claude", "codex", "cursor", "other", "vscode" }));
+}
+
+TEST_F(OrganizeSettings, AJournalThatDoesNotDecodeIsSetAsideAndSaid)
+{
+    home.writeFile("Library/Application Support/Mossgate Dadov/organize-journal.json", "[{\"id\": 1}]");
+    OrganizeModel model(&toasts, at(home.path()));
+    EXPECT_TRUE(model.runs().isEmpty());
+    ASSERT_EQ(model.failures().size(), 1);
+    EXPECT_TRUE(model.failures().constFirst().startsWith(
+        "~/Library/Application Support/Mossgate Dadov/organize-journal.json: it could not be read in full "
+        "and was "
+        "kept as ~/Library/Application Support/Mossgate Dadov/organize-journal.json.unreadable-"))
+        << model.failures().constFirst().toStdString();
+}
+
+TEST_F(OrganizeHome, ARefreshPlansSectionsAndSelectsWhatAgentsWorkedIn)
+{
+    keepBusy(busy);
+    makeModel();
+    EXPECT_FALSE(model->hasLoaded());
+    ASSERT_TRUE(refreshed());
+    ASSERT_TRUE(entry(shop) && entry(site) && entry(busy) && entry(dots) && entry(tool) && entry(renamed));
+    EXPECT_EQ(entry(shop)->destination(), code() + "/claude/shop");
+    EXPECT_EQ(entry(site)->destination(), code() + "/codex/site");
+    EXPECT_EQ(entry(busy)->status, OrganizeStatus { OrganizeStatus::Busy { "sleep" } });
+    EXPECT_EQ(entry(dots)->status, OrganizeStatus { OrganizeStatus::UsedByShell { ".zshrc" } });
+    EXPECT_EQ(entry(tool)->status, OrganizeStatus { OrganizeStatus::AlreadyOrganized {} });
+    EXPECT_EQ(model->selectedSources(), QSet<QString>({ shop, site }));
+    EXPECT_EQ(model->organizedEntries().size(), 1);
+    EXPECT_EQ(model->blockedEntries().size(), 2);
+    QStringList lost;
+    for (const OrphanedHistory& orphan : model->orphans())
+        lost << orphan.missingPath + " -> " + orphan.suggestion.value_or("none");
+    lost.sort();
+    EXPECT_EQ(lost, QStringList({ lostWidget + " -> none", lostNotes + " -> " + renamed }));
+
+    model->toggle(shop);
+    EXPECT_EQ(model->selectedSources(), QSet<QString> { site });
+    ASSERT_TRUE(refreshed());
+    EXPECT_EQ(model->selectedSources(), QSet<QString>({ shop, site })) << "each refresh selects afresh";
+}
+
+TEST_F(OrganizeHome, GroupsChosenByHandTickTheProjectWhenItCanMoveThere)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    model->toggle(site);
+    model->setGroup("mine", site);
+    EXPECT_EQ(entry(site)->destination(), code() + "/mine/site");
+    EXPECT_TRUE(model->selectedSources().contains(site));
+    home.makeDir("Code/taken/shop");
+    model->toggle(shop);
+    model->setGroup("taken", shop);
+    EXPECT_EQ(entry(shop)->status, OrganizeStatus { OrganizeStatus::DestinationTaken {} });
+    EXPECT_FALSE(model->selectedSources().contains(shop));
+    model->setLayout(OrganizeLayout::byAgent);
+    EXPECT_TRUE(model->groupOverrides().isEmpty());
+    EXPECT_EQ(entry(site)->destination(), code() + "/codex/site");
+}
+
+TEST_F(OrganizeHome, TheSingleProjectPlanSkipsTheProjectsFolderAndIgnoresAGroupWhenFlat)
+{
+    makeModel();
+    EXPECT_EQ(model->destination(code()), std::nullopt);
+    EXPECT_EQ(model->destination(tool), std::nullopt);
+    home.makeDir("Code2");
+    EXPECT_NE(model->destination(home.filePath("Code2")), std::nullopt);
+    EXPECT_EQ(model->destination(shop)->destination(), code() + "/claude/shop");
+    EXPECT_EQ(model->destination(shop, QString("other"))->destination(), code() + "/other/shop");
+    model->setLayout(OrganizeLayout::flat);
+    EXPECT_EQ(model->destination(shop, QString("other"))->destination(), code() + "/shop");
+}
+
+TEST_F(OrganizeHome, AddingFoldersByHand)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    auto answer = [this](const QString& path) {
+        auto future = model->addFolder(path);
+        EXPECT_TRUE(settle([&] { return future.isFinished(); }));
+        return future.result();
+    };
+    EXPECT_EQ(
+        answer(home.path()), "Your home folder itself cannot be moved. Choose a project folder inside it.");
+    EXPECT_TRUE(model->manualFolders().isEmpty());
+    home.makeDir("misc/sketch");
+    EXPECT_EQ(answer(home.filePath("misc/sketch")), std::nullopt);
+    EXPECT_EQ(answer(home.filePath("misc/sketch")), std::nullopt);
+    EXPECT_EQ(model->manualFolders(), QStringList { home.filePath("misc/sketch") });
+    EXPECT_TRUE(model->selectedSources().contains(home.filePath("misc/sketch")));
+    EXPECT_EQ(answer(shop + "/src"),
+        "src is inside shop, which is already listed and moves with everything in it.");
+    EXPECT_EQ(answer(dots),
+        "env is listed but cannot move: ~/.zshrc points into it; moving it would break your "
+        "terminal setup.");
+}
+
+TEST_F(OrganizeHome, ARefreshAskedWhileOneRunsIsDroppedButTheOneAfterAChangeFollows)
+{
+    makeModel();
+    QSignalSpy changes(model.get(), &OrganizeModel::changed);
+    int refreshes = 0;
+    QObject::connect(model.get(), &OrganizeModel::changed, model.get(), [&, was = false]() mutable {
+        if (was && !model->isRefreshing()) ++refreshes;
+        was = model->isRefreshing();
+    });
+    model->refresh();
+    EXPECT_TRUE(model->refresh().isFinished()) << "dropped";
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(refreshes, 1);
+
+    model->refresh();
+    const QFuture<void> after = model->afterFilesystemChange();
+    EXPECT_FALSE(after.isFinished());
+    ASSERT_TRUE(settle([&] { return after.isFinished(); }));
+    EXPECT_EQ(refreshes, 3) << "the change's refresh followed the one under way";
+}
+
+TEST_F(OrganizeHome, ARunMovesJournalsToastsAndUndoesWithHistory)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    const QStringList rowsBefore = codexRows();
+    model->organize(model->selectedEntries());
+    EXPECT_TRUE(model->isRunning());
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(code() + "/claude/shop/README.md"));
+    EXPECT_TRUE(QFileInfo::exists(code() + "/codex/site/README.md"));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("work"))) << "emptied source folders go to the Trash";
+    EXPECT_EQ(toast(), "Moved 2 projects. Claude Code history followed, 1 Codex thread followed.");
+    EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
+    ASSERT_EQ(model->runs().size(), 1);
+    EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, model->runs());
+    EXPECT_TRUE(codexRows().contains("t1|" + code() + "/codex/site/web"));
+    EXPECT_TRUE(QFileInfo::exists(
+        home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(code() + "/claude/shop"))));
+    EXPECT_FALSE(entry(shop)) << "the closing refresh sees the moved folders";
+
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(toast(), "Undone: 2 projects are back where they were.");
+    EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
+    EXPECT_TRUE(QFileInfo::exists(site + "/README.md"));
+    EXPECT_EQ(codexRows(), rowsBefore);
+    EXPECT_TRUE(model->runs().isEmpty());
+    EXPECT_TRUE(OrganizeJournal::in(home.path()).load().runs.isEmpty());
+}
+
+TEST_F(OrganizeHome, ARunWhoseMovesAllFailShowsNoToastAndListsEveryFailure)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    const QList<OrganizeEntry> selected = model->selectedEntries();
+    home.makeDir("Code/claude/shop");
+    home.makeDir("Code/codex/site");
+    model->organize(selected);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(toast(), "");
+    EXPECT_TRUE(model->runs().isEmpty());
+    EXPECT_EQ(model->failures(),
+        QStringList({ "~/work/shop: ~/Code/claude/shop already exists.",
+                        "~/old/site: ~/Code/codex/site already exists." })
+            .replaceInStrings("~/Code", code()));
+}
+
+TEST_F(OrganizeHome, ASingleMoveRechecksWithAFreshProcessListing)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    QString selected;
+    model->selectAfterMove = [&selected](const QString& path) { selected = path; };
+    const OrganizeEntry planned = *model->destination(shop);
+    keepBusy(shop);
+    model->move(planned);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(model->failures(), QStringList { "shop cannot move: sleep is running inside it." });
+    EXPECT_TRUE(selected.isEmpty());
+    sleeper.kill();
+    sleeper.waitForFinished();
+
+    model->move(planned);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(selected, code() + "/claude/shop");
+    EXPECT_TRUE(QFileInfo::exists(code() + "/claude/shop"));
+    EXPECT_EQ(toast(), "Moved 1 project. Claude Code history followed.");
+}
+
+TEST_F(OrganizeHome, ARelinkIsJournaledAndUndoneLikeARun)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    model->relink(lostNotes, renamed);
+    EXPECT_TRUE(model->isRunning()) << "one disk-changing operation at a time";
+    EXPECT_TRUE(model->relink(lostWidget, renamed).isFinished()) << "a second one is ignored";
+    ASSERT_TRUE(settle([this] { return model->runs().size() == 1; }));
+    for (const OrphanedHistory& orphan : model->orphans())
+        EXPECT_NE(orphan.missingPath, lostNotes) << "gone at once, before the refresh ends";
+    EXPECT_EQ(toast(), "notes: Claude Code history followed, now at ~/notes2.");
+    ASSERT_TRUE(idle());
+    const auto journal = OrganizeJournal::in(home.path()).load().runs;
+    ASSERT_EQ(journal.size(), 1);
+    EXPECT_FALSE(journal.constFirst().moves.constFirst().movedFolder);
+    EXPECT_TRUE(
+        QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(renamed))));
+
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(toast(), "Undone: history for 1 project points to the old location again.");
+    EXPECT_TRUE(
+        QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(lostNotes))));
+}
+
+TEST_F(OrganizeHome, ARelinkWhoseOldFolderIsBackIsRefusedAndKeepsTheOrphan)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    home.makeDir("notes");
+    model->relink(lostNotes, renamed);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(model->failures(), QStringList { lostNotes + " still exists; move it instead." });
+    EXPECT_TRUE(model->runs().isEmpty());
+    EXPECT_TRUE(std::any_of(model->orphans().cbegin(), model->orphans().cend(),
+        [this](const OrphanedHistory& orphan) { return orphan.missingPath == lostNotes; }));
+}
+
+TEST_F(OrganizeHome, AJournalThatCannotBeSavedRefusesTheRelinkInWords)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    // A file where the application's folder should be: the journal's folder can't be made.
+    home.writeFile("Library/Application Support/Mossgate Dadov", "not a folder");
+    model->relink(lostNotes, renamed);
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(model->failures().size(), 1);
+    EXPECT_TRUE(model->failures().constFirst().startsWith("Nothing was relinked: "))
+        << model->failures().constFirst().toStdString();
+    EXPECT_TRUE(model->runs().isEmpty());
+    EXPECT_TRUE(
+        QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(lostNotes))));
+}
+
+TEST_F(OrganizeHome, WhileUndoWaitsOnALockedCodexDatabaseTheEventLoopTurns)
+{
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    model->organize({ *entry(site) });
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(model->runs().size(), 1);
+
+    vellumtide::test::SQLiteFixture lock(home.filePath(vellumtide::test::codexDatabase));
+    ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE"));
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&turns] { ++turns; });
+    ticker.start(0);
+    model->undoLastRun();
+    ASSERT_TRUE(model->isRunning());
+    ASSERT_TRUE(settle([&turns] { return turns >= 20; }));
+    EXPECT_TRUE(model->isRunning()) << "the undo still waits for the database";
+    ASSERT_TRUE(lock.exec("COMMIT"));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(site + "/README.md"));
+    EXPECT_EQ(codexRows().filter("t1|").constFirst(), "t1|" + site + "/web");
+}
+
+} // namespace

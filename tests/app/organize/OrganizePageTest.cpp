@@ -1,0 +1,298 @@
+#include "app/organize/OrganizeTesting.h"
+
+#include "organize/ConfirmOrganizeSheet.h"
+#include "organize/OrganizeRow.h"
+#include "organize/OrganizeView.h"
+#include "organize/OrphanHistoryRow.h"
+#include "widgets/LineLabel.h"
+#include "widgets/TagCapsule.h"
+#include "widgets/TintedButton.h"
+
+#include "organize/OrganizeJournal.h"
+#include "support/WidgetTesting.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using namespace vellumtide;
+
+namespace {
+
+// The page over the fixture home, its folder choosers answered by the test.
+class OrganizePageTest : public OrganizeHome {
+protected:
+    void open()
+    {
+        makeModel();
+        view = std::make_unique<OrganizeView>(*model, [this](QWidget*, const OrganizeFolderRequest& request) {
+            requests.append(request);
+            return answers.isEmpty() ? std::nullopt : std::optional(answers.takeFirst());
+        });
+        view->resize(900, 1100);
+        view->show();
+    }
+
+    OrganizeRow* row(const QString& path) const
+    {
+        for (OrganizeRow* shown : view->findChildren<OrganizeRow*>())
+            if (shown->entry().candidate.path == path && shown->isVisible()) return shown;
+        ADD_FAILURE() << "no row " << path.toStdString();
+        return nullptr;
+    }
+
+    OrphanHistoryRow* orphanRow(const QString& missing) const
+    {
+        for (OrphanHistoryRow* shown : view->findChildren<OrphanHistoryRow*>())
+            if (shown->orphan().missingPath == missing && shown->isVisible()) return shown;
+        ADD_FAILURE() << "no orphan row " << missing.toStdString();
+        return nullptr;
+    }
+
+    QWidget* widget(const QString& name) const { return child<QWidget>(*view, name); }
+
+    template <typename T> T* in(QWidget* parent, const QString& name) const
+    {
+        return child<T>(*parent, name);
+    }
+
+    QMessageBox* alert(const QString& name) const
+    {
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(settle([&] { return (box = view->findChild<QMessageBox*>(name)) != nullptr; }))
+            << name.toStdString();
+        return box;
+    }
+
+    std::unique_ptr<OrganizeView> view;
+    QList<OrganizeFolderRequest> requests;
+    QStringList answers;
+};
+
+TEST_F(OrganizePageTest, TheLoadingPageShowsOnlyTheHeaderAndTheLoadingCard)
+{
+    makeModel();
+    model->inputs = nullptr;
+    view = std::make_unique<OrganizeView>(*model);
+    view->resize(900, 500);
+    view->show();
+    EXPECT_TRUE(widget("loadingCard")->isVisible());
+    for (const char* hidden :
+        { "orphanSection", "readySection", "attentionSection", "allOrganizedCard", "alreadyInCard" })
+        EXPECT_FALSE(widget(hidden)->isVisible()) << hidden;
+    EXPECT_EQ(child<TintedButton>(*view, "moveProjectsButton")->text(), "Move Projects");
+    EXPECT_FALSE(child<TintedButton>(*view, "moveProjectsButton")->isEnabled());
+    EXPECT_FALSE(widget("undoLastRunButton")->isVisible());
+    saveScreenshot(*view, "organize-loading");
+}
+
+TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
+{
+    keepBusy(busy);
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    EXPECT_FALSE(widget("loadingCard")->isVisible());
+    for (const char* shown : { "orphanSection", "readySection", "attentionSection", "alreadyInCard" })
+        EXPECT_TRUE(widget(shown)->isVisible()) << shown;
+    EXPECT_FALSE(widget("allOrganizedCard")->isVisible());
+    EXPECT_EQ(in<LineLabel>(widget("attentionSection"), "sectionCount")->text(), "2");
+    EXPECT_EQ(child<TintedButton>(*view, "moveProjectsButton")->text(), "Move 2 Projects");
+    EXPECT_EQ(child<QToolButton>(*view, "destinationButton")->text(), "~/Code");
+    EXPECT_EQ(widget("layoutPicker")->toolTip(),
+        "By agent: ~/Code/claude/app. By owner: the GitHub account. Flat: straight into the destination.");
+
+    QCoreApplication::processEvents(); // the rows' layouts settle
+    OrganizeRow* shopRow = row(shop);
+    ASSERT_TRUE(shopRow);
+    EXPECT_TRUE(in<QCheckBox>(shopRow, "organizeTick")->isChecked());
+    EXPECT_EQ(in<LineLabel>(shopRow, "organizeName")->shownText(), "shop");
+    EXPECT_EQ(in<LineLabel>(shopRow, "organizeSource")->shownText(), "~/work/shop");
+    EXPECT_EQ(in<LineLabel>(shopRow, "organizeDestination")->text(), "~/Code/claude/shop");
+    EXPECT_EQ(in<QWidget>(shopRow, "agentSymbol")->toolTip(), "Last worked on with Claude Code");
+    EXPECT_EQ(in<QToolButton>(shopRow, "groupMenu")->text(), "claude");
+    EXPECT_EQ(
+        in<QToolButton>(shopRow, "groupMenu")->toolTip(), "The folder inside ~/Code this project goes to");
+    EXPECT_FALSE(shopRow->findChild<TagCapsule*>("statusTag"));
+    EXPECT_EQ(in<QWidget>(row(site), "agentSymbol")->toolTip(), "Last worked on with Codex");
+
+    OrganizeRow* busyRow = row(busy);
+    ASSERT_TRUE(busyRow);
+    EXPECT_FALSE(in<QCheckBox>(busyRow, "organizeTick")->isEnabled());
+    EXPECT_EQ(in<TagCapsule>(busyRow, "statusTag")->text(), "sleep is running inside");
+    EXPECT_EQ(in<TagCapsule>(busyRow, "statusTag")->toolTip(), "Cannot move: sleep is running inside it.");
+    EXPECT_EQ(in<TagCapsule>(row(dots), "statusTag")->text(), "~/.zshrc points into it");
+    EXPECT_EQ(in<TagCapsule>(row(dots), "statusTag")->toolTip(),
+        "Cannot move: ~/.zshrc points into it; moving it would break your terminal setup.");
+    EXPECT_TRUE(in<QToolButton>(busyRow, "groupMenu")->isEnabled());
+
+    OrphanHistoryRow* notes = orphanRow(lostNotes);
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(in<LineLabel>(notes, "missingPath")->shownText(), "~/notes");
+    EXPECT_TRUE(in<LineLabel>(notes, "missingPath")->font().strikeOut());
+    EXPECT_EQ(in<LineLabel>(notes, "sessionSummary")->text(), "1 Claude Code session");
+    EXPECT_EQ(in<LineLabel>(notes, "orphanHint")->text(), "Probably now at ~/notes2");
+    OrphanHistoryRow* widgetRow = orphanRow(lostWidget);
+    ASSERT_TRUE(widgetRow);
+    EXPECT_EQ(in<LineLabel>(widgetRow, "sessionSummary")->text(), "2 Codex threads");
+    EXPECT_EQ(in<LineLabel>(widgetRow, "orphanHint")->text(),
+        "No matching project found; choose where it lives now.");
+    EXPECT_FALSE(widgetRow->findChild<QPushButton*>("relinkButton"));
+
+    EXPECT_FALSE(view->findChild<QWidget*>("organizedRow"));
+    child<QPushButton>(*view, "alreadyInHeader")->click();
+    ASSERT_TRUE(view->findChild<QWidget*>("organizedRow"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(in<LineLabel>(widget("alreadyInHeader"), "sectionCount")->text(), "1");
+    EXPECT_EQ(in<LineLabel>(widget("alreadyInHeader"), "alreadyInTitle")->shownText(), "Already in ~/Code");
+    saveScreenshot(*view, "organize-sections");
+    child<QPushButton>(*view, "alreadyInHeader")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(
+        view->findChild<QWidget*>("organizedRow") && view->findChild<QWidget*>("organizedRow")->isVisible());
+
+    child<QToolButton>(*view, "layout_flat")->click();
+    EXPECT_EQ(model->layout(), OrganizeLayout::flat);
+    EXPECT_FALSE(in<QToolButton>(row(shop), "groupMenu")->isVisible());
+    EXPECT_EQ(in<LineLabel>(row(shop), "organizeDestination")->text(), "~/Code/shop");
+}
+
+TEST_F(OrganizePageTest, WithNothingToMoveTheAllOrganizedLineShowsUnderTheAttentionSection)
+{
+    keepBusy(busy);
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    for (const QString& path : { shop, site, renamed })
+        QDir(path).removeRecursively();
+    QDir(home.filePath(".claude")).removeRecursively();
+    QFile::remove(home.filePath(vellumtide::test::codexDatabase));
+    model->refresh();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(widget("attentionSection")->isVisible());
+    EXPECT_FALSE(widget("readySection")->isVisible());
+    EXPECT_FALSE(widget("orphanSection")->isVisible());
+    EXPECT_TRUE(widget("allOrganizedCard")->isVisible());
+    EXPECT_EQ(in<LineLabel>(widget("allOrganizedCard"), "emptyCardLabel")->text(),
+        "Every project in your home folder already lives in ~/Code.");
+    saveScreenshot(*view, "organize-all-organized");
+}
+
+TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithTheirHistory)
+{
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    child<TintedButton>(*view, "moveProjectsButton")->click();
+    auto* sheet = view->findChild<ConfirmOrganizeSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(in<LineLabel>(sheet, "sheetTitle")->text(), "Move 2 projects?");
+    EXPECT_EQ(sheet->confirmButton()->text(), "Move 2 Projects");
+    EXPECT_EQ(sheet->findChildren<QWidget*>("plannedMoveRow").size(), 2);
+    QStringList destinations;
+    for (const auto* label : sheet->findChildren<LineLabel*>("plannedDestination"))
+        destinations << label->text();
+    EXPECT_EQ(destinations, QStringList({ "~/Code/claude/shop", "~/Code/codex/site" }));
+    auto* summary = in<QLabel>(sheet, "historySummary");
+    ASSERT_TRUE(settle([summary] { return summary->text() != "None of these projects has agent history."; }));
+    EXPECT_EQ(summary->text(), "Claude Code: 1 history folder, Codex: 1 thread.");
+    saveScreenshot(*sheet, "organize-confirm-sheet");
+
+    // The sheet keeps the list it opened with, whatever the page ticks meanwhile.
+    model->toggle(shop);
+    EXPECT_EQ(sheet->entries().size(), 2);
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(code() + "/claude/shop/README.md"));
+    EXPECT_TRUE(QFileInfo::exists(code() + "/codex/site/README.md"));
+    EXPECT_EQ(toast(), "Moved 2 projects. Claude Code history followed, 1 Codex thread followed.");
+    EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs.constFirst().moves.size(), 2);
+    EXPECT_TRUE(codexRows().contains("t1|" + code() + "/codex/site/web"));
+
+    auto* undo = child<QPushButton>(*view, "undoLastRunButton");
+    ASSERT_TRUE(undo->isVisible());
+    EXPECT_EQ(undo->toolTip(), "Reverses the run from " + OrganizeView::runDate(model->runs().constLast()));
+    undo->click();
+    QMessageBox* confirm = alert("undoConfirmAlert");
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), "Undo the last organize run?");
+    EXPECT_TRUE(confirm->informativeText().startsWith("2 changes from "));
+    saveScreenshot(*confirm, "organize-undo-alert");
+    child<QPushButton>(*confirm, "undoConfirmButton")->click();
+    ASSERT_TRUE(settle([this] { return model->runs().isEmpty(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(toast(), "Undone: 2 projects are back where they were.");
+    EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
+    EXPECT_TRUE(codexRows().contains("t1|" + site + "/web"));
+}
+
+TEST_F(OrganizePageTest, RelinkAndChooseJournalRelinkOnlyRuns)
+{
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    in<QPushButton>(orphanRow(lostNotes), "relinkButton")->click();
+    ASSERT_TRUE(settle([this] { return model->runs().size() == 1; }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(toast(), "notes: Claude Code history followed, now at ~/notes2.");
+
+    const QString widgetNow = home.makeDir("lab/widget-next");
+    in<QPushButton>(orphanRow(lostWidget), "chooseButton")->click(); // cancelled: no answer
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests.constFirst(),
+        (OrganizeFolderRequest { code(), "Relink Here", "Where does widget live now?" }));
+    EXPECT_EQ(model->runs().size(), 1) << "a cancelled chooser changes nothing";
+
+    answers << widgetNow + "/../widget-next/";
+    in<QPushButton>(orphanRow(lostWidget), "chooseButton")->click();
+    ASSERT_TRUE(settle([this] { return model->runs().size() == 2; }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(toast(), "widget: 2 Codex threads followed, now at ~/lab/widget-next.");
+    EXPECT_EQ(codexRows().filter("t2|").constFirst(), "t2|" + widgetNow);
+    const auto journal = OrganizeJournal::in(home.path()).load().runs;
+    ASSERT_EQ(journal.size(), 2);
+    EXPECT_FALSE(journal.constLast().moves.constFirst().movedFolder);
+    EXPECT_FALSE(widget("orphanSection")->isVisible());
+}
+
+TEST_F(OrganizePageTest, TheChoosersSetTheDestinationAndAddFolders)
+{
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    answers << home.filePath("Projects/./");
+    child<QToolButton>(*view, "destinationButton")->click();
+    EXPECT_EQ(requests.constLast(),
+        (OrganizeFolderRequest {
+            code(), "Use Folder", "Choose the folder your projects should be gathered in" }));
+    EXPECT_EQ(model->destinationRoot(), home.filePath("Projects"));
+    EXPECT_EQ(child<QToolButton>(*view, "destinationButton")->text(), "~/Projects");
+
+    answers << home.path();
+    child<QPushButton>(*view, "addFolderButton")->click();
+    EXPECT_EQ(requests.constLast(),
+        (OrganizeFolderRequest { home.path(), "Add", "Choose a project folder to gather" }));
+    QMessageBox* refused = alert("addFolderAlert");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->informativeText(),
+        "Your home folder itself cannot be moved. Choose a project folder inside it.");
+    refused->reject();
+}
+
+TEST_F(OrganizePageTest, FailuresComeUpInOneAlertThatClearsThemWhenClosed)
+{
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    const QList<OrganizeEntry> selected = model->selectedEntries();
+    home.makeDir("Code/claude/shop");
+    model->organize(selected);
+    ASSERT_TRUE(idle());
+    QMessageBox* failures = alert("organizeFailuresAlert");
+    ASSERT_TRUE(failures);
+    EXPECT_EQ(failures->text(), "Some projects need a look");
+    EXPECT_EQ(failures->informativeText(), "~/work/shop: " + code() + "/claude/shop already exists.");
+    saveScreenshot(*failures, "organize-failures-alert");
+    failures->reject();
+    EXPECT_TRUE(model->failures().isEmpty());
+}
+
+} // namespace
