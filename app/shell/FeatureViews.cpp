@@ -3,6 +3,10 @@
 #include "aimodels/AIModelsView.h"
 #include "android/AndroidView.h"
 #include "apps/AppsView.h"
+#include "archive/ArchiveMenu.h"
+#include "archive/ArchiveProgressSheet.h"
+#include "archive/ArchivedView.h"
+#include "archive/DestinationsStore.h"
 #include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
 #include "cleanup/ProjectDetailView.h"
@@ -17,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QMenu>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace mossgate::FeatureViews {
@@ -31,16 +34,14 @@ QString tr(const char* text)
     return QCoreApplication::translate("FeatureViews", text);
 }
 
-// A page whose feature view is not in place yet: its title, one line about it and an optional button.
-QWidget* standIn(
-    const QString& objectName, const QString& title, QWidget* parent, QPushButton* action = nullptr)
+// A page whose feature view is not in place yet: its title.
+QWidget* standIn(const QString& objectName, const QString& title, QWidget* parent)
 {
     auto* page = new QWidget(parent);
     page->setObjectName(objectName);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(new LineLabel(title, Fonts::system(22, QFont::Bold), Color::textPrimary, page));
-    if (action) layout->addWidget(action, 0, Qt::AlignLeft);
     layout->addStretch();
     return page;
 }
@@ -53,7 +54,6 @@ struct PageName {
 
 constexpr PageName pageNames[] = {
     { Kind::organize, "OrganizeView", "Organize" },
-    { Kind::archived, "ArchivedView", "Archived" },
 };
 
 QMenu* standInMenu(const QString& title, QWidget* parent)
@@ -76,6 +76,7 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
     if (kind == Kind::simulators) return new SimulatorsView(models.simulators(), parent);
     if (kind == Kind::android) return new AndroidView(models.android(), parent);
     if (kind == Kind::apps) return new AppsView(models.apps(), parent);
+    if (kind == Kind::archived) return new ArchivedView(models.archives(), models.archivePlatform(), parent);
     for (const PageName& name : pageNames)
         if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
     return nullptr;
@@ -83,8 +84,10 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
 
 QWidget* projectPage(const vellumtide::Project& project, AppModels& models, QWidget* parent)
 {
-    return new ProjectDetailView(
+    auto* page = new ProjectDetailView(
         models.session(), models.agents(), models.organize(), models.destinationsStore(), project, parent);
+    if (ArchiveMenu* archive = page->archiveMenu()) archive->setPlatform(models.archivePlatform());
+    return page;
 }
 
 QWidget* scanProgress(AppModels& models, QWidget* parent)
@@ -99,9 +102,7 @@ QWidget* onboarding(AppModels& models, QWidget* parent)
 
 QWidget* archiveProgress(AppModels& models, QWidget* parent)
 {
-    auto* cancel = new QPushButton(tr("Cancel"));
-    QObject::connect(cancel, &QPushButton::clicked, &models.session(), &ScanSession::cancelArchive);
-    return standIn(QStringLiteral("ArchiveProgressSheet"), tr("Archiving…"), parent, cancel);
+    return new ArchiveProgressSheet(models.session(), parent);
 }
 
 void reviewSelection(AppModels& models, QWidget* window)
@@ -114,9 +115,17 @@ QMenu* moveProjectMenu(const vellumtide::Project&, AppModels&, QWidget* parent)
     return standInMenu(tr("Move to"), parent);
 }
 
-QMenu* archiveMenu(const vellumtide::Project&, AppModels&, QWidget* parent)
+QMenu* archiveMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent)
 {
-    return standInMenu(tr("Archive to"), parent);
+    auto* menu = new QMenu(tr("Archive to"), parent);
+    menu->setObjectName(QStringLiteral("archiveToMenu"));
+    ArchiveMenu::fill(menu, models.session(), models.destinationsStore(), project, models.archivePlatform());
+    return menu;
+}
+
+void addArchiveTo(QMenu* projectMenu, AppModels& models)
+{
+    ArchiveMenu::addArchiveTo(projectMenu, models.session(), models.destinationsStore(), models.archivePlatform());
 }
 
 } // namespace mossgate::FeatureViews
