@@ -6,7 +6,7 @@ namespace mossgate {
 
 ArchivePlatform ArchivePlatform::standard()
 {
-    return { [] { return vellumtide::ExternalVolumes::current(); }, chooseFolder,
+    return { [] { return vellumtide::ExternalVolumes::current(); }, mossgate::chooseFolder,
         std::make_shared<SystemWorkspaceOpener>() };
 }
 

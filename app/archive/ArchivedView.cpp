@@ -13,6 +13,7 @@
 #include "widgets/WrappingText.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -34,7 +34,7 @@ using namespace std::chrono_literals;
 constexpr auto kPauseBeforeOutcome = 350ms;
 constexpr size_t kRestoreEventsPerTurn = 1024;
 
-std::shared_ptr<ArchiveService::ArchiveRun> startRestore(
+std::shared_ptr<ArchiveService::ArchiveRun> restoreByLocation(
     const ArchiveRecord& record, const QString& destination, ArchiveEventSink sink)
 {
     if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location))
@@ -93,7 +93,7 @@ ArchivesModel::Options ArchivesModel::Options::standard(const QString& home)
 {
     return {
         .catalogPath = AppSupport::folder(home) + u'/' + QLatin1String(ArchiveCatalog::fileName),
-        .startRestore = startRestore,
+        .startRestore = restoreByLocation,
         .relink = [home](const QString& from,
                       const QString& to) { AgentRelinker(AgentLocations(home)).relink(from, to); },
         .delay = [](std::chrono::milliseconds delay, QObject* context,
