@@ -52,7 +52,7 @@ TransferProgressView::TransferProgressView(const QString& footnote, std::functio
     , m_cancel(new QPushButton(tr("Cancel")))
 {
     setObjectName(QStringLiteral("TransferProgressView"));
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
     m_title->setObjectName(QStringLiteral("transferTitle"));
     m_forms->setObjectName(QStringLiteral("progressForms"));
     m_forms->addWidget(verifyingRow());

@@ -22,7 +22,7 @@ class LineLabel;
 class TransferProgressView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int width = 480;
+    static constexpr int sheetWidth = 480;
     static constexpr int pathWidth = 260;
 
     TransferProgressView(const QString& footnote, std::function<void()> cancel, QWidget* parent = nullptr);
