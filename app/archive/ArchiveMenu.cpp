@@ -85,11 +85,13 @@ private:
         m_menu->clear();
         if (!m_session || !m_destinations) return;
         for (const VolumeTarget& target : targets) {
-            const QString label = target.volume.isNetwork ? ArchiveMenu::tr("%1 (network)").arg(target.volume.name)
-                                                           : target.volume.name;
-            entry(label, QStringLiteral("archiveToVolume"), [folder = target.archiveFolder](ScanSession& session, const Project& project) {
-                session.archiveToFolder(project, folder);
-            });
+            const QString label = target.volume.isNetwork
+                ? ArchiveMenu::tr("%1 (network)").arg(target.volume.name)
+                : target.volume.name;
+            entry(label, QStringLiteral("archiveToVolume"),
+                [folder = target.archiveFolder](ScanSession& session, const Project& project) {
+                    session.archiveToFolder(project, folder);
+                });
         }
         QList<SavedDestination> shares;
         QList<SavedDestination> servers;
@@ -107,20 +109,23 @@ private:
                 [share](ScanSession& session, const Project& project) { session.archive(project, share); });
         for (const SavedDestination& server : servers)
             entry(ArchiveMenu::tr("%1 (SSH)").arg(server.name.isEmpty() ? server.host : server.name),
-                QStringLiteral("archiveToServer"),
-                [server](ScanSession& session, const Project& project) { session.archiveToServer(project, server); });
+                QStringLiteral("archiveToServer"), [server](ScanSession& session, const Project& project) {
+                    session.archiveToServer(project, server);
+                });
         m_menu->addSeparator();
         entry(ArchiveMenu::tr("Choose Folder…"), QStringLiteral("chooseArchiveFolder"),
             [choose = m_platform.chooseFolder](ScanSession& session, const Project& project) {
                 if (!choose) return;
                 const std::optional<QString> folder = choose(QApplication::activeWindow(),
-                    ArchiveMenu::tr("Choose where to archive %1").arg(project.name), ArchiveMenu::tr("Archive Here"));
+                    ArchiveMenu::tr("Choose where to archive %1").arg(project.name),
+                    ArchiveMenu::tr("Archive Here"));
                 if (folder) session.archiveToFolder(project, *folder);
             });
     }
 
     // An entry whose action runs once the menu has closed, for the session of the menu, if it still is.
-    void entry(const QString& label, const QString& name, std::function<void(ScanSession&, const Project&)> action)
+    void entry(
+        const QString& label, const QString& name, std::function<void(ScanSession&, const Project&)> action)
     {
         QAction* item = m_menu->addAction(label);
         item->setObjectName(name);

@@ -42,8 +42,8 @@ public:
 
     // Adds the Project menu's "Archive To" to `menu` for the selected project: a filled submenu when
     // a top-level project is selected and no archive runs, else a disabled entry of that name.
-    static void addArchiveTo(QMenu* menu, ScanSession& session, DestinationsStore& destinations,
-        const ArchivePlatform& platform);
+    static void addArchiveTo(
+        QMenu* menu, ScanSession& session, DestinationsStore& destinations, const ArchivePlatform& platform);
 
 private:
     ScanSession& m_session;

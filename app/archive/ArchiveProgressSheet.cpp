@@ -5,8 +5,9 @@
 namespace mossgate {
 
 ArchiveProgressSheet::ArchiveProgressSheet(ScanSession& session, QWidget* parent)
-    : TransferProgressView(tr("The original stays untouched until the copy is verified."),
-          [&session] { session.cancelArchive(); }, parent)
+    : TransferProgressView(
+        tr("The original stays untouched until the copy is verified."),
+        [&session] { session.cancelArchive(); }, parent)
     , m_session(session)
 {
     setObjectName(QStringLiteral("ArchiveProgressSheet"));

@@ -141,7 +141,7 @@ QString ArchiveRecordRow::symbolOf(const ArchiveRecord& record)
     const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location);
     if (!folder) return QStringLiteral("server.rack");
     return vellumtide::ExternalVolumes::isOnExternalVolume(folder->path) ? QStringLiteral("externaldrive")
-                                                                          : QStringLiteral("folder");
+                                                                         : QStringLiteral("folder");
 }
 
 void ArchiveRecordRow::showRecord(const ArchiveRecord& record)
@@ -192,8 +192,8 @@ void ArchiveRecordRow::chooseFolderAndRestore()
 {
     if (!m_record || !m_platform.chooseFolder) return;
     const ArchiveRecord record = *m_record;
-    const std::optional<QString> folder = m_platform.chooseFolder(window(),
-        tr("Choose the folder to restore %1 into").arg(record.name), tr("Restore Here"));
+    const std::optional<QString> folder = m_platform.chooseFolder(
+        window(), tr("Choose the folder to restore %1 into").arg(record.name), tr("Restore Here"));
     if (folder) m_model.restore(record, *folder);
 }
 
@@ -202,12 +202,14 @@ QMenu* ArchiveRecordRow::makeContextMenu()
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("recordMenu"));
     // Removing the record takes this row away, so it happens once the menu's signal has returned.
-    menu->addAction(tr("Remove from List"), this, [this] {
-        if (!m_record) return;
-        QMetaObject::invokeMethod(
-            &m_model, [model = &m_model, record = *m_record] { model->removeFromList(record); },
-            Qt::QueuedConnection);
-    })->setObjectName(QStringLiteral("removeFromList"));
+    menu->addAction(tr("Remove from List"), this,
+            [this] {
+                if (!m_record) return;
+                QMetaObject::invokeMethod(
+                    &m_model, [model = &m_model, record = *m_record] { model->removeFromList(record); },
+                    Qt::QueuedConnection);
+            })
+        ->setObjectName(QStringLiteral("removeFromList"));
     return menu;
 }
 

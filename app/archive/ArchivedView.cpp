@@ -37,8 +37,8 @@ ArchivedView::ArchivedView(ArchivesModel& model, ArchivePlatform platform, QWidg
     , m_empty(emptyState())
     , m_list(new RowStack(Color::surface))
     , m_rows(std::make_unique<KeyedRows<QUuid, ArchiveRecordRow>>(*m_list))
-    , m_error(new StateAlert(
-          this, QStringLiteral("archiveAlert"), tr("Archive"), [this] { m_model.setErrorMessage(std::nullopt); }))
+    , m_error(new StateAlert(this, QStringLiteral("archiveAlert"), tr("Archive"),
+          [this] { m_model.setErrorMessage(std::nullopt); }))
 {
     setObjectName(QStringLiteral("ArchivedView"));
     m_list->setObjectName(QStringLiteral("archivedList"));
@@ -51,7 +51,8 @@ ArchivedView::ArchivedView(ArchivesModel& model, ArchivePlatform platform, QWidg
     connect(&model, &ArchivesModel::recordStatesChanged, this, &ArchivedView::showRecords);
     connect(&model, &ArchivesModel::restoreProgressChanged, this, &ArchivedView::showRecords);
     connect(&model, &ArchivesModel::restoreProgressChanged, this, &ArchivedView::showRestoreSheet);
-    connect(&model, &ArchivesModel::errorMessageChanged, this, [this] { m_error->present(m_model.errorMessage()); });
+    connect(&model, &ArchivesModel::errorMessageChanged, this,
+        [this] { m_error->present(m_model.errorMessage()); });
     m_looks.setInterval(lookInterval);
     connect(&m_looks, &QTimer::timeout, &model, &ArchivesModel::refreshRecordStates);
     showRecords();
@@ -68,7 +69,8 @@ QWidget* ArchivedView::header()
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
     column->setSpacing(headerSpacing);
-    column->addWidget(new LineLabel(tr("Archived Projects"), Fonts::system(18, QFont::Bold), Color::textPrimary));
+    column->addWidget(
+        new LineLabel(tr("Archived Projects"), Fonts::system(18, QFont::Bold), Color::textPrimary));
     column->addWidget(wrappingText(
         tr("Projects moved to a drive, share or server. Restoring to the original folder reconnects Claude "
            "Code and Codex history automatically, because agents remember projects by path; restoring "
@@ -90,9 +92,10 @@ QWidget* ArchivedView::emptyState()
         noticeHorizontalPadding, noticeVerticalPadding, noticeHorizontalPadding, noticeVerticalPadding);
     line->setSpacing(noticeSpacing);
     line->addWidget(new SymbolLabel(QStringLiteral("archivebox"), 13, Color::textSecondary, 16));
-    line->addWidget(wrappingText(
-                        tr("Nothing archived yet. Use Archive on a project to move it to a drive, share or server."),
-                        Fonts::system(12), Color::textSecondary),
+    line->addWidget(
+        wrappingText(
+            tr("Nothing archived yet. Use Archive on a project to move it to a drive, share or server."),
+            Fonts::system(12), Color::textSecondary),
         1);
     return card;
 }
@@ -128,11 +131,12 @@ void ArchivedView::confirmRestore(const ArchiveRecord& record)
     m_confirmation = new QMessageBox(QMessageBox::Question, tr("Restore %1?").arg(record.name),
         tr("Restore %1?").arg(record.name), QMessageBox::NoButton, this);
     m_confirmation->setObjectName(QStringLiteral("restoreConfirmation"));
-    m_confirmation->setInformativeText(
-        tr("It is copied back to %1. The archived copy stays where it is.").arg(abbreviatedPath(record.originalPath)));
+    m_confirmation->setInformativeText(tr("It is copied back to %1. The archived copy stays where it is.")
+                                           .arg(abbreviatedPath(record.originalPath)));
     m_confirmation->setWindowModality(Qt::WindowModal);
     m_confirmation->setAttribute(Qt::WA_DeleteOnClose);
-    m_confirmation->addButton(tr("Cancel"), QMessageBox::RejectRole)->setObjectName(QStringLiteral("cancelRestore"));
+    m_confirmation->addButton(tr("Cancel"), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancelRestore"));
     QPushButton* restore = m_confirmation->addButton(tr("Restore"), QMessageBox::AcceptRole);
     restore->setObjectName(QStringLiteral("confirmRestore"));
     connect(restore, &QPushButton::clicked, this, [this, record] { m_model.restore(record); });

@@ -40,7 +40,8 @@ std::shared_ptr<ArchiveService::ArchiveRun> restoreByLocation(
     if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location))
         return ArchiveService::restore(folder->path, destination, std::move(sink));
     const auto& ssh = std::get<ArchiveLocations::Ssh>(record.location);
-    return SSHArchiveService::restore(ssh.user, ssh.host, ssh.basePath, record.name, destination, std::move(sink));
+    return SSHArchiveService::restore(
+        ssh.user, ssh.host, ssh.basePath, record.name, destination, std::move(sink));
 }
 
 // Anything at `path`, a link that points nowhere included.
@@ -190,10 +191,11 @@ void ArchivesModel::restore(const ArchiveRecord& record, const std::optional<QSt
     auto task = std::make_shared<RestoreTask>();
     task->model = this;
     task->record = record;
-    task->inbox = std::make_shared<RestoreTask::Inbox>(this, [weak = std::weak_ptr(task)](RestoreTask::Inbox*) {
-        const std::shared_ptr<RestoreTask> task = weak.lock();
-        if (task && task->model) task->model->takeRestoreEvents(task);
-    });
+    task->inbox
+        = std::make_shared<RestoreTask::Inbox>(this, [weak = std::weak_ptr(task)](RestoreTask::Inbox*) {
+              const std::shared_ptr<RestoreTask> task = weak.lock();
+              if (task && task->model) task->model->takeRestoreEvents(task);
+          });
     m_restoreTask = task;
     setRestoreProgress(ArchiveProgress { QUuid::createUuid(), record.name, 0, 0, {}, false });
     task->run = m_options.startRestore(
@@ -263,7 +265,8 @@ void ArchivesModel::finishRestore(const ArchiveRecord& record, const QString& re
               if (relink) relink(from, to);
               return true;
           });
-    applyOnNextTurn(relinked, this, [this, record, restoredPath](bool) { markRestored(record, restoredPath, true); });
+    applyOnNextTurn(
+        relinked, this, [this, record, restoredPath](bool) { markRestored(record, restoredPath, true); });
 }
 
 void ArchivesModel::markRestored(const ArchiveRecord& record, const QString& restoredPath, bool relinked)

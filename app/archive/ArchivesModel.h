@@ -35,7 +35,8 @@ class ArchivesModel : public QObject {
 public:
     // Starts the restore of `record` into `destination` and reports to `sink` from its own threads.
     using RestoreStarter = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(
-        const vellumtide::ArchiveRecord& record, const QString& destination, vellumtide::ArchiveEventSink sink)>;
+        const vellumtide::ArchiveRecord& record, const QString& destination,
+        vellumtide::ArchiveEventSink sink)>;
     // Points the agents' records of a project folder at its new place; runs off the main thread.
     using Relink = std::function<void(const QString& from, const QString& to)>;
     // Calls `then` on the main thread after `delay`, unless `context` has gone by then.

@@ -41,7 +41,8 @@ QWidget* spinnerRow(LineLabel* text, const QString& name)
 }
 } // namespace
 
-TransferProgressView::TransferProgressView(const QString& footnote, std::function<void()> cancel, QWidget* parent)
+TransferProgressView::TransferProgressView(
+    const QString& footnote, std::function<void()> cancel, QWidget* parent)
     : QWidget(parent)
     , m_title(new LineLabel({}, Fonts::system(15, QFont::Bold), Color::textPrimary, nullptr, Qt::ElideRight))
     , m_forms(new QStackedWidget)

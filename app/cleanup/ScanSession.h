@@ -57,8 +57,9 @@ public:
         const QString& root, const vellumtide::ScanOptions& options, vellumtide::ScanEventSink sink)>;
     using ArchiveStarter = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(
         const QString& folder, const QString& destination, vellumtide::ArchiveEventSink sink)>;
-    using ServerArchiveStarter = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(
-        const QString& folder, const vellumtide::ArchiveLocations::Ssh& to, vellumtide::ArchiveEventSink sink)>;
+    using ServerArchiveStarter
+        = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(const QString& folder,
+            const vellumtide::ArchiveLocations::Ssh& to, vellumtide::ArchiveEventSink sink)>;
     // Calls `then` on the main thread after `delay`, unless `context` has been destroyed by then.
     using Delay
         = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> then)>;

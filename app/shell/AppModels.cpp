@@ -141,7 +141,8 @@ UpdaterModel& AppModels::updater()
 
 OnboardingModel& AppModels::onboarding()
 {
-    if (!m_onboarding) m_onboarding = new OnboardingModel(m_arguments, OnboardingModel::standardAccessProbe(), this);
+    if (!m_onboarding)
+        m_onboarding = new OnboardingModel(m_arguments, OnboardingModel::standardAccessProbe(), this);
     return *m_onboarding;
 }
 

@@ -125,7 +125,8 @@ QMenu* archiveMenu(const vellumtide::Project& project, AppModels& models, QWidge
 
 void addArchiveTo(QMenu* projectMenu, AppModels& models)
 {
-    ArchiveMenu::addArchiveTo(projectMenu, models.session(), models.destinationsStore(), models.archivePlatform());
+    ArchiveMenu::addArchiveTo(
+        projectMenu, models.session(), models.destinationsStore(), models.archivePlatform());
 }
 
 } // namespace mossgate::FeatureViews

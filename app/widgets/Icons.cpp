@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QStyle>
 
-
 namespace mossgate::Icons {
 
 namespace {

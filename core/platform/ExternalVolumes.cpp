@@ -15,20 +15,23 @@ namespace {
 #ifdef Q_OS_MACOS
 const QStringList externalRoots { QStringLiteral("/Volumes/") };
 #else
-const QStringList externalRoots { QStringLiteral("/media/"), QStringLiteral("/run/media/"), QStringLiteral("/mnt/") };
+const QStringList externalRoots { QStringLiteral("/media/"), QStringLiteral("/run/media/"),
+    QStringLiteral("/mnt/") };
 #endif
 
 // File systems that hold no user data (the kernel's views, memory, containers' layers).
 const QSet<QString> pseudoFileSystems { QStringLiteral("autofs"), QStringLiteral("binfmt_misc"),
     QStringLiteral("bpf"), QStringLiteral("cgroup"), QStringLiteral("cgroup2"), QStringLiteral("configfs"),
-    QStringLiteral("debugfs"), QStringLiteral("devpts"), QStringLiteral("devtmpfs"), QStringLiteral("efivarfs"),
-    QStringLiteral("fusectl"), QStringLiteral("hugetlbfs"), QStringLiteral("mqueue"), QStringLiteral("nsfs"),
-    QStringLiteral("overlay"), QStringLiteral("proc"), QStringLiteral("pstore"), QStringLiteral("ramfs"),
-    QStringLiteral("rpc_pipefs"), QStringLiteral("securityfs"), QStringLiteral("squashfs"),
-    QStringLiteral("sysfs"), QStringLiteral("tmpfs"), QStringLiteral("tracefs") };
+    QStringLiteral("debugfs"), QStringLiteral("devpts"), QStringLiteral("devtmpfs"),
+    QStringLiteral("efivarfs"), QStringLiteral("fusectl"), QStringLiteral("hugetlbfs"),
+    QStringLiteral("mqueue"), QStringLiteral("nsfs"), QStringLiteral("overlay"), QStringLiteral("proc"),
+    QStringLiteral("pstore"), QStringLiteral("ramfs"), QStringLiteral("rpc_pipefs"),
+    QStringLiteral("securityfs"), QStringLiteral("squashfs"), QStringLiteral("sysfs"),
+    QStringLiteral("tmpfs"), QStringLiteral("tracefs") };
 
-const QSet<QString> networkFileSystems { QStringLiteral("cifs"), QStringLiteral("smb3"), QStringLiteral("smbfs"),
-    QStringLiteral("nfs"), QStringLiteral("nfs4"), QStringLiteral("sshfs"), QStringLiteral("fuse.sshfs") };
+const QSet<QString> networkFileSystems { QStringLiteral("cifs"), QStringLiteral("smb3"),
+    QStringLiteral("smbfs"), QStringLiteral("nfs"), QStringLiteral("nfs4"), QStringLiteral("sshfs"),
+    QStringLiteral("fuse.sshfs") };
 
 const QString gvfsFileSystem = QStringLiteral("fuse.gvfsd-fuse");
 
@@ -116,7 +119,8 @@ QList<Volume> fromMountTable(const QByteArray& mountTable)
         const std::optional<Mount> mount = parseLine(line.trimmed());
         if (!mount) continue;
         if (mount->type == gvfsFileSystem) {
-            for (const Volume& share : gvfsShares(mount->folder)) add(share);
+            for (const Volume& share : gvfsShares(mount->folder))
+                add(share);
         } else if (const std::optional<Volume> volume = volumeOf(*mount)) {
             add(*volume);
         }

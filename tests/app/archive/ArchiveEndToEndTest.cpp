@@ -59,8 +59,9 @@ protected:
             .write("tools/run.sh", "#!/bin/sh\necho run\n")
             .write("assets/video.bin", QByteArray(20 * 1024 * 1024, '\x5a'))
             .commit("first");
-        QFile::setPermissions(repo.filePath("tools/run.sh"), QFile::permissions(repo.filePath("tools/run.sh"))
-                | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+        QFile::setPermissions(repo.filePath("tools/run.sh"),
+            QFile::permissions(repo.filePath("tools/run.sh")) | QFile::ExeOwner | QFile::ExeGroup
+                | QFile::ExeOther);
         QFile::link("package.json", repo.filePath("manifest"));
         scanRoot = QFileInfo(repo.path()).path();
     }
@@ -210,15 +211,18 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedToAServerComesBackElsewhereWithItsHi
     vellumtide::test::FakeTools tools;
     server.installClient(tools);
     const vellumtide::AgentLocations locations(home.path());
-    const QString history = locations.claudeProjects + u'/' + vellumtide::AgentRelinker::claudeProjectKey(repo.path());
+    const QString history
+        = locations.claudeProjects + u'/' + vellumtide::AgentRelinker::claudeProjectKey(repo.path());
     vellumtide::test::writeLines(history + "/3f1e9c2a-7b4d-4e0f-9a51-0c2d8e6b1f47.jsonl",
         { vellumtide::test::summaryLine(), vellumtide::test::cwdLine(repo.path()) });
 
     models = std::make_unique<AppModels>(options());
-    models->destinationsStore().setDestinations({ { QUuid::createUuid(), vellumtide::SavedDestination::Kind::ssh,
-        "Test server", {}, server.user(), server.host(), "~/MossgateArchive" } });
+    models->destinationsStore().setDestinations(
+        { { QUuid::createUuid(), vellumtide::SavedDestination::Kind::ssh, "Test server", {}, server.user(),
+            server.host(), "~/MossgateArchive" } });
     scanAndSelect();
-    ASSERT_TRUE(waitFor([this] { return models->agents().generation() > 0 && !models->agents().isLoading(); }));
+    ASSERT_TRUE(
+        waitFor([this] { return models->agents().generation() > 0 && !models->agents().isLoading(); }));
 
     archiveThrough("Test server (SSH)");
     EXPECT_EQ(models->toasts().current()->message,
@@ -241,6 +245,6 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedToAServerComesBackElsewhereWithItsHi
         "Restored repo to ~/Restored/repo. Its agent history was relinked there.");
     EXPECT_EQ(treeDigest(elsewhere + "/repo"), before);
     EXPECT_FALSE(QFileInfo::exists(history));
-    EXPECT_TRUE(QFileInfo::exists(locations.claudeProjects + u'/'
-        + vellumtide::AgentRelinker::claudeProjectKey(elsewhere + "/repo")));
+    EXPECT_TRUE(QFileInfo::exists(
+        locations.claudeProjects + u'/' + vellumtide::AgentRelinker::claudeProjectKey(elsewhere + "/repo")));
 }

@@ -106,21 +106,22 @@ TEST_P(ArchiveMenuEntriesTest, ListsVolumesThenSharesAndServersThenChooseFolder)
 
 INSTANTIATE_TEST_SUITE_P(Entries, ArchiveMenuEntriesTest,
     testing::Values(EntriesCase { "nothing to offer", {}, {}, { "---", "Choose Folder…" } },
-        EntriesCase { "volume fixture", { { "USB", "/media/bob/USB", false }, { "team", "/mnt/team", true } }, {},
-            { "USB", "team (network)", "---", "Choose Folder…" } },
+        EntriesCase { "volume fixture", { { "USB", "/media/bob/USB", false }, { "team", "/mnt/team", true } },
+            {}, { "USB", "team (network)", "---", "Choose Folder…" } },
         EntriesCase { "shares",
             { { "backups", "/run/user/0/gvfs/smb-share:server=nas,share=backups", true } },
-            { destination(Kind::smb, "Team", "smb://nas/team"), destination(Kind::smb, "", "smb://nas/Backups"),
-                destination(Kind::smb, "", "smb://nas/media"), destination(Kind::smb, "Server only", "smb://nas") },
+            { destination(Kind::smb, "Team", "smb://nas/team"),
+                destination(Kind::smb, "", "smb://nas/Backups"),
+                destination(Kind::smb, "", "smb://nas/media"),
+                destination(Kind::smb, "Server only", "smb://nas") },
             { "backups (network)", "---", "Team (connect)", "media (connect)", "---", "Choose Folder…" } },
         EntriesCase { "a share named like a local drive", { { "Photos", "/media/bob/Photos", false } },
             { destination(Kind::smb, "", "smb://nas/Photos") }, { "Photos", "---", "Choose Folder…" } },
-        EntriesCase { "servers",
-            {},
-            { destination(Kind::ssh, "Build box", {}, "build.local"), destination(Kind::ssh, "", {}, "10.0.0.5") },
+        EntriesCase { "servers", {},
+            { destination(Kind::ssh, "Build box", {}, "build.local"),
+                destination(Kind::ssh, "", {}, "10.0.0.5") },
             { "---", "Build box (SSH)", "10.0.0.5 (SSH)", "---", "Choose Folder…" } },
-        EntriesCase { "shares before servers in saved order",
-            {},
+        EntriesCase { "shares before servers in saved order", {},
             { destination(Kind::ssh, "Server", {}, "srv"), destination(Kind::smb, "Share", "smb://nas/s") },
             { "---", "Share (connect)", "Server (SSH)", "---", "Choose Folder…" } }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
@@ -197,7 +198,8 @@ class ArchiveToStateTest : public ArchiveMenuTest, public testing::WithParamInte
 TEST_P(ArchiveToStateTest, FollowsTheSelectionAndAnyRunningArchive)
 {
     const ArchiveToCase& row = GetParam();
-    if (!row.selectNothing) session.setSelection(SidebarSelection::project(row.selectNested ? nested.id : app.id));
+    if (!row.selectNothing)
+        session.setSelection(SidebarSelection::project(row.selectNested ? nested.id : app.id));
     if (row.archiving) session.archiveToFolder(makeProject("/elsewhere/other"), "/x");
 
     QMenu projectMenu;
@@ -231,7 +233,8 @@ TEST_F(ArchiveMenuTest, ThePageButtonAndTheContextSubmenuShowTheSameEntries)
     QMenu* entriesMenu = button.button()->menu();
     open(*entriesMenu);
     EXPECT_EQ(entries(*entriesMenu),
-        (QStringList { "USB", "team (network)", "---", "NAS (connect)", "Build box (SSH)", "---", "Choose Folder…" }));
+        (QStringList {
+            "USB", "team (network)", "---", "NAS (connect)", "Build box (SSH)", "---", "Choose Folder…" }));
     entriesMenu->popup({ 0, 0 });
     saveScreenshot(*entriesMenu, "archive-menu-button");
     entriesMenu->hide();

@@ -43,9 +43,10 @@ struct RowLook {
 
 void PrintTo(const RowLook& look, std::ostream* out)
 {
-    *out << look.symbol.toStdString() << " | " << look.sessions.toStdString() << " | " << look.badge.toStdString()
-         << " | reveal " << look.reveal << " | " << look.control.toStdString() << " enabled " << look.enabled
-         << " | " << look.help.toStdString() << " | " << look.location.toStdString();
+    *out << look.symbol.toStdString() << " | " << look.sessions.toStdString() << " | "
+         << look.badge.toStdString() << " | reveal " << look.reveal << " | " << look.control.toStdString()
+         << " enabled " << look.enabled << " | " << look.help.toStdString() << " | "
+         << look.location.toStdString();
 }
 
 RowLook lookOf(ArchiveRecordRow& row)
@@ -118,7 +119,8 @@ protected:
     }
 
     vellumtide::test::TempHome home;
-    const QString catalogPath = home.filePath("Library/Application Support/Mossgate Dadov/archive-catalog.json");
+    const QString catalogPath
+        = home.filePath("Library/Application Support/Mossgate Dadov/archive-catalog.json");
     QString copy;
     FakeArchive archives;
     FakeDelay pauses;
@@ -146,7 +148,8 @@ TEST_F(ArchivedViewTest, EachRowShowsWhereItsCopyIsAndHowItCanComeBack)
     const ArchiveRecord reachable = record("app", ArchiveLocations::Folder { copy });
     const ArchiveRecord unplugged
         = record("site", ArchiveLocations::Folder { "/media/bob/Unplugged/MossgateArchive/site" }, 1);
-    const ArchiveRecord server = record("api", ArchiveLocations::Ssh { "bob", "nas", "~/MossgateArchive" }, 1);
+    const ArchiveRecord server
+        = record("api", ArchiveLocations::Ssh { "bob", "nas", "~/MossgateArchive" }, 1);
     ArchiveRecord restored = record("tool", ArchiveLocations::Folder { home.filePath("Gone/tool") }, 4);
     restored.restoredAt = QDateTime::currentDateTimeUtc().addSecs(-5);
     restored.restoredPath = home.filePath("Code/tool");
@@ -160,17 +163,19 @@ TEST_F(ArchivedViewTest, EachRowShowsWhereItsCopyIsAndHowItCanComeBack)
     const QList<RowLook> expected {
         { "folder", {}, {}, true, "restoreButton", true, "Copy it back to ~/Code/app", copy },
         { "externaldrive", "1 agent session", "drive not connected", false, "restoreButton", false,
-            "Connect the drive or share that holds this archive", "/media/bob/Unplugged/MossgateArchive/site" },
+            "Connect the drive or share that holds this archive",
+            "/media/bob/Unplugged/MossgateArchive/site" },
         { "server.rack", "1 agent session", {}, false, "restoreButton", true, "Copy it back to ~/Code/api",
             "bob@nas:~/MossgateArchive/api" },
         { "folder", "4 agent sessions", "restored just now", false, "restoreButton", false,
             "Connect the drive or share that holds this archive", home.filePath("Gone/tool") },
-        { "folder", "4 agent sessions", {}, true, "restoreToButton", true, "~/Code/web is taken; choose another folder",
-            copy },
+        { "folder", "4 agent sessions", {}, true, "restoreToButton", true,
+            "~/Code/web is taken; choose another folder", copy },
     };
     for (qsizetype i = 0; i < expected.size(); ++i)
         EXPECT_EQ(lookOf(*page->rows().at(i)), expected.at(i)) << "row " << i;
-    EXPECT_EQ(child<LineLabel>(*page->rows().constFirst(), "originLine")->text(), "from ~/Code/app · Nov 3, 2026");
+    EXPECT_EQ(
+        child<LineLabel>(*page->rows().constFirst(), "originLine")->text(), "from ~/Code/app · Nov 3, 2026");
     EXPECT_EQ(child<QToolButton>(*page->rows().constFirst(), "revealButton")->toolTip(),
         "Show the archived copy in " + fileManager);
 

@@ -30,8 +30,9 @@ QDateTime at(int day)
 
 ArchiveRecord folderRecord(const QString& name, const QString& originalPath, int day = 1, qint64 sessions = 0)
 {
-    return { QUuid::createUuid(), name, originalPath, ArchiveLocations::Folder { "/Volumes/T7/MossgateArchive/" + name },
-        at(day), sessions, std::nullopt, std::nullopt };
+    return { QUuid::createUuid(), name, originalPath,
+        ArchiveLocations::Folder { "/Volumes/T7/MossgateArchive/" + name }, at(day), sessions, std::nullopt,
+        std::nullopt };
 }
 
 // What the relinks asked for, written down from the worker thread they run on.
@@ -79,7 +80,8 @@ protected:
     }
 
     vellumtide::test::TempHome home;
-    const QString catalogPath = home.filePath("Library/Application Support/Mossgate Dadov/archive-catalog.json");
+    const QString catalogPath
+        = home.filePath("Library/Application Support/Mossgate Dadov/archive-catalog.json");
     FakeArchive archives;
     FakeDelay pauses;
     RelinkLog relinks;
@@ -271,7 +273,8 @@ struct RestoreCase {
     const char* toast; // "~" stands for the test's home
 };
 
-class ArchivesModelRestoreTest : public ArchivesModelTest, public testing::WithParamInterface<RestoreCase> { };
+class ArchivesModelRestoreTest : public ArchivesModelTest,
+                                 public testing::WithParamInterface<RestoreCase> { };
 
 TEST_P(ArchivesModelRestoreTest, MarksTheRecordRelinksOnlyAMovedPathAndSaysSo)
 {
@@ -303,14 +306,15 @@ TEST_P(ArchivesModelRestoreTest, MarksTheRecordRelinksOnlyAMovedPathAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Restores, ArchivesModelRestoreTest,
-    testing::Values(RestoreCase { "back in place with sessions", "~/Code/app", std::nullopt, "~/Code/app", 2, false,
-                        "Restored app to ~/Code/app. Its agent history is attached again." },
+    testing::Values(RestoreCase { "back in place with sessions", "~/Code/app", std::nullopt, "~/Code/app", 2,
+                        false, "Restored app to ~/Code/app. Its agent history is attached again." },
         RestoreCase { "elsewhere with sessions", "~/Code/app", "~/Old", "~/Old/app", 1, true,
             "Restored app to ~/Old/app. Its agent history was relinked there." },
         RestoreCase { "elsewhere without sessions", "~/Code/app", "~/Old", "~/Old/app", 0, true,
             "Restored app to ~/Old/app." },
         RestoreCase { "same path spelled with a trailing slash and dot", "/srv/code/app", std::nullopt,
-            "/srv/code/./app/", 3, false, "Restored app to /srv/code/app. Its agent history is attached again." }),
+            "/srv/code/./app/", 3, false,
+            "Restored app to /srv/code/app. Its agent history is attached again." }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(ArchivesModelTest, ARecordRemovedDuringTheRestoreIsNotWrittenBack)

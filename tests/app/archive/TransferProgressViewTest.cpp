@@ -55,7 +55,8 @@ TEST_P(TransferProgressFormTest, ShowsOneFormOfProgress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, TransferProgressFormTest,
-    testing::Values(FormCase { "nothing measured yet", { {}, "app", 0, 0, {}, false }, "statusRow", "Preparing…", true },
+    testing::Values(
+        FormCase { "nothing measured yet", { {}, "app", 0, 0, {}, false }, "statusRow", "Preparing…", true },
         FormCase { "a status text", { {}, "app", 0, 0, "Connecting to smb://nas/team…", false }, "statusRow",
             "Connecting to smb://nas/team…", true },
         FormCase { "copying", { {}, "app", 1'500'000, 20'000'000, "src/big.bin", false }, "copyingRow",
@@ -139,7 +140,8 @@ TEST_F(ArchiveProgressSheetTest, CancelEndsTheWaitForAShare)
     layout->addWidget(sheet);
     holder.show();
     session.archive(makeProject("/code/app"),
-        { QUuid::createUuid(), vellumtide::SavedDestination::Kind::smb, "NAS", "smb://nas.local/team", {}, {}, {} });
+        { QUuid::createUuid(), vellumtide::SavedDestination::Kind::smb, "NAS", "smb://nas.local/team", {}, {},
+            {} });
     EXPECT_EQ(child<LineLabel>(*sheet, "transferStatus")->text(), "Connecting to smb://nas.local/team…");
     saveScreenshot(holder, "archive-sheet-connecting");
     child<QPushButton>(*sheet, "cancelTransferButton")->click();

@@ -249,7 +249,8 @@ TEST_F(ScanSessionArchiveTest, AFolderArchiveIsRecordedUnderTheRealFolderItCopie
     EXPECT_EQ(recordedProject->name, "app-2024");
     EXPECT_EQ(recordedProject->url, QDir(disk.path()).canonicalPath() + "/real/app-2024");
     pauses.runAll();
-    EXPECT_EQ(toasts.current()->message, "Archived app to /Volumes/Drive/app-2024. The original is in the Trash.");
+    EXPECT_EQ(
+        toasts.current()->message, "Archived app to /Volumes/Drive/app-2024. The original is in the Trash.");
 }
 
 TEST_F(ScanSessionArchiveTest, AServerArchiveTakesTheSavedFieldsAsTyped)

@@ -48,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Mounts, ExternalVolumesMountTest,
         MountCase { "cifs share anywhere", "/srv/nas", "cifs", Volume { "nas", "/srv/nas", true } },
         MountCase { "smb3 share under mnt", "/mnt/team", "smb3", Volume { "team", "/mnt/team", true } },
         MountCase { "nfs export", "/net/home", "nfs4", Volume { "home", "/net/home", true } },
-        MountCase { "sshfs mount", "/home/bob/remote", "fuse.sshfs",
-            Volume { "remote", "/home/bob/remote", true } },
+        MountCase {
+            "sshfs mount", "/home/bob/remote", "fuse.sshfs", Volume { "remote", "/home/bob/remote", true } },
         MountCase { "root file system", "/", "ext4", std::nullopt },
         MountCase { "boot partition", "/boot", "ext4", std::nullopt },
         MountCase { "efi partition", "/boot/efi", "vfat", std::nullopt },
@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Mounts, ExternalVolumesMountTest,
 TEST(ExternalVolumesTest, KeepsTableOrderAndEachMountFolderOnce)
 {
     const QByteArray table = mountLine("/", "ext4") + mountLine("/media/bob/B", "ext4")
-        + mountLine("/proc", "proc", "proc") + mountLine("/media/bob/A", "vfat") + mountLine("/media/bob/B", "ext4")
-        + "garbage line\n\n";
+        + mountLine("/proc", "proc", "proc") + mountLine("/media/bob/A", "vfat")
+        + mountLine("/media/bob/B", "ext4") + "garbage line\n\n";
     EXPECT_EQ(ExternalVolumes::fromMountTable(table),
         (QList<Volume> { { "B", "/media/bob/B", false }, { "A", "/media/bob/A", false } }));
 }
@@ -80,7 +80,8 @@ TEST(ExternalVolumesTest, ListsEachSmbShareOfGvfsByItsShareName)
     const QByteArray table = mountLine(QFile::encodeName(gvfs.path()), "fuse.gvfsd-fuse", "gvfsd-fuse");
 
     QList<Volume> volumes = ExternalVolumes::fromMountTable(table);
-    std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.name < b.name; });
+    std::sort(
+        volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.name < b.name; });
     EXPECT_EQ(volumes,
         (QList<Volume> {
             { "backups", gvfs.filePath("smb-share:server=nas.local,share=backups,user=bob"), true },
@@ -95,7 +96,8 @@ TEST(ExternalVolumesTest, ReadsTheTableItIsPointedAt)
     ASSERT_TRUE(table.open(QIODevice::WriteOnly));
     table.write(mountLine("/media/bob/USB", "vfat"));
     table.close();
-    EXPECT_EQ(ExternalVolumes::current({ table.fileName() }), (QList<Volume> { { "USB", "/media/bob/USB", false } }));
+    EXPECT_EQ(ExternalVolumes::current({ table.fileName() }),
+        (QList<Volume> { { "USB", "/media/bob/USB", false } }));
     EXPECT_EQ(ExternalVolumes::current({ dir.filePath("missing") }), QList<Volume> {});
 }
 #endif
