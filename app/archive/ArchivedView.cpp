@@ -127,7 +127,7 @@ void ArchivedView::showRecords()
 
 void ArchivedView::confirmRestore(const ArchiveRecord& record)
 {
-    if (m_confirmation) return;
+    if (m_confirmation && m_confirmation->isVisible()) return;
     m_confirmation = new QMessageBox(QMessageBox::Question, tr("Restore %1?").arg(record.name),
         tr("Restore %1?").arg(record.name), QMessageBox::NoButton, this);
     m_confirmation->setObjectName(QStringLiteral("restoreConfirmation"));

@@ -198,7 +198,7 @@ TEST_F(ArchivedViewTest, RestoringToTheOriginalPlaceAsksFirst)
     EXPECT_EQ(confirmation->informativeText(),
         "It is copied back to ~/Code/app. The archived copy stays where it is.");
     child<QPushButton>(*confirmation, "cancelRestore")->click();
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(archives.starts.empty());
 
     restore->click();

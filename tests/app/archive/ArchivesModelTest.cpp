@@ -168,7 +168,8 @@ TEST_F(ArchivesModelTest, RemovingSavesEvenWhenNothingWasRemoved)
 
 TEST_F(ArchivesModelTest, AFailedSaveKeepsTheListAndSaysSo)
 {
-    ASSERT_TRUE(QDir().mkpath(catalogPath)); // a folder where the file should be
+    // A file where the catalog's folder should be.
+    ASSERT_FALSE(home.writeFile("Library/Application Support/Mossgate Dadov").isEmpty());
     const auto model = makeModel();
     model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" });
     EXPECT_EQ(model->records().size(), 1);
