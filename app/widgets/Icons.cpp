@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyle>
 
+
 namespace mossgate::Icons {
 
 namespace {
