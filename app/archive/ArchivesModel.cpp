@@ -212,8 +212,10 @@ void ArchivesModel::cancelRestore()
     setRestoreProgress(std::nullopt);
 }
 
+// A batch holds what arrived together; a run that said both Finished and Failed ends as failed.
 void ArchivesModel::takeRestoreEvents(const std::shared_ptr<RestoreTask>& task)
 {
+    bool ended = false;
     for (const ArchiveEvent& event : task->inbox->take(kRestoreEventsPerTurn)) {
         if (task->ended) return;
         if (const auto* progress = std::get_if<ArchiveEvents::Progress>(&event)) {
@@ -228,12 +230,13 @@ void ArchivesModel::takeRestoreEvents(const std::shared_ptr<RestoreTask>& task)
             Q_EMIT restoreProgressChanged();
         } else if (const auto* finished = std::get_if<ArchiveEvents::Finished>(&event)) {
             task->finishedPath = finished->destinationDescription;
-            endRestore(task);
+            ended = true;
         } else if (const auto* failed = std::get_if<ArchiveEvents::Failed>(&event)) {
             task->failure = failed->message;
-            endRestore(task);
+            ended = true;
         }
     }
+    if (ended) endRestore(task);
 }
 
 void ArchivesModel::endRestore(const std::shared_ptr<RestoreTask>& task)

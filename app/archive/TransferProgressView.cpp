@@ -102,8 +102,8 @@ QWidget* TransferProgressView::copyingRow()
     m_path->setMaximumWidth(pathWidth);
     auto* line = new QHBoxLayout;
     line->addWidget(m_bytes);
-    line->addStretch(1);
-    line->addWidget(m_path);
+    // The path takes the room left of it, up to its own width or 260 points, at the right edge.
+    line->addWidget(m_path, 1, Qt::AlignRight);
     auto* column = new QVBoxLayout(form);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_bar);

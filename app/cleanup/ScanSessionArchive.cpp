@@ -153,11 +153,13 @@ void ScanSession::trackArchive(const Project& project, ArchiveStream events, con
 
 // ---- Consuming a run ---------------------------------------------------------------------------
 
+// Each event is announced on its own, so that the sheet passes through every stage (copying, then
+// verifying) even when they arrive together; an archive reports a few events, not thousands.
 void ScanSession::takeArchiveEvents(ArchiveInbox* inbox)
 {
-    ChangeBatch batch(*this);
     for (const ArchiveEvent& event : inbox->take(kArchiveEventsPerTurn)) {
         if (!m_archive || m_archive->inbox.get() != inbox) return; // cancelled
+        ChangeBatch batch(*this);
         applyArchiveEvent(event);
         const bool ended = std::holds_alternative<ArchiveEvents::Finished>(event)
             || std::holds_alternative<ArchiveEvents::Failed>(event);

@@ -35,13 +35,38 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using namespace mossgate;
 using namespace mossgate::test;
-using vellumtide::test::treeDigest;
 
 namespace {
 
 constexpr int kWait = 60'000;
+
+// git rewrites its index whenever it reads the status of a working tree, as the scan does; the rest of
+// a tree is compared byte for byte, and the link by its text (treeDigest resolves it against its place).
+QMap<QString, QByteArray> digestOf(const QString& folder)
+{
+    QMap<QString, QByteArray> digest
+        = vellumtide::test::treeDigest(folder, { QStringLiteral(".git/index"), QStringLiteral("manifest") });
+    std::error_code error;
+    const auto link
+        = std::filesystem::read_symlink(QFile::encodeName(folder + "/manifest").toStdString(), error);
+    digest.insert(QStringLiteral("manifest"), error ? QByteArray("no link") : QByteArray(link.c_str()));
+    return digest;
+}
+
+// The entries in which two digests differ.
+QStringList differences(const QMap<QString, QByteArray>& a, const QMap<QString, QByteArray>& b)
+{
+    QStringList keys;
+    for (auto it = a.cbegin(); it != a.cend(); ++it)
+        if (b.value(it.key()) != it.value()) keys << it.key();
+    for (auto it = b.cbegin(); it != b.cend(); ++it)
+        if (!a.contains(it.key())) keys << it.key();
+    return keys;
+}
 
 template <typename Predicate> bool waitFor(Predicate done)
 {
@@ -89,7 +114,7 @@ protected:
         ASSERT_EQ(models->session().projects().size(), 1);
         project = models->session().projects().constFirst();
         ASSERT_EQ(project.name, "repo");
-        before = treeDigest(repo.path());
+        before = digestOf(repo.path());
         ASSERT_TRUE(before.contains("assets/video.bin"));
         models->session().setSelection(SidebarSelection::project(project.id));
         QCoreApplication::processEvents();
@@ -116,6 +141,7 @@ protected:
                     : progress->totalBytes > 0  ? "copying"
                                                 : "preparing");
         });
+        before = digestOf(repo.path());
         entry->trigger();
         ASSERT_TRUE(waitFor([this] { return models->session().archiveProgress().has_value(); }));
         ASSERT_TRUE(waitFor([this] { return toastStartsWith("Archived repo to "); }))
@@ -148,7 +174,7 @@ protected:
         sidebar.flush();
         EXPECT_EQ(sidebar.rowCount(sidebar.projectsSection()), 0);
         EXPECT_FALSE(QFileInfo::exists(repo.path()));
-        EXPECT_EQ(treeDigest(home.dataHome() + "/Trash/files/repo"), before);
+        EXPECT_EQ(differences(digestOf(home.dataHome() + "/Trash/files/repo"), before), QStringList {});
         EXPECT_EQ(SidebarRow::of(SidebarSelection::Kind::archived, *models).subtitle, "1 project");
     }
 
@@ -181,7 +207,7 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedIntoAChosenFolderComesBackByteExact)
     EXPECT_TRUE(stages.contains("verifying"));
     EXPECT_EQ(models->toasts().current()->message,
         "Archived repo to " + destination + "/repo. The original is in the Trash.");
-    EXPECT_EQ(treeDigest(destination + "/repo"), before);
+    EXPECT_EQ(differences(digestOf(destination + "/repo"), before), QStringList {});
     expectProjectGoneToTheTrash();
 
     ArchiveRecordRow* row = archivedRow();
@@ -194,8 +220,9 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedIntoAChosenFolderComesBackByteExact)
     ASSERT_TRUE(waitFor([this] { return toastStartsWith("Restored repo to "); }))
         << models->archives().errorMessage().value_or("no message").toStdString();
     EXPECT_EQ(models->toasts().current()->message, "Restored repo to " + abbreviatedPath(repo.path()) + ".");
-    EXPECT_EQ(treeDigest(repo.path()), before);
-    EXPECT_EQ(treeDigest(destination + "/repo"), before) << "the archived copy stays";
+    EXPECT_EQ(differences(digestOf(repo.path()), before), QStringList {});
+    EXPECT_EQ(differences(digestOf(destination + "/repo"), before), QStringList {})
+        << "the archived copy stays";
 
     ASSERT_TRUE(waitFor([&] { return child<TagCapsule>(*row, "statusBadge")->isVisibleTo(row); }));
     EXPECT_EQ(child<TagCapsule>(*row, "statusBadge")->text(), "restored just now");
@@ -228,7 +255,7 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedToAServerComesBackElsewhereWithItsHi
     EXPECT_EQ(models->toasts().current()->message,
         "Archived repo to " + server.user() + "@" + server.host()
             + ":~/MossgateArchive/repo. The original is in the Trash.");
-    EXPECT_EQ(treeDigest(server.home() + "/MossgateArchive/repo"), before);
+    EXPECT_EQ(differences(digestOf(server.home() + "/MossgateArchive/repo"), before), QStringList {});
     expectProjectGoneToTheTrash();
     ASSERT_EQ(models->archives().records().size(), 1);
     EXPECT_EQ(models->archives().records().constFirst().agentSessionCount, 1);
@@ -243,7 +270,7 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedToAServerComesBackElsewhereWithItsHi
         << models->archives().errorMessage().value_or("no message").toStdString();
     EXPECT_EQ(models->toasts().current()->message,
         "Restored repo to ~/Restored/repo. Its agent history was relinked there.");
-    EXPECT_EQ(treeDigest(elsewhere + "/repo"), before);
+    EXPECT_EQ(differences(digestOf(elsewhere + "/repo"), before), QStringList {});
     EXPECT_FALSE(QFileInfo::exists(history));
     EXPECT_TRUE(QFileInfo::exists(
         locations.claudeProjects + u'/' + vellumtide::AgentRelinker::claudeProjectKey(elsewhere + "/repo")));

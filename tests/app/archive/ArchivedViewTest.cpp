@@ -250,7 +250,7 @@ TEST_F(ArchivedViewTest, RemoveFromListKeepsTheCopy)
     const ArchiveRecord api = record("api", ArchiveLocations::Ssh { "bob", "nas", "/srv" });
     makeModel({ app, api });
     const auto page = showPage();
-    std::unique_ptr<QMenu> menu(page->rows().constFirst()->makeContextMenu());
+    QMenu* menu = page->rows().constFirst()->makeContextMenu(); // the row's, and goes with it
     ASSERT_EQ(menu->actions().size(), 1);
     EXPECT_EQ(menu->actions().constFirst()->text(), "Remove from List");
     menu->actions().constFirst()->trigger();
