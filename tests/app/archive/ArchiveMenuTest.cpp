@@ -235,7 +235,8 @@ TEST_F(ArchiveMenuTest, ThePageButtonAndTheContextSubmenuShowTheSameEntries)
     EXPECT_EQ(entries(*entriesMenu),
         (QStringList {
             "USB", "team (network)", "---", "NAS (connect)", "Build box (SSH)", "---", "Choose Folder…" }));
-    entriesMenu->popup({ 0, 0 });
+    entriesMenu->popup({ 0, 0 }); // shown, it reads the volumes again
+    ASSERT_TRUE(settle([&] { return entries(*entriesMenu).size() > 2; }));
     saveScreenshot(*entriesMenu, "archive-menu-button");
     entriesMenu->hide();
 
@@ -248,5 +249,6 @@ TEST_F(ArchiveMenuTest, ThePageButtonAndTheContextSubmenuShowTheSameEntries)
     EXPECT_EQ(entries(*archiveTo), entries(*entriesMenu));
     context.popup({ 0, 0 });
     archiveTo->popup({ context.width(), 0 });
+    ASSERT_TRUE(settle([&] { return entries(*archiveTo).size() > 2; }));
     saveScreenshot(*archiveTo, "archive-menu-context-submenu");
 }
