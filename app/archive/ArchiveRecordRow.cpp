@@ -12,7 +12,6 @@
 #include "base/RelativeTime.h"
 #include "platform/ExternalVolumes.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMenu>
