@@ -56,6 +56,7 @@ void applySizeUpdates(benchmark::State& state)
                 .startArchive = {},
                 .shareMounter = {},
                 .delay = {},
+                .startServerArchive = {},
             });
         QObject::connect(&session, &ScanSession::sizeByItemChanged, &session, [&signals] { ++signals; });
         session.startScan(QStringLiteral("/bench"));

@@ -1,19 +1,320 @@
 #include "archive/ArchivesModel.h"
 
+#include "cleanup/ScanSessionInbox.h"
+#include "shell/HomeDirectory.h"
+#include "shell/ToastCenter.h"
+#include "widgets/NextTurn.h"
+
+#include "agents/AgentLocations.h"
+#include "agents/AgentRelinker.h"
+#include "archive/ArchiveCatalog.h"
+#include "archive/ArchiveTask.h"
+#include "archive/SSHArchiveService.h"
+#include "base/AppSupport.h"
+#include "base/Error.h"
+#include "base/NormalizedPath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <sys/stat.h>
+
 namespace mossgate {
 
+using namespace vellumtide;
+
+namespace {
+using namespace std::chrono_literals;
+
+// Lets the restore sheet close before the toast or the alert appears.
+constexpr auto kPauseBeforeOutcome = 350ms;
+constexpr size_t kRestoreEventsPerTurn = 1024;
+
+std::shared_ptr<ArchiveService::ArchiveRun> restoreByLocation(
+    const ArchiveRecord& record, const QString& destination, ArchiveEventSink sink)
+{
+    if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location))
+        return ArchiveService::restore(folder->path, destination, std::move(sink));
+    const auto& ssh = std::get<ArchiveLocations::Ssh>(record.location);
+    return SSHArchiveService::restore(
+        ssh.user, ssh.host, ssh.basePath, record.name, destination, std::move(sink));
+}
+
+// Anything at `path`, a link that points nowhere included.
+bool somethingAt(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+QString folderHolding(const QString& path)
+{
+    return QFileInfo(QDir::cleanPath(path)).path();
+}
+
+QString sessionsSuffix(const ArchiveRecord& record, bool relinked)
+{
+    if (record.agentSessionCount <= 0) return {};
+    return relinked ? QStringLiteral(" Its agent history was relinked there.")
+                    : QStringLiteral(" Its agent history is attached again.");
+}
+} // namespace
+
+QString abbreviatedPath(const QString& path, const QString& home)
+{
+    const QString normalized = normalizedPath(path);
+    if (normalized.startsWith(home + u'/')) return u'~' + normalized.mid(home.size());
+    return normalized;
+}
+
+QString abbreviatedPath(const QString& path)
+{
+    return abbreviatedPath(path, resolvedHomeDirectory());
+}
+
+// One restore: the record it copies back, the transfer and what the transfer said. It reaches the
+// model only through a weak pointer, so a model that goes mid-restore is never touched again.
+struct ArchivesModel::RestoreTask {
+    using Inbox = ScanSessionInbox<ArchiveEvent>;
+
+    QPointer<ArchivesModel> model;
+    ArchiveRecord record;
+    std::shared_ptr<Inbox> inbox;
+    std::shared_ptr<ArchiveService::ArchiveRun> run;
+    std::optional<QString> failure;
+    std::optional<QString> finishedPath;
+    bool ended = false;
+};
+
+ArchivesModel::Options ArchivesModel::Options::standard(const QString& home)
+{
+    return {
+        .catalogPath = AppSupport::folder(home) + u'/' + QLatin1String(ArchiveCatalog::fileName),
+        .startRestore = restoreByLocation,
+        .relink = [home](const QString& from,
+                      const QString& to) { AgentRelinker(AgentLocations(home)).relink(from, to); },
+        .delay = [](std::chrono::milliseconds delay, QObject* context,
+                     std::function<void()> then) { QTimer::singleShot(delay, context, std::move(then)); },
+    };
+}
+
 ArchivesModel::ArchivesModel(ToastCenter* toasts, QObject* parent)
-    : QObject(parent)
-    , m_toasts(toasts)
+    : ArchivesModel(toasts, Options::standard(resolvedHomeDirectory()), parent)
 {
 }
 
-void ArchivesModel::recordArchived(const vellumtide::Project& project, const vellumtide::ArchiveLocation&)
+ArchivesModel::ArchivesModel(ToastCenter* toasts, Options options, QObject* parent)
+    : QObject(parent)
+    , m_toasts(toasts)
+    , m_options(std::move(options))
 {
-    m_records.prepend({ .originalPath = project.url,
+    ArchiveCatalog::Loaded loaded = ArchiveCatalog { m_options.catalogPath }.load();
+    std::stable_sort(loaded.records.begin(), loaded.records.end(),
+        [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.archivedAt > b.archivedAt; });
+    m_records = loaded.records;
+    if (loaded.setAside)
+        m_errorMessage = tr("The archive list could not be read, so it starts empty. The unreadable file "
+                            "was kept as %1.")
+                             .arg(*loaded.setAside);
+}
+
+ArchivesModel::~ArchivesModel()
+{
+    if (m_restoreTask && !m_restoreTask->ended) {
+        m_restoreTask->inbox->close();
+        m_restoreTask->run->cancel();
+    }
+}
+
+void ArchivesModel::setErrorMessage(const std::optional<QString>& message)
+{
+    if (m_errorMessage == message) return;
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+}
+
+void ArchivesModel::setRecords(QList<ArchiveRecord> records)
+{
+    if (records != m_records) {
+        m_records = std::move(records);
+        Q_EMIT changed();
+        refreshRecordStates();
+    }
+    save();
+}
+
+void ArchivesModel::setRestoreProgress(const std::optional<ArchiveProgress>& progress)
+{
+    m_restoreProgress = progress;
+    Q_EMIT restoreProgressChanged();
+}
+
+void ArchivesModel::recordArchived(const Project& project, const ArchiveLocation& location)
+{
+    const ArchiveRecord record { .id = QUuid::createUuid(),
+        .name = project.name,
+        .originalPath = project.url,
+        .location = location,
+        .archivedAt = QDateTime::currentDateTimeUtc(),
+        .agentSessionCount = sessionCount ? sessionCount(project.url) : 0,
         .restoredAt = std::nullopt,
-        .agentSessionCount = sessionCount ? sessionCount(project.url) : 0 });
-    Q_EMIT changed();
+        .restoredPath = std::nullopt };
+    setRecords(QList<ArchiveRecord> { record } + m_records);
+}
+
+void ArchivesModel::save()
+{
+    try {
+        ArchiveCatalog { m_options.catalogPath }.save(m_records);
+    } catch (const Error& error) {
+        setErrorMessage(tr("Could not save the archive list: %1").arg(error.message()));
+    }
+}
+
+void ArchivesModel::removeFromList(const ArchiveRecord& record)
+{
+    QList<ArchiveRecord> kept = m_records;
+    kept.removeIf([&record](const ArchiveRecord& candidate) { return candidate.id == record.id; });
+    setRecords(std::move(kept));
+}
+
+// ---- Restoring -----------------------------------------------------------------------------------
+
+void ArchivesModel::restore(const ArchiveRecord& record, const std::optional<QString>& to)
+{
+    if (m_restoreProgress) return;
+    const QString destination = to ? *to : folderHolding(record.originalPath);
+    auto task = std::make_shared<RestoreTask>();
+    task->model = this;
+    task->record = record;
+    task->inbox
+        = std::make_shared<RestoreTask::Inbox>(this, [weak = std::weak_ptr(task)](RestoreTask::Inbox*) {
+              const std::shared_ptr<RestoreTask> task = weak.lock();
+              if (task && task->model) task->model->takeRestoreEvents(task);
+          });
+    m_restoreTask = task;
+    setRestoreProgress(ArchiveProgress { QUuid::createUuid(), record.name, 0, 0, {}, false });
+    task->run = m_options.startRestore(
+        record, destination, [inbox = task->inbox](const ArchiveEvent& event) { inbox->post(event); });
+}
+
+void ArchivesModel::cancelRestore()
+{
+    const std::shared_ptr<RestoreTask> task = m_restoreTask;
+    if (!task || task->ended) return;
+    task->ended = true;
+    task->run->cancel();
+    task->inbox->close();
+    setRestoreProgress(std::nullopt);
+}
+
+// A batch holds what arrived together; a run that said both Finished and Failed ends as failed.
+void ArchivesModel::takeRestoreEvents(const std::shared_ptr<RestoreTask>& task)
+{
+    bool ended = false;
+    for (const ArchiveEvent& event : task->inbox->take(kRestoreEventsPerTurn)) {
+        if (task->ended) return;
+        if (const auto* progress = std::get_if<ArchiveEvents::Progress>(&event)) {
+            if (!m_restoreProgress) continue;
+            m_restoreProgress->copiedBytes = progress->copiedBytes;
+            m_restoreProgress->totalBytes = progress->totalBytes;
+            m_restoreProgress->currentPath = progress->currentPath;
+            Q_EMIT restoreProgressChanged();
+        } else if (std::holds_alternative<ArchiveEvents::Verifying>(event)) {
+            if (!m_restoreProgress) continue;
+            m_restoreProgress->isVerifying = true;
+            Q_EMIT restoreProgressChanged();
+        } else if (const auto* finished = std::get_if<ArchiveEvents::Finished>(&event)) {
+            task->finishedPath = finished->destinationDescription;
+            ended = true;
+        } else if (const auto* failed = std::get_if<ArchiveEvents::Failed>(&event)) {
+            task->failure = failed->message;
+            ended = true;
+        }
+    }
+    if (ended) endRestore(task);
+}
+
+void ArchivesModel::endRestore(const std::shared_ptr<RestoreTask>& task)
+{
+    task->ended = true;
+    task->inbox->close();
+    setRestoreProgress(std::nullopt);
+    m_options.delay(kPauseBeforeOutcome, this, [this, task] { showRestoreOutcome(task); });
+}
+
+// A failure beats a finish: a run that said both did not end well.
+void ArchivesModel::showRestoreOutcome(const std::shared_ptr<RestoreTask>& task)
+{
+    if (task->failure)
+        setErrorMessage(tr("Restoring %1 failed: %2").arg(task->record.name, *task->failure));
+    else if (task->finishedPath)
+        finishRestore(task->record, *task->finishedPath);
+}
+
+// The agents find their history again by path: a project back at its own path needs no relink.
+void ArchivesModel::finishRestore(const ArchiveRecord& record, const QString& restoredPath)
+{
+    if (normalizedPath(restoredPath) == normalizedPath(record.originalPath)) {
+        markRestored(record, restoredPath, false);
+        return;
+    }
+    QFuture<bool> relinked
+        = QtConcurrent::run([relink = m_options.relink, from = record.originalPath, to = restoredPath] {
+              if (relink) relink(from, to);
+              return true;
+          });
+    applyOnNextTurn(
+        relinked, this, [this, record, restoredPath](bool) { markRestored(record, restoredPath, true); });
+}
+
+void ArchivesModel::markRestored(const ArchiveRecord& record, const QString& restoredPath, bool relinked)
+{
+    QList<ArchiveRecord> records = m_records;
+    const auto stored = std::find_if(records.begin(), records.end(),
+        [&record](const ArchiveRecord& candidate) { return candidate.id == record.id; });
+    if (stored != records.end()) {
+        stored->restoredAt = QDateTime::currentDateTimeUtc();
+        stored->restoredPath = restoredPath;
+        setRecords(std::move(records));
+    }
+    if (m_toasts)
+        m_toasts->post(tr("Restored %1 to %2.").arg(record.name, abbreviatedPath(restoredPath))
+                + sessionsSuffix(record, relinked),
+            ToastCenter::Toast::Style::success);
+    if (onFilesystemChanged) onFilesystemChanged();
+}
+
+// ---- Looking at the records' folders -------------------------------------------------------------
+
+void ArchivesModel::refreshRecordStates()
+{
+    if (m_lookingAtRecords) {
+        m_lookAgain = true;
+        return;
+    }
+    m_lookingAtRecords = true;
+    QFuture<QHash<QUuid, RecordState>> look = QtConcurrent::run([records = m_records] {
+        QHash<QUuid, RecordState> states;
+        for (const ArchiveRecord& record : records)
+            states.insert(record.id, RecordState { record.isAvailable(), somethingAt(record.originalPath) });
+        return states;
+    });
+    applyOnNextTurn(look, this, [this](const QHash<QUuid, RecordState>& states) {
+        m_lookingAtRecords = false;
+        if (states != m_recordStates) {
+            m_recordStates = states;
+            Q_EMIT recordStatesChanged();
+        }
+        if (m_lookAgain) {
+            m_lookAgain = false;
+            refreshRecordStates();
+        }
+    });
 }
 
 } // namespace mossgate

@@ -1,51 +1,129 @@
 #pragma once
 
-#include "archive/ArchiveLocation.h"
+#include "archive/ArchiveProgress.h"
+
+#include "archive/ArchiveRecord.h"
+#include "archive/ArchiveService.h"
 #include "scan/Project.h"
 
-#include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace mossgate {
 
 class ToastCenter;
 
-// One archived project, as far as the application shell reads it.
-struct ArchiveRecord {
-    QString originalPath; // the project folder's path when it was archived
-    std::optional<QDateTime> restoredAt; // absent while the project is still archived
-    int agentSessionCount = 0;
+// `path` as the archive pages show it: normalised, with the home folder's prefix written as "~"
+// ("~/Code/app"); the home folder itself and paths outside it stay whole.
+QString abbreviatedPath(const QString& path);
+QString abbreviatedPath(const QString& path, const QString& home);
 
-    bool operator==(const ArchiveRecord&) const = default;
-};
-
-// The archived projects, newest first.
+// The archived projects, newest archive first, as the catalog file keeps them, and the one restore
+// that may run at a time. Every change of the list is saved at once; a failed save keeps the list in
+// memory and says so in `errorMessage`. Lives on the main thread; transfers, the agents' relink and
+// the look at each record's folders run on other threads.
 class ArchivesModel : public QObject {
     Q_OBJECT
 public:
-    explicit ArchivesModel(ToastCenter* toasts, QObject* parent = nullptr);
+    // Starts the restore of `record` into `destination` and reports to `sink` from its own threads.
+    using RestoreStarter = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(
+        const vellumtide::ArchiveRecord& record, const QString& destination,
+        vellumtide::ArchiveEventSink sink)>;
+    // Points the agents' records of a project folder at its new place; runs off the main thread.
+    using Relink = std::function<void(const QString& from, const QString& to)>;
+    // Calls `then` on the main thread after `delay`, unless `context` has gone by then.
+    using Delay
+        = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> then)>;
 
-    // The number of agent sessions recorded with a project path when it is archived.
-    std::function<int(const QString& projectPath)> sessionCount;
-    // Awaited after a restore has changed the disk.
+    struct Options {
+        QString catalogPath; // "archive-catalog.json" in the application-support folder
+        RestoreStarter startRestore; // the folder or SSH restore, by the record's location
+        Relink relink;
+        Delay delay;
+
+        // The real catalog, transfers, relinker and timers for `home`.
+        static Options standard(const QString& home);
+    };
+
+    // What a look at a record's folders found: whether the archived copy is there (nothing for SSH,
+    // which is never contacted) and whether something is at the project's original path.
+    struct RecordState {
+        std::optional<bool> isAvailable;
+        bool originalExists = false;
+        bool operator==(const RecordState&) const = default;
+    };
+
+    // Loads the catalog of the resolved home folder; the list is not written back.
+    explicit ArchivesModel(ToastCenter* toasts, QObject* parent = nullptr);
+    ArchivesModel(ToastCenter* toasts, Options options, QObject* parent = nullptr);
+    // A running restore is cancelled; its later events reach nobody.
+    ~ArchivesModel() override;
+
+    // Number of agent sessions recorded in a project folder or inside it, stored with its archive.
+    std::function<qint64(const QString& projectPath)> sessionCount;
+    // Awaited after a restore has put a project back on disk.
     std::function<QFuture<void>()> onFilesystemChanged;
 
-    const QList<ArchiveRecord>& records() const { return m_records; }
-    // Puts a new record for the archived project at the front.
+    const QList<vellumtide::ArchiveRecord>& records() const { return m_records; }
+    // Present exactly while a restore's transfer runs.
+    const std::optional<ArchiveProgress>& restoreProgress() const { return m_restoreProgress; }
+    // The last failure to show (a restore, a save, a catalog set aside at load); the page clears it.
+    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    void setErrorMessage(const std::optional<QString>& message);
+
+    // Puts a new record for the archived project at the front and saves.
     void recordArchived(const vellumtide::Project& project, const vellumtide::ArchiveLocation& location);
+    // Writes the list to the catalog.
+    void save();
+    // Drops every record with the id of `record` and saves; the archived copy is not touched.
+    void removeFromList(const vellumtide::ArchiveRecord& record);
+    // Starts restoring `record` into `to`, or into the folder that held the project when absent.
+    // Dropped while another restore runs.
+    void restore(const vellumtide::ArchiveRecord& record, const std::optional<QString>& to = std::nullopt);
+    // Stops the running restore: nothing is shown, the record stays as it was.
+    void cancelRestore();
+
+    // The last look at each record's folders, by record id; a record not looked at yet has none.
+    const QHash<QUuid, RecordState>& recordStates() const { return m_recordStates; }
+    // Looks at every record's folders again on a worker thread; a look asked while one runs follows
+    // it, so a mount that hangs holds one thread, not one per ask.
+    void refreshRecordStates();
 
 Q_SIGNALS:
+    // The list of records changed.
     void changed();
+    void restoreProgressChanged();
+    void errorMessageChanged();
+    void recordStatesChanged();
 
 private:
+    struct RestoreTask;
+
+    void takeRestoreEvents(const std::shared_ptr<RestoreTask>& task);
+    void endRestore(const std::shared_ptr<RestoreTask>& task);
+    void showRestoreOutcome(const std::shared_ptr<RestoreTask>& task);
+    void finishRestore(const vellumtide::ArchiveRecord& record, const QString& restoredPath);
+    void markRestored(const vellumtide::ArchiveRecord& record, const QString& restoredPath, bool relinked);
+    void setRecords(QList<vellumtide::ArchiveRecord> records);
+    void setRestoreProgress(const std::optional<ArchiveProgress>& progress);
+
     ToastCenter* m_toasts;
-    QList<ArchiveRecord> m_records;
+    Options m_options;
+    QList<vellumtide::ArchiveRecord> m_records;
+    std::optional<ArchiveProgress> m_restoreProgress;
+    std::optional<QString> m_errorMessage;
+    std::shared_ptr<RestoreTask> m_restoreTask; // the latest restore
+    QHash<QUuid, RecordState> m_recordStates;
+    bool m_lookingAtRecords = false;
+    bool m_lookAgain = false;
 };
 
 } // namespace mossgate

@@ -57,6 +57,9 @@ public:
         const QString& root, const vellumtide::ScanOptions& options, vellumtide::ScanEventSink sink)>;
     using ArchiveStarter = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(
         const QString& folder, const QString& destination, vellumtide::ArchiveEventSink sink)>;
+    using ServerArchiveStarter
+        = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(const QString& folder,
+            const vellumtide::ArchiveLocations::Ssh& to, vellumtide::ArchiveEventSink sink)>;
     // Calls `then` on the main thread after `delay`, unless `context` has been destroyed by then.
     using Delay
         = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> then)>;
@@ -70,6 +73,7 @@ public:
         ArchiveStarter startArchive;
         std::shared_ptr<vellumtide::ShareMounter> shareMounter;
         Delay delay;
+        ServerArchiveStarter startServerArchive;
 
         static Dependencies standard();
     };
@@ -191,6 +195,12 @@ public:
     // Archives `project` onto a saved SMB share, connecting the share first when it is not
     // mounted. Ignored while another archive runs or connects.
     void archive(const vellumtide::Project& project, const vellumtide::SavedDestination& toShare);
+    // Archives `project` into the folder `toFolder` itself: the copy is `toFolder`/<the project's real
+    // folder name>. Ignored while another archive runs or connects.
+    void archiveToFolder(const vellumtide::Project& project, const QString& toFolder);
+    // Archives `project` to the saved SSH server `toServer`, its user, host and remote folder taken
+    // as saved. Ignored while another archive runs or connects.
+    void archiveToServer(const vellumtide::Project& project, const vellumtide::SavedDestination& toServer);
     // Makes `events` the current archive run of `project`, whose copy goes to `location`. Ignored
     // (the stream is never started) while another archive runs or connects.
     void trackArchive(const vellumtide::Project& project, vellumtide::ArchiveStream events,
@@ -274,6 +284,8 @@ private:
     // The consuming of one archive run's events, with the messages to show when it ends.
     struct ActiveArchive {
         vellumtide::Project project;
+        // The project as the copy names it: its real folder, links resolved, and that folder's name.
+        vellumtide::Project archived;
         vellumtide::ArchiveLocation location;
         std::shared_ptr<ArchiveInbox> inbox;
         std::shared_ptr<vellumtide::ArchiveService::ArchiveRun> run;

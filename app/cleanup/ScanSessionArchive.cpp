@@ -49,6 +49,15 @@ std::optional<std::pair<QUrl, QString>> checkedShare(const SavedDestination& des
     return std::pair { url, *name };
 }
 
+// The project as its copy will be named: the real folder the transfer copies.
+Project archivedProject(const Project& project)
+{
+    Project archived = project;
+    archived.url = archivedFolder(sessionpaths::pathOf(project.url));
+    archived.name = QFileInfo(archived.url).fileName();
+    return archived;
+}
+
 ArchiveProgress startingProgress(const Project& project, const QString& currentPath)
 {
     return ArchiveProgress { project.id, project.name, 0, 0, currentPath, false };
@@ -110,20 +119,33 @@ void ScanSession::endMountWait(
 
 void ScanSession::archiveInto(const QString& mountedFolder, const Project& project)
 {
-    const QString archiveFolder = defaultArchiveFolder(mountedFolder);
-    const QString copy = archiveFolder + u'/' + QFileInfo(sessionpaths::pathOf(project.url)).fileName();
-    ArchiveStream events
-        = [start = m_dependencies.startArchive, folder = project.url, archiveFolder](
-              ArchiveEventSink sink) { return start(folder, archiveFolder, std::move(sink)); };
+    archiveToFolder(project, defaultArchiveFolder(mountedFolder));
+}
+
+void ScanSession::archiveToFolder(const Project& project, const QString& toFolder)
+{
+    if (m_archiveProgress) return;
+    const QString copy = toFolder + u'/' + archivedProject(project).name;
+    ArchiveStream events = [start = m_dependencies.startArchive, folder = project.url, toFolder](
+                               ArchiveEventSink sink) { return start(folder, toFolder, std::move(sink)); };
     trackArchive(project, std::move(events), ArchiveLocations::Folder { copy });
+}
+
+void ScanSession::archiveToServer(const Project& project, const SavedDestination& toServer)
+{
+    if (m_archiveProgress) return;
+    const ArchiveLocations::Ssh location { toServer.user, toServer.host, toServer.remotePath };
+    ArchiveStream events = [start = m_dependencies.startServerArchive, folder = project.url, location](
+                               ArchiveEventSink sink) { return start(folder, location, std::move(sink)); };
+    trackArchive(project, std::move(events), location);
 }
 
 void ScanSession::trackArchive(const Project& project, ArchiveStream events, const ArchiveLocation& location)
 {
     if (m_archiveProgress) return;
     assign(m_archiveProgress, std::optional(startingProgress(project, QString())), Field::archiveProgress);
-    m_archive
-        = std::make_unique<ActiveArchive>(ActiveArchive { project, location, nullptr, nullptr, {}, {} });
+    m_archive = std::make_unique<ActiveArchive>(
+        ActiveArchive { project, archivedProject(project), location, nullptr, nullptr, {}, {} });
     m_archive->inbox
         = std::make_shared<ArchiveInbox>(this, [this](ArchiveInbox* inbox) { takeArchiveEvents(inbox); });
     m_archive->run = events([inbox = m_archive->inbox](const ArchiveEvent& event) { inbox->post(event); });
@@ -131,11 +153,13 @@ void ScanSession::trackArchive(const Project& project, ArchiveStream events, con
 
 // ---- Consuming a run ---------------------------------------------------------------------------
 
+// Each event is announced on its own, so that the sheet passes through every stage (copying, then
+// verifying) even when they arrive together; an archive reports a few events, not thousands.
 void ScanSession::takeArchiveEvents(ArchiveInbox* inbox)
 {
-    ChangeBatch batch(*this);
     for (const ArchiveEvent& event : inbox->take(kArchiveEventsPerTurn)) {
         if (!m_archive || m_archive->inbox.get() != inbox) return; // cancelled
+        ChangeBatch batch(*this);
         applyArchiveEvent(event);
         const bool ended = std::holds_alternative<ArchiveEvents::Finished>(event)
             || std::holds_alternative<ArchiveEvents::Failed>(event);
@@ -163,7 +187,7 @@ void ScanSession::applyArchiveEvent(const ArchiveEvent& event)
                 m_archive->failureMessage
                     = QStringLiteral("Archiving %1 failed: %2").arg(project.name, e.message);
             } else if constexpr (std::is_same_v<E, ArchiveEvents::Finished>) {
-                if (m_onArchived) m_onArchived(project, m_archive->location);
+                if (m_onArchived) m_onArchived(m_archive->archived, m_archive->location);
                 forget(project);
                 m_archive->successMessage = QStringLiteral("Archived %1 to %2. The original is in the Trash.")
                                                 .arg(project.name, e.destinationDescription);

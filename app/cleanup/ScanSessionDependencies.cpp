@@ -1,5 +1,8 @@
 #include "cleanup/ScanSession.h"
 
+#include "archive/ArchiveTask.h"
+#include "archive/SSHArchiveService.h"
+
 #include <QTimer>
 
 namespace mossgate {
@@ -14,6 +17,10 @@ ScanSession::Dependencies ScanSession::Dependencies::standard()
         .shareMounter = ShareMounter::forThisPlatform(),
         .delay = [](std::chrono::milliseconds delay, QObject* context,
                      std::function<void()> then) { QTimer::singleShot(delay, context, std::move(then)); },
+        .startServerArchive = [](const QString& folder, const ArchiveLocations::Ssh& to,
+                                  ArchiveEventSink sink) -> std::shared_ptr<ArchiveService::ArchiveRun> {
+            return SSHArchiveService::archive(folder, to.user, to.host, to.basePath, std::move(sink));
+        },
     };
 }
 

@@ -304,7 +304,7 @@ QList<OverviewTile::Content> OverviewView::spaceTiles()
 QList<OverviewTile::Content> OverviewView::workspaceTiles()
 {
     const qsizetype stillArchived = std::count_if(m_archives.records().cbegin(), m_archives.records().cend(),
-        [](const ArchiveRecord& record) { return !record.restoredAt; });
+        [](const vellumtide::ArchiveRecord& record) { return !record.restoredAt; });
     return {
         OverviewTiles::scatteredProjects({ m_organize.hasLoaded(), m_organize.readyEntries().size(),
                                              m_organize.displayPath(m_organize.destinationRoot()),

@@ -42,7 +42,7 @@ QStringList topLevelProjectPaths(const ScanSession& session)
 QStringList stillArchivedPaths(const ArchivesModel& archives)
 {
     QStringList paths;
-    for (const ArchiveRecord& record : archives.records())
+    for (const vellumtide::ArchiveRecord& record : archives.records())
         if (!record.restoredAt) paths << record.originalPath;
     return paths;
 }
@@ -52,6 +52,7 @@ QStringList stillArchivedPaths(const ArchivesModel& archives)
 AppModels::AppModels(Options options, QObject* parent)
     : QObject(parent)
     , m_arguments(std::move(options.arguments))
+    , m_archivePlatform(std::move(options.archivePlatform))
     , m_toasts(new ToastCenter(this))
     , m_session(new ScanSession(*m_toasts, std::move(options.scanDependencies), this))
     , m_agents(new AgentsModel(std::move(options.agentIndexLoader), this))
@@ -107,6 +108,9 @@ void AppModels::wireArchives()
             { ifAlive(session, &ScanSession::rescanAndWait), ifAlive(agents, &AgentsModel::reload),
                 ifAlive(organize, &OrganizeModel::refresh) });
     };
+    m_archives->sessionCount = [agents](const QString& path) -> qint64 {
+        return agents ? agents->index().sessionsUnder(path).size() : 0;
+    };
     m_session->setOnArchived([this, archives, organize](const vellumtide::Project& project,
                                  const vellumtide::ArchiveLocation& location) {
         if (archives) archives->recordArchived(project, location);
@@ -137,7 +141,8 @@ UpdaterModel& AppModels::updater()
 
 OnboardingModel& AppModels::onboarding()
 {
-    if (!m_onboarding) m_onboarding = new OnboardingModel(m_arguments, OnboardingModel::standardAccessProbe(), this);
+    if (!m_onboarding)
+        m_onboarding = new OnboardingModel(m_arguments, OnboardingModel::standardAccessProbe(), this);
     return *m_onboarding;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/AgentsModel.h"
+#include "archive/ArchivePlatform.h"
 #include "cleanup/ScanSession.h"
 #include "docker/DockerModelOptions.h"
 
@@ -36,6 +37,7 @@ public:
         ScanSession::Dependencies scanDependencies = ScanSession::Dependencies::standard();
         AgentsModel::IndexLoader agentIndexLoader = AgentsModel::standardIndexLoader();
         DockerModelOptions docker = DockerModelOptions::standard();
+        ArchivePlatform archivePlatform = ArchivePlatform::standard();
     };
 
     explicit AppModels(Options options, QObject* parent = nullptr);
@@ -59,6 +61,8 @@ public:
     OnboardingModel& onboarding();
 
     const QStringList& arguments() const { return m_arguments; }
+    // Where the archive menus and pages find volumes, ask for folders and reveal copies.
+    const ArchivePlatform& archivePlatform() const { return m_archivePlatform; }
 
 private:
     void wireOrganize();
@@ -66,6 +70,7 @@ private:
     void wireArchives();
 
     QStringList m_arguments;
+    ArchivePlatform m_archivePlatform;
     ToastCenter* m_toasts;
     ScanSession* m_session;
     AgentsModel* m_agents;

@@ -3,6 +3,10 @@
 #include "aimodels/AIModelsView.h"
 #include "android/AndroidView.h"
 #include "apps/AppsView.h"
+#include "archive/ArchiveMenu.h"
+#include "archive/ArchiveProgressSheet.h"
+#include "archive/ArchivedView.h"
+#include "archive/DestinationsStore.h"
 #include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
 #include "cleanup/ProjectDetailView.h"
@@ -14,13 +18,9 @@
 #include "overview/OverviewView.h"
 #include "shell/AppModels.h"
 #include "simulators/SimulatorsView.h"
-#include "widgets/Fonts.h"
-#include "widgets/LineLabel.h"
 
 #include <QCoreApplication>
 #include <QMenu>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace mossgate::FeatureViews {
 
@@ -31,37 +31,6 @@ using Kind = SidebarSelection::Kind;
 QString tr(const char* text)
 {
     return QCoreApplication::translate("FeatureViews", text);
-}
-
-// A page whose feature view is not in place yet: its title, one line about it and an optional button.
-QWidget* standIn(
-    const QString& objectName, const QString& title, QWidget* parent, QPushButton* action = nullptr)
-{
-    auto* page = new QWidget(parent);
-    page->setObjectName(objectName);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->addWidget(new LineLabel(title, Fonts::system(22, QFont::Bold), Color::textPrimary, page));
-    if (action) layout->addWidget(action, 0, Qt::AlignLeft);
-    layout->addStretch();
-    return page;
-}
-
-struct PageName {
-    Kind kind;
-    const char* objectName;
-    const char* title;
-};
-
-constexpr PageName pageNames[] = {
-    { Kind::archived, "ArchivedView", "Archived" },
-};
-
-QMenu* standInMenu(const QString& title, QWidget* parent)
-{
-    auto* menu = new QMenu(title, parent);
-    menu->setEnabled(false);
-    return menu;
 }
 
 } // namespace
@@ -78,15 +47,16 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
     if (kind == Kind::android) return new AndroidView(models.android(), parent);
     if (kind == Kind::apps) return new AppsView(models.apps(), parent);
     if (kind == Kind::organize) return new OrganizeView(models.organize(), chooseOrganizeFolder, parent);
-    for (const PageName& name : pageNames)
-        if (name.kind == kind) return standIn(QLatin1String(name.objectName), tr(name.title), parent);
+    if (kind == Kind::archived) return new ArchivedView(models.archives(), models.archivePlatform(), parent);
     return nullptr;
 }
 
 QWidget* projectPage(const vellumtide::Project& project, AppModels& models, QWidget* parent)
 {
-    return new ProjectDetailView(
+    auto* page = new ProjectDetailView(
         models.session(), models.agents(), models.organize(), models.destinationsStore(), project, parent);
+    if (ArchiveMenu* archive = page->archiveMenu()) archive->setPlatform(models.archivePlatform());
+    return page;
 }
 
 QWidget* scanProgress(AppModels& models, QWidget* parent)
@@ -101,9 +71,7 @@ QWidget* onboarding(AppModels& models, QWidget* parent)
 
 QWidget* archiveProgress(AppModels& models, QWidget* parent)
 {
-    auto* cancel = new QPushButton(tr("Cancel"));
-    QObject::connect(cancel, &QPushButton::clicked, &models.session(), &ScanSession::cancelArchive);
-    return standIn(QStringLiteral("ArchiveProgressSheet"), tr("Archiving…"), parent, cancel);
+    return new ArchiveProgressSheet(models.session(), parent);
 }
 
 void reviewSelection(AppModels& models, QWidget* window)
@@ -116,9 +84,18 @@ QMenu* moveProjectMenu(const vellumtide::Project& project, AppModels& models, QW
     return MoveProjectMenu::contextSubmenu(models.organize(), models.session(), project, parent);
 }
 
-QMenu* archiveMenu(const vellumtide::Project&, AppModels&, QWidget* parent)
+QMenu* archiveMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent)
 {
-    return standInMenu(tr("Archive to"), parent);
+    auto* menu = new QMenu(tr("Archive to"), parent);
+    menu->setObjectName(QStringLiteral("archiveToMenu"));
+    ArchiveMenu::fill(menu, models.session(), models.destinationsStore(), project, models.archivePlatform());
+    return menu;
+}
+
+void addArchiveTo(QMenu* projectMenu, AppModels& models)
+{
+    ArchiveMenu::addArchiveTo(
+        projectMenu, models.session(), models.destinationsStore(), models.archivePlatform());
 }
 
 } // namespace mossgate::FeatureViews

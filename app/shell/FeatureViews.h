@@ -32,6 +32,9 @@ void reviewSelection(AppModels& models, QWidget* window);
 // The "Move to" and "Archive to" submenus of a top-level project's context menu.
 QMenu* moveProjectMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent);
 QMenu* archiveMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent);
+// Adds the Project menu's "Archive To" for the selected project; call it each time that menu is about
+// to show, as its state follows the selection and any running archive.
+void addArchiveTo(QMenu* projectMenu, AppModels& models);
 
 } // namespace FeatureViews
 

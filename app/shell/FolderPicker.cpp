@@ -58,6 +58,16 @@ std::optional<QString> chooseProjectsFolder(QWidget* parent)
     return dialog.selectedFiles().constFirst();
 }
 
+std::optional<QString> chooseFolder(QWidget* parent, const QString& message, const QString& prompt)
+{
+    QFileDialog dialog(parent, message);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
 std::optional<QString> scanRootRefusal(const QString& path)
 {
     const QString given = standardized(path);

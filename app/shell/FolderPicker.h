@@ -15,6 +15,13 @@ using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
 
 std::optional<QString> chooseProjectsFolder(QWidget* parent);
 
+// Asks the user for a folder to put something into, with a message that says what and a confirm
+// button named `prompt`; folders may be created on the way. None when the user cancels.
+using PromptedFolderChooser
+    = std::function<std::optional<QString>(QWidget* parent, const QString& message, const QString& prompt)>;
+
+std::optional<QString> chooseFolder(QWidget* parent, const QString& message, const QString& prompt);
+
 // The sentence that explains why `path` is too broad to scan (the whole disk, or the Library,
 // Desktop or Documents folder of the account's real home, whatever --home says), or none when it
 // may be scanned. Both sides are compared standardised, and also canonical, so that a symbolic

@@ -17,6 +17,7 @@
 #include "widgets/AsyncSteps.h"
 #include "widgets/Palette.h"
 #include "widgets/StateAlert.h"
+#include "widgets/UndismissableSheet.h"
 
 #include <QDialog>
 #include <QFileInfo>
@@ -37,13 +38,6 @@ namespace {
 constexpr int sidebarMinimumWidth = 300;
 constexpr int sidebarIdealWidth = 340;
 constexpr int sidebarMaximumWidth = 460;
-
-// A sheet that only its owner closes: Escape and the window's close button do nothing.
-class UndismissableSheet : public QDialog {
-public:
-    using QDialog::QDialog;
-    void reject() override { }
-};
 
 // Ends when the session's running scan has ended (at once when none runs).
 QFuture<void> scanEnded(ScanSession& session)
@@ -173,9 +167,8 @@ void MainSplitView::presentArchiveSheet()
     if (archiving && !m_archiveSheet) {
         m_archiveSheet = new UndismissableSheet(this);
         m_archiveSheet->setObjectName(QStringLiteral("archiveSheet"));
-        m_archiveSheet->setWindowModality(Qt::WindowModal);
-        m_archiveSheet->setWindowFlag(Qt::WindowCloseButtonHint, false);
         auto* layout = new QVBoxLayout(m_archiveSheet);
+        layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(FeatureViews::archiveProgress(m_models, m_archiveSheet));
         m_archiveSheet->open();
     } else if (!archiving && m_archiveSheet) {

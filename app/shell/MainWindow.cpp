@@ -3,6 +3,7 @@
 #include "organize/PendingMoveAlert.h"
 #include "shell/AppModels.h"
 #include "shell/ContentView.h"
+#include "shell/FeatureViews.h"
 #include "shell/ProjectCommands.h"
 
 #include <QMenuBar>
@@ -12,7 +13,9 @@ namespace mossgate {
 MainWindow::MainWindow(AppModels& models, FolderChooser chooser, QWidget* parent)
     : QMainWindow(parent)
     , m_content(new ContentView(models, std::move(chooser), this))
-    , m_projectMenu(new ProjectCommands(models.session(), models.organize(), m_opener, this))
+    , m_projectMenu(new ProjectCommands(
+          models.session(), models.organize(), m_opener,
+          [&models](QMenu* menu) { FeatureViews::addArchiveTo(menu, models); }, this))
 {
     menuBar()->addMenu(m_projectMenu);
     new PendingMoveAlert(models.organize(), models.session(), this);

@@ -9,11 +9,12 @@
 
 namespace mossgate {
 
-ProjectCommands::ProjectCommands(
-    ScanSession& session, OrganizeModel& organize, WorkspaceOpener& opener, QWidget* parent)
+ProjectCommands::ProjectCommands(ScanSession& session, OrganizeModel& organize, WorkspaceOpener& opener,
+    ArchiveEntry addArchiveTo, QWidget* parent)
     : QMenu(tr("Project"), parent)
     , m_session(session)
     , m_organize(organize)
+    , m_addArchiveTo(std::move(addArchiveTo))
 {
     setObjectName(QStringLiteral("projectCommands"));
     m_reveal = addAction(QStringLiteral("Show in ") + vellumtide::PlatformWords::fileManager());
@@ -28,10 +29,6 @@ ProjectCommands::ProjectCommands(
     connect(m_move, &QAction::triggered, this, [this] {
         if (m_planned) m_organize.setPendingMove(m_planned);
     });
-    // The archive menus are wired in by the archive feature.
-    m_archive = addAction(tr("Archive To"));
-    m_archive->setObjectName(QStringLiteral("archiveToAction"));
-    m_archive->setEnabled(false);
 
     connect(this, &QMenu::aboutToShow, this, &ProjectCommands::refresh);
     connect(&session, &ScanSession::selectionChanged, this, &ProjectCommands::refresh);
@@ -51,11 +48,31 @@ void ProjectCommands::refresh()
                 + m_organize.displayPath(vellumtide::OrganizePaths::parentOf(m_planned->destination()))
                               : tr("Move to Projects Folder"));
     showMoveState();
+    rebuildArchiveEntry();
 }
 
 void ProjectCommands::showMoveState()
 {
     m_move->setEnabled(m_planned && !m_organize.isRunning());
+}
+
+// The entry's targets depend on the selection and on whether an archive runs, so it is made anew rather
+// than kept in step; the old one goes on a later turn, as this may run while a submenu of it is open.
+void ProjectCommands::rebuildArchiveEntry()
+{
+    if (m_archive) {
+        removeAction(m_archive);
+        if (QMenu* submenu = m_archive->menu())
+            submenu->deleteLater();
+        else
+            m_archive->deleteLater();
+    }
+    if (m_addArchiveTo)
+        m_addArchiveTo(this);
+    else
+        addAction(tr("Archive To"))->setEnabled(false);
+    m_archive = actions().constLast();
+    m_archive->setObjectName(QStringLiteral("archiveToAction"));
 }
 
 } // namespace mossgate

@@ -21,6 +21,7 @@ constexpr SymbolIcon table[] = {
     { "internaldrive.fill", "drive-harddisk", QStyle::SP_DriveHDIcon },
     { "externaldrive.fill.badge.checkmark", "drive-removable-media", QStyle::SP_DriveFDIcon },
     { "externaldrive.connected.to.line.below", "network-server", QStyle::SP_DriveNetIcon },
+    { "externaldrive", "drive-removable-media", QStyle::SP_DriveFDIcon },
     { "arrow.clockwise", "view-refresh", QStyle::SP_BrowserReload },
     { "arrow.triangle.branch", "media-playlist-shuffle", QStyle::SP_ArrowRight },
     { "folder", "folder", QStyle::SP_DirIcon },

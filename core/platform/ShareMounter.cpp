@@ -70,21 +70,29 @@ public:
 private:
     static bool namesShare(const QString& entry, const QString& host, const QString& shareName)
     {
-        const QLatin1StringView kind("smb-share:");
-        if (!entry.startsWith(kind)) return false;
-        QHash<QString, QString> fields;
-        for (const QString& field : entry.mid(kind.size()).split(u',')) {
-            const qsizetype equals = field.indexOf(u'=');
-            if (equals > 0)
-                fields.insert(field.left(equals), QUrl::fromPercentEncoding(field.mid(equals + 1).toUtf8()));
-        }
-        return fields.value(QStringLiteral("server")).compare(host, Qt::CaseInsensitive) == 0
-            && fields.value(QStringLiteral("share")).compare(shareName, Qt::CaseInsensitive) == 0;
+        const std::optional<GvfsShareFolder> folder = parseGvfsShareFolder(entry);
+        return folder && folder->server.compare(host, Qt::CaseInsensitive) == 0
+            && folder->share.compare(shareName, Qt::CaseInsensitive) == 0;
     }
 };
 #endif
 
 } // namespace
+
+std::optional<GvfsShareFolder> parseGvfsShareFolder(const QString& folderName)
+{
+    const QLatin1StringView kind("smb-share:");
+    if (!folderName.startsWith(kind)) return std::nullopt;
+    QHash<QString, QString> fields;
+    for (const QString& field : folderName.mid(kind.size()).split(u',')) {
+        const qsizetype equals = field.indexOf(u'=');
+        if (equals > 0)
+            fields.insert(field.left(equals), QUrl::fromPercentEncoding(field.mid(equals + 1).toUtf8()));
+    }
+    const QString share = fields.value(QStringLiteral("share"));
+    if (share.isEmpty()) return std::nullopt;
+    return GvfsShareFolder { fields.value(QStringLiteral("server")), share };
+}
 
 bool isMountPoint(const QString& path)
 {

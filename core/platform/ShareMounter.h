@@ -27,6 +27,15 @@ public:
     static std::shared_ptr<ShareMounter> forThisPlatform();
 };
 
+// The share that one folder of gvfs's FUSE mount stands for, read from the folder's name
+// ("smb-share:server=nas.local,share=backups[,user=…]", fields percent-encoded); nothing for a folder
+// of another kind of mount.
+struct GvfsShareFolder {
+    QString server;
+    QString share;
+};
+std::optional<GvfsShareFolder> parseGvfsShareFolder(const QString& folderName);
+
 // True when `path` is a folder on another file system than the folder that holds it (links are not
 // followed), as the root of every mounted volume is.
 bool isMountPoint(const QString& path);

@@ -3,6 +3,8 @@
 
 #include "base/PlatformWords.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -219,4 +221,48 @@ TEST_F(ScanSessionArchiveTest, CancellingTheWaitArchivesAndTrashesNothing)
     EXPECT_TRUE(archives.starts.empty());
     EXPECT_EQ(session.archiveErrorMessage(), std::nullopt);
     EXPECT_EQ(session.projects().size(), 3);
+}
+
+TEST_F(ScanSessionArchiveTest, AFolderArchiveIsRecordedUnderTheRealFolderItCopies)
+{
+    QTemporaryDir disk;
+    ASSERT_TRUE(disk.isValid());
+    ASSERT_TRUE(QDir(disk.path()).mkpath("real/app-2024"));
+    ASSERT_TRUE(QFile::link(disk.filePath("real/app-2024"), disk.filePath("app")));
+    const Project linked = makeProject(disk.filePath("app"));
+    std::optional<Project> recordedProject;
+    std::optional<ArchiveLocation> recorded;
+    session.setOnArchived([&](const Project& project, const ArchiveLocation& where) {
+        recordedProject = project;
+        recorded = where;
+    });
+
+    session.archiveToFolder(linked, "/Volumes/Drive");
+    ASSERT_EQ(archives.starts.size(), 1u);
+    EXPECT_EQ(archives.starts.back().folder, linked.url);
+    EXPECT_EQ(archives.starts.back().destination, "/Volumes/Drive");
+    archives.send({ Archive::Finished { "/Volumes/Drive/app-2024" } });
+    ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
+    EXPECT_EQ(recorded, ArchiveLocation(ArchiveLocations::Folder { "/Volumes/Drive/app-2024" }));
+    ASSERT_TRUE(recordedProject);
+    EXPECT_EQ(recordedProject->id, linked.id);
+    EXPECT_EQ(recordedProject->name, "app-2024");
+    EXPECT_EQ(recordedProject->url, QDir(disk.path()).canonicalPath() + "/real/app-2024");
+    pauses.runAll();
+    EXPECT_EQ(
+        toasts.current()->message, "Archived app to /Volumes/Drive/app-2024. The original is in the Trash.");
+}
+
+TEST_F(ScanSessionArchiveTest, AServerArchiveTakesTheSavedFieldsAsTyped)
+{
+    std::optional<ArchiveLocation> recorded;
+    session.setOnArchived([&](const Project&, const ArchiveLocation& where) { recorded = where; });
+    session.archiveToServer(app, share({}, SavedDestination::Kind::ssh));
+    session.archiveToFolder(sibling, "/x");
+    ASSERT_EQ(archives.starts.size(), 1u) << "one archive at a time";
+    EXPECT_EQ(archives.starts.back().folder, app.url);
+    EXPECT_EQ(archives.starts.back().destination, "bob@nas.local:/srv");
+    archives.send({ Archive::Finished { "bob@nas.local:/srv/app" } });
+    ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
+    EXPECT_EQ(recorded, ArchiveLocation(ArchiveLocations::Ssh { "bob", "nas.local", "/srv" }));
 }

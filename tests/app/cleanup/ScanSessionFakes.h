@@ -77,6 +77,14 @@ public:
             return start(folder, destination, std::move(sink));
         };
     }
+    // Writes down a server's destination as user@host:basePath.
+    ScanSession::ServerArchiveStarter serverStarter()
+    {
+        return [this](const QString& folder, const vellumtide::ArchiveLocations::Ssh& to,
+                   vellumtide::ArchiveEventSink sink) {
+            return start(folder, to.user + u'@' + to.host + u':' + to.basePath, std::move(sink));
+        };
+    }
     vellumtide::ArchiveStream stream(const QString& folder, const QString& destination)
     {
         return [this, folder, destination](
@@ -192,7 +200,8 @@ class ScanSessionTest : public testing::Test {
 protected:
     ScanSessionTest()
         : session(toasts,
-            ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() })
+            ScanSession::Dependencies {
+                engine.starter(), archives.starter(), mounter, pauses.delay(), archives.serverStarter() })
     {
     }
 

@@ -254,8 +254,9 @@ TEST_F(ScanSessionTest, ABurstOfSizesIsAppliedInFewBatches)
 
 TEST_F(ScanSessionTest, DestroyingTheSessionStopsItsScan)
 {
-    auto own = std::make_unique<ScanSession>(
-        toasts, ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() });
+    auto own = std::make_unique<ScanSession>(toasts,
+        ScanSession::Dependencies {
+            engine.starter(), archives.starter(), mounter, pauses.delay(), archives.serverStarter() });
     own->startScan(kRoot);
     own.reset();
     EXPECT_TRUE(engine.starts.back().run->cancelled);

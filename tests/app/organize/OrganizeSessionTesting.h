@@ -13,7 +13,8 @@ protected:
         OrganizeHome::SetUp();
         makeModel();
         session = std::make_unique<ScanSession>(toasts,
-            ScanSession::Dependencies { engine.starter(), archives.starter(), mounter, pauses.delay() });
+            ScanSession::Dependencies {
+                engine.starter(), archives.starter(), mounter, pauses.delay(), archives.serverStarter() });
     }
 
     // A completed scan of the home that found `projects`.

@@ -12,9 +12,9 @@
 #include "widgets/LineLabel.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -107,7 +107,8 @@ TEST_F(GeneralTab, CheckNowFollowsTheUpdaterAndTheToggleWritesThrough)
     EXPECT_EQ(updater->automaticallyChecks(), !before);
     ASSERT_FALSE(record.automaticWrites.isEmpty());
     EXPECT_EQ(record.automaticWrites.last(), !before);
-    EXPECT_TRUE(child<LineLabel>(tab, QStringLiteral("versionText"))->text().startsWith(QStringLiteral("Version ")));
+    EXPECT_TRUE(
+        child<LineLabel>(tab, QStringLiteral("versionText"))->text().startsWith(QStringLiteral("Version ")));
 }
 
 class RulesTab : public testing::Test {
@@ -127,7 +128,8 @@ protected:
     FakeArchive archives;
     FakeDelay pauses;
     ScanSession session { toasts,
-        { engine.starter(), archives.starter(), std::make_shared<FakeShareMounter>(), pauses.delay() } };
+        { engine.starter(), archives.starter(), std::make_shared<FakeShareMounter>(), pauses.delay(),
+            archives.serverStarter() } };
     RulesSettingsView tab { store, session };
 };
 

@@ -1,5 +1,8 @@
 #include "app/organize/OrganizeSessionTesting.h"
 
+#include "archive/ArchiveMenu.h"
+#include "archive/ArchivePlatform.h"
+#include "archive/DestinationsStore.h"
 #include "shell/ProjectCommands.h"
 
 #include "base/PlatformWords.h"
@@ -22,7 +25,9 @@ protected:
         toolProject = makeProject(tool);
         nested = makeProject(shop + "/web", shopProject.id);
         scanFinding({ shopProject, nested, toolProject });
-        menu = std::make_unique<ProjectCommands>(*session, *model, opener);
+        menu = std::make_unique<ProjectCommands>(*session, *model, opener, [this](QMenu* projectMenu) {
+            ArchiveMenu::addArchiveTo(projectMenu, *session, destinations, ArchivePlatform {});
+        });
     }
 
     // Each entry as the menu shows it when opened: its text, and whether it is enabled.
@@ -41,6 +46,7 @@ protected:
     Project toolProject;
     Project nested;
     RecordingOpener opener;
+    DestinationsStore destinations { DestinationsStore::Storage {}, nullptr };
     std::unique_ptr<ProjectCommands> menu;
     const QString showIn = "Show in " + PlatformWords::fileManager();
 };
@@ -59,7 +65,9 @@ TEST_F(ProjectCommandsTest, WithoutASelectedProjectEveryEntryIsDisabled)
 TEST_F(ProjectCommandsTest, ATopLevelProjectCanBeShownAndMovedToItsPlannedFolder)
 {
     select(shopProject);
-    EXPECT_EQ(shown(), QStringList({ showIn, "Move to ~/Code/claude", "Archive To (disabled)" }));
+    EXPECT_EQ(shown(), QStringList({ showIn, "Move to ~/Code/claude", "Archive To" }));
+    ASSERT_TRUE(menu->archiveAction()->menu());
+    EXPECT_EQ(menu->archiveAction()->objectName(), "archiveToAction");
     menu->showInFileManagerAction()->trigger();
     EXPECT_EQ(opener.calls, QStringList { "reveal " + shop });
     menu->moveAction()->trigger();
@@ -67,14 +75,22 @@ TEST_F(ProjectCommandsTest, ATopLevelProjectCanBeShownAndMovedToItsPlannedFolder
     EXPECT_EQ(model->pendingMove()->destination(), code() + "/claude/shop");
 }
 
-TEST_F(ProjectCommandsTest, ANestedProjectOrOneInTheProjectsFolderOnlyShows)
+TEST_F(ProjectCommandsTest, ANestedProjectOnlyShowsAndOneInTheProjectsFolderStaysThereButArchives)
 {
     select(nested);
     EXPECT_EQ(
         shown(), QStringList({ showIn, "Move to Projects Folder (disabled)", "Archive To (disabled)" }));
     select(toolProject);
-    EXPECT_EQ(
-        shown(), QStringList({ showIn, "Move to Projects Folder (disabled)", "Archive To (disabled)" }));
+    EXPECT_EQ(shown(), QStringList({ showIn, "Move to Projects Folder (disabled)", "Archive To" }));
+}
+
+TEST_F(ProjectCommandsTest, ArchiveToIsMadeAnewForEachSelectionAndOffWhileAnArchiveRuns)
+{
+    select(shopProject);
+    EXPECT_EQ(shown().constLast(), "Archive To");
+    session->archiveToFolder(makeProject("/elsewhere/other"), "/x");
+    EXPECT_EQ(shown().constLast(), "Archive To (disabled)");
+    EXPECT_EQ(menu->actions().size(), 4) << "one entry, never a second";
 }
 
 TEST_F(ProjectCommandsTest, WhileOrganizeRunsTheMoveEntryIsDisabled)
@@ -82,9 +98,9 @@ TEST_F(ProjectCommandsTest, WhileOrganizeRunsTheMoveEntryIsDisabled)
     select(shopProject);
     ASSERT_TRUE(refreshed());
     model->organize({ *entry(site) });
-    EXPECT_EQ(shown(), QStringList({ showIn, "Move to ~/Code/claude (disabled)", "Archive To (disabled)" }));
+    EXPECT_EQ(shown(), QStringList({ showIn, "Move to ~/Code/claude (disabled)", "Archive To" }));
     ASSERT_TRUE(idle());
-    EXPECT_EQ(shown(), QStringList({ showIn, "Move to ~/Code/claude", "Archive To (disabled)" }));
+    EXPECT_EQ(shown(), QStringList({ showIn, "Move to ~/Code/claude", "Archive To" }));
 }
 
 } // namespace

@@ -39,7 +39,7 @@ protected:
     }
     ScanSession::Dependencies scanDependencies()
     {
-        return { engine.starter(), archives.starter(), mounter, pauses.delay() };
+        return { engine.starter(), archives.starter(), mounter, pauses.delay(), archives.serverStarter() };
     }
 
     FolderChooser chooser()

@@ -1,0 +1,13 @@
+#include "archive/ArchivePlatform.h"
+
+#include "platform/SystemWorkspaceOpener.h"
+
+namespace mossgate {
+
+ArchivePlatform ArchivePlatform::standard()
+{
+    return { [] { return vellumtide::ExternalVolumes::current(); }, mossgate::chooseFolder,
+        std::make_shared<SystemWorkspaceOpener>() };
+}
+
+} // namespace mossgate
