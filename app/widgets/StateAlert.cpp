@@ -26,9 +26,13 @@ void StateAlert::present(const std::optional<QString>& message)
         m_box->setAttribute(Qt::WA_DeleteOnClose);
         m_box->addButton(tr("OK"), QMessageBox::RejectRole);
         connect(m_box, &QMessageBox::finished, this, [this] { m_dismissed(); });
+        // The box takes its size when it opens: with the text set only afterwards it opened too small.
+        m_box->setInformativeText(*message);
         m_box->open();
+        return;
     }
     m_box->setInformativeText(*message);
+    m_box->adjustSize();
 }
 
 } // namespace mossgate
