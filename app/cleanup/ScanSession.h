@@ -351,7 +351,7 @@ private:
     // Archive
     void waitForMount(const std::shared_ptr<MountWait>& wait);
     void endMountWait(const std::shared_ptr<MountWait>& wait, const std::optional<QString>& mountedFolder);
-    void archiveInto(const QString& mountedFolder, const vellumtide::Project& project);
+    void archiveInto(const std::shared_ptr<MountWait>& wait, const QString& mountedFolder);
     void takeArchiveEvents(ArchiveInbox* inbox);
     void applyArchiveEvent(const vellumtide::ArchiveEvent& event);
     void endArchiveRun(bool cancelled);

@@ -2,12 +2,14 @@
 
 #include "cleanup/ScanSessionPaths.h"
 #include "shell/ToastCenter.h"
+#include "widgets/NextTurn.h"
 
 #include "archive/DefaultArchiveFolder.h"
 #include "base/PlatformWords.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QtConcurrent>
 
 namespace mossgate {
 
@@ -75,17 +77,19 @@ void ScanSession::archive(const Project& project, const SavedDestination& toShar
         return;
     }
     const auto& [url, shareName] = *share;
-    if (const std::optional<QString> mounted = m_dependencies.shareMounter->mountedFolder(url, shareName)) {
-        archiveInto(*mounted, project);
-        return;
-    }
     auto wait
         = std::make_shared<MountWait>(MountWait { project, url, shareName, shownAddress(toShare.smbURL) });
+    m_mountWait = wait;
+    if (const std::optional<QString> mounted = m_dependencies.shareMounter->mountedFolder(url, shareName)) {
+        assign(
+            m_archiveProgress, std::optional(startingProgress(project, QString())), Field::archiveProgress);
+        archiveInto(wait, *mounted);
+        return;
+    }
     assign(m_archiveProgress,
         std::optional(startingProgress(project, QStringLiteral("Connecting to %1…").arg(wait->shownAddress))),
         Field::archiveProgress);
     m_dependencies.shareMounter->requestMount(url);
-    m_mountWait = wait;
     waitForMount(wait);
 }
 
@@ -106,20 +110,30 @@ void ScanSession::waitForMount(const std::shared_ptr<MountWait>& wait)
 void ScanSession::endMountWait(
     const std::shared_ptr<MountWait>& wait, const std::optional<QString>& mountedFolder)
 {
+    if (mountedFolder) {
+        archiveInto(wait, *mountedFolder);
+        return;
+    }
     m_mountWait.reset();
     assign(m_archiveProgress, {}, Field::archiveProgress);
-    if (mountedFolder)
-        archiveInto(*mountedFolder, wait->project);
-    else
-        setArchiveErrorMessage(
-            QStringLiteral("Could not mount %1. Connect to it once in %2 (%3) so %4 saves the login.")
-                .arg(wait->shownAddress, PlatformWords::fileManager(), PlatformWords::serverAddressShortcut(),
-                    PlatformWords::operatingSystem()));
+    setArchiveErrorMessage(
+        QStringLiteral("Could not mount %1. Connect to it once in %2 (%3) so %4 saves the login.")
+            .arg(wait->shownAddress, PlatformWords::fileManager(), PlatformWords::serverAddressShortcut(),
+                PlatformWords::operatingSystem()));
 }
 
-void ScanSession::archiveInto(const QString& mountedFolder, const Project& project)
+// Choosing the folder looks inside the share, which may stop answering at any moment: the look runs on a
+// worker, and the wait (and its progress) holds until it answers or the user cancels.
+void ScanSession::archiveInto(const std::shared_ptr<MountWait>& wait, const QString& mountedFolder)
 {
-    archiveToFolder(project, defaultArchiveFolder(mountedFolder));
+    QFuture<QString> look
+        = QtConcurrent::run([mountedFolder] { return defaultArchiveFolder(mountedFolder); });
+    applyOnNextTurn(look, this, [this, wait](const QString& folder) {
+        if (wait != m_mountWait) return; // cancelled
+        m_mountWait.reset();
+        assign(m_archiveProgress, {}, Field::archiveProgress);
+        archiveToFolder(wait->project, folder);
+    });
 }
 
 void ScanSession::archiveToFolder(const Project& project, const QString& toFolder)

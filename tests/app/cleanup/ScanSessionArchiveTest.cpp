@@ -165,7 +165,8 @@ TEST_F(ScanSessionArchiveTest, AMountedShareIsArchivedIntoAtOnce)
 {
     mounter->mountAfterPolls = 0;
     session.archive(app, share("smb://nas.local/Backups"));
-    ASSERT_EQ(archives.starts.size(), 1u);
+    EXPECT_TRUE(session.archiveProgress()) << "no second run while the share is looked into";
+    ASSERT_TRUE(settle([&] { return archives.starts.size() == 1u; }));
     EXPECT_EQ(archives.starts.back().folder, app.url);
     EXPECT_EQ(archives.starts.back().destination, volume.path() + "/MossgateArchive");
     EXPECT_EQ(mounter->lastShareName, "Backups");
@@ -186,7 +187,7 @@ TEST_F(ScanSessionArchiveTest, AShareThatMountsLaterIsArchivedIntoOnceFound)
 
     pauses.runAll();
     EXPECT_EQ(pauses.elapsed, 3000ms);
-    ASSERT_EQ(archives.starts.size(), 1u);
+    ASSERT_TRUE(settle([&] { return archives.starts.size() == 1u; }));
     EXPECT_EQ(session.archiveProgress()->currentPath, QString());
     archives.send({ Archive::Finished { "NAS" } });
     ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
@@ -221,6 +222,17 @@ TEST_F(ScanSessionArchiveTest, CancellingTheWaitArchivesAndTrashesNothing)
     EXPECT_TRUE(archives.starts.empty());
     EXPECT_EQ(session.archiveErrorMessage(), std::nullopt);
     EXPECT_EQ(session.projects().size(), 3);
+}
+
+TEST_F(ScanSessionArchiveTest, CancellingWhileTheShareIsLookedIntoStartsNothing)
+{
+    mounter->mountAfterPolls = 0;
+    session.archive(app, share("smb://nas.local/Backups"));
+    session.cancelArchive();
+    EXPECT_EQ(session.archiveProgress(), std::nullopt);
+    QTest::qWait(100);
+    EXPECT_TRUE(archives.starts.empty());
+    EXPECT_EQ(session.archiveErrorMessage(), std::nullopt);
 }
 
 TEST_F(ScanSessionArchiveTest, AFolderArchiveIsRecordedUnderTheRealFolderItCopies)
