@@ -13,7 +13,7 @@
 #include "organize/HomeProjectFinder.h"
 #include "organize/OrganizeCandidates.h"
 #include "organize/OrphanFinder.h"
-#include "organize/ProcessInspector.h"
+#include "organize/ProcessLister.h"
 #include "scan/ShellProfile.h"
 
 #include <QDir>
@@ -147,7 +147,7 @@ void run(const Options& options)
             = OrganizeCandidates::gather({ found, {}, options.home, { code }, shell.toolFolders }, index);
         const double gather = since(start);
         start = Clock::now();
-        const auto processes = ProcessInspector::workingProcesses();
+        const auto processes = ProcessLister::workingProcesses();
         const double lsof = since(start);
         start = Clock::now();
         QStringList candidatePaths;

@@ -50,7 +50,7 @@ OrganizeModel::Options OrganizeModel::Options::standard()
     options.home = resolvedHomeDirectory();
     options.homeOverridden = homeOverride().has_value();
     options.relinker = std::make_shared<const AgentRelinker>(AgentLocations(options.home));
-    options.workingProcesses = [] { return ProcessInspector::workingProcesses(); };
+    options.workingProcesses = [] { return ProcessLister::workingProcesses(); };
     return options;
 }
 

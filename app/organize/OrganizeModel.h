@@ -8,7 +8,7 @@
 #include "organize/OrganizeLayout.h"
 #include "organize/OrganizeRun.h"
 #include "organize/OrphanedHistory.h"
-#include "organize/ProcessInspector.h"
+#include "organize/ProcessLister.h"
 #include "scan/ShellReferences.h"
 
 #include <QFuture>
@@ -49,7 +49,7 @@ public:
         QString home; // normalised
         bool homeOverridden = false; // "--home" given: the destination setting is neither read nor written
         std::shared_ptr<const vellumtide::AgentRelinker> relinker;
-        std::function<std::optional<vellumtide::ProcessInspector::WorkingProcesses>()> workingProcesses;
+        std::function<std::optional<vellumtide::ProcessLister::WorkingProcesses>()> workingProcesses;
 
         // The resolved home folder, its relinker and lsof.
         static Options standard();
@@ -188,7 +188,7 @@ private:
     const QString m_home;
     const bool m_homeOverridden;
     const std::shared_ptr<const vellumtide::AgentRelinker> m_relinker;
-    const std::function<std::optional<vellumtide::ProcessInspector::WorkingProcesses>()> m_workingProcesses;
+    const std::function<std::optional<vellumtide::ProcessLister::WorkingProcesses>()> m_workingProcesses;
     const vellumtide::OrganizeJournal m_journal;
 
     QString m_destinationRoot;
@@ -207,7 +207,7 @@ private:
     QList<vellumtide::OrganizeCandidate> m_candidates;
     QStringList m_manualFolders;
     vellumtide::ShellReferences m_shell;
-    std::optional<vellumtide::ProcessInspector::WorkingProcesses> m_processes;
+    std::optional<vellumtide::ProcessLister::WorkingProcesses> m_processes;
 
     // Present while a refresh that must not be lost waits for the one under way.
     std::shared_ptr<QPromise<void>> m_followUp;

@@ -25,7 +25,7 @@ struct OrganizeModel::Found {
     QList<OrganizeCandidate> candidates;
     QList<OrphanedHistory> orphans;
     ShellReferences shell;
-    std::optional<ProcessInspector::WorkingProcesses> processes;
+    std::optional<ProcessLister::WorkingProcesses> processes;
 };
 
 namespace {
@@ -53,7 +53,7 @@ QStringList entriesIn(const QString& folder)
 
 template <typename Found>
 Found findOnDisk(const Snapshot& snapshot,
-    const std::function<std::optional<ProcessInspector::WorkingProcesses>()>& workingProcesses)
+    const std::function<std::optional<ProcessLister::WorkingProcesses>()>& workingProcesses)
 {
     Found found;
     const QStringList destinationEntries = entriesIn(snapshot.destinationRoot);

@@ -176,7 +176,7 @@ QFuture<void> OrganizeModel::move(const OrganizeEntry& entry)
     return AsyncSteps::sequence(this,
         { [this, listing, entry, run] {
              return applyOnNextTurn(listing, this,
-                 [this, entry, run](const std::optional<ProcessInspector::WorkingProcesses>& processes) {
+                 [this, entry, run](const std::optional<ProcessLister::WorkingProcesses>& processes) {
                      assign(m_processes, processes);
                      const OrganizeEntry rechecked
                          = OrganizePlanner::refreshStatuses({ entry }, m_processes, m_shell).constFirst();

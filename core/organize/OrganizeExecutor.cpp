@@ -77,7 +77,7 @@ private:
 };
 
 void moveOne(const OrganizeEntry& entry, const AgentRelinker& relinker,
-    const ProcessInspector::WorkingProcesses& processes, const Setup& setup, RunJournal& journal)
+    const ProcessLister::WorkingProcesses& processes, const Setup& setup, RunJournal& journal)
 {
     const QString& source = entry.candidate.path;
     bool begun = false;

@@ -3,7 +3,7 @@
 #include "organize/OrganizeEntry.h"
 #include "organize/OrganizeJournal.h"
 #include "organize/OrganizeRun.h"
-#include "organize/ProcessInspector.h"
+#include "organize/ProcessLister.h"
 #include "organize/ProjectMover.h"
 
 #include <QList>
@@ -41,8 +41,8 @@ struct Setup {
     QString home;
     bool trashEmptiedFolders = false;
     QSet<QString> protectedFolders; // never sent to the Trash
-    std::function<std::optional<ProcessInspector::WorkingProcesses>()> workingProcesses
-        = [] { return ProcessInspector::workingProcesses(); };
+    std::function<std::optional<ProcessLister::WorkingProcesses>()> workingProcesses
+        = [] { return ProcessLister::workingProcesses(); };
     ProjectMover::Hooks hooks; // called after the executor's own journaling
 };
 

@@ -39,7 +39,7 @@ QString leadingAgentGroup(const std::optional<AgentKind>& agent)
 }
 
 OrganizeStatus status(const OrganizeEntry& entry,
-    const std::optional<ProcessInspector::WorkingProcesses>& processes, const ShellReferences& shell,
+    const std::optional<ProcessLister::WorkingProcesses>& processes, const ShellReferences& shell,
     const QSet<QString>& claimed)
 {
     const QString& path = entry.candidate.path;
@@ -49,7 +49,7 @@ OrganizeStatus status(const OrganizeEntry& entry,
         return { OrganizeStatus::AlreadyOrganized {} };
     if (const auto profile = shell.profile(path)) return { OrganizeStatus::UsedByShell { *profile } };
     if (processes)
-        if (const auto who = ProcessInspector::busyText(path, *processes))
+        if (const auto who = ProcessLister::busyText(path, *processes))
             return { OrganizeStatus::Busy { *who } };
     if (QFileInfo::exists(destination)) return { OrganizeStatus::DestinationTaken {} };
     if (claimed.contains(destination)) return { OrganizeStatus::DuplicateDestination {} };
@@ -60,7 +60,7 @@ OrganizeStatus status(const OrganizeEntry& entry,
 } // namespace
 
 QList<OrganizeEntry> plan(const QList<OrganizeCandidate>& candidates, OrganizeLayout layout,
-    const QString& destinationRoot, const std::optional<ProcessInspector::WorkingProcesses>& processes,
+    const QString& destinationRoot, const std::optional<ProcessLister::WorkingProcesses>& processes,
     const ShellReferences& shell)
 {
     QList<OrganizeEntry> entries;
@@ -71,7 +71,7 @@ QList<OrganizeEntry> plan(const QList<OrganizeCandidate>& candidates, OrganizeLa
 }
 
 QList<OrganizeEntry> refreshStatuses(QList<OrganizeEntry> entries,
-    const std::optional<ProcessInspector::WorkingProcesses>& processes, const ShellReferences& shell)
+    const std::optional<ProcessLister::WorkingProcesses>& processes, const ShellReferences& shell)
 {
     QSet<QString> claimed;
     for (OrganizeEntry& entry : entries) {

@@ -3,7 +3,7 @@
 #include "organize/OrganizeCandidate.h"
 #include "organize/OrganizeEntry.h"
 #include "organize/OrganizeLayout.h"
-#include "organize/ProcessInspector.h"
+#include "organize/ProcessLister.h"
 
 #include <QList>
 #include <QString>
@@ -21,13 +21,13 @@ namespace OrganizePlanner {
 // One entry per candidate, in order, with its group under `layout` and a fresh status. Without a process
 // list (lsof couldn't answer) no folder counts as busy here; the run checks again and moves nothing.
 QList<OrganizeEntry> plan(const QList<OrganizeCandidate>& candidates, OrganizeLayout layout,
-    const QString& destinationRoot, const std::optional<ProcessInspector::WorkingProcesses>& processes,
+    const QString& destinationRoot, const std::optional<ProcessLister::WorkingProcesses>& processes,
     const ShellReferences& shell);
 
 // The same entries with every status recomputed: missing, already organised, used by the shell, busy,
 // destination taken, duplicate destination, other disk, else ready (and the destination is claimed).
 QList<OrganizeEntry> refreshStatuses(QList<OrganizeEntry> entries,
-    const std::optional<ProcessInspector::WorkingProcesses>& processes, const ShellReferences& shell);
+    const std::optional<ProcessLister::WorkingProcesses>& processes, const ShellReferences& shell);
 
 std::optional<QString> group(const OrganizeCandidate& candidate, OrganizeLayout layout);
 

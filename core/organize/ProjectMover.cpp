@@ -133,12 +133,12 @@ void validate(const QString& source, const QString& destination)
 }
 
 MoveRecord move(const QString& source, const QString& destination, const AgentRelinker& relinker,
-    const ProcessInspector::WorkingProcesses& processes, const QString& projectsFolder, const Hooks& hooks)
+    const ProcessLister::WorkingProcesses& processes, const QString& projectsFolder, const Hooks& hooks)
 {
     validate(source, destination);
     if (projectsFolder.isEmpty() || !isInside(destination, projectsFolder))
         throw ProjectMoverError(destination + QStringLiteral(" is outside the projects folder."));
-    if (const auto busy = ProcessInspector::busyText(source, processes))
+    if (const auto busy = ProcessLister::busyText(source, processes))
         throw ProjectMoverError(*busy + QStringLiteral(" is running inside ") + source + u'.');
     MoveRecord record { source, destination, {}, createMissingParents(parentOf(destination)), true, true };
     // The hook journals the record: made before the first folder is created, so a crash leaves nothing

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "organize/MoveRecord.h"
-#include "organize/ProcessInspector.h"
+#include "organize/ProcessLister.h"
 
 #include <QString>
 #include <QStringList>
@@ -36,8 +36,7 @@ void validate(const QString& source, const QString& destination);
 // `processes` works inside it ("<who> is running inside <source>."). Creates missing parents, renames,
 // relinks. The relink never fails the move: its problems are the report's warnings.
 MoveRecord move(const QString& source, const QString& destination, const AgentRelinker& relinker,
-    const ProcessInspector::WorkingProcesses& processes, const QString& projectsFolder,
-    const Hooks& hooks = {});
+    const ProcessLister::WorkingProcesses& processes, const QString& projectsFolder, const Hooks& hooks = {});
 
 // Puts the record back: a relink-only record hands its report back to the relinker and never fails.
 // A moved one needs the folder at the destination ("<destination> is no longer there.") and nothing at the

@@ -21,7 +21,7 @@ OrganizeModel::Options at(const QString& home, bool overridden = false)
     options.relinker
         = std::make_shared<const AgentRelinker>(AgentLocations(home), vellumtide::test::noAgentRunning());
     options.workingProcesses = [] {
-        return std::optional<ProcessInspector::WorkingProcesses>(ProcessInspector::WorkingProcesses {});
+        return std::optional<ProcessLister::WorkingProcesses>(ProcessLister::WorkingProcesses {});
     };
     return options;
 }

@@ -106,7 +106,7 @@ protected:
         options.home = home.path();
         options.relinker = std::make_shared<const vellumtide::AgentRelinker>(
             vellumtide::AgentLocations(home.path()), vellumtide::test::noAgentRunning());
-        options.workingProcesses = [] { return vellumtide::ProcessInspector::workingProcesses(); };
+        options.workingProcesses = [] { return vellumtide::ProcessLister::workingProcesses(); };
         return options;
     }
 

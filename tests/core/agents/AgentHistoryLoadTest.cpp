@@ -81,10 +81,10 @@ TEST(AgentHistoryLoadTest, LinuxEditorFoldersAreReadAfterTheSpecifiedOnes)
     test::TempHome home;
     const AgentLocations locations(home.path());
     workspaceRecord(home.filePath(".config/Code/User/workspaceStorage"), "l1", "file:///h/linux", "2026-01-01T00:00:00Z");
-    workspaceRecord(locations.editorStorages.at(2).url, "m1", "file:///h/spec", "2026-01-01T00:00:00Z");
+    workspaceRecord(locations.editorStorages.at(2).url, "m1", "file:///h/docs", "2026-01-01T00:00:00Z");
     const auto workspaces = AgentHistoryIndex::load(locations).workspaces;
     ASSERT_EQ(workspaces.size(), 2);
-    EXPECT_EQ(workspaces[0].folder, "/h/spec");
+    EXPECT_EQ(workspaces[0].folder, "/h/docs");
     EXPECT_EQ(workspaces[1].folder, "/h/linux");
     EXPECT_EQ(workspaces[1].appName, "VS Code");
 }

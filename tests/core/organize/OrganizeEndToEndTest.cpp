@@ -161,7 +161,7 @@ TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
     sleeper.setWorkingDirectory(busy);
     sleeper.start("/bin/sleep", { "60" });
     ASSERT_TRUE(sleeper.waitForStarted());
-    const auto processes = ProcessInspector::workingProcesses();
+    const auto processes = ProcessLister::workingProcesses();
     ASSERT_TRUE(processes.has_value());
 
     const auto byAgent = OrganizePlanner::plan(candidates, OrganizeLayout::byAgent, code(), processes, shell);
@@ -214,7 +214,7 @@ TEST(OrganizeFaultHelper, RunsTheExecutorUntilItIsKilled)
             return std::nullopt;
         } };
     OrganizeExecutor::Setup setup = runSetup();
-    setup.workingProcesses = [] { return ProcessInspector::WorkingProcesses {}; };
+    setup.workingProcesses = [] { return ProcessLister::WorkingProcesses {}; };
     setup.hooks.beforeRename = [&](const MoveRecord&) {
         if (point == "beforeRename" && ++renames == 2) die();
     };

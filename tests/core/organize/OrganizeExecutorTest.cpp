@@ -23,7 +23,7 @@ protected:
         code = home.makeDir("Code");
         setup.journal = OrganizeJournal::in(home.path());
         setup.home = home.path();
-        setup.workingProcesses = [] { return ProcessInspector::WorkingProcesses {}; };
+        setup.workingProcesses = [] { return ProcessLister::WorkingProcesses {}; };
     }
 
     QString project(const QString& relative)
@@ -90,7 +90,7 @@ TEST_F(OrganizeExecutorTest, AFreshBusyFolderFailsAloneAndAMissingListingMovesNo
 {
     const QString a = project("w/a");
     const QString b = project("w/b");
-    setup.workingProcesses = [a] { return ProcessInspector::WorkingProcesses { { 5, "claude", a } }; };
+    setup.workingProcesses = [a] { return ProcessLister::WorkingProcesses { { 5, "claude", a } }; };
     auto outcome = OrganizeExecutor::execute({ ready(a), ready(b) }, relinker, setup);
     const QList<OrganizeExecutor::Failure> busy { { a, "Claude Code is running inside " + a + "." } };
     EXPECT_EQ(outcome.failures, busy);

@@ -97,7 +97,7 @@ TEST(OrganizePlanner, StatusesFollowTheirOrderAndOnlyReadyEntriesClaimDestinatio
     ShellReferences shell;
     shell.paths.insert(shellTool + "/bin", ".zshrc");
     shell.paths.insert(inside + "/bin", ".zshrc");
-    const ProcessInspector::WorkingProcesses processes { { 9, "claude", busyApp }, { 10, "node", inside } };
+    const ProcessLister::WorkingProcesses processes { { 9, "claude", busyApp }, { 10, "node", inside } };
 
     const auto entries = OrganizePlanner::plan({ at(home.filePath("gone")), at(inside), at(shellTool),
                                                    at(busyApp), at(freeApp), at(thirdApp), at(taken) },

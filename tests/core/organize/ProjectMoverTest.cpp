@@ -24,7 +24,7 @@ protected:
     }
 
     std::optional<QString> refusal(
-        const QString& from, const QString& to, const ProcessInspector::WorkingProcesses& processes = {})
+        const QString& from, const QString& to, const ProcessLister::WorkingProcesses& processes = {})
     {
         try {
             ProjectMover::move(from, to, relinker, processes, projects);

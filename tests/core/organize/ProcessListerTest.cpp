@@ -1,4 +1,4 @@
-#include "organize/ProcessInspector.h"
+#include "organize/ProcessLister.h"
 #include "support/FakeTools.h"
 #include "support/TestNames.h"
 
@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 using namespace vellumtide;
-using ProcessInspector::WorkingProcess;
-using ProcessInspector::WorkingProcesses;
+using ProcessLister::WorkingProcess;
+using ProcessLister::WorkingProcesses;
 
 namespace {
 
@@ -22,7 +22,7 @@ struct ParseCase {
     WorkingProcesses expected;
 };
 
-class ProcessInspectorParse : public testing::TestWithParam<ParseCase> { };
+class ProcessListerParse : public testing::TestWithParam<ParseCase> { };
 
 struct BusyCase {
     const char* name;
@@ -30,7 +30,7 @@ struct BusyCase {
     std::optional<QString> text;
 };
 
-class ProcessInspectorBusy : public testing::TestWithParam<BusyCase> { };
+class ProcessListerBusy : public testing::TestWithParam<BusyCase> { };
 
 WorkingProcess in(qint64 pid, const char* command, const char* cwd)
 {
@@ -39,12 +39,12 @@ WorkingProcess in(qint64 pid, const char* command, const char* cwd)
 
 } // namespace
 
-TEST_P(ProcessInspectorParse, ReadsLsofFieldLines)
+TEST_P(ProcessListerParse, ReadsLsofFieldLines)
 {
-    EXPECT_EQ(ProcessInspector::parse(GetParam().fields, ownPid), GetParam().expected);
+    EXPECT_EQ(ProcessLister::parse(GetParam().fields, ownPid), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProcessInspector, ProcessInspectorParse,
+INSTANTIATE_TEST_SUITE_P(ProcessLister, ProcessListerParse,
     testing::Values(ParseCase { "one record then a second folder of the same process",
                         "p12\ncnode\nn/Users/dev/site\nn/Users/dev/other\n",
                         { in(12, "node", "/Users/dev/site"), in(12, "node", "/Users/dev/other") } },
@@ -60,12 +60,12 @@ INSTANTIATE_TEST_SUITE_P(ProcessInspector, ProcessInspectorParse,
             { in(1, "systemd", "/proc/1/cwd (readlink: Permission denied)") } }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
-TEST_P(ProcessInspectorBusy, NamesTheMostTellingProcessInsideTheFolder)
+TEST_P(ProcessListerBusy, NamesTheMostTellingProcessInsideTheFolder)
 {
-    EXPECT_EQ(ProcessInspector::busyText("/h/app", GetParam().processes), GetParam().text);
+    EXPECT_EQ(ProcessLister::busyText("/h/app", GetParam().processes), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(ProcessInspector, ProcessInspectorBusy,
+INSTANTIATE_TEST_SUITE_P(ProcessLister, ProcessListerBusy,
     testing::Values(BusyCase { "an agent beats an earlier interpreter",
                         { in(1, "node", "/h/app"), in(2, "claude", "/h/app/web") }, "Claude Code" },
         BusyCase { "the first of two unlisted commands", { in(1, "vim", "/h/app"), in(2, "make", "/h/app") },
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(ProcessInspector, ProcessInspectorBusy,
         BusyCase { "nobody", {}, std::nullopt }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
-TEST(ProcessInspector, RealLsofSeesASleepWorkingInAFolderButNeverThisProcess)
+TEST(ProcessLister, RealLsofSeesASleepWorkingInAFolderButNeverThisProcess)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -91,21 +91,21 @@ TEST(ProcessInspector, RealLsofSeesASleepWorkingInAFolderButNeverThisProcess)
     sleeper.start("/bin/sleep", { "30" });
     ASSERT_TRUE(sleeper.waitForStarted());
 
-    const auto processes = ProcessInspector::workingProcesses();
+    const auto processes = ProcessLister::workingProcesses();
     sleeper.kill();
     sleeper.waitForFinished();
 
     ASSERT_TRUE(processes.has_value());
-    EXPECT_EQ(ProcessInspector::busyText(folder.path(), *processes), "sleep");
+    EXPECT_EQ(ProcessLister::busyText(folder.path(), *processes), "sleep");
     for (const WorkingProcess& process : *processes)
         EXPECT_NE(process.pid, QCoreApplication::applicationPid());
 }
 
-TEST(ProcessInspector, AListingThatCannotBeTakenIsNoListing)
+TEST(ProcessLister, AListingThatCannotBeTakenIsNoListing)
 {
     test::FakeTools tools;
     tools.add("lsof", "sleep 5\n");
-    EXPECT_EQ(ProcessInspector::workingProcesses(0.3), std::nullopt);
+    EXPECT_EQ(ProcessLister::workingProcesses(0.3), std::nullopt);
     tools.add("lsof", "echo 'p1'; echo 'cnode'; echo 'n/h/app'; exit 1\n");
-    EXPECT_EQ(ProcessInspector::workingProcesses(), WorkingProcesses { in(1, "node", "/h/app") });
+    EXPECT_EQ(ProcessLister::workingProcesses(), WorkingProcesses { in(1, "node", "/h/app") });
 }

@@ -1,4 +1,4 @@
-#include "organize/ProcessInspector.h"
+#include "organize/ProcessLister.h"
 
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
@@ -7,7 +7,7 @@
 #include <QSet>
 #include <QStringList>
 
-namespace vellumtide::ProcessInspector {
+namespace vellumtide::ProcessLister {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::optional<QString> busyText(const QString& folder, const WorkingProcesses& p
     return QStringLiteral("process ") + QString::number(chosen->pid);
 }
 
-} // namespace vellumtide::ProcessInspector
+} // namespace vellumtide::ProcessLister

@@ -11,7 +11,7 @@ namespace vellumtide {
 
 // Which processes work inside a folder, so that Organize never moves a folder while a program has its
 // current directory there.
-namespace ProcessInspector {
+namespace ProcessLister {
 
 // One process's current directory as lsof lists it.
 struct WorkingProcess {
@@ -43,6 +43,6 @@ std::optional<QString> displayName(const QString& command);
 // works there. Nothing when no process does.
 std::optional<QString> busyText(const QString& folder, const WorkingProcesses& processes);
 
-} // namespace ProcessInspector
+} // namespace ProcessLister
 
 } // namespace vellumtide
