@@ -69,7 +69,7 @@ void ClaudeFolderLedger::update(const Edit& edit) const
     Contents contents = read(url);
     edit(contents.map);
     if (contents.damaged && !StoredFile::setAside(url)) return; // never overwrite what could not be kept
-    StoredFile::writeAtomically(url, encode(contents.map));
+    StoredFile::write(url, encode(contents.map), QStringLiteral("the list of moved history folders"));
 }
 
 void ClaudeFolderLedger::revert(const ClaudeFolderMove& move) const

@@ -8,16 +8,19 @@
 
 namespace vellumtide::StoredFile {
 
-bool writeAtomically(const QString& path, const QByteArray& contents)
+void write(const QString& path, const QByteArray& contents, const QString& what)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    const auto fail = [&what] {
+        throw WriteError(QStringLiteral("Could not save ") + what + QStringLiteral(". Nothing was changed."), 0);
+    };
+    if (!file.open(QIODevice::WriteOnly)) fail();
     if (file.write(contents) != contents.size()) {
         file.cancelWriting();
-        return false;
+        fail();
     }
-    return file.commit();
+    if (!file.commit()) fail();
 }
 
 std::optional<QString> setAside(const QString& path)

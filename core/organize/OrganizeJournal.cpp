@@ -57,8 +57,7 @@ void OrganizeJournal::save(const QList<OrganizeRun>& runs) const
     QJsonArray array;
     for (const OrganizeRun& run : runs)
         array.append(run.toJson());
-    if (!StoredFile::writeAtomically(url, QJsonDocument(array).toJson(QJsonDocument::Indented)))
-        throw Error(QStringLiteral("The organize journal could not be saved at ") + url + u'.');
+    StoredFile::write(url, QJsonDocument(array).toJson(QJsonDocument::Indented), QStringLiteral("the organize journal"));
 }
 
 OrganizeJournal OrganizeJournal::in(const QString& home)
