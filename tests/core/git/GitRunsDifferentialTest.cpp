@@ -301,6 +301,31 @@ QList<WholeProjectCase> comparableCases()
 INSTANTIATE_TEST_SUITE_P(Blockers, WholeProjectStateTest, testing::ValuesIn(comparableCases()),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(GitRunsDifferentialTest, LinkedWorktreeSeesTheMainOneAsAnother)
+{
+    GitRepoBuilder repo = syncedProject();
+    const QString linked = addDetachedWorktree(repo);
+    repo.git({ "worktree", "add", "--quiet", "-b", "third", repo.scratchPath() + "/third" });
+    expectSameFacts(linked);
+}
+
+// A repository libgit2 cannot open (here one of SHA-256 objects) is read by git alone.
+TEST_F(GitRunsDifferentialTest, RepositoryReadByGitAloneGivesTheSameDetails)
+{
+    GitRepoBuilder scratch;
+    const QString folder = scratch.scratchPath() + "/sha256";
+    scratch.git({ "init", "--quiet", "--object-format=sha256", folder });
+    scratch.git({ "-C", folder, "commit", "--quiet", "--allow-empty", "-m", "first" });
+    scratch.git({ "-C", folder, "checkout", "--quiet", "--detach" });
+    ASSERT_FALSE(GitRepository::open(folder));
+
+    const GitReading reading = GitStatusReader::details(folder, {}, kTimeout);
+    ASSERT_TRUE(reading.details());
+    EXPECT_EQ(*reading.details(), earlierAnswer(folder).details);
+    EXPECT_TRUE(reading.details()->lastCommitDate);
+    EXPECT_TRUE(reading.facts()->workTreeElsewhere) << "nothing can be told of its work tree in process";
+}
+
 // Where the earlier listing named a folder whose every entry lies in catalog folders ("tools/" for
 // tools/node_modules/), it withheld the offer for a file that a clone brings back.
 TEST_F(GitRunsDifferentialTest, FolderHoldingOnlyCatalogFoldersIsNotIgnoredWork)

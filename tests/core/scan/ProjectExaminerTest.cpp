@@ -250,6 +250,20 @@ INSTANTIATE_TEST_SUITE_P(Programs, RepositoryProgramTest,
                     RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n"));
                 touchLongAgo(submodule.filePath("lib.c"));
             } },
+        MarkerCase { "cleanFilterIncludedUnderAConditionOnlyGitReads",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
+                const QString included = repo.scratchPath() + "/included.config";
+                QFile file(included);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("[filter \"mark\"]\n\tclean = "
+                    + RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n")
+                          .toUtf8()
+                    + "\n");
+                file.close();
+                repo.config("includeIf.hasconfig:remote.*.url:**.path", included);
+                touchLongAgo(repo.filePath("package.json"));
+            } },
         MarkerCase { "processFilter",
             [](GitRepoBuilder& repo, const QString& marker) {
                 repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
