@@ -6,6 +6,7 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 

@@ -10,7 +10,6 @@
 #include "scan/DirectoryReader.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
