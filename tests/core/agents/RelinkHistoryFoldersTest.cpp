@@ -240,6 +240,32 @@ TEST_F(HistoryFoldersTest, UndoMergesIntoAReappearedFolderAndWarnsForAVanishedOn
             { key(moved + "/web"), moved + "/web" }, { key(moved), moved }, { key(app), app } }));
 }
 
+// "my_app" and "my-app" share one history folder name: moving one takes only its own sessions along.
+TEST_F(HistoryFoldersTest, AFolderSharedByTwoPathsGivesUpOnlyTheMovedPathsSessions)
+{
+    const QString underscored = home.filePath("Code/my_app");
+    const QString dashed = home.filePath("Code/my-app");
+    const QString renamed = home.filePath("Code/renamed");
+    ASSERT_EQ(key(underscored), key(dashed));
+    session(underscored, "s1");
+    test::writeLines(folder(underscored) + "/s1/subagents/a.jsonl", { test::summaryLine() });
+    session(dashed, "s2");
+    ClaudeFolderLedger { relinker.locations.claudeFolderLedger }.update(
+        [&](ClaudeFolderLedger::Map& map) { map.insert(key(dashed), dashed); });
+    const auto before = test::treeDigest(home.path() + "/.claude");
+
+    const RelinkReport report = relinker.relink(underscored, renamed);
+
+    EXPECT_EQ(report.claudeHistoryFolders, 1);
+    EXPECT_THAT(entries(folder(dashed)), ElementsAre("s2.jsonl"));
+    EXPECT_THAT(entries(folder(renamed)), ElementsAre("s1", "s1.jsonl"));
+    EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(dashed), dashed }, { key(renamed), renamed } }));
+
+    relinker.undoRelink(report, underscored, renamed);
+    EXPECT_EQ(test::treeDigest(home.path() + "/.claude"), before);
+    EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(dashed), dashed } }));
+}
+
 struct UnsafeMove {
     const char* name;
     ClaudeFolderMove move;
