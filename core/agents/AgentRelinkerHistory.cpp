@@ -312,9 +312,11 @@ QMap<QString, QString> suffixesByName(const AgentLocations& locations, const QSt
 
 // A history folder's name stands for every path that reads the same once its other characters are '-'.
 // When sessions in it were recorded in another of those paths, the sessions of `path` (with a companion
-// folder of the same name) are all that belong to it; nothing when every recorded session does.
+// folder of the same name) are all that belong to it; nothing when no other such path recorded one.
+// A session recorded in a path of another name (one that moved here with its folder) is no sign.
 std::optional<QStringList> sessionsOnlyOf(const QString& folder, const QString& path)
 {
+    const QString name = QFileInfo(folder).fileName();
     QStringList own;
     bool shared = false;
     for (const QFileInfo& file :
@@ -322,7 +324,7 @@ std::optional<QStringList> sessionsOnlyOf(const QString& folder, const QString& 
         const auto cwd = AgentHistoryIndex::readCwdFromFile(file.filePath());
         if (!cwd) continue;
         if (!AgentRelinker::isAffected(*cwd, path)) {
-            shared = true;
+            shared = shared || AgentRelinker::claudeProjectKey(*cwd) == name;
             continue;
         }
         own << file.fileName();

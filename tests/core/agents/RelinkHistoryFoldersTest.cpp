@@ -66,7 +66,7 @@ TEST_F(HistoryFoldersTest, TheProjectsOwnFolderMovesWholeAndTheLedgerFollows)
     EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(moved), moved } }));
 }
 
-TEST_F(HistoryFoldersTest, SiblingHistoryStaysUnlessTheProjectHasThatSubfolder)
+TEST_F(HistoryFoldersTest, SiblingHistoryStaysEvenWhereTheProjectHasASubfolderOfItsName)
 {
     session(home.filePath("app-beta"), "s1");
     home.makeDir("Code/app/src");
@@ -74,11 +74,15 @@ TEST_F(HistoryFoldersTest, SiblingHistoryStaysUnlessTheProjectHasThatSubfolder)
     EXPECT_EQ(step(app, moved), RelinkReport());
     EXPECT_FALSE(QFileInfo::exists(relinker.locations.claudeFolderLedger));
 
-    home.makeDir("Code/app/beta"); // now the folder name may as well be that of /app/beta: the tree decides
+    // Now the folder name is also that of /app/beta, which has no sessions: the sibling's stay.
+    home.makeDir("Code/app/beta");
+    EXPECT_EQ(step(app, moved), RelinkReport());
+    session(app + "/beta", "s2");
     const RelinkReport report = step(app, moved);
     EXPECT_EQ(report.claudeFolderMoves,
-        (QList<ClaudeFolderMove> {
-            { key(app + "/beta"), key(moved + "/beta"), app + "/beta", moved + "/beta", std::nullopt } }));
+        (QList<ClaudeFolderMove> { { key(app + "/beta"), key(moved + "/beta"), app + "/beta", moved + "/beta",
+            QStringList { "s2.jsonl" } } }));
+    EXPECT_THAT(entries(folder(app + "/beta")), ElementsAre("s1.jsonl"));
 }
 
 TEST_F(HistoryFoldersTest, HistoryOfAGoneSubfolderIsPlacedByItsNewestSession)

@@ -207,8 +207,9 @@ TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
     EXPECT_EQ(outcome.run.trashedEmptyFolders, QStringList({ home.filePath("old"), home.filePath("work") }));
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/old"));
     EXPECT_TRUE(QFileInfo::exists(code() + "/acme/shop/README.md"));
-    EXPECT_EQ(
-        codexRows(), QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
+    EXPECT_EQ(codexRows().first(2),
+        QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
+    EXPECT_TRUE(codexRows().contains("u001|" + code() + "/acme/shop/src"));
     EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, QList<OrganizeRun> { outcome.run });
 
     undoEveryRun();
