@@ -137,7 +137,7 @@ TEST_F(OrganizeHome, ARefreshPlansSectionsAndSelectsWhatAgentsWorkedIn)
 
 TEST_F(OrganizeHome, ALinkInTheProjectsFolderBackToItselfKeepsTheOrphansSuggestion)
 {
-    home.makeDir("Code/widget");
+    scanned << home.writeFile("Code/widget/package.json", "{}").section('/', 0, -2);
     ASSERT_TRUE(QFile::link(".", home.filePath("Code/cycle")));
     makeModel();
     ASSERT_TRUE(refreshed());
