@@ -56,11 +56,9 @@ QString folderHolding(const QString& path)
     return QFileInfo(QDir::cleanPath(path)).path();
 }
 
-QString sessionsSuffix(const ArchiveRecord& record, bool relinked)
+QString sessionsSuffix(const ArchiveRecord& record, const QString& sentence)
 {
-    if (record.agentSessionCount <= 0) return {};
-    return relinked ? QStringLiteral(" Its agent history was relinked there.")
-                    : QStringLiteral(" Its agent history is attached again.");
+    return record.agentSessionCount > 0 ? sentence : QString();
 }
 } // namespace
 
@@ -256,11 +254,18 @@ void ArchivesModel::showRestoreOutcome(const std::shared_ptr<RestoreTask>& task)
         finishRestore(task->record, *task->finishedPath);
 }
 
-// The agents find their history again by path: a project back at its own path needs no relink.
+// The agents find their history again by path: a project back at its own path needs no relink, and
+// one restored elsewhere while a project lives at the original path leaves that project its history.
 void ArchivesModel::finishRestore(const ArchiveRecord& record, const QString& restoredPath)
 {
     if (normalizedPath(restoredPath) == normalizedPath(record.originalPath)) {
-        markRestored(record, restoredPath, false);
+        markRestored(record, restoredPath, QStringLiteral(" Its agent history is attached again."));
+        return;
+    }
+    if (somethingAt(record.originalPath)) {
+        markRestored(record, restoredPath,
+            QStringLiteral(" Its agent history stays with the project at ")
+                + abbreviatedPath(record.originalPath) + u'.');
         return;
     }
     QFuture<bool> relinked
@@ -268,11 +273,13 @@ void ArchivesModel::finishRestore(const ArchiveRecord& record, const QString& re
               if (relink) relink(from, to);
               return true;
           });
-    applyOnNextTurn(
-        relinked, this, [this, record, restoredPath](bool) { markRestored(record, restoredPath, true); });
+    applyOnNextTurn(relinked, this, [this, record, restoredPath](bool) {
+        markRestored(record, restoredPath, QStringLiteral(" Its agent history was relinked there."));
+    });
 }
 
-void ArchivesModel::markRestored(const ArchiveRecord& record, const QString& restoredPath, bool relinked)
+void ArchivesModel::markRestored(
+    const ArchiveRecord& record, const QString& restoredPath, const QString& historySentence)
 {
     QList<ArchiveRecord> records = m_records;
     const auto stored = std::find_if(records.begin(), records.end(),
@@ -284,7 +291,7 @@ void ArchivesModel::markRestored(const ArchiveRecord& record, const QString& res
     }
     if (m_toasts)
         m_toasts->post(tr("Restored %1 to %2.").arg(record.name, abbreviatedPath(restoredPath))
-                + sessionsSuffix(record, relinked),
+                + sessionsSuffix(record, historySentence),
             ToastCenter::Toast::Style::success);
     if (onFilesystemChanged) onFilesystemChanged();
 }

@@ -111,7 +111,9 @@ private:
     void endRestore(const std::shared_ptr<RestoreTask>& task);
     void showRestoreOutcome(const std::shared_ptr<RestoreTask>& task);
     void finishRestore(const vellumtide::ArchiveRecord& record, const QString& restoredPath);
-    void markRestored(const vellumtide::ArchiveRecord& record, const QString& restoredPath, bool relinked);
+    // `historySentence` ends the toast when the record counted agent sessions.
+    void markRestored(
+        const vellumtide::ArchiveRecord& record, const QString& restoredPath, const QString& historySentence);
     void setRecords(QList<vellumtide::ArchiveRecord> records);
     void setRestoreProgress(const std::optional<ArchiveProgress>& progress);
 

@@ -3,8 +3,10 @@
 #include "organize/OrganizeCandidates.h"
 #include "organize/OrganizePlanner.h"
 #include "shell/HomeDirectory.h"
+#include "shell/ToastCenter.h"
 
 #include "agents/AgentLocations.h"
+#include "base/Error.h"
 #include "base/NormalizedPath.h"
 #include "base/UserDefaults.h"
 
@@ -71,6 +73,20 @@ OrganizeModel::OrganizeModel(ToastCenter* toasts, Options options, QObject* pare
         m_failures << failureLine(m_journal.url,
             QStringLiteral("it could not be read in full and was kept as ") + displayPath(*loaded.setAside)
                 + QStringLiteral("; the runs in it can no longer be undone here."));
+    settleInterruptedRun();
+}
+
+// A run cut short is told once: settled, it is saved as an ordinary run of what moved.
+void OrganizeModel::settleInterruptedRun()
+{
+    const auto interruption = OrganizeExecutor::settleInterrupted(m_runs);
+    if (!interruption) return;
+    try {
+        m_journal.save(m_runs);
+    } catch (const Error& error) {
+        m_failures << journalFailure(error.message());
+    }
+    if (m_toasts) m_toasts->post(interruptedNotice(*interruption), ToastCenter::Toast::Style::info);
 }
 
 OrganizeModel::~OrganizeModel() = default;
@@ -293,6 +309,16 @@ QString OrganizeModel::undoToast(qsizetype moved, qsizetype relinked)
     return QStringLiteral("Undone: ")
         + (parts.isEmpty() ? QStringLiteral("nothing could be reversed") : parts.join(QStringLiteral(", ")))
         + u'.';
+}
+
+QString OrganizeModel::interruptedNotice(const OrganizeExecutor::Interruption& interruption)
+{
+    const qsizetype moved = interruption.moved;
+    return QStringLiteral("Mossgate Dadov was stopped while moving ")
+        + plural(interruption.planned, "project", "projects") + QStringLiteral(". ")
+        + (moved == 0 ? QStringLiteral("None moved.")
+                      : QString::number(moved) + QStringLiteral(" moved; Undo puts ")
+                    + QLatin1String(moved == 1 ? "it" : "them") + QStringLiteral(" back."));
 }
 
 QString OrganizeModel::runToast(qsizetype moves, const RelinkReport& report)

@@ -4,6 +4,7 @@
 #include "agents/AgentRelinker.h"
 #include "organize/OrganizeCandidate.h"
 #include "organize/OrganizeEntry.h"
+#include "organize/OrganizeExecutor.h"
 #include "organize/OrganizeJournal.h"
 #include "organize/OrganizeLayout.h"
 #include "organize/OrganizeRun.h"
@@ -152,6 +153,9 @@ public:
     static QString relinkSummary(const vellumtide::RelinkReport& report);
     // "Undone: …." after an undo: `moved` folders back, `relinked` histories pointing back.
     static QString undoToast(qsizetype moved, qsizetype relinked);
+    // Said once at start-up after a run was cut short: "Mossgate Dadov was stopped while moving 3
+    // projects. 2 moved; Undo puts them back."
+    static QString interruptedNotice(const vellumtide::OrganizeExecutor::Interruption& interruption);
     // "Moved n projects. <summary>."
     static QString runToast(qsizetype moves, const vellumtide::RelinkReport& report);
 
@@ -178,6 +182,7 @@ private:
     QFuture<void> runEntries(const QList<vellumtide::OrganizeEntry>& entries);
     void applyRun(const RunResult& result);
     void applyUndo(const UndoResult& result, const vellumtide::OrganizeRun& run);
+    void settleInterruptedRun();
     void applyRelink(const RelinkResult& result, const QString& missingPath, const QString& newPath);
     QFuture<void> endOperation();
     QString failureLine(const QString& path, const QString& message) const;

@@ -68,8 +68,9 @@ Found findOnDisk(const Snapshot& snapshot,
     for (const OrganizeCandidate& candidate : found.candidates)
         suggestFrom << candidate.path;
     suggestFrom += snapshot.scannedPaths;
+    // A link in the projects folder (even one back to it, "cycle -> .") is never looked into.
     for (const QString& entry : destinationEntries)
-        suggestFrom += entriesIn(entry);
+        if (OrganizePaths::isRealFolder(entry)) suggestFrom += entriesIn(entry);
     found.orphans
         = OrphanFinder::find(snapshot.index.sessions, suggestFrom, snapshot.home, snapshot.archivedPaths);
     found.processes = workingProcesses();

@@ -21,8 +21,7 @@ struct OrganizeModel::RunResult {
 };
 
 struct OrganizeModel::UndoResult {
-    QList<OrganizeExecutor::Failure> failures;
-    std::optional<QString> journalError;
+    OrganizeExecutor::UndoOutcome outcome;
 };
 
 struct OrganizeModel::RelinkResult {
@@ -50,7 +49,7 @@ RelinkResult relinkJournaled(const QString& missingPath, const QString& newPath,
     const AgentRelinker& relinker, const OrganizeJournal& journal, const QList<OrganizeRun>& earlierRuns)
 {
     RelinkResult result;
-    result.run = { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, {} };
+    result.run = { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, {}, std::nullopt };
     ProjectMover::Hooks hooks;
     hooks.beforeRename = [&](const MoveRecord& record) {
         result.run.moves = { record };
@@ -131,14 +130,13 @@ QFuture<void> OrganizeModel::undoLastRun()
     if (m_runs.isEmpty() || m_isRunning) return AsyncSteps::done();
     assign(m_isRunning, true);
     const OrganizeRun run = m_runs.constLast();
-    const QList<OrganizeRun> remaining = m_runs.first(m_runs.size() - 1);
-    const auto work
-        = QtConcurrent::run([run, remaining, relinker = m_relinker, journal = m_journal, home = m_home] {
-              UndoResult result;
-              result.failures = OrganizeExecutor::undo(run, *relinker, home);
-              result.journalError = trySave(journal, remaining);
-              return result;
-          });
+    OrganizeExecutor::Setup setup;
+    setup.journal = m_journal;
+    setup.earlierRuns = m_runs.first(m_runs.size() - 1);
+    setup.home = m_home;
+    const auto work = QtConcurrent::run([run, setup, relinker = m_relinker] {
+        return UndoResult { OrganizeExecutor::undo(run, *relinker, setup) };
+    });
     return AsyncSteps::sequence(this,
         { [this, work, run] {
              return applyOnNextTurn(
@@ -149,22 +147,23 @@ QFuture<void> OrganizeModel::undoLastRun()
 
 void OrganizeModel::applyUndo(const UndoResult& result, const OrganizeRun& run)
 {
+    const OrganizeExecutor::UndoOutcome& outcome = result.outcome;
     QList<OrganizeRun> runs = m_runs;
-    runs.removeIf([&run](const OrganizeRun& kept) { return kept.id == run.id; });
+    const auto kept = std::find_if(
+        runs.begin(), runs.end(), [&run](const OrganizeRun& candidate) { return candidate.id == run.id; });
+    if (kept != runs.end()) {
+        if (outcome.remaining)
+            *kept = *outcome.remaining;
+        else
+            runs.erase(kept);
+    }
     assign(m_runs, runs);
     QStringList lines;
-    QSet<QString> failed;
-    for (const OrganizeExecutor::Failure& failure : result.failures) {
+    for (const OrganizeExecutor::Failure& failure : outcome.failures)
         lines << failureLine(failure.source, failure.message);
-        failed.insert(failure.source);
-    }
-    if (result.journalError) lines << journalFailure(*result.journalError);
+    if (outcome.journalError) lines << journalFailure(*outcome.journalError);
     assign(m_failures, lines);
-    qsizetype moved = 0;
-    qsizetype relinked = 0;
-    for (const MoveRecord& move : run.moves)
-        if (!failed.contains(move.source)) ++(move.movedFolder ? moved : relinked);
-    if (m_toasts) m_toasts->post(undoToast(moved, relinked), ToastCenter::Toast::Style::info);
+    if (m_toasts) m_toasts->post(undoToast(outcome.moved, outcome.relinked), ToastCenter::Toast::Style::info);
 }
 
 QFuture<void> OrganizeModel::move(const OrganizeEntry& entry)

@@ -3,6 +3,7 @@
 #include "agents/CodexTransaction.h"
 #include "agents/RelinkBackup.h"
 #include "agents/RelinkSteps.h"
+#include "base/StoredFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,13 +49,23 @@ QString desktopSource(const QString& path)
     return QStringLiteral("Claude desktop session ") + QFileInfo(path).fileName();
 }
 
+// Puts `restored` in place of `current`; the reason in words when it could not.
+std::optional<QString> putBack(const QString& path, const QByteArray& current, const QByteArray& restored)
+{
+    try {
+        return relink::replaceFile(path, current, restored);
+    } catch (const StoredFile::WriteError& error) {
+        return error.message();
+    }
+}
+
 // Puts back the files a relink wrote while they still hold what it wrote.
 RelinkReport restoreFiles(const QList<FileEdit>& edits)
 {
     RelinkReport report;
     for (const FileEdit& edit : edits) {
         if (readAll(edit.path) != edit.after) continue;
-        if (const auto error = relink::replaceFile(edit.path, edit.after, edit.before))
+        if (const auto error = putBack(edit.path, edit.after, edit.before))
             report.warnings.append(edit.source + QStringLiteral(" could not be put back: ") + *error);
     }
     return report;
@@ -80,7 +91,7 @@ RelinkReport restoreDesktopSessions(const RelinkBackup& backup, const QString& f
             if (!edited) continue;
             restored = edited->toUtf8();
         }
-        if (const auto error = relink::replaceFile(file.path, *current, restored))
+        if (const auto error = putBack(file.path, *current, restored))
             report.warnings.append(desktopSource(file.path) + QStringLiteral(": ") + *error);
         else
             report.claudeDesktopSessions += 1;
@@ -113,28 +124,38 @@ RelinkPlan planRelink(
         relink::codexTrustEdits(locations, from, to) };
 }
 
-// The five steps' writes, in step order, all but the commit of Codex's transaction.
-RelinkReport makeChanges(const AgentLocations& locations, CodexTransaction& codex, const RelinkPlan& plan,
-    const QString& from, const QString& to)
+// The five steps' writes, in step order, all but the commit of Codex's transaction, into `report` as they
+// are made. A write that fails stops them; its reason comes back, and what was made stays for the caller
+// to take back.
+std::optional<QString> makeChanges(const AgentLocations& locations, CodexTransaction& codex,
+    const RelinkPlan& plan, const QString& from, const QString& to, RelinkReport& report)
 {
-    RelinkReport report = relink::moveHistoryFolders(locations, plan.history);
-    report.merge(relink::applyEdits(plan.desktop));
-    report.merge(relink::applyEdits(plan.settings));
+    try {
+        report = relink::moveHistoryFolders(locations, plan.history);
+    } catch (const StoredFile::WriteError& error) {
+        return error.message(); // the moves were taken back when their ledger could not be written
+    }
+    const auto apply = [&report](const PlannedEdits& planned) {
+        relink::AppliedEdits applied = relink::applyEdits(planned);
+        report.merge(applied.report);
+        return applied.writeFailure;
+    };
+    if (auto failure = apply(plan.desktop)) return failure;
+    if (auto failure = apply(plan.settings)) return failure;
     report.merge(codex.update(from, to));
-    report.merge(relink::applyEdits(plan.trust));
-    return report;
+    return apply(plan.trust);
 }
 
-// After a failed commit: the folders go back and the files get their bytes back; the report says what
-// could not be taken back.
+// After a write or the commit failed: the folders go back and the files get their bytes back; the report
+// counts nothing and says why, and what could not be taken back.
 RelinkReport rolledBack(const AgentLocations& locations, const RelinkReport& made, const RelinkPlan& plan,
-    std::optional<RelinkBackup>& backup)
+    std::optional<RelinkBackup>& backup, const QString& reason)
 {
     const QStringList leftOver = relink::moveHistoryBack(locations, made.claudeFolderMoves).warnings
         + restoreFiles(plan.edits()).warnings;
     if (backup && leftOver.isEmpty()) backup->remove();
     RelinkReport report;
-    report.warnings = made.warnings + QStringList { CodexTransaction::saveWarning } + leftOver;
+    report.warnings = made.warnings + QStringList { reason } + leftOver;
     return report;
 }
 
@@ -214,14 +235,22 @@ RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPat
                 + QStringLiteral("), so nothing was changed."));
         backup = std::get<RelinkBackup>(std::move(made));
     }
-    RelinkReport report = makeChanges(locations, codex, plan, from, to);
+    RelinkReport report;
+    if (const auto failure = makeChanges(locations, codex, plan, from, to, report))
+        return rolledBack(
+            locations, report, plan, backup, QStringLiteral("Agent history was not relinked: ") + *failure);
     // Committed last, so that a commit that fails can still take every other change back.
-    if (!codex.commit()) return rolledBack(locations, report, plan, backup);
+    if (!codex.commit()) return rolledBack(locations, report, plan, backup, CodexTransaction::saveWarning);
     if (backup && !backup->seal(report))
         report.warnings.append(
             QStringLiteral("Agent history: could not record the backup of this relink; undoing "
                            "it will rewrite every record of the new path."));
     return report;
+}
+
+void AgentRelinker::forgetBackup(const RelinkReport& report, const QString& from, const QString& to) const
+{
+    RelinkBackup::forget(locations, report, trimmedPath(from), trimmedPath(to));
 }
 
 RelinkReport AgentRelinker::undoRelink(

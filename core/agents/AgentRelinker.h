@@ -45,6 +45,9 @@ struct AgentRelinker {
     // counts desktop records or Codex rows, every desktop record and Codex row of the new path is rewritten
     // back. What steps 3 and 5 added stays.
     RelinkReport undoRelink(const RelinkReport& report, const QString& from, const QString& to) const;
+    // Removes the backup of the relink that returned `report` (and those of the same paths cut short)
+    // once it can no longer be undone.
+    void forgetBackup(const RelinkReport& report, const QString& from, const QString& to) const;
 
     static QString trimmedPath(const QString& path);
 

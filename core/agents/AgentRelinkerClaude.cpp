@@ -230,13 +230,13 @@ AgentRelinker::EditOutcome AgentRelinker::rewriteClaudeConfigProjects(
 RelinkReport AgentRelinker::relinkClaudeDesktopSessions(
     const QString& from, const QString& to, bool previewOnly) const
 {
-    return relink::applyEdits(relink::desktopSessionEdits(locations, from, to), previewOnly);
+    return relink::applyEdits(relink::desktopSessionEdits(locations, from, to), previewOnly).report;
 }
 
 RelinkReport AgentRelinker::relinkClaudeProjectSettings(
     const QString& from, const QString& to, bool previewOnly) const
 {
-    return relink::applyEdits(relink::projectSettingsEdits(locations, from, to), previewOnly);
+    return relink::applyEdits(relink::projectSettingsEdits(locations, from, to), previewOnly).report;
 }
 
 namespace relink {

@@ -136,7 +136,7 @@ RelinkReport AgentRelinker::relinkCodexThreads(const QString& from, const QStrin
 
 RelinkReport AgentRelinker::relinkCodexTrust(const QString& from, const QString& to, bool previewOnly) const
 {
-    return relink::applyEdits(relink::codexTrustEdits(locations, from, to), previewOnly);
+    return relink::applyEdits(relink::codexTrustEdits(locations, from, to), previewOnly).report;
 }
 
 namespace relink {

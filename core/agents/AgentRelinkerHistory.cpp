@@ -3,6 +3,7 @@
 #include "agents/AgentHistoryIndex.h"
 #include "agents/ClaudeFolderLedger.h"
 #include "agents/RelinkSteps.h"
+#include "base/StoredFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,6 +166,7 @@ AgentRelinker::MergeOutcome moveItemsBack(
         if (const auto error = makeFolder(QFileInfo(target).path())) return { {}, error };
         if (const auto error = moveEntry(source, target)) return { {}, error };
     }
+    QDir().rmdir(newFolder); // emptied: it held only what came back
     return {};
 }
 
@@ -177,10 +179,21 @@ AgentRelinker::MergeOutcome moveFolderBack(const QString& newFolder, const QStri
 
 // The ledger forgets the new name only when its folder is gone: a folder that was there before the
 // relink, or that keeps the clashes of a merge back, still belongs to the new path.
-void revertInLedger(const ClaudeFolderLedger& ledger, const ClaudeFolderMove& move, bool newFolderStays)
+// The reason in words when the ledger could not be written; the folder is back either way.
+std::optional<QString> revertInLedger(
+    const ClaudeFolderLedger& ledger, const ClaudeFolderMove& move, bool newFolderStays)
 {
-    if (!newFolderStays) return ledger.revert(move);
-    ledger.update([&move](ClaudeFolderLedger::Map& map) { map.insert(move.from, move.fromPath); });
+    try {
+        if (!newFolderStays)
+            ledger.revert(move);
+        else
+            ledger.update([&move](ClaudeFolderLedger::Map& map) {
+                if (!map.contains(move.from)) map.insert(move.from, move.fromPath);
+            });
+        return std::nullopt;
+    } catch (const StoredFile::WriteError& error) {
+        return error.message();
+    }
 }
 
 } // namespace
@@ -255,7 +268,12 @@ RelinkReport AgentRelinker::relinkClaudeHistoryFolders(
     const QString& from, const QString& to, bool previewOnly) const
 {
     const HistoryPlan plan = relink::historyPlan(locations, from, to);
-    return previewOnly ? plan.report : relink::moveHistoryFolders(locations, plan);
+    if (previewOnly) return plan.report;
+    try {
+        return relink::moveHistoryFolders(locations, plan);
+    } catch (const StoredFile::WriteError& error) {
+        return relink::warningReport(QStringLiteral("Claude Code history: ") + error.message());
+    }
 }
 
 namespace relink {
@@ -292,6 +310,49 @@ QMap<QString, QString> suffixesByName(const AgentLocations& locations, const QSt
     return plan;
 }
 
+// A history folder's name stands for every path that reads the same once its other characters are '-'.
+// When sessions in it were recorded in another of those paths, the sessions of `path` (with a companion
+// folder of the same name) are all that belong to it; nothing when no other such path recorded one.
+// A session recorded in a path of another name (one that moved here with its folder) is no sign.
+std::optional<QStringList> sessionsOnlyOf(const QString& folder, const QString& path)
+{
+    const QString name = QFileInfo(folder).fileName();
+    QStringList own;
+    bool shared = false;
+    for (const QFileInfo& file :
+        QDir(folder).entryInfoList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name)) {
+        const auto cwd = AgentHistoryIndex::readCwdFromFile(file.filePath());
+        if (!cwd) continue;
+        if (!AgentRelinker::isAffected(*cwd, path)) {
+            shared = shared || AgentRelinker::claudeProjectKey(*cwd) == name;
+            continue;
+        }
+        own << file.fileName();
+        if (entryAt(folder + QLatin1Char('/') + file.completeBaseName()) == Entry::folder)
+            own << file.completeBaseName();
+    }
+    if (!shared) return std::nullopt;
+    return own;
+}
+
+// Moves the entries of a shared history folder that belong to the moved path, never replacing one.
+AgentRelinker::MergeOutcome moveEntries(
+    const QString& source, const QString& target, const QStringList& names, QStringList& movedItems)
+{
+    AgentRelinker::MergeOutcome outcome;
+    if ((outcome.error = makeFolder(target))) return outcome;
+    for (const QString& name : names) {
+        if (entryAt(target + QLatin1Char('/') + name) != Entry::missing) {
+            outcome.clashes.append(name);
+            continue;
+        }
+        if ((outcome.error = moveEntry(source + QLatin1Char('/') + name, target + QLatin1Char('/') + name)))
+            return outcome;
+        movedItems.append(name);
+    }
+    return outcome;
+}
+
 // Moves or merges one history folder and records it in `report`, which counts it already.
 void moveHistoryFolder(const QString& projects, const HistoryMove& move, RelinkReport& report)
 {
@@ -299,7 +360,10 @@ void moveHistoryFolder(const QString& projects, const HistoryMove& move, RelinkR
     const QString target = projects + move.newName;
     ClaudeFolderMove record { move.name, move.newName, move.fromPath, move.toPath, std::nullopt };
     AgentRelinker::MergeOutcome outcome;
-    if (entryAt(target) != Entry::missing) {
+    if (move.onlyEntries) {
+        record.movedItems = QStringList();
+        outcome = moveEntries(source, target, *move.onlyEntries, *record.movedItems);
+    } else if (entryAt(target) != Entry::missing) {
         record.movedItems = QStringList();
         outcome = AgentRelinker::mergeFolder(source, target, QString(), *record.movedItems);
     } else {
@@ -334,7 +398,11 @@ HistoryPlan historyPlan(const AgentLocations& locations, const QString& from, co
                 + QStringLiteral(" was not moved: the path is too long."));
             continue;
         }
-        plan.moves.append({ it.key(), newName, from + it.value(), newPath });
+        const QString fromPath = from + it.value();
+        const auto onlyEntries
+            = sessionsOnlyOf(locations.claudeProjects + QLatin1Char('/') + it.key(), fromPath);
+        if (onlyEntries && onlyEntries->isEmpty()) continue; // none of its sessions is of the moved path
+        plan.moves.append({ it.key(), newName, fromPath, newPath, onlyEntries });
     }
     plan.moves = inMovingOrder(plan.moves);
     plan.report.claudeHistoryFolders = plan.moves.size();
@@ -346,13 +414,20 @@ RelinkReport moveHistoryFolders(const AgentLocations& locations, const HistoryPl
     RelinkReport report = plan.report;
     for (const HistoryMove& move : plan.moves)
         moveHistoryFolder(locations.claudeProjects + QLatin1Char('/'), move, report);
-    if (!report.claudeFolderMoves.isEmpty()) {
-        ClaudeFolderLedger { locations.claudeFolderLedger }.update([&report](ClaudeFolderLedger::Map& map) {
+    if (report.claudeFolderMoves.isEmpty()) return report;
+    try {
+        ClaudeFolderLedger { locations.claudeFolderLedger }.update([&](ClaudeFolderLedger::Map& map) {
             for (const ClaudeFolderMove& move : std::as_const(report.claudeFolderMoves)) {
-                map.remove(move.from);
+                // A folder that keeps another path's sessions keeps its entry.
+                const QString from = locations.claudeProjects + QLatin1Char('/') + move.from;
+                if (entryAt(from) == Entry::missing) map.remove(move.from);
                 map.insert(move.to, move.toPath);
             }
         });
+    } catch (const StoredFile::WriteError&) {
+        // Moves the ledger does not know would be lost to an undo that fails later: none stays.
+        moveHistoryBack(locations, report.claudeFolderMoves);
+        throw;
     }
     return report;
 }
@@ -380,7 +455,9 @@ RelinkReport moveHistoryBack(const AgentLocations& locations, const QList<Claude
             report.warnings.append(QStringLiteral("Kept both copies of Claude Code file ") + clash
                 + QStringLiteral("; the newer one stays in ") + it->to + QLatin1Char('.'));
         report.claudeHistoryFolders += 1;
-        revertInLedger(ledger, *it, entryAt(newFolder) != Entry::missing);
+        if (const auto error = revertInLedger(ledger, *it, entryAt(newFolder) != Entry::missing))
+            report.warnings.append(
+                QStringLiteral("Claude Code history ") + it->to + QStringLiteral(": ") + *error);
     }
     return report;
 }

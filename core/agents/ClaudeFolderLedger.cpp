@@ -76,7 +76,7 @@ void ClaudeFolderLedger::revert(const ClaudeFolderMove& move) const
 {
     update([&move](Map& map) {
         map.remove(move.to);
-        map.insert(move.from, move.fromPath);
+        if (!map.contains(move.from)) map.insert(move.from, move.fromPath);
     });
 }
 

@@ -26,11 +26,11 @@ struct ClaudeFolderLedger {
     // Reads the map, applies `edit` and writes the result back in one atomic replacement, creating the
     // folder when needed. A file that fails to decode is first renamed aside (StoredFile::setAside) so
     // that what it held is not lost. Updates within the process run one at a time, so two relinks never
-    // drop each other's entries. Failures are silent: a lost entry only means the reader falls back to
-    // the path in the session files.
+    // drop each other's entries. A write that fails throws StoredFile::WriteError, the file unchanged.
     void update(const Edit& edit) const;
 
-    // Takes one recorded move back out: the entry for `move.to` goes, `move.from` maps to `move.fromPath`.
+    // Takes one recorded move back out: the entry for `move.to` goes, `move.from` maps to `move.fromPath`
+    // unless it kept an entry of its own (a folder shared with another path stays that path's).
     void revert(const ClaudeFolderMove& move) const;
 
     // The stored path for `folderName`, only while that path still encodes to the name exactly

@@ -1,6 +1,7 @@
 #include "agents/CodexTransaction.h"
 
 #include "agents/AgentHistoryIndex.h"
+#include "agents/AgentRelinker.h"
 
 namespace vellumtide {
 
@@ -19,12 +20,6 @@ constexpr Target kTargets[] = {
     { "threads", "cwd", &RelinkReport::codexThreads },
     { "project_roots", "path", &RelinkReport::codexProjectRoots },
 };
-
-QString condition(const Target& target)
-{
-    return QStringLiteral("(%1 = ?1 OR substr(%1, 1, length(?1) + 1) = ?1 || '/')")
-        .arg(QLatin1String(target.column));
-}
 
 QString table(const Target& target)
 {
@@ -51,9 +46,49 @@ const Target* targetOf(const QString& name)
     return nullptr;
 }
 
-bool bindPaths(SQLiteStatement& statement, const QString& from, const QString& to)
+// Every row of `target` whose folder is `from` or inside it, compared in composed form: Codex may have
+// stored a path in another Unicode form than the one given, and SQL would compare the bytes.
+template <typename Visit>
+void visitAffected(SQLiteDatabase& database, const Target& target, const QString& from, const Visit& visit)
 {
-    return statement.bindText(1, from) && statement.bindText(2, to);
+    auto select
+        = database.prepare(QStringLiteral("SELECT rowid, %1 FROM %2").arg(column(target), table(target)));
+    if (!select) return;
+    while (select->step() == SQLiteStatement::Step::row) {
+        const QString value = select->columnText(1).value_or(QString());
+        if (AgentRelinker::isAffected(value, from)) visit(select->columnInt64(0), value);
+    }
+}
+
+// The path a value gets: `to` followed by what lay below `from`, in composed form.
+QString movedValue(const QString& value, const QString& from, const QString& to)
+{
+    return to
+        + value.normalized(QString::NormalizationForm_C)
+              .mid(from.normalized(QString::NormalizationForm_C).size());
+}
+
+// Sets each row from one of its values to the other while it still holds the first; counts per table.
+RelinkReport setRows(SQLiteDatabase& database, const QList<CodexRow>& rows, bool forward)
+{
+    RelinkReport report;
+    for (const CodexRow& row : rows) {
+        const Target* target = targetOf(row.table);
+        if (!target) continue; // only the relinked tables are ever ours to touch
+        auto update = database.prepare(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE rowid = ?2 AND %2 = ?3")
+                                           .arg(table(*target), column(*target)));
+        const QString& value = forward ? row.after : row.before;
+        const QString& expected = forward ? row.before : row.after;
+        if (update && update->bindText(1, value) && update->bindInt64(2, row.rowid)
+            && update->bindText(3, expected) && update->step() == SQLiteStatement::Step::done) {
+            report.*target->count += database.changes();
+            continue;
+        }
+        const QString warning
+            = QStringLiteral("Codex history: updating ") + row.table + QStringLiteral(" failed.");
+        if (!report.warnings.contains(warning)) report.warnings.append(warning);
+    }
+    return report;
 }
 
 } // namespace
@@ -89,16 +124,10 @@ QList<CodexRow> CodexTransaction::rowsToChange(const QString& from, const QStrin
 {
     if (m_state != State::open) return {};
     QList<CodexRow> rows;
-    for (const Target& target : presentTargets(*m_database)) {
-        auto select = m_database->prepare(
-            QStringLiteral("SELECT rowid, %1, ?2 || substr(%1, length(?1) + 1) FROM %2 WHERE ")
-                .arg(column(target), table(target))
-            + condition(target));
-        if (!select || !bindPaths(*select, from, to)) continue;
-        while (select->step() == SQLiteStatement::Step::row)
-            rows.append({ table(target), select->columnInt64(0), select->columnText(1).value_or(QString()),
-                select->columnText(2).value_or(QString()) });
-    }
+    for (const Target& target : presentTargets(*m_database))
+        visitAffected(*m_database, target, from, [&](qint64 rowid, const QString& value) {
+            rows.append({ table(target), rowid, value, movedValue(value, from, to) });
+        });
     return rows;
 }
 
@@ -107,19 +136,7 @@ RelinkReport CodexTransaction::update(const QString& from, const QString& to)
     RelinkReport report;
     if (m_state == State::unopened) report.warnings.append(openWarning);
     if (m_state != State::open) return report;
-    for (const Target& target : presentTargets(*m_database)) {
-        auto update
-            = m_database->prepare(QStringLiteral("UPDATE %1 SET %2 = ?2 || substr(%2, length(?1) + 1) WHERE ")
-                                      .arg(table(target), column(target))
-                + condition(target));
-        if (!update) continue;
-        if (bindPaths(*update, from, to) && update->step() == SQLiteStatement::Step::done)
-            report.*target.count = m_database->changes();
-        else
-            report.warnings.append(
-                QStringLiteral("Codex history: updating ") + table(target) + QStringLiteral(" failed."));
-    }
-    return report;
+    return setRows(*m_database, rowsToChange(from, to), true);
 }
 
 RelinkReport CodexTransaction::restore(const QList<CodexRow>& rows)
@@ -127,17 +144,7 @@ RelinkReport CodexTransaction::restore(const QList<CodexRow>& rows)
     RelinkReport report;
     if (m_state == State::unopened) report.warnings.append(openWarning);
     if (m_state != State::open) return report;
-    for (const CodexRow& row : rows) {
-        const Target* target = targetOf(row.table);
-        if (!target) continue; // a backup names only the relinked tables; anything else is not ours to touch
-        auto update = m_database->prepare(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE rowid = ?2 AND %2 = ?3")
-                                              .arg(table(*target), column(*target)));
-        if (!update || !update->bindText(1, row.before) || !update->bindInt64(2, row.rowid)
-            || !update->bindText(3, row.after) || update->step() != SQLiteStatement::Step::done)
-            continue;
-        report.*target->count += m_database->changes();
-    }
-    return report;
+    return setRows(*m_database, rows, false);
 }
 
 bool CodexTransaction::commit()
@@ -169,12 +176,8 @@ RelinkReport CodexTransaction::preview(const QString& codexHome, const QString& 
         return report;
     }
     database->setBusyTimeout(kWriteBusyTimeoutMs);
-    for (const Target& target : presentTargets(*database)) {
-        auto count = database->prepare(QStringLiteral("SELECT count(*) FROM ") + table(target)
-            + QStringLiteral(" WHERE ") + condition(target));
-        if (count && count->bindText(1, from) && count->step() == SQLiteStatement::Step::row)
-            report.*target.count = count->columnInt64(0);
-    }
+    for (const Target& target : presentTargets(*database))
+        visitAffected(*database, target, from, [&](qint64, const QString&) { report.*target.count += 1; });
     return report;
 }
 

@@ -25,6 +25,9 @@ namespace vellumtide {
 namespace {
 
 const QLatin1String kManifest("manifest.json");
+const QString kStampFormat = QStringLiteral("yyyyMMdd'T'HHmmsszzz");
+// A backup holds a copy of the file with the agent's sign-in token: none is kept longer than this.
+constexpr qint64 kLongestKeptDays = 30;
 
 QString systemError()
 {
@@ -118,6 +121,35 @@ std::optional<QByteArray> readAll(const QString& path)
     return file.readAll();
 }
 
+// Backups are named "<pair>-<UTC time>-<random>"; one whose time is past the limit goes.
+void pruneOld(const QString& root)
+{
+    const QDateTime limit = QDateTime::currentDateTimeUtc().addDays(-kLongestKeptDays);
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QDateTime made = QDateTime::fromString(name.section(QLatin1Char('-'), 1, 1), kStampFormat);
+        made.setTimeSpec(Qt::UTC);
+        if (made.isValid() && made < limit) QDir(root + QLatin1Char('/') + name).removeRecursively();
+    }
+}
+
+// The backups of one pair of paths, newest first.
+QStringList pairFolders(const QString& root, const QString& from, const QString& to)
+{
+    return QDir(root).entryList({ pairPrefix(from, to) + QLatin1Char('*') },
+        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+}
+
+// The manifest of a backup of the relink from `from` to `to`.
+std::optional<QJsonObject> manifestOf(const QString& folder, const QString& from, const QString& to)
+{
+    const auto bytes = readAll(folder + QLatin1Char('/') + kManifest);
+    const auto manifest = bytes ? jsonObject(*bytes) : std::nullopt;
+    if (!manifest || manifest->value(QLatin1String("from")).toString() != from
+        || manifest->value(QLatin1String("to")).toString() != to)
+        return std::nullopt;
+    return manifest;
+}
+
 } // namespace
 
 QByteArray RelinkBackup::hash(const QByteArray& bytes)
@@ -131,11 +163,12 @@ std::variant<RelinkBackup, QString> RelinkBackup::create(const AgentLocations& l
     RelinkBackup backup;
     const QString root = backupsRoot(locations);
     backup.m_folder = root + QLatin1Char('/') + pairPrefix(from, to)
-        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz")) + QLatin1Char('-')
+        + QDateTime::currentDateTimeUtc().toString(kStampFormat) + QLatin1Char('-')
         + QUuid::createUuid().toString(QUuid::Id128).left(8);
     backup.m_from = from;
     backup.m_to = to;
     backup.m_rows = rows;
+    pruneOld(root);
     if (auto error = makePrivateFolder(root)) return *error;
     if (auto error = makePrivateFolder(backup.m_folder)) return *error;
     for (const relink::FileEdit& edit : edits) {
@@ -170,16 +203,10 @@ std::optional<RelinkBackup> RelinkBackup::find(
     const AgentLocations& locations, const RelinkReport& report, const QString& from, const QString& to)
 {
     const QString root = backupsRoot(locations);
-    const QStringList folders = QDir(root).entryList({ pairPrefix(from, to) + QLatin1Char('*') },
-        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
-    for (const QString& name : folders) {
+    for (const QString& name : pairFolders(root, from, to)) {
         const QString folder = root + QLatin1Char('/') + name;
-        const auto bytes = readAll(folder + QLatin1Char('/') + kManifest);
-        const auto manifest = bytes ? jsonObject(*bytes) : std::nullopt;
-        if (!manifest || manifest->value(QLatin1String("from")).toString() != from
-            || manifest->value(QLatin1String("to")).toString() != to
-            || RelinkReport::fromJson(manifest->value(QLatin1String("report"))) != report)
-            continue;
+        const auto manifest = manifestOf(folder, from, to);
+        if (!manifest || RelinkReport::fromJson(manifest->value(QLatin1String("report"))) != report) continue;
         RelinkBackup backup;
         backup.m_folder = folder;
         backup.m_from = from;
@@ -198,6 +225,19 @@ std::optional<RelinkBackup> RelinkBackup::find(
         return backup;
     }
     return std::nullopt;
+}
+
+void RelinkBackup::forget(
+    const AgentLocations& locations, const RelinkReport& report, const QString& from, const QString& to)
+{
+    const QString root = backupsRoot(locations);
+    for (const QString& name : pairFolders(root, from, to)) {
+        const QString folder = root + QLatin1Char('/') + name;
+        const auto manifest = manifestOf(folder, from, to);
+        if (!manifest) continue;
+        const QJsonValue kept = manifest->value(QLatin1String("report"));
+        if (kept.isNull() || RelinkReport::fromJson(kept) == report) QDir(folder).removeRecursively();
+    }
 }
 
 void RelinkBackup::remove()

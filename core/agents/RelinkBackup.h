@@ -23,6 +23,8 @@ struct FileEdit;
 //
 // Kept in "relink-backups" beside the folder ledger, one folder (0700) per relink with the copies (0600):
 // the Claude configuration file holds sign-in tokens. Everything is synced to disk before it is used.
+// A backup goes once its relink is undone or can no longer be, and every new backup first removes those
+// older than 30 days.
 class RelinkBackup {
 public:
     struct File {
@@ -37,6 +39,11 @@ public:
         const QString& to, const QList<relink::FileEdit>& edits, const QList<CodexRow>& rows);
     // The backup of the relink from `from` to `to` that returned `report`.
     static std::optional<RelinkBackup> find(
+        const AgentLocations& locations, const RelinkReport& report, const QString& from, const QString& to);
+
+    // Removes the backup of that relink, and those of the same paths whose relink was cut short before
+    // it recorded a report: none of them can be undone any more.
+    static void forget(
         const AgentLocations& locations, const RelinkReport& report, const QString& from, const QString& to);
 
     // Records the relink's final report, by which find() knows this backup (until then it holds none, so

@@ -1,40 +1,20 @@
 #include "agents/RelinkSteps.h"
 
+#include "base/StoredFile.h"
+
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStringDecoder>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace vellumtide::relink {
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 std::optional<QByteArray> readAll(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return file.readAll();
-}
-
-// The new file takes the old one's place by rename, so it must first get the old one's mode and owner:
-// these files hold credentials that only their owner may read.
-std::optional<QString> keepModeAndOwner(QSaveFile& file, const struct stat& status)
-{
-    if (::fchmod(file.handle(), status.st_mode & 07777) != 0) return systemError(errno);
-    if ((::geteuid() == 0 || status.st_uid == ::geteuid())
-        && ::fchown(file.handle(), status.st_uid, status.st_gid) != 0)
-        return systemError(errno);
-    return std::nullopt;
 }
 
 } // namespace
@@ -58,38 +38,34 @@ std::optional<QByteArray> readUtf8File(const QString& path)
 
 std::optional<QString> replaceFile(const QString& path, const QByteArray& before, const QByteArray& after)
 {
-    struct stat status { };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) return systemError(errno);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(after) != after.size()) {
-        file.cancelWriting();
-        return file.errorString();
-    }
-    if (const auto error = keepModeAndOwner(file, status)) {
-        file.cancelWriting();
-        return error;
-    }
-    // Checked as late as possible: the owning program may have written the file since it was read.
-    if (readAll(path) != before) {
-        file.cancelWriting();
+    // The owning program may have written the file since it was read: its change is never overwritten.
+    if (readAll(path) != before)
         return QStringLiteral("it changed while it was being edited; left untouched");
-    }
-    if (!file.commit()) return file.errorString();
+    StoredFile::write(path, after, QFileInfo(path).fileName());
     return std::nullopt;
 }
 
-RelinkReport applyEdits(const PlannedEdits& planned, bool previewOnly)
+AppliedEdits applyEdits(const PlannedEdits& planned, bool previewOnly)
 {
-    RelinkReport report = planned.report;
-    if (previewOnly) return report;
+    AppliedEdits applied { planned.report, std::nullopt };
+    if (previewOnly) return applied;
     for (const FileEdit& edit : planned.edits) {
-        if (const auto error = replaceFile(edit.path, edit.before, edit.after)) {
-            report.*edit.field -= edit.count;
-            report.warnings.append(edit.source + QStringLiteral(": ") + *error);
+        if (applied.writeFailure) {
+            applied.report.*edit.field -= edit.count; // never made
+            continue;
+        }
+        try {
+            const auto reason = replaceFile(edit.path, edit.before, edit.after);
+            if (!reason) continue;
+            applied.report.*edit.field -= edit.count;
+            applied.report.warnings.append(edit.source + QStringLiteral(": ") + *reason);
+        } catch (const StoredFile::WriteError& error) {
+            applied.report.*edit.field -= edit.count;
+            applied.report.warnings.append(edit.source + QStringLiteral(": ") + error.message());
+            applied.writeFailure = error.message();
         }
     }
-    return report;
+    return applied;
 }
 
 } // namespace vellumtide::relink

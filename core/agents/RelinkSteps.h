@@ -31,14 +31,21 @@ struct PlannedEdits {
 // A report that holds one warning and nothing else: what a relink returns when it changed nothing.
 RelinkReport warningReport(const QString& warning);
 
-// Replaces the file at `path` by `after` in one atomic step, with the mode and owner it had, provided it
-// still holds exactly `before`; otherwise, or when the write fails, the file stays as it was. The reason
-// in words when it did not replace it.
+// Replaces the file at `path` by `after` through the stored-file write path (one atomic step, with the
+// mode and owner it had), provided it still holds exactly `before`; otherwise it stays as it was and the
+// reason comes back in words. A write that fails (a full disk) throws StoredFile::WriteError, the file
+// unchanged: the relink must stop there.
 std::optional<QString> replaceFile(const QString& path, const QByteArray& before, const QByteArray& after);
 
-// Makes the edits in order, unless previewing. One that fails takes its count back and adds
-// "<source>: <reason>".
-RelinkReport applyEdits(const PlannedEdits& planned, bool previewOnly = false);
+struct AppliedEdits {
+    RelinkReport report;
+    std::optional<QString> writeFailure; // the write that failed and stopped the edits, in words
+};
+
+// Makes the edits in order, unless previewing. One whose file changed meanwhile takes its count back and
+// adds "<source>: <reason>". A write that fails stops the edits: neither it nor those after it count,
+// its warning is added, and the edits made before it stay for the caller to take back.
+AppliedEdits applyEdits(const PlannedEdits& planned, bool previewOnly = false);
 
 // The whole text of a file when it can be read and is valid UTF-8.
 std::optional<QByteArray> readUtf8File(const QString& path);
@@ -53,6 +60,9 @@ struct HistoryMove {
     QString newName;
     QString fromPath;
     QString toPath;
+    // Set when the folder also holds sessions of another path with the same name ("my_app" and
+    // "my-app"): only these entries, the sessions of `fromPath` with their companion folders, move.
+    std::optional<QStringList> onlyEntries;
 };
 
 struct HistoryPlan {
@@ -61,7 +71,8 @@ struct HistoryPlan {
 };
 
 HistoryPlan historyPlan(const AgentLocations& locations, const QString& from, const QString& to);
-// Makes the moves, records them and enters them in the folder ledger.
+// Makes the moves, records them and enters them in the folder ledger. When the ledger can't be written,
+// the moves are taken back and StoredFile::WriteError is passed on.
 RelinkReport moveHistoryFolders(const AgentLocations& locations, const HistoryPlan& plan);
 // Takes recorded moves back, last first, and reverts their ledger entries; counts those taken back.
 RelinkReport moveHistoryBack(const AgentLocations& locations, const QList<ClaudeFolderMove>& moves);

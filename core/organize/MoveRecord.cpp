@@ -15,6 +15,7 @@ QJsonObject MoveRecord::toJson() const
         { QStringLiteral("createdFolders"), QJsonValue::fromVariant(createdFolders) },
         { QStringLiteral("movedFolder"), movedFolder } };
     if (unfinished) object.insert(QStringLiteral("unfinished"), true);
+    if (undoing) object.insert(QStringLiteral("undoing"), true);
     return object;
 }
 
@@ -25,19 +26,21 @@ std::optional<MoveRecord> MoveRecord::fromJson(const QJsonValue& value)
     const QJsonValue destination = object.value(QStringLiteral("destination"));
     const QJsonValue moved = object.value(QStringLiteral("movedFolder"));
     const QJsonValue unfinished = object.value(QStringLiteral("unfinished"));
+    const QJsonValue undoing = object.value(QStringLiteral("undoing"));
     const auto report = RelinkReport::fromJson(object.value(QStringLiteral("relink")));
     const auto created = jsonStringList(object.value(QStringLiteral("createdFolders")));
     if (!source.isString() || !destination.isString() || !moved.isBool() || !report || !created)
         return std::nullopt;
-    if (!unfinished.isUndefined() && !unfinished.isBool()) return std::nullopt;
+    const auto isFlag = [](const QJsonValue& flag) { return flag.isUndefined() || flag.isBool(); };
+    if (!isFlag(unfinished) || !isFlag(undoing)) return std::nullopt;
     return MoveRecord { source.toString(), destination.toString(), *report, *created, moved.toBool(),
-        unfinished.toBool() };
+        unfinished.toBool(), undoing.toBool() };
 }
 
 size_t qHash(const MoveRecord& record, size_t seed)
 {
     return qHashMulti(seed, record.source, record.destination, record.relink, record.createdFolders,
-        record.movedFolder, record.unfinished);
+        record.movedFolder, record.unfinished, record.undoing);
 }
 
 } // namespace vellumtide

@@ -23,10 +23,14 @@ struct MoveRecord {
     // Journaled before the rename and cleared once the relink is done: a record still unfinished after a
     // crash may have moved the folder or relinked part of its history, and its report says nothing.
     bool unfinished = false;
+    // Journaled before its undo begins: a record still undoing after a crash may have its folder back at
+    // the source with its history partly pointed back, and the next undo finishes that.
+    bool undoing = false;
 
     bool operator==(const MoveRecord&) const = default;
 
-    // "source", "destination", "relink", "createdFolders", "movedFolder"; "unfinished" only when set.
+    // "source", "destination", "relink", "createdFolders", "movedFolder"; "unfinished" and "undoing" only
+    // when set.
     QJsonObject toJson() const;
     // The five keys are required; a record that lacks one, or holds a value of the wrong kind, is nothing.
     static std::optional<MoveRecord> fromJson(const QJsonValue& value);

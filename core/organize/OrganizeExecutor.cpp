@@ -1,5 +1,6 @@
 #include "organize/OrganizeExecutor.h"
 
+#include "agents/AgentRelinker.h"
 #include "base/Error.h"
 #include "base/NormalizedPath.h"
 #include "organize/OrganizePaths.h"
@@ -21,9 +22,9 @@ using OrganizePaths::parentOf;
 // Keeps the journal in step with a run while it moves: the run being made is saved after the earlier ones.
 class RunJournal {
 public:
-    explicit RunJournal(const Setup& setup)
+    RunJournal(const Setup& setup, qint64 plannedMoves)
         : m_setup(setup)
-        , m_run { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, {} }
+        , m_run { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, {}, plannedMoves }
     {
     }
 
@@ -142,7 +143,9 @@ bool isTrusted(const MoveRecord& record, const QString& home)
 
 Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relinker, const Setup& setup)
 {
-    RunJournal journal(setup);
+    RunJournal journal(setup, std::count_if(entries.begin(), entries.end(), [](const OrganizeEntry& e) {
+        return e.status.isReady();
+    }));
     Outcome outcome;
     const auto processes = setup.workingProcesses();
     for (const OrganizeEntry& entry : entries) {
@@ -163,31 +166,81 @@ Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relink
     OrganizeRun& run = journal.run();
     if (setup.trashEmptiedFolders) trashEmptiedParents(setup, run);
     run.date = QDateTime::currentDateTimeUtc();
+    run.plannedMoves.reset();
     if (!run.moves.isEmpty()) journal.trySave();
     outcome.run = run;
     outcome.journalError = journal.lastError;
     return outcome;
 }
 
-QList<Failure> undo(const OrganizeRun& run, const AgentRelinker& relinker, const QString& home)
+UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Setup& setup)
 {
-    const QString normalizedHome = normalizedPath(home);
-    QList<Failure> failures;
-    for (auto it = run.moves.crbegin(); it != run.moves.crend(); ++it) {
-        if (!isTrusted(*it, normalizedHome)) {
-            failures.append({ it->source,
+    const QString normalizedHome = normalizedPath(setup.home);
+    UndoOutcome outcome { {}, 0, 0, run, std::nullopt };
+    OrganizeRun& left = *outcome.remaining;
+    const auto save = [&] {
+        QList<OrganizeRun> runs = setup.earlierRuns;
+        if (!left.moves.isEmpty()) runs.append(left);
+        setup.journal.save(runs);
+    };
+    while (!left.moves.isEmpty()) {
+        MoveRecord& record = left.moves.last();
+        if (!isTrusted(record, normalizedHome)) {
+            outcome.failures.append({ record.source,
                 QStringLiteral(
                     "The journal's record of this move names places outside the home folder, so it "
                     "was left alone.") });
-            continue;
+        } else {
+            // Journaled before anything moves back, so that a cut undo is finished by the next one.
+            record.undoing = true;
+            try {
+                save();
+            } catch (const Error& error) {
+                record.undoing = false;
+                outcome.failures.append(
+                    { record.source, QStringLiteral("Nothing was put back: ") + error.message() });
+                return outcome; // nothing of this record changed; it and the ones before it stay
+            }
+            try {
+                if (ProjectMover::undo(record, relinker, setup.hooks))
+                    ++outcome.moved;
+                else if (!record.movedFolder)
+                    ++outcome.relinked;
+            } catch (const Error& error) {
+                outcome.failures.append({ record.source, error.message() });
+            }
+            relinker.forgetBackup(record.relink, record.source, record.destination);
         }
+        left.moves.removeLast();
         try {
-            ProjectMover::undo(*it, relinker);
+            save();
         } catch (const Error& error) {
-            failures.append({ it->source, error.message() });
+            outcome.journalError = error.message();
         }
     }
-    return failures;
+    outcome.remaining.reset();
+    return outcome;
+}
+
+std::optional<Interruption> settleInterrupted(QList<OrganizeRun>& runs)
+{
+    std::optional<Interruption> interruption;
+    for (OrganizeRun& run : runs) {
+        if (!run.plannedMoves) continue;
+        if (!interruption) interruption = Interruption {};
+        interruption->planned += *run.plannedMoves;
+        run.plannedMoves.reset();
+        run.moves.removeIf([](const MoveRecord& record) {
+            const bool neverMoved = record.movedFolder && record.unfinished && !record.undoing
+                && OrganizePaths::entryExists(record.source);
+            if (neverMoved) ProjectMover::removeCreatedFolders(record.createdFolders);
+            return neverMoved;
+        });
+        interruption->moved += std::count_if(
+            run.moves.begin(), run.moves.end(), [](const MoveRecord& record) { return record.movedFolder; });
+    }
+    runs.removeIf([](const OrganizeRun& run) { return run.moves.isEmpty(); });
+    return interruption;
 }
 
 bool isEffectivelyEmpty(const QString& folder)

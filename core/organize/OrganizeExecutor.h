@@ -37,7 +37,7 @@ struct Outcome {
 // What a run needs besides its entries.
 struct Setup {
     OrganizeJournal journal;
-    QList<OrganizeRun> earlierRuns; // the journal's runs; the new run is saved after them
+    QList<OrganizeRun> earlierRuns; // the journal's other runs; the run is saved after them
     QString home;
     bool trashEmptiedFolders = false;
     QSet<QString> protectedFolders; // never sent to the Trash
@@ -52,9 +52,34 @@ struct Setup {
 // leaves the journal as it was.
 Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relinker, const Setup& setup);
 
-// Takes the run's moves back, newest first; a record whose paths aren't absolute, normalised and inside
-// `home` (created folders above its destination) is refused. Trashed folders stay in the Trash.
-QList<Failure> undo(const OrganizeRun& run, const AgentRelinker& relinker, const QString& home);
+struct UndoOutcome {
+    QList<Failure> failures;
+    qsizetype moved = 0; // folders back at their sources
+    qsizetype relinked = 0; // relink-only records pointed back
+    std::optional<OrganizeRun> remaining; // what the journal still holds of the run; nothing once it is gone
+    std::optional<QString> journalError; // the last save that failed
+};
+
+// Takes the run's moves back, newest first, journaling step by step after `setup.earlierRuns` (the other
+// runs): each record is saved marked undoing before anything of it moves back, and leaves the journal
+// once done or failed, its relink backup with it; the run goes with its last record. A save that fails
+// before a record stops the undo there ("Nothing was put back: <reason>"), that record and the ones
+// before it kept. A record whose paths
+// aren't absolute, normalised and inside `setup.home` (created folders above its destination) is refused.
+// `setup.hooks.afterRename` is called once a folder is back. Trashed folders stay in the Trash.
+UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Setup& setup);
+
+// What runs cut short by a crash left: how many projects they set out to move, how many of them moved.
+struct Interruption {
+    qint64 planned = 0;
+    qsizetype moved = 0;
+    bool operator==(const Interruption&) const = default;
+};
+
+// Settles the runs a crash cut short (those still holding `plannedMoves`), as loaded from the journal:
+// records whose folder never left its source go, with the folders they created while those are empty;
+// a run left without records goes. Nothing when no run was cut; the caller saves the journal.
+std::optional<Interruption> settleInterrupted(QList<OrganizeRun>& runs);
 
 // No entries, or only ".DS_Store"; a folder that can't be listed is not empty.
 bool isEffectivelyEmpty(const QString& folder);

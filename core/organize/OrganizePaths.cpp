@@ -25,6 +25,12 @@ bool entryExists(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
+bool isRealFolder(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool hasHiddenComponent(const QString& path, const QString& home)
 {
     const QStringList pieces = path.mid(home.size() + 1).split(u'/', Qt::SkipEmptyParts);

@@ -12,6 +12,8 @@ QString parentOf(const QString& path);
 QString lastComponent(const QString& path);
 // Whether anything (a dangling link included) is at `path`; links are not followed.
 bool entryExists(const QString& path);
+// Whether a folder is at `path` itself, not a link to one.
+bool isRealFolder(const QString& path);
 // Whether a piece of `path` below `home` begins with '.'.
 bool hasHiddenComponent(const QString& path, const QString& home);
 

@@ -20,11 +20,13 @@ QJsonObject OrganizeRun::toJson() const
     QJsonArray records;
     for (const MoveRecord& move : moves)
         records.append(move.toJson());
-    return QJsonObject { { QStringLiteral("date"),
+    QJsonObject object { { QStringLiteral("date"),
                              date.toMSecsSinceEpoch() / 1000.0 - referenceOffsetSeconds },
         { QStringLiteral("id"), id.toString(QUuid::WithoutBraces).toUpper() },
         { QStringLiteral("moves"), records },
         { QStringLiteral("trashedEmptyFolders"), QJsonValue::fromVariant(trashedEmptyFolders) } };
+    if (plannedMoves) object.insert(QStringLiteral("plannedMoves"), *plannedMoves);
+    return object;
 }
 
 std::optional<OrganizeRun> OrganizeRun::fromJson(const QJsonValue& value)
@@ -34,11 +36,13 @@ std::optional<OrganizeRun> OrganizeRun::fromJson(const QJsonValue& value)
     const QUuid id = QUuid::fromString(object.value(QStringLiteral("id")).toString());
     const QJsonValue moves = object.value(QStringLiteral("moves"));
     const auto trashed = jsonStringList(object.value(QStringLiteral("trashedEmptyFolders")));
+    const QJsonValue planned = object.value(QStringLiteral("plannedMoves"));
     if (!date.isDouble() || id.isNull() || !moves.isArray() || !trashed) return std::nullopt;
+    if (!planned.isUndefined() && !planned.isDouble()) return std::nullopt;
     OrganizeRun run { id,
         QDateTime::fromMSecsSinceEpoch(
             qRound64((date.toDouble() + referenceOffsetSeconds) * 1000.0), Qt::UTC),
-        {}, *trashed };
+        {}, *trashed, planned.isUndefined() ? std::nullopt : std::optional(planned.toInteger()) };
     for (const QJsonValue& move : moves.toArray()) {
         const auto record = MoveRecord::fromJson(move);
         if (!record) return std::nullopt;

@@ -20,10 +20,14 @@ struct OrganizeRun {
     QDateTime date; // UTC
     QList<MoveRecord> moves;
     QStringList trashedEmptyFolders;
+    // Only while the run moves: how many projects it set out to move. A run that still holds it when the
+    // journal is loaded was cut short.
+    std::optional<qint64> plannedMoves;
 
     bool operator==(const OrganizeRun&) const = default;
 
-    // "date" (seconds since 2001-01-01 UTC), "id" (upper-case UUID), "moves", "trashedEmptyFolders".
+    // "date" (seconds since 2001-01-01 UTC), "id" (upper-case UUID), "moves", "trashedEmptyFolders";
+    // "plannedMoves" only when set.
     QJsonObject toJson() const;
     // Every key is required; a run with a record that doesn't decode is nothing.
     static std::optional<OrganizeRun> fromJson(const QJsonValue& value);

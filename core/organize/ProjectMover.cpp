@@ -3,15 +3,19 @@
 #include "agents/AgentRelinker.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
+#include "trash/FileHandle.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #ifdef Q_OS_MACOS
 #include <cstdio>
@@ -37,16 +41,92 @@ bool exists(const QString& path)
     return ::stat(native(path).constData(), &info) == 0;
 }
 
+#ifdef O_PATH
+constexpr int folderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const Identity&) const = default;
+};
+
+Identity identityOf(const struct stat& info)
+{
+    return { info.st_dev, info.st_ino };
+}
+
+// A folder as the checks saw it: its path with every link resolved, and what it was.
+struct CheckedFolder {
+    QString given;
+    QByteArray resolved;
+    Identity identity;
+};
+
+// What a rename needs to find again exactly what was checked.
+struct CheckedRename {
+    CheckedFolder sourceParent;
+    QByteArray sourceName;
+    Identity source;
+    CheckedFolder existingAncestor; // the destination's nearest folder that exists
+    QStringList foldersToCreate; // below it, outermost first
+    QByteArray destinationName;
+    QString destination;
+};
+
+[[noreturn]] void failReplaced(const QString& path)
+{
+    throw ProjectMoverError(
+        path + QStringLiteral(" was replaced after it was checked, so nothing was moved."));
+}
+
+CheckedFolder checkFolder(const QString& path)
+{
+    char resolved[PATH_MAX];
+    struct stat info { };
+    if (!::realpath(native(path).constData(), resolved) || ::stat(resolved, &info) != 0
+        || !S_ISDIR(info.st_mode))
+        throw ProjectMoverError(path + QStringLiteral(" does not exist."));
+    return { path, QByteArray(resolved), identityOf(info) };
+}
+
+CheckedRename checkRename(const QString& from, const QString& to)
+{
+    struct stat info { };
+    if (::lstat(native(from).constData(), &info) != 0)
+        throw ProjectMoverError(from + QStringLiteral(" does not exist."));
+    const QStringList missing = createMissingParents(parentOf(to));
+    const QString ancestor = missing.isEmpty() ? parentOf(to) : parentOf(missing.first());
+    CheckedRename checked { checkFolder(parentOf(from)), native(OrganizePaths::lastComponent(from)),
+        identityOf(info), checkFolder(ancestor), missing, native(OrganizePaths::lastComponent(to)), to };
+    return checked;
+}
+
+// Opens the checked folder again one name at a time from the root, never through a link, and only while
+// it is still the folder that was checked: a link or another folder put in its place after the checks
+// fails the move before anything changed.
+FileHandle reopen(const CheckedFolder& folder)
+{
+    FileHandle handle(::open("/", folderFlags));
+    for (const QByteArray& name : folder.resolved.split('/')) {
+        if (name.isEmpty() || !handle.isValid()) continue;
+        handle = FileHandle(::openat(handle.get(), name.constData(), folderFlags));
+    }
+    struct stat info { };
+    if (!handle.isValid() || ::fstat(handle.get(), &info) != 0 || identityOf(info) != folder.identity)
+        failReplaced(folder.given);
+    return handle;
+}
+
 // A rename that never replaces what is at `to` and never copies.
-int renameNoReplace(const QString& from, const QString& to)
+int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to)
 {
 #ifdef Q_OS_MACOS
-    return ::renamex_np(native(from).constData(), native(to).constData(), RENAME_EXCL) == 0 ? 0 : errno;
+    return ::renameatx_np(fromFolder, from, toFolder, to, RENAME_EXCL) == 0 ? 0 : errno;
 #else
-    return ::renameat2(AT_FDCWD, native(from).constData(), AT_FDCWD, native(to).constData(), RENAME_NOREPLACE)
-            == 0
-        ? 0
-        : errno;
+    return ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
 #endif
 }
 
@@ -59,21 +139,62 @@ int renameNoReplace(const QString& from, const QString& to)
         + QString::fromLocal8Bit(std::strerror(error)) + u'.');
 }
 
-void rename(const QString& from, const QString& to)
+// Takes away the folders made below `ancestor` (outermost first), innermost first, while empty.
+void removeMade(int ancestor, const QStringList& folders)
 {
-    if (const int error = renameNoReplace(from, to)) failRename(error, to);
+    QList<QByteArray> names;
+    for (const QString& folder : folders)
+        names.append(native(OrganizePaths::lastComponent(folder)));
+    std::vector<FileHandle> handles;
+    int at = ancestor;
+    for (qsizetype i = 0; i + 1 < names.size(); ++i) {
+        handles.emplace_back(::openat(at, names[i].constData(), folderFlags));
+        if (!handles.back().isValid()) return;
+        at = handles.back().get();
+    }
+    for (qsizetype i = names.size() - 1; i >= 0; --i) {
+        const int parent = i == 0 ? ancestor : handles[static_cast<size_t>(i - 1)].get();
+        ::unlinkat(parent, names[i].constData(), AT_REMOVEDIR);
+    }
 }
 
-// Creates `folders`, outermost first; on a failure removes again what it created and throws.
-void createFolders(const QStringList& folders)
+// Makes the missing folders below the ancestor and renames, all through handles of the checked folders.
+void renameChecked(const CheckedRename& checked)
 {
-    for (qsizetype index = 0; index < folders.size(); ++index) {
-        if (::mkdir(native(folders[index]).constData(), 0777) == 0 || errno == EEXIST) continue;
-        const int error = errno;
-        removeCreatedFolders(folders.first(index));
-        throw ProjectMoverError(QStringLiteral("Could not create the folder ") + folders[index]
-            + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) + u'.');
+    const FileHandle sourceParent = reopen(checked.sourceParent);
+    struct stat info { };
+    if (::fstatat(sourceParent.get(), checked.sourceName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(info.st_mode) || identityOf(info) != checked.source)
+        failReplaced(checked.sourceParent.given + u'/' + QFile::decodeName(checked.sourceName));
+    const FileHandle ancestor = reopen(checked.existingAncestor);
+    FileHandle made;
+    int parent = ancestor.get();
+    for (qsizetype i = 0; i < checked.foldersToCreate.size(); ++i) {
+        const QByteArray name = native(OrganizePaths::lastComponent(checked.foldersToCreate[i]));
+        if (::mkdirat(parent, name.constData(), 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            removeMade(ancestor.get(), checked.foldersToCreate.first(i));
+            throw ProjectMoverError(QStringLiteral("Could not create the folder ")
+                + checked.foldersToCreate[i] + QStringLiteral(": ")
+                + QString::fromLocal8Bit(std::strerror(error)) + u'.');
+        }
+        made = FileHandle(::openat(parent, name.constData(), folderFlags));
+        if (!made.isValid()) {
+            removeMade(ancestor.get(), checked.foldersToCreate.first(i + 1));
+            failReplaced(checked.destination);
+        }
+        parent = made.get();
     }
+    if (const int error = renameNoReplace(sourceParent.get(), checked.sourceName.constData(), parent,
+            checked.destinationName.constData())) {
+        removeMade(ancestor.get(), checked.foldersToCreate);
+        failRename(error, checked.destination);
+    }
+}
+
+void rename(const QString& from, const QString& to)
+{
+    renameChecked(checkRename(from, to));
 }
 
 struct VolumeId {
@@ -102,20 +223,6 @@ bool isInside(const QString& path, const QString& folder)
     return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
-void undoUnfinished(const MoveRecord& record, const AgentRelinker& relinker)
-{
-    // The journal was written before the rename, so a folder still at its source never moved or relinked.
-    if (!entryExists(record.source)) {
-        if (!entryExists(record.destination))
-            throw ProjectMoverError(record.destination + QStringLiteral(" is no longer there."));
-        QStringList parents = createMissingParents(parentOf(record.source));
-        createFolders(parents);
-        rename(record.destination, record.source);
-        relinker.relink(record.destination, record.source, false);
-    }
-    removeCreatedFolders(record.createdFolders);
-}
-
 } // namespace
 
 void validate(const QString& source, const QString& destination)
@@ -140,50 +247,58 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
         throw ProjectMoverError(destination + QStringLiteral(" is outside the projects folder."));
     if (const auto busy = ProcessLister::busyText(source, processes))
         throw ProjectMoverError(*busy + QStringLiteral(" is running inside ") + source + u'.');
-    MoveRecord record { source, destination, {}, createMissingParents(parentOf(destination)), true, true };
+    const CheckedRename checked = checkRename(source, destination);
+    MoveRecord record { source, destination, {}, createMissingParents(parentOf(destination)), true, true,
+        false };
     // The hook journals the record: made before the first folder is created, so a crash leaves nothing
     // on disk that no record names.
     if (hooks.beforeRename) hooks.beforeRename(record);
-    try {
-        createFolders(record.createdFolders);
-        rename(source, destination);
-    } catch (...) {
-        removeCreatedFolders(record.createdFolders);
-        throw;
-    }
+    renameChecked(checked);
     if (hooks.afterRename) hooks.afterRename(record);
     record.relink = relinker.relink(source, destination, false);
     record.unfinished = false;
     return record;
 }
 
-void undo(const MoveRecord& record, const AgentRelinker& relinker)
+bool undo(const MoveRecord& record, const AgentRelinker& relinker, const Hooks& hooks)
 {
-    if (!record.movedFolder) {
-        // An unfinished relink-only record was journaled before its rewrites: its report says nothing of
-        // what they changed, so the new path's records are pointed back in full.
-        if (record.unfinished)
-            relinker.relink(record.destination, record.source, false);
-        else
+    // A report says what its relink changed only once that relink ended and while no undo of it began;
+    // otherwise the new path's records are pointed back in full.
+    const auto pointBack = [&](bool reportIsWhole) {
+        if (reportIsWhole)
             relinker.undoRelink(record.relink, record.source, record.destination);
-        return;
+        else
+            relinker.relink(record.destination, record.source, false);
+    };
+    if (!record.movedFolder) {
+        pointBack(!record.unfinished && !record.undoing);
+        return false;
     }
-    if (record.unfinished) return undoUnfinished(record, relinker);
-    if (!entryExists(record.destination))
-        throw ProjectMoverError(record.destination + QStringLiteral(" is no longer there."));
-    if (entryExists(record.source))
-        throw ProjectMoverError(QStringLiteral("Something now exists at ") + record.source + u'.');
-    createFolders(createMissingParents(parentOf(record.source)));
+    const bool atSource = entryExists(record.source);
+    const bool atDestination = entryExists(record.destination);
+    // A move cut before its rename never moved the folder nor relinked anything; an undo cut after its
+    // rename already put the folder back.
+    const bool neverMoved = record.unfinished && !record.undoing && atSource;
+    const bool putBack = record.undoing && atSource && !atDestination;
+    if (neverMoved || putBack) {
+        if (putBack) pointBack(false);
+        removeCreatedFolders(record.createdFolders);
+        return putBack;
+    }
+    if (!atDestination) throw ProjectMoverError(record.destination + QStringLiteral(" is no longer there."));
+    if (atSource) throw ProjectMoverError(QStringLiteral("Something now exists at ") + record.source + u'.');
     rename(record.destination, record.source);
-    relinker.undoRelink(record.relink, record.source, record.destination);
+    if (hooks.afterRename) hooks.afterRename(record);
+    pointBack(!record.unfinished);
     removeCreatedFolders(record.createdFolders);
+    return true;
 }
 
 MoveRecord relink(const QString& from, const QString& to, const AgentRelinker& relinker, const Hooks& hooks)
 {
     if (entryExists(from)) throw ProjectMoverError(from + QStringLiteral(" still exists; move it instead."));
     if (!exists(to)) throw ProjectMoverError(to + QStringLiteral(" does not exist."));
-    MoveRecord record { from, to, {}, {}, false, true };
+    MoveRecord record { from, to, {}, {}, false, true, false };
     if (hooks.beforeRename) hooks.beforeRename(record);
     record.relink = relinker.relink(from, to, false);
     record.unfinished = false;

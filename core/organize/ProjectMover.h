@@ -14,7 +14,11 @@ struct AgentRelinker;
 
 // Moves one project folder to a new place on the same volume, keeps the agents' history attached to it,
 // and takes such a move back. A folder is only ever renamed, never copied, and nothing is ever replaced:
-// a destination that appears after the checks makes the rename fail. Paths are compared as text.
+// a destination that appears after the checks makes the rename fail. Paths are compared as text. The
+// rename goes through handles of the source's folder and the destination's nearest existing folder,
+// opened again one name at a time without following a link and compared with what the checks saw: a
+// folder replaced in between (by a link or another folder) fails the move with "<folder> was replaced
+// after it was checked, so nothing was moved.", and so do the folders made on the way.
 // Every operation throws ProjectMoverError, with the user's text, when it refuses or a step fails.
 namespace ProjectMover {
 
@@ -40,10 +44,13 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
 
 // Puts the record back: a relink-only record hands its report back to the relinker and never fails.
 // A moved one needs the folder at the destination ("<destination> is no longer there.") and nothing at the
-// source ("Something now exists at <source>."), moves it back, undoes the relink and removes the folders
-// the move created (only empty ones). An unfinished record moves the folder back only when it had moved,
-// then relinks the destination's records back to the source in full; so does an unfinished relink-only one.
-void undo(const MoveRecord& record, const AgentRelinker& relinker);
+// source ("Something now exists at <source>."), moves it back (then `afterRename` of `hooks` is called),
+// undoes the relink and removes the folders the move created (only empty ones). An unfinished record
+// (cut during its move) or an undoing one (cut during its undo) relinks the destination's records back to
+// the source in full instead; when its folder is already at the source, an unfinished one never moved and
+// only its created folders go, an undoing one was put back and only its relink is finished. True when
+// the folder is back at the source by this undo or the one it finishes.
+bool undo(const MoveRecord& record, const AgentRelinker& relinker, const Hooks& hooks = {});
 
 // A relink-only record for a folder moved outside the application: the old path must be gone ("<old>
 // still exists; move it instead.") and the new one there ("<new> does not exist."). `beforeRename` of

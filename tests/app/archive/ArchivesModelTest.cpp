@@ -273,6 +273,7 @@ struct RestoreCase {
     qint64 sessions;
     bool relinked;
     const char* toast; // "~" stands for the test's home
+    bool liveAtOriginal = false; // a project lives at the original path again
 };
 
 class ArchivesModelRestoreTest : public ArchivesModelTest,
@@ -285,6 +286,9 @@ TEST_P(ArchivesModelRestoreTest, MarksTheRecordRelinksOnlyAMovedPathAndSaysSo)
     const QString restoredPath = QString(row.restoredPath).replace("~", home.path());
     const ArchiveRecord record = folderRecord("app", originalPath, 1, row.sessions);
     ArchiveCatalog { catalogPath }.save({ record });
+    if (row.liveAtOriginal) {
+        ASSERT_TRUE(QDir().mkpath(originalPath));
+    }
     const auto model = makeModel();
     int filesystemChanges = 0;
     model->onFilesystemChanged = [&] {
@@ -314,6 +318,9 @@ INSTANTIATE_TEST_SUITE_P(Restores, ArchivesModelRestoreTest,
             "Restored app to ~/Old/app. Its agent history was relinked there." },
         RestoreCase { "elsewhere without sessions", "~/Code/app", "~/Old", "~/Old/app", 0, true,
             "Restored app to ~/Old/app." },
+        RestoreCase { "elsewhere while a project lives at the original path", "~/Code/app", "~/Old",
+            "~/Old/app", 2, false,
+            "Restored app to ~/Old/app. Its agent history stays with the project at ~/Code/app.", true },
         RestoreCase { "same path spelled with a trailing slash and dot", "/srv/code/app", std::nullopt,
             "/srv/code/./app/", 3, false,
             "Restored app to /srv/code/app. Its agent history is attached again." }),

@@ -20,9 +20,8 @@ OrganizeModel::Options at(const QString& home, bool overridden = false)
     options.homeOverridden = overridden;
     options.relinker
         = std::make_shared<const AgentRelinker>(AgentLocations(home), vellumtide::test::noAgentRunning());
-    options.workingProcesses = [] {
-        return std::optional<ProcessLister::WorkingProcesses>(ProcessLister::WorkingProcesses {});
-    };
+    options.workingProcesses
+        = [] { return std::optional<ProcessLister::WorkingProcesses>(ProcessLister::WorkingProcesses {}); };
     return options;
 }
 
@@ -136,6 +135,18 @@ TEST_F(OrganizeHome, ARefreshPlansSectionsAndSelectsWhatAgentsWorkedIn)
     EXPECT_EQ(model->selectedSources(), QSet<QString>({ shop, site })) << "each refresh selects afresh";
 }
 
+TEST_F(OrganizeHome, ALinkInTheProjectsFolderBackToItselfKeepsTheOrphansSuggestion)
+{
+    scanned << home.writeFile("Code/widget/package.json", "{}").section('/', 0, -2);
+    ASSERT_TRUE(QFile::link(".", home.filePath("Code/cycle")));
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    QStringList lost;
+    for (const OrphanedHistory& orphan : model->orphans())
+        lost << orphan.missingPath + " -> " + orphan.suggestion.value_or("none");
+    EXPECT_TRUE(lost.contains(lostWidget + " -> " + code() + "/widget")) << lost.join('\n').toStdString();
+}
+
 TEST_F(OrganizeHome, GroupsChosenByHandTickTheProjectWhenItCanMoveThere)
 {
     makeModel();
@@ -240,6 +251,40 @@ TEST_F(OrganizeHome, ARunMovesJournalsToastsAndUndoesWithHistory)
     EXPECT_EQ(codexRows(), rowsBefore);
     EXPECT_TRUE(model->runs().isEmpty());
     EXPECT_TRUE(OrganizeJournal::in(home.path()).load().runs.isEmpty());
+}
+
+TEST_F(OrganizeHome, AtStartUpARunCutShortIsToldOnceAndItsUndoCountsOnlyWhatMoved)
+{
+    const QString movedShop = code() + "/claude/shop";
+    const QString movedSite = code() + "/codex/site";
+    const QString emptyGroup = home.makeDir("Code/local");
+    home.makeDir("Code/claude");
+    home.makeDir("Code/codex");
+    ASSERT_TRUE(QDir().rename(shop, movedShop));
+    ASSERT_TRUE(QDir().rename(site, movedSite));
+    const OrganizeRun cut { QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
+        { { shop, movedShop, {}, {}, true, false, false }, { site, movedSite, {}, {}, true, true, false },
+            { busy, emptyGroup + "/app", {}, { emptyGroup }, true, true, false } },
+        {}, 3 };
+    OrganizeJournal::in(home.path()).save({ cut });
+
+    makeModel();
+    EXPECT_EQ(toast(), "Mossgate Dadov was stopped while moving 3 projects. 2 moved; Undo puts them back.");
+    ASSERT_EQ(model->runs().size(), 1);
+    EXPECT_EQ(model->runs().constFirst().moves.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(emptyGroup)) << "the folder made for a project that never moved";
+    EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, model->runs());
+    ToastCenter later;
+    OrganizeModel again(&later, options());
+    EXPECT_EQ(later.current(), std::nullopt) << "said once";
+
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(toast(), "Undone: 2 projects are back where they were.");
+    EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
+    EXPECT_TRUE(QFileInfo::exists(site + "/README.md"));
+    EXPECT_TRUE(QFileInfo::exists(busy + "/package.json"));
+    EXPECT_TRUE(model->runs().isEmpty());
 }
 
 TEST_F(OrganizeHome, ARunWhoseMovesAllFailShowsNoToastAndListsEveryFailure)

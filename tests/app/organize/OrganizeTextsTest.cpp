@@ -54,7 +54,8 @@ OrphanedHistory orphan(int claude, int codex)
 
 OrganizeRun runOf(int moves)
 {
-    OrganizeRun run { QUuid::createUuid(), QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC), {}, {} };
+    OrganizeRun run { QUuid::createUuid(), QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC), {}, {},
+        std::nullopt };
     for (int i = 0; i < moves; ++i)
         run.moves.append(
             { "/h/a" + QString::number(i), "/h/Code/a" + QString::number(i), {}, {}, true, false });

@@ -2,13 +2,17 @@
 #include "agents/ClaudeFolderLedger.h"
 #include "support/AgentPrinters.h"
 #include "support/AgentRecords.h"
+#include "support/FullDisk.h"
 #include "support/RelinkHome.h"
 #include "support/SQLiteFixture.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TreeDigest.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <QStandardPaths>
 #include <sys/stat.h>
@@ -236,6 +240,40 @@ TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
         copies.contains(claudeConfigText())); // the secrets are kept only there, readable by their owner
 }
 
+TEST_F(RelinkHomeTest, BackupsGoWhenTheirRelinkCanNoLongerBeUndoneAndNoneOutlivesThirtyDays)
+{
+    const QString backups = home.filePath("Library/Application Support/Mossgate Dadov/relink-backups");
+    const auto stamp = [](int daysAgo) {
+        return QDateTime::currentDateTimeUtc().addDays(-daysAgo).toString("yyyyMMdd'T'HHmmsszzz");
+    };
+    const QString old = "0123456789abcdef-" + stamp(31) + "-0badf00d";
+    const QString recent = "0123456789abcdef-" + stamp(29) + "-0badf00d";
+    test::writeText(
+        home, "Library/Application Support/Mossgate Dadov/relink-backups/" + old + "/file-1", "{}");
+    test::writeText(
+        home, "Library/Application Support/Mossgate Dadov/relink-backups/" + recent + "/file-1", "{}");
+    const auto folders = [&] { return QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
+
+    const RelinkReport report = relinker.relink(app, moved);
+    ASSERT_EQ(folders().size(), 2);
+    EXPECT_FALSE(folders().contains(old));
+    EXPECT_TRUE(folders().contains(recent));
+
+    // A relink of the same paths cut short, before it recorded its report: a copy of the backup without it.
+    const QString sealed = folders().filter(QRegularExpression("^(?!0123456789abcdef)")).first();
+    const QString unsealed = sealed + "x";
+    ASSERT_TRUE(QDir().mkpath(backups + "/" + unsealed));
+    QJsonObject manifest
+        = QJsonDocument::fromJson(test::readBytes(backups + "/" + sealed + "/manifest.json")).object();
+    manifest.insert("report", QJsonValue());
+    test::writeText(home,
+        "Library/Application Support/Mossgate Dadov/relink-backups/" + unsealed + "/manifest.json",
+        QString::fromUtf8(QJsonDocument(manifest).toJson()));
+
+    relinker.forgetBackup(report, app, moved);
+    EXPECT_EQ(folders(), QStringList { recent });
+}
+
 TEST_F(RelinkHomeTest, PreviewWritesNothingAndReportsWhatTheRelinkDoes)
 {
     const auto everything = test::treeDigest(home.path());
@@ -356,6 +394,42 @@ TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
     reader.exec("COMMIT");
     EXPECT_EQ(rows(kThreads), threadsBefore);
 }
+
+// One file the relink rewrites lives on a full disk (linked from its place): the relink stops at it, takes
+// back what it did and counts nothing.
+class RelinkOnFullDiskTest : public RelinkHomeTest, public testing::WithParamInterface<QString> { };
+
+TEST_P(RelinkOnFullDiskTest, AFileThatCannotBeWrittenStopsTheRelinkAndNothingCounts)
+{
+    test::FullDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QString linked = home.filePath(GetParam());
+    const QString onDisk = disk.filePath(QFileInfo(linked).fileName());
+    ASSERT_TRUE(QFile::copy(linked, onDisk) && QFile::remove(linked) && QFile::link(onDisk, linked));
+    ASSERT_TRUE(disk.fill());
+    const QByteArray bytes = test::readBytes(onDisk);
+    const auto before
+        = test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" });
+    const QStringList threadsBefore = rows(kThreads);
+    const QByteArray codexConfigBefore = test::readBytes(codexConfig);
+
+    const RelinkReport report = relinker.relink(app, moved);
+
+    EXPECT_EQ(report, warningsOnly(report.warnings)) << "nothing counted as done";
+    EXPECT_THAT(report.warnings,
+        testing::Contains("Agent history was not relinked: Not enough space to save "
+            + QFileInfo(linked).fileName() + ". Nothing was changed."));
+    EXPECT_EQ(test::readBytes(onDisk), bytes);
+    EXPECT_EQ(
+        test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" }), before);
+    EXPECT_EQ(test::readBytes(codexConfig), codexConfigBefore);
+    EXPECT_EQ(rows(kThreads), threadsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(AgentRelinker, RelinkOnFullDiskTest,
+    testing::Values(
+        QString(test::desktopSessionsFolder) + "/acct/local_a.json", ".claude.json", ".codex/config.toml"),
+    [](const auto& info) { return test::caseName(info.param); });
 
 TEST_F(RelinkHomeTest, RunningClaudeInTheProjectStopsTheRelink)
 {

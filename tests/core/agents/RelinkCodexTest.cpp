@@ -109,6 +109,32 @@ TEST_F(CodexStepTest, PreviewCountsWithoutChangingAByte)
     EXPECT_EQ(test::treeDigest(home.path()), before);
 }
 
+// Records written in composed form, the path given decomposed (as a file dialog may hand it over): both
+// Codex steps find them all, and a relink back finds the rows it wrote.
+TEST_F(CodexStepTest, RecordsInComposedFormFollowAPathGivenDecomposed)
+{
+    const QString composed = QString::fromUtf8("/a/Caf\u00e9");
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    ASSERT_NE(composed, decomposed);
+    test::createCodexDatabase(database);
+    {
+        test::SQLiteFixture db(database);
+        test::insertCodexThread(db, {}, { "t1", composed, "App", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(db, {}, { "t2", composed + "/web", "Web", 1, 0, QVariant(), "cli" });
+        test::insertCodexThread(db, {}, { "t3", composed + "s", "Cafes", 1, 0, QVariant(), "cli" });
+    }
+    config("[projects.\"" + composed + "\"]\ntrust_level = \"trusted\"\n");
+
+    EXPECT_EQ(relinker.relinkCodexThreads(decomposed, "/a/Code/cafe", true).codexThreads, 2);
+    EXPECT_EQ(relinker.relinkCodexThreads(decomposed, "/a/Code/cafe", false).codexThreads, 2);
+    EXPECT_EQ(relinker.relinkCodexTrust(decomposed, "/a/Code/cafe", false).codexTrustEntries, 1);
+    EXPECT_THAT(
+        rows(kThreads), ElementsAre("t1|/a/Code/cafe", "t2|/a/Code/cafe/web", "t3|" + composed + "s"));
+    EXPECT_EQ(relinker.relinkCodexThreads("/a/Code/cafe", composed, false).codexThreads, 2);
+    EXPECT_THAT(
+        rows(kThreads), ElementsAre("t1|" + composed, "t2|" + composed + "/web", "t3|" + composed + "s"));
+}
+
 TEST_F(CodexStepTest, MissingOrDamagedDatabases)
 {
     EXPECT_EQ(relinker.relinkCodexThreads("/a/app", "/a/Code/app", false), RelinkReport());

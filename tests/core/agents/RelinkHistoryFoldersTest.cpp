@@ -66,7 +66,7 @@ TEST_F(HistoryFoldersTest, TheProjectsOwnFolderMovesWholeAndTheLedgerFollows)
     EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(moved), moved } }));
 }
 
-TEST_F(HistoryFoldersTest, SiblingHistoryStaysUnlessTheProjectHasThatSubfolder)
+TEST_F(HistoryFoldersTest, SiblingHistoryStaysEvenWhereTheProjectHasASubfolderOfItsName)
 {
     session(home.filePath("app-beta"), "s1");
     home.makeDir("Code/app/src");
@@ -74,11 +74,15 @@ TEST_F(HistoryFoldersTest, SiblingHistoryStaysUnlessTheProjectHasThatSubfolder)
     EXPECT_EQ(step(app, moved), RelinkReport());
     EXPECT_FALSE(QFileInfo::exists(relinker.locations.claudeFolderLedger));
 
-    home.makeDir("Code/app/beta"); // now the folder name may as well be that of /app/beta: the tree decides
+    // Now the folder name is also that of /app/beta, which has no sessions: the sibling's stay.
+    home.makeDir("Code/app/beta");
+    EXPECT_EQ(step(app, moved), RelinkReport());
+    session(app + "/beta", "s2");
     const RelinkReport report = step(app, moved);
     EXPECT_EQ(report.claudeFolderMoves,
-        (QList<ClaudeFolderMove> {
-            { key(app + "/beta"), key(moved + "/beta"), app + "/beta", moved + "/beta", std::nullopt } }));
+        (QList<ClaudeFolderMove> { { key(app + "/beta"), key(moved + "/beta"), app + "/beta", moved + "/beta",
+            QStringList { "s2.jsonl" } } }));
+    EXPECT_THAT(entries(folder(app + "/beta")), ElementsAre("s1.jsonl"));
 }
 
 TEST_F(HistoryFoldersTest, HistoryOfAGoneSubfolderIsPlacedByItsNewestSession)
@@ -238,6 +242,32 @@ TEST_F(HistoryFoldersTest, UndoMergesIntoAReappearedFolderAndWarnsForAVanishedOn
     EXPECT_EQ(ledger(),
         (ClaudeFolderLedger::Map {
             { key(moved + "/web"), moved + "/web" }, { key(moved), moved }, { key(app), app } }));
+}
+
+// "my_app" and "my-app" share one history folder name: moving one takes only its own sessions along.
+TEST_F(HistoryFoldersTest, AFolderSharedByTwoPathsGivesUpOnlyTheMovedPathsSessions)
+{
+    const QString underscored = home.filePath("Code/my_app");
+    const QString dashed = home.filePath("Code/my-app");
+    const QString renamed = home.filePath("Code/renamed");
+    ASSERT_EQ(key(underscored), key(dashed));
+    session(underscored, "s1");
+    test::writeLines(folder(underscored) + "/s1/subagents/a.jsonl", { test::summaryLine() });
+    session(dashed, "s2");
+    ClaudeFolderLedger { relinker.locations.claudeFolderLedger }.update(
+        [&](ClaudeFolderLedger::Map& map) { map.insert(key(dashed), dashed); });
+    const auto before = test::treeDigest(home.path() + "/.claude");
+
+    const RelinkReport report = relinker.relink(underscored, renamed);
+
+    EXPECT_EQ(report.claudeHistoryFolders, 1);
+    EXPECT_THAT(entries(folder(dashed)), ElementsAre("s2.jsonl"));
+    EXPECT_THAT(entries(folder(renamed)), ElementsAre("s1", "s1.jsonl"));
+    EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(dashed), dashed }, { key(renamed), renamed } }));
+
+    relinker.undoRelink(report, underscored, renamed);
+    EXPECT_EQ(test::treeDigest(home.path() + "/.claude"), before);
+    EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(dashed), dashed } }));
 }
 
 struct UnsafeMove {

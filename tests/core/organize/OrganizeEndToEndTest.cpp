@@ -85,10 +85,19 @@ protected:
         test::writeLines(
             home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(shop) + "/s1.jsonl"),
             { test::summaryLine(), test::cwdLine(shop) });
+        for (int i = 0; i < 40; ++i)
+            test::writeText(home,
+                QString(test::desktopSessionsFolder) + QString("/acct/local_%1.json").arg(i),
+                R"({"sessionId":"local_)" + QString::number(i) + R"(","cliSessionId":"s1","cwd":")"
+                    + (i % 2 ? shop : site) + R"("})");
         test::createCodexDatabase(home.filePath(test::codexDatabase));
         test::SQLiteFixture database(home.filePath(test::codexDatabase));
         test::insertCodexThread(database, {}, { "t1", shop, "Fix", 1, 0, QVariant(), "cli" });
         test::insertCodexThread(database, {}, { "t2", site + "/web", "Web", 1, 0, QVariant(), "cli" });
+        for (int i = 0; i < 200; ++i)
+            test::insertCodexThread(database, {},
+                { QString("u%1").arg(i, 3, 10, QChar('0')), i % 2 ? shop + "/src" : site, "More", 1, 0,
+                    QVariant(), "cli" });
         originalRows = codexRows();
         original = digest();
     }
@@ -111,13 +120,22 @@ protected:
             home.path(), { "Library/Application Support/Mossgate Dadov", ".local/share/Trash", ".codex/" });
     }
 
+    // As the page does: a run cut short is settled at start-up, then Undo takes the last run back.
     void undoEveryRun() const
     {
         const AgentRelinker relinker { AgentLocations(homePath()), test::noAgentRunning() };
-        const auto loaded = OrganizeJournal::in(homePath()).load();
+        auto loaded = OrganizeJournal::in(homePath()).load();
         EXPECT_EQ(loaded.setAside, std::nullopt);
-        for (auto run = loaded.runs.crbegin(); run != loaded.runs.crend(); ++run)
-            EXPECT_TRUE(OrganizeExecutor::undo(*run, relinker, homePath()).isEmpty());
+        OrganizeExecutor::settleInterrupted(loaded.runs);
+        OrganizeExecutor::Setup setup = runSetup();
+        while (!loaded.runs.isEmpty()) {
+            const OrganizeRun run = loaded.runs.takeLast();
+            setup.earlierRuns = loaded.runs;
+            const auto undone = OrganizeExecutor::undo(run, relinker, setup);
+            for (const auto& failure : undone.failures)
+                ADD_FAILURE() << failure.source.toStdString() << ": " << failure.message.toStdString();
+        }
+        EXPECT_TRUE(OrganizeJournal::in(homePath()).load().runs.isEmpty());
     }
 
     void expectOriginal() const
@@ -189,18 +207,25 @@ TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
     EXPECT_EQ(outcome.run.trashedEmptyFolders, QStringList({ home.filePath("old"), home.filePath("work") }));
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/old"));
     EXPECT_TRUE(QFileInfo::exists(code() + "/acme/shop/README.md"));
-    EXPECT_EQ(
-        codexRows(), QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
+    EXPECT_EQ(codexRows().first(2),
+        QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
+    EXPECT_TRUE(codexRows().contains("u001|" + code() + "/acme/shop/src"));
     EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, QList<OrganizeRun> { outcome.run });
 
     undoEveryRun();
     expectOriginal();
 }
 
-// Where the helper run dies: before the second rename, right after the first, inside the first relink
-// (with Codex's lock taken), inside the relink of the project with history once its history folders have
-// moved, and after the whole run.
-class OrganizeFault : public OrganizeHome, public testing::WithParamInterface<const char*> { };
+// Where the helper dies: in its run before the second rename, right after the first, inside the first
+// relink (with Codex's lock taken), inside the relink of the project with history once its history
+// folders have moved, and after the whole run; or in the undo of the whole run, once the second project
+// is back in its folder, and once its history folders are back too. With what start-up then says.
+struct FaultCase {
+    const char* point;
+    std::optional<OrganizeExecutor::Interruption> interruption;
+};
+
+class OrganizeFault : public OrganizeHome, public testing::WithParamInterface<FaultCase> { };
 
 TEST(OrganizeFaultHelper, RunsTheExecutorUntilItIsKilled)
 {
@@ -226,10 +251,19 @@ TEST(OrganizeFaultHelper, RunsTheExecutorUntilItIsKilled)
         die();
     };
     const ShellReferences shell = ShellProfile::references(homePath());
-    OrganizeExecutor::execute(
+    const OrganizeRun run = OrganizeExecutor::execute(
         OrganizePlanner::plan(gatherCandidates(shell), OrganizeLayout::byOwner, code(), {}, shell), relinker,
-        setup);
+        setup)
+                                .run;
     if (point == "end") die();
+    int undone = 0;
+    setup.hooks.afterRename = [&](const MoveRecord& record) {
+        if (point == "undoAfterRename" && ++undone == 2) die();
+        if (point != "undoAfterHistoryFolders" || !record.source.endsWith("/work/shop")) return;
+        relinker.relinkClaudeHistoryFolders(record.destination, record.source, false);
+        die();
+    };
+    OrganizeExecutor::undo(run, relinker, setup);
     FAIL() << "the helper outlived its fault point " << point.constData();
 }
 
@@ -237,7 +271,7 @@ TEST_P(OrganizeFault, AFreshProcessUndoesFromTheJournal)
 {
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(faultVariable, GetParam());
+    environment.insert(faultVariable, GetParam().point);
     helper.setProcessEnvironment(environment);
     helper.start(QCoreApplication::applicationFilePath(),
         { "--gtest_filter=OrganizeFaultHelper.RunsTheExecutorUntilItIsKilled" });
@@ -245,10 +279,17 @@ TEST_P(OrganizeFault, AFreshProcessUndoesFromTheJournal)
     ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit) << helper.readAll().toStdString();
 
     EXPECT_NE(digest(), original) << "the helper moved nothing";
+    auto runs = OrganizeJournal::in(homePath()).load().runs;
+    EXPECT_EQ(OrganizeExecutor::settleInterrupted(runs), GetParam().interruption);
     undoEveryRun();
     expectOriginal();
 }
 
 INSTANTIATE_TEST_SUITE_P(Organize, OrganizeFault,
-    testing::Values("beforeRename", "afterRename", "relink", "afterHistoryFolders", "end"),
-    [](const auto& info) { return test::caseName(info.param); });
+    testing::Values(FaultCase { "beforeRename", OrganizeExecutor::Interruption { 3, 1 } },
+        FaultCase { "afterRename", OrganizeExecutor::Interruption { 3, 1 } },
+        FaultCase { "relink", OrganizeExecutor::Interruption { 3, 1 } },
+        FaultCase { "afterHistoryFolders", OrganizeExecutor::Interruption { 3, 2 } },
+        FaultCase { "end", std::nullopt }, FaultCase { "undoAfterRename", std::nullopt },
+        FaultCase { "undoAfterHistoryFolders", std::nullopt }),
+    [](const auto& info) { return test::caseName(info.param.point); });

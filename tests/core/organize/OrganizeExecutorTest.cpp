@@ -1,5 +1,6 @@
 #include "organize/OrganizeExecutor.h"
 #include "agents/AgentRelinker.h"
+#include "support/FullDisk.h"
 #include "support/RelinkHome.h"
 #include "support/TempHome.h"
 
@@ -117,6 +118,29 @@ TEST_F(OrganizeExecutorTest, NoSavedRecordNoMove)
     EXPECT_FALSE(QFileInfo::exists(code + "/other"));
 }
 
+TEST_F(OrganizeExecutorTest, OnAFullDiskNothingMovesAndTheJournalStaysAsItWas)
+{
+    test::FullDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    home.makeDir("Library/Application Support");
+    ASSERT_TRUE(QFile::link(disk.path(), home.filePath("Library/Application Support/Mossgate Dadov")));
+    const QString a = project("w/a");
+    const QString b = project("w/b");
+    setup.earlierRuns = { OrganizeExecutor::execute({ ready(a) }, relinker, setup).run };
+    const QByteArray journal = test::readBytes(setup.journal.url);
+    ASSERT_TRUE(disk.fill());
+
+    const auto outcome = OrganizeExecutor::execute({ ready(b) }, relinker, setup);
+
+    const QList<OrganizeExecutor::Failure> refused { { b,
+        "Nothing was moved: Not enough space to save the organize journal. Nothing was changed." } };
+    EXPECT_EQ(outcome.failures, refused);
+    EXPECT_TRUE(outcome.run.moves.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(b + "/package.json"));
+    EXPECT_FALSE(QFileInfo::exists(code + "/other/b"));
+    EXPECT_EQ(test::readBytes(setup.journal.url), journal);
+}
+
 TEST_F(OrganizeExecutorTest, TheJournalHoldsAnUnfinishedRecordWhileTheFolderMoves)
 {
     const QString a = project("w/a");
@@ -138,12 +162,52 @@ TEST_F(OrganizeExecutorTest, UndoBringsBackWhatItCanNewestFirst)
     const auto outcome = OrganizeExecutor::execute({ ready(a), ready(b), ready(c) }, relinker, setup);
     QDir(code + "/other/b").removeRecursively();
 
-    const auto failures = OrganizeExecutor::undo(outcome.run, relinker, home.path());
+    const auto undone = OrganizeExecutor::undo(outcome.run, relinker, setup);
 
     const QList<OrganizeExecutor::Failure> expected { { b, code + "/other/b is no longer there." } };
-    EXPECT_EQ(failures, expected);
+    EXPECT_EQ(undone.failures, expected);
+    EXPECT_EQ(undone.moved, 2);
+    EXPECT_EQ(undone.remaining, std::nullopt);
+    EXPECT_TRUE(journaled().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(a + "/package.json"));
     EXPECT_TRUE(QFileInfo::exists(c + "/package.json"));
+}
+
+TEST_F(OrganizeExecutorTest, UndoJournalsEachRecordBeforeItMovesBackAndDropsItOnceBack)
+{
+    const QString a = project("w/a");
+    const QString b = project("w/b");
+    const auto outcome = OrganizeExecutor::execute({ ready(a), ready(b) }, relinker, setup);
+    QList<QList<MoveRecord>> seen;
+    setup.hooks.afterRename = [&](const MoveRecord&) { seen.append(journaled().value(0).moves); };
+
+    EXPECT_TRUE(OrganizeExecutor::undo(outcome.run, relinker, setup).failures.isEmpty());
+
+    ASSERT_EQ(seen.size(), 2);
+    ASSERT_EQ(seen[0].size(), 2);
+    EXPECT_FALSE(seen[0][0].undoing);
+    EXPECT_TRUE(seen[0][1].undoing) << "the newest first";
+    ASSERT_EQ(seen[1].size(), 1) << "a record back is no longer journaled";
+    EXPECT_TRUE(seen[1][0].undoing);
+    EXPECT_TRUE(journaled().isEmpty());
+}
+
+TEST_F(OrganizeExecutorTest, AnUndoWhoseRecordCannotBeJournaledPutsNothingBack)
+{
+    const QString a = project("w/a");
+    const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
+    const QString support = home.filePath("Library/Application Support/Mossgate Dadov");
+    ASSERT_TRUE(QDir(support).removeRecursively());
+    home.writeFile("Library/Application Support/Mossgate Dadov"); // a file where the folder must be
+
+    const auto undone = OrganizeExecutor::undo(outcome.run, relinker, setup);
+
+    ASSERT_EQ(undone.failures.size(), 1);
+    EXPECT_TRUE(undone.failures.front().message.startsWith("Nothing was put back: "))
+        << undone.failures.front().message.toStdString();
+    EXPECT_EQ(undone.remaining, outcome.run);
+    EXPECT_TRUE(QFileInfo::exists(code + "/other/a/package.json"));
+    EXPECT_FALSE(QFileInfo::exists(a));
 }
 
 TEST_F(OrganizeExecutorTest, UndoTrustsNoPathOutsideTheHomeOrAnyCreatedFolderNotAboveTheDestination)
@@ -174,14 +238,42 @@ TEST_F(OrganizeExecutorTest, UndoTrustsNoPathOutsideTheHomeOrAnyCreatedFolderNot
         }(),
     };
     for (const MoveRecord& record : forged) {
-        const auto failures
-            = OrganizeExecutor::undo({ run.id, run.date, { record }, {} }, relinker, home.path());
-        EXPECT_EQ(failures.size(), 1) << record.source.toStdString();
+        const auto undone
+            = OrganizeExecutor::undo({ run.id, run.date, { record }, {}, std::nullopt }, relinker, setup);
+        EXPECT_EQ(undone.failures.size(), 1) << record.source.toStdString();
     }
     EXPECT_TRUE(QFileInfo::exists(code + "/other/a"));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("w")));
-    EXPECT_TRUE(OrganizeExecutor::undo(run, relinker, home.path()).isEmpty());
+    EXPECT_TRUE(OrganizeExecutor::undo(run, relinker, setup).failures.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(a));
+}
+
+TEST_F(OrganizeExecutorTest, ARunCutShortKeepsOnlyWhatMovedAndTheFoldersItFilled)
+{
+    OrganizeRun run = OrganizeExecutor::execute({ ready(project("w/a")) }, relinker, setup).run;
+    EXPECT_EQ(run.plannedMoves, std::nullopt) << "a run that ended";
+    const QString b = project("w/b");
+    const QString c = project("w/c");
+    const QString emptyGroup = home.makeDir("Code/group");
+    ASSERT_TRUE(QDir().rename(c, code + "/other/c"));
+    const MoveRecord neverMoved { b, emptyGroup + "/b", {}, { emptyGroup }, true, true, false };
+    const MoveRecord movedUnfinished { c, code + "/other/c", {}, {}, true, true, false };
+    run.moves << movedUnfinished << neverMoved;
+    run.plannedMoves = 4;
+    const OrganizeRun relinkOnly { QUuid::createUuid(), run.date,
+        { { "/x", "/y", {}, {}, false, false, false } }, {}, std::nullopt };
+    QList<OrganizeRun> runs { relinkOnly, run };
+
+    const auto interruption = OrganizeExecutor::settleInterrupted(runs);
+
+    EXPECT_EQ(interruption, (OrganizeExecutor::Interruption { 4, 2 }));
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0], relinkOnly);
+    EXPECT_EQ(runs[1].plannedMoves, std::nullopt);
+    EXPECT_EQ(runs[1].moves, QList<MoveRecord>({ run.moves[0], movedUnfinished }));
+    EXPECT_FALSE(QFileInfo::exists(emptyGroup));
+    EXPECT_TRUE(QFileInfo::exists(b + "/package.json"));
+    EXPECT_EQ(OrganizeExecutor::settleInterrupted(runs), std::nullopt) << "told once";
 }
 
 TEST_F(OrganizeExecutorTest, TheJournalWritesSortedKeysAndSetsAnUnreadableFileAside)

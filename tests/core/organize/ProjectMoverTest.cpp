@@ -127,6 +127,49 @@ TEST_F(ProjectMoverTest, AFailedJournalBeforeTheRenameMovesNothingAndLeavesNoFol
     EXPECT_FALSE(QFileInfo::exists(projects + "/a"));
 }
 
+// What another process does between the checks and the rename, and the folder then named as replaced.
+struct SwapCase {
+    const char* name;
+    const char* moved; // renamed aside
+    const char* putInItsPlace; // "link:<target>" or "folder"
+};
+
+class ProjectMoverSwapTest : public ProjectMoverTest, public testing::WithParamInterface<SwapCase> { };
+
+TEST_P(ProjectMoverSwapTest, AFolderReplacedAfterTheChecksFailsTheMoveAndNothingMoves)
+{
+    const QString outside = home.makeDir("outside");
+    const QString swapped = home.filePath(GetParam().moved);
+    ProjectMover::Hooks hooks;
+    hooks.beforeRename = [&](const MoveRecord&) {
+        ASSERT_TRUE(QDir().rename(swapped, swapped + "-aside"));
+        const QString put = GetParam().putInItsPlace;
+        if (put.startsWith("link:"))
+            ASSERT_TRUE(QFile::link(home.filePath(put.mid(5)), swapped));
+        else
+            ASSERT_TRUE(QDir().mkdir(swapped));
+    };
+    const QString before = swapped + "-aside";
+    try {
+        ProjectMover::move(source, projects + "/acme/app", relinker, {}, projects, hooks);
+        FAIL() << "moved through a swapped folder";
+    } catch (const ProjectMoverError& error) {
+        EXPECT_EQ(error.message(), swapped + " was replaced after it was checked, so nothing was moved.");
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("work-aside/app/package.json"))
+        || QFileInfo::exists(source + "/package.json"));
+    EXPECT_FALSE(QFileInfo::exists(before + "/acme")) << "no folder made in the projects folder";
+    EXPECT_FALSE(QFileInfo::exists(projects + "/acme"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ProjectMover, ProjectMoverSwapTest,
+    testing::Values(SwapCase { "projects folder becomes a link outside", "Code", "link:outside" },
+        SwapCase { "projects folder becomes another folder", "Code", "folder" },
+        SwapCase { "source's folder becomes a link to itself", "work", "link:work-aside" },
+        SwapCase { "source's folder becomes a link outside", "work", "link:outside" }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
 TEST_F(ProjectMoverTest, UndoRefusesWhenTheFolderIsGoneOrItsOldPlaceIsTaken)
 {
     const QString destination = projects + "/app";
