@@ -1,3 +1,4 @@
+#include "platform/CommandLine.h"
 #include "settings/SettingsLayout.h"
 #include "shell/VellumtideApp.h"
 
@@ -6,8 +7,30 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+const QString versionText = QStringLiteral("Mossgate Dadov " MOSSGATE_VERSION " (" MOSSGATE_BUILD_NUMBER ")");
+
+// --help, --version and a mistyped option are answered before Qt looks for a display.
+std::optional<int> answerCommandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const mossgate::CommandLine::Request request = mossgate::CommandLine::parse(arguments, versionText);
+    if (!request.exitCode) return std::nullopt;
+    std::fputs(request.text.toLocal8Bit().constData(), *request.exitCode == 0 ? stdout : stderr);
+    return request.exitCode;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> exitCode = answerCommandLine(argc, argv)) return *exitCode;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgate Dadov"));
     QApplication::setApplicationVersion(QStringLiteral(MOSSGATE_VERSION));

@@ -48,14 +48,38 @@ OnboardingModel::AccessProbe OnboardingModel::standardAccessProbe()
     return [] { return vellumtide::FullDiskAccess::status(QDir::homePath()); };
 }
 
-OnboardingModel::OnboardingModel(const QStringList& arguments, AccessProbe probe, QObject* parent)
+OnboardingModel::OnboardingModel(const QStringList& arguments, AccessProbe probe, QObject* parent, bool asksForAccess)
     : QObject(parent)
     , m_probe(std::move(probe))
+    , m_asksForAccess(asksForAccess)
 {
     const auto defaults = vellumtide::UserDefaults::standard();
     m_isActive = activeAtLaunch(arguments, *defaults);
     m_step = stepAtLaunch(arguments, *defaults);
+    if (!m_asksForAccess && m_step == Step::fullDiskAccess) m_step = Step::updates;
     refreshAccess();
+}
+
+QList<OnboardingModel::Step> OnboardingModel::steps() const
+{
+    if (m_asksForAccess) return { Step::intro, Step::fullDiskAccess, Step::updates };
+    return { Step::intro, Step::updates };
+}
+
+std::optional<OnboardingModel::Step> OnboardingModel::nextStep() const
+{
+    const QList<Step> shown = steps();
+    const qsizetype index = shown.indexOf(m_step);
+    if (index + 1 >= shown.size()) return std::nullopt;
+    return shown.at(index + 1);
+}
+
+std::optional<OnboardingModel::Step> OnboardingModel::previousStep() const
+{
+    const QList<Step> shown = steps();
+    const qsizetype index = shown.indexOf(m_step);
+    if (index <= 0) return std::nullopt;
+    return shown.at(index - 1);
 }
 
 void OnboardingModel::setStep(Step step)

@@ -98,11 +98,12 @@ private:
 // One capsule per step, the current one long and in the accent colour; a change of step slides over.
 class StepIndicator : public QWidget {
 public:
-    explicit StepIndicator(QWidget* parent = nullptr)
+    explicit StepIndicator(int count, QWidget* parent = nullptr)
         : QWidget(parent)
+        , m_count(count)
     {
         setObjectName(QStringLiteral("stepIndicator"));
-        setFixedSize(18 + (OnboardingModel::stepCount - 1) * (6 + 6), 6);
+        setFixedSize(18 + (m_count - 1) * (6 + 6), 6);
         m_slide.setDuration(200);
         m_slide.setEasingCurve(QEasingCurve::InOutQuad);
         connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant&) { update(); });
@@ -116,7 +117,7 @@ public:
         m_slide.start();
         setAccessibleName(QCoreApplication::translate("OnboardingView", "Step %1 of %2")
                 .arg(index + 1)
-                .arg(OnboardingModel::stepCount));
+                .arg(m_count));
     }
 
 protected:
@@ -126,7 +127,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         qreal x = 0;
-        for (int index = 0; index < OnboardingModel::stepCount; ++index) {
+        for (int index = 0; index < m_count; ++index) {
             const qreal nearness = qMax(0.0, 1 - qAbs(index - position()));
             const qreal width = 6 + 12 * nearness;
             painter.setBrush(nearness >= 0.5 ? Palette::color(Color::accent) : faded(Color::textSecondary, 0.3));
@@ -142,6 +143,7 @@ private:
         return value.isValid() ? value.toReal() : qreal(qMax(m_shown, 0));
     }
 
+    int m_count;
     QVariantAnimation m_slide;
     int m_shown = -1;
 };
@@ -300,7 +302,7 @@ OnboardingView::OnboardingView(
     layout->setSpacing(22);
     layout->addStretch();
     layout->addWidget(card(), 0, Qt::AlignHCenter);
-    m_stepIndicator = new StepIndicator(this);
+    m_stepIndicator = new StepIndicator(static_cast<int>(onboarding.steps().size()), this);
     layout->addWidget(m_stepIndicator, 0, Qt::AlignHCenter);
     layout->addStretch();
 
@@ -404,13 +406,12 @@ QWidget* OnboardingView::footer()
 
 void OnboardingView::goBack()
 {
-    if (const auto previous = OnboardingModel::stepFromRaw(static_cast<int>(m_onboarding.step()) - 1))
-        m_onboarding.setStep(*previous);
+    if (const auto previous = m_onboarding.previousStep()) m_onboarding.setStep(*previous);
 }
 
 void OnboardingView::advance()
 {
-    if (const auto next = OnboardingModel::stepFromRaw(static_cast<int>(m_onboarding.step()) + 1))
+    if (const auto next = m_onboarding.nextStep())
         m_onboarding.setStep(*next);
     else
         m_onboarding.finish();
@@ -418,9 +419,9 @@ void OnboardingView::advance()
 
 void OnboardingView::showStep()
 {
-    const int index = static_cast<int>(m_onboarding.step());
-    m_pages->setCurrentIndex(index);
-    static_cast<StepIndicator*>(m_stepIndicator)->setCurrent(index);
+    m_pages->setCurrentIndex(static_cast<int>(m_onboarding.step()));
+    static_cast<StepIndicator*>(m_stepIndicator)->setCurrent(
+        static_cast<int>(m_onboarding.steps().indexOf(m_onboarding.step())));
     m_back->setVisible(m_onboarding.step() != Step::intro);
     m_start->setVisible(m_onboarding.step() == Step::updates);
     showAccess();

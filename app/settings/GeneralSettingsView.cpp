@@ -42,7 +42,8 @@ QString orUnknown(const QString& text)
 
 } // namespace
 
-GeneralSettingsView::GeneralSettingsView(UpdaterModel& updater, OnboardingModel::AccessProbe probe, QWidget* parent)
+GeneralSettingsView::GeneralSettingsView(
+    UpdaterModel& updater, OnboardingModel::AccessProbe probe, QWidget* parent, bool showsAccess)
     : QWidget(parent)
     , m_probe(std::move(probe))
     , m_access(m_probe())
@@ -50,7 +51,9 @@ GeneralSettingsView::GeneralSettingsView(UpdaterModel& updater, OnboardingModel:
     setObjectName(QStringLiteral("GeneralSettingsView"));
     auto* layout = SettingsLayout::column(this);
     layout->addWidget(updatesSection(updater));
-    layout->addWidget(privacySection());
+    QWidget* privacy = privacySection();
+    privacy->setVisible(showsAccess);
+    layout->addWidget(privacy);
     layout->addStretch();
     setMinimumHeight(300);
     showAccess();

@@ -78,7 +78,8 @@ TEST_P(OnboardingResume, StartsAtTheStoredStepWithoutWritingIt)
     const auto defaults = vellumtide::UserDefaults::standard();
     if (GetParam().stored.isValid()) defaults->setValue(QStringLiteral("welcomeStep"), GetParam().stored);
     defaults->sync();
-    const OnboardingModel onboarding(QStringList { "app" } + GetParam().arguments);
+    const OnboardingModel onboarding(QStringList { "app" } + GetParam().arguments,
+        [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr, true);
     EXPECT_EQ(onboarding.step(), GetParam().step);
     EXPECT_EQ(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeStep")), GetParam().stored);
 }
@@ -92,6 +93,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, OnboardingResume,
         ResumeCase { "not_a_number", "two", {}, OnboardingModel::Step::intro },
         ResumeCase { "show_welcome_ignores_it", 2, { "--show-welcome" }, OnboardingModel::Step::intro }),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OnboardingModel, WithoutFullDiskAccessAStoredAccessStepResumesAtTheNextStep)
+{
+    vellumtide::test::TempHome home;
+    const auto defaults = vellumtide::UserDefaults::standard();
+    defaults->setValue(QStringLiteral("welcomeStep"), 1);
+    defaults->sync();
+    const OnboardingModel without({ "app" }, [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr, false);
+    EXPECT_EQ(without.step(), OnboardingModel::Step::updates);
+    EXPECT_EQ(without.previousStep(), OnboardingModel::Step::intro);
+    EXPECT_EQ(without.steps().size(), 2);
+    const OnboardingModel with({ "app" }, [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr, true);
+    EXPECT_EQ(with.step(), OnboardingModel::Step::fullDiskAccess);
+}
 
 TEST(OnboardingModel, EveryStepAssignmentIsStoredButOnlyAChangeIsAnnounced)
 {

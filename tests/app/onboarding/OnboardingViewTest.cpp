@@ -38,7 +38,7 @@ protected:
 
     vellumtide::test::TempHome home;
     Status probed = Status::unknown;
-    OnboardingModel onboarding { { "app" }, [this] { return probed; } };
+    OnboardingModel onboarding { { "app" }, [this] { return probed; }, nullptr, true };
     UpdaterRecord record;
     std::unique_ptr<UpdaterModel> updater = makeUpdaterModel(record);
     OnboardingView view { onboarding, *updater, nullptr, 10ms };
@@ -109,6 +109,28 @@ TEST_F(OnboardingViewTest, TheSwitchWritesAtOnceAndStartFinishes)
     EXPECT_FALSE(onboarding.isActive());
     EXPECT_TRUE(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeCompleted")).toBool());
     EXPECT_FALSE(OnboardingModel({ "app" }).isActive()) << "the next launch shows no onboarding";
+}
+
+TEST(OnboardingWithoutFullDiskAccess, TwoStepsWithNoAccessPage)
+{
+    vellumtide::test::TempHome home;
+    OnboardingModel onboarding { { "app" }, [] { return Status::unknown; }, nullptr, false };
+    UpdaterRecord record;
+    std::unique_ptr<UpdaterModel> updater = makeUpdaterModel(record);
+    OnboardingView view { onboarding, *updater, nullptr, 10ms };
+    view.resize(720, 620);
+    view.show();
+    auto* indicator = child<QWidget>(view, QStringLiteral("stepIndicator"));
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Step 1 of 2"));
+
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(onboarding.step(), Step::updates);
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Step 2 of 2"));
+    EXPECT_FALSE(child<QWidget>(view, QStringLiteral("fullDiskAccessPage"))->isVisible());
+    saveScreenshot(view, QStringLiteral("onboarding-updates-without-access"));
+
+    child<QAbstractButton>(view, QStringLiteral("backButton"))->click();
+    EXPECT_EQ(onboarding.step(), Step::intro) << "Back passes over the access step";
 }
 
 } // namespace
