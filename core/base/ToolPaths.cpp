@@ -49,6 +49,7 @@ const std::vector<Entry>& table()
         Entry { Tool::xdgOpen, "xdg-open", { "/usr/bin/xdg-open" } },
         Entry { Tool::xTerminalEmulator, "x-terminal-emulator", { "/usr/bin/x-terminal-emulator" } },
         Entry { Tool::zsh, "zsh", { "/bin/zsh", "/usr/bin/zsh" } },
+        Entry { Tool::systemctl, "systemctl", { "/usr/bin/systemctl", "/bin/systemctl" } },
     };
     return entries;
 }

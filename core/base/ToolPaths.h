@@ -30,6 +30,7 @@ enum class Tool {
     xdgOpen,
     xTerminalEmulator,
     zsh,
+    systemctl,
 };
 
 // The environment variable naming a folder whose executables replace the tools of the same name.
