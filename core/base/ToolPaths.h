@@ -29,6 +29,13 @@ enum class Tool {
     gio,
     xdgOpen,
     xTerminalEmulator,
+    xdgTerminalExec,
+    gnomeTerminal,
+    konsole,
+    xfce4Terminal,
+    kitty,
+    alacritty,
+    xterm,
     zsh,
     systemctl,
 };
