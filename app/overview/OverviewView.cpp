@@ -171,7 +171,9 @@ QList<DiskSegment> OverviewView::segments(const SegmentFigures& figures)
     qint64 known = 0;
     for (const DiskSegment& segment : result)
         known += segment.bytes;
-    append(SegmentKind::of(SegmentKind::Case::other), tr("Everything else"), figures.disk->used() - known);
+    append(SegmentKind::of(SegmentKind::Case::other), tr("Everything else"),
+        figures.disk->used() - figures.disk->reserved - known);
+    append(SegmentKind::of(SegmentKind::Case::reserved), tr("Reserved by the system"), figures.disk->reserved);
     append(SegmentKind::of(SegmentKind::Case::free), tr("Free"), figures.disk->available);
     return result;
 }
@@ -285,12 +287,13 @@ QList<OverviewTile::Content> OverviewView::spaceTiles()
         OverviewTiles::globalCaches(
             { m_session.totalCacheBytes(), m_session.isCacheScanning(), m_session.globalCaches().size() },
             selecting(Kind::globalCaches)),
-        OverviewTiles::simulators({ m_simulators.hasLoaded(),
-                                      m_simulators.totalRuntimeBytes() + m_simulators.totalDeviceBytes(),
-                                      m_simulators.runtimes().size(), m_simulators.devices().size(),
-                                      m_simulators.runtimesOlderThanSDK().size() },
-            selecting(Kind::simulators)),
     };
+    if (SimulatorsModel::runsHere())
+        tiles << OverviewTiles::simulators({ m_simulators.hasLoaded(),
+                                               m_simulators.totalRuntimeBytes() + m_simulators.totalDeviceBytes(),
+                                               m_simulators.runtimes().size(), m_simulators.devices().size(),
+                                               m_simulators.runtimesOlderThanSDK().size() },
+            selecting(Kind::simulators));
     const Kind toolPages[] = { Kind::docker, Kind::aiModels, Kind::android };
     for (const DevToolArea area : vellumtide::allDevToolAreas) {
         const Kind page = toolPages[qsizetype(area)];

@@ -24,6 +24,7 @@ Color SegmentKind::paletteColor() const
     case Case::simulators: return Color::segmentSimulators;
     case Case::tool: return toolColor(area.value_or(vellumtide::DevToolArea::docker));
     case Case::other: return Color::segmentOther;
+    case Case::reserved: return Color::neutral;
     case Case::free: return Color::surfaceSecondary;
     }
     return Color::segmentOther;

@@ -103,16 +103,20 @@ TEST_F(OverviewViewTest, ARealScanFillsTheTilesAndTheirClicksSelectTheirSections
 
     const auto* space = test::child<TileGrid>(page, "spaceTiles");
     const auto* workspace = test::child<TileGrid>(page, "workspaceTiles");
-    EXPECT_EQ(titles(*space),
-        (QStringList { "Project artifacts", "Global caches", "Simulators", "Docker", "AI Models" }));
+    const QStringList expectedTiles = SimulatorsModel::runsHere()
+        ? QStringList { "Project artifacts", "Global caches", "Simulators", "Docker", "AI Models" }
+        : QStringList { "Project artifacts", "Global caches", "Docker", "AI Models" };
+    EXPECT_EQ(titles(*space), expectedTiles);
     EXPECT_EQ(titles(*workspace), (QStringList { "Scattered projects", "Unsynced projects", "Archived projects" }));
 
     const OverviewTile::Content projects = tile(page, "Project artifacts")->content();
     EXPECT_EQ(projects.value, string(session.totalReclaimableBytes()));
     EXPECT_TRUE(projects.detail.endsWith(", 1 project")) << qPrintable(projects.detail);
     EXPECT_EQ(tile(page, "Global caches")->content().value, string(session.totalCacheBytes()));
-    EXPECT_EQ(tile(page, "Simulators")->content().detail, QStringLiteral("Asking Xcode\u2026"));
-    EXPECT_TRUE(tile(page, "Simulators")->findChild<QWidget*>("spinner")->isVisible());
+    if (SimulatorsModel::runsHere()) {
+        EXPECT_EQ(tile(page, "Simulators")->content().detail, QStringLiteral("Asking Xcode\u2026"));
+        EXPECT_TRUE(tile(page, "Simulators")->findChild<QWidget*>("spinner")->isVisible());
+    }
     EXPECT_EQ(tile(page, "Docker")->content().value, string(vellumtide::test::allocatedBytes(home.filePath(".colima"))));
     EXPECT_TRUE(tile(page, "Docker")->content().detail.startsWith(
         "Disk image on " + vellumtide::PlatformWords::thisComputer() + "; "));

@@ -191,7 +191,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, PageRows,
         PageRowCase { Kind::archived, "Archived", "Nothing archived yet", "1 project" },
         PageRowCase { Kind::globalCaches, "Global Caches", "DerivedData, package caches, \u2026",
             "DerivedData, package caches, \u2026" },
+#ifdef Q_OS_MACOS
         PageRowCase { Kind::simulators, "Simulators", "Xcode runtimes and devices", "0 runtimes" },
+#else
+        PageRowCase { Kind::simulators, "Simulators", "Xcode simulators run only on macOS.",
+            "Xcode simulators run only on macOS." },
+#endif
         PageRowCase { Kind::docker, "Docker", "Images, containers, volumes", "Not installed" },
         PageRowCase { Kind::aiModels, "AI Models", "LM Studio, Ollama, Hugging Face", "No local models" },
         PageRowCase { Kind::android, "Android", "SDK and emulators", "Not installed" },
