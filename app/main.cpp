@@ -1,5 +1,6 @@
 #include "platform/CommandLine.h"
 #include "settings/SettingsLayout.h"
+#include "widgets/Icons.h"
 #include "shell/VellumtideApp.h"
 
 #include "base/UserDefaults.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QString::fromLatin1(vellumtide::UserDefaults::currentIdentifier));
     // A bare X server names no icon theme; the freedesktop icons are still there to be found.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    QApplication::setWindowIcon(mossgate::Icons::application());
     mossgate::VellumtideApp app({ .arguments = QApplication::arguments() });
     return application.exec();
 }

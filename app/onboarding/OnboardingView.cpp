@@ -201,9 +201,8 @@ QWidget* introPage()
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
     auto* icon = new QLabel;
-    const QIcon appIcon = QApplication::windowIcon().isNull() ? Icons::icon(QStringLiteral("internaldrive"))
-                                                              : QApplication::windowIcon();
-    icon->setPixmap(appIcon.pixmap(64, 64));
+    icon->setObjectName(QStringLiteral("applicationIcon"));
+    icon->setPixmap(Icons::application().pixmap(64, 64));
     header->addWidget(icon);
     QWidget* words = column(4);
     words->layout()->addWidget(pageTitle(tr("Welcome to Mossgate Dadov")));

@@ -190,4 +190,11 @@ QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal
     return *cache.insert(key, render(symbolName, color, size, devicePixelRatio));
 }
 
+QIcon application()
+{
+    return QIcon::fromTheme(
+        QStringLiteral("com.mossgate.dadov"), QIcon(QStringLiteral(":/icons/com.mossgate.dadov.svg")));
+}
+
 } // namespace mossgate::Icons
+
