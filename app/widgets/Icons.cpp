@@ -69,6 +69,7 @@ constexpr SymbolIcon table[] = {
     { "minus.circle.fill", "list-remove", QStyle::SP_DialogCancelButton },
     { "server.rack", "network-server", QStyle::SP_DriveNetIcon },
     { "lock.open", "changes-allow", QStyle::SP_DialogYesButton },
+    { "lock", "changes-prevent", QStyle::SP_MessageBoxWarning },
     { "arrow.down.circle", "software-update-available", QStyle::SP_ArrowDown },
     { "magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView },
     { "checkmark.shield", "security-high", QStyle::SP_DialogApplyButton },
