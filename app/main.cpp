@@ -1,7 +1,7 @@
 #include "platform/CommandLine.h"
 #include "settings/SettingsLayout.h"
-#include "widgets/Icons.h"
 #include "shell/VellumtideApp.h"
+#include "widgets/Icons.h"
 
 #include "base/UserDefaults.h"
 
@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgate Dadov"));
     QApplication::setApplicationVersion(QStringLiteral(MOSSGATE_VERSION));
-    application.setProperty(mossgate::SettingsLayout::buildNumberProperty, QStringLiteral(MOSSGATE_BUILD_NUMBER));
+    application.setProperty(
+        mossgate::SettingsLayout::buildNumberProperty, QStringLiteral(MOSSGATE_BUILD_NUMBER));
     QApplication::setDesktopFileName(QString::fromLatin1(vellumtide::UserDefaults::currentIdentifier));
     // A bare X server names no icon theme; the freedesktop icons are still there to be found.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));

@@ -73,7 +73,8 @@ QProcessEnvironment AgentLauncher::environment() const
     return m_environment ? *m_environment : QProcessEnvironment::systemEnvironment();
 }
 
-AgentLauncher::Unlaunched AgentLauncher::resume(const AgentSession& session, const QString& fallbackFolder) const
+AgentLauncher::Unlaunched AgentLauncher::resume(
+    const AgentSession& session, const QString& fallbackFolder) const
 {
     const QString folder = existingDirectory(session.cwd).value_or(fallbackFolder);
     if (session.agent == AgentKind::claudeCode) return resumeClaude(session, folder);
@@ -81,7 +82,8 @@ AgentLauncher::Unlaunched AgentLauncher::resume(const AgentSession& session, con
     return std::nullopt;
 }
 
-AgentLauncher::Unlaunched AgentLauncher::resumeClaude(const AgentSession& session, const QString& folder) const
+AgentLauncher::Unlaunched AgentLauncher::resumeClaude(
+    const AgentSession& session, const QString& folder) const
 {
     if (session.desktopID && canOpenScheme(QStringLiteral("claude"))) {
         const std::optional<QUrl> link = url(

@@ -344,8 +344,9 @@ QWidget* AgentActivityRow::makeContinueButton()
         menu->addAction(sessionLabel(m_activity, session), this,
             [this, session] { reportUnlaunched(this, m_launcher.resume(session, m_project.url)); });
     menu->addSeparator();
-    menu->addAction(tr("New %1 Session").arg(agentName), this,
-        [this] { reportUnlaunched(this, m_launcher.newSession(m_activity.agent, m_project.url, std::nullopt)); });
+    menu->addAction(tr("New %1 Session").arg(agentName), this, [this] {
+        reportUnlaunched(this, m_launcher.newSession(m_activity.agent, m_project.url, std::nullopt));
+    });
     return holder;
 }
 
@@ -358,8 +359,10 @@ NewSessionMenu::NewSessionMenu(const QString& folder, const QString& title,
 {
     setObjectName(QStringLiteral("newSessionMenu"));
     for (const AgentKind agent : { AgentKind::claudeCode, AgentKind::codex })
-        m_button->menu()->addAction(vellumtide::displayName(agent), this,
-            [this, &launcher, agent, folder, prompt] { reportUnlaunched(this, launcher.newSession(agent, folder, prompt)); });
+        m_button->menu()->addAction(
+            vellumtide::displayName(agent), this, [this, &launcher, agent, folder, prompt] {
+                reportUnlaunched(this, launcher.newSession(agent, folder, prompt));
+            });
 }
 
 // UnsyncedWorkCard --------------------------------------------------------------------------------
@@ -425,10 +428,12 @@ void UnsyncedWorkCard::makeActionsMenu(const QList<ExternalApps::Target>& apps)
 {
     QMenu* menu = m_actions->menu();
     const QString request = prompt(m_details.status);
-    menu->addAction(tr("Ask Claude Code"), this,
-        [this, request] { reportUnlaunched(this, m_launcher.newSession(AgentKind::claudeCode, m_project.url, request)); });
-    menu->addAction(tr("Ask Codex"), this,
-        [this, request] { reportUnlaunched(this, m_launcher.newSession(AgentKind::codex, m_project.url, request)); });
+    menu->addAction(tr("Ask Claude Code"), this, [this, request] {
+        reportUnlaunched(this, m_launcher.newSession(AgentKind::claudeCode, m_project.url, request));
+    });
+    menu->addAction(tr("Ask Codex"), this, [this, request] {
+        reportUnlaunched(this, m_launcher.newSession(AgentKind::codex, m_project.url, request));
+    });
     const auto gitHubDesktop = std::find_if(apps.cbegin(), apps.cend(),
         [](const ExternalApps::Target& app) { return app.id == QLatin1String("com.github.GitHubClient"); });
     if (gitHubDesktop == apps.cend()) return;

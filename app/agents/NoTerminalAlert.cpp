@@ -17,13 +17,15 @@ void show(QWidget* parent, const QString& commandLine)
         QCoreApplication::translate("NoTerminalAlert", "Install a terminal, or run this command in one:")
         + QStringLiteral("\n\n") + commandLine);
     alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QPushButton* copy = alert->addButton(QCoreApplication::translate("NoTerminalAlert", "Copy Command"), QMessageBox::ActionRole);
+    QPushButton* copy = alert->addButton(
+        QCoreApplication::translate("NoTerminalAlert", "Copy Command"), QMessageBox::ActionRole);
     copy->setObjectName(QStringLiteral("copyCommandButton"));
     alert->addButton(QMessageBox::Ok);
     alert->setDefaultButton(QMessageBox::Ok);
-    QObject::connect(alert, &QMessageBox::buttonClicked, alert, [copy, commandLine](QAbstractButton* clicked) {
-        if (clicked == copy) QGuiApplication::clipboard()->setText(commandLine);
-    });
+    QObject::connect(
+        alert, &QMessageBox::buttonClicked, alert, [copy, commandLine](QAbstractButton* clicked) {
+            if (clicked == copy) QGuiApplication::clipboard()->setText(commandLine);
+        });
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
     alert->show();

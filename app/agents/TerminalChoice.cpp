@@ -29,7 +29,8 @@ std::optional<QString> userTerminal(const QProcessEnvironment& environment)
     return found;
 }
 
-std::optional<QStringList> firstFound(std::initializer_list<Known> terminals, const QString& script, const Finder& find)
+std::optional<QStringList> firstFound(
+    std::initializer_list<Known> terminals, const QString& script, const Finder& find)
 {
     for (const Known& known : terminals)
         if (const std::optional<QString> program = find(known.tool))
@@ -39,12 +40,15 @@ std::optional<QStringList> firstFound(std::initializer_list<Known> terminals, co
 
 } // namespace
 
-std::optional<QStringList> command(const QString& script, const QProcessEnvironment& environment, const Finder& find)
+std::optional<QStringList> command(
+    const QString& script, const QProcessEnvironment& environment, const Finder& find)
 {
     const QString e = QStringLiteral("-e");
-    if (auto chosen = firstFound({ { Tool::xdgTerminalExec, {} }, { Tool::xTerminalEmulator, { e } } }, script, find))
+    if (auto chosen
+        = firstFound({ { Tool::xdgTerminalExec, {} }, { Tool::xTerminalEmulator, { e } } }, script, find))
         return chosen;
-    if (const std::optional<QString> program = userTerminal(environment)) return QStringList { *program, e, script };
+    if (const std::optional<QString> program = userTerminal(environment))
+        return QStringList { *program, e, script };
     return firstFound({ { Tool::gnomeTerminal, { QStringLiteral("--") } }, { Tool::konsole, { e } },
                           { Tool::xfce4Terminal, { QStringLiteral("-x") } }, { Tool::kitty, {} },
                           { Tool::alacritty, { e } }, { Tool::xterm, { e } } },

@@ -21,8 +21,8 @@ using Finder = std::function<std::optional<QString>(vellumtide::ToolPaths::Tool)
 // terminal (xdg-terminal-exec, then the system's x-terminal-emulator), then the user's $TERMINAL (a path,
 // or a name looked up on PATH as the user's shell would), then the common terminals in a fixed order.
 // None when no terminal is installed.
-std::optional<QStringList> command(
-    const QString& script, const QProcessEnvironment& environment, const Finder& find = vellumtide::ToolPaths::find);
+std::optional<QStringList> command(const QString& script, const QProcessEnvironment& environment,
+    const Finder& find = vellumtide::ToolPaths::find);
 
 } // namespace TerminalChoice
 

@@ -249,8 +249,9 @@ std::optional<QString> AIModelsModel::launchOllama()
     if (m_options.startServer) return m_options.startServer();
     const std::optional<QString> app = m_options.findOllamaApp ? m_options.findOllamaApp() : std::nullopt;
     if (!app)
-        return QStringLiteral("The Ollama app was not found. Start the Ollama server another way (for example "
-                              "`ollama serve`), then reload.");
+        return QStringLiteral(
+            "The Ollama app was not found. Start the Ollama server another way (for example "
+            "`ollama serve`), then reload.");
     if (m_options.opener) m_options.opener->openApplication(*app);
     return std::nullopt;
 }

@@ -27,7 +27,8 @@ AIModelsModelOptions AIModelsModelOptions::standard(const QString& home)
             QStringLiteral("com.electron.ollama"), vellumtide::ApplicationLookup::standardRoots());
     };
 #else
-    options.startServer = [setup = options.ollama, home] { return vellumtide::OllamaServer::start(setup, home); };
+    options.startServer
+        = [setup = options.ollama, home] { return vellumtide::OllamaServer::start(setup, home); };
 #endif
     options.opener = std::make_shared<SystemWorkspaceOpener>();
     return options;

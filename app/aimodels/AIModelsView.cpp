@@ -70,8 +70,8 @@ AIModelsView::AIModelsView(AIModelsModel& model, OverviewModel& overview, QWidge
               nullptr))
     , m_failures(new StateAlert(this, QStringLiteral("failuresAlert"), tr("Some models were not removed"),
           [this] { m_model.clearFailures(); }))
-    , m_startFailure(new StateAlert(this, QStringLiteral("startFailureAlert"), tr("Ollama could not be started"),
-          [this] { m_model.clearStartFailure(); }))
+    , m_startFailure(new StateAlert(this, QStringLiteral("startFailureAlert"),
+          tr("Ollama could not be started"), [this] { m_model.clearStartFailure(); }))
 {
     setObjectName(QStringLiteral("AIModelsView"));
     QVBoxLayout* page = PageLayout::scrollingColumn(this);

@@ -198,7 +198,8 @@ QWidget* DockerView::buildEngineBlock()
     connect(m_startDesktop, &QPushButton::clicked, this, [this] { m_model.startDockerDesktop(); });
     line->addWidget(m_startDesktop);
     m_notRunning = notRunning;
-    m_notPermitted = notice(QStringLiteral("notPermittedNotice"), QStringLiteral("lock"), Color::textSecondary,
+    m_notPermitted = notice(QStringLiteral("notPermittedNotice"), QStringLiteral("lock"),
+        Color::textSecondary,
         wrappingText(tr("Docker is running, but your account may not use it. Add it to the docker group and "
                         "sign in again."),
             Fonts::system(12), Color::textSecondary));

@@ -23,7 +23,8 @@ bool showsWelcome(const QStringList& arguments)
 bool activeAtLaunch(const QStringList& arguments, const QSettings& defaults)
 {
     if (showsWelcome(arguments)) return true;
-    const bool eligible = !arguments.contains(QStringLiteral("--scan-root")) && !homeOverride(arguments).has_value();
+    const bool eligible
+        = !arguments.contains(QStringLiteral("--scan-root")) && !homeOverride(arguments).has_value();
     return eligible && !defaults.value(QLatin1String(completedKey)).toBool();
 }
 
@@ -48,7 +49,8 @@ OnboardingModel::AccessProbe OnboardingModel::standardAccessProbe()
     return [] { return vellumtide::FullDiskAccess::status(QDir::homePath()); };
 }
 
-OnboardingModel::OnboardingModel(const QStringList& arguments, AccessProbe probe, QObject* parent, bool asksForAccess)
+OnboardingModel::OnboardingModel(
+    const QStringList& arguments, AccessProbe probe, QObject* parent, bool asksForAccess)
     : QObject(parent)
     , m_probe(std::move(probe))
     , m_asksForAccess(asksForAccess)
@@ -123,7 +125,8 @@ bool OnboardingModel::canOpenFullDiskAccessSettings()
 void OnboardingModel::openFullDiskAccessSettings()
 {
     if (!canOpenFullDiskAccessSettings()) return;
-    const QUrl pane(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+    const QUrl pane(
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
     if (pane.isValid()) QDesktopServices::openUrl(pane);
 }
 

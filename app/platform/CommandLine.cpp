@@ -52,8 +52,10 @@ QCommandLineOption optionFor(const Known& known)
 {
     const QString name = QString::fromLatin1(known.name);
     QCommandLineOption option(name);
-    if (known.description) option.setDescription(QString::fromLatin1(known.description));
-    else option.setFlags(QCommandLineOption::HiddenFromHelp);
+    if (known.description)
+        option.setDescription(QString::fromLatin1(known.description));
+    else
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
     if (known.valueName) option.setValueName(QString::fromLatin1(known.valueName));
     return option;
 }
@@ -75,7 +77,8 @@ Request parse(const QStringList& arguments, const QString& versionText)
     // Qt's own options are single-dash words ("-platform offscreen"), never clusters of letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     // The parser's own help option would add a --help-all that needs a running application.
-    const QCommandLineOption help({ QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
     const QCommandLineOption version(
         { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Show the version and build."));
     parser.addOption(help);
@@ -84,8 +87,8 @@ Request parse(const QStringList& arguments, const QString& versionText)
         parser.addOption(optionFor(known));
 
     // Without a running application the parser can't name the program itself.
-    const QString usage = parser.helpText().replace(
-        QStringLiteral("<executable_name>"), QFileInfo(arguments.value(0, QStringLiteral("mossgate-dadov"))).fileName());
+    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"),
+        QFileInfo(arguments.value(0, QStringLiteral("mossgate-dadov"))).fileName());
     if (!parser.parse(arguments)) return { 2, parser.errorText() + u'\n' + usage };
     if (!parser.positionalArguments().isEmpty())
         return { 2,

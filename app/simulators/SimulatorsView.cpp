@@ -80,7 +80,7 @@ SimulatorsView::SimulatorsView(SimulatorsModel& model, QWidget* parent)
     , m_errorNotice(new CardBackground(Color::surface))
     , m_errorText(wrappingText({}, 12, Color::textSecondary))
     , m_emptyNotice(PageLayout::emptyCard(tr("No simulator runtimes installed."), nullptr))
-    , m_notHereNotice(PageLayout::emptyCard(SimulatorsModel::notHereText(), nullptr))
+    , m_notHereNotice(new CardBackground(Color::surface))
     , m_runtimesCard(new CardBackground(Color::surface))
     , m_sections(new QVBoxLayout(m_runtimesCard))
     , m_devicesCard(new SectionCard(tr("Largest simulator devices"),
@@ -109,6 +109,10 @@ SimulatorsView::SimulatorsView(SimulatorsModel& model, QWidget* parent)
     m_devicesCard->setObjectName(QStringLiteral("largestDevicesCard"));
 
     m_notHereNotice->setObjectName(QStringLiteral("notHereNotice"));
+    auto* notHere = new QHBoxLayout(m_notHereNotice);
+    notHere->setContentsMargins(
+        noticeHorizontalPadding, noticeVerticalPadding, noticeHorizontalPadding, noticeVerticalPadding);
+    notHere->addWidget(wrappingText(SimulatorsModel::notHereText(), 12, Color::textSecondary), 1);
     page->addWidget(m_notHereNotice);
     page->addWidget(headerCard());
     page->addWidget(m_errorNotice);
@@ -221,7 +225,8 @@ void SimulatorsView::refresh()
     // Where simulators can't exist the page says so and shows nothing of them.
     const bool here = SimulatorsModel::runsHere();
     m_notHereNotice->setVisible(!here);
-    for (QWidget* part : { m_header, m_errorNotice, m_emptyNotice, m_runtimesCard, m_devicesCard })
+    for (QWidget* part : std::initializer_list<QWidget*> {
+             m_header, m_errorNotice, m_emptyNotice, m_runtimesCard, m_devicesCard })
         part->setVisible(here);
     if (!here) return;
     showHeader();

@@ -198,4 +198,3 @@ QIcon application()
 }
 
 } // namespace mossgate::Icons
-

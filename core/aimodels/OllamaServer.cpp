@@ -62,8 +62,9 @@ std::optional<QString> start(const AIModelCatalog::OllamaSetup& setup, const QSt
 {
     const std::optional<QString> binary = AIModelCatalog::ollamaBinary(setup);
     if (!binary)
-        return QStringLiteral("The ollama tool was not found. Install Ollama, or start its server another way, "
-                              "then reload.");
+        return QStringLiteral(
+            "The ollama tool was not found. Install Ollama, or start its server another way, "
+            "then reload.");
     if (hasUserUnit(home)) return startUserUnit();
     return serveDetached(*binary, home);
 }

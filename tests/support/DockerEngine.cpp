@@ -27,16 +27,24 @@ DockerEngine::DockerEngine()
     m_daemon.setProcessChannelMode(QProcess::MergedChannels);
     m_daemon.setStandardOutputFile(m_folder.filePath(QStringLiteral("dockerd.log")));
     m_daemon.start(QString::fromLatin1(dockerd),
-        { QStringLiteral("--data-root"), m_folder.filePath(QStringLiteral("data")), QStringLiteral("--exec-root"),
-            m_folder.filePath(QStringLiteral("exec")), QStringLiteral("--pidfile"),
-            m_folder.filePath(QStringLiteral("dockerd.pid")), QStringLiteral("-H"), QStringLiteral("unix://") + socket(),
-            QStringLiteral("--iptables=false"), QStringLiteral("--ip6tables=false"), QStringLiteral("--bridge=none") });
+        { QStringLiteral("--data-root"), m_folder.filePath(QStringLiteral("data")),
+            QStringLiteral("--exec-root"), m_folder.filePath(QStringLiteral("exec")),
+            QStringLiteral("--pidfile"), m_folder.filePath(QStringLiteral("dockerd.pid")),
+            QStringLiteral("-H"), QStringLiteral("unix://") + socket(), QStringLiteral("--iptables=false"),
+            QStringLiteral("--ip6tables=false"), QStringLiteral("--bridge=none") });
+    if (!m_daemon.waitForStarted(10000)) {
+        m_failure = QStringLiteral("dockerd could not be started: ") + m_daemon.errorString();
+        return;
+    }
     // The engine is ready once the client's version call is answered by the server.
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && m_daemon.state() == QProcess::Running) {
         QProcess probe;
-        probe.start(QString::fromLatin1(client), { QStringLiteral("version"), QStringLiteral("--format"), QStringLiteral("{{.Server.Version}}") });
-        if (probe.waitForFinished(10000) && probe.exitCode() == 0 && !probe.readAllStandardOutput().trimmed().isEmpty()) return;
+        probe.start(QString::fromLatin1(client),
+            { QStringLiteral("version"), QStringLiteral("--format"), QStringLiteral("{{.Server.Version}}") });
+        if (probe.waitForFinished(10000) && probe.exitCode() == 0
+            && !probe.readAllStandardOutput().trimmed().isEmpty())
+            return;
         QThread::msleep(100);
     }
     QFile log(m_folder.filePath(QStringLiteral("dockerd.log")));
@@ -46,7 +54,7 @@ DockerEngine::DockerEngine()
 
 DockerEngine::~DockerEngine()
 {
-    if (m_daemon.state() == QProcess::Running) {
+    if (m_daemon.state() != QProcess::NotRunning) {
         m_daemon.terminate();
         if (!m_daemon.waitForFinished(30000)) {
             m_daemon.kill();
@@ -64,7 +72,8 @@ std::optional<QByteArray> DockerEngine::docker(const QStringList& arguments)
     QProcess run;
     run.start(QString::fromLatin1(client), arguments);
     if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        m_failure = QStringLiteral("docker %1: %2").arg(arguments.join(u' '), QString::fromUtf8(run.readAllStandardError()));
+        m_failure = QStringLiteral("docker %1: %2")
+                        .arg(arguments.join(u' '), QString::fromUtf8(run.readAllStandardError()));
         return std::nullopt;
     }
     return run.readAllStandardOutput();
@@ -79,7 +88,9 @@ bool DockerEngine::importBusybox()
         return false;
     }
     const QString archive = m_folder.filePath(QStringLiteral("busybox.tar"));
-    if (QProcess::execute(QStringLiteral("/usr/bin/tar"), { QStringLiteral("-C"), root, QStringLiteral("-cf"), archive, QStringLiteral("bin") }) != 0) {
+    if (QProcess::execute(QStringLiteral("/usr/bin/tar"),
+            { QStringLiteral("-C"), root, QStringLiteral("-cf"), archive, QStringLiteral("bin") })
+        != 0) {
         m_failure = QStringLiteral("tar failed");
         return false;
     }

@@ -194,9 +194,12 @@ TEST_F(AgentLauncherTest, WithoutATerminalNoScriptIsWrittenAndTheCommandComesBac
 
     EXPECT_EQ(bare.newSession(AgentKind::codex, "/work/it's here", "ship it"),
         QStringLiteral("cd '/work/it'\\''s here' && codex 'ship it'"));
-    EXPECT_EQ(bare.resume(codexSession("019a"), kFolder), QStringLiteral("cd '/work/app' && codex resume '019a'"));
+    EXPECT_EQ(
+        bare.resume(codexSession("019a"), kFolder), QStringLiteral("cd '/work/app' && codex resume '019a'"));
     EXPECT_TRUE(leftScripts().isEmpty());
-    EXPECT_EQ(launcher().newSession(AgentKind::codex, kFolder, std::nullopt), std::nullopt) << "with a terminal";
+    tools.add("x-terminal-emulator", "exit 0\n");
+    EXPECT_EQ(launcher().newSession(AgentKind::codex, kFolder, std::nullopt), std::nullopt)
+        << "with a terminal";
 }
 
 TEST_F(AgentLauncherTest, TwoLaunchesWriteTwoPrivateScripts)

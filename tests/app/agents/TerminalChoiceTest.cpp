@@ -39,19 +39,23 @@ TEST_P(TerminalChoiceOrder, TheFirstInstalledTerminalRunsTheScriptWithItsOwnWord
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalChoiceOrder,
-    testing::Values(ChoiceCase { "xdg terminal exec comes first", { Tool::xdgTerminalExec, Tool::xTerminalEmulator }, true,
-                        { "/bin/xdg-terminal-exec", "/run/s.command" } },
+    testing::Values(
+        ChoiceCase { "xdg terminal exec comes first", { Tool::xdgTerminalExec, Tool::xTerminalEmulator },
+            true, { "/bin/xdg-terminal-exec", "/run/s.command" } },
         ChoiceCase { "then the system's terminal emulator", { Tool::xTerminalEmulator, Tool::xterm }, true,
             { "/bin/x-terminal-emulator", "-e", "/run/s.command" } },
-        ChoiceCase { "then the user's TERMINAL", { Tool::gnomeTerminal }, true, { "<mine>", "-e", "/run/s.command" } },
+        ChoiceCase {
+            "then the user's TERMINAL", { Tool::gnomeTerminal }, true, { "<mine>", "-e", "/run/s.command" } },
         ChoiceCase { "gnome terminal takes a double dash", { Tool::gnomeTerminal, Tool::xterm }, false,
             { "/bin/gnome-terminal", "--", "/run/s.command" } },
-        ChoiceCase { "konsole", { Tool::konsole, Tool::xterm }, false, { "/bin/konsole", "-e", "/run/s.command" } },
+        ChoiceCase {
+            "konsole", { Tool::konsole, Tool::xterm }, false, { "/bin/konsole", "-e", "/run/s.command" } },
         ChoiceCase { "xfce terminal takes x", { Tool::xfce4Terminal }, false,
             { "/bin/xfce4-terminal", "-x", "/run/s.command" } },
         ChoiceCase { "kitty takes the program alone", { Tool::kitty, Tool::alacritty }, false,
             { "/bin/kitty", "/run/s.command" } },
-        ChoiceCase { "alacritty", { Tool::alacritty, Tool::xterm }, false, { "/bin/alacritty", "-e", "/run/s.command" } },
+        ChoiceCase { "alacritty", { Tool::alacritty, Tool::xterm }, false,
+            { "/bin/alacritty", "-e", "/run/s.command" } },
         ChoiceCase { "xterm last", { Tool::xterm }, false, { "/bin/xterm", "-e", "/run/s.command" } },
         ChoiceCase { "none at all", {}, false, { "none" } }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

@@ -134,7 +134,8 @@ TEST_F(AIModelsModelTest, StartingOllamaWithoutItsAppSaysSo)
     auto model = loadedModel();
     ASSERT_TRUE(finishes(model->startOllama()));
     EXPECT_EQ(model->startFailure(),
-        "The Ollama app was not found. Start the Ollama server another way (for example `ollama serve`), then "
+        "The Ollama app was not found. Start the Ollama server another way (for example `ollama serve`), "
+        "then "
         "reload.");
     EXPECT_TRUE(model->failures().isEmpty()) << "a failed start is not a failed removal";
     EXPECT_FALSE(model->isStartingOllama());
@@ -159,7 +160,10 @@ TEST_F(AIModelsModelTest, StartingOllamaOpensItsAppWaitsForTheServerAndReloads)
 TEST_F(AIModelsModelTest, WithoutAnAppTheServerIsStartedByTheToolThenWaitedFor)
 {
     ollama.setRunning(false);
-    startServer = [this] { return vellumtide::OllamaServer::start(vellumtide::AIModelCatalog::OllamaSetup::standard(), stores.home.path()); };
+    startServer = [this] {
+        return vellumtide::OllamaServer::start(
+            vellumtide::AIModelCatalog::OllamaSetup::standard(), stores.home.path());
+    };
     auto model = loadedModel();
     ASSERT_TRUE(finishes(model->startOllama()));
     EXPECT_TRUE(model->isOllamaRunning());

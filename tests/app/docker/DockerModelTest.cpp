@@ -192,7 +192,8 @@ TEST_F(DockerModelTest, ASystemsOwnEngineHasNoDesktopWords)
     EXPECT_FALSE(model->isDesktopEngine());
     model->toggleImage(image(danglingImage));
     ASSERT_TRUE(finishes(model->removeSelected()));
-    EXPECT_EQ(toast(), "Removed " + listed({ "1 image" }) + ", freed 87.2 MB.") << "no space comes back later";
+    EXPECT_EQ(toast(), "Removed " + listed({ "1 image" }) + ", freed 87.2 MB.")
+        << "no space comes back later";
 
     docker.set("FAKE_DOCKER_ENGINE", "stopped");
     ASSERT_TRUE(finishes(model->requestLoad()));

@@ -24,8 +24,8 @@
 
 using namespace mossgate;
 using namespace mossgate::test;
-using vellumtide::ByteCountFormatter::string;
 using vellumtide::DockerStatus;
+using vellumtide::ByteCountFormatter::string;
 
 namespace {
 
@@ -35,7 +35,8 @@ qint64 dockerBytes(const QString& text)
     static const QRegularExpression size(QStringLiteral("^([0-9.]+)\\s*(B|kB|MB|GB|TB)$"));
     const QRegularExpressionMatch match = size.match(text.section(u' ', 0, 0));
     if (!match.hasMatch()) return -1;
-    const QHash<QString, double> units { { "B", 1 }, { "kB", 1e3 }, { "MB", 1e6 }, { "GB", 1e9 }, { "TB", 1e12 } };
+    const QHash<QString, double> units { { "B", 1 }, { "kB", 1e3 }, { "MB", 1e6 }, { "GB", 1e9 },
+        { "TB", 1e12 } };
     return qRound64(match.captured(1).toDouble() * units.value(match.captured(2)));
 }
 
@@ -53,10 +54,11 @@ protected:
         if (!engine.isRunning()) GTEST_SKIP() << engine.failure().toStdString();
         ASSERT_TRUE(engine.importBusybox()) << engine.failure().toStdString();
         ASSERT_TRUE(engine.docker({ "volume", "create", "blob-data" })) << engine.failure().toStdString();
-        ASSERT_TRUE(engine.docker({ "run", "--rm", "--network", "none", "-v", "blob-data:/data", "busybox:test",
-            "/bin/busybox", "sh", "-c", "head -c 300000 /dev/urandom > /data/blob" }))
+        ASSERT_TRUE(engine.docker({ "run", "--rm", "--network", "none", "-v", "blob-data:/data",
+            "busybox:test", "/bin/busybox", "sh", "-c", "head -c 300000 /dev/urandom > /data/blob" }))
             << engine.failure().toStdString();
-        ASSERT_TRUE(engine.docker({ "create", "--name", "idle", "--network", "none", "busybox:test", "/bin/busybox", "true" }))
+        ASSERT_TRUE(engine.docker(
+            { "create", "--name", "idle", "--network", "none", "busybox:test", "/bin/busybox", "true" }))
             << engine.failure().toStdString();
         QFile note(context.filePath("note.txt"));
         ASSERT_TRUE(note.open(QIODevice::WriteOnly));
@@ -67,13 +69,15 @@ protected:
         file.write("FROM scratch\nCOPY note.txt /\n");
         file.close();
         qputenv("DOCKER_BUILDKIT", "0");
-        ASSERT_TRUE(engine.docker({ "build", "-q", "-t", "scratch-built:1", context.path() })) << engine.failure().toStdString();
+        ASSERT_TRUE(engine.docker({ "build", "-q", "-t", "scratch-built:1", context.path() }))
+            << engine.failure().toStdString();
         qunsetenv("DOCKER_BUILDKIT");
     }
 
     void open()
     {
-        model = std::make_unique<DockerModel>(&toasts, QStringList { "Mossgate_Clean" }, DockerModelOptions {});
+        model
+            = std::make_unique<DockerModel>(&toasts, QStringList { "Mossgate_Clean" }, DockerModelOptions {});
         view = std::make_unique<DockerView>(*model, overview);
         view->resize(900, 900);
         view->show();
@@ -84,7 +88,8 @@ protected:
     QHash<QString, QJsonObject> summary()
     {
         QHash<QString, QJsonObject> types;
-        for (const QByteArray& line : engine.docker({ "system", "df", "--format", "{{json .}}" }).value_or("").split('\n'))
+        for (const QByteArray& line :
+            engine.docker({ "system", "df", "--format", "{{json .}}" }).value_or("").split('\n'))
             if (const QJsonObject object = QJsonDocument::fromJson(line).object(); !object.isEmpty())
                 types.insert(object.value("Type").toString(), object);
         return types;
@@ -101,18 +106,23 @@ protected:
 TEST_F(DockerWithARealEngine, ThePagesFiguresAreDockersOwn)
 {
     open();
-    ASSERT_TRUE(model->status() && model->status()->isRunning()) << model->loadError().value_or("").toStdString();
+    ASSERT_TRUE(model->status() && model->status()->isRunning())
+        << model->loadError().value_or("").toStdString();
     EXPECT_FALSE(model->loadError());
     EXPECT_FALSE(model->isDesktopEngine()) << "a system's own engine";
 
-    const QJsonObject verbose = QJsonDocument::fromJson(engine.docker({ "system", "df", "-v", "--format", "{{json .}}" }).value_or("")).object();
+    const QJsonObject verbose = QJsonDocument::fromJson(
+        engine.docker({ "system", "df", "-v", "--format", "{{json .}}" }).value_or(""))
+                                    .object();
     qint64 volumeBytes = 0;
     for (const QJsonValue volume : verbose.value("Volumes").toArray())
         volumeBytes += dockerBytes(volume.toObject().value("Size").toString());
     const QHash<QString, QJsonObject> types = summary();
-    EXPECT_EQ(view->rows().size(), verbose.value("Images").toArray().size() + verbose.value("Containers").toArray().size()
+    EXPECT_EQ(view->rows().size(),
+        verbose.value("Images").toArray().size() + verbose.value("Containers").toArray().size()
             + verbose.value("Volumes").toArray().size());
-    EXPECT_EQ(figure(*view, "imagesCell"), string(dockerBytes(types.value("Images").value("Size").toString())));
+    EXPECT_EQ(
+        figure(*view, "imagesCell"), string(dockerBytes(types.value("Images").value("Size").toString())));
     EXPECT_EQ(figure(*view, "volumesCell"), string(volumeBytes));
     EXPECT_GT(volumeBytes, 290'000) << "the volume's data is counted";
     EXPECT_EQ(child<LineLabel>(*view, "buildCacheBytes")->text(),
@@ -131,7 +141,8 @@ TEST_F(DockerWithARealEngine, ASocketClosedToTheAccountIsNotAStoppedEngine)
 {
     // The real client, run as an account the engine's socket refuses.
     vellumtide::test::FakeTools tools;
-    tools.add("docker", "exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/docker \"$@\"\n");
+    tools.add("docker",
+        "exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/docker \"$@\"\n");
     open();
     EXPECT_EQ(model->status(), DockerStatus::notPermitted());
     auto* notice = child<QWidget>(*view, "notPermittedNotice");
@@ -150,7 +161,8 @@ TEST(DockerWithoutAnEngine, SaysHowTheSystemsEngineStarts)
     qputenv("DOCKER_HOST", "unix://" + QFile::encodeName(nowhere.filePath("docker.sock")));
     ToastCenter toasts;
     OverviewModel overview { QDir::tempPath() };
-    DockerModel model(&toasts, { "Mossgate_Clean" }, DockerModelOptions { .service = { .candidates = QStringList { "/usr/bin/docker" } } });
+    DockerModel model(&toasts, { "Mossgate_Clean" },
+        DockerModelOptions { .service = { .candidates = QStringList { "/usr/bin/docker" } } });
     DockerView view(model, overview);
     view.resize(900, 600);
     view.show();
@@ -158,7 +170,8 @@ TEST(DockerWithoutAnEngine, SaysHowTheSystemsEngineStarts)
     EXPECT_EQ(model.status(), DockerStatus::notRunning());
 #ifndef Q_OS_MACOS
     EXPECT_EQ(child<QLabel>(view, "notRunningText")->text(),
-        "Docker is not running, so its images and containers cannot be listed. Start it with \"sudo systemctl "
+        "Docker is not running, so its images and containers cannot be listed. Start it with \"sudo "
+        "systemctl "
         "start docker\".");
     EXPECT_FALSE(child<QWidget>(view, "startDockerDesktopButton")->isVisible());
 #endif

@@ -195,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Docker, DockerNotices,
     testing::Values(NoticeCase { "notRunning", "FAKE_DOCKER_ENGINE", "stopped", "notRunningCard",
                         "is not running, so its images and containers cannot be listed." },
         NoticeCase { "notPermitted", "FAKE_DOCKER_ENGINE", "refused", "notPermittedNotice",
-            "Docker is running, but your account may not use it. Add it to the docker group and sign in again." },
+            "Docker is running, but your account may not use it. Add it to the docker group and sign in "
+            "again." },
         NoticeCase { "hang", "FAKE_DOCKER_HANG", "system df -v", "loadErrorNotice",
             "did not finish within 1 seconds" },
         NoticeCase { "damagedReport", "FAKE_DOCKER_REPORT", "system-df-v-damaged.txt", "loadErrorNotice",
@@ -223,8 +224,9 @@ TEST_P(StoppedEngine, OffersAStartOnlyWhereThePageCanStartIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Docker, StoppedEngine,
-    testing::Values(StoppedCase { "desktop", true,
-                        "Docker Desktop is not running, so its images and containers cannot be listed.", true }
+    testing::Values(
+        StoppedCase { "desktop", true,
+            "Docker Desktop is not running, so its images and containers cannot be listed.", true }
 #ifndef Q_OS_MACOS
         ,
         StoppedCase { "systemEngine", false,

@@ -1,6 +1,6 @@
+#include "onboarding/OnboardingView.h"
 #include "app/cleanup/ScanSessionFakes.h"
 #include "app/shell/FakeUpdater.h"
-#include "onboarding/OnboardingView.h"
 
 #include "base/UserDefaults.h"
 #include "support/TempHome.h"
@@ -28,7 +28,8 @@ protected:
     QStringList buttons() const
     {
         QStringList shown;
-        for (const char* name : { "backButton", "skipButton", "openSystemSettingsButton", "continueButton", "startButton" })
+        for (const char* name :
+            { "backButton", "skipButton", "openSystemSettingsButton", "continueButton", "startButton" })
             if (child<QAbstractButton>(view, QLatin1String(name))->isVisibleTo(&view))
                 shown << child<QAbstractButton>(view, QLatin1String(name))->text();
         return shown;
@@ -48,18 +49,21 @@ TEST_F(OnboardingViewTest, ReturnWalksThroughThePagesWithTheirOnePrimaryButton)
 {
     view.show();
     EXPECT_EQ(buttons(), QStringList { "Continue" });
-    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 1 of 3"));
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(),
+        QStringLiteral("Step 1 of 3"));
     saveScreenshot(view, QStringLiteral("onboarding-intro"));
 
     pressReturn();
     EXPECT_EQ(onboarding.step(), Step::fullDiskAccess);
-    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 2 of 3"));
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(),
+        QStringLiteral("Step 2 of 3"));
     EXPECT_EQ(pill()->text(), QStringLiteral("Not checked"));
     EXPECT_EQ(pill()->color(), Color::neutral);
     if (OnboardingModel::canOpenFullDiskAccessSettings()) {
         EXPECT_EQ(buttons(), (QStringList { "Back", "Skip for Now", "Open System Settings" }));
     } else {
-        EXPECT_EQ(buttons(), (QStringList { "Back", "Continue" })) << "no pane to open: the step offers Continue";
+        EXPECT_EQ(buttons(), (QStringList { "Back", "Continue" }))
+            << "no pane to open: the step offers Continue";
     }
     saveScreenshot(view, QStringLiteral("onboarding-full-disk-access"));
 
@@ -100,7 +104,8 @@ TEST_F(OnboardingViewTest, TheSwitchWritesAtOnceAndStartFinishes)
 {
     onboarding.setStep(Step::updates);
     view.show();
-    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 3 of 3"));
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(),
+        QStringLiteral("Step 3 of 3"));
     const bool before = updater->automaticallyChecks();
     child<QAbstractButton>(view, QStringLiteral("automaticUpdatesToggle"))->click();
     EXPECT_EQ(updater->automaticallyChecks(), !before);

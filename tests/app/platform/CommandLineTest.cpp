@@ -35,18 +35,25 @@ TEST_P(ProgramAnswersWithoutADisplay, PrintsAndExitsWithItsCode)
 
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), GetParam().exitCode) << errors.toStdString();
-    if (*GetParam().standardOutput) EXPECT_TRUE(output.contains(QString::fromUtf8(GetParam().standardOutput))) << output.toStdString();
-    else EXPECT_TRUE(output.isEmpty()) << output.toStdString();
-    if (*GetParam().standardError) EXPECT_TRUE(errors.contains(QString::fromUtf8(GetParam().standardError))) << errors.toStdString();
-    else EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+    if (*GetParam().standardOutput)
+        EXPECT_TRUE(output.contains(QString::fromUtf8(GetParam().standardOutput))) << output.toStdString();
+    else
+        EXPECT_TRUE(output.isEmpty()) << output.toStdString();
+    if (*GetParam().standardError)
+        EXPECT_TRUE(errors.contains(QString::fromUtf8(GetParam().standardError))) << errors.toStdString();
+    else
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramAnswersWithoutADisplay,
     testing::Values(Answer { "help", { QStringLiteral("--help") }, 0, "--scan-root <folder>", "" },
-        Answer { "help among other options", { QStringLiteral("--scan-root"), QStringLiteral("/tmp"), QStringLiteral("-h") }, 0,
+        Answer { "help among other options",
+            { QStringLiteral("--scan-root"), QStringLiteral("/tmp"), QStringLiteral("-h") }, 0,
             "Usage:", "" },
-        Answer { "version", { QStringLiteral("--version") }, 0, "Mossgate Dadov " MOSSGATE_PROJECT_VERSION " (", "" },
-        Answer { "unknown option", { QStringLiteral("--frobnicate") }, 2, "", "Unknown option 'frobnicate'." },
+        Answer { "version", { QStringLiteral("--version") }, 0,
+            "Mossgate Dadov " MOSSGATE_PROJECT_VERSION " (", "" },
+        Answer {
+            "unknown option", { QStringLiteral("--frobnicate") }, 2, "", "Unknown option 'frobnicate'." },
         Answer { "stray argument", { QStringLiteral("somewhere") }, 2, "", "Usage:" }),
     [](const testing::TestParamInfo<Answer>& info) { return vellumtide::test::caseName(info.param.name); });
 
@@ -62,10 +69,10 @@ TEST(CommandLine, VersionNamesABuildNeverAQuestionMark)
 
 TEST(CommandLine, QtOptionsAndTheApplicationsOwnStartTheApplication)
 {
-    const CommandLine::Request request = CommandLine::parse({ QStringLiteral("app"), QStringLiteral("-platform"),
-                                                                QStringLiteral("offscreen"), QStringLiteral("-reverse"),
-                                                                QStringLiteral("--scan-root"), QStringLiteral("/tmp"),
-                                                                QStringLiteral("--docker-dry-run") },
+    const CommandLine::Request request = CommandLine::parse(
+        { QStringLiteral("app"), QStringLiteral("-platform"), QStringLiteral("offscreen"),
+            QStringLiteral("-reverse"), QStringLiteral("--scan-root"), QStringLiteral("/tmp"),
+            QStringLiteral("--docker-dry-run") },
         QStringLiteral("x"));
     EXPECT_FALSE(request.exitCode.has_value()) << request.text.toStdString();
 }

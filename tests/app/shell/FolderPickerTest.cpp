@@ -132,7 +132,8 @@ TEST(FolderPicker, EveryChooserOpensAtTheHomeFolderNotTheWorkingFolder)
     EXPECT_EQ(folderShownBy([] { chooseFolder(nullptr, QStringLiteral("Pick"), QStringLiteral("Choose")); }),
         canonicalHome);
     EXPECT_EQ(folderShownBy([] {
-        chooseOrganizeFolder(nullptr, { .prompt = QStringLiteral("Move"), .message = QStringLiteral("Pick") });
+        chooseOrganizeFolder(
+            nullptr, { .startIn = {}, .prompt = QStringLiteral("Move"), .message = QStringLiteral("Pick") });
     }),
         canonicalHome);
 

@@ -12,9 +12,9 @@
 #include "aimodels/AIModelsModel.h"
 #include "android/AndroidModel.h"
 #include "apps/AppsModel.h"
+#include "base/ByteCountFormatter.h"
 #include "docker/DockerModel.h"
 #include "overview/OverviewModel.h"
-#include "base/ByteCountFormatter.h"
 #include "simulators/SimulatorsModel.h"
 
 #include <QAbstractButton>
@@ -180,7 +180,7 @@ TEST_P(PageRows, TellTheirFeaturesStateInAFewWords)
     const std::optional<DiskSpace>& disk = models->overview().disk();
     const QString after = GetParam().after ? QString::fromUtf8(GetParam().after)
         : disk ? vellumtide::ByteCountFormatter::string(disk->available) + QStringLiteral(" free of ")
-                + vellumtide::ByteCountFormatter::string(disk->total)
+            + vellumtide::ByteCountFormatter::string(disk->total)
                : QStringLiteral("Disk and tools at a glance");
     EXPECT_EQ(row.data(SidebarModel::SubtitleRole), after);
 }

@@ -9,8 +9,8 @@
 #include "simulators/DeviceRow.h"
 #include "simulators/RuntimeRow.h"
 #include "simulators/SimulatorsView.h"
-#include "widgets/SymbolLabel.h"
 #include "widgets/LineLabel.h"
+#include "widgets/SymbolLabel.h"
 #include "widgets/TagCapsule.h"
 
 #include <QCheckBox>

@@ -74,7 +74,8 @@ TEST_F(OllamaServerTest, FailuresAreTheirOwnWords)
         QStringLiteral("Failed to connect to bus: No medium found"));
 
     EXPECT_EQ(OllamaServer::start({ { home.path() + "/no-such-ollama" } }, home.path()),
-        QStringLiteral("The ollama tool was not found. Install Ollama, or start its server another way, then reload."));
+        QStringLiteral(
+            "The ollama tool was not found. Install Ollama, or start its server another way, then reload."));
 }
 
 } // namespace

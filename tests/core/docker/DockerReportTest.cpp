@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(Docker, DamagedReports,
             "\"Size\":\"x\"}]}",
             "images 0, containers 0, volumes 0, cache 3 entries 3000/2000" },
         ReportCase { "cacheSharedEntriesStayWithAPrune",
-            "{\"BuildCache\":[{\"Size\":\"1kB\",\"Shared\":\"true\"},{\"Size\":\"2kB\",\"Shared\":\"false\"},{"
+            "{\"BuildCache\":[{\"Size\":\"1kB\",\"Shared\":\"true\"},{\"Size\":\"2kB\",\"Shared\":\"false\"},"
+            "{"
             "\"Size\":\"4kB\",\"Shared\":\"true\",\"InUse\":\"true\"}]}",
             "images 0, containers 0, volumes 0, cache 3 entries 7000/2000" },
         ReportCase { "cacheInUseAsJsonTrue",
