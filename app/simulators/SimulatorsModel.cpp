@@ -307,7 +307,7 @@ bool SimulatorsModel::runsHere()
 
 QString SimulatorsModel::notHereText()
 {
-    return tr("Xcode simulators run only on macOS.");
+    return tr("Xcode simulators run only on %1.").arg(vellumtide::PlatformWords::appleSystem());
 }
 
 QFuture<void> SimulatorsModel::loadPass()
