@@ -1,20 +1,46 @@
+#include "platform/CommandLine.h"
 #include "settings/SettingsLayout.h"
 #include "shell/VellumtideApp.h"
+#include "widgets/Icons.h"
 
 #include "base/UserDefaults.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+const QString versionText = QStringLiteral("Mossgate Dadov " MOSSGATE_VERSION " (" MOSSGATE_BUILD_NUMBER ")");
+
+// --help, --version and a mistyped option are answered before Qt looks for a display.
+std::optional<int> answerCommandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const mossgate::CommandLine::Request request = mossgate::CommandLine::parse(arguments, versionText);
+    if (!request.exitCode) return std::nullopt;
+    std::fputs(request.text.toLocal8Bit().constData(), *request.exitCode == 0 ? stdout : stderr);
+    return request.exitCode;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> exitCode = answerCommandLine(argc, argv)) return *exitCode;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Mossgate Dadov"));
     QApplication::setApplicationVersion(QStringLiteral(MOSSGATE_VERSION));
-    application.setProperty(mossgate::SettingsLayout::buildNumberProperty, QStringLiteral(MOSSGATE_BUILD_NUMBER));
+    application.setProperty(
+        mossgate::SettingsLayout::buildNumberProperty, QStringLiteral(MOSSGATE_BUILD_NUMBER));
     QApplication::setDesktopFileName(QString::fromLatin1(vellumtide::UserDefaults::currentIdentifier));
     // A bare X server names no icon theme; the freedesktop icons are still there to be found.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    QApplication::setWindowIcon(mossgate::Icons::application());
     mossgate::VellumtideApp app({ .arguments = QApplication::arguments() });
     return application.exec();
 }

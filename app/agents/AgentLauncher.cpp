@@ -1,12 +1,13 @@
 #include "agents/AgentLauncher.h"
 
 #include "agents/LauncherScript.h"
+#include "agents/TerminalChoice.h"
 #include "platform/SystemWorkspaceOpener.h"
 #include "platform/WorkspaceOpener.h"
 
 #include "base/Shell.h"
-#include "base/ToolPaths.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -72,56 +73,65 @@ QProcessEnvironment AgentLauncher::environment() const
     return m_environment ? *m_environment : QProcessEnvironment::systemEnvironment();
 }
 
-void AgentLauncher::resume(const AgentSession& session, const QString& fallbackFolder) const
+AgentLauncher::Unlaunched AgentLauncher::resume(
+    const AgentSession& session, const QString& fallbackFolder) const
 {
     const QString folder = existingDirectory(session.cwd).value_or(fallbackFolder);
-    if (session.agent == AgentKind::claudeCode)
-        resumeClaude(session, folder);
-    else if (session.agent == AgentKind::codex)
-        resumeCodex(session, folder);
+    if (session.agent == AgentKind::claudeCode) return resumeClaude(session, folder);
+    if (session.agent == AgentKind::codex) return resumeCodex(session, folder);
+    return std::nullopt;
 }
 
-void AgentLauncher::resumeClaude(const AgentSession& session, const QString& folder) const
+AgentLauncher::Unlaunched AgentLauncher::resumeClaude(
+    const AgentSession& session, const QString& folder) const
 {
     if (session.desktopID && canOpenScheme(QStringLiteral("claude"))) {
         const std::optional<QUrl> link = url(
             QStringLiteral("claude://code/continue"), { { QStringLiteral("session"), *session.desktopID } });
-        if (link) return m_opener.openURL(*link);
+        if (link) {
+            m_opener.openURL(*link);
+            return std::nullopt;
+        }
     }
-    if (isSafeSessionID(session.id))
-        runInTerminal(QStringLiteral("claude --resume ") + Shell::quote(session.id), folder);
+    if (!isSafeSessionID(session.id)) return std::nullopt;
+    return runInTerminal(QStringLiteral("claude --resume ") + Shell::quote(session.id), folder);
 }
 
-void AgentLauncher::resumeCodex(const AgentSession& session, const QString& folder) const
+AgentLauncher::Unlaunched AgentLauncher::resumeCodex(const AgentSession& session, const QString& folder) const
 {
-    if (!isSafeSessionID(session.id)) return;
+    if (!isSafeSessionID(session.id)) return std::nullopt;
     if (canOpenScheme(QStringLiteral("codex"))) {
         const QUrl link(
             QStringLiteral("codex://threads/") + QString::fromLatin1(QUrl::toPercentEncoding(session.id)),
             QUrl::StrictMode);
-        if (link.isValid()) return m_opener.openURL(link);
+        if (link.isValid()) {
+            m_opener.openURL(link);
+            return std::nullopt;
+        }
     }
-    runInTerminal(QStringLiteral("codex resume ") + Shell::quote(session.id), folder);
+    return runInTerminal(QStringLiteral("codex resume ") + Shell::quote(session.id), folder);
 }
 
-void AgentLauncher::newSession(
+AgentLauncher::Unlaunched AgentLauncher::newSession(
     AgentKind agent, const QString& folder, const std::optional<QString>& prompt) const
 {
-    if (agent == AgentKind::claudeCode)
-        newClaudeSession(folder, prompt);
-    else if (agent == AgentKind::codex)
-        runInTerminal(withPrompt(QStringLiteral("codex"), prompt), folder);
+    if (agent == AgentKind::claudeCode) return newClaudeSession(folder, prompt);
+    if (agent == AgentKind::codex) return runInTerminal(withPrompt(QStringLiteral("codex"), prompt), folder);
+    return std::nullopt;
 }
 
-void AgentLauncher::newClaudeSession(const QString& folder, const std::optional<QString>& prompt) const
+AgentLauncher::Unlaunched AgentLauncher::newClaudeSession(
+    const QString& folder, const std::optional<QString>& prompt) const
 {
     if (perceivedLength(folder) <= longestLinkedFolder && canOpenScheme(QStringLiteral("claude"))) {
         QMap<QString, QString> items { { QStringLiteral("folder"), folder } };
         if (prompt) items.insert(QStringLiteral("prompt"), *prompt);
-        if (const std::optional<QUrl> link = url(QStringLiteral("claude://code/new"), items))
-            return m_opener.openURL(*link);
+        if (const std::optional<QUrl> link = url(QStringLiteral("claude://code/new"), items)) {
+            m_opener.openURL(*link);
+            return std::nullopt;
+        }
     }
-    runInTerminal(withPrompt(QStringLiteral("claude"), prompt), folder);
+    return runInTerminal(withPrompt(QStringLiteral("claude"), prompt), folder);
 }
 
 void AgentLauncher::open(const AgentWorkspace& workspace) const
@@ -143,20 +153,30 @@ bool AgentLauncher::canOpenScheme(const QString& scheme) const
                 .isEmpty();
 }
 
-void AgentLauncher::runInTerminal(const QString& command, const QString& folder) const
+AgentLauncher::Unlaunched AgentLauncher::runInTerminal(const QString& command, const QString& folder) const
 {
+    const QString byHand = QStringLiteral("cd ") + Shell::quote(folder) + QStringLiteral(" && ") + command;
+#ifdef Q_OS_MACOS
+    const std::optional<QString> terminal
+        = ApplicationLookup::applicationPath(QStringLiteral("com.apple.Terminal"), roots());
+    if (!terminal) return byHand;
+#else
+    // Looked for first: a script that no terminal would run is never written.
+    if (!TerminalChoice::command(QString(), environment())) return byHand;
+#endif
     const std::optional<QString> script = LauncherScript::write(LauncherScript::folder(environment()),
         LauncherScript::text(LauncherScript::shell(), folder, command));
-    if (!script) return;
+    if (!script) return byHand;
 #ifdef Q_OS_MACOS
-    if (const std::optional<QString> terminal
-        = ApplicationLookup::applicationPath(QStringLiteral("com.apple.Terminal"), roots()))
-        m_opener.open(*script, *terminal);
+    m_opener.open(*script, *terminal);
 #else
-    if (const std::optional<QString> terminal
-        = vellumtide::ToolPaths::find(vellumtide::ToolPaths::Tool::xTerminalEmulator))
-        QProcess::startDetached(*terminal, { QStringLiteral("-e"), *script });
+    const std::optional<QStringList> terminal = TerminalChoice::command(*script, environment());
+    if (!terminal || !QProcess::startDetached(terminal->constFirst(), terminal->mid(1))) {
+        QFile::remove(*script);
+        return byHand;
+    }
 #endif
+    return std::nullopt;
 }
 
 std::optional<QUrl> AgentLauncher::url(const QString& base, const QMap<QString, QString>& queryItems)

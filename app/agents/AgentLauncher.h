@@ -19,7 +19,8 @@ class WorkspaceOpener;
 // Hands a coding-agent session to the agent's own tools: a link into the agent's desktop application
 // where one handles the agent's scheme and the request fits the link, else the agent's command-line
 // tool in a new terminal window, run by a self-deleting script (LauncherScript). Editors' workspaces
-// open in their editor. Nothing is reported: a launch that can't happen does nothing.
+// open in their editor. Where no terminal can run the tool, the launch hands back the command line for
+// the user to run by hand.
 //
 // Session ids come from other programs' files, so one is only ever used when it is made of letters,
 // digits, '_' and '-' and does not start with '-'; a session with another id is not resumed.
@@ -33,12 +34,15 @@ public:
     // The platform's own, which looks at the installed applications and the environment at each call.
     static const AgentLauncher& system();
 
+    // What a launch leaves for the user: nothing, or the command line no terminal could run.
+    using Unlaunched = std::optional<QString>;
+
     // Continues the session in its own folder, or in `fallbackFolder` when that folder is gone. Does
     // nothing for the editors.
-    void resume(const vellumtide::AgentSession& session, const QString& fallbackFolder) const;
+    Unlaunched resume(const vellumtide::AgentSession& session, const QString& fallbackFolder) const;
     // Starts a session of the agent in `folder`, handing it `prompt` when one is given (even empty).
     // Does nothing for the editors.
-    void newSession(
+    Unlaunched newSession(
         vellumtide::AgentKind agent, const QString& folder, const std::optional<QString>& prompt) const;
     // Opens the workspace's folder in its editor, when the editor is installed.
     void open(const vellumtide::AgentWorkspace& workspace) const;
@@ -46,9 +50,10 @@ public:
 
     // Whether an installed application handles links of the scheme.
     bool canOpenScheme(const QString& scheme) const;
-    // Runs the command line in `folder` in a new terminal window; nothing when the script can't be
-    // written safely or there is no terminal.
-    void runInTerminal(const QString& command, const QString& folder) const;
+    // Runs the command line in `folder` in a new terminal window. When there is no terminal, or the
+    // script can't be written safely, nothing is written or run and the line that enters the folder and
+    // runs the command comes back.
+    Unlaunched runInTerminal(const QString& command, const QString& folder) const;
 
     // `base` with the items as its query, in ascending order of name, each name and value
     // percent-encoded; none when `base` is no valid URL.
@@ -62,9 +67,9 @@ private:
 
     vellumtide::ApplicationLookup::SearchRoots roots() const;
     QProcessEnvironment environment() const;
-    void resumeClaude(const vellumtide::AgentSession& session, const QString& folder) const;
-    void resumeCodex(const vellumtide::AgentSession& session, const QString& folder) const;
-    void newClaudeSession(const QString& folder, const std::optional<QString>& prompt) const;
+    Unlaunched resumeClaude(const vellumtide::AgentSession& session, const QString& folder) const;
+    Unlaunched resumeCodex(const vellumtide::AgentSession& session, const QString& folder) const;
+    Unlaunched newClaudeSession(const QString& folder, const std::optional<QString>& prompt) const;
 
     WorkspaceOpener& m_opener;
     std::optional<vellumtide::ApplicationLookup::SearchRoots> m_roots; // none: the standard ones, now

@@ -1,6 +1,7 @@
 #include "agents/AgentViews.h"
 
 #include "agents/AgentsModel.h"
+#include "agents/NoTerminalAlert.h"
 #include "cleanup/ScanSession.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/Fonts.h"
@@ -30,6 +31,12 @@ namespace PlatformWords = vellumtide::PlatformWords;
 
 namespace {
 constexpr int horizontalPadding = 14;
+
+void reportUnlaunched(QWidget* from, const AgentLauncher::Unlaunched& unlaunched)
+{
+    if (unlaunched) NoTerminalAlert::show(from, *unlaunched);
+}
+
 constexpr int headerVerticalPadding = 10;
 constexpr int statusVerticalPadding = 11;
 constexpr int rowVerticalPadding = 9;
@@ -330,15 +337,16 @@ QWidget* AgentActivityRow::makeContinueButton()
     button->setToolTip(
         tr("Continue the latest session in %1. The arrow lists every session.").arg(agentName));
     connect(button, &QToolButton::clicked, this,
-        [this] { m_launcher.resume(m_activity.sessions.first(), m_project.url); });
+        [this] { reportUnlaunched(this, m_launcher.resume(m_activity.sessions.first(), m_project.url)); });
 
     QMenu* menu = button->menu();
     for (const AgentSession& session : m_activity.sessions.mid(0, continueMenuLength))
         menu->addAction(sessionLabel(m_activity, session), this,
-            [this, session] { m_launcher.resume(session, m_project.url); });
+            [this, session] { reportUnlaunched(this, m_launcher.resume(session, m_project.url)); });
     menu->addSeparator();
-    menu->addAction(tr("New %1 Session").arg(agentName), this,
-        [this] { m_launcher.newSession(m_activity.agent, m_project.url, std::nullopt); });
+    menu->addAction(tr("New %1 Session").arg(agentName), this, [this] {
+        reportUnlaunched(this, m_launcher.newSession(m_activity.agent, m_project.url, std::nullopt));
+    });
     return holder;
 }
 
@@ -351,8 +359,10 @@ NewSessionMenu::NewSessionMenu(const QString& folder, const QString& title,
 {
     setObjectName(QStringLiteral("newSessionMenu"));
     for (const AgentKind agent : { AgentKind::claudeCode, AgentKind::codex })
-        m_button->menu()->addAction(vellumtide::displayName(agent), this,
-            [&launcher, agent, folder, prompt] { launcher.newSession(agent, folder, prompt); });
+        m_button->menu()->addAction(
+            vellumtide::displayName(agent), this, [this, &launcher, agent, folder, prompt] {
+                reportUnlaunched(this, launcher.newSession(agent, folder, prompt));
+            });
 }
 
 // UnsyncedWorkCard --------------------------------------------------------------------------------
@@ -418,10 +428,12 @@ void UnsyncedWorkCard::makeActionsMenu(const QList<ExternalApps::Target>& apps)
 {
     QMenu* menu = m_actions->menu();
     const QString request = prompt(m_details.status);
-    menu->addAction(tr("Ask Claude Code"), this,
-        [this, request] { m_launcher.newSession(AgentKind::claudeCode, m_project.url, request); });
-    menu->addAction(tr("Ask Codex"), this,
-        [this, request] { m_launcher.newSession(AgentKind::codex, m_project.url, request); });
+    menu->addAction(tr("Ask Claude Code"), this, [this, request] {
+        reportUnlaunched(this, m_launcher.newSession(AgentKind::claudeCode, m_project.url, request));
+    });
+    menu->addAction(tr("Ask Codex"), this, [this, request] {
+        reportUnlaunched(this, m_launcher.newSession(AgentKind::codex, m_project.url, request));
+    });
     const auto gitHubDesktop = std::find_if(apps.cbegin(), apps.cend(),
         [](const ExternalApps::Target& app) { return app.id == QLatin1String("com.github.GitHubClient"); });
     if (gitHubDesktop == apps.cend()) return;

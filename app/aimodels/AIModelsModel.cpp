@@ -163,6 +163,11 @@ void AIModelsModel::clearFailures()
     assign(m_failures, {});
 }
 
+void AIModelsModel::clearStartFailure()
+{
+    assign(m_startFailure, {});
+}
+
 QList<AIModel> AIModelsModel::selectedModels() const
 {
     QList<AIModel> list;
@@ -240,18 +245,26 @@ void AIModelsModel::store(const Listing& listing)
     Q_EMIT changed();
 }
 
+std::optional<QString> AIModelsModel::launchOllama()
+{
+    if (m_options.startServer) return m_options.startServer();
+    const std::optional<QString> app = m_options.findOllamaApp ? m_options.findOllamaApp() : std::nullopt;
+    if (!app)
+        return QStringLiteral(
+            "The Ollama app was not found. Start the Ollama server another way (for example "
+            "`ollama serve`), then reload.");
+    if (m_options.opener) m_options.opener->openApplication(*app);
+    return std::nullopt;
+}
+
 QFuture<void> AIModelsModel::startOllama()
 {
     if (m_isStartingOllama) return AsyncSteps::done();
-    const std::optional<QString> app = m_options.findOllamaApp ? m_options.findOllamaApp() : std::nullopt;
-    if (!app) {
-        assign(m_failures,
-            QStringList { QStringLiteral("The Ollama app was not found. Start the Ollama server another way "
-                                         "(for example `ollama serve`), then reload.") });
+    if (const std::optional<QString> failure = launchOllama()) {
+        assign(m_startFailure, failure);
         return AsyncSteps::done();
     }
     assign(m_isStartingOllama, true);
-    if (m_options.opener) m_options.opener->openApplication(*app);
     return AsyncSteps::sequence(this,
         { [this] { return waitForOllama(); }, [this] { return load(); },
             [this] {

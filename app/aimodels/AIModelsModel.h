@@ -46,9 +46,12 @@ public:
     bool isStartingOllama() const { return m_isStartingOllama; }
     bool isDryRun() const { return m_isDryRun; }
     const QSet<QString>& selectedIDs() const { return m_selectedIDs; }
-    // One line per model the last removal left, or the line of a failed start of Ollama.
+    // One line per model the last removal left.
     const QStringList& failures() const { return m_failures; }
     void clearFailures();
+    // Why the last start of Ollama failed.
+    const std::optional<QString>& startFailure() const { return m_startFailure; }
+    void clearStartFailure();
 
     QList<vellumtide::AIModel> selectedModels() const;
     qint64 selectedFreesBytes() const;
@@ -74,6 +77,8 @@ private:
     struct Removal;
 
     void store(const Listing& listing);
+    // Opens the Ollama app, or starts its server where there is no app; the failure's words.
+    std::optional<QString> launchOllama();
     QFuture<void> waitForOllama();
     void checkOllamaLater(const std::shared_ptr<QPromise<void>>& done, int checksLeft);
     void announce(const Removal& removal);
@@ -89,6 +94,7 @@ private:
     bool m_isStartingOllama = false;
     QSet<QString> m_selectedIDs;
     QStringList m_failures;
+    std::optional<QString> m_startFailure;
     std::stop_source m_stop;
     QThreadPool m_workers;
 };

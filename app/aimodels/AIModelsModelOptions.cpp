@@ -1,5 +1,6 @@
 #include "aimodels/AIModelsModelOptions.h"
 
+#include "aimodels/OllamaServer.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/SystemWorkspaceOpener.h"
 
@@ -20,10 +21,15 @@ AIModelsModelOptions AIModelsModelOptions::standard(const QString& home)
     };
     options.ollama = vellumtide::AIModelCatalog::OllamaSetup::standard();
     options.holders = vellumtide::OpenFileHolders::Setup::standard();
+#ifdef Q_OS_MACOS
     options.findOllamaApp = [] {
         return vellumtide::ApplicationLookup::applicationPath(
             QStringLiteral("com.electron.ollama"), vellumtide::ApplicationLookup::standardRoots());
     };
+#else
+    options.startServer
+        = [setup = options.ollama, home] { return vellumtide::OllamaServer::start(setup, home); };
+#endif
     options.opener = std::make_shared<SystemWorkspaceOpener>();
     return options;
 }

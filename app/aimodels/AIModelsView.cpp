@@ -70,6 +70,8 @@ AIModelsView::AIModelsView(AIModelsModel& model, OverviewModel& overview, QWidge
               nullptr))
     , m_failures(new StateAlert(this, QStringLiteral("failuresAlert"), tr("Some models were not removed"),
           [this] { m_model.clearFailures(); }))
+    , m_startFailure(new StateAlert(this, QStringLiteral("startFailureAlert"),
+          tr("Ollama could not be started"), [this] { m_model.clearStartFailure(); }))
 {
     setObjectName(QStringLiteral("AIModelsView"));
     QVBoxLayout* page = PageLayout::scrollingColumn(this);
@@ -195,6 +197,7 @@ void AIModelsView::refresh()
         showSection(source);
     m_failures->present(
         m_model.failures().isEmpty() ? std::nullopt : std::optional(m_model.failures().join(u'\n')));
+    m_startFailure->present(m_model.startFailure());
 }
 
 void AIModelsView::showHeader()

@@ -66,6 +66,7 @@ private:
     QWidget* m_emptyNotice;
     QHash<vellumtide::AIModelSource, Section*> m_sections;
     StateAlert* m_failures;
+    StateAlert* m_startFailure;
 };
 
 } // namespace mossgate

@@ -97,6 +97,7 @@ struct DockerModel::Reading {
     DockerStatus status;
     std::optional<DockerSnapshot> snapshot;
     std::optional<QString> error;
+    bool desktopInstalled = false;
 };
 
 struct DockerModel::Removal {
@@ -230,11 +231,22 @@ qint64 DockerModel::selectedBytes() const
             total(selectedVolumes(), [](const DockerVolume& volume) { return volume.sizeBytes; })));
 }
 
+bool DockerModel::isDesktopEngine() const
+{
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    if (m_status && m_status->isRunning()) return m_status->isDesktop();
+    return m_desktopInstalled;
+#endif
+}
+
 QString DockerModel::sidebarSubtitle() const
 {
     if (m_status && m_status->kind == DockerStatus::Kind::notInstalled) return tr("Not installed");
     if (m_status && m_status->kind == DockerStatus::Kind::notRunning)
-        return tr("Docker Desktop is not running");
+        return isDesktopEngine() ? tr("Docker Desktop is not running") : tr("Docker is not running");
+    if (m_status && m_status->kind == DockerStatus::Kind::notPermitted) return tr("No access to Docker");
     if (m_status && m_snapshot) return summary(*m_snapshot);
     return tr("Images, containers, volumes");
 }
@@ -280,8 +292,9 @@ QFuture<void> DockerModel::loadPass()
 {
     return inBackground(
         &m_pool, this,
-        [service = m_options.service] {
-            Reading reading { DockerService::status(service), std::nullopt, std::nullopt };
+        [service = m_options.service, findDesktop = m_options.findDockerDesktop] {
+            Reading reading { DockerService::status(service), std::nullopt, std::nullopt,
+                findDesktop && findDesktop().has_value() };
             if (!reading.status.isRunning()) return reading;
             try {
                 reading.snapshot = DockerService::snapshot(service);
@@ -296,6 +309,7 @@ QFuture<void> DockerModel::loadPass()
 void DockerModel::applyReading(const Reading& reading)
 {
     assign(m_status, std::optional(reading.status));
+    assign(m_desktopInstalled, reading.desktopInstalled);
     assign(m_snapshot, reading.snapshot);
     assign(m_loadError, reading.error);
     pruneSelection();
@@ -471,8 +485,8 @@ QFuture<void> DockerModel::finishRemoval(const RemovalOutcome& outcome)
                 assign(m_failures, outcome.failures);
                 const QString counts = countsPhrase(outcome.containers, outcome.images, outcome.volumes);
                 if (!counts.isEmpty())
-                    m_toasts->post(tr("Removed %1, freed %2. ").arg(counts, bytesText(outcome.freedBytes))
-                            + DockerPlatformTexts::spaceGivenBack(),
+                    m_toasts->post(tr("Removed %1, freed %2.").arg(counts, bytesText(outcome.freedBytes))
+                            + (isDesktopEngine() ? u' ' + DockerPlatformTexts::spaceGivenBack() : QString()),
                         ToastCenter::Toast::Style::success);
                 assign(m_isRemoving, false);
                 publish();

@@ -42,6 +42,10 @@ public:
     bool isRemoving() const { return m_isRemoving; }
     bool isPruning() const { return m_isPruning; }
     bool isStartingDocker() const { return m_isStartingDocker; }
+    // Whether Docker Desktop is the engine: the one that answered, or, with none answering, an installed
+    // Desktop. Its words ("Docker Desktop", the space it gives back later) go only with it; on macOS the
+    // engine always runs in Desktop's kind of virtual machine.
+    bool isDesktopEngine() const;
     bool isDryRun() const { return m_isDryRun; }
     // One line per item the last failing action left unchanged: "name: reason".
     const QStringList& failures() const { return m_failures; }
@@ -113,6 +117,7 @@ private:
     bool m_isRemoving = false;
     bool m_isPruning = false;
     bool m_isStartingDocker = false;
+    bool m_desktopInstalled = false;
     QStringList m_failures;
     bool m_changed = false;
     // Last, so that it is the first to go: it waits for the docker runs, which the stop request ends.

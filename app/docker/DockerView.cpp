@@ -187,10 +187,9 @@ QWidget* DockerView::buildEngineBlock()
         noticeHorizontalPadding, noticeVerticalPadding, noticeHorizontalPadding, noticeVerticalPadding);
     line->setSpacing(10);
     line->addWidget(new SymbolLabel(QStringLiteral("pause.circle"), 13, Color::textSecondary, 16));
-    line->addWidget(
-        wrappingText(tr("Docker Desktop is not running, so its images and containers cannot be listed."),
-            Fonts::system(12), Color::textSecondary),
-        1);
+    m_notRunningText = wrappingText({}, Fonts::system(12), Color::textSecondary);
+    m_notRunningText->setObjectName(QStringLiteral("notRunningText"));
+    line->addWidget(m_notRunningText, 1);
     m_starting = new BusyIndicator(smallSpinner);
     line->addWidget(m_starting);
     m_startDesktop = new QPushButton(tr("Start Docker Desktop"));
@@ -199,8 +198,13 @@ QWidget* DockerView::buildEngineBlock()
     connect(m_startDesktop, &QPushButton::clicked, this, [this] { m_model.startDockerDesktop(); });
     line->addWidget(m_startDesktop);
     m_notRunning = notRunning;
+    m_notPermitted = notice(QStringLiteral("notPermittedNotice"), QStringLiteral("lock"),
+        Color::textSecondary,
+        wrappingText(tr("Docker is running, but your account may not use it. Add it to the docker group and "
+                        "sign in again."),
+            Fonts::system(12), Color::textSecondary));
 
-    for (QWidget* shown : { m_notInstalled, m_notRunning, m_loadFailed })
+    for (QWidget* shown : { m_notInstalled, m_notRunning, m_notPermitted, m_loadFailed })
         column->addWidget(shown);
     m_engine = block;
     return block;
@@ -330,12 +334,20 @@ void DockerView::renderEngine()
     const std::optional<vellumtide::DockerStatus>& status = m_model.status();
     m_notInstalled->setVisible(status && status->kind == Kind::notInstalled);
     m_notRunning->setVisible(status && status->kind == Kind::notRunning);
+    m_notPermitted->setVisible(status && status->kind == Kind::notPermitted);
     m_loadFailed->setVisible(status && status->isRunning() && m_model.loadError());
     m_loadErrorText->setText(m_model.loadError().value_or(QString()));
     // Hidden whole, so that it leaves no gap between the cards.
     m_engine->setVisible(m_notInstalled->isVisibleTo(m_engine) || m_notRunning->isVisibleTo(m_engine)
-        || m_loadFailed->isVisibleTo(m_engine));
+        || m_notPermitted->isVisibleTo(m_engine) || m_loadFailed->isVisibleTo(m_engine));
+    // Only Desktop can be started from here; a system's own engine is started by its service manager.
+    const bool desktop = m_model.isDesktopEngine();
+    m_notRunningText->setText(desktop
+            ? tr("Docker Desktop is not running, so its images and containers cannot be listed.")
+            : tr("Docker is not running, so its images and containers cannot be listed. Start it with "
+                 "\"sudo systemctl start docker\"."));
     m_starting->setVisible(m_model.isStartingDocker());
+    m_startDesktop->setVisible(desktop);
     m_startDesktop->setEnabled(!m_model.isStartingDocker());
 }
 

@@ -79,6 +79,8 @@ private:
     QWidget* m_engine = nullptr;
     QWidget* m_notInstalled = nullptr;
     QWidget* m_notRunning = nullptr;
+    QLabel* m_notRunningText = nullptr;
+    QWidget* m_notPermitted = nullptr;
     BusyIndicator* m_starting = nullptr;
     QPushButton* m_startDesktop = nullptr;
     QWidget* m_loadFailed = nullptr;

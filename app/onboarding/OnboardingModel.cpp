@@ -23,7 +23,8 @@ bool showsWelcome(const QStringList& arguments)
 bool activeAtLaunch(const QStringList& arguments, const QSettings& defaults)
 {
     if (showsWelcome(arguments)) return true;
-    const bool eligible = !arguments.contains(QStringLiteral("--scan-root")) && !homeOverride(arguments).has_value();
+    const bool eligible
+        = !arguments.contains(QStringLiteral("--scan-root")) && !homeOverride(arguments).has_value();
     return eligible && !defaults.value(QLatin1String(completedKey)).toBool();
 }
 
@@ -48,14 +49,39 @@ OnboardingModel::AccessProbe OnboardingModel::standardAccessProbe()
     return [] { return vellumtide::FullDiskAccess::status(QDir::homePath()); };
 }
 
-OnboardingModel::OnboardingModel(const QStringList& arguments, AccessProbe probe, QObject* parent)
+OnboardingModel::OnboardingModel(
+    const QStringList& arguments, AccessProbe probe, QObject* parent, bool asksForAccess)
     : QObject(parent)
     , m_probe(std::move(probe))
+    , m_asksForAccess(asksForAccess)
 {
     const auto defaults = vellumtide::UserDefaults::standard();
     m_isActive = activeAtLaunch(arguments, *defaults);
     m_step = stepAtLaunch(arguments, *defaults);
+    if (!m_asksForAccess && m_step == Step::fullDiskAccess) m_step = Step::updates;
     refreshAccess();
+}
+
+QList<OnboardingModel::Step> OnboardingModel::steps() const
+{
+    if (m_asksForAccess) return { Step::intro, Step::fullDiskAccess, Step::updates };
+    return { Step::intro, Step::updates };
+}
+
+std::optional<OnboardingModel::Step> OnboardingModel::nextStep() const
+{
+    const QList<Step> shown = steps();
+    const qsizetype index = shown.indexOf(m_step);
+    if (index + 1 >= shown.size()) return std::nullopt;
+    return shown.at(index + 1);
+}
+
+std::optional<OnboardingModel::Step> OnboardingModel::previousStep() const
+{
+    const QList<Step> shown = steps();
+    const qsizetype index = shown.indexOf(m_step);
+    if (index <= 0) return std::nullopt;
+    return shown.at(index - 1);
 }
 
 void OnboardingModel::setStep(Step step)
@@ -99,7 +125,8 @@ bool OnboardingModel::canOpenFullDiskAccessSettings()
 void OnboardingModel::openFullDiskAccessSettings()
 {
     if (!canOpenFullDiskAccessSettings()) return;
-    const QUrl pane(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
+    const QUrl pane(
+        QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
     if (pane.isValid()) QDesktopServices::openUrl(pane);
 }
 

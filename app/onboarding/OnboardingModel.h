@@ -2,6 +2,7 @@
 
 #include "base/FullDiskAccess.h"
 
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -27,10 +28,17 @@ public:
     // Decides once from the command line and the stored "welcomeCompleted": active from the first step
     // with "--show-welcome"; otherwise while onboarding was never finished, no "--scan-root" is given
     // and no home-folder override is in force, at the step stored last. Writes nothing; probes once.
-    explicit OnboardingModel(
-        const QStringList& arguments, AccessProbe probe = standardAccessProbe(), QObject* parent = nullptr);
+    // Without `asksForAccess` (a system with no Full Disk Access) the access step is passed over, and a
+    // stored access step resumes at the step after it.
+    explicit OnboardingModel(const QStringList& arguments, AccessProbe probe = standardAccessProbe(),
+        QObject* parent = nullptr, bool asksForAccess = canOpenFullDiskAccessSettings());
 
     bool isActive() const { return m_isActive; }
+    // The steps shown, in order.
+    QList<Step> steps() const;
+    // The shown step after or before the current one; nothing past either end.
+    std::optional<Step> nextStep() const;
+    std::optional<Step> previousStep() const;
     vellumtide::FullDiskAccess::Status access() const { return m_access; }
     Step step() const { return m_step; }
     // Stores "welcomeStep" on every call, even one that changes nothing.
@@ -52,6 +60,7 @@ Q_SIGNALS:
 
 private:
     AccessProbe m_probe;
+    bool m_asksForAccess;
     bool m_isActive;
     vellumtide::FullDiskAccess::Status m_access = vellumtide::FullDiskAccess::Status::unknown;
     Step m_step = Step::intro;

@@ -38,7 +38,8 @@ QColor faded(Color color, qreal opacity)
 // A symbol on a tinted tile: a circle, or a rounded square when `radius` is given.
 class IconTile : public QWidget {
 public:
-    IconTile(const QString& symbol, int side, int points, std::optional<qreal> radius, QWidget* parent = nullptr)
+    IconTile(
+        const QString& symbol, int side, int points, std::optional<qreal> radius, QWidget* parent = nullptr)
         : QWidget(parent)
         , m_symbol(symbol)
         , m_points(points)
@@ -57,7 +58,8 @@ protected:
         const qreal radius = m_radius.value_or(width() / 2.0);
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
         const QSize size(m_points, m_points);
-        const QPixmap mark = Icons::tinted(m_symbol, Palette::color(Color::accent), size, devicePixelRatioF());
+        const QPixmap mark
+            = Icons::tinted(m_symbol, Palette::color(Color::accent), size, devicePixelRatioF());
         painter.drawPixmap(QRect(QPoint((width() - m_points) / 2, (height() - m_points) / 2), size), mark);
     }
 
@@ -98,11 +100,12 @@ private:
 // One capsule per step, the current one long and in the accent colour; a change of step slides over.
 class StepIndicator : public QWidget {
 public:
-    explicit StepIndicator(QWidget* parent = nullptr)
+    explicit StepIndicator(int count, QWidget* parent = nullptr)
         : QWidget(parent)
+        , m_count(count)
     {
         setObjectName(QStringLiteral("stepIndicator"));
-        setFixedSize(18 + (OnboardingModel::stepCount - 1) * (6 + 6), 6);
+        setFixedSize(18 + (m_count - 1) * (6 + 6), 6);
         m_slide.setDuration(200);
         m_slide.setEasingCurve(QEasingCurve::InOutQuad);
         connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant&) { update(); });
@@ -114,9 +117,8 @@ public:
         m_slide.setEndValue(qreal(index));
         m_shown = index;
         m_slide.start();
-        setAccessibleName(QCoreApplication::translate("OnboardingView", "Step %1 of %2")
-                .arg(index + 1)
-                .arg(OnboardingModel::stepCount));
+        setAccessibleName(
+            QCoreApplication::translate("OnboardingView", "Step %1 of %2").arg(index + 1).arg(m_count));
     }
 
 protected:
@@ -126,10 +128,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         qreal x = 0;
-        for (int index = 0; index < OnboardingModel::stepCount; ++index) {
+        for (int index = 0; index < m_count; ++index) {
             const qreal nearness = qMax(0.0, 1 - qAbs(index - position()));
             const qreal width = 6 + 12 * nearness;
-            painter.setBrush(nearness >= 0.5 ? Palette::color(Color::accent) : faded(Color::textSecondary, 0.3));
+            painter.setBrush(
+                nearness >= 0.5 ? Palette::color(Color::accent) : faded(Color::textSecondary, 0.3));
             painter.drawRoundedRect(QRectF(x, 0, width, 6), 3, 3);
             x += width + 6;
         }
@@ -142,6 +145,7 @@ private:
         return value.isValid() ? value.toReal() : qreal(qMax(m_shown, 0));
     }
 
+    int m_count;
     QVariantAnimation m_slide;
     int m_shown = -1;
 };
@@ -199,9 +203,8 @@ QWidget* introPage()
     auto* header = new QHBoxLayout;
     header->setSpacing(16);
     auto* icon = new QLabel;
-    const QIcon appIcon = QApplication::windowIcon().isNull() ? Icons::icon(QStringLiteral("internaldrive"))
-                                                              : QApplication::windowIcon();
-    icon->setPixmap(appIcon.pixmap(64, 64));
+    icon->setObjectName(QStringLiteral("applicationIcon"));
+    icon->setPixmap(Icons::application().pixmap(64, 64));
     header->addWidget(icon);
     QWidget* words = column(4);
     words->layout()->addWidget(pageTitle(tr("Welcome to Mossgate Dadov")));
@@ -259,8 +262,8 @@ QWidget* updatesPage(UpdaterModel& updater)
     setting->setContentsMargins(0, 0, 0, 0);
     setting->setSpacing(12);
     QWidget* labels = column(3);
-    labels->layout()->addWidget(
-        new LineLabel(tr("Check for updates automatically"), Fonts::system(13, QFont::Medium), Color::textPrimary));
+    labels->layout()->addWidget(new LineLabel(
+        tr("Check for updates automatically"), Fonts::system(13, QFont::Medium), Color::textPrimary));
     labels->layout()->addWidget(
         new LineLabel(tr("You can change this later in Settings."), Fonts::system(11), Color::textSecondary));
     setting->addWidget(labels, 1);
@@ -285,8 +288,8 @@ QAbstractButton* primary(const QString& text, const QString& name)
 
 } // namespace
 
-OnboardingView::OnboardingView(
-    OnboardingModel& onboarding, UpdaterModel& updater, QWidget* parent, std::chrono::milliseconds pollInterval)
+OnboardingView::OnboardingView(OnboardingModel& onboarding, UpdaterModel& updater, QWidget* parent,
+    std::chrono::milliseconds pollInterval)
     : QWidget(parent)
     , m_onboarding(onboarding)
     , m_updater(updater)
@@ -300,7 +303,7 @@ OnboardingView::OnboardingView(
     layout->setSpacing(22);
     layout->addStretch();
     layout->addWidget(card(), 0, Qt::AlignHCenter);
-    m_stepIndicator = new StepIndicator(this);
+    m_stepIndicator = new StepIndicator(static_cast<int>(onboarding.steps().size()), this);
     layout->addWidget(m_stepIndicator, 0, Qt::AlignHCenter);
     layout->addStretch();
 
@@ -349,18 +352,19 @@ QWidget* OnboardingView::fullDiskAccessPage()
     m_pill->setObjectName(QStringLiteral("accessPill"));
     titleRow->addWidget(m_pill);
     static_cast<QVBoxLayout*>(words->layout())->addLayout(titleRow);
-    words->layout()->addWidget(body(tr("%1 keeps some folders private, like the data other apps store in your "
-                                       "Library. With access, Mossgate Dadov can measure them and find what "
-                                       "removed apps left behind. Without it, those folders are skipped.")
-                                        .arg(systemAsSubject())));
+    words->layout()->addWidget(
+        body(tr("%1 keeps some folders private, like the data other apps store in your "
+                "Library. With access, Mossgate Dadov can measure them and find what "
+                "removed apps left behind. Without it, those folders are skipped.")
+                 .arg(systemAsSubject())));
     page->layout()->addWidget(words);
 
     auto* steps = new QVBoxLayout;
     steps->setContentsMargins(0, 0, 0, 0);
     steps->setSpacing(10);
     steps->addWidget(instructionRow(1, tr("Click Open System Settings below.")));
-    steps->addWidget(instructionRow(
-        2, tr("Turn on Mossgate Dadov in the list. If it is missing, click + and choose it in Applications.")));
+    steps->addWidget(instructionRow(2,
+        tr("Turn on Mossgate Dadov in the list. If it is missing, click + and choose it in Applications.")));
     steps->addWidget(instructionRow(3,
         tr("If %1 offers to quit and reopen the app, accept. You will come back to this step.")
             .arg(vellumtide::PlatformWords::operatingSystem())));
@@ -397,20 +401,20 @@ QWidget* OnboardingView::footer()
     connect(m_back, &QAbstractButton::clicked, this, &OnboardingView::goBack);
     connect(m_continue, &QAbstractButton::clicked, this, &OnboardingView::advance);
     connect(m_skip, &QAbstractButton::clicked, this, &OnboardingView::advance);
-    connect(m_openSettings, &QAbstractButton::clicked, this, [] { OnboardingModel::openFullDiskAccessSettings(); });
+    connect(m_openSettings, &QAbstractButton::clicked, this,
+        [] { OnboardingModel::openFullDiskAccessSettings(); });
     connect(m_start, &QAbstractButton::clicked, &m_onboarding, &OnboardingModel::finish);
     return footer;
 }
 
 void OnboardingView::goBack()
 {
-    if (const auto previous = OnboardingModel::stepFromRaw(static_cast<int>(m_onboarding.step()) - 1))
-        m_onboarding.setStep(*previous);
+    if (const auto previous = m_onboarding.previousStep()) m_onboarding.setStep(*previous);
 }
 
 void OnboardingView::advance()
 {
-    if (const auto next = OnboardingModel::stepFromRaw(static_cast<int>(m_onboarding.step()) + 1))
+    if (const auto next = m_onboarding.nextStep())
         m_onboarding.setStep(*next);
     else
         m_onboarding.finish();
@@ -418,9 +422,9 @@ void OnboardingView::advance()
 
 void OnboardingView::showStep()
 {
-    const int index = static_cast<int>(m_onboarding.step());
-    m_pages->setCurrentIndex(index);
-    static_cast<StepIndicator*>(m_stepIndicator)->setCurrent(index);
+    m_pages->setCurrentIndex(static_cast<int>(m_onboarding.step()));
+    static_cast<StepIndicator*>(m_stepIndicator)
+        ->setCurrent(static_cast<int>(m_onboarding.steps().indexOf(m_onboarding.step())));
     m_back->setVisible(m_onboarding.step() != Step::intro);
     m_start->setVisible(m_onboarding.step() == Step::updates);
     showAccess();

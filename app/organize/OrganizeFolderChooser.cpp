@@ -7,7 +7,8 @@ namespace mossgate {
 
 std::optional<QString> chooseOrganizeFolder(QWidget* parent, const OrganizeFolderRequest& request)
 {
-    QFileDialog dialog(parent, request.message, request.startIn);
+    QFileDialog dialog(
+        parent, request.message, request.startIn.isEmpty() ? QDir::homePath() : request.startIn);
     dialog.setObjectName(QStringLiteral("organizeFolderDialog"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

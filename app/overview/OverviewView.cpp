@@ -93,11 +93,11 @@ OverviewView::OverviewView(ScanSession& session, SimulatorsModel& simulators, Or
     m_workspace->setObjectName(QStringLiteral("workspaceTiles"));
     column->addWidget(m_workspace);
 
-    for (const auto signal : { &ScanSession::rootURLChanged, &ScanSession::isScanningChanged,
-             &ScanSession::projectsChanged, &ScanSession::itemsByProjectChanged,
-             &ScanSession::gitDetailsByProjectChanged, &ScanSession::sizeByItemChanged,
-             &ScanSession::globalCachesChanged, &ScanSession::cacheSizeByIDChanged,
-             &ScanSession::isCacheScanningChanged })
+    for (const auto signal :
+        { &ScanSession::rootURLChanged, &ScanSession::isScanningChanged, &ScanSession::projectsChanged,
+            &ScanSession::itemsByProjectChanged, &ScanSession::gitDetailsByProjectChanged,
+            &ScanSession::sizeByItemChanged, &ScanSession::globalCachesChanged,
+            &ScanSession::cacheSizeByIDChanged, &ScanSession::isCacheScanningChanged })
         connect(&session, signal, this, &OverviewView::scheduleRender);
     connect(&simulators, &SimulatorsModel::changed, this, &OverviewView::scheduleRender);
     connect(&organize, &OrganizeModel::changed, this, &OverviewView::scheduleRender);
@@ -118,7 +118,8 @@ QWidget* OverviewView::diskCard()
     auto* top = new QHBoxLayout;
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(new LineLabel(tr("Overview"), Fonts::system(18, QFont::Bold), Color::textPrimary, card));
+    titles->addWidget(
+        new LineLabel(tr("Overview"), Fonts::system(18, QFont::Bold), Color::textPrimary, card));
     titles->addWidget(new LineLabel(tr("Where your disk space goes, and what developer tools keep on it."),
         Fonts::system(12), Color::textSecondary, card, Qt::ElideRight));
     top->addLayout(titles, 1);
@@ -171,7 +172,10 @@ QList<DiskSegment> OverviewView::segments(const SegmentFigures& figures)
     qint64 known = 0;
     for (const DiskSegment& segment : result)
         known += segment.bytes;
-    append(SegmentKind::of(SegmentKind::Case::other), tr("Everything else"), figures.disk->used() - known);
+    append(SegmentKind::of(SegmentKind::Case::other), tr("Everything else"),
+        figures.disk->used() - figures.disk->reserved - known);
+    append(
+        SegmentKind::of(SegmentKind::Case::reserved), tr("Reserved by the system"), figures.disk->reserved);
     append(SegmentKind::of(SegmentKind::Case::free), tr("Free"), figures.disk->available);
     return result;
 }
@@ -279,18 +283,20 @@ QList<OverviewTile::Content> OverviewView::spaceTiles()
     if (largest) selectLargest = [this, id = *largest] { select(SidebarSelection::project(id)); };
 
     QList<OverviewTile::Content> tiles {
-        OverviewTiles::projectArtifacts({ m_session.totalReclaimableBytes(), m_session.isScanning(), topLevel,
-                                            m_session.rootURL() ? folderLabel(*m_session.rootURL()) : QString() },
+        OverviewTiles::projectArtifacts(
+            { m_session.totalReclaimableBytes(), m_session.isScanning(), topLevel,
+                m_session.rootURL() ? folderLabel(*m_session.rootURL()) : QString() },
             selectLargest),
         OverviewTiles::globalCaches(
             { m_session.totalCacheBytes(), m_session.isCacheScanning(), m_session.globalCaches().size() },
             selecting(Kind::globalCaches)),
-        OverviewTiles::simulators({ m_simulators.hasLoaded(),
-                                      m_simulators.totalRuntimeBytes() + m_simulators.totalDeviceBytes(),
-                                      m_simulators.runtimes().size(), m_simulators.devices().size(),
-                                      m_simulators.runtimesOlderThanSDK().size() },
-            selecting(Kind::simulators)),
     };
+    if (SimulatorsModel::runsHere())
+        tiles << OverviewTiles::simulators(
+            { m_simulators.hasLoaded(), m_simulators.totalRuntimeBytes() + m_simulators.totalDeviceBytes(),
+                m_simulators.runtimes().size(), m_simulators.devices().size(),
+                m_simulators.runtimesOlderThanSDK().size() },
+            selecting(Kind::simulators));
     const Kind toolPages[] = { Kind::docker, Kind::aiModels, Kind::android };
     for (const DevToolArea area : vellumtide::allDevToolAreas) {
         const Kind page = toolPages[qsizetype(area)];
@@ -306,9 +312,9 @@ QList<OverviewTile::Content> OverviewView::workspaceTiles()
     const qsizetype stillArchived = std::count_if(m_archives.records().cbegin(), m_archives.records().cend(),
         [](const vellumtide::ArchiveRecord& record) { return !record.restoredAt; });
     return {
-        OverviewTiles::scatteredProjects({ m_organize.hasLoaded(), m_organize.readyEntries().size(),
-                                             m_organize.displayPath(m_organize.destinationRoot()),
-                                             m_organize.orphans().size() },
+        OverviewTiles::scatteredProjects(
+            { m_organize.hasLoaded(), m_organize.readyEntries().size(),
+                m_organize.displayPath(m_organize.destinationRoot()), m_organize.orphans().size() },
             [this] { select(SidebarSelection(Kind::organize)); }),
         OverviewTiles::unsyncedProjects(
             m_session.unsyncedProjects(), m_session.isScanning(), [this] { showUnsyncedProjects(); }),

@@ -39,8 +39,8 @@ public:
         QList<DevToolUsage> tools;
         std::optional<DiskSpace> disk;
     };
-    // In chart order, each only when it has bytes; "Everything else" and "Free" only with a disk, the
-    // former only when the known parts leave some of the used space unexplained.
+    // In chart order, each only when it has bytes; "Everything else", "Reserved by the system" and "Free"
+    // only with a disk, the first only when the known parts leave some of the used space unexplained.
     static QList<DiskSegment> segments(const SegmentFigures& figures);
 
     // The chart as the page shows it now. The bar is the home volume's: the projects count only when

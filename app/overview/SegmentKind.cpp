@@ -7,9 +7,12 @@ namespace {
 Color toolColor(vellumtide::DevToolArea area)
 {
     switch (area) {
-    case vellumtide::DevToolArea::docker: return Color::segmentDocker;
-    case vellumtide::DevToolArea::aiModels: return Color::segmentAIModels;
-    case vellumtide::DevToolArea::android: return Color::segmentAndroid;
+    case vellumtide::DevToolArea::docker:
+        return Color::segmentDocker;
+    case vellumtide::DevToolArea::aiModels:
+        return Color::segmentAIModels;
+    case vellumtide::DevToolArea::android:
+        return Color::segmentAndroid;
     }
     return Color::segmentOther;
 }
@@ -19,12 +22,20 @@ Color toolColor(vellumtide::DevToolArea area)
 Color SegmentKind::paletteColor() const
 {
     switch (kind) {
-    case Case::projects: return Color::segmentProjects;
-    case Case::caches: return Color::segmentCaches;
-    case Case::simulators: return Color::segmentSimulators;
-    case Case::tool: return toolColor(area.value_or(vellumtide::DevToolArea::docker));
-    case Case::other: return Color::segmentOther;
-    case Case::free: return Color::surfaceSecondary;
+    case Case::projects:
+        return Color::segmentProjects;
+    case Case::caches:
+        return Color::segmentCaches;
+    case Case::simulators:
+        return Color::segmentSimulators;
+    case Case::tool:
+        return toolColor(area.value_or(vellumtide::DevToolArea::docker));
+    case Case::other:
+        return Color::segmentOther;
+    case Case::reserved:
+        return Color::neutral;
+    case Case::free:
+        return Color::surfaceSecondary;
     }
     return Color::segmentOther;
 }

@@ -12,7 +12,7 @@ namespace mossgate {
 // What one segment of the overview's disk chart stands for. A tool kind carries its area, so the three
 // tool kinds are distinct.
 struct SegmentKind {
-    enum class Case { projects, caches, simulators, tool, other, free };
+    enum class Case { projects, caches, simulators, tool, other, reserved, free };
 
     Case kind = Case::projects;
     std::optional<vellumtide::DevToolArea> area; // set for `tool` only

@@ -1,12 +1,102 @@
 #include "platform/CommandLine.h"
 
+#include <QCommandLineParser>
+#include <QFileInfo>
+
 namespace mossgate::CommandLine {
+
+namespace {
+
+struct Known {
+    const char* name;
+    const char* valueName; // nullptr for a switch
+    const char* description; // nullptr for an option kept out of the help
+};
+
+// The options the application reads, and those QGuiApplication and QApplication take for themselves.
+constexpr Known knownOptions[] = {
+    { "scan-root", "folder", "Scan this folder at start." },
+    { "home", "folder", "Use this folder as the home folder." },
+    { "show-welcome", nullptr, "Show the welcome window again." },
+    { "update-feed", "address", nullptr },
+    { "installed-from-volume", "volume", nullptr },
+    { "installer", "path", nullptr },
+    { "moved-from", "path", nullptr },
+    { "move-destination", "folder", nullptr },
+    { "docker-dry-run", nullptr, nullptr },
+    { "simulator-dry-run", nullptr, nullptr },
+    { "ai-models-dry-run", nullptr, nullptr },
+    { "android-dry-run", nullptr, nullptr },
+    { "platform", "name", nullptr },
+    { "platformpluginpath", "path", nullptr },
+    { "platformtheme", "name", nullptr },
+    { "plugin", "name", nullptr },
+    { "qwindowgeometry", "geometry", nullptr },
+    { "geometry", "geometry", nullptr },
+    { "qwindowicon", "icon", nullptr },
+    { "qwindowtitle", "title", nullptr },
+    { "title", "title", nullptr },
+    { "display", "display", nullptr },
+    { "session", "session", nullptr },
+    { "name", "name", nullptr },
+    { "style", "style", nullptr },
+    { "stylesheet", "file", nullptr },
+    { "reverse", nullptr, nullptr },
+    { "widgetcount", nullptr, nullptr },
+    { "nograb", nullptr, nullptr },
+    { "dograb", nullptr, nullptr },
+    { "sync", nullptr, nullptr },
+};
+
+QCommandLineOption optionFor(const Known& known)
+{
+    const QString name = QString::fromLatin1(known.name);
+    QCommandLineOption option(name);
+    if (known.description)
+        option.setDescription(QString::fromLatin1(known.description));
+    else
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+    if (known.valueName) option.setValueName(QString::fromLatin1(known.valueName));
+    return option;
+}
+
+} // namespace
 
 std::optional<QString> argumentValue(const QString& option, const QStringList& arguments)
 {
     const qsizetype index = arguments.indexOf(option);
     if (index < 0 || index + 1 >= arguments.size()) return std::nullopt;
     return arguments.at(index + 1);
+}
+
+Request parse(const QStringList& arguments, const QString& versionText)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Finds and reclaims the disk space software development leaves behind."));
+    // Qt's own options are single-dash words ("-platform offscreen"), never clusters of letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    // The parser's own help option would add a --help-all that needs a running application.
+    const QCommandLineOption help(
+        { QStringLiteral("h"), QStringLiteral("help") }, QStringLiteral("Show this help."));
+    const QCommandLineOption version(
+        { QStringLiteral("v"), QStringLiteral("version") }, QStringLiteral("Show the version and build."));
+    parser.addOption(help);
+    parser.addOption(version);
+    for (const Known& known : knownOptions)
+        parser.addOption(optionFor(known));
+
+    // Without a running application the parser can't name the program itself.
+    const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"),
+        QFileInfo(arguments.value(0, QStringLiteral("mossgate-dadov"))).fileName());
+    if (!parser.parse(arguments)) return { 2, parser.errorText() + u'\n' + usage };
+    if (!parser.positionalArguments().isEmpty())
+        return { 2,
+            QStringLiteral("Unexpected argument '") + parser.positionalArguments().constFirst()
+                + QStringLiteral("'.\n") + usage };
+    if (parser.isSet(help)) return { 0, usage };
+    if (parser.isSet(version)) return { 0, versionText + u'\n' };
+    return {};
 }
 
 } // namespace mossgate::CommandLine

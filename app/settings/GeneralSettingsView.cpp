@@ -42,7 +42,8 @@ QString orUnknown(const QString& text)
 
 } // namespace
 
-GeneralSettingsView::GeneralSettingsView(UpdaterModel& updater, OnboardingModel::AccessProbe probe, QWidget* parent)
+GeneralSettingsView::GeneralSettingsView(
+    UpdaterModel& updater, OnboardingModel::AccessProbe probe, QWidget* parent, bool showsAccess)
     : QWidget(parent)
     , m_probe(std::move(probe))
     , m_access(m_probe())
@@ -50,7 +51,9 @@ GeneralSettingsView::GeneralSettingsView(UpdaterModel& updater, OnboardingModel:
     setObjectName(QStringLiteral("GeneralSettingsView"));
     auto* layout = SettingsLayout::column(this);
     layout->addWidget(updatesSection(updater));
-    layout->addWidget(privacySection());
+    QWidget* privacy = privacySection();
+    privacy->setVisible(showsAccess);
+    layout->addWidget(privacy);
     layout->addStretch();
     setMinimumHeight(300);
     showAccess();
@@ -102,7 +105,8 @@ QWidget* GeneralSettingsView::privacySection()
     m_accessText->setObjectName(QStringLiteral("accessStatus"));
     m_openSettings = new QPushButton(tr("Open System Settings"));
     m_openSettings->setObjectName(QStringLiteral("openSystemSettingsButton"));
-    connect(m_openSettings, &QPushButton::clicked, this, [] { OnboardingModel::openFullDiskAccessSettings(); });
+    connect(
+        m_openSettings, &QPushButton::clicked, this, [] { OnboardingModel::openFullDiskAccessSettings(); });
     auto* label = new LineLabel(tr("Full Disk Access"), Fonts::system(13), Color::textPrimary);
     return SettingsLayout::section(tr("Privacy"),
         { SettingsLayout::labelledRow(label, { m_accessText, m_openSettings }) },
@@ -117,7 +121,8 @@ void GeneralSettingsView::showAccess()
     m_accessText->setText(tr(look.text));
     m_accessText->setColor(look.color);
     // Where the platform has no such pane, the button would lead nowhere.
-    m_openSettings->setVisible(m_access != Status::granted && OnboardingModel::canOpenFullDiskAccessSettings());
+    m_openSettings->setVisible(
+        m_access != Status::granted && OnboardingModel::canOpenFullDiskAccessSettings());
 }
 
 } // namespace mossgate

@@ -13,12 +13,13 @@ class LineLabel;
 class UpdaterModel;
 
 // The General tab of Settings: the version, the update checks and the Full Disk Access state, probed
-// when the tab is made and again each time the application becomes active.
+// when the tab is made and again each time the application becomes active. Without `showsAccess` (a
+// system with no Full Disk Access) the privacy row is not shown.
 class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
-    GeneralSettingsView(
-        UpdaterModel& updater, OnboardingModel::AccessProbe probe, QWidget* parent = nullptr);
+    GeneralSettingsView(UpdaterModel& updater, OnboardingModel::AccessProbe probe, QWidget* parent = nullptr,
+        bool showsAccess = OnboardingModel::canOpenFullDiskAccessSettings());
 
     // "S (B)" from the application's version and build number, "?" for either when it is missing.
     static QString versionText(const QString& shortVersion, const QString& build);

@@ -49,18 +49,16 @@ std::array<RefusedRoot, 4> refusedRoots()
 
 std::optional<QString> chooseProjectsFolder(QWidget* parent)
 {
-    QFileDialog dialog(parent,
-        QCoreApplication::translate("FolderPicker", "Choose the folder that holds your dev projects"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, QCoreApplication::translate("FolderPicker", "Scan"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return chooseFolder(parent,
+        QCoreApplication::translate("FolderPicker", "Choose the folder that holds your dev projects"),
+        QCoreApplication::translate("FolderPicker", "Scan"));
 }
 
 std::optional<QString> chooseFolder(QWidget* parent, const QString& message, const QString& prompt)
 {
-    QFileDialog dialog(parent, message);
+    // Without a folder of its own the dialog opens in the process's working folder, which means nothing
+    // to the user.
+    QFileDialog dialog(parent, message, QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setLabelText(QFileDialog::Accept, prompt);

@@ -61,6 +61,8 @@ QString archivedSubtitle(const ArchivesModel& archives)
 
 SystemRow simulators(const SimulatorsModel& simulators)
 {
+    if (!SimulatorsModel::runsHere())
+        return { QStringLiteral("iphone.gen3"), tr("Simulators"), SimulatorsModel::notHereText(), 0 };
     return { QStringLiteral("iphone.gen3"), tr("Simulators"),
         simulators.hasLoaded() ? QString::number(simulators.runtimes().size()) + QStringLiteral(" runtimes")
                                : QStringLiteral("Xcode runtimes and devices"),

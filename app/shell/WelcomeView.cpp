@@ -6,7 +6,6 @@
 #include "widgets/LineLabel.h"
 #include "widgets/TintedButton.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -24,9 +23,7 @@ LineLabel* centredLine(const QString& text, const QFont& font, Color color, QWid
 
 QPixmap applicationIcon()
 {
-    const QIcon icon = QApplication::windowIcon().isNull() ? Icons::icon(QStringLiteral("internaldrive"))
-                                                           : QApplication::windowIcon();
-    return icon.pixmap(96, 96);
+    return Icons::application().pixmap(96, 96);
 }
 
 } // namespace

@@ -296,8 +296,23 @@ void SimulatorsModel::clearFailures()
     assign(m_failures, {});
 }
 
+bool SimulatorsModel::runsHere()
+{
+#ifdef Q_OS_MACOS
+    return true;
+#else
+    return SimulatorService::hasXcrun();
+#endif
+}
+
+QString SimulatorsModel::notHereText()
+{
+    return tr("Xcode simulators run only on %1.").arg(vellumtide::PlatformWords::appleSystem());
+}
+
 QFuture<void> SimulatorsModel::loadPass()
 {
+    if (!runsHere()) return AsyncSteps::done();
     if (!SimulatorService::hasXcrun()) {
         assign(m_loadError, std::optional(SimulatorService::xcrunMissingMessage()));
         return AsyncSteps::done();

@@ -58,6 +58,11 @@ public:
     // The failure lines of the last deletion or erase.
     const QStringList& failures() const { return m_failures; }
     bool isDryRun() const { return m_isDryRun; }
+    // Whether simulators can exist on this system: always on macOS; elsewhere only where a stand-in for
+    // Xcode's tools is installed (as tests do), since Xcode itself runs on no other system.
+    static bool runsHere();
+    // What the page and the sidebar say where they don't.
+    static QString notHereText();
 
     qint64 totalRuntimeBytes() const;
     qint64 totalDeviceBytes() const;

@@ -80,6 +80,7 @@ SimulatorsView::SimulatorsView(SimulatorsModel& model, QWidget* parent)
     , m_errorNotice(new CardBackground(Color::surface))
     , m_errorText(wrappingText({}, 12, Color::textSecondary))
     , m_emptyNotice(PageLayout::emptyCard(tr("No simulator runtimes installed."), nullptr))
+    , m_notHereNotice(new CardBackground(Color::surface))
     , m_runtimesCard(new CardBackground(Color::surface))
     , m_sections(new QVBoxLayout(m_runtimesCard))
     , m_devicesCard(new SectionCard(tr("Largest simulator devices"),
@@ -107,6 +108,12 @@ SimulatorsView::SimulatorsView(SimulatorsModel& model, QWidget* parent)
 
     m_devicesCard->setObjectName(QStringLiteral("largestDevicesCard"));
 
+    m_notHereNotice->setObjectName(QStringLiteral("notHereNotice"));
+    auto* notHere = new QHBoxLayout(m_notHereNotice);
+    notHere->setContentsMargins(
+        noticeHorizontalPadding, noticeVerticalPadding, noticeHorizontalPadding, noticeVerticalPadding);
+    notHere->addWidget(wrappingText(SimulatorsModel::notHereText(), 12, Color::textSecondary), 1);
+    page->addWidget(m_notHereNotice);
     page->addWidget(headerCard());
     page->addWidget(m_errorNotice);
     page->addWidget(m_emptyNotice);
@@ -125,6 +132,7 @@ CardBackground* SimulatorsView::headerCard()
            "> Components."),
         selectionBlock(), statsRow(), selectionGap);
     card->setObjectName(QStringLiteral("simulatorsHeaderCard"));
+    m_header = card;
     return card;
 }
 
@@ -214,6 +222,13 @@ QList<DeviceRow*> SimulatorsView::deviceRows() const
 
 void SimulatorsView::refresh()
 {
+    // Where simulators can't exist the page says so and shows nothing of them.
+    const bool here = SimulatorsModel::runsHere();
+    m_notHereNotice->setVisible(!here);
+    for (QWidget* part : std::initializer_list<QWidget*> {
+             m_header, m_errorNotice, m_emptyNotice, m_runtimesCard, m_devicesCard })
+        part->setVisible(here);
+    if (!here) return;
     showHeader();
     const bool failed = m_model.loadError().has_value();
     const bool empty = !failed && m_model.hasLoaded() && m_model.runtimes().isEmpty();

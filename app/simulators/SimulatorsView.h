@@ -67,6 +67,8 @@ private:
     CardBackground* m_errorNotice;
     QLabel* m_errorText;
     QWidget* m_emptyNotice;
+    QWidget* m_notHereNotice;
+    CardBackground* m_header = nullptr;
     CardBackground* m_runtimesCard;
     QVBoxLayout* m_sections;
     QList<vellumtide::SimulatorRuntime> m_shownRuntimes;

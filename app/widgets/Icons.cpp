@@ -69,6 +69,7 @@ constexpr SymbolIcon table[] = {
     { "minus.circle.fill", "list-remove", QStyle::SP_DialogCancelButton },
     { "server.rack", "network-server", QStyle::SP_DriveNetIcon },
     { "lock.open", "changes-allow", QStyle::SP_DialogYesButton },
+    { "lock", "changes-prevent", QStyle::SP_MessageBoxWarning },
     { "arrow.down.circle", "software-update-available", QStyle::SP_ArrowDown },
     { "magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView },
     { "checkmark.shield", "security-high", QStyle::SP_DialogApplyButton },
@@ -188,6 +189,12 @@ QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal
     if (const auto cached = cache.constFind(key); cached != cache.cend()) return *cached;
     if (cache.size() >= maximumEntries) cache.clear();
     return *cache.insert(key, render(symbolName, color, size, devicePixelRatio));
+}
+
+QIcon application()
+{
+    return QIcon::fromTheme(
+        QStringLiteral("com.mossgate.dadov"), QIcon(QStringLiteral(":/icons/com.mossgate.dadov.svg")));
 }
 
 } // namespace mossgate::Icons

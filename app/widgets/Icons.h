@@ -22,6 +22,9 @@ QIcon icon(const QString& symbolName);
 // Rendered once per symbol, colour, size and pixel ratio; main thread only.
 QPixmap tinted(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio);
 
+// The application's own icon: the installed one of the icon theme, else the one built in.
+QIcon application();
+
 // The symbol of a coding agent: the four-pointed star for Claude Code, "terminal" for Codex, …
 QString agentSymbol(vellumtide::AgentKind agent);
 

@@ -113,13 +113,14 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
 TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, const RemovalSteps& steps = RemovalSteps::standard());
 
-// Renames `urls` (each right inside `root`) into a new hidden staging folder in `root`, then moves that
-// folder to the Trash. On any failure every moved item is renamed back (never over something that
-// appeared meanwhile) and the empty staging folder goes, and trashFailed is thrown; a folder that could
-// not be restored stays in the staging folder, which the error names. Failing to create the staging
-// folder throws the file system's error.
-TrashOutcome moveToTrash(
-    const QStringList& urls, const QString& root, const RemovalSteps& steps = RemovalSteps::standard());
+// Moves an AVD to the Trash as its own folder: `others` (each right inside `root`, as the folder is) are
+// renamed into `folder`, never over anything there, then the folder goes to the Trash, so the Trash
+// shows the AVD under its own name ("Pixel_6.avd") and puts it back where it was. On any failure every
+// moved item is renamed back (never over something that appeared meanwhile) and trashFailed is thrown;
+// an item that could not be restored stays in the folder, which the error names. A folder that can't be
+// opened throws the file system's error.
+TrashOutcome moveToTrash(const TrashService::Item& folder, const QStringList& others, const QString& root,
+    const RemovalSteps& steps = RemovalSteps::standard());
 
 // Throws trashFailed with the failures' messages, one per line, when there are any.
 const TrashOutcome& checkOutcome(const TrashOutcome& outcome);

@@ -5,8 +5,8 @@
 #include "trash/FileHandle.h"
 #include "trash/TrashService.h"
 
+#include <QDir>
 #include <QFile>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -38,33 +38,24 @@ FileHandle openFolder(int at, const QByteArray& path)
     return FileHandle(::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The staging folder, made by handle in the root; the items move in and out of it by name.
-struct Staging {
+// The AVD's folder, opened by handle in the root; its registration moves in and out of it by name.
+struct Carrier {
     FileHandle root;
-    QString path;
-    QByteArray name;
     FileHandle folder;
-    std::optional<FileIdentity> identity; // of the folder made here: only it goes to the Trash
-
-    TrashService::Item item() const { return { path, identity }; }
+    QString path;
 };
 
-Staging makeStaging(const QString& root)
+Carrier openCarrier(const QString& path, const QString& root)
 {
-    Staging staging;
-    const QString realRoot = AndroidPaths::resolved(root);
-    staging.root = openFolder(AT_FDCWD, QFile::encodeName(realRoot));
-    if (!staging.root.isValid())
-        throw Error(QStringLiteral("Could not open %1: %2").arg(root, errorText(staging.root.error())));
-    const QString name
-        = QStringLiteral(".android-trash-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    staging.name = QFile::encodeName(name);
-    staging.path = AndroidPaths::joined(root, name);
-    if (::mkdirat(staging.root.get(), staging.name.constData(), 0777) != 0)
-        throw Error(QStringLiteral("Could not create the folder %1: %2").arg(staging.path, errorText(errno)));
-    staging.folder = openFolder(staging.root.get(), staging.name);
-    if (staging.folder.isValid()) staging.identity = FileIdentity::ofOpenFile(staging.folder.get());
-    return staging;
+    Carrier carrier;
+    carrier.path = path;
+    carrier.root = openFolder(AT_FDCWD, QFile::encodeName(AndroidPaths::resolved(root)));
+    if (!carrier.root.isValid())
+        throw Error(QStringLiteral("Could not open %1: %2").arg(root, errorText(carrier.root.error())));
+    carrier.folder = openFolder(carrier.root.get(), QFile::encodeName(AndroidPaths::lastComponent(path)));
+    if (!carrier.folder.isValid())
+        throw Error(QStringLiteral("Could not open %1: %2").arg(path, errorText(carrier.folder.error())));
+    return carrier;
 }
 
 struct Move {
@@ -72,40 +63,50 @@ struct Move {
     QByteArray name;
 };
 
-// Puts the moved items back, last first; a line for each one that stays in the staging folder.
-QStringList restore(const QList<Move>& moves, const Staging& staging, const RemovalSteps& steps)
+// Puts the moved items back, last first; a line for each one that stays in the AVD's folder.
+QStringList restore(const QList<Move>& moves, const Carrier& carrier, const RemovalSteps& steps)
 {
     QStringList lines;
     for (auto move = moves.crbegin(); move != moves.crend(); ++move) {
-        const int error = staging.folder.isValid() ? steps.rename(staging.folder.get(),
-                              move->name.constData(), staging.root.get(), move->name.constData())
-                                                   : staging.folder.error();
+        const int error = steps.rename(
+            carrier.folder.get(), move->name.constData(), carrier.root.get(), move->name.constData());
         if (error != 0)
             lines.append(QStringLiteral("Could not restore %1: %2 (it is in %3)")
-                             .arg(move->from, errorText(error), staging.path));
+                             .arg(move->from, errorText(error), carrier.path));
     }
     return lines;
 }
 
-// An empty staging folder the Trash refuses is removed, so that no hidden folder is left behind.
-void discard(const Staging& staging, const QString& root, const RemovalSteps& steps)
-{
-    const TrashOutcome outcome = steps.trash({ staging.item() }, root);
-    if (!outcome.failures.isEmpty()) ::unlinkat(staging.root.get(), staging.name.constData(), AT_REMOVEDIR);
-}
-
 std::optional<QString> moveIn(
-    const QStringList& urls, const Staging& staging, const RemovalSteps& steps, QList<Move>& moves)
+    const QStringList& urls, const Carrier& carrier, const RemovalSteps& steps, QList<Move>& moves)
 {
     for (const QString& url : urls) {
         const QByteArray name = QFile::encodeName(AndroidPaths::lastComponent(url));
-        const int error = staging.folder.isValid()
-            ? steps.rename(staging.root.get(), name.constData(), staging.folder.get(), name.constData())
-            : staging.folder.error();
+        const int error
+            = steps.rename(carrier.root.get(), name.constData(), carrier.folder.get(), name.constData());
         if (error != 0) return errorText(error);
         moves.append({ url, name });
     }
     return std::nullopt;
+}
+
+// What a package folder is called in the Trash: its place in the SDK, so that "arm64-v8a" reads as
+// "system-images android-33 google_apis arm64-v8a".
+QString nameInTrash(const QString& url, const QString& sdkRoot)
+{
+    return QDir(AndroidPaths::standardized(sdkRoot))
+        .relativeFilePath(AndroidPaths::standardized(url))
+        .replace(u'/', u' ');
+}
+
+// The folders that held only the removed package go too, up to the SDK itself; a folder with anything
+// in it stops the climb.
+void removeEmptyParents(const QString& url, const QString& sdkRoot)
+{
+    const QString root = AndroidPaths::standardized(sdkRoot);
+    for (QString folder = AndroidPaths::parentOf(url); folder.startsWith(root + u'/');
+         folder = AndroidPaths::parentOf(folder))
+        if (::rmdir(QFile::encodeName(folder).constData()) != 0) return;
 }
 
 } // namespace
@@ -126,34 +127,33 @@ const TrashOutcome& checkOutcome(const TrashOutcome& outcome)
     throw AndroidCatalogError::trashFailed(messages.join(u'\n'));
 }
 
-TrashOutcome moveToTrash(const QStringList& urls, const QString& root, const RemovalSteps& steps)
+TrashOutcome moveToTrash(const TrashService::Item& folder, const QStringList& others, const QString& root,
+    const RemovalSteps& steps)
 {
-    for (const QString& url : urls)
+    for (const QString& url : QStringList { folder.url } + others)
         if (AndroidPaths::parentOf(url) != AndroidPaths::standardized(root))
             throw AndroidCatalogError::invalidLocation(url);
-    const Staging staging = makeStaging(root);
+    const Carrier carrier = openCarrier(folder.url, root);
     QList<Move> moves;
     QStringList lines;
-    if (const std::optional<QString> failed = moveIn(urls, staging, steps, moves)) {
+    if (const std::optional<QString> failed = moveIn(others, carrier, steps, moves)) {
         lines.append(*failed);
     } else {
         try {
-            checkOutcome(steps.trash({ staging.item() }, root));
-            return { urls, {} };
+            checkOutcome(steps.trash({ folder }, root));
+            return { QStringList { folder.url } + others, {} };
         } catch (const AndroidCatalogError& error) {
             lines.append(error.payload());
         }
     }
-    const QStringList unrestored = restore(moves, staging, steps);
-    lines += unrestored;
-    if (unrestored.isEmpty()) discard(staging, root, steps);
+    lines += restore(moves, carrier, steps);
     throw AndroidCatalogError::trashFailed(lines.join(u'\n'));
 }
 
 TrashOutcome remove(const AndroidComponent& component, const QString& home, const Environment& environment,
     const RemovalSteps& steps)
 {
-    const TrashService::Item item = TrashService::itemAt(component.url); // only the folder checked here goes
+    TrashService::Item item = TrashService::itemAt(component.url); // only the folder checked here goes
     if (component.isRequired()) throw AndroidCatalogError::requiredComponent(component.displayName);
     const QString sdkRoot = locations(home, environment).sdkRoot;
     validate(component.url, sdkRoot, true);
@@ -165,12 +165,17 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
           });
     if (found == fresh.cend()) throw AndroidCatalogError::missingItem(component.url);
     if (found->isInUse()) throw AndroidCatalogError::imageInUse(found->avdNames);
-    return checkOutcome(steps.trash({ item }, sdkRoot));
+    item.nameInTrash = nameInTrash(component.url, sdkRoot);
+    const TrashOutcome outcome = steps.trash({ item }, sdkRoot);
+    checkOutcome(outcome);
+    removeEmptyParents(component.url, sdkRoot);
+    return outcome;
 }
 
 TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
     const ProcessCheck& check, const RemovalSteps& steps)
 {
+    const TrashService::Item avdFolder = TrashService::itemAt(avd.url); // only the folder checked here goes
     if (avd.isRunning) throw AndroidCatalogError::runningAVD(avd.name);
     const QString avdHome = locations(home, environment).avdHome;
     validate(avd.url, avdHome, true);
@@ -194,7 +199,7 @@ TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environ
         || AndroidPaths::parentOf(*avd.iniURL) != standardHome)
         throw AndroidCatalogError::invalidLocation(avd.url);
     if (!isRunning(avd.url, check).isEmpty()) throw AndroidCatalogError::runningAVD(avd.name);
-    return moveToTrash({ avd.url, *avd.iniURL }, avdHome, steps);
+    return moveToTrash(avdFolder, { *avd.iniURL }, avdHome, steps);
 }
 
 } // namespace vellumtide::AndroidCatalog

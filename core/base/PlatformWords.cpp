@@ -34,6 +34,11 @@ QString operatingSystem(Platform platform)
     return choose(platform, "macOS", "the system");
 }
 
+QString appleSystem()
+{
+    return QStringLiteral("macOS");
+}
+
 QString fileManager(Platform platform)
 {
     if (platform == Platform::macOS) return QStringLiteral("Finder");

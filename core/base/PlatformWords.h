@@ -32,6 +32,9 @@ QString passwordStore(Platform platform = thisPlatform);
 // The system as the subject inside a sentence: "macOS"; elsewhere "the system".
 QString operatingSystem(Platform platform = thisPlatform);
 
+// The name of Apple's system on every platform, for the texts that say what runs only there.
+QString appleSystem();
+
 // The file manager's name: "Finder"; elsewhere the name of the default application for folders, read
 // from its desktop entry each time, or "the file manager" when there is none.
 QString fileManager(Platform platform = thisPlatform);

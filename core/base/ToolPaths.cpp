@@ -48,7 +48,15 @@ const std::vector<Entry>& table()
         Entry { Tool::gio, "gio", { "/usr/bin/gio" } },
         Entry { Tool::xdgOpen, "xdg-open", { "/usr/bin/xdg-open" } },
         Entry { Tool::xTerminalEmulator, "x-terminal-emulator", { "/usr/bin/x-terminal-emulator" } },
+        Entry { Tool::xdgTerminalExec, "xdg-terminal-exec", { "/usr/bin/xdg-terminal-exec" } },
+        Entry { Tool::gnomeTerminal, "gnome-terminal", { "/usr/bin/gnome-terminal" } },
+        Entry { Tool::konsole, "konsole", { "/usr/bin/konsole" } },
+        Entry { Tool::xfce4Terminal, "xfce4-terminal", { "/usr/bin/xfce4-terminal" } },
+        Entry { Tool::kitty, "kitty", { "/usr/bin/kitty" } },
+        Entry { Tool::alacritty, "alacritty", { "/usr/bin/alacritty" } },
+        Entry { Tool::xterm, "xterm", { "/usr/bin/xterm" } },
         Entry { Tool::zsh, "zsh", { "/bin/zsh", "/usr/bin/zsh" } },
+        Entry { Tool::systemctl, "systemctl", { "/usr/bin/systemctl", "/bin/systemctl" } },
     };
     return entries;
 }

@@ -29,7 +29,15 @@ enum class Tool {
     gio,
     xdgOpen,
     xTerminalEmulator,
+    xdgTerminalExec,
+    gnomeTerminal,
+    konsole,
+    xfce4Terminal,
+    kitty,
+    alacritty,
+    xterm,
     zsh,
+    systemctl,
 };
 
 // The environment variable naming a folder whose executables replace the tools of the same name.

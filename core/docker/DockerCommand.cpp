@@ -20,7 +20,7 @@ QStringList fixedArguments(DockerCommand::Kind kind)
         return { QStringLiteral("volume"), QStringLiteral("rm") };
     case Kind::version:
         return { QStringLiteral("version"), QStringLiteral("--format"),
-            QStringLiteral("{{.Server.Version}}") };
+            QStringLiteral("{{.Server.Version}}{{\"\\n\"}}{{.Server.Platform.Name}}") };
     case Kind::systemDFVerbose:
         return { QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("-v"),
             QStringLiteral("--format"), QStringLiteral("{{json .}}") };

@@ -79,7 +79,9 @@ DockerBuildCache foldBuildCache(const QList<ReportRow>& entries)
     for (const ReportRow& entry : entries) {
         const qint64 size = parseSize(entry.value(QStringLiteral("Size")));
         cache.totalBytes = saturatingAdd(cache.totalBytes, size);
-        if (entry.value(QStringLiteral("InUse")) != QLatin1String("true"))
+        // A prune frees neither what a build uses now nor what another record shares.
+        if (entry.value(QStringLiteral("InUse")) != QLatin1String("true")
+            && entry.value(QStringLiteral("Shared")) != QLatin1String("true"))
             cache.reclaimableBytes = saturatingAdd(cache.reclaimableBytes, size);
         const std::optional<QDateTime> used = parseDate(entry.value(QStringLiteral("LastUsedAt")));
         if (used && (!cache.lastUsedAt || *used > *cache.lastUsedAt)) cache.lastUsedAt = used;

@@ -159,9 +159,14 @@ DockerStatus status(const Setup& setup)
     if (!executable) return DockerStatus::notInstalled();
     const std::optional<ProcessResult> result
         = runQuietly(DockerCommand::of(Kind::version), *executable, setup.versionTimeout, setup.stop);
+    // The client says so in these words when the engine's socket is there but closed to this account.
+    if (result && result->exitCode != 0 && result->errorText().contains(QLatin1String("permission denied")))
+        return DockerStatus::notPermitted();
     if (!result || result->exitCode != 0) return DockerStatus::notRunning();
-    const QString version = result->outputText().trimmed();
-    return version.isEmpty() ? DockerStatus::notRunning() : DockerStatus::running(version);
+    const QStringList lines = result->outputText().split(u'\n');
+    const QString version = lines.value(0).trimmed();
+    if (version.isEmpty()) return DockerStatus::notRunning();
+    return DockerStatus::running(version, lines.value(1).trimmed());
 }
 
 DockerSnapshot snapshot(const Setup& setup)

@@ -31,7 +31,7 @@ std::optional<DiskSpace> DiskSpace::current(const QString& path)
     const qint64 total = storage.bytesTotal();
     const qint64 available = storage.bytesAvailable();
     if (total < 0 || available < 0) return std::nullopt;
-    return DiskSpace { total, available };
+    return DiskSpace { total, available, std::max<qint64>(storage.bytesFree() - available, 0) };
 }
 
 bool DiskSpace::sameVolume(const QString& path, const QString& other)

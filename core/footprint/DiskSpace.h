@@ -13,6 +13,8 @@ struct DiskSpace {
     // What the platform reports as available for important use where it has such a figure, else the
     // space available to the user (not the plain free space, which counts reserved blocks).
     qint64 available = 0;
+    // Blocks the file system keeps back from the user (free minus available); counted in used().
+    qint64 reserved = 0;
 
     // total − available, never below 0.
     qint64 used() const;

@@ -207,13 +207,19 @@ std::optional<Failure> settle(
     return TrashTexts::changedSinceScan();
 }
 
-std::optional<Failure> moveInto(
-    const TrashFolder& trash, const OpenedItem& item, const TrashService::RenameIntoTrash& rename)
+// A chosen name must stay one entry of the Trash's folder.
+bool usable(const QByteArray& name)
+{
+    return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
+}
+
+std::optional<Failure> moveInto(const TrashFolder& trash, const OpenedItem& item,
+    const TrashService::RenameIntoTrash& rename, const QByteArray& nameInTrash)
 {
     const QByteArray info = TrashInfo::text(trash.recordedPath(item.path), QDateTime::currentDateTime());
     const qsizetype limit = nameLimit(trash.info.get());
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-        const QByteArray name = candidateName(item.name, attempt, limit);
+        const QByteArray name = candidateName(usable(nameInTrash) ? nameInTrash : item.name, attempt, limit);
         const QByteArray infoName = name + infoSuffix;
         const int written = writeInfoFile(trash.info.get(), infoName, info);
         if (written == EEXIST) continue;
@@ -235,7 +241,7 @@ Anchor anchorAt(const QByteArray& path)
 }
 
 std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<FileIdentity>& identity,
-    const Anchor& anchor, const TrashService::RenameIntoTrash& rename)
+    const Anchor& anchor, const TrashService::RenameIntoTrash& rename, const QByteArray& nameInTrash)
 {
     std::variant<OpenedItem, Failure> opened = openItem(physicalPath, anchor);
     if (const Failure* failure = std::get_if<Failure>(&opened)) return *failure;
@@ -246,7 +252,7 @@ std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<
         return TrashTexts::mounted(QFile::decodeName(*point));
     const std::optional<TrashFolder> trash = trashFor(item, mounts);
     if (!trash) return Failure(MoveError { 0, TrashTexts::unavailable() });
-    return moveInto(*trash, item, rename);
+    return moveInto(*trash, item, rename, nameInTrash);
 }
 
 } // namespace vellumtide::FreedesktopTrash

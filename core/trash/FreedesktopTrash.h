@@ -32,9 +32,10 @@ Anchor anchorAt(const QByteArray& path);
 // item inside it, else from "/", without following a link; the item is checked against `identity`
 // when one is given and refused when a file system is mounted at or inside it; then it is renamed
 // into the Trash with `rename` under a free name after its info file was written and synced, and what
-// landed there is compared with the item that was checked: another one is put back and fails.
+// landed there is compared with the item that was checked: another one is put back and fails. In the
+// Trash it is called `nameInTrash` when one is given, else by its own name.
 std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<FileIdentity>& identity,
-    const Anchor& anchor, const TrashService::RenameIntoTrash& rename);
+    const Anchor& anchor, const TrashService::RenameIntoTrash& rename, const QByteArray& nameInTrash = {});
 
 } // namespace vellumtide::FreedesktopTrash
 

@@ -87,16 +87,19 @@ struct Batch {
 };
 
 #ifdef Q_OS_MACOS
-std::optional<Failure> moveChecked(const QString& path, const FileIdentity& identity, const Batch& batch)
+std::optional<Failure> moveChecked(
+    const QString& path, const FileIdentity& identity, const QString&, const Batch& batch)
 {
     if (FileIdentity::of(path) != identity) return TrashTexts::changedSinceScan();
     if (std::optional<MoveError> error = batch.steps.moveToTrash(path)) return Failure(*error);
     return std::nullopt;
 }
 #else
-std::optional<Failure> moveChecked(const QString& path, const FileIdentity& identity, const Batch& batch)
+std::optional<Failure> moveChecked(
+    const QString& path, const FileIdentity& identity, const QString& nameInTrash, const Batch& batch)
 {
-    return FreedesktopTrash::move(QFile::encodeName(path), identity, batch.anchor, batch.steps.rename);
+    return FreedesktopTrash::move(
+        QFile::encodeName(path), identity, batch.anchor, batch.steps.rename, QFile::encodeName(nameInTrash));
 }
 #endif
 
@@ -110,7 +113,7 @@ std::optional<QString> trashOne(const Item& item, const Batch& batch)
     const QString path = physicalPath(item.url);
     if (path.isEmpty() || !QFileInfo::exists(path)) return TrashTexts::gone();
     if (!isWithin(realPath(path), batch.root)) return TrashTexts::refused();
-    const std::optional<Failure> failure = moveChecked(path, *item.identity, batch);
+    const std::optional<Failure> failure = moveChecked(path, *item.identity, item.nameInTrash, batch);
     if (!failure) return std::nullopt;
     if (const QString* line = std::get_if<QString>(&*failure)) return *line;
     const MoveError& error = std::get<MoveError>(*failure);

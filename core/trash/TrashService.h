@@ -27,6 +27,9 @@ struct MoveError {
 struct Item {
     QString url;
     std::optional<FileIdentity> identity;
+    // The name it takes in the Trash where the platform lets the caller choose (freedesktop: the info
+    // file keeps where it came from, so it is still put back under its own name); its own when empty.
+    QString nameInTrash {};
 };
 
 // The item at `url` as it is now, for a caller whose look at it starts here (a folder the user just

@@ -43,6 +43,9 @@ mode_t mode(const QString& path)
 // unless a test installs the fake one.
 class AgentLauncherTest : public testing::Test {
 protected:
+    // A terminal that takes the script and never runs it, so that what was written stays to be read.
+    AgentLauncherTest() { tools.add("x-terminal-emulator", "exit 0\n"); }
+
     AgentLauncher launcher() const
     {
         return AgentLauncher(
@@ -58,7 +61,7 @@ protected:
 
     QString launcherFolder() const { return home.runtimeDir() + "/MossgateLaunchers"; }
 
-    // The scripts left in the launcher folder, which stay there when no terminal runs them.
+    // The scripts left in the launcher folder, which stay there when the terminal doesn't run them.
     QStringList leftScripts() const
     {
         QStringList texts;
@@ -178,6 +181,27 @@ INSTANTIATE_TEST_SUITE_P(Table, AgentLauncherRoutes,
             {}, {} }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
+TEST_F(AgentLauncherTest, WithoutATerminalNoScriptIsWrittenAndTheCommandComesBack)
+{
+    QFile::remove(tools.folder() + "/x-terminal-emulator");
+    for (const char* terminal : { "/usr/bin/xdg-terminal-exec", "/usr/bin/x-terminal-emulator",
+             "/usr/bin/gnome-terminal", "/usr/bin/konsole", "/usr/bin/xfce4-terminal", "/usr/bin/kitty",
+             "/usr/bin/alacritty", "/usr/bin/xterm" })
+        if (QFileInfo::exists(terminal)) GTEST_SKIP() << "this machine has a terminal: " << terminal;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("TERMINAL");
+    const AgentLauncher bare(opener, vellumtide::ApplicationLookup::standardRoots(), environment);
+
+    EXPECT_EQ(bare.newSession(AgentKind::codex, "/work/it's here", "ship it"),
+        QStringLiteral("cd '/work/it'\\''s here' && codex 'ship it'"));
+    EXPECT_EQ(
+        bare.resume(codexSession("019a"), kFolder), QStringLiteral("cd '/work/app' && codex resume '019a'"));
+    EXPECT_TRUE(leftScripts().isEmpty());
+    tools.add("x-terminal-emulator", "exit 0\n");
+    EXPECT_EQ(launcher().newSession(AgentKind::codex, kFolder, std::nullopt), std::nullopt)
+        << "with a terminal";
+}
+
 TEST_F(AgentLauncherTest, TwoLaunchesWriteTwoPrivateScripts)
 {
     launcher().newSession(AgentKind::codex, kFolder, std::nullopt);
@@ -234,6 +258,7 @@ class AgentLauncherInTerminal : public AgentLauncherTest {
 protected:
     void SetUp() override
     {
+        QFile::remove(tools.folder() + "/x-terminal-emulator");
         for (const char* fake : { "x-terminal-emulator", "claude", "codex" })
             ASSERT_TRUE(
                 QFile::copy(QStringLiteral(MOSSGATE_FAKES_DIR "/") + fake, tools.folder() + '/' + fake));

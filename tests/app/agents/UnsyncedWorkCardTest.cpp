@@ -6,6 +6,7 @@
 #include "git/GitStatusReader.h"
 #include "platform/ApplicationLookup.h"
 #include "support/ApplicationFixtures.h"
+#include "support/FakeTools.h"
 #include "support/GitRepoBuilder.h"
 #include "support/RecordingOpener.h"
 #include "support/TempHome.h"
@@ -130,14 +131,16 @@ TEST(UnsyncedWorkCardTest, OpeningTheListShowsEachChangeWithItsMark)
     EXPECT_EQ(card.filesToggle()->findChild<SymbolLabel*>()->symbol(), "chevron.down");
 }
 
-// The actions go to the launcher; a home with the Claude application and without a terminal shows
-// where each would go: links through the opener, terminal runs as scripts left in the launcher folder.
+// The actions go to the launcher; a home with the Claude application and a terminal that runs nothing
+// shows where each would go: links through the opener, terminal runs as scripts left in the launcher folder.
 class UnsyncedWorkActions : public testing::Test {
 protected:
     UnsyncedWorkActions()
     {
         testsupport::writeDesktopEntry(home.dataHome() + "/applications", "claude-app.desktop",
             testsupport::applicationEntry("true %u") + "MimeType=x-scheme-handler/claude;\n");
+        // A terminal that takes each script and never runs it, so that the scripts stay to be read.
+        tools.add("x-terminal-emulator", "exit 0\n");
     }
 
     QStringList leftCommands() const
@@ -161,6 +164,7 @@ protected:
     }
 
     vellumtide::test::TempHome home;
+    vellumtide::test::FakeTools tools;
     RecordingOpener opener;
     AgentLauncher launcher { opener, vellumtide::ApplicationLookup::standardRoots(),
         QProcessEnvironment::systemEnvironment() };

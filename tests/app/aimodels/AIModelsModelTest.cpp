@@ -1,4 +1,5 @@
 #include "aimodels/AIModelsModel.h"
+#include "aimodels/OllamaServer.h"
 
 #include "app/aimodels/AIModelsTesting.h"
 
@@ -132,10 +133,11 @@ TEST_F(AIModelsModelTest, StartingOllamaWithoutItsAppSaysSo)
 {
     auto model = loadedModel();
     ASSERT_TRUE(finishes(model->startOllama()));
-    EXPECT_EQ(model->failures(),
-        QStringList {
-            "The Ollama app was not found. Start the Ollama server another way (for example `ollama "
-            "serve`), then reload." });
+    EXPECT_EQ(model->startFailure(),
+        "The Ollama app was not found. Start the Ollama server another way (for example `ollama serve`), "
+        "then "
+        "reload.");
+    EXPECT_TRUE(model->failures().isEmpty()) << "a failed start is not a failed removal";
     EXPECT_FALSE(model->isStartingOllama());
     EXPECT_TRUE(opener->calls.isEmpty());
 }
@@ -153,6 +155,20 @@ TEST_F(AIModelsModelTest, StartingOllamaOpensItsAppWaitsForTheServerAndReloads)
     EXPECT_EQ(opener->calls, QStringList { "open /usr/share/applications/ollama.desktop" });
     EXPECT_TRUE(model->isOllamaRunning());
     EXPECT_FALSE(model->isStartingOllama());
+}
+
+TEST_F(AIModelsModelTest, WithoutAnAppTheServerIsStartedByTheToolThenWaitedFor)
+{
+    ollama.setRunning(false);
+    startServer = [this] {
+        return vellumtide::OllamaServer::start(
+            vellumtide::AIModelCatalog::OllamaSetup::standard(), stores.home.path());
+    };
+    auto model = loadedModel();
+    ASSERT_TRUE(finishes(model->startOllama()));
+    EXPECT_TRUE(model->isOllamaRunning());
+    EXPECT_FALSE(model->startFailure());
+    EXPECT_TRUE(opener->calls.isEmpty()) << "no app is opened";
 }
 
 TEST_F(AIModelsModelTest, AServerThatNeverAnswersEndsTheWaitQuietly)

@@ -55,6 +55,7 @@ protected:
         options.ollama = vellumtide::AIModelCatalog::OllamaSetup::standard();
         options.holders = holders;
         options.findOllamaApp = [this] { return ollamaApp; };
+        if (startServer) options.startServer = startServer;
         options.opener = opener;
         options.ollamaChecks = 3;
         options.ollamaCheckIntervalMs = 10;
@@ -96,6 +97,7 @@ protected:
     vellumtide::OpenFileHolders::Setup holders = vellumtide::OpenFileHolders::Setup::standard();
     ToastCenter toasts;
     std::optional<QString> ollamaApp;
+    std::function<std::optional<QString>()> startServer; // none: the app is looked for and opened
     std::shared_ptr<OllamaAppOpener> opener = std::make_shared<OllamaAppOpener>(ollama);
 };
 

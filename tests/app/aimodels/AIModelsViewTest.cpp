@@ -170,6 +170,22 @@ TEST_F(AIModelsViewTest, FailuresShowInOneAlertThatClearsThem)
     ASSERT_TRUE(QTest::qWaitFor([this] { return model->failures().isEmpty(); }, 5'000));
 }
 
+TEST_F(AIModelsViewTest, AFailedStartHasAnAlertOfItsOwn)
+{
+    ollama.setRunning(false);
+    startServer = [] { return std::optional<QString>("Failed to connect to bus: No medium found"); };
+    open();
+    child<QPushButton>(*view, "startOllamaButton")->click();
+    auto* alert = view->findChild<QMessageBox*>("startFailureAlert");
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), "Ollama could not be started");
+    EXPECT_EQ(alert->informativeText(), "Failed to connect to bus: No medium found");
+    EXPECT_FALSE(view->findChild<QMessageBox*>("failuresAlert"));
+    saveScreenshot(*alert, "aimodels-start-failure");
+    alert->buttons().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->startFailure(); }, 5'000));
+}
+
 TEST(AIModelsViewTexts, SourceFigurePrefersTheOverviewsComponent)
 {
     ToastCenter toasts;

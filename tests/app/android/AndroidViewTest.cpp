@@ -181,7 +181,7 @@ TEST_F(AndroidViewTest, MovesAnAVDAnImageAndBuildToolsToTheTrashThroughTheSheet)
     EXPECT_FALSE(row(QStringLiteral("Pixel 8"))->checkbox()->isEnabled());
     const QStringList removed { android.avdFile(QStringLiteral("Tablet.avd")),
         android.avdFile(QStringLiteral("Tablet.ini")),
-        android.sdkPath(QStringLiteral("system-images/android-33/default/x86_64")),
+        android.sdkPath(QStringLiteral("system-images/android-33")), // emptied by the removal, so gone too
         android.sdkPath(QStringLiteral("build-tools/34.0.0")) };
     const auto untouched = [&] {
         QStringList lines;
@@ -218,14 +218,11 @@ TEST_F(AndroidViewTest, MovesAnAVDAnImageAndBuildToolsToTheTrashThroughTheSheet)
         "Moved 3 Android items (" + ByteCountFormatter::string(bytes)
             + ") to the Trash; the space comes back when you empty it.");
     QStringList trashed = android.trashed();
-    ASSERT_EQ(trashed.size(), 3);
-    EXPECT_TRUE(trashed.takeFirst().startsWith(".android-trash-"));
-    EXPECT_EQ(trashed, QStringList({ "34.0.0", "x86_64" }));
-    EXPECT_EQ(
-        QDir(android.trashFiles()).entryList({ ".android-trash-*" }, QDir::Dirs | QDir::Hidden).size(), 1);
-    const QString staging = android.trashFiles() + u'/' + android.trashed().first();
-    EXPECT_EQ(QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-        QStringList({ "Tablet.avd", "Tablet.ini" }));
+    trashed.sort();
+    EXPECT_EQ(trashed,
+        QStringList({ "Tablet.avd", "build-tools 34.0.0", "system-images android-33 default x86_64" }))
+        << "each under a name that says what it is";
+    EXPECT_TRUE(QFileInfo::exists(android.trashFiles() + "/Tablet.avd/Tablet.ini"));
     EXPECT_EQ(untouched(), before) << "every other file is as it was";
     EXPECT_EQ(view->rows().size(), 8);
 }

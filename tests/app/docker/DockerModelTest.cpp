@@ -115,6 +115,7 @@ TEST_F(DockerModelTest, AStoppedEngineOrAFailedReportClearsTheSnapshotAndTheSele
     load();
     selectOneOfEach();
     docker.set("FAKE_DOCKER_ENGINE", "stopped");
+    desktop = "/opt/docker-desktop/bin/docker-desktop";
     ASSERT_TRUE(finishes(model->requestLoad()));
     EXPECT_EQ(model->status(), DockerStatus::notRunning());
     EXPECT_EQ(model->sidebarSubtitle(), "Docker Desktop is not running");
@@ -134,6 +135,7 @@ TEST_F(DockerModelTest, AStoppedEngineOrAFailedReportClearsTheSnapshotAndTheSele
 
 TEST_F(DockerModelTest, RemovingGoesContainersImagesVolumesAndReportsWhatDockerDid)
 {
+    docker.set("FAKE_DOCKER_PLATFORM", desktopPlatform);
     load();
     selectOneOfEach();
     docker.set("FAKE_DOCKER_REFUSE",
@@ -157,6 +159,7 @@ TEST_F(DockerModelTest, RemovingGoesContainersImagesVolumesAndReportsWhatDockerD
 
 TEST_F(DockerModelTest, AnImageDockerOnlyUntaggedIsNotRemovedAndFreesNothing)
 {
+    docker.set("FAKE_DOCKER_PLATFORM", desktopPlatform);
     load();
     model->toggleImage(image(webImage));
     // Someone tags the image once more after the snapshot: removing the names the user saw only untags.
@@ -180,6 +183,27 @@ TEST_F(DockerModelTest, AnImageDockerOnlyUntaggedIsNotRemovedAndFreesNothing)
     EXPECT_EQ(toast(),
         "Removed " + listed({ "1 image" }) + ", freed 87.2 MB. " + DockerPlatformTexts::spaceGivenBack());
 }
+
+#ifndef Q_OS_MACOS
+TEST_F(DockerModelTest, ASystemsOwnEngineHasNoDesktopWords)
+{
+    docker.set("FAKE_DOCKER_PLATFORM", "Docker Engine - Community");
+    load();
+    EXPECT_FALSE(model->isDesktopEngine());
+    model->toggleImage(image(danglingImage));
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(toast(), "Removed " + listed({ "1 image" }) + ", freed 87.2 MB.")
+        << "no space comes back later";
+
+    docker.set("FAKE_DOCKER_ENGINE", "stopped");
+    ASSERT_TRUE(finishes(model->requestLoad()));
+    EXPECT_EQ(model->sidebarSubtitle(), "Docker is not running");
+    docker.set("FAKE_DOCKER_ENGINE", "refused");
+    ASSERT_TRUE(finishes(model->requestLoad()));
+    EXPECT_EQ(model->status(), DockerStatus::notPermitted());
+    EXPECT_EQ(model->sidebarSubtitle(), "No access to Docker");
+}
+#endif
 
 TEST_F(DockerModelTest, WhenEveryItemFailsThereIsNoToastButALinePerItem)
 {

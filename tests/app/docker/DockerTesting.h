@@ -26,6 +26,8 @@ inline QString listed(const QStringList& parts)
     return QLocale().createSeparatedList(parts);
 }
 
+inline const char* const desktopPlatform = "Docker Desktop 4.41.2 (191736)";
+
 // A Docker model over the fake client (short time limits, quick engine checks), with a recorded
 // opener and, when `desktop` is set, an installed Docker Desktop.
 class DockerFixture : public testing::Test {

@@ -193,11 +193,48 @@ TEST_P(DockerNotices, ShowInPlaceOfTheContents)
 
 INSTANTIATE_TEST_SUITE_P(Docker, DockerNotices,
     testing::Values(NoticeCase { "notRunning", "FAKE_DOCKER_ENGINE", "stopped", "notRunningCard",
-                        "Docker Desktop is not running, so its images and containers cannot be listed." },
+                        "is not running, so its images and containers cannot be listed." },
+        NoticeCase { "notPermitted", "FAKE_DOCKER_ENGINE", "refused", "notPermittedNotice",
+            "Docker is running, but your account may not use it. Add it to the docker group and sign in "
+            "again." },
         NoticeCase { "hang", "FAKE_DOCKER_HANG", "system df -v", "loadErrorNotice",
             "did not finish within 1 seconds" },
         NoticeCase { "damagedReport", "FAKE_DOCKER_REPORT", "system-df-v-damaged.txt", "loadErrorNotice",
             "Docker's report could not be read" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StoppedCase {
+    const char* name;
+    bool desktopInstalled;
+    const char* text;
+    bool startButton;
+};
+
+class StoppedEngine : public DockerViewTest, public testing::WithParamInterface<StoppedCase> { };
+
+// Only Desktop can be started from the page; a system's own engine is started by the service manager.
+TEST_P(StoppedEngine, OffersAStartOnlyWhereThePageCanStartIt)
+{
+    if (GetParam().desktopInstalled) desktop = "/opt/docker-desktop/bin/docker-desktop";
+    docker.set("FAKE_DOCKER_ENGINE", "stopped");
+    open();
+    EXPECT_EQ(child<QLabel>(*view, "notRunningText")->text(), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(child<QWidget>(*view, "startDockerDesktopButton")->isVisible(), GetParam().startButton);
+    saveScreenshot(*view, QStringLiteral("docker-stopped-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Docker, StoppedEngine,
+    testing::Values(
+        StoppedCase { "desktop", true,
+            "Docker Desktop is not running, so its images and containers cannot be listed.", true }
+#ifndef Q_OS_MACOS
+        ,
+        StoppedCase { "systemEngine", false,
+            "Docker is not running, so its images and containers cannot be listed. Start it with \"sudo "
+            "systemctl start docker\".",
+            false }
+#endif
+        ),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DockerViewTest, WithoutAClientThePageSaysDockerIsNotInstalled)
@@ -257,6 +294,7 @@ protected:
 
 TEST_F(DockerEndToEndTest, RemovingTheTickedItemsRunsExactlyWhatWasConfirmed)
 {
+    docker.set("FAKE_DOCKER_PLATFORM", desktopPlatform);
     open();
     EXPECT_TRUE(child<QWidget>(*page, "buildCacheCard")->isVisible());
     EXPECT_EQ(page->rows().size(), 9);

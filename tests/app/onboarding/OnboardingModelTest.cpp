@@ -78,7 +78,9 @@ TEST_P(OnboardingResume, StartsAtTheStoredStepWithoutWritingIt)
     const auto defaults = vellumtide::UserDefaults::standard();
     if (GetParam().stored.isValid()) defaults->setValue(QStringLiteral("welcomeStep"), GetParam().stored);
     defaults->sync();
-    const OnboardingModel onboarding(QStringList { "app" } + GetParam().arguments);
+    const OnboardingModel onboarding(
+        QStringList { "app" } + GetParam().arguments,
+        [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr, true);
     EXPECT_EQ(onboarding.step(), GetParam().step);
     EXPECT_EQ(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeStep")), GetParam().stored);
 }
@@ -93,6 +95,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, OnboardingResume,
         ResumeCase { "show_welcome_ignores_it", 2, { "--show-welcome" }, OnboardingModel::Step::intro }),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(OnboardingModel, WithoutFullDiskAccessAStoredAccessStepResumesAtTheNextStep)
+{
+    vellumtide::test::TempHome home;
+    const auto defaults = vellumtide::UserDefaults::standard();
+    defaults->setValue(QStringLiteral("welcomeStep"), 1);
+    defaults->sync();
+    const OnboardingModel without(
+        { "app" }, [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr, false);
+    EXPECT_EQ(without.step(), OnboardingModel::Step::updates);
+    EXPECT_EQ(without.previousStep(), OnboardingModel::Step::intro);
+    EXPECT_EQ(without.steps().size(), 2);
+    const OnboardingModel with(
+        { "app" }, [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr, true);
+    EXPECT_EQ(with.step(), OnboardingModel::Step::fullDiskAccess);
+}
+
 TEST(OnboardingModel, EveryStepAssignmentIsStoredButOnlyAChangeIsAnnounced)
 {
     vellumtide::test::TempHome home;
@@ -106,7 +124,8 @@ TEST(OnboardingModel, EveryStepAssignmentIsStoredButOnlyAChangeIsAnnounced)
     onboarding.setStep(OnboardingModel::Step::updates);
     EXPECT_EQ(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeStep")).toInt(), 2);
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(OnboardingModel({ "app" }).step(), OnboardingModel::Step::updates) << "a relaunch resumes there";
+    EXPECT_EQ(OnboardingModel({ "app" }).step(), OnboardingModel::Step::updates)
+        << "a relaunch resumes there";
 }
 
 TEST(OnboardingModel, AccessIsProbedAtCreationAndAnnouncedOnlyWhenItChanges)

@@ -1,6 +1,6 @@
+#include "onboarding/OnboardingView.h"
 #include "app/cleanup/ScanSessionFakes.h"
 #include "app/shell/FakeUpdater.h"
-#include "onboarding/OnboardingView.h"
 
 #include "base/UserDefaults.h"
 #include "support/TempHome.h"
@@ -28,7 +28,8 @@ protected:
     QStringList buttons() const
     {
         QStringList shown;
-        for (const char* name : { "backButton", "skipButton", "openSystemSettingsButton", "continueButton", "startButton" })
+        for (const char* name :
+            { "backButton", "skipButton", "openSystemSettingsButton", "continueButton", "startButton" })
             if (child<QAbstractButton>(view, QLatin1String(name))->isVisibleTo(&view))
                 shown << child<QAbstractButton>(view, QLatin1String(name))->text();
         return shown;
@@ -38,7 +39,7 @@ protected:
 
     vellumtide::test::TempHome home;
     Status probed = Status::unknown;
-    OnboardingModel onboarding { { "app" }, [this] { return probed; } };
+    OnboardingModel onboarding { { "app" }, [this] { return probed; }, nullptr, true };
     UpdaterRecord record;
     std::unique_ptr<UpdaterModel> updater = makeUpdaterModel(record);
     OnboardingView view { onboarding, *updater, nullptr, 10ms };
@@ -48,18 +49,21 @@ TEST_F(OnboardingViewTest, ReturnWalksThroughThePagesWithTheirOnePrimaryButton)
 {
     view.show();
     EXPECT_EQ(buttons(), QStringList { "Continue" });
-    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 1 of 3"));
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(),
+        QStringLiteral("Step 1 of 3"));
     saveScreenshot(view, QStringLiteral("onboarding-intro"));
 
     pressReturn();
     EXPECT_EQ(onboarding.step(), Step::fullDiskAccess);
-    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 2 of 3"));
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(),
+        QStringLiteral("Step 2 of 3"));
     EXPECT_EQ(pill()->text(), QStringLiteral("Not checked"));
     EXPECT_EQ(pill()->color(), Color::neutral);
     if (OnboardingModel::canOpenFullDiskAccessSettings()) {
         EXPECT_EQ(buttons(), (QStringList { "Back", "Skip for Now", "Open System Settings" }));
     } else {
-        EXPECT_EQ(buttons(), (QStringList { "Back", "Continue" })) << "no pane to open: the step offers Continue";
+        EXPECT_EQ(buttons(), (QStringList { "Back", "Continue" }))
+            << "no pane to open: the step offers Continue";
     }
     saveScreenshot(view, QStringLiteral("onboarding-full-disk-access"));
 
@@ -100,7 +104,8 @@ TEST_F(OnboardingViewTest, TheSwitchWritesAtOnceAndStartFinishes)
 {
     onboarding.setStep(Step::updates);
     view.show();
-    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(), QStringLiteral("Step 3 of 3"));
+    EXPECT_EQ(child<QWidget>(view, QStringLiteral("stepIndicator"))->accessibleName(),
+        QStringLiteral("Step 3 of 3"));
     const bool before = updater->automaticallyChecks();
     child<QAbstractButton>(view, QStringLiteral("automaticUpdatesToggle"))->click();
     EXPECT_EQ(updater->automaticallyChecks(), !before);
@@ -109,6 +114,28 @@ TEST_F(OnboardingViewTest, TheSwitchWritesAtOnceAndStartFinishes)
     EXPECT_FALSE(onboarding.isActive());
     EXPECT_TRUE(vellumtide::UserDefaults::standard()->value(QStringLiteral("welcomeCompleted")).toBool());
     EXPECT_FALSE(OnboardingModel({ "app" }).isActive()) << "the next launch shows no onboarding";
+}
+
+TEST(OnboardingWithoutFullDiskAccess, TwoStepsWithNoAccessPage)
+{
+    vellumtide::test::TempHome home;
+    OnboardingModel onboarding { { "app" }, [] { return Status::unknown; }, nullptr, false };
+    UpdaterRecord record;
+    std::unique_ptr<UpdaterModel> updater = makeUpdaterModel(record);
+    OnboardingView view { onboarding, *updater, nullptr, 10ms };
+    view.resize(720, 620);
+    view.show();
+    auto* indicator = child<QWidget>(view, QStringLiteral("stepIndicator"));
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Step 1 of 2"));
+
+    QTest::keyClick(&view, Qt::Key_Return);
+    EXPECT_EQ(onboarding.step(), Step::updates);
+    EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Step 2 of 2"));
+    EXPECT_FALSE(child<QWidget>(view, QStringLiteral("fullDiskAccessPage"))->isVisible());
+    saveScreenshot(view, QStringLiteral("onboarding-updates-without-access"));
+
+    child<QAbstractButton>(view, QStringLiteral("backButton"))->click();
+    EXPECT_EQ(onboarding.step(), Step::intro) << "Back passes over the access step";
 }
 
 } // namespace

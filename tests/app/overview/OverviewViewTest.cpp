@@ -90,7 +90,8 @@ protected:
     SimulatorsModel simulators { &toasts, {} };
     OrganizeModel organize { &toasts };
     ArchivesModel archives { &toasts };
-    OverviewModel overview { home.path(), OverviewModel::Options { {}, &vellumtide::DevToolFootprint::measured } };
+    OverviewModel overview { home.path(),
+        OverviewModel::Options { {}, &vellumtide::DevToolFootprint::measured } };
     DockerModel docker { &toasts, {}, DockerModelOptions { .service = { .candidates = QStringList {} } } };
 };
 
@@ -103,19 +104,26 @@ TEST_F(OverviewViewTest, ARealScanFillsTheTilesAndTheirClicksSelectTheirSections
 
     const auto* space = test::child<TileGrid>(page, "spaceTiles");
     const auto* workspace = test::child<TileGrid>(page, "workspaceTiles");
-    EXPECT_EQ(titles(*space),
-        (QStringList { "Project artifacts", "Global caches", "Simulators", "Docker", "AI Models" }));
-    EXPECT_EQ(titles(*workspace), (QStringList { "Scattered projects", "Unsynced projects", "Archived projects" }));
+    const QStringList expectedTiles = SimulatorsModel::runsHere()
+        ? QStringList { "Project artifacts", "Global caches", "Simulators", "Docker", "AI Models" }
+        : QStringList { "Project artifacts", "Global caches", "Docker", "AI Models" };
+    EXPECT_EQ(titles(*space), expectedTiles);
+    EXPECT_EQ(
+        titles(*workspace), (QStringList { "Scattered projects", "Unsynced projects", "Archived projects" }));
 
     const OverviewTile::Content projects = tile(page, "Project artifacts")->content();
     EXPECT_EQ(projects.value, string(session.totalReclaimableBytes()));
     EXPECT_TRUE(projects.detail.endsWith(", 1 project")) << qPrintable(projects.detail);
     EXPECT_EQ(tile(page, "Global caches")->content().value, string(session.totalCacheBytes()));
-    EXPECT_EQ(tile(page, "Simulators")->content().detail, QStringLiteral("Asking Xcode\u2026"));
-    EXPECT_TRUE(tile(page, "Simulators")->findChild<QWidget*>("spinner")->isVisible());
-    EXPECT_EQ(tile(page, "Docker")->content().value, string(vellumtide::test::allocatedBytes(home.filePath(".colima"))));
-    EXPECT_TRUE(tile(page, "Docker")->content().detail.startsWith(
-        "Disk image on " + vellumtide::PlatformWords::thisComputer() + "; "));
+    if (SimulatorsModel::runsHere()) {
+        EXPECT_EQ(tile(page, "Simulators")->content().detail, QStringLiteral("Asking Xcode\u2026"));
+        EXPECT_TRUE(tile(page, "Simulators")->findChild<QWidget*>("spinner")->isVisible());
+    }
+    EXPECT_EQ(tile(page, "Docker")->content().value,
+        string(vellumtide::test::allocatedBytes(home.filePath(".colima"))));
+    EXPECT_TRUE(tile(page, "Docker")
+                    ->content()
+                    .detail.startsWith("Disk image on " + vellumtide::PlatformWords::thisComputer() + "; "));
     EXPECT_EQ(tile(page, "AI Models")->content().detail,
         "Ollama " + string(vellumtide::test::allocatedBytes(home.filePath(".ollama/models"))));
     EXPECT_EQ(tile(page, "Unsynced projects")->content().value, QStringLiteral("1"));
@@ -189,7 +197,7 @@ TEST(OverviewTileWidget, OnlyATileWithAnActionLightsUpUnderThePointer)
     for (const bool clickable : { false, true }) {
         OverviewTile tile;
         tile.setContent({ "Archived projects", "archivebox.circle", std::nullopt, "0", "Nothing archived yet",
-            clickable ? std::function<void()>([] { }) : std::function<void()>() });
+            clickable ? std::function<void()>([] {}) : std::function<void()>() });
         tile.resize(260, tile.sizeHint().height());
         tile.show();
         QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));

@@ -63,10 +63,19 @@ protected:
     };
 };
 
+TEST_F(GeneralTab, ASystemWithoutFullDiskAccessShowsNoPrivacyRow)
+{
+    GeneralSettingsView tab(*updater, probe, nullptr, false);
+    tab.show();
+    EXPECT_FALSE(child<LineLabel>(tab, QStringLiteral("accessStatus"))->isVisible());
+    EXPECT_TRUE(child<QWidget>(tab, QStringLiteral("checkNowButton"))->isVisible());
+    saveScreenshot(tab, QStringLiteral("settings-general-without-access"));
+}
+
 TEST_F(GeneralTab, TheAccessRowFollowsTheProbeOnEachActivation)
 {
     probed = Status::denied;
-    GeneralSettingsView tab(*updater, probe);
+    GeneralSettingsView tab(*updater, probe, nullptr, true);
     auto* status = child<LineLabel>(tab, QStringLiteral("accessStatus"));
     auto* open = child<QPushButton>(tab, QStringLiteral("openSystemSettingsButton"));
     tab.show();

@@ -280,8 +280,11 @@ TEST_F(OnboardingScreen, IsShownWhileActiveAndGivesWayToTheWelcomeScreen)
 {
     open();
     EXPECT_EQ(content().currentScreen()->objectName(), QStringLiteral("OnboardingView"));
-    for (const char* button : { "continueButton", "continueButton", "startButton" })
-        content().currentScreen()->findChild<QAbstractButton*>(QLatin1String(button))->click();
+    // Continue through the steps this system shows, then Start.
+    QWidget* onboarding = content().currentScreen();
+    for (auto* next = onboarding->findChild<QAbstractButton*>("continueButton"); next->isVisible();)
+        next->click();
+    onboarding->findChild<QAbstractButton*>("startButton")->click();
     EXPECT_EQ(content().currentScreen(), content().welcome());
 }
 

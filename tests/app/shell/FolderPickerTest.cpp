@@ -1,9 +1,14 @@
 #include "shell/FolderPicker.h"
 
+#include "organize/OrganizeFolderChooser.h"
 #include "support/TempHome.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +97,48 @@ TEST_F(ScanRootRefusal, ComparesUnicodeNamesByCanonicalEquivalence)
     qputenv("HOME", composed.toUtf8());
     EXPECT_EQ(scanRootRefusal(home(QStringLiteral("/Cafe\u0301/Documents"))),
         refusal(QStringLiteral("the whole Documents folder")));
+}
+
+} // namespace
+
+namespace {
+
+// Opens the picker, notes the folder its dialog shows, and closes it.
+QString folderShownBy(const std::function<void()>& open)
+{
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        }
+    });
+    open();
+    return shown;
+}
+
+TEST(FolderPicker, EveryChooserOpensAtTheHomeFolderNotTheWorkingFolder)
+{
+    vellumtide::test::TempHome home;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString savedWorkingFolder = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QDir::setCurrent(QDir::tempPath());
+
+    const QString canonicalHome = QFileInfo(home.path()).canonicalFilePath();
+    EXPECT_EQ(folderShownBy([] { chooseProjectsFolder(nullptr); }), canonicalHome);
+    EXPECT_EQ(folderShownBy([] { chooseFolder(nullptr, QStringLiteral("Pick"), QStringLiteral("Choose")); }),
+        canonicalHome);
+    EXPECT_EQ(folderShownBy([] {
+        chooseOrganizeFolder(
+            nullptr, { .startIn = {}, .prompt = QStringLiteral("Move"), .message = QStringLiteral("Pick") });
+    }),
+        canonicalHome);
+
+    QDir::setCurrent(savedWorkingFolder);
+    qputenv("HOME", savedHome);
 }
 
 } // namespace

@@ -12,9 +12,9 @@
 #include "aimodels/AIModelsModel.h"
 #include "android/AndroidModel.h"
 #include "apps/AppsModel.h"
+#include "base/ByteCountFormatter.h"
 #include "docker/DockerModel.h"
 #include "overview/OverviewModel.h"
-#include "base/ByteCountFormatter.h"
 #include "simulators/SimulatorsModel.h"
 
 #include <QAbstractButton>
@@ -180,7 +180,7 @@ TEST_P(PageRows, TellTheirFeaturesStateInAFewWords)
     const std::optional<DiskSpace>& disk = models->overview().disk();
     const QString after = GetParam().after ? QString::fromUtf8(GetParam().after)
         : disk ? vellumtide::ByteCountFormatter::string(disk->available) + QStringLiteral(" free of ")
-                + vellumtide::ByteCountFormatter::string(disk->total)
+            + vellumtide::ByteCountFormatter::string(disk->total)
                : QStringLiteral("Disk and tools at a glance");
     EXPECT_EQ(row.data(SidebarModel::SubtitleRole), after);
 }
@@ -191,7 +191,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, PageRows,
         PageRowCase { Kind::archived, "Archived", "Nothing archived yet", "1 project" },
         PageRowCase { Kind::globalCaches, "Global Caches", "DerivedData, package caches, \u2026",
             "DerivedData, package caches, \u2026" },
+#ifdef Q_OS_MACOS
         PageRowCase { Kind::simulators, "Simulators", "Xcode runtimes and devices", "0 runtimes" },
+#else
+        PageRowCase { Kind::simulators, "Simulators", "Xcode simulators run only on macOS.",
+            "Xcode simulators run only on macOS." },
+#endif
         PageRowCase { Kind::docker, "Docker", "Images, containers, volumes", "Not installed" },
         PageRowCase { Kind::aiModels, "AI Models", "LM Studio, Ollama, Hugging Face", "No local models" },
         PageRowCase { Kind::android, "Android", "SDK and emulators", "Not installed" },

@@ -10,6 +10,7 @@
 #include "simulators/RuntimeRow.h"
 #include "simulators/SimulatorsView.h"
 #include "widgets/LineLabel.h"
+#include "widgets/SymbolLabel.h"
 #include "widgets/TagCapsule.h"
 
 #include <QCheckBox>
@@ -283,12 +284,25 @@ TEST(SimulatorsPageWithoutXcode, SaysSoInPlaceOfTheLists)
     page.resize(900, 500);
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&model] { return model.hasLoaded(); }));
+    EXPECT_FALSE(child<QWidget>(page, "runtimesCard")->isVisible());
+    EXPECT_FALSE(child<QWidget>(page, "largestDevicesCard")->isVisible());
+#ifdef Q_OS_MACOS
     EXPECT_TRUE(child<QWidget>(page, "loadErrorNotice")->isVisible());
     EXPECT_EQ(child<QLabel>(page, "loadErrorText")->text(),
         "Xcode is not installed, so there are no simulators to list.");
-    EXPECT_FALSE(child<QWidget>(page, "runtimesCard")->isVisible());
-    EXPECT_FALSE(child<QWidget>(page, "largestDevicesCard")->isVisible());
     EXPECT_EQ(child<LineLabel>(page, "runtimeCountCaption")->text(), "0 runtimes");
+#else
+    // Xcode can't exist here: a plain statement, no warning, none of the page's figures.
+    EXPECT_FALSE(child<QWidget>(page, "loadErrorNotice")->isVisible());
+    EXPECT_FALSE(child<QWidget>(page, "simulatorsHeaderCard")->isVisible());
+    auto* notice = child<QWidget>(page, "notHereNotice");
+    EXPECT_TRUE(notice->isVisible());
+    QStringList texts;
+    for (const QLabel* label : notice->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Xcode simulators run only on macOS.")) << texts.join('|').toStdString();
+    EXPECT_TRUE(notice->findChildren<SymbolLabel*>().isEmpty());
+#endif
     saveScreenshot(page, QStringLiteral("simulators-no-xcrun"));
 }
 

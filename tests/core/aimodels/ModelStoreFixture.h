@@ -149,6 +149,7 @@ public:
         return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
     FakeTools& tools() { return m_tools; }
+    QString statePath(const QString& name) const { return m_state.filePath(name); }
 
 private:
     QTemporaryDir m_state;

@@ -4,6 +4,7 @@
 #include "core/android/AndroidHome.h"
 #include "support/FakeTools.h"
 #include "support/TestNames.h"
+#include "support/TrashInfoReader.h"
 
 #include <gtest/gtest.h>
 
@@ -57,21 +58,35 @@ protected:
     AndroidHome android;
 };
 
-TEST_F(AndroidRemovalTest, AnAVDGoesToTheTrashInItsStagingFolder)
+TEST_F(AndroidRemovalTest, AnAVDGoesToTheTrashUnderItsOwnNameWithItsRegistrationInside)
 {
     const AndroidAVD tablet = avd(QStringLiteral("Tablet"));
     const TrashOutcome outcome = Catalog::removeAVD(tablet, android.home.path(), {});
     EXPECT_EQ(outcome.trashed, QStringList({ tablet.url, *tablet.iniURL }));
-    const QStringList trashed = android.trashed();
-    ASSERT_EQ(trashed.size(), 1);
-    EXPECT_TRUE(trashed[0].startsWith(".android-trash-"));
-    EXPECT_EQ(trashed[0].size(), QStringLiteral(".android-trash-").size() + 36);
-    EXPECT_EQ(trashed[0], trashed[0].toUpper().replace(".ANDROID-TRASH-", ".android-trash-"));
-    EXPECT_EQ(
-        QDir(android.trashFiles() + u'/' + trashed[0]).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-        QStringList({ "Tablet.avd", "Tablet.ini" }));
+    EXPECT_EQ(android.trashed(), QStringList { "Tablet.avd" });
+    EXPECT_EQ(QDir(android.trashFiles() + "/Tablet.avd").entryList({ "*.ini" }, QDir::Files),
+        QStringList({ "config.ini", "Tablet.ini" }));
+    // A file manager puts it back where it came from.
+    const std::vector<TrashEntry> entries = readTrash(android.home.dataHome() + "/Trash");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].valid);
+    EXPECT_EQ(entries[0].originalPath, QFile::encodeName(tablet.url));
     EXPECT_FALSE(QFileInfo::exists(tablet.url));
     EXPECT_FALSE(QFileInfo::exists(*tablet.iniURL));
+    EXPECT_TRUE(
+        QDir(android.avdHome).entryList({ ".android-trash-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(AndroidRemovalTest, APackageGoesToTheTrashNamedByItsPlaceAndLeavesNoEmptyFolders)
+{
+    const AndroidComponent image = component(QStringLiteral("system-images/android-33/default/x86_64"));
+    EXPECT_EQ(remove(image), "removed");
+    EXPECT_EQ(android.trashed(), QStringList { "system-images android-33 default x86_64" });
+    const std::vector<TrashEntry> entries = readTrash(android.home.dataHome() + "/Trash");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].originalPath, QFile::encodeName(image.url)) << "restored to its own place";
+    EXPECT_FALSE(QFileInfo::exists(android.sdkPath("system-images/android-33"))) << "emptied by the removal";
+    EXPECT_TRUE(QFileInfo::exists(android.sdkPath("system-images/android-34/google_apis/arm64-v8a")));
 }
 
 TEST_F(AndroidRemovalTest, RefusesAVDsThatAreNotSafeToRemove)
@@ -119,8 +134,8 @@ struct Refusal {
     const char* name;
     int failingRename; // the call of rename that fails with EACCES, 0 for none (moves in, then back)
     bool trashRefuses;
-    QString expected; // when the staging folder stays: %1 is it, %2 the registration it holds
-    bool stagingStays;
+    QString expected; // %1 is the AVD's folder, %2 its registration
+    bool registrationStaysInside;
 };
 
 class AndroidRefusedMoveTest : public AndroidRemovalTest, public testing::WithParamInterface<Refusal> { };
@@ -142,32 +157,22 @@ TEST_P(AndroidRefusedMoveTest, LeavesTheAVDHomeAsItWas)
         return TrashOutcome { {}, { { items.first().url, QStringLiteral("The Trash is not available") } } };
     };
     const QString message = removeAVD(avd(QStringLiteral("Tablet")), steps);
-    const QStringList hidden
-        = QDir(android.avdHome).entryList({ ".android-trash-*" }, QDir::AllEntries | QDir::Hidden);
-    EXPECT_EQ(hidden.size(), GetParam().stagingStays ? 1 : 0);
-    const QString staging = hidden.isEmpty() ? QString() : android.avdFile(hidden.first());
-    const QString expected = GetParam().stagingStays
-        ? GetParam().expected.arg(staging, android.avdFile(QStringLiteral("Tablet.ini")))
-        : GetParam().expected;
-    EXPECT_EQ(message, expected);
-    if (GetParam().stagingStays) {
-        EXPECT_EQ(
-            QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList { "Tablet.ini" });
-    }
-    if (!GetParam().stagingStays) {
+    const QString folder = android.avdFile(QStringLiteral("Tablet.avd"));
+    EXPECT_EQ(message, GetParam().expected.arg(folder, android.avdFile(QStringLiteral("Tablet.ini"))));
+    EXPECT_EQ(QFileInfo::exists(folder + "/Tablet.ini"), GetParam().registrationStaysInside);
+    if (!GetParam().registrationStaysInside) {
         EXPECT_EQ(AndroidHome::state(android.avdHome), before);
-        EXPECT_EQ(android.trashed().size(), GetParam().trashRefuses ? 0 : 1)
-            << "only the empty staging folder";
-        EXPECT_EQ(trashCalls, GetParam().trashRefuses ? 2 : 1);
     }
+    EXPECT_TRUE(android.trashed().isEmpty());
+    EXPECT_EQ(trashCalls, GetParam().failingRename == 1 ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, AndroidRefusedMoveTest,
-    testing::Values(Refusal { "the registration's move fails", 2, false,
+    testing::Values(Refusal { "the registration's move fails", 1, false,
                         "Could not move Android items to the Trash: Permission denied.", false },
-        Refusal { "the Trash refuses the staging folder", 0, true,
+        Refusal { "the Trash refuses the folder", 0, true,
             "Could not move Android items to the Trash: The Trash is not available.", false },
-        Refusal { "a folder cannot be moved back", 3, true,
+        Refusal { "the registration cannot be moved back", 2, true,
             "Could not move Android items to the Trash: The Trash is not available\n"
             "Could not restore %2: Permission denied (it is in %1).",
             true }),
@@ -176,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Injected, AndroidRefusedMoveTest,
 TEST_F(AndroidRemovalTest, AComponentGoesToTheTrashWhenNothingNeedsIt)
 {
     EXPECT_EQ(remove(component(QStringLiteral("build-tools/34.0.0"))), "removed");
-    EXPECT_EQ(android.trashed(), QStringList { "34.0.0" });
+    EXPECT_EQ(android.trashed(), QStringList { "build-tools 34.0.0" });
     AndroidComponent emulator = component(QStringLiteral("emulator"));
     QDir(emulator.url).removeRecursively();
     EXPECT_EQ(remove(emulator), "Emulator is required and cannot be removed.") << "even when it is gone";
@@ -199,7 +204,7 @@ TEST_F(AndroidRemovalTest, AComponentGoesToTheTrashWhenNothingNeedsIt)
         QStringLiteral("Library/Android/sdk/ndk/linked"), android.sdkPath(QStringLiteral("build-tools")));
     ndk.url = android.sdkPath(QStringLiteral("ndk/linked"));
     EXPECT_EQ(remove(ndk), "Refused unsafe Android location: " + ndk.url + ".");
-    EXPECT_EQ(android.trashed(), QStringList { "34.0.0" });
+    EXPECT_EQ(android.trashed(), QStringList { "build-tools 34.0.0" });
 }
 
 TEST_F(AndroidRemovalTest, AComponentFolderSwappedAfterItsChecksIsNotTrashed)

@@ -167,7 +167,7 @@ TEST(UserVisibleTextTest, NoTextOutsideThePlatformWordsNamesTheMac)
 TEST(UserVisibleTextTest, TheReaderSeesTheMacWordsWhereTheyAreKept)
 {
     const QStringList found = macWordsIn(literalsOf(platformWordsSource));
-    EXPECT_EQ(found.size(), 5) << qPrintable(found.join(u'\n'));
+    EXPECT_EQ(found.size(), 6) << qPrintable(found.join(u'\n'));
 }
 
 TEST(UserVisibleTextTest, TheReaderSkipsCommentsAndCharactersAndJoinsAdjacentLiterals)

@@ -76,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Docker, DamagedReports,
             "{\"BuildCache\":[{\"Size\":\"1kB\",\"InUse\":\"true\"},{\"Size\":\"2kB\",\"InUse\":\"false\"},{"
             "\"Size\":\"x\"}]}",
             "images 0, containers 0, volumes 0, cache 3 entries 3000/2000" },
+        ReportCase { "cacheSharedEntriesStayWithAPrune",
+            "{\"BuildCache\":[{\"Size\":\"1kB\",\"Shared\":\"true\"},{\"Size\":\"2kB\",\"Shared\":\"false\"},"
+            "{"
+            "\"Size\":\"4kB\",\"Shared\":\"true\",\"InUse\":\"true\"}]}",
+            "images 0, containers 0, volumes 0, cache 3 entries 7000/2000" },
         ReportCase { "cacheInUseAsJsonTrue",
             "{\"BuildCache\":[{\"Size\":\"1kB\",\"InUse\":true},{\"InUse\":\"True\"}]}",
             "images 0, containers 0, volumes 0, cache 2 entries 1000/1000" },

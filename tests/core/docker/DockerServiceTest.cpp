@@ -74,8 +74,17 @@ TEST_F(DockerServiceTest, WithoutAClientNothingRunsAndEveryItemFailsInWords)
 TEST_F(DockerServiceTest, TheStatusIsTheServersVersionOrNotRunning)
 {
     EXPECT_EQ(DockerService::status(setup()), DockerStatus::running("28.2.2"));
-    EXPECT_EQ(
-        docker.invocations(), (QList<QStringList> { { "version", "--format", "{{.Server.Version}}" } }));
+    EXPECT_EQ(docker.invocations(),
+        (QList<QStringList> {
+            { "version", "--format", "{{.Server.Version}}{{\"\\n\"}}{{.Server.Platform.Name}}" } }));
+
+    docker.set("FAKE_DOCKER_PLATFORM", "Docker Desktop 4.41.2 (191736)");
+    EXPECT_TRUE(DockerService::status(setup()).isDesktop());
+    docker.set("FAKE_DOCKER_PLATFORM", "Docker Engine - Community");
+    EXPECT_FALSE(DockerService::status(setup()).isDesktop());
+    docker.set("FAKE_DOCKER_ENGINE", "refused");
+    EXPECT_EQ(DockerService::status(setup()), DockerStatus::notPermitted())
+        << "the socket is closed to this account";
 
     docker.set("FAKE_DOCKER_ENGINE", "stopped");
     EXPECT_EQ(DockerService::status(setup()), DockerStatus::notRunning()) << "a line end alone, exit 1";

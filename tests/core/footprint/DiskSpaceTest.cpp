@@ -27,6 +27,11 @@ TEST(DiskSpace, ReadsTheVolumeAsStatvfsReportsIt)
     const qint64 availableAfter = qint64(after.f_bavail) * qint64(after.f_frsize);
     EXPECT_GE(disk->available, std::min(availableBefore, availableAfter));
     EXPECT_LE(disk->available, std::max(availableBefore, availableAfter));
+    // What df counts as neither used nor available: the blocks kept back for the system.
+    const auto reserved
+        = [](const struct statvfs& v) { return qint64(v.f_bfree - v.f_bavail) * qint64(v.f_frsize); };
+    EXPECT_GE(disk->reserved, std::min(reserved(before), reserved(after)));
+    EXPECT_LE(disk->reserved, std::max(reserved(before), reserved(after)));
 }
 
 TEST(DiskSpace, AMissingPathHasNoFigures)

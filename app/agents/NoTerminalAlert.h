@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace mossgate {
+
+// Tells the user that no terminal could run an agent's tool, and shows the command line to run by hand,
+// with a button that copies it and closes the alert.
+namespace NoTerminalAlert {
+
+// Opens the alert over `parent`'s window (window-modal) and returns at once.
+void show(QWidget* parent, const QString& commandLine);
+
+} // namespace NoTerminalAlert
+
+} // namespace mossgate
