@@ -56,12 +56,12 @@ std::optional<QString> dataFolderOf(const QString& path, const QString& home)
 }
 
 // Each item within its own data folder, in the order given.
-TrashOutcome trashData(const QStringList& urls, const QString& home)
+TrashOutcome trashData(const QList<TrashService::Item>& items, const QString& home)
 {
     TrashOutcome outcome;
-    for (const QString& url : urls) {
+    for (const TrashService::Item& item : items) {
         const TrashOutcome moved
-            = TrashService::trash(QStringList { url }, dataFolderOf(url, home).value_or(libraryOf(home)));
+            = TrashService::trash({ item }, dataFolderOf(item.url, home).value_or(libraryOf(home)));
         outcome.trashed += moved.trashed;
         outcome.failures += moved.failures;
     }
@@ -92,15 +92,22 @@ bool isPreselectedLaunchAgent(const AppDataItem& item, const InstalledApp& app)
     return !identifier.isEmpty() && (name == identifier || name.startsWith(identifier + QLatin1Char('.')));
 }
 
+// A ticked item that may go, and the file that was there when that was decided: only it may move.
+struct AcceptedItem {
+    AppDataItem record;
+    std::optional<FileIdentity> identity;
+};
+
 // The app's own records of the ticked items that may go, in the order given; a line for each refused one.
-QList<AppDataItem> acceptedItems(
+QList<AcceptedItem> acceptedItems(
     const InstalledApp& app, const QList<AppDataItem>& items, const QString& home, QStringList& failures)
 {
-    QList<AppDataItem> accepted;
+    QList<AcceptedItem> accepted;
     QSet<QString> seen;
     for (const AppDataItem& item : items) {
         if (seen.contains(item.url)) continue;
         seen.insert(item.url);
+        const std::optional<FileIdentity> identity = FileIdentity::of(item.url);
         const QString name = lastComponent(item.url);
         const auto own = std::find_if(app.data.begin(), app.data.end(),
             [&](const AppDataItem& record) { return record.url == item.url; });
@@ -113,7 +120,7 @@ QList<AppDataItem> acceptedItems(
         } else if (!dataFolderOf(item.url, home)) {
             failures.append(name + QStringLiteral(": ") + outsideLibraryText());
         } else {
-            accepted.append(*own);
+            accepted.append({ *own, identity });
         }
     }
     return accepted;
@@ -168,10 +175,9 @@ bool uninstallWithFlatpak(const InstalledApp& app, const BrewService::LineCallba
 }
 
 // The program and its launcher entry; whether the program went.
-bool moveHomeAppToTrash(const InstalledApp& app, const QString& home, AppRemovalOutcome& outcome)
+bool moveHomeAppToTrash(const InstalledApp& app, const QList<TrashService::Item>& files, const QString& home,
+    AppRemovalOutcome& outcome)
 {
-    QStringList files { app.url };
-    if (app.desktopEntry) files.append(*app.desktopEntry);
     const TrashOutcome moved = TrashService::trash(files, home,
         [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });
     for (const TrashFailure& failure : moved.failures)
@@ -179,32 +185,32 @@ bool moveHomeAppToTrash(const InstalledApp& app, const QString& home, AppRemoval
     return moved.trashed.contains(app.url);
 }
 
-bool moveBundleToTrash(
-    const InstalledApp& app, const QString& home, const QStringList& roots, AppRemovalOutcome& outcome)
+bool moveBundleToTrash(const InstalledApp& app, const TrashService::Item& bundle, const QString& home,
+    const QStringList& roots, AppRemovalOutcome& outcome)
 {
     const std::optional<QString> folder = applicationFolder(app, home, roots);
     if (!folder) {
         outcome.failures.append(outsideFoldersText());
         return false;
     }
-    const TrashOutcome moved = TrashService::trash(QStringList { app.url }, *folder,
+    const TrashOutcome moved = TrashService::trash({ bundle }, *folder,
         [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });
     for (const TrashFailure& failure : moved.failures)
         outcome.failures.append(failure.message);
     return moved.trashed.contains(app.url);
 }
 
-void moveData(const QList<AppDataItem>& accepted, const QString& home, AppRemovalOutcome& outcome)
+void moveData(const QList<AcceptedItem>& accepted, const QString& home, AppRemovalOutcome& outcome)
 {
-    QStringList urls;
-    for (const AppDataItem& item : accepted)
-        urls.append(item.url);
-    const TrashOutcome moved = trashData(urls, home);
+    QList<TrashService::Item> items;
+    for (const AcceptedItem& item : accepted)
+        items.append({ item.record.url, item.identity });
+    const TrashOutcome moved = trashData(items, home);
     for (const TrashFailure& failure : moved.failures)
         outcome.failures.append(lastComponent(failure.url) + QStringLiteral(": ") + failure.message);
     outcome.trashedData = moved.trashed;
-    for (const AppDataItem& item : accepted)
-        if (moved.trashed.contains(item.url)) outcome.freedBytes += item.sizeBytes;
+    for (const AcceptedItem& item : accepted)
+        if (moved.trashed.contains(item.record.url)) outcome.freedBytes += item.record.sizeBytes;
 }
 
 } // namespace
@@ -264,11 +270,14 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
     bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots, std::stop_token stop)
 {
     AppRemovalOutcome outcome;
+    // The bundle or program first, then a home application's launcher entry.
+    QList<TrashService::Item> appFiles { TrashService::itemAt(app.url) };
+    if (app.desktopEntry) appFiles.append(TrashService::itemAt(*app.desktopEntry));
     if (const std::optional<QString> refused = refusal(app, home, isRunning, roots)) {
         outcome.failures.append(*refused);
         return outcome;
     }
-    const QList<AppDataItem> accepted = acceptedItems(app, items, home, outcome.failures);
+    const QList<AcceptedItem> accepted = acceptedItems(app, items, home, outcome.failures);
 
     const AppRemovalOutcome::Method method = removalMethod(app);
     const bool removed = [&] {
@@ -276,8 +285,8 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
             return uninstallWithHomebrew(app, onLine, stop, outcome);
         if (method == AppRemovalOutcome::Method::flatpak)
             return uninstallWithFlatpak(app, onLine, stop, outcome);
-        if (app.source == AppSource::home) return moveHomeAppToTrash(app, home, outcome);
-        return moveBundleToTrash(app, home, roots, outcome);
+        if (app.source == AppSource::home) return moveHomeAppToTrash(app, appFiles, home, outcome);
+        return moveBundleToTrash(app, appFiles.first(), home, roots, outcome);
     }();
     if (!removed) {
         if (!items.isEmpty())
@@ -293,17 +302,18 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
 
 TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home)
 {
-    QStringList accepted;
+    QList<TrashService::Item> accepted;
     QList<TrashFailure> refused;
     QSet<QString> seen;
     for (const AppDataItem& item : items) {
         if (seen.contains(item.url)) continue;
         seen.insert(item.url);
+        const TrashService::Item found = TrashService::itemAt(item.url);
         // A vanished item can't be resolved, so it would read as lying outside the Library.
         if (!FileChecks::entryExists(item.url))
             refused.append({ item.url, TrashTexts::gone() });
         else if (dataFolderOf(item.url, home))
-            accepted.append(item.url);
+            accepted.append(found);
         else
             refused.append({ item.url, outsideLibraryText() });
     }

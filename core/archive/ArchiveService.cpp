@@ -65,6 +65,7 @@ public:
     {
         const QString source = QFileInfo(given).canonicalFilePath();
         if (source.isEmpty()) return failed(QStringLiteral("Source no longer exists"));
+        m_original = TrashService::itemAt(source);
         m_destination = withoutTrailingSlashes(into);
         m_newFolder = m_destination + u'/' + QFileInfo(source).fileName();
         if (occupied(m_newFolder)) return failed(m_newFolder + QStringLiteral(" already exists"));
@@ -90,6 +91,7 @@ private:
     {
         try {
             m_staged = StagedFolder::create(m_newFolder);
+            m_stagedIdentity = FileIdentity::of(m_staged);
         } catch (const Error& e) {
             failed(e.message());
             return false;
@@ -131,14 +133,14 @@ private:
             return failed(reason + discardPartialCopy());
         }
         syncFolder(m_destination);
-        if (m_isArchive && !trashOriginal(source)) return;
+        if (m_isArchive && !trashOriginal()) return;
         m_emit(ArchiveEvents::Finished { m_newFolder });
     }
 
-    bool trashOriginal(const QString& source)
+    bool trashOriginal()
     {
         const TrashOutcome outcome
-            = TrashService::trash({ source }, QFileInfo(source).path(), {}, m_seams.trash);
+            = TrashService::trash({ m_original }, QFileInfo(m_original.url).path(), {}, m_seams.trash);
         if (outcome.failures.isEmpty()) return true;
         failed(QStringLiteral("Copy verified at %1, but the original could not be moved to the Trash: %2")
                    .arg(m_newFolder, outcome.failures.first().message));
@@ -153,7 +155,8 @@ private:
 
     QString discardPartialCopy() const
     {
-        if (!TrashService::trash({ m_staged }, m_destination, {}, m_seams.trash).trashed.isEmpty()) return {};
+        const TrashService::Item staged { m_staged, m_stagedIdentity };
+        if (!TrashService::trash({ staged }, m_destination, {}, m_seams.trash).trashed.isEmpty()) return {};
         return QStringLiteral(" A partial copy was left at %1; delete it manually.").arg(m_staged);
     }
 
@@ -166,6 +169,8 @@ private:
     QString m_destination;
     QString m_newFolder;
     QString m_staged;
+    std::optional<FileIdentity> m_stagedIdentity; // of the folder this run made
+    TrashService::Item m_original; // the folder measured and copied: only it may go to the Trash
 };
 
 } // namespace

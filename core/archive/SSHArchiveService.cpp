@@ -59,11 +59,11 @@ QString stagingName(const QString& name)
         + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-void trashIfPresent(const QString& path)
+void trashIfPresent(const TrashService::Item& item)
 {
     struct stat info { };
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return;
-    TrashService::trash({ path }, QFileInfo(path).path());
+    if (::lstat(QFile::encodeName(item.url).constData(), &info) != 0) return;
+    TrashService::trash({ item }, QFileInfo(item.url).path());
 }
 
 struct PipelineResult {
@@ -134,6 +134,7 @@ public:
     {
         const QString source = QFileInfo(given).canonicalFilePath();
         if (source.isEmpty()) return failed(QStringLiteral("Source no longer exists"));
+        m_original = TrashService::itemAt(source);
         const QString name = QFileInfo(source).fileName();
         if (auto refused = refusal(m_connection.user(), m_connection.host(), m_basePath, name))
             return failed(*refused);
@@ -206,7 +207,7 @@ private:
                               .arg(triple(*remote), triple(local))
                 + keptNote());
         if (!place()) return;
-        const TrashOutcome outcome = TrashService::trash({ source }, QFileInfo(source).path());
+        const TrashOutcome outcome = TrashService::trash({ m_original }, QFileInfo(source).path());
         if (!outcome.failures.isEmpty())
             return failed(
                 QStringLiteral("Copy verified at %1, but the original could not be moved to the Trash: %2")
@@ -250,6 +251,7 @@ private:
     QString m_basePath;
     QString m_remoteFolder;
     QString m_description;
+    TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
 };
 
 class Download : SshRun {
@@ -282,6 +284,7 @@ public:
                 QStringLiteral("Cannot create %1: %2").arg(folder, QString::fromStdString(error.message())));
         try {
             m_stage = StagedFolder::create(target);
+            m_staged = TrashService::itemAt(m_stage);
         } catch (const Error& e) {
             return failed(e.message());
         }
@@ -303,7 +306,7 @@ private:
                                          Shell::quote(m_stage), Shell::quote(m_name));
         const PipelineResult result = runPipeline(pipeline, {}, m_stop);
         if (result.succeeded) return true;
-        trashIfPresent(m_stage);
+        trashIfPresent(m_staged);
         const bool cancelled = m_stop.stop_requested();
         failed(cancelled ? result.failure
                          : result.failure + QStringLiteral(". The archived copy is untouched."));
@@ -315,16 +318,16 @@ private:
         m_emit(ArchiveEvents::Verifying {});
         const QString copy = m_stage + u'/' + m_name;
         if (!matches(copy, remote)) {
-            trashIfPresent(m_stage);
+            trashIfPresent(m_staged);
             return failed(QStringLiteral("Verification failed: the restored copy does not match the archive. "
                                          "The archived copy is untouched."));
         }
         if (m_stop.stop_requested()) {
-            trashIfPresent(m_stage);
+            trashIfPresent(m_staged);
             return failed(QStringLiteral("Cancelled"));
         }
         if (const int code = StagedFolder::place(copy, target)) {
-            trashIfPresent(m_stage);
+            trashIfPresent(m_staged);
             return failed(code == EEXIST ? target + QStringLiteral(" already exists")
                                          : QString::fromStdString(std::generic_category().message(code)));
         }
@@ -343,6 +346,8 @@ private:
             return false;
         }
     }
+
+    TrashService::Item m_staged; // the local folder this run made
 };
 
 } // namespace

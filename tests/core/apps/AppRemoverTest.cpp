@@ -294,6 +294,19 @@ TEST_F(AppRemoverHomebrewTest, UninstallThatRemovesTheBundleThenTrashesTheData)
     EXPECT_EQ(brew.log().value(0).value("argv").toArray().last().toString(), "editor");
 }
 
+TEST_F(AppRemoverHomebrewTest, DataMadeAnewDuringTheUninstallIsNotTrashed)
+{
+    const InstalledApp app = caskApp();
+    const AppDataItem caches = item(app, lib("Caches/" + editorId));
+    brew.set("FAKE_BREW_RECREATE", caches.url);
+    const AppRemovalOutcome outcome = remove(app, { caches });
+
+    EXPECT_EQ(outcome.failures, QStringList { editorId + ": Not moved: the folder changed since the scan" });
+    EXPECT_TRUE(trashContents().isEmpty());
+    EXPECT_TRUE(QFileInfo(caches.url).isDir());
+    EXPECT_TRUE(QFileInfo(caches.url + ".old").isDir());
+}
+
 TEST_F(AppRemoverHomebrewTest, UninstallThatLeavesTheBundleKeepsTheData)
 {
     brew.set("FAKE_BREW_UNINSTALL", "leave");
