@@ -37,6 +37,8 @@ protected:
         modules = makeItem(app, "node_modules");
         build = makeItem(web, "build");
         build.kind = ArtifactKind::buildOutput;
+        for (CleanableItem* item : { &modules, &build })
+            item->identity = FileIdentity::of(item->url); // as the walk records it
         startScan(root,
             { Events::ProjectDiscovered { app }, Events::ProjectDiscovered { web },
                 Events::ItemsClassified { app.id, { modules } },
