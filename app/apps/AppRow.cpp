@@ -29,18 +29,21 @@ Color sourceTint(AppSource source)
 {
     switch (source) {
     case AppSource::appStore:
+    case AppSource::flatpak:
         return Color::accent;
     case AppSource::homebrew:
         return Color::warning;
     case AppSource::apple:
     case AppSource::other:
+    case AppSource::home:
         break;
     }
     return Color::neutral;
 }
 } // namespace
 
-AppRow::AppRow(AppsModel& model, const vellumtide::InstalledApp& app, std::function<void()> toggle, QWidget* parent)
+AppRow::AppRow(
+    AppsModel& model, const vellumtide::InstalledApp& app, std::function<void()> toggle, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_app(app)
@@ -78,9 +81,11 @@ QWidget* AppRow::header()
     icon->setPixmap(QFileIconProvider().icon(QFileInfo(m_app.url)).pixmap(22, 22));
     icon->setFixedSize(22, 22);
 
-    auto* name = new LineLabel(m_app.name, Fonts::system(12, QFont::Medium), Color::textPrimary, m_header, Qt::ElideRight);
+    auto* name = new LineLabel(
+        m_app.name, Fonts::system(12, QFont::Medium), Color::textPrimary, m_header, Qt::ElideRight);
     name->setObjectName(QStringLiteral("appName"));
-    auto* subtitleLabel = new LineLabel(subtitle(m_app), Fonts::system(10), Color::textSecondary, m_header, Qt::ElideRight);
+    auto* subtitleLabel
+        = new LineLabel(subtitle(m_app), Fonts::system(10), Color::textSecondary, m_header, Qt::ElideRight);
     subtitleLabel->setObjectName(QStringLiteral("appSubtitle"));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -90,10 +95,12 @@ QWidget* AppRow::header()
     auto* tag = new AppTag(sourceTag(m_app.source), sourceTint(m_app.source), m_header);
     tag->setObjectName(QStringLiteral("sourceTag"));
 
-    auto* total = new LineLabel(string(m_app.totalBytes()), Fonts::monospaced(12, QFont::Medium), Color::textPrimary, m_header);
+    auto* total = new LineLabel(
+        string(m_app.totalBytes()), Fonts::monospaced(12, QFont::Medium), Color::textPrimary, m_header);
     total->setObjectName(QStringLiteral("appTotal"));
     total->setAlignment(Qt::AlignRight);
-    auto* split = new LineLabel(QStringLiteral("app %1 · data %2").arg(string(m_app.sizeBytes), string(m_app.dataBytes())),
+    auto* split = new LineLabel(
+        QStringLiteral("app %1 · data %2").arg(string(m_app.sizeBytes), string(m_app.dataBytes())),
         Fonts::monospaced(9), Color::textSecondary, m_header);
     split->setObjectName(QStringLiteral("appSplit"));
     split->setAlignment(Qt::AlignRight);
@@ -132,7 +139,8 @@ void AppRow::setExpanded(bool expanded)
 {
     if (m_app.data.isEmpty()) return;
     m_data->setVisible(expanded);
-    m_disclosure->setIcon(Icons::icon(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")));
+    m_disclosure->setIcon(
+        Icons::icon(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right")));
     m_disclosure->setAccessibleName(expanded ? QStringLiteral("Hide data") : QStringLiteral("Show data"));
 }
 
@@ -162,6 +170,9 @@ QString AppRow::subtitle(const vellumtide::InstalledApp& app)
 {
     QStringList parts;
     if (app.version) parts << *app.version;
+    if (app.flatpakInstallation)
+        parts << (app.flatpakInstallation == QLatin1String("system") ? QStringLiteral("for all users")
+                                                                     : QStringLiteral("for you only"));
     parts << (app.lastUsedAt ? QStringLiteral("opened ") + vellumtide::relativeTimeText(*app.lastUsedAt)
                              : QStringLiteral("never opened, or not recorded"));
     return parts.join(QStringLiteral(" · "));
@@ -176,6 +187,10 @@ QString AppRow::sourceTag(AppSource source)
         return QStringLiteral("Homebrew");
     case AppSource::apple:
         return QStringLiteral("Apple");
+    case AppSource::flatpak:
+        return QStringLiteral("Flatpak");
+    case AppSource::home:
+        return QStringLiteral("in your home");
     case AppSource::other:
         break;
     }

@@ -257,8 +257,8 @@ void AppsModel::beginRemoval(const InstalledApp& app)
         Q_EMIT changed();
         return;
     }
-    if (const std::optional<QString> refusal = vellumtide::AppRemover::refusal(
-            app, m_options.home, m_options.isRunning(app), m_options.roots)) {
+    if (const std::optional<QString> refusal
+        = vellumtide::AppRemover::refusal(app, m_options.home, m_options.isRunning(app), m_options.roots)) {
         m_failures = { *refusal };
         Q_EMIT changed();
         return;
@@ -314,11 +314,11 @@ QFuture<void> AppsModel::confirmRemoval()
     const qint64 token = nextProgressToken();
     Q_EMIT changed();
 
-    auto removal = onBrewThread([app, items, home = m_options.home, running = m_options.isRunning(app),
-                                    onLine = showLines(token), roots = m_options.roots,
-                                    stop = m_stop.get_token()] {
-        return vellumtide::AppRemover::remove(app, items, home, running, onLine, roots, stop);
-    });
+    auto removal
+        = onBrewThread([app, items, home = m_options.home, running = m_options.isRunning(app),
+                           onLine = showLines(token), roots = m_options.roots, stop = m_stop.get_token()] {
+              return vellumtide::AppRemover::remove(app, items, home, running, onLine, roots, stop);
+          });
     return AsyncSteps::sequence(this,
         { [this, app, removal] {
              return applyOnNextTurn(removal, this, [this, app](const vellumtide::AppRemovalOutcome& outcome) {
@@ -341,9 +341,10 @@ void AppsModel::reportRemoval(const InstalledApp& app, const vellumtide::AppRemo
     m_failures = outcome.failures;
     Q_EMIT changed();
     if (!outcome.appMethod) return;
-    QString message = app.name + u' '
-        + (*outcome.appMethod == Method::trash ? QStringLiteral("moved to the Trash")
-                                               : QStringLiteral("uninstalled with Homebrew"));
+    static const QHash<Method, QString> how { { Method::trash, QStringLiteral("moved to the Trash") },
+        { Method::homebrew, QStringLiteral("uninstalled with Homebrew") },
+        { Method::flatpak, QStringLiteral("uninstalled with Flatpak") } };
+    QString message = app.name + u' ' + how.value(*outcome.appMethod);
     if (!outcome.trashedData.isEmpty())
         message += QStringLiteral(" with ") + QString::number(outcome.trashedData.size())
             + QStringLiteral(" data ")
@@ -422,8 +423,9 @@ void AppsModel::reportLeftovers(const QList<AppDataItem>& items, const vellumtid
     qint64 freed = 0;
     for (const AppDataItem& item : items)
         if (moved.contains(item.url)) freed += item.sizeBytes;
-    m_toasts->post(QStringLiteral("Moved ") + plural(outcome.trashed.size(), "left behind item", "left behind items")
-            + QStringLiteral(" (") + vellumtide::ByteCountFormatter::string(freed) + QStringLiteral(") to the Trash."),
+    m_toasts->post(QStringLiteral("Moved ")
+            + plural(outcome.trashed.size(), "left behind item", "left behind items") + QStringLiteral(" (")
+            + vellumtide::ByteCountFormatter::string(freed) + QStringLiteral(") to the Trash."),
         Style::success);
 }
 
@@ -480,7 +482,7 @@ QFuture<void> AppsModel::performUpgrade(
     m_upgradingIDs.insert(item.id());
     Q_EMIT changed();
     const vellumtide::BrewService::LineCallback onLine
-        = token ? showLines(*token) : vellumtide::BrewService::LineCallback([](const QString&) { });
+        = token ? showLines(*token) : vellumtide::BrewService::LineCallback([](const QString&) {});
     auto work = onBrewThread([item, onLine, stop = m_stop.get_token()] {
         return BrewOutcome::of([&] { vellumtide::BrewService::upgrade(item, onLine, stop); });
     });
@@ -571,7 +573,8 @@ void AppsModel::finishUpgradeAll(const std::shared_ptr<UpgradeAllRun>& run)
                           .arg(QString::number(run->upgraded), QString::number(total),
                               QLatin1String(total == 1 ? "item" : "items"));
     if (run->needPassword > 0)
-        summary += u' ' + plural(run->needPassword, "needs", "need") + QStringLiteral(" Terminal (your password).");
+        summary += u' ' + plural(run->needPassword, "needs", "need")
+            + QStringLiteral(" Terminal (your password).");
     m_toasts->post(summary, run->upgraded == total ? Style::success : Style::info);
     AsyncSteps::whenEnded(refreshOutdated(), this, [this, run] {
         m_isUpgradingAll = false;

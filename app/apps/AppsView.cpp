@@ -16,6 +16,7 @@
 #include "widgets/StateAlert.h"
 
 #include "base/ByteCountFormatter.h"
+#include "base/PlatformWords.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,7 +36,8 @@ QWidget* headerFigure(const QString& value, const QString& caption)
     auto* column = new QVBoxLayout(figure);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(1);
-    column->addWidget(new LineLabel(value, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary, figure));
+    column->addWidget(
+        new LineLabel(value, Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary, figure));
     column->addWidget(new LineLabel(caption, Fonts::system(10), Color::textSecondary, figure));
     return figure;
 }
@@ -46,12 +48,14 @@ AppsView::AppsView(AppsModel& model, QWidget* parent)
     , m_model(model)
     , m_appList(new RowStack(Color::surface))
     , m_appListHeading(sectionHeading(QStringLiteral("Installed apps"),
-          QStringLiteral("Sorted by app and data together. Data is matched by each app's identifier; folders only "
-                         "named like an app are marked \"possibly related\"."),
+          QStringLiteral(
+              "Sorted by app and data together. Data is matched by each app's identifier; folders only "
+              "named like an app are marked \"possibly related\"."),
           m_appList))
     , m_leftovers(new LeftoversCard(model))
-    , m_failures(new StateAlert(this, QStringLiteral("failuresAlert"), QStringLiteral("Something did not work"),
-          [this] { m_model.dismissFailures(std::exchange(m_failuresShown, 0)); }))
+    , m_failures(
+          new StateAlert(this, QStringLiteral("failuresAlert"), QStringLiteral("Something did not work"),
+              [this] { m_model.dismissFailures(std::exchange(m_failuresShown, 0)); }))
 {
     setObjectName(QStringLiteral("AppsView"));
     m_appList->setObjectName(QStringLiteral("appListCard"));
@@ -88,18 +92,40 @@ QLabel* AppsView::wrappedText(const QString& text, int points, QWidget* parent)
     return label;
 }
 
+QString AppsView::introduction(vellumtide::PlatformWords::Platform platform)
+{
+    if (platform == vellumtide::PlatformWords::Platform::macOS)
+        return QStringLiteral(
+            "Every app with the data it keeps in your Library, and data left behind by apps you "
+            "already deleted. Removing moves an app and the data you choose to the Trash; Homebrew "
+            "uninstalls the apps it installed. Apple's apps and running apps stay.");
+    return QStringLiteral(
+        "Your Flatpak apps and the apps installed in your home folder, with the data each keeps "
+        "there, and data left behind by apps you already removed. Removing uninstalls a Flatpak, "
+        "or moves an app to the Trash; the data you choose goes to the Trash. Running apps stay.");
+}
+
+QString AppsView::systemPackagesNote()
+{
+    return QStringLiteral(
+        "Apps of the system's packages are never removed here: your package manager looks after "
+        "them.");
+}
+
 QWidget* AppsView::headerCard()
 {
     auto* card = new CardBackground(Color::surface);
     card->setObjectName(QStringLiteral("appsHeaderCard"));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
-    texts->addWidget(new LineLabel(QStringLiteral("Apps"), Fonts::system(18, QFont::Bold), Color::textPrimary, card));
-    texts->addWidget(wrappedText(
-        QStringLiteral("Every app with the data it keeps in your Library, and data left behind by apps you already "
-                       "deleted. Removing moves an app and the data you choose to the Trash; Homebrew uninstalls "
-                       "the apps it installed. Apple's apps and running apps stay."),
-        12, card));
+    texts->addWidget(
+        new LineLabel(QStringLiteral("Apps"), Fonts::system(18, QFont::Bold), Color::textPrimary, card));
+    texts->addWidget(wrappedText(introduction(), 12, card));
+    if (vellumtide::PlatformWords::thisPlatform != vellumtide::PlatformWords::Platform::macOS) {
+        QLabel* packages = wrappedText(systemPackagesNote(), 11, card);
+        packages->setObjectName(QStringLiteral("systemPackagesNote"));
+        texts->addWidget(packages);
+    }
 
     m_loading = new BusyIndicator(16, card);
     m_loading->setObjectName(QStringLiteral("loadingSpinner"));
@@ -157,7 +183,8 @@ void AppsView::showFigures()
         QString::number(m_model.inventory().apps.size()) + QStringLiteral(" apps")));
     m_figures->addWidget(headerFigure(string(m_model.totalDataBytes()), QStringLiteral("their data")));
     if (m_model.totalLeftoverBytes() > 0)
-        m_figures->addWidget(headerFigure(string(m_model.totalLeftoverBytes()), QStringLiteral("left behind")));
+        m_figures->addWidget(
+            headerFigure(string(m_model.totalLeftoverBytes()), QStringLiteral("left behind")));
 }
 
 void AppsView::showApps()
@@ -168,10 +195,14 @@ void AppsView::showApps()
         const QString path = app.url;
         AppRow* row = m_appRows.value(path);
         if (!row || row->app() != app)
-            row = new AppRow(m_model, app, [this, path] {
-                if (!m_expandedApps.remove(path)) m_expandedApps.insert(path);
-                if (AppRow* toggled = m_appRows.value(path)) toggled->setExpanded(m_expandedApps.contains(path));
-            }, m_appList);
+            row = new AppRow(
+                m_model, app,
+                [this, path] {
+                    if (!m_expandedApps.remove(path)) m_expandedApps.insert(path);
+                    if (AppRow* toggled = m_appRows.value(path))
+                        toggled->setExpanded(m_expandedApps.contains(path));
+                },
+                m_appList);
         row->setExpanded(m_expandedApps.contains(path));
         kept.insert(path, row);
         order.append(row);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/PlatformWords.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -33,6 +35,11 @@ public:
     static QWidget* sectionHeading(const QString& title, const QString& subtitle, QWidget* parent);
     // Secondary text that wraps onto as many lines as it needs, never cut short.
     static QLabel* wrappedText(const QString& text, int points, QWidget* parent);
+    // What the page holds and what removing does, in the platform's terms.
+    static QString introduction(
+        vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
+    // Where there is a system package manager: that its apps are left to it.
+    static QString systemPackagesNote();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -80,10 +80,11 @@ bool OrphanRow::isSelected() const
     return m_check->isChecked();
 }
 
-QString OrphanRow::countLine(qsizetype items)
+QString OrphanRow::countLine(qsizetype items, vellumtide::PlatformWords::Platform platform)
 {
     return QString::number(items) + QLatin1String(items == 1 ? " location" : " locations")
-        + QStringLiteral(" in your Library");
+        + QLatin1String(platform == vellumtide::PlatformWords::Platform::macOS ? " in your Library"
+                                                                               : " in your home folder");
 }
 
 void OrphanRow::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/PlatformWords.h"
+
 #include "apps/InstalledApp.h"
 
 #include <QWidget>
@@ -27,8 +29,10 @@ public:
     bool isExpanded() const;
     bool isSelected() const;
 
-    // "1 location in your Library", "3 locations in your Library".
-    static QString countLine(qsizetype items);
+    // "1 location in your Library", "3 locations in your Library"; elsewhere, where the data lies in the
+    // home folder's own places too, "… in your home folder".
+    static QString countLine(qsizetype items,
+        vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -10,6 +10,8 @@
 #include "widgets/RowStack.h"
 #include "widgets/TintedButton.h"
 
+#include "apps/AppRemover.h"
+#include "apps/FlatpakService.h"
 #include "base/ByteCountFormatter.h"
 
 #include <QCheckBox>
@@ -28,6 +30,12 @@ using vellumtide::InstalledApp;
 
 namespace {
 constexpr int sheetWidth = 560;
+
+bool isBundle(const InstalledApp& app)
+{
+    return app.source != vellumtide::AppSource::flatpak && app.source != vellumtide::AppSource::home;
+}
+
 constexpr int padding = 20;
 constexpr int spacing = 14;
 constexpr int maximumListHeight = 240;
@@ -74,8 +82,9 @@ RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidge
     m_freed->setObjectName(QStringLiteral("sheetFreedBytes"));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("sheetCancelButton"));
-    auto* confirm = new TintedButton(isCask(app) ? QStringLiteral("Uninstall") : QStringLiteral("Move to Trash"),
-        Color::danger, Fonts::system(12, QFont::DemiBold), this);
+    auto* confirm
+        = new TintedButton(isUninstalled(app) ? QStringLiteral("Uninstall") : QStringLiteral("Move to Trash"),
+            Color::danger, Fonts::system(12, QFont::DemiBold), this);
     confirm->setObjectName(QStringLiteral("sheetConfirmButton"));
     // Return must not remove an app: no button of the sheet is a default one.
     cancel->setAutoDefault(false);
@@ -84,8 +93,8 @@ RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidge
     footer->setSpacing(5);
     footer->addWidget(new LineLabel(QStringLiteral("Frees"), Fonts::system(12), Color::textSecondary, this));
     footer->addWidget(m_freed);
-    footer->addWidget(
-        new LineLabel(QStringLiteral("once the Trash is emptied"), Fonts::system(11), Color::textSecondary, this));
+    footer->addWidget(new LineLabel(
+        QStringLiteral("once the Trash is emptied"), Fonts::system(11), Color::textSecondary, this));
     footer->addStretch(1);
     footer->addWidget(cancel);
     footer->addWidget(confirm);
@@ -106,28 +115,43 @@ RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidge
     refresh();
 }
 
-bool RemoveAppSheet::isCask(const InstalledApp& app)
+bool RemoveAppSheet::isUninstalled(const InstalledApp& app)
 {
-    return app.source == vellumtide::AppSource::homebrew && app.caskToken.has_value();
+    return vellumtide::AppRemover::removalMethod(app) != vellumtide::AppRemovalOutcome::Method::trash;
 }
 
 QString RemoveAppSheet::explanation(const InstalledApp& app)
 {
-    if (isCask(app))
-        return QStringLiteral("Homebrew installed this app, so Homebrew uninstalls it (brew uninstall --cask ")
+    using vellumtide::AppRemovalOutcome;
+    const AppRemovalOutcome::Method method = vellumtide::AppRemover::removalMethod(app);
+    if (method == AppRemovalOutcome::Method::homebrew)
+        return QStringLiteral(
+                   "Homebrew installed this app, so Homebrew uninstalls it (brew uninstall --cask ")
             + *app.caskToken + QStringLiteral("). The data you tick below goes to the Trash.");
+    if (method == AppRemovalOutcome::Method::flatpak)
+        return QStringLiteral("Flatpak installed this app, so Flatpak uninstalls it (")
+            + vellumtide::FlatpakService::terminalCommand(
+                app.bundleIdentifier.value_or(QString()), app.flatpakInstallation.value_or(QString()))
+            + QStringLiteral("). The data you tick below goes to the Trash.");
+    if (app.source == vellumtide::AppSource::home)
+        return QStringLiteral("The app's program") + QLatin1String(app.desktopEntry ? ", its launcher" : "")
+            + QStringLiteral(" and the data you tick below go to the Trash, so you can put them back.");
     return QStringLiteral("The app and the data you tick below go to the Trash, so you can put them back.");
 }
 
 QWidget* RemoveAppSheet::dataSection()
 {
     if (m_app.data.isEmpty())
-        return wrapped(QStringLiteral("This app keeps no data in your Library."), 11, QStringLiteral("sheetNoData"), this);
+        return wrapped(isBundle(m_app) ? QStringLiteral("This app keeps no data in your Library.")
+                                       : QStringLiteral("This app keeps no data in your home folder."),
+            11, QStringLiteral("sheetNoData"), this);
     auto* section = new QWidget(this);
-    auto* heading = new LineLabel(QStringLiteral("Its data"), Fonts::system(12, QFont::DemiBold), Color::textPrimary, section);
-    auto* advice = wrapped(QStringLiteral("Caches, logs and window state are ticked. Application Support, containers "
-                                          "and preferences can hold your documents or settings, so they are not."),
-        11, QStringLiteral("sheetAdvice"), section);
+    auto* heading = new LineLabel(
+        QStringLiteral("Its data"), Fonts::system(12, QFont::DemiBold), Color::textPrimary, section);
+    auto* advice
+        = wrapped(QStringLiteral("Caches, logs and window state are ticked. Application Support, containers "
+                                 "and preferences can hold your documents or settings, so they are not."),
+            11, QStringLiteral("sheetAdvice"), section);
     auto* list = new RowStack(Color::surfaceSecondary);
     list->setObjectName(QStringLiteral("sheetDataList"));
     QList<QWidget*> rows;
@@ -166,9 +190,10 @@ QWidget* RemoveAppSheet::dataRow(const AppDataItem& item, QWidget* parent)
     const QFileInfo file(item.url);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    texts->addWidget(new LineLabel(file.fileName(), Fonts::system(11, QFont::Medium), Color::textPrimary, row, Qt::ElideMiddle));
-    texts->addWidget(new LineLabel(DataItemRow::abbreviated(file.path()), Fonts::monospaced(10), Color::textSecondary,
-        row, Qt::ElideMiddle));
+    texts->addWidget(new LineLabel(
+        file.fileName(), Fonts::system(11, QFont::Medium), Color::textPrimary, row, Qt::ElideMiddle));
+    texts->addWidget(new LineLabel(DataItemRow::abbreviated(file.path()), Fonts::monospaced(10),
+        Color::textSecondary, row, Qt::ElideMiddle));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 6, 12, 6);
     line->setSpacing(9);
@@ -177,12 +202,12 @@ QWidget* RemoveAppSheet::dataRow(const AppDataItem& item, QWidget* parent)
     line->addSpacing(8);
     if (!item.isExactMatch) {
         auto* tag = new AppTag(QStringLiteral("possibly related"), Color::warning, row);
-        tag->setToolTip(
-            QStringLiteral("Only the name matches; it may belong to something else, so it cannot be removed from here"));
+        tag->setToolTip(QStringLiteral(
+            "Only the name matches; it may belong to something else, so it cannot be removed from here"));
         line->addWidget(tag);
     }
-    line->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(item.sizeBytes), Fonts::monospaced(11),
-        Color::textSecondary, row));
+    line->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(item.sizeBytes),
+        Fonts::monospaced(11), Color::textSecondary, row));
     return row;
 }
 

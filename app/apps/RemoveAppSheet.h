@@ -13,7 +13,7 @@ class AppsModel;
 class LineLabel;
 
 // The question before one application is removed: how it goes (to the Trash, or uninstalled by
-// Homebrew), its Library data with a tick each (name-only matches can't be ticked), and what it frees.
+// Homebrew or Flatpak), its data with a tick each (name-only matches can't be ticked), and what it frees.
 // The ticks live in the model. Confirming starts the model's removal, which closes the sheet; Cancel and
 // Escape close it and leave nothing pending; Return does neither. Window-modal; deletes itself once closed.
 class RemoveAppSheet : public QDialog {
@@ -21,8 +21,8 @@ class RemoveAppSheet : public QDialog {
 public:
     RemoveAppSheet(AppsModel& model, const vellumtide::InstalledApp& app, QWidget* parent);
 
-    // A Homebrew app with the token of its cask: brew uninstalls it.
-    static bool isCask(const vellumtide::InstalledApp& app);
+    // A Homebrew app with the token of its cask, or a Flatpak: its package tool uninstalls it.
+    static bool isUninstalled(const vellumtide::InstalledApp& app);
     static QString explanation(const vellumtide::InstalledApp& app);
 
 private:

@@ -133,6 +133,16 @@ std::function<bool(const QString&)> remembering(const std::function<bool(const Q
     };
 }
 
+// Every listed application counts, also those of installations not offered for removal.
+std::optional<QSet<QString>> flatpakIdentifiers(const std::optional<QList<FlatpakService::ListedApp>>& listed)
+{
+    if (!listed) return std::nullopt;
+    QSet<QString> identifiers;
+    for (const FlatpakService::ListedApp& app : *listed)
+        identifiers.insert(app.application);
+    return identifiers;
+}
+
 } // namespace
 
 AppInventory::Platform AppInventory::Platform::system()
@@ -164,9 +174,14 @@ const QList<std::pair<AppDataItem::Kind, QString>>& AppInventory::libraryFolders
 AppInventory AppInventory::scan(const QString& home, const QHash<QString, QString>& caskTokens,
     const QStringList& roots, const Platform& platform, std::stop_token stop)
 {
+    const std::optional<QList<FlatpakService::ListedApp>> flatpaks = FlatpakService::installedApps(stop);
     QList<InstalledApp> apps;
     for (const QString& bundle : findBundles(home, roots))
         apps.append(readBundleInfo(bundle, caskTokens, platform));
+    apps += flatpakApps(flatpaks.value_or(QList<FlatpakService::ListedApp>()), home, platform.systemFlatpaks);
+    apps += findHomeApps(home);
+    std::stable_sort(apps.begin(), apps.end(),
+        [](const InstalledApp& a, const InstalledApp& b) { return precedesByPath(a.url, b.url); });
 
     const QHash<QString, int> teamAppCounts = countTeams(apps);
     const QString library = QDir::cleanPath(home + QStringLiteral("/Library"));
@@ -175,11 +190,15 @@ AppInventory AppInventory::scan(const QString& home, const QHash<QString, QStrin
     QList<QList<DataMatch>> matches;
     QSet<QString> installedIdentifiers;
     for (const InstalledApp& app : apps) {
-        matches.append(matchLibraryData(app, library, listing, teamAppCounts));
+        matches.append(matchLibraryData(app, library, listing, teamAppCounts) + matchHomeData(app, home));
         if (app.bundleIdentifier) installedIdentifiers.insert(*app.bundleIdentifier);
     }
-    const QMap<QString, QList<DataMatch>> leftovers
-        = leftBehindData(listing, installedIdentifiers, remembering(platform.isRegistered));
+    const std::function<bool(const QString&)> isRegistered = remembering(platform.isRegistered);
+    QMap<QString, QList<DataMatch>> leftovers = leftBehindData(listing, installedIdentifiers, isRegistered);
+    const QMap<QString, QList<DataMatch>> homeLeftovers
+        = leftBehindHomeData(home, installedIdentifiers, flatpakIdentifiers(flatpaks), isRegistered);
+    for (auto it = homeLeftovers.begin(); it != homeLeftovers.end(); ++it)
+        leftovers[it.key()] += it.value();
 
     const QHash<QString, qint64> sizes = measureSizes(pathsToMeasure(apps, matches, leftovers), stop);
 
@@ -188,7 +207,7 @@ AppInventory AppInventory::scan(const QString& home, const QHash<QString, QStrin
         apps[i].sizeBytes = sizes.value(apps[i].url);
         apps[i].data = itemsOf(matches[i], sizes);
     }
-    // The bundles were read in path order, so a stable sort leaves equal totals in that order.
+    // The apps are in path order, so a stable sort leaves equal totals in that order.
     std::stable_sort(apps.begin(), apps.end(),
         [](const InstalledApp& a, const InstalledApp& b) { return a.totalBytes() > b.totalBytes(); });
     inventory.apps = apps;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apps/FlatpakService.h"
 #include "apps/InstalledApp.h"
 
 #include <QDateTime>
@@ -50,6 +51,8 @@ struct AppInventory {
         std::function<std::optional<QDateTime>(const QString& bundle)> lastUsedDate;
         // Whether the system knows an application with this identifier anywhere.
         std::function<bool(const QString& bundleIdentifier)> isRegistered;
+        // The folder of Flatpak's system-wide installation.
+        QString systemFlatpaks = QStringLiteral("/var/lib/flatpak");
 
         // This platform's answers: code signing, the metadata index and the application lookup.
         static Platform system();
@@ -102,6 +105,32 @@ struct AppInventory {
         const QSet<QString>& installedIdentifiers, const std::function<bool(const QString&)>& isRegistered);
     static bool looksLikeBundleIdentifier(const QString& text);
     static bool isIgnoredIdentifier(const QString& identifier);
+
+    // Where the applications of the freedesktop world keep their data in the home folder, after the
+    // Library: a Flatpak's sandbox (.var/app), settings (.config), data (.local/share) and caches
+    // (.cache), each filed under the Library kind that plays the same role.
+    static const QList<std::pair<Kind, QString>>& homeDataFolders();
+
+    // The Flatpaks of the user's and the system's installation, each at its folder there. Other
+    // installations are not offered: their folders are not known here.
+    static QList<InstalledApp> flatpakApps(
+        const QList<FlatpakService::ListedApp>& listed, const QString& home, const QString& systemFlatpaks);
+
+    // The applications installed into the home folder, sorted by program path: each launcher entry of
+    // <home>/.local/share/applications whose program lies in the home folder, then each AppImage of
+    // <home>/Applications that no such entry starts.
+    static QList<InstalledApp> findHomeApps(const QString& home);
+
+    // A Flatpak's sandbox folder; a home application's folders of .config, .local/share and .cache named
+    // after its id (exact) or else after its name (possibly related). Nothing for other applications.
+    static QList<DataMatch> matchHomeData(const InstalledApp& app, const QString& home);
+
+    // The home folder's left-behind data: each sandbox folder of .var/app of no installed Flatpak (only
+    // when the Flatpaks could be listed: `flatpaks` is none otherwise), and the folders of .config,
+    // .local/share and .cache named like identifiers, by the Library's rules.
+    static QMap<QString, QList<DataMatch>> leftBehindHomeData(const QString& home,
+        const QSet<QString>& installedIdentifiers, const std::optional<QSet<QString>>& flatpaks,
+        const std::function<bool(const QString&)>& isRegistered);
 };
 
 } // namespace vellumtide

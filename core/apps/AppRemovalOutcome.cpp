@@ -6,9 +6,10 @@ namespace vellumtide {
 
 namespace {
 
-constexpr EnumNames<AppRemovalOutcome::Method, 2> methodNames { {
+constexpr EnumNames<AppRemovalOutcome::Method, 3> methodNames { {
     { AppRemovalOutcome::Method::trash, "trash" },
     { AppRemovalOutcome::Method::homebrew, "homebrew" },
+    { AppRemovalOutcome::Method::flatpak, "flatpak" },
 } };
 
 } // namespace

@@ -10,13 +10,13 @@ namespace vellumtide {
 
 // What one application removal did.
 struct AppRemovalOutcome {
-    enum class Method { trash, homebrew };
+    enum class Method { trash, homebrew, flatpak };
 
     std::optional<Method> appMethod; // absent when the application was not removed
     QStringList trashedData; // the data items moved to the Trash, in the order given
     qint64 freedBytes = 0; // the application's size plus that of the moved items; 0 when it stayed
     QStringList failures; // one line per problem, in the order they arose
-    std::optional<QString> terminalCommand; // when Homebrew asked for the password
+    std::optional<QString> terminalCommand; // when Homebrew or Flatpak asked for a password
 
     bool operator==(const AppRemovalOutcome&) const = default;
 };

@@ -1,7 +1,9 @@
 #include "apps/AppRemover.h"
 
+#include "apps/AppInventory.h"
 #include "apps/BrewError.h"
 #include "apps/FileChecks.h"
+#include "apps/FlatpakService.h"
 #include "base/PlatformWords.h"
 #include "trash/TrashTexts.h"
 
@@ -42,6 +44,46 @@ QString libraryOf(const QString& home)
     return QDir::cleanPath(home + QStringLiteral("/Library"));
 }
 
+// The folder an item of removable data lies in: the Library, or one of the home folder's data folders.
+std::optional<QString> dataFolderOf(const QString& path, const QString& home)
+{
+    QStringList folders { libraryOf(home) };
+    for (const auto& [kind, folder] : AppInventory::homeDataFolders())
+        folders.append(home + u'/' + folder);
+    for (const QString& folder : folders)
+        if (isInside(path, folder)) return folder;
+    return std::nullopt;
+}
+
+// Each item within its own data folder, in the order given.
+TrashOutcome trashData(const QList<TrashService::Item>& items, const QString& home)
+{
+    TrashOutcome outcome;
+    for (const TrashService::Item& item : items) {
+        const TrashOutcome moved
+            = TrashService::trash({ item }, dataFolderOf(item.url, home).value_or(libraryOf(home)));
+        outcome.trashed += moved.trashed;
+        outcome.failures += moved.failures;
+    }
+    return outcome;
+}
+
+std::optional<QString> homeAppRefusal(const InstalledApp& app, const QString& home)
+{
+    const bool entryInPlace = !app.desktopEntry
+        || isInside(*app.desktopEntry, home + QStringLiteral("/.local/share/applications"));
+    if (isInside(app.url, home) && !FileChecks::isFolderEntry(app.url) && entryInPlace) return std::nullopt;
+    return QStringLiteral("Only apps installed in your home folder can be removed here.");
+}
+
+std::optional<QString> flatpakRefusal(const InstalledApp& app)
+{
+    if (FlatpakService::isValidIdentifier(app.bundleIdentifier.value_or(QString()))
+        && FlatpakService::installationOption(app.flatpakInstallation.value_or(QString())))
+        return std::nullopt;
+    return QStringLiteral("Only Flatpaks of your own or the system's installation can be removed here.");
+}
+
 bool isPreselectedLaunchAgent(const AppDataItem& item, const InstalledApp& app)
 {
     if (item.kind != Kind::launchAgents) return true;
@@ -58,7 +100,7 @@ struct AcceptedItem {
 
 // The app's own records of the ticked items that may go, in the order given; a line for each refused one.
 QList<AcceptedItem> acceptedItems(
-    const InstalledApp& app, const QList<AppDataItem>& items, const QString& library, QStringList& failures)
+    const InstalledApp& app, const QList<AppDataItem>& items, const QString& home, QStringList& failures)
 {
     QList<AcceptedItem> accepted;
     QSet<QString> seen;
@@ -75,7 +117,7 @@ QList<AcceptedItem> acceptedItems(
         } else if (!item.isExactMatch || !own->isExactMatch) {
             failures.append(name + QStringLiteral(": Only exact matches for ") + app.name
                 + QStringLiteral(" can be removed."));
-        } else if (!isInside(item.url, library)) {
+        } else if (!dataFolderOf(item.url, home)) {
             failures.append(name + QStringLiteral(": ") + outsideLibraryText());
         } else {
             accepted.append({ *own, identity });
@@ -84,32 +126,63 @@ QList<AcceptedItem> acceptedItems(
     return accepted;
 }
 
-// brew's uninstall; whether the bundle is gone afterwards.
-bool uninstallWithHomebrew(const InstalledApp& app, const BrewService::LineCallback& onLine,
-    std::stop_token stop, AppRemovalOutcome& outcome)
+// An uninstall through the package tool that installed the app; whether the app is gone afterwards.
+// `passwordText` follows the app's name when the tool wants a password it can't ask for here.
+bool uninstallWith(const InstalledApp& app, const QString& toolName, const std::function<void()>& uninstall,
+    const QString& passwordText, AppRemovalOutcome& outcome)
 {
     try {
-        BrewService::run(BrewService::Command::uninstall(*app.caskToken), onLine, stop);
+        uninstall();
     } catch (const BrewError& error) {
         if (error.kind() != BrewError::Kind::needsPassword) {
             outcome.failures.append(app.name + QStringLiteral(": ") + error.message());
             return false;
         }
-        outcome.failures.append(app.name
-            + QStringLiteral(" needs %1 password. Run it in Terminal: ").arg(PlatformWords::yourComputer())
-            + error.payload());
+        outcome.failures.append(app.name + passwordText + error.payload());
         outcome.terminalCommand = error.payload();
         return false;
     } catch (const Error& error) {
         outcome.failures.append(app.name + QStringLiteral(": ") + error.message());
         return false;
     }
-    // brew removes the cask's own copy, which need not be this one: its data must not follow a bundle
-    // that is still there.
+    // brew removes the cask's own copy, which need not be this one: its data must not follow an app that
+    // is still there.
     if (!FileChecks::entryExists(app.url)) return true;
-    outcome.failures.append(app.name + QStringLiteral(": Homebrew finished, but the app is still at ")
+    outcome.failures.append(app.name + QStringLiteral(": %1 finished, but the app is still at ").arg(toolName)
         + app.url + QLatin1Char('.'));
     return false;
+}
+
+bool uninstallWithHomebrew(const InstalledApp& app, const BrewService::LineCallback& onLine,
+    std::stop_token stop, AppRemovalOutcome& outcome)
+{
+    return uninstallWith(
+        app, QStringLiteral("Homebrew"),
+        [&] { BrewService::run(BrewService::Command::uninstall(*app.caskToken), onLine, stop); },
+        QStringLiteral(" needs %1 password. Run it in Terminal: ").arg(PlatformWords::yourComputer()),
+        outcome);
+}
+
+bool uninstallWithFlatpak(const InstalledApp& app, const BrewService::LineCallback& onLine,
+    std::stop_token stop, AppRemovalOutcome& outcome)
+{
+    return uninstallWith(
+        app, QStringLiteral("Flatpak"),
+        [&] { FlatpakService::uninstall(*app.bundleIdentifier, *app.flatpakInstallation, onLine, stop); },
+        QStringLiteral(" is installed for all users, so removing it needs an administrator's password. "
+                       "Run it in a terminal: "),
+        outcome);
+}
+
+// The program and its launcher entry; whether the program went.
+bool moveHomeAppToTrash(const InstalledApp& app, const QList<TrashService::Item>& files, const QString& home,
+    AppRemovalOutcome& outcome)
+{
+    const TrashOutcome moved = TrashService::trash(files, home,
+        [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });
+    for (const TrashFailure& failure : moved.failures)
+        outcome.failures.append(failure.message);
+    return moved.trashed.contains(app.url);
 }
 
 bool moveBundleToTrash(const InstalledApp& app, const TrashService::Item& bundle, const QString& home,
@@ -127,12 +200,12 @@ bool moveBundleToTrash(const InstalledApp& app, const TrashService::Item& bundle
     return moved.trashed.contains(app.url);
 }
 
-void moveData(const QList<AcceptedItem>& accepted, const QString& library, AppRemovalOutcome& outcome)
+void moveData(const QList<AcceptedItem>& accepted, const QString& home, AppRemovalOutcome& outcome)
 {
     QList<TrashService::Item> items;
     for (const AcceptedItem& item : accepted)
         items.append({ item.record.url, item.identity });
-    const TrashOutcome moved = TrashService::trash(items, library);
+    const TrashOutcome moved = trashData(items, home);
     for (const TrashFailure& failure : moved.failures)
         outcome.failures.append(lastComponent(failure.url) + QStringLiteral(": ") + failure.message);
     outcome.trashedData = moved.trashed;
@@ -141,6 +214,13 @@ void moveData(const QList<AcceptedItem>& accepted, const QString& library, AppRe
 }
 
 } // namespace
+
+AppRemovalOutcome::Method removalMethod(const InstalledApp& app)
+{
+    if (app.source == AppSource::homebrew && app.caskToken) return AppRemovalOutcome::Method::homebrew;
+    if (app.source == AppSource::flatpak) return AppRemovalOutcome::Method::flatpak;
+    return AppRemovalOutcome::Method::trash;
+}
 
 const QList<AppDataItem::Kind>& preselectedKinds()
 {
@@ -155,6 +235,8 @@ std::optional<QString> refusal(
     if (app.source == AppSource::apple)
         return QStringLiteral("Apple's apps are part of %1 and stay.").arg(PlatformWords::operatingSystem());
     if (isRunning) return app.name + QStringLiteral(" is running. Quit it first.");
+    if (app.source == AppSource::flatpak) return flatpakRefusal(app);
+    if (app.source == AppSource::home) return homeAppRefusal(app, home);
     if (!applicationFolder(app, home, roots)) return outsideFoldersText();
     return std::nullopt;
 }
@@ -188,32 +270,38 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
     bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots, std::stop_token stop)
 {
     AppRemovalOutcome outcome;
-    const TrashService::Item bundle = TrashService::itemAt(app.url);
+    // The bundle or program first, then a home application's launcher entry.
+    QList<TrashService::Item> appFiles { TrashService::itemAt(app.url) };
+    if (app.desktopEntry) appFiles.append(TrashService::itemAt(*app.desktopEntry));
     if (const std::optional<QString> refused = refusal(app, home, isRunning, roots)) {
         outcome.failures.append(*refused);
         return outcome;
     }
-    const QString library = libraryOf(home);
-    const QList<AcceptedItem> accepted = acceptedItems(app, items, library, outcome.failures);
+    const QList<AcceptedItem> accepted = acceptedItems(app, items, home, outcome.failures);
 
-    const bool viaHomebrew = app.source == AppSource::homebrew && app.caskToken;
-    const bool removed = viaHomebrew ? uninstallWithHomebrew(app, onLine, stop, outcome)
-                                     : moveBundleToTrash(app, bundle, home, roots, outcome);
+    const AppRemovalOutcome::Method method = removalMethod(app);
+    const bool removed = [&] {
+        if (method == AppRemovalOutcome::Method::homebrew)
+            return uninstallWithHomebrew(app, onLine, stop, outcome);
+        if (method == AppRemovalOutcome::Method::flatpak)
+            return uninstallWithFlatpak(app, onLine, stop, outcome);
+        if (app.source == AppSource::home) return moveHomeAppToTrash(app, appFiles, home, outcome);
+        return moveBundleToTrash(app, appFiles.first(), home, roots, outcome);
+    }();
     if (!removed) {
         if (!items.isEmpty())
             outcome.failures.append(
                 app.name + QStringLiteral(" could not be removed. Its data was left alone."));
         return outcome;
     }
-    outcome.appMethod = viaHomebrew ? AppRemovalOutcome::Method::homebrew : AppRemovalOutcome::Method::trash;
+    outcome.appMethod = method;
     outcome.freedBytes = app.sizeBytes;
-    moveData(accepted, library, outcome);
+    moveData(accepted, home, outcome);
     return outcome;
 }
 
 TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home)
 {
-    const QString library = libraryOf(home);
     QList<TrashService::Item> accepted;
     QList<TrashFailure> refused;
     QSet<QString> seen;
@@ -224,12 +312,12 @@ TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home)
         // A vanished item can't be resolved, so it would read as lying outside the Library.
         if (!FileChecks::entryExists(item.url))
             refused.append({ item.url, TrashTexts::gone() });
-        else if (isInside(item.url, library))
+        else if (dataFolderOf(item.url, home))
             accepted.append(found);
         else
             refused.append({ item.url, outsideLibraryText() });
     }
-    TrashOutcome outcome = TrashService::trash(accepted, library);
+    TrashOutcome outcome = trashData(accepted, home);
     outcome.failures = refused + outcome.failures;
     return outcome;
 }
@@ -243,10 +331,7 @@ QString permissionMessage(const QString& name, const TrashService::MoveError& er
 
 bool isInside(const QString& path, const QString& folder)
 {
-    const std::optional<QString> resolvedPath = FileChecks::resolvedPath(path);
-    const std::optional<QString> resolvedFolder = FileChecks::resolvedPath(folder);
-    if (!resolvedPath || !resolvedFolder) return false;
-    return resolvedPath->startsWith(*resolvedFolder + QLatin1Char('/'));
+    return FileChecks::isInside(path, folder);
 }
 
 } // namespace vellumtide::AppRemover

@@ -30,11 +30,17 @@ inline QStringList defaultRoots()
     return { QStringLiteral("/Applications") };
 }
 
+// How the app goes: brew uninstalls what a cask installed, flatpak its applications, and everything else
+// goes to the Trash.
+AppRemovalOutcome::Method removalMethod(const InstalledApp& app);
+
 // The kinds whose exact matches start ticked.
 const QList<AppDataItem::Kind>& preselectedKinds();
 
 // The text that forbids the removal, or none: an Apple application, a running one, or one outside
-// the Applications folders, checked in that order.
+// the places it may be removed from (a bundle outside the Applications folders, a home application
+// outside the home folder, a Flatpak of an installation flatpak can't be told about), checked in that
+// order.
 std::optional<QString> refusal(
     const InstalledApp& app, const QString& home, bool isRunning, const QStringList& roots = defaultRoots());
 
@@ -49,14 +55,16 @@ std::optional<QString> applicationFolder(
 QSet<QString> defaultSelection(const InstalledApp& app);
 
 // Removes the application and then the ticked items (`items`, each of which must be one of the app's
-// exact items inside <home>/Library). `onLine` gets brew's output lines while an uninstall runs, on
-// this thread. Blocks; call it from a worker thread.
+// exact items inside <home>/Library or a data folder of the home). A home application's program and
+// launcher entry go to the Trash; a Flatpak is uninstalled by flatpak from its installation. `onLine`
+// gets brew's or flatpak's output lines while an uninstall runs, on this thread. Blocks; call it from a
+// worker thread.
 AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& items, const QString& home,
     bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots = defaultRoots(),
     std::stop_token stop = {});
 
-// Moves left-behind items to the Trash; items outside <home>/Library (the folder itself included) are
-// refused. Blocks.
+// Moves left-behind items to the Trash; items outside <home>/Library and the home's data folders (the
+// folders themselves included) are refused. Blocks.
 TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home);
 
 // The line for a failed move of the item called `name`: a request to move it by hand when the system

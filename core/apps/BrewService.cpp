@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <array>
@@ -105,15 +104,6 @@ QString applicationFileName(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QHash<QString, QString> processEnvironment()
-{
-    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
-    QHash<QString, QString> variables;
-    for (const QString& name : system.keys())
-        variables.insert(name, system.value(name));
-    return variables;
-}
-
 } // namespace
 
 std::optional<QString> brewExecutable()
@@ -206,7 +196,8 @@ QByteArray run(
     if (!executable) throw BrewError::notInstalled();
     BrewStreamingRunner runner;
     return runner.run(
-        { *executable, arguments(command), environment(*executable, command, processEnvironment()),
+        { *executable, arguments(command),
+            environment(*executable, command, BrewStreamingRunner::applicationEnvironment()),
             terminalCommand(command), limit.value_or(timeLimit(command)), collectsOutput(command) },
         onLine, stop);
 }
@@ -273,13 +264,13 @@ bool needsPassword(const QString& text)
         markers.begin(), markers.end(), [&](QLatin1String marker) { return lower.contains(marker); });
 }
 
-QString failureText(const QString& text, int exitCode)
+QString failureText(const QString& text, int exitCode, const QString& toolName)
 {
     static const QRegularExpression newline(QStringLiteral("[\\n\\v\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
     QStringList lines;
     for (const QString& piece : text.split(newline))
         if (const QString trimmed = piece.trimmed(); !trimmed.isEmpty()) lines.append(trimmed);
-    if (lines.isEmpty()) return QStringLiteral("brew exited with %1").arg(exitCode);
+    if (lines.isEmpty()) return QStringLiteral("%1 exited with %2").arg(toolName).arg(exitCode);
     return lines.mid(std::max<qsizetype>(0, lines.size() - 10)).join(QLatin1Char('\n'));
 }
 

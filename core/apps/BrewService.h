@@ -81,8 +81,9 @@ QHash<QString, QString> parseInstalledCasks(const QByteArray& json);
 
 // Whether brew's output asks for a password (any letter case).
 bool needsPassword(const QString& text);
-// The last 10 non-blank lines of `text`, trimmed; "brew exited with N" when there are none.
-QString failureText(const QString& text, int exitCode);
+// The last 10 non-blank lines of `text`, trimmed; "brew exited with N" (the tool's name) when there
+// are none.
+QString failureText(const QString& text, int exitCode, const QString& toolName = QStringLiteral("brew"));
 
 } // namespace BrewService
 

@@ -7,6 +7,7 @@
 #include "base/ProcessRunnerError.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cerrno>
@@ -77,6 +78,15 @@ struct BrewStreamingRunner::Pipes {
     ChildSpawn::Pipe error;
     Descriptor exitNotice; // a process descriptor of brew, readable once it exits; absent on old kernels
 };
+
+QHash<QString, QString> BrewStreamingRunner::applicationEnvironment()
+{
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QHash<QString, QString> variables;
+    for (const QString& name : system.keys())
+        variables.insert(name, system.value(name));
+    return variables;
+}
 
 QByteArray BrewStreamingRunner::run(
     const Invocation& invocation, const LineCallback& onLine, std::stop_token stop)
@@ -237,13 +247,14 @@ QByteArray BrewStreamingRunner::windUp(pid_t child, const Invocation& invocation
     if (state.stopReason == StopReason::cancelled) throw CancellationError();
     if (state.stopReason == StopReason::password) throw BrewError::needsPassword(invocation.terminalCommand);
     if (state.stopReason == StopReason::timeout)
-        throw BrewError::failed(
-            QStringLiteral("brew timed out after %1 seconds").arg(qint64(invocation.timeLimit)));
+        throw BrewError::failed(QStringLiteral("%1 timed out after %2 seconds")
+                                    .arg(invocation.toolName)
+                                    .arg(qint64(invocation.timeLimit)));
     if (status == 0) return state.output.data;
     const QString text
         = (state.error.lastMeaningfulLines + QStringList { QString::fromUtf8(state.error.pending) })
               .join(QLatin1Char('\n'));
-    throw BrewError::failed(BrewService::failureText(text, status));
+    throw BrewError::failed(BrewService::failureText(text, status, invocation.toolName));
 }
 
 void BrewStreamingRunner::stop(StopReason reason)

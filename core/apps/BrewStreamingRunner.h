@@ -13,8 +13,9 @@
 
 namespace vellumtide {
 
-// Runs brew once as a child process and hands each line of its output to the caller as soon as the
-// line is complete. One runner per invocation, never reused.
+// Runs brew (or another package tool run the same way, such as flatpak) once as a child process and hands
+// each line of its output to the caller as soon as the line is complete. One runner per invocation, never
+// reused.
 //
 // brew starts in a session of its own (so sudo can never prompt on the application's terminal), with
 // standard input from /dev/null and no descriptor of the application. A cancellation, a password
@@ -31,12 +32,16 @@ public:
         QString terminalCommand; // offered with BrewError::needsPassword
         double timeLimit = 0; // seconds
         bool collect = false; // keep standard output for the result
+        QString toolName = QStringLiteral("brew"); // what the failure texts call the program
     };
 
     using LineCallback = std::function<void(const QString& line)>;
 
     // How long output is still read once brew has exited (a grandchild may hold the pipes open).
     static constexpr double drainSeconds = 1.0;
+
+    // The application's own environment, which a child's is made from.
+    static QHash<QString, QString> applicationEnvironment();
 
     BrewStreamingRunner() = default;
     BrewStreamingRunner(const BrewStreamingRunner&) = delete;

@@ -17,6 +17,13 @@ std::optional<QString> resolvedPath(const QString& path)
     return QFile::decodeName(real.get());
 }
 
+bool isInside(const QString& path, const QString& folder)
+{
+    const std::optional<QString> resolvedPath = FileChecks::resolvedPath(path);
+    const std::optional<QString> resolvedFolder = FileChecks::resolvedPath(folder);
+    return resolvedPath && resolvedFolder && resolvedPath->startsWith(*resolvedFolder + QLatin1Char('/'));
+}
+
 bool isFolderEntry(const QString& path)
 {
     struct stat info { };

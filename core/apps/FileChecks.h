@@ -12,6 +12,10 @@ namespace vellumtide::FileChecks {
 // cannot be read, so that a caller never compares against an empty path.
 std::optional<QString> resolvedPath(const QString& path);
 
+// Whether `path` lies strictly inside `folder`, both with links resolved. False when either does not
+// resolve, so a missing folder never becomes a prefix that admits everything.
+bool isInside(const QString& path, const QString& folder);
+
 // Whether the entry itself (a link is not followed) is a folder; false when it cannot be read.
 bool isFolderEntry(const QString& path);
 

@@ -8,11 +8,13 @@ namespace vellumtide {
 
 namespace {
 
-constexpr EnumNames<AppSource, 4> sourceNames { {
+constexpr EnumNames<AppSource, 6> sourceNames { {
     { AppSource::appStore, "appStore" },
     { AppSource::homebrew, "homebrew" },
     { AppSource::apple, "apple" },
     { AppSource::other, "other" },
+    { AppSource::flatpak, "flatpak" },
+    { AppSource::home, "home" },
 } };
 
 qint64 sumOfSizes(const QList<AppDataItem>& items)
@@ -49,7 +51,9 @@ size_t qHash(const InstalledApp& app, size_t seed)
         app.version.value_or(QString()), app.teamIdentifier.value_or(QString()), app.source,
         app.caskToken.value_or(QString()), app.sizeBytes);
     seed = qHash(app.lastUsedAt.value_or(QDateTime()), seed);
-    return qHashRange(app.data.begin(), app.data.end(), seed);
+    seed = qHashRange(app.data.begin(), app.data.end(), seed);
+    return qHashMulti(
+        seed, app.flatpakInstallation.value_or(QString()), app.desktopEntry.value_or(QString()));
 }
 
 qint64 OrphanedAppData::totalBytes() const

@@ -10,16 +10,20 @@
 
 namespace vellumtide {
 
-// Where an installed application came from.
-enum class AppSource { appStore, homebrew, apple, other };
+// Where an installed application came from. A Flatpak is one of Flatpak's installations; a home
+// application was installed into the home folder by hand (an AppImage, or a program with a launcher
+// entry of the user's own).
+enum class AppSource { appStore, homebrew, apple, other, flatpak, home };
 
 QString toString(AppSource source);
 std::optional<AppSource> appSourceFromString(const QString& raw);
 size_t qHash(AppSource source, size_t seed = 0);
 
-// One application bundle in an Applications folder.
+// One installed application: a bundle in an Applications folder, a Flatpak or a home application.
 struct InstalledApp {
-    QString url; // the ".app" bundle, standardised
+    // The ".app" bundle, standardised; a Flatpak's folder in its installation; a home application's
+    // program.
+    QString url;
     QString name;
     std::optional<QString> bundleIdentifier;
     std::optional<QString> version;
@@ -29,6 +33,8 @@ struct InstalledApp {
     qint64 sizeBytes = 0; // allocated bytes of the bundle
     std::optional<QDateTime> lastUsedAt;
     QList<AppDataItem> data; // its Library data, ordered by path
+    std::optional<QString> flatpakInstallation; // only for a Flatpak: "user" or "system"
+    std::optional<QString> desktopEntry; // a home application's launcher entry, removed with it
 
     const QString& id() const { return url; }
     qint64 dataBytes() const;

@@ -37,6 +37,7 @@ const std::vector<Entry>& table()
                 "~/.orbstack/bin/docker", "/usr/bin/docker" } },
         Entry { Tool::brew, "brew",
             { "/opt/homebrew/bin/brew", "/usr/local/bin/brew", "/home/linuxbrew/.linuxbrew/bin/brew" } },
+        Entry { Tool::flatpak, "flatpak", { "/usr/bin/flatpak" } },
         Entry { Tool::xcrun, "xcrun", { "/usr/bin/xcrun" } },
         Entry { Tool::xcodebuild, "xcodebuild", { "/usr/bin/xcodebuild" } },
         Entry { Tool::ollama, "ollama",

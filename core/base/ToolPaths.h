@@ -20,6 +20,7 @@ enum class Tool {
     tar,
     docker,
     brew,
+    flatpak,
     xcrun,
     xcodebuild,
     ollama,

@@ -54,7 +54,8 @@ TEST_F(AppsFixture, RemovingADownloadedAppWithTheDefaultTicksTrashesExactlyTheBu
     await(model->confirmRemoval());
 
     EXPECT_EQ(trashContents(), QStringList({ "Editor.app", "org.example.editor" }));
-    EXPECT_EQ(toast(), "Editor moved to the Trash with 1 data folder, " + string(freed)
+    EXPECT_EQ(toast(),
+        "Editor moved to the Trash with 1 data folder, " + string(freed)
             + ". Empty the Trash to free the space.");
     EXPECT_EQ(names(model->inventory().apps), QStringList({ "Viewer" }));
     EXPECT_TRUE(model->failures().isEmpty());
@@ -69,7 +70,8 @@ TEST_F(AppsFixture, OnlyExactItemsCanBeTickedAndTheFreedSizeFollowsTheTicks)
     const vellumtide::InstalledApp editor = app("Editor");
     model->beginRemoval(editor);
     for (const vellumtide::AppDataItem& item : editor.data)
-        if (model->removalSelection().contains(item.id()) || !item.isExactMatch) model->toggleRemovalItem(item);
+        if (model->removalSelection().contains(item.id()) || !item.isExactMatch)
+            model->toggleRemovalItem(item);
     EXPECT_TRUE(model->removalSelection().isEmpty());
     EXPECT_EQ(model->removalFreedBytes(editor), editor.sizeBytes);
 }
@@ -77,8 +79,8 @@ TEST_F(AppsFixture, OnlyExactItemsCanBeTickedAndTheFreedSizeFollowsTheTicks)
 TEST_F(AppsFixture, DataThatAnotherCopyOfTheAppAlsoListsStartsUnticked)
 {
     writeFixture();
-    testsupport::writeInfoPlist(
-        root + "/Utilities/Editor Copy.app", { { "CFBundleIdentifier", "org.example.editor" }, { "CFBundleName", "Editor Copy" } });
+    testsupport::writeInfoPlist(root + "/Utilities/Editor Copy.app",
+        { { "CFBundleIdentifier", "org.example.editor" }, { "CFBundleName", "Editor Copy" } });
     loadModel();
     model->beginRemoval(app("Editor"));
     ASSERT_TRUE(model->removing());
@@ -140,7 +142,7 @@ TEST_F(AppsFixture, NothingTickedMovesNothingAndDoesNotReload)
 
 class AppsBrewTest : public AppsFixture {
 protected:
-    TestBrew brew;
+    TestBrew brew { tools };
 
     void firefox()
     {
@@ -176,7 +178,8 @@ TEST_F(AppsBrewTest, AHomebrewAppIsRefusedWhileBrewIsBusyAndAnotherAppIsNot)
 
     model->beginRemoval(app("Firefox"));
     EXPECT_FALSE(model->removing());
-    EXPECT_EQ(model->failures(), QStringList({ "Homebrew is busy updating. Remove Firefox when it is done." }));
+    EXPECT_EQ(
+        model->failures(), QStringList({ "Homebrew is busy updating. Remove Firefox when it is done." }));
     model->beginRemoval(app("Viewer"));
     EXPECT_TRUE(model->removing());
 
@@ -274,4 +277,43 @@ TEST_F(AppsFixture, DismissingTheAlertKeepsLinesItDidNotShow)
     EXPECT_EQ(model->failures().size(), 1);
     model->dismissFailures(1);
     EXPECT_TRUE(model->failures().isEmpty());
+}
+
+TEST_F(AppsFixture, AFlatpakIsUninstalledWithItsTickedSandboxAndLeavesTheList)
+{
+    writeLinuxFixture();
+    loadModel();
+    model->beginRemoval(app("Notes"));
+    ASSERT_TRUE(model->removing());
+    EXPECT_TRUE(model->removalSelection().isEmpty());
+    model->toggleRemovalItem(app("Notes").data.first());
+
+    await(model->confirmRemoval());
+
+    EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
+    EXPECT_TRUE(toast().startsWith("Notes uninstalled with Flatpak with 1 data folder, "))
+        << toast().toStdString();
+    EXPECT_TRUE(flatpak.runs().contains(
+        QStringList({ "uninstall", "--noninteractive", "--user", "--", "org.example.Notes" })));
+    QStringList names;
+    for (const vellumtide::InstalledApp& listed : model->inventory().apps)
+        names << listed.name;
+    EXPECT_FALSE(names.contains("Notes"));
+    EXPECT_TRUE(trashContents().contains("org.example.Notes"));
+}
+
+TEST_F(AppsFixture, ASystemFlatpakNeedingAnAdministratorCopiesTheCommandForATerminal)
+{
+    writeLinuxFixture();
+    flatpak.scenario("polkit-denied");
+    loadModel();
+    model->beginRemoval(app("Paint"));
+
+    await(model->confirmRemoval());
+
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "flatpak uninstall --system org.example.Paint");
+    EXPECT_EQ(toast(), "Copied: flatpak uninstall --system org.example.Paint");
+    ASSERT_EQ(model->failures().size(), 1);
+    EXPECT_TRUE(model->failures().first().startsWith("Paint is installed for all users"));
+    EXPECT_EQ(app("Paint").name, "Paint");
 }

@@ -2,6 +2,7 @@
 
 #include "apps/AppsModel.h"
 #include "core/apps/FakeBrew.h"
+#include "core/apps/FakeFlatpak.h"
 #include "platform/AlertPresenter.h"
 #include "shell/ToastCenter.h"
 #include "support/ApplicationFixtures.h"
@@ -38,7 +39,8 @@ public:
 // test gives `outdated`.
 class TestBrew {
 public:
-    TestBrew()
+    explicit TestBrew(vellumtide::test::FakeTools& tools)
+        : m_brew(tools)
     {
         m_brew.set("APPS_TEST_GO", m_go.path());
         QFile script(m_brew.path());
@@ -65,7 +67,8 @@ public:
                 { "current_version", "2.0" }, { "pinned", false } });
         QFile file(m_go.filePath("outdated.json"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject { { "formulae", formulae }, { "casks", QJsonArray() } }).toJson());
+        file.write(
+            QJsonDocument(QJsonObject { { "formulae", formulae }, { "casks", QJsonArray() } }).toJson());
         m_brew.set("FAKE_BREW_JSON", file.fileName());
     }
     void goAhead(const QString& name) const { QFile(m_go.filePath(name)).open(QIODevice::WriteOnly); }
@@ -85,12 +88,15 @@ private:
     vellumtide::test::FakeBrew m_brew;
 };
 
-// A fresh home with an Applications folder, and the Apps model over them.
+// A fresh home with an Applications folder, flatpak with nothing installed, and the Apps model over them.
 class AppsFixture : public ::testing::Test {
 protected:
     vellumtide::test::TempHome home;
+    vellumtide::test::FakeTools tools;
+    vellumtide::test::FakeFlatpak flatpak { tools };
     QString root = home.makeDir("root/Applications");
     QString library = home.makeDir("Library");
+    QString systemFlatpaks = home.makeDir("system/flatpak");
     ToastCenter toasts;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::shared_ptr<ScriptedAlerts> alerts = std::make_shared<ScriptedAlerts>();
@@ -103,6 +109,7 @@ protected:
         options.roots = { root };
         options.platform = { [](const QString&) { return std::optional<QString>(); },
             [](const QString&) { return std::optional<QDateTime>(); }, [](const QString&) { return false; } };
+        options.platform.systemFlatpaks = systemFlatpaks;
         options.isRunning = [](const vellumtide::InstalledApp& app) {
             return vellumtide::RunningProcesses::isRunningFrom(app.url);
         };
@@ -124,13 +131,15 @@ protected:
     QString lib(const QString& relative) const { return library + u'/' + relative; }
     void fill(const QString& path, qint64 bytes) const
     {
-        ASSERT_FALSE(home.writeFile(QDir(home.path()).relativeFilePath(path), QByteArray(bytes, 'x')).isEmpty());
+        ASSERT_FALSE(
+            home.writeFile(QDir(home.path()).relativeFilePath(path), QByteArray(bytes, 'x')).isEmpty());
     }
     // A bundle in the root with a program of `bytes`.
-    QString bundle(const QString& name, const QString& identifier, qint64 bytes,
-        const QString& shortVersion = {}) const
+    QString bundle(
+        const QString& name, const QString& identifier, qint64 bytes, const QString& shortVersion = {}) const
     {
-        QList<std::pair<QString, QString>> keys { { "CFBundleIdentifier", identifier }, { "CFBundleName", name } };
+        QList<std::pair<QString, QString>> keys { { "CFBundleIdentifier", identifier },
+            { "CFBundleName", name } };
         if (!shortVersion.isEmpty()) keys.append({ "CFBundleShortVersionString", shortVersion });
         const QString path = testsupport::writeInfoPlist(root + u'/' + name + ".app", keys);
         fill(path + "/Contents/MacOS/" + name.toLower(), bytes);
@@ -150,6 +159,32 @@ protected:
         fill(lib("Application Support/com.gone.tool/state"), 4000);
         fill(lib("Caches/com.old.thing/x"), 3000);
     }
+    // A Flatpak deployed in its installation's folder, with a sandbox of `dataBytes` when that is not 0.
+    QString flatpakApp(const QString& id, const QString& name, const QString& version,
+        const QString& installation, qint64 bytes, qint64 dataBytes = 0)
+    {
+        if (dataBytes > 0) fill(home.filePath(".var/app/" + id + "/data/state"), dataBytes);
+        return flatpak.deploy(id, name, version, installation,
+            installation == "user" ? home.filePath(".local/share/flatpak") : systemFlatpaks, bytes);
+    }
+    // Notes (3.2, the user's) with its sandbox and Paint (the system's) as Flatpaks; the Editor AppImage with
+    // a launcher, its settings, a cache and a folder only named like it; a bare Viewer AppImage; and the
+    // sandbox and settings of a removed Flatpak.
+    void writeLinuxFixture()
+    {
+        flatpakApp("org.example.Notes", "Notes", "3.2", "user", 900'000, 2'500'000);
+        flatpakApp("org.example.Paint", "Paint", "", "system", 4'000'000);
+        const QString editor = home.filePath("Applications/Editor-2.1-x86_64.AppImage");
+        fill(editor, 1'200'000);
+        home.writeFile(".local/share/applications/org.example.Editor.desktop",
+            "[Desktop Entry]\nType=Application\nName=Editor\nExec=\"" + editor.toUtf8() + "\" %U\n");
+        fill(home.filePath(".config/org.example.Editor/settings.json"), 3000);
+        fill(home.filePath(".cache/org.example.Editor/blob"), 400'000);
+        fill(home.filePath(".local/share/Editor/recent"), 2000);
+        fill(home.filePath("Applications/Viewer-1.0.AppImage"), 300'000);
+        fill(home.filePath(".var/app/org.gone.Game/data/save"), 1'500'000);
+        fill(home.filePath(".config/org.gone.Game/settings"), 1000);
+    }
     const vellumtide::InstalledApp& app(const QString& name) const
     {
         for (const vellumtide::InstalledApp& found : model->inventory().apps)
@@ -161,7 +196,8 @@ protected:
     QString toast() const { return toasts.current() ? toasts.current()->message : QString(); }
     QStringList trashContents() const
     {
-        return QDir(home.dataHome() + "/Trash/files").entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
+        return QDir(home.dataHome() + "/Trash/files")
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
     }
 };
 

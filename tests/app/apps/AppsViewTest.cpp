@@ -71,12 +71,14 @@ TEST_F(AppsViewTest, LoadShowsFiguresAppsLargestFirstAndTheLeftBehindCard)
     showPage();
 
     EXPECT_EQ(texts(*page, "appName"), QStringList({ "Editor", "Viewer" }));
-    EXPECT_EQ(texts(*page, "appSubtitle"), QStringList({ "2.1 · never opened, or not recorded", "never opened, or not recorded" }));
+    EXPECT_EQ(texts(*page, "appSubtitle"),
+        QStringList({ "2.1 · never opened, or not recorded", "never opened, or not recorded" }));
     QStringList captions;
     for (const QWidget* figure : page->findChildren<QWidget*>("headerFigure"))
         captions << figure->findChildren<LineLabel*>().last()->text();
     EXPECT_EQ(captions, QStringList({ "2 apps", "their data", "left behind" }));
-    EXPECT_EQ(page->findChild<QToolButton*>("removeAppButton")->toolTip(), QString("Remove Editor") + QChar(0x2026));
+    EXPECT_EQ(page->findChild<QToolButton*>("removeAppButton")->toolTip(),
+        QString("Remove Editor") + QChar(0x2026));
     EXPECT_FALSE(page->findChild<QToolButton*>("reloadButton")->isEnabled() && model->isLoading());
     EXPECT_EQ(page->findChild<QWidget*>("brewCard"), nullptr);
 
@@ -169,7 +171,7 @@ TEST_F(AppsViewTest, FailuresShowInOneAlertAndClosingItEmptiesThem)
 
 class AppsSheetTest : public AppsViewTest {
 protected:
-    TestBrew brew;
+    TestBrew brew { tools };
 
     RemoveAppSheet* openSheet(const QString& name)
     {
@@ -189,7 +191,8 @@ TEST_F(AppsSheetTest, CaskAndTrashSheetsSayHowTheAppGoesAndNeitherConfirmsOnRetu
     ASSERT_NE(cask, nullptr);
     EXPECT_EQ(cask->findChild<QPushButton*>("sheetConfirmButton")->text(), "Uninstall");
     EXPECT_EQ(cask->findChild<QLabel*>("sheetExplanation")->text(),
-        "Homebrew installed this app, so Homebrew uninstalls it (brew uninstall --cask firefox). The data you "
+        "Homebrew installed this app, so Homebrew uninstalls it (brew uninstall --cask firefox). The data "
+        "you "
         "tick below goes to the Trash.");
     EXPECT_NE(cask->findChild<QLabel*>("sheetNoData"), nullptr);
     saveScreenshot(*cask, "remove-sheet-cask");
@@ -228,7 +231,8 @@ TEST_F(AppsSheetTest, HomebrewCardStreamsAnUpgradeAndOffersThePasswordCommand)
 
     QList<BrewRow*> rows = visibleRows<BrewRow>(*card);
     QTest::mouseClick(rows.first()->findChild<QPushButton*>("updateButton"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return texts(*card, "brewProgressLine") == QStringList({ "==> Upgrading alpha" }); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return texts(*card, "brewProgressLine") == QStringList({ "==> Upgrading alpha" }); }, 10000));
     EXPECT_FALSE(card->findChild<QPushButton*>("checkForUpdatesButton")->isEnabled());
     EXPECT_FALSE(rows.last()->findChild<QPushButton*>("updateButton")->isEnabled());
     saveScreenshot(*page, "apps-homebrew-streaming");
@@ -265,16 +269,94 @@ TEST_P(AppsLabelTest, ReadsAsThePageShowsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, AppsLabelTest,
-    ::testing::Values(AppsLabelCase { "downloaded tag", [] { return AppRow::sourceTag(vellumtide::AppSource::other); }, "downloaded" },
-        AppsLabelCase { "store tag", [] { return AppRow::sourceTag(vellumtide::AppSource::appStore); }, "App Store" },
-        AppsLabelCase { "web storage", [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::httpStorages); }, "Web storage" },
-        AppsLabelCase { "container", [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::containers); }, "Container" },
-        AppsLabelCase { "saved state", [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::savedState); }, "Saved window state" },
-        AppsLabelCase { "one location", [] { return OrphanRow::countLine(1); }, "1 location in your Library" },
-        AppsLabelCase { "two locations", [] { return OrphanRow::countLine(2); }, "2 locations in your Library" },
+    ::testing::Values(AppsLabelCase { "downloaded tag",
+                          [] { return AppRow::sourceTag(vellumtide::AppSource::other); }, "downloaded" },
+        AppsLabelCase {
+            "store tag", [] { return AppRow::sourceTag(vellumtide::AppSource::appStore); }, "App Store" },
+        AppsLabelCase { "web storage",
+            [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::httpStorages); },
+            "Web storage" },
+        AppsLabelCase { "container",
+            [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::containers); }, "Container" },
+        AppsLabelCase { "saved state",
+            [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::savedState); },
+            "Saved window state" },
+        AppsLabelCase { "one location",
+            [] { return OrphanRow::countLine(1, vellumtide::PlatformWords::Platform::macOS); },
+            "1 location in your Library" },
+        AppsLabelCase { "two locations",
+            [] { return OrphanRow::countLine(2, vellumtide::PlatformWords::Platform::macOS); },
+            "2 locations in your Library" },
+        AppsLabelCase { "two locations in the home folder",
+            [] { return OrphanRow::countLine(2, vellumtide::PlatformWords::Platform::freedesktop); },
+            "2 locations in your home folder" },
         AppsLabelCase { "nothing to move", [] { return LeftoversCard::moveLabel(0); }, "Move to Trash" },
         AppsLabelCase { "three to move", [] { return LeftoversCard::moveLabel(3); }, "Move 3 to Trash" },
-        AppsLabelCase { "two small", [] { return LeftoversCard::showSmallLabel(2); }, "Show 2 Small Entries (under 1 MB)" },
-        AppsLabelCase { "no entries", [] { return LeftoversCard::confirmationMessage(0, 0).section(',', 0, 0); }, "0 entries" },
-        AppsLabelCase { "version and use", [] { return AppRow::subtitle(usedJustNow()); }, "2.1 · opened just now" }),
-    [](const ::testing::TestParamInfo<AppsLabelCase>& info) { return vellumtide::test::caseName(info.param.name); });
+        AppsLabelCase { "two small", [] { return LeftoversCard::showSmallLabel(2); },
+            "Show 2 Small Entries (under 1 MB)" },
+        AppsLabelCase { "no entries",
+            [] { return LeftoversCard::confirmationMessage(0, 0).section(',', 0, 0); }, "0 entries" },
+        AppsLabelCase {
+            "version and use", [] { return AppRow::subtitle(usedJustNow()); }, "2.1 · opened just now" }),
+    [](const ::testing::TestParamInfo<AppsLabelCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+
+TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoes)
+{
+    writeLinuxFixture();
+    showPage();
+
+    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Paint", "Notes", "Editor", "Viewer" }));
+    EXPECT_EQ(texts(*page, "appSubtitle"),
+        QStringList({ "for all users · never opened, or not recorded",
+            "3.2 · for you only · never opened, or not recorded", "never opened, or not recorded",
+            "never opened, or not recorded" }));
+    QStringList tags;
+    for (const AppTag* tag : page->findChildren<AppTag*>("sourceTag"))
+        tags << tag->text();
+    EXPECT_EQ(tags, QStringList({ "Flatpak", "Flatpak", "in your home", "in your home" }));
+    auto* note = page->findChild<QLabel*>("systemPackagesNote");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), AppsView::systemPackagesNote());
+    for (AppRow* row : visibleRows<AppRow>(*page))
+        if (!row->app().data.isEmpty())
+            QTest::mouseClick(row->findChild<QToolButton*>("disclosureButton"), Qt::LeftButton);
+    const QStringList paths = texts(*page, "dataItemPath");
+    for (const char* path : { "~/.var/app/org.example.Notes", "~/.config/org.example.Editor",
+             "~/.cache/org.example.Editor", "~/.local/share/Editor" })
+        EXPECT_TRUE(paths.contains(path)) << path;
+    EXPECT_EQ(
+        texts(*page->findChild<LeftoversCard*>(), "orphanIdentifier"), QStringList({ "org.gone.Game" }));
+    page->resize(860, 1100);
+    saveScreenshot(*page, "apps-linux");
+
+    model->beginRemoval(app("Notes"));
+    QCoreApplication::processEvents();
+    auto* flatpakSheet = page->findChild<RemoveAppSheet*>();
+    ASSERT_NE(flatpakSheet, nullptr);
+    EXPECT_EQ(flatpakSheet->findChild<QPushButton*>("sheetConfirmButton")->text(), "Uninstall");
+    EXPECT_EQ(flatpakSheet->findChild<QLabel*>("sheetExplanation")->text(),
+        "Flatpak installed this app, so Flatpak uninstalls it (flatpak uninstall --user org.example.Notes). "
+        "The "
+        "data you tick below goes to the Trash.");
+    saveScreenshot(*flatpakSheet, "remove-sheet-flatpak");
+    QTest::keyClick(flatpakSheet, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    model->beginRemoval(app("Editor"));
+    QCoreApplication::processEvents();
+    auto* homeSheet = page->findChild<RemoveAppSheet*>();
+    ASSERT_NE(homeSheet, nullptr);
+    EXPECT_EQ(homeSheet->findChild<QPushButton*>("sheetConfirmButton")->text(), "Move to Trash");
+    EXPECT_EQ(homeSheet->findChild<QLabel*>("sheetExplanation")->text(),
+        "The app's program, its launcher and the data you tick below go to the Trash, so you can put them "
+        "back.");
+    saveScreenshot(*homeSheet, "remove-sheet-home");
+    QTest::mouseClick(homeSheet->findChild<QPushButton*>("sheetConfirmButton"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !model->isRemovingApp(); }, 30000));
+    EXPECT_TRUE(toast().startsWith("Editor moved to the Trash with 1 data folder, "))
+        << toast().toStdString();
+    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Paint", "Notes", "Viewer" }));
+    saveScreenshot(*page, "apps-linux-after-removal");
+}

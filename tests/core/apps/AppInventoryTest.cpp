@@ -1,5 +1,7 @@
 #include "apps/AppInventory.h"
 
+#include "FakeFlatpak.h"
+
 #include "support/AllocatedBytes.h"
 #include "support/ApplicationFixtures.h"
 #include "support/FixtureTree.h"
@@ -39,6 +41,8 @@ QStringList ids(const QList<InstalledApp>& apps)
 class AppInventoryTest : public ::testing::Test {
 protected:
     test::TempHome home;
+    test::FakeTools tools;
+    test::FakeFlatpak flatpak { tools };
     QString root = home.makeDir("root/Applications");
     QString library = home.makeDir("Library");
     QString lib(const QString& relative) const { return library + "/" + relative; }

@@ -1,6 +1,7 @@
 #include "apps/AppRemover.h"
 
 #include "FakeBrew.h"
+#include "FakeFlatpak.h"
 #include "apps/AppInventory.h"
 #include "base/PlatformWords.h"
 #include "platform/RunningProcesses.h"
@@ -36,6 +37,8 @@ AppInventory::Platform nothingKnown()
 class AppRemoverTest : public ::testing::Test {
 protected:
     test::TempHome home;
+    test::FakeTools tools;
+    test::FakeFlatpak flatpak { tools };
     QString root = home.makeDir("root/Applications");
     QString library = home.makeDir("Library");
 
@@ -265,7 +268,7 @@ TEST(AppRemoverMessageTest, PermissionRefusalsAskForAMoveByHand)
 
 class AppRemoverHomebrewTest : public AppRemoverTest {
 protected:
-    test::FakeBrew brew;
+    test::FakeBrew brew { tools };
 
     InstalledApp caskApp()
     {
@@ -332,4 +335,120 @@ TEST_F(AppRemoverHomebrewTest, PasswordPromptOffersTerminalAndMovesNothing)
             "Editor could not be removed. Its data was left alone." }));
     EXPECT_TRUE(QFileInfo::exists(app.url));
     EXPECT_TRUE(trashContents().isEmpty());
+}
+
+class AppRemoverHomeTest : public AppRemoverTest {
+protected:
+    QString systemFlatpaks = home.makeDir("system/flatpak");
+
+    InstalledApp scanned(const QString& name) const
+    {
+        AppInventory::Platform platform = nothingKnown();
+        platform.systemFlatpaks = systemFlatpaks;
+        for (const InstalledApp& app : AppInventory::scan(home.path(), {}, { root }, platform).apps)
+            if (app.name == name) return app;
+        ADD_FAILURE() << "the inventory did not find " << name.toStdString();
+        return {};
+    }
+    // A Flatpak with a sandbox folder.
+    QString installFlatpak(const QString& id, const QString& name, const QString& installation)
+    {
+        fill(home.filePath(".var/app/" + id + "/data/state"), 4000);
+        return flatpak.deploy(id, name, "1.0", installation,
+            installation == "user" ? home.filePath(".local/share/flatpak") : systemFlatpaks, 30000);
+    }
+};
+
+TEST_F(AppRemoverHomeTest, FlatpakIsUninstalledFromItsInstallationThenTheTickedSandboxGoesToTheTrash)
+{
+    const QString folder = installFlatpak("org.example.Notes", "Notes", "user");
+    const InstalledApp app = scanned("Notes");
+    const AppDataItem sandbox = item(app, home.filePath(".var/app/org.example.Notes"));
+    QStringList lines;
+
+    const AppRemovalOutcome outcome = remove(app, { sandbox }, false, &lines);
+
+    EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join('\n').toStdString();
+    EXPECT_EQ(outcome.appMethod, Method::flatpak);
+    EXPECT_EQ(outcome.freedBytes, app.sizeBytes + sandbox.sizeBytes);
+    EXPECT_EQ(flatpak.runs().last(),
+        QStringList({ "uninstall", "--noninteractive", "--user", "--", "org.example.Notes" }));
+    EXPECT_EQ(lines, QStringList({ "Uninstalling app/org.example.Notes/x86_64/stable" }));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(trashContents(), QStringList({ "org.example.Notes" }));
+}
+
+TEST_F(AppRemoverHomeTest, SystemFlatpakThatNeedsAnAdministratorIsLeftWithTheCommandForATerminal)
+{
+    flatpak.scenario("polkit-denied");
+    const QString folder = installFlatpak("org.example.Paint", "Paint", "system");
+    const InstalledApp app = scanned("Paint");
+
+    const AppRemovalOutcome outcome = remove(app, { item(app, home.filePath(".var/app/org.example.Paint")) });
+
+    EXPECT_FALSE(outcome.appMethod);
+    EXPECT_EQ(outcome.terminalCommand, QString("flatpak uninstall --system org.example.Paint"));
+    EXPECT_EQ(outcome.failures,
+        QStringList(
+            { "Paint is installed for all users, so removing it needs an administrator's password. Run it "
+              "in a terminal: flatpak uninstall --system org.example.Paint",
+                "Paint could not be removed. Its data was left alone." }));
+    EXPECT_EQ(flatpak.runs().last(),
+        QStringList({ "uninstall", "--noninteractive", "--system", "--", "org.example.Paint" }));
+    EXPECT_TRUE(QFileInfo::exists(folder));
+    EXPECT_TRUE(trashContents().isEmpty());
+}
+
+TEST_F(AppRemoverHomeTest, HomeAppGoesToTheTrashWithItsLauncherAndTheTickedData)
+{
+    const QString program = home.filePath("Applications/Editor.AppImage");
+    fill(program, 50000);
+    home.writeFile(".local/share/applications/org.example.Editor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Editor\nExec=" + program.toUtf8() + " %F\n");
+    fill(home.filePath(".cache/org.example.Editor/blob"));
+    fill(home.filePath(".config/org.example.Editor/settings"));
+    const InstalledApp app = scanned("Editor");
+    ASSERT_EQ(
+        AppRemover::defaultSelection(app), QSet<QString>({ home.filePath(".cache/org.example.Editor") }));
+
+    const AppRemovalOutcome outcome = remove(app, { item(app, home.filePath(".cache/org.example.Editor")) });
+
+    EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join('\n').toStdString();
+    EXPECT_EQ(outcome.appMethod, Method::trash);
+    EXPECT_EQ(trashContents(),
+        QStringList({ "Editor.AppImage", "org.example.Editor", "org.example.Editor.desktop" }));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".config/org.example.Editor")));
+}
+
+TEST_F(AppRemoverHomeTest, AppsOutsideTheirPlacesAreRefused)
+{
+    InstalledApp system;
+    system.name = "Tool";
+    system.url = "/bin/true";
+    system.source = AppSource::home;
+    EXPECT_EQ(AppRemover::refusal(system, home.path(), false),
+        QString("Only apps installed in your home folder can be removed here."));
+    InstalledApp other;
+    other.name = "Extra";
+    other.bundleIdentifier = "org.example.Extra";
+    other.source = AppSource::flatpak;
+    other.flatpakInstallation = "extra";
+    EXPECT_EQ(AppRemover::refusal(other, home.path(), false),
+        QString("Only Flatpaks of your own or the system's installation can be removed here."));
+}
+
+TEST_F(AppRemoverHomeTest, LeftBehindDataOfTheHomeGoesToTheTrashFromItsOwnFolder)
+{
+    fill(home.filePath(".var/app/org.gone.Game/data"));
+    fill(home.filePath(".config/org.gone.Game/settings"));
+    const QList<AppDataItem> items { { Kind::containers, home.filePath(".var/app/org.gone.Game"), 0, true },
+        { Kind::preferences, home.filePath(".config/org.gone.Game"), 0, true },
+        { Kind::preferences, home.filePath(".config"), 0, true } };
+
+    const TrashOutcome outcome = AppRemover::removeData(items, home.path());
+
+    EXPECT_EQ(outcome.trashed, QStringList({ items[0].url, items[1].url }));
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_EQ(outcome.failures[0].message, "Only data inside your Library can be removed here.");
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".config")));
 }

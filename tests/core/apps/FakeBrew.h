@@ -9,17 +9,24 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <optional>
+
 namespace vellumtide::test {
 
-// The fake brew (tests/fakes/brew) as the tools folder's brew, logging to a fresh file. Its FAKE_BREW_*
-// variables are cleared again on destruction.
+// The fake brew (tests/fakes/brew) as the tools folder's brew (a folder of its own, or one it shares with
+// other fakes), logging to a fresh file. Its FAKE_BREW_* variables are cleared again on destruction.
 class FakeBrew {
 public:
     FakeBrew()
+        : m_ownTools(std::in_place)
+        , m_tools(*m_ownTools)
     {
-        m_path = m_tools.add(QStringLiteral("brew"),
-            "exec /usr/bin/python3 '" + QByteArray(MOSSGATE_FAKES_DIR) + "/brew' \"$@\"\n");
-        set("FAKE_BREW_LOG", m_log.filePath(QStringLiteral("brew.log")));
+        install();
+    }
+    explicit FakeBrew(FakeTools& tools)
+        : m_tools(tools)
+    {
+        install();
     }
     ~FakeBrew()
     {
@@ -63,6 +70,13 @@ public:
     }
 
 private:
+    void install()
+    {
+        m_path = m_tools.add(QStringLiteral("brew"),
+            "exec /usr/bin/python3 '" + QByteArray(MOSSGATE_FAKES_DIR) + "/brew' \"$@\"\n");
+        set("FAKE_BREW_LOG", m_log.filePath(QStringLiteral("brew.log")));
+    }
+
     static bool hasLiveMember(int group)
     {
         for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -76,7 +90,8 @@ private:
         return false;
     }
 
-    FakeTools m_tools;
+    std::optional<FakeTools> m_ownTools;
+    FakeTools& m_tools;
     QTemporaryDir m_log;
     QString m_path;
     QByteArrayList m_variables;
