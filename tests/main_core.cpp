@@ -1,3 +1,5 @@
+#include "support/ScopedTimeZone.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    vellumtide::test::ScopedTimeZone::pinForTestProgram();
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

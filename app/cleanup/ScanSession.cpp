@@ -64,32 +64,74 @@ void ScanSession::changed(Field field)
 
 void ScanSession::announce(Field field)
 {
-    using Signal = void (ScanSession::*)();
-    static constexpr Signal kSignals[] = {
-        &ScanSession::rootURLChanged,
-        &ScanSession::isScanningChanged,
-        &ScanSession::currentPathChanged,
-        &ScanSession::projectsChanged,
-        &ScanSession::itemsByProjectChanged,
-        &ScanSession::gitDetailsByProjectChanged,
-        &ScanSession::sizeByItemChanged,
-        &ScanSession::selectedItemIDsChanged,
-        &ScanSession::selectionChanged,
-        &ScanSession::globalCachesChanged,
-        &ScanSession::cacheSizeByIDChanged,
-        &ScanSession::selectedCacheIDsChanged,
-        &ScanSession::isCacheScanningChanged,
-        &ScanSession::trashFailuresChanged,
-        &ScanSession::isTrashingChanged,
-        &ScanSession::sortModeChanged,
-        &ScanSession::showOnlyUnsyncedChanged,
-        &ScanSession::archiveProgressChanged,
-        &ScanSession::archiveErrorMessageChanged,
-        &ScanSession::pendingSelectionPathChanged,
-        &ScanSession::nextSelectionPathChanged,
-    };
-    static_assert(std::size(kSignals) == static_cast<size_t>(Field::count));
-    (this->*kSignals[static_cast<size_t>(field)])();
+    // A switch rather than a table of member-function pointers: -Wswitch names a field left out.
+    switch (field) {
+    case Field::rootURL:
+        Q_EMIT rootURLChanged();
+        return;
+    case Field::isScanning:
+        Q_EMIT isScanningChanged();
+        return;
+    case Field::currentPath:
+        Q_EMIT currentPathChanged();
+        return;
+    case Field::projects:
+        Q_EMIT projectsChanged();
+        return;
+    case Field::itemsByProject:
+        Q_EMIT itemsByProjectChanged();
+        return;
+    case Field::gitDetailsByProject:
+        Q_EMIT gitDetailsByProjectChanged();
+        return;
+    case Field::sizeByItem:
+        Q_EMIT sizeByItemChanged();
+        return;
+    case Field::selectedItemIDs:
+        Q_EMIT selectedItemIDsChanged();
+        return;
+    case Field::selection:
+        Q_EMIT selectionChanged();
+        return;
+    case Field::globalCaches:
+        Q_EMIT globalCachesChanged();
+        return;
+    case Field::cacheSizeByID:
+        Q_EMIT cacheSizeByIDChanged();
+        return;
+    case Field::selectedCacheIDs:
+        Q_EMIT selectedCacheIDsChanged();
+        return;
+    case Field::isCacheScanning:
+        Q_EMIT isCacheScanningChanged();
+        return;
+    case Field::trashFailures:
+        Q_EMIT trashFailuresChanged();
+        return;
+    case Field::isTrashing:
+        Q_EMIT isTrashingChanged();
+        return;
+    case Field::sortMode:
+        Q_EMIT sortModeChanged();
+        return;
+    case Field::showOnlyUnsynced:
+        Q_EMIT showOnlyUnsyncedChanged();
+        return;
+    case Field::archiveProgress:
+        Q_EMIT archiveProgressChanged();
+        return;
+    case Field::archiveErrorMessage:
+        Q_EMIT archiveErrorMessageChanged();
+        return;
+    case Field::pendingSelectionPath:
+        Q_EMIT pendingSelectionPathChanged();
+        return;
+    case Field::nextSelectionPath:
+        Q_EMIT nextSelectionPathChanged();
+        return;
+    case Field::count:
+        return;
+    }
 }
 
 // ---- Plain setters -----------------------------------------------------------------------------

@@ -296,8 +296,10 @@ OnboardingView::OnboardingView(OnboardingModel& onboarding, UpdaterModel& update
 {
     setObjectName(QStringLiteral("OnboardingView"));
     setFocusPolicy(Qt::StrongFocus);
-    m_poll.setInterval(pollInterval);
-    connect(&m_poll, &QTimer::timeout, &onboarding, &OnboardingModel::refreshAccess);
+    m_poll = new QTimer(this);
+    m_poll->setObjectName(QStringLiteral("accessPoll"));
+    m_poll->setInterval(pollInterval);
+    connect(m_poll, &QTimer::timeout, &onboarding, &OnboardingModel::refreshAccess);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(22);
@@ -456,10 +458,10 @@ void OnboardingView::showAccess()
 
 void OnboardingView::watchAccess()
 {
-    m_poll.stop();
+    m_poll->stop();
     if (!isVisible() || m_onboarding.step() != Step::fullDiskAccess) return;
     m_onboarding.refreshAccess();
-    m_poll.start();
+    m_poll->start();
 }
 
 QAbstractButton* OnboardingView::primaryButton() const
@@ -491,7 +493,7 @@ void OnboardingView::showEvent(QShowEvent* event)
 void OnboardingView::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    m_poll.stop();
+    m_poll->stop();
 }
 
 void OnboardingView::paintEvent(QPaintEvent*)

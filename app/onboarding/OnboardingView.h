@@ -47,7 +47,7 @@ private:
 
     OnboardingModel& m_onboarding;
     UpdaterModel& m_updater;
-    QTimer m_poll;
+    QTimer* m_poll = nullptr; // named "accessPoll", so that a test can see whether it runs
     QStackedLayout* m_pages = nullptr;
     QWidget* m_stepIndicator = nullptr;
     QWidget* m_pill = nullptr;

@@ -222,7 +222,7 @@ RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPat
         return report;
     }
     // Codex's lock first: when Codex is busy, nothing else may have changed yet.
-    CodexTransaction codex(locations.codexHome);
+    CodexTransaction codex(locations.codexHome, codexBusyTimeoutMs);
     if (codex.state() == CodexTransaction::State::busy)
         return relink::warningReport(CodexTransaction::busyWarning);
     const RelinkPlan plan = planRelink(locations, codex, from, to);
@@ -261,7 +261,7 @@ RelinkReport AgentRelinker::undoRelink(
     if (isRefused(from, to)) return {};
     if (const auto agent = agentAtWork(runningAgent, from, to))
         return relink::warningReport(runningWarning(*agent));
-    CodexTransaction codex(locations.codexHome);
+    CodexTransaction codex(locations.codexHome, codexBusyTimeoutMs);
     if (codex.state() == CodexTransaction::State::busy)
         return relink::warningReport(CodexTransaction::busyWarning);
 

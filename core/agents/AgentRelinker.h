@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/AgentLocations.h"
+#include "agents/CodexTransaction.h"
 #include "agents/RelinkReport.h"
 #include "agents/RunningAgents.h"
 
@@ -31,6 +32,8 @@ struct AgentRelinker {
 
     AgentLocations locations;
     RunningAgentProbe runningAgent;
+    // How long a relink or an undo waits for Codex's lock before it gives up with the busy warning.
+    int codexBusyTimeoutMs = CodexTransaction::defaultBusyTimeoutMs;
 
     // Driver -------------------------------------------------------------------------------------------
 

@@ -128,7 +128,7 @@ AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(
 RelinkReport AgentRelinker::relinkCodexThreads(const QString& from, const QString& to, bool previewOnly) const
 {
     if (previewOnly) return CodexTransaction::preview(locations.codexHome, from);
-    CodexTransaction codex(locations.codexHome);
+    CodexTransaction codex(locations.codexHome, codexBusyTimeoutMs);
     if (codex.state() == CodexTransaction::State::busy)
         return relink::warningReport(CodexTransaction::busyWarning);
     return codex.committed(codex.update(from, to));

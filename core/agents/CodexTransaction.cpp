@@ -7,8 +7,6 @@ namespace vellumtide {
 
 namespace {
 
-constexpr int kWriteBusyTimeoutMs = 5000;
-
 // The only identifiers that ever reach a statement; paths are always bound.
 struct Target {
     const char* table;
@@ -98,14 +96,14 @@ const QString CodexTransaction::busyWarning
     = QStringLiteral("Codex history: database is busy, try again when Codex is idle.");
 const QString CodexTransaction::saveWarning = QStringLiteral("Codex history: could not save the change.");
 
-CodexTransaction::CodexTransaction(const QString& codexHome)
+CodexTransaction::CodexTransaction(const QString& codexHome, int busyTimeoutMs)
 {
     const auto path = AgentHistoryIndex::codexDatabase(codexHome);
     if (!path) return;
     m_state = State::unopened;
     m_database = SQLiteDatabase::openReadWrite(*path);
     if (!m_database) return;
-    m_database->setBusyTimeout(kWriteBusyTimeoutMs);
+    m_database->setBusyTimeout(busyTimeoutMs);
     if (!m_database->execute(QStringLiteral("BEGIN IMMEDIATE"))) {
         // A file that is no database at all must not pass for a busy Codex: that would stop every relink.
         if (m_database->failedBusy()) m_state = State::busy;
@@ -175,7 +173,7 @@ RelinkReport CodexTransaction::preview(const QString& codexHome, const QString& 
         report.warnings.append(openWarning);
         return report;
     }
-    database->setBusyTimeout(kWriteBusyTimeoutMs);
+    database->setBusyTimeout(defaultBusyTimeoutMs);
     for (const Target& target : presentTargets(*database))
         visitAffected(*database, target, from, [&](qint64, const QString&) { report.*target.count += 1; });
     return report;

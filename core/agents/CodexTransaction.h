@@ -32,7 +32,10 @@ public:
         open,
     };
 
-    explicit CodexTransaction(const QString& codexHome);
+    // How long the lock is waited for, at the start and at the commit, unless the caller says otherwise.
+    static constexpr int defaultBusyTimeoutMs = 5000;
+
+    explicit CodexTransaction(const QString& codexHome, int busyTimeoutMs = defaultBusyTimeoutMs);
     ~CodexTransaction();
     CodexTransaction(const CodexTransaction&) = delete;
     CodexTransaction& operator=(const CodexTransaction&) = delete;

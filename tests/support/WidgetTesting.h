@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -25,6 +26,19 @@ template <typename T> T* child(const QObject& widget, const QString& name)
     T* found = widget.findChild<T*>(name);
     EXPECT_NE(found, nullptr) << qPrintable(name);
     return found;
+}
+
+// The deterministic point after which nothing more comes of work already started: the application's
+// thread pool has run every task it was given, and the main thread has handled every event those tasks
+// posted. A result handed over on the next turn posts once more, and handling it may start more work, so
+// this goes round a few times. A test that proves "nothing else happened" waits here, never on a clock.
+inline void drainWork()
+{
+    for (int turn = 0; turn < 3; ++turn) {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace mossgate::test

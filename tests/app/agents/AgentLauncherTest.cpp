@@ -335,8 +335,8 @@ TEST_P(UnsafeLauncherFolder, IsRefused)
 
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
     EXPECT_TRUE(QDir(home.filePath("tmp")).entryList(QDir::Files).isEmpty());
-    QTest::qWait(200);
-    EXPECT_FALSE(QFileInfo::exists(tools.folder() + "/terminal.script"));
+    // A terminal only ever starts with a script written first: with none anywhere, none started.
+    EXPECT_TRUE(leftScripts().isEmpty());
 }
 
 const auto uid = QString::number(::geteuid());

@@ -4,7 +4,6 @@
 #include "app/cleanup/CleanupViewTesting.h"
 #include "widgets/LineLabel.h"
 
-#include "base/RelativeTime.h"
 #include "support/AgentRecords.h"
 #include "support/ApplicationFixtures.h"
 #include "support/RecordingOpener.h"
@@ -20,7 +19,6 @@ using vellumtide::AgentHistoryIndex;
 using vellumtide::AgentKind;
 using vellumtide::AgentSession;
 using vellumtide::AgentWorkspace;
-using vellumtide::test::utc;
 namespace Events = vellumtide::ScanEvents;
 
 namespace {
@@ -31,12 +29,19 @@ const QString kParent = "/work/Code";
 
 // `count` Claude Code sessions in the project, an hour apart, newest first; each known to the
 // desktop application as "desktop-<n>".
+// A moment `days` whole days before now, so the card's relative time reads as a fixed text.
+QDateTime daysAgo(int days)
+{
+    return QDateTime::currentDateTimeUtc().addDays(-days);
+}
+
+// Task 0 is the newest, a day old; each next task a day older.
 QList<AgentSession> claudeSessions(int count)
 {
     QList<AgentSession> sessions;
     for (int n = 0; n < count; ++n)
         sessions.append({ AgentKind::claudeCode, QString("s%1").arg(n), QString("desktop-%1").arg(n),
-            QString("Task %1").arg(n), kProject, utc("2026-03-01T12:00:00Z").addSecs(-3600 * n) });
+            QString("Task %1").arg(n), kProject, daysAgo(n + 1) });
     return sessions;
 }
 
@@ -141,8 +146,7 @@ TEST_F(AgentsCardTest, FifteenSessionsCountInFullWhileTheContinueMenuOffersTheTw
     EXPECT_EQ(shown->statusText(), QString());
     AgentActivityRow* claude = row(*shown, AgentKind::claudeCode);
     EXPECT_EQ(child<LineLabel>(*claude, "agentSessionCount")->text(), "15 sessions");
-    EXPECT_EQ(child<LineLabel>(*claude, "agentSummary")->text(),
-        "Task 0 · " + vellumtide::relativeTimeText(utc("2026-03-01T12:00:00Z")));
+    EXPECT_EQ(child<LineLabel>(*claude, "agentSummary")->text(), "Task 0 · 1 day ago");
     auto* continueButton = child<QToolButton>(*claude, "continueButton");
     EXPECT_EQ(continueButton->text(), "Continue");
     EXPECT_EQ(continueButton->popupMode(), QToolButton::MenuButtonPopup);
@@ -151,7 +155,7 @@ TEST_F(AgentsCardTest, FifteenSessionsCountInFullWhileTheContinueMenuOffersTheTw
 
     const QStringList items = actionTexts(*continueButton->menu());
     ASSERT_EQ(items.size(), 14);
-    EXPECT_EQ(items.at(0), "Task 0 · " + vellumtide::relativeTimeText(utc("2026-03-01T12:00:00Z")));
+    EXPECT_EQ(items.at(0), "Task 0 · 1 day ago");
     EXPECT_TRUE(items.at(11).startsWith("Task 11 · "));
     EXPECT_EQ(items.mid(12), (QStringList { "—", "New Claude Code Session" }));
 
@@ -169,8 +173,7 @@ TEST_F(AgentsCardTest, ContinueResumesTheNewestAndTheMenuResumesOrStartsInThePro
     auto* continueButton = child<QToolButton>(*row(*shown, AgentKind::claudeCode), "continueButton");
 
     continueButton->click();
-    action(*continueButton->menu(), "Task 2 · " + vellumtide::relativeTimeText(utc("2026-03-01T10:00:00Z")))
-        ->trigger();
+    action(*continueButton->menu(), "Task 2 · 3 days ago")->trigger();
     action(*continueButton->menu(), "New Claude Code Session")->trigger();
     action(*child<NewSessionMenu>(*shown, "newSessionMenu")->button()->menu(), "Claude Code")->trigger();
 
@@ -184,16 +187,15 @@ TEST_F(AgentsCardTest, ContinueResumesTheNewestAndTheMenuResumesOrStartsInThePro
 TEST_F(AgentsCardTest, SessionsStartedInTheParentFolderSayWhere)
 {
     const AgentSession inParent { AgentKind::claudeCode, "p1", std::nullopt, std::nullopt, kParent,
-        utc("2026-03-02T00:00:00Z") };
+        QDateTime::currentDateTimeUtc().addSecs(-5 * 3600) };
     load({ { inParent, claudeSessions(1).first() }, {} });
     auto shown = card();
 
-    const QString when = vellumtide::relativeTimeText(utc("2026-03-02T00:00:00Z"));
     EXPECT_EQ(child<LineLabel>(*row(*shown, AgentKind::claudeCode), "agentSummary")->text(),
-        "Untitled session · in Code/ · " + when);
+        "Untitled session · in Code/ · 5 hr. ago");
     EXPECT_EQ(actionTexts(*child<QToolButton>(*row(*shown, AgentKind::claudeCode), "continueButton")->menu())
                   .first(),
-        "Untitled session · in Code/ · " + when);
+        "Untitled session · in Code/ · 5 hr. ago");
 }
 
 TEST_F(AgentsCardTest, EditorRowNamesItsEditorsAndOpensTheFirstInstalledOne)

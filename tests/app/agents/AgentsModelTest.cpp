@@ -30,8 +30,7 @@ TEST(AgentsModel, EveryCallersWaitEndsOnlyWhenTheNewestReloadHasStoredItsIndex)
     EXPECT_EQ(agents.generation(), 2);
     EXPECT_TRUE(agents.isLoading());
 
-    loads.release(0);
-    QTest::qWait(50);
+    ASSERT_TRUE(loads.releaseAndAwait(0, agents));
     EXPECT_FALSE(first.isFinished()) << "the first caller must not resume with the superseded index";
     EXPECT_TRUE(agents.isLoading());
     EXPECT_EQ(stored.count(), 0);
@@ -60,8 +59,7 @@ TEST(AgentsModel, AnOlderLoadThatEndsLastIsDropped)
     EXPECT_TRUE(first.isFinished());
     EXPECT_FALSE(agents.isLoading());
 
-    loads.release(0);
-    QTest::qWait(50);
+    ASSERT_TRUE(loads.releaseAndAwait(0, agents));
     EXPECT_EQ(stored.count(), 1);
     EXPECT_EQ(loading.count(), 2) << "true once, false once";
     EXPECT_FALSE(agents.isLoading());

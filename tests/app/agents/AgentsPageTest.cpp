@@ -6,7 +6,6 @@
 #include "widgets/LineLabel.h"
 
 #include "agents/AgentLocations.h"
-#include "base/RelativeTime.h"
 #include "support/AgentRecords.h"
 #include "support/SQLiteFixture.h"
 
@@ -17,7 +16,6 @@ using namespace mossgate::test;
 using vellumtide::GitChange;
 using vellumtide::GitDetails;
 using vellumtide::GitStatus;
-using vellumtide::test::utc;
 namespace Events = vellumtide::ScanEvents;
 
 namespace {
@@ -34,12 +32,12 @@ protected:
             vellumtide::test::writeLines(
                 locations.claudeProjects + '/' + encoded + "/3f1e9c2a-7b4d-4e0f-9a51-0c2d8e6b1f47.jsonl",
                 { vellumtide::test::summaryLine(), vellumtide::test::cwdLine(app.url) }),
-            utc("2026-03-01T09:00:00Z"));
+            QDateTime::currentDateTimeUtc().addDays(-2));
         vellumtide::test::SQLiteFixture codex(locations.codexHome + "/state_1.sqlite");
         vellumtide::test::createCodexThreads(codex, {});
         vellumtide::test::insertCodexThread(codex, {},
             { "019a7c3e-55d1-7f20-8b6e-2f4c9d1a0e35", app.url + "/web", "Fix the build",
-                utc("2026-03-02T09:00:00Z").toSecsSinceEpoch(), 0, QVariant(), "cli" });
+                QDateTime::currentDateTimeUtc().addDays(-1).toSecsSinceEpoch(), 0, QVariant(), "cli" });
     }
 
     // Shows the split view, which reloads the agents' history, over a scan of "Code" that found the
@@ -71,9 +69,7 @@ TEST_F(AgentsPageTest, TheProjectPageListsTheRecordedSessionsAfterTheStartUpRelo
     QStringList rows;
     for (const AgentActivityRow* row : card()->findChildren<AgentActivityRow*>())
         rows.append(row->findChild<LineLabel*>("agentSummary")->text());
-    EXPECT_EQ(rows,
-        (QStringList { "Fix the build · " + vellumtide::relativeTimeText(utc("2026-03-02T09:00:00Z")),
-            "Untitled session · " + vellumtide::relativeTimeText(utc("2026-03-01T09:00:00Z")) }));
+    EXPECT_EQ(rows, (QStringList { "Fix the build · 1 day ago", "Untitled session · 2 days ago" }));
 
     auto* page = qobject_cast<ProjectDetailView*>(view->detailPage());
     ASSERT_NE(page, nullptr);

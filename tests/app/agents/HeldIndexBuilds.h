@@ -2,7 +2,9 @@
 
 #include "agents/AgentsModel.h"
 
+#include <QFutureWatcher>
 #include <QSemaphore>
+#include <QSignalSpy>
 
 #include <array>
 #include <atomic>
@@ -27,6 +29,18 @@ public:
             released.release();
     }
     int started() const { return m_started; }
+
+    // Releases `build`, the oldest one still held, and waits until `model` has taken its result: the
+    // model's watcher of that build (its oldest, children keep their order) has said it finished, and
+    // the model, connected to it first, has handled that.
+    bool releaseAndAwait(int build, const AgentsModel& model)
+    {
+        auto* watcher = model.findChild<QFutureWatcherBase*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!watcher) return false;
+        QSignalSpy handled(watcher, &QFutureWatcherBase::finished);
+        release(build);
+        return handled.wait(10000);
+    }
 
 private:
     std::array<QSemaphore, 4> m_released;

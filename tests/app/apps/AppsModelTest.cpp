@@ -1,6 +1,7 @@
 #include "apps/AppsModel.h"
 
 #include "AppsTesting.h"
+#include "support/WidgetTesting.h"
 
 #include "base/ByteCountFormatter.h"
 
@@ -111,9 +112,10 @@ TEST_F(AppsFixture, LeftBehindMoveWithAVanishedItemTrashesTheRestAndReportsIt)
     loadModel();
     model->toggleLeftover("com.gone.tool");
     ASSERT_EQ(model->selectedLeftovers().size(), 1);
-    ASSERT_EQ(model->selectedLeftovers().first().items.size(), 3);
+    const QList<vellumtide::AppDataItem> items = model->selectedLeftovers().first().items;
+    ASSERT_EQ(items.size(), 3);
     qint64 kept = 0;
-    for (const vellumtide::AppDataItem& item : model->selectedLeftovers().first().items)
+    for (const vellumtide::AppDataItem& item : items)
         if (!item.url.endsWith(".plist")) kept += item.sizeBytes;
     ASSERT_TRUE(QFile::remove(lib("Preferences/com.gone.tool.plist")));
 
@@ -255,7 +257,7 @@ TEST_F(AppsBrewTest, BrewLinesShowOnlyWhileTheirOperationIsCurrent)
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->progressLine() == "==> Upgrading alpha"; }, 10000));
     brew.goAhead("alpha");
     await(upgrade);
-    QTest::qWait(100);
+    drainWork(); // brew's last lines, queued before the upgrade ended, have been handled
     EXPECT_TRUE(model->progressLine().isEmpty());
 }
 

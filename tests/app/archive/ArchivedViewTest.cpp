@@ -4,6 +4,7 @@
 #include "archive/ArchiveRecordRow.h"
 #include "shell/ToastCenter.h"
 #include "support/RecordingOpener.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/WidgetTesting.h"
@@ -182,6 +183,17 @@ TEST_F(ArchivedViewTest, EachRowShowsWhereItsCopyIsAndHowItCanComeBack)
     child<QToolButton>(*page->rows().constFirst(), "revealButton")->click();
     EXPECT_EQ(opener->calls, QStringList { "reveal " + copy });
     saveScreenshot(*page, "archived-page-rows");
+}
+
+// Archived at 09:30 UTC on November 3: ten hours west of UTC, that was still November 2.
+TEST_F(ArchivedViewTest, TheArchiveDateIsTheLocalDay)
+{
+    const vellumtide::test::ScopedTimeZone honolulu("HST10");
+    makeModel({ record("app", ArchiveLocations::Folder { copy }) });
+    const auto page = showPage();
+    ASSERT_EQ(page->rows().size(), 1);
+    EXPECT_EQ(
+        child<LineLabel>(*page->rows().constFirst(), "originLine")->text(), "from ~/Code/app · Nov 2, 2026");
 }
 
 TEST_F(ArchivedViewTest, RestoringToTheOriginalPlaceAsksFirst)

@@ -56,12 +56,6 @@ protected:
         ADD_FAILURE() << "no project at " << qPrintable(path);
         return {};
     }
-    const CleanableItem* item(const Project& in, const QString& name) const
-    {
-        for (const CleanableItem& item : session.itemsByProject()[in.id])
-            if (item.name == name) return &item;
-        return nullptr;
-    }
 
     // Names in the home Trash.
     QStringList trashed() const

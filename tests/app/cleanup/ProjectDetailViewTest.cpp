@@ -144,7 +144,7 @@ TEST_F(ProjectDetailViewTest, UncommittedChangesShowTheCardAndPreselectNothing)
     const QStringList texts = entryTexts(*view->gitLine());
     ASSERT_EQ(texts.size(), 4);
     EXPECT_EQ(texts.mid(0, 3), (QStringList { "3 uncommitted changes", "feature", "team/app" }));
-    EXPECT_EQ(texts.at(3), "last commit " + vellumtide::relativeTimeText(*details.lastCommitDate));
+    EXPECT_EQ(texts.at(3), "last commit 2 hr. ago");
     EXPECT_EQ(view->gitLine()->entries().at(2)->toolTip(), "git@github.com:team/app.git");
     EXPECT_EQ(child<LineLabel>(*view->gitLine()->entries().at(0), QString())->color(), Color::warning);
 }

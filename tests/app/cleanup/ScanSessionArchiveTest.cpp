@@ -1,5 +1,6 @@
 #include "app/cleanup/ScanSessionFakes.h"
 #include "support/TestNames.h"
+#include "support/WidgetTesting.h"
 
 #include "base/PlatformWords.h"
 
@@ -230,7 +231,7 @@ TEST_F(ScanSessionArchiveTest, CancellingWhileTheShareIsLookedIntoStartsNothing)
     session.archive(app, share("smb://nas.local/Backups"));
     session.cancelArchive();
     EXPECT_EQ(session.archiveProgress(), std::nullopt);
-    QTest::qWait(100);
+    drainWork(); // the look into the share has ended and been handled
     EXPECT_TRUE(archives.starts.empty());
     EXPECT_EQ(session.archiveErrorMessage(), std::nullopt);
 }

@@ -96,8 +96,9 @@ TEST_F(OnboardingViewTest, ThePillFollowsTheProbeOnlyWhileItsPageIsShown)
 
     onboarding.setStep(Step::updates);
     probed = Status::denied;
-    QTest::qWait(50);
-    EXPECT_EQ(onboarding.access(), Status::granted) << "no probing away from the page";
+    EXPECT_FALSE(child<QTimer>(view, "accessPoll")->isActive()) << "no probing away from the page";
+    drainWork();
+    EXPECT_EQ(onboarding.access(), Status::granted);
 }
 
 TEST_F(OnboardingViewTest, TheSwitchWritesAtOnceAndStartFinishes)

@@ -126,7 +126,7 @@ TEST_F(MoveProjectMenuTest, CancelLeavesTheDiskAndThePendingMoveAlone)
     ASSERT_TRUE(confirm);
     child<QPushButton>(*confirm, "pendingMoveCancelButton")->click();
     EXPECT_EQ(model->pendingMove(), std::nullopt);
-    QTest::qWait(50);
+    drainWork();
     EXPECT_FALSE(model->isRunning());
     EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
 }

@@ -212,7 +212,8 @@ TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithT
 
     auto* undo = child<QPushButton>(*view, "undoLastRunButton");
     ASSERT_TRUE(undo->isVisible());
-    EXPECT_EQ(undo->toolTip(), "Reverses the run from " + OrganizeView::runDate(model->runs().constLast()));
+    EXPECT_EQ(undo->toolTip(),
+        "Reverses the run from " + model->runs().constLast().date.toLocalTime().toString("M/d/yy h:mm AP"));
     undo->click();
     QMessageBox* confirm = alert("undoConfirmAlert");
     ASSERT_TRUE(confirm);

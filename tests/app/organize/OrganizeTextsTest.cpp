@@ -5,6 +5,7 @@
 #include "organize/OrphanHistoryRow.h"
 #include "organize/PendingMoveAlert.h"
 
+#include "support/ScopedTimeZone.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -144,13 +145,16 @@ const TextCase textCases[] = {
         "1 change" },
     { "undo message two changes", [] { return OrganizeView::undoMessage(runOf(2)).section(" from ", 0, 0); },
         "2 changes" },
-    { "undo message ending",
+    // Runs are shown in local time: the programs run in UTC, then a zone where the run fell on the day
+    // before.
+    { "undo message", [] { return OrganizeView::undoMessage(runOf(2)); },
+        "2 changes from 12/1/26 9:30 AM will be reversed, agent history included." },
+    { "run date ten hours west",
         [] {
-            return OrganizeView::undoMessage(runOf(2))
-                .section(" from ", 1)
-                .remove(OrganizeView::runDate(runOf(2)));
+            const vellumtide::test::ScopedTimeZone honolulu("HST10");
+            return OrganizeView::runDate(runOf(1));
         },
-        " will be reversed, agent history included." },
+        "11/30/26 11:30 PM" },
     { "undo toast moved and relinked", [] { return OrganizeModel::undoToast(2, 1); },
         "Undone: 2 projects are back where they were, history for 1 project points to the old location "
         "again." },

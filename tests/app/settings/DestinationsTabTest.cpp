@@ -301,7 +301,7 @@ TEST_F(DestinationsTab, TestingAgainEndsTheEarlierSshAndTheNewerTestDecides)
     tab->testConnection(server);
     EXPECT_EQ(waitForResult(server), QStringLiteral("Failed: Connection refused"));
     EXPECT_TRUE(settle([&] { return !ssh.isRunning(1); }));
-    QTest::qWait(100);
+    drainWork(); // the ended test's late answer, if any, has come
     EXPECT_EQ(tab->testResult(server.id), QStringLiteral("Failed: Connection refused"));
 }
 
@@ -322,7 +322,7 @@ TEST_F(DestinationsTab, RemovingOrDestroyingEndsTheRunningSsh)
     EXPECT_TRUE(settle([&] { return !ssh.isRunning(1); }));
     tab.reset();
     EXPECT_TRUE(settle([&] { return !ssh.isRunning(2); }));
-    QTest::qWait(100); // a late result has no widget to reach
+    drainWork(); // a late result has no widget to reach
 }
 
 class RealServer : public testing::Test {

@@ -8,6 +8,7 @@
 #include "archive/ArchivesModel.h"
 #include "organize/OrganizeModel.h"
 #include "overview/OverviewModel.h"
+#include "support/WidgetTesting.h"
 
 #include <QDir>
 
@@ -42,7 +43,7 @@ TEST_F(AppModelsTest, AfterOrganizeChangedTheDiskTheRescanEndsBeforeTheHistoryRe
     const QFuture<void> done = models->organize().onFilesystemChanged();
     ASSERT_EQ(engine.starts.size(), 2u);
     EXPECT_EQ(engine.starts.back().root, root);
-    QTest::qWait(20);
+    drainWork();
     EXPECT_EQ(models->agents().generation(), 0) << "the history waits for the rescan";
 
     finishScan({});
@@ -61,7 +62,7 @@ TEST_F(AppModelsTest, AfterARestoreOrganizeRefreshesLastWithTheNewIndex)
     const QFuture<void> done = models->archives().onFilesystemChanged();
     finishScan({});
     ASSERT_TRUE(settle([this] { return indexBuilds.started() == 1; }));
-    QTest::qWait(20);
+    drainWork();
     EXPECT_FALSE(models->organize().hasLoaded());
     indexBuilds.release(0);
     ASSERT_TRUE(settle([&] { return done.isFinished(); }));

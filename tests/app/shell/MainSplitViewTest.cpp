@@ -9,6 +9,7 @@
 #include "shell/SidebarModel.h"
 #include "shell/SidebarView.h"
 #include "shell/ToastCenter.h"
+#include "support/WidgetTesting.h"
 #include "widgets/LineLabel.h"
 
 #include <QAbstractButton>
@@ -222,7 +223,7 @@ TEST_F(StartUpLoading, OrganizeIsRefreshedOnlyAfterTheAgentsIndexAndTheScanHaveE
 
     indexBuilds.release(0);
     ASSERT_TRUE(settle([this] { return !models->agents().isLoading(); }));
-    QTest::qWait(20);
+    drainWork();
     EXPECT_FALSE(models->organize().hasLoaded()) << "the scan still runs";
 
     const ProjectsFixture projects(root);
@@ -240,8 +241,8 @@ TEST_F(StartUpLoading, ARescanDuringTheStartUpDelaysOrganizeUntilTheNewestIndexI
     ASSERT_TRUE(settle([this] { return indexBuilds.started() == 1; }));
     models->agents().reload(); // as the sidebar's Rescan does
     ASSERT_TRUE(settle([this] { return indexBuilds.started() == 2; }));
-    indexBuilds.release(0);
-    QTest::qWait(20);
+    ASSERT_TRUE(indexBuilds.releaseAndAwait(0, models->agents()));
+    drainWork();
     EXPECT_FALSE(models->organize().hasLoaded()) << "the first index was superseded";
     indexBuilds.release(1);
     ASSERT_TRUE(settle([this] { return models->organize().hasLoaded(); }));

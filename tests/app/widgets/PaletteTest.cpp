@@ -1,45 +1,111 @@
 #include "widgets/Palette.h"
-#include "support/TestNames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <initializer_list>
+
 using namespace mossgate;
 
-struct PaletteCase {
-    const char* name;
-    Color color;
-    QRgb dark;
-    QRgb light;
-};
+namespace {
 
-class PaletteTest : public testing::TestWithParam<PaletteCase> { };
+constexpr std::array kSchemes { ColorScheme::light, ColorScheme::dark };
+constexpr std::array kBackgrounds { Color::appBackground, Color::surface, Color::surfaceSecondary };
+constexpr std::array kStates { Color::accent, Color::warning, Color::success, Color::danger, Color::neutral };
+constexpr std::array kSegments { Color::segmentProjects, Color::segmentCaches, Color::segmentSimulators,
+    Color::segmentDocker, Color::segmentAIModels, Color::segmentAndroid, Color::segmentOther };
 
-TEST_P(PaletteTest, HasItsDarkAndLightValue)
+const char* nameOf(ColorScheme scheme)
 {
-    EXPECT_EQ(Palette::color(GetParam().color, ColorScheme::dark), QColor::fromRgb(GetParam().dark));
-    EXPECT_EQ(Palette::color(GetParam().color, ColorScheme::light), QColor::fromRgb(GetParam().light));
+    return scheme == ColorScheme::dark ? "dark" : "light";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PaletteTest,
-    testing::Values(PaletteCase { "appBackground", Color::appBackground, 0x090a0f, 0xf3f4f7 },
-        PaletteCase { "surface", Color::surface, 0x131520, 0xffffff },
-        PaletteCase { "surfaceSecondary", Color::surfaceSecondary, 0x1a1d2b, 0xeef0f4 },
-        PaletteCase { "border", Color::border, 0x232636, 0xe0e3e9 },
-        PaletteCase { "textPrimary", Color::textPrimary, 0xe8eaf2, 0x161821 },
-        PaletteCase { "textSecondary", Color::textSecondary, 0x8a8fa3, 0x5d6375 },
-        PaletteCase { "accent", Color::accent, 0x4fa3b8, 0x2a7f94 },
-        PaletteCase { "warning", Color::warning, 0xd9a441, 0xa86a10 },
-        PaletteCase { "success", Color::success, 0x4caf7d, 0x2e7d57 },
-        PaletteCase { "danger", Color::danger, 0xc25b4e, 0xb4473b },
-        PaletteCase { "neutral", Color::neutral, 0x7d8aa6, 0x5a6683 },
-        PaletteCase { "segmentProjects", Color::segmentProjects, 0x3987e5, 0x2a78d6 },
-        PaletteCase { "segmentCaches", Color::segmentCaches, 0xd95926, 0xeb6834 },
-        PaletteCase { "segmentSimulators", Color::segmentSimulators, 0x199e70, 0x1baf7a },
-        PaletteCase { "segmentDocker", Color::segmentDocker, 0xc98500, 0xeda100 },
-        PaletteCase { "segmentAIModels", Color::segmentAIModels, 0xd55181, 0xe87ba4 },
-        PaletteCase { "segmentAndroid", Color::segmentAndroid, 0x008300, 0x008300 },
-        PaletteCase { "segmentOther", Color::segmentOther, 0x4a5066, 0xb9becb }),
-    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+double linear(double channel)
+{
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+// Relative luminance as the web's accessibility guidelines define it for sRGB.
+double luminance(const QColor& color)
+{
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+double contrast(Color foreground, Color background, ColorScheme scheme)
+{
+    const double a = luminance(Palette::color(foreground, scheme));
+    const double b = luminance(Palette::color(background, scheme));
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+struct Lab {
+    double l, a, b;
+};
+
+// CIE L*a*b* under D65, where a distance of about 2 is just noticeable and 15 plainly another colour.
+Lab lab(const QColor& color)
+{
+    const double r = linear(color.redF()), g = linear(color.greenF()), b = linear(color.blueF());
+    const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    const double x = f((0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047);
+    const double y = f(0.2126 * r + 0.7152 * g + 0.0722 * b);
+    const double z = f((0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883);
+    return { 116 * y - 16, 500 * (x - y), 200 * (y - z) };
+}
+
+double distance(Color one, Color other, ColorScheme scheme)
+{
+    const Lab p = lab(Palette::color(one, scheme));
+    const Lab q = lab(Palette::color(other, scheme));
+    return std::hypot(p.l - q.l, p.a - q.a, p.b - q.b);
+}
+
+template <size_t N> void expectPairwiseDistinct(const std::array<Color, N>& colors, double atLeast)
+{
+    for (const ColorScheme scheme : kSchemes)
+        for (size_t i = 0; i < N; ++i)
+            for (size_t j = i + 1; j < N; ++j)
+                EXPECT_GE(distance(colors[i], colors[j], scheme), atLeast)
+                    << nameOf(scheme) << ": colours " << int(colors[i]) << " and " << int(colors[j]);
+}
+
+} // namespace
+
+// Body text needs 4.5:1 against whatever it sits on; coloured states and icons, 3:1.
+TEST(PaletteTest, TextAndStatesStayReadableOnEveryBackground)
+{
+    for (const ColorScheme scheme : kSchemes)
+        for (const Color background : kBackgrounds) {
+            for (const Color text : { Color::textPrimary, Color::textSecondary })
+                EXPECT_GE(contrast(text, background, scheme), 4.5)
+                    << nameOf(scheme) << ": text " << int(text) << " on " << int(background);
+            for (const Color state : kStates)
+                EXPECT_GE(contrast(state, background, scheme), 3.0)
+                    << nameOf(scheme) << ": state " << int(state) << " on " << int(background);
+        }
+}
+
+TEST(PaletteTest, StatesAndChartSegmentsTellApart)
+{
+    expectPairwiseDistinct(kStates, 15);
+    expectPairwiseDistinct(kSegments, 15);
+    for (const ColorScheme scheme : kSchemes)
+        for (const Color segment : kSegments)
+            EXPECT_GE(distance(segment, Color::surfaceSecondary, scheme), 15)
+                << nameOf(scheme) << ": segment " << int(segment) << " against the free space";
+}
+
+TEST(PaletteTest, BordersShowAndEachSchemeIsWhatItSays)
+{
+    for (const ColorScheme scheme : kSchemes) {
+        EXPECT_GE(distance(Color::border, Color::surface, scheme), 5) << nameOf(scheme);
+        const bool darkBackground = luminance(Palette::color(Color::appBackground, scheme))
+            < luminance(Palette::color(Color::textPrimary, scheme));
+        EXPECT_EQ(darkBackground, scheme == ColorScheme::dark);
+    }
+}
 
 TEST(PaletteSchemeTest, WidgetPalettesReadAsTheirScheme)
 {

@@ -362,7 +362,8 @@ TEST_F(RelinkHomeTest, BusyCodexStopsTheRelinkBeforeAnythingChanges)
     const auto everything = test::treeDigest(home.path(), { ".codex/" });
     const QStringList threadsBefore = rows(kThreads);
     test::SQLiteFixture codex(database);
-    codex.exec("BEGIN IMMEDIATE"); // held past the relinker's five seconds
+    codex.exec("BEGIN IMMEDIATE"); // held past the relinker's wait
+    relinker.codexBusyTimeoutMs = 100;
 
     const RelinkReport report = relinker.relink(app, moved);
 
@@ -380,6 +381,7 @@ TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
     test::SQLiteFixture reader(database);
     reader.exec("BEGIN");
     reader.rows(kThreads); // a read that stays open keeps the commit from getting its exclusive lock
+    relinker.codexBusyTimeoutMs = 100;
 
     const RelinkReport report = relinker.relink(app, moved);
 

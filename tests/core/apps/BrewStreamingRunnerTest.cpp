@@ -5,7 +5,6 @@
 #include "base/CancellationError.h"
 #include "support/TestNames.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -22,7 +21,6 @@ struct Outcome {
     QByteArray result;
     std::optional<BrewError> brewError;
     bool cancelled = false;
-    qint64 milliseconds = 0;
 };
 
 } // namespace
@@ -38,8 +36,6 @@ protected:
         const QHash<QString, QString> environment { { "PATH", "/usr/bin:/bin" },
             { "FAKE_BREW_SCENARIO", scenario }, { "FAKE_BREW_LOG", qEnvironmentVariable("FAKE_BREW_LOG") } };
         Outcome outcome;
-        QElapsedTimer timer;
-        timer.start();
         try {
             outcome.result = runner.run(
                 { brew.path(), arguments, environment, "brew upgrade git", timeLimit, collect },
@@ -49,7 +45,6 @@ protected:
         } catch (const CancellationError&) {
             outcome.cancelled = true;
         }
-        outcome.milliseconds = timer.elapsed();
         return outcome;
     }
 };
@@ -114,7 +109,6 @@ TEST_P(BrewRunnerPasswordTest, PromptWithoutNewlineKillsTheGroupAndOffersTermina
     const Outcome outcome = run(GetParam());
     ASSERT_TRUE(outcome.brewError);
     EXPECT_EQ(*outcome.brewError, BrewError::needsPassword("brew upgrade git"));
-    EXPECT_LT(outcome.milliseconds, 5000);
     EXPECT_TRUE(outcome.lines.last().endsWith("word:")) << outcome.lines.join('|').toStdString();
     EXPECT_FALSE(brew.groupIsAlive());
 }
@@ -127,21 +121,23 @@ TEST_F(BrewStreamingRunnerTest, TimeLimitKillsTheGroupAndSaysSoInWholeSeconds)
     const Outcome outcome = run("hang", 1.9);
     ASSERT_TRUE(outcome.brewError);
     EXPECT_EQ(outcome.brewError->message(), "brew timed out after 1 seconds");
-    EXPECT_LT(outcome.milliseconds, 5000);
     ASSERT_EQ(brew.log().size(), 2); // brew, then the grandchild in its group
     EXPECT_FALSE(brew.groupIsAlive());
 }
 
 TEST_F(BrewStreamingRunnerTest, CancellationKillsTheGroupAndFailsAsCancelled)
 {
+    // Stopped once brew and its grandchild run (both have written their ids), well inside the time
+    // limit: a run that ignored the stop would end as timed out instead.
     std::stop_source stop;
     std::jthread canceller([&] {
-        std::this_thread::sleep_for(500ms);
+        while (brew.log().size() < 2)
+            std::this_thread::sleep_for(10ms);
         stop.request_stop();
     });
     const Outcome outcome = run("hang", 60, false, stop.get_token());
     EXPECT_TRUE(outcome.cancelled);
-    EXPECT_LT(outcome.milliseconds, 5000);
+    EXPECT_FALSE(outcome.brewError);
     EXPECT_FALSE(brew.groupIsAlive());
 }
 
@@ -154,10 +150,11 @@ TEST_F(BrewStreamingRunnerTest, StopBeforeLaunchRunsNothing)
 
 TEST_F(BrewStreamingRunnerTest, GrandchildHoldingTheOutputDelaysTheEndByAtMostTheDrain)
 {
+    // The grandchild keeps the output open for 3 s and then prints "late": a run that waited for the
+    // output to close would deliver that line too.
     const Outcome outcome = run("grandchild");
     EXPECT_FALSE(outcome.brewError);
     EXPECT_EQ(outcome.lines, QStringList({ "done" }));
-    EXPECT_LT(outcome.milliseconds, 2800);
 }
 
 TEST_F(BrewStreamingRunnerTest, MissingExecutableFailsToLaunch)

@@ -8,14 +8,14 @@
 #include "support/TestNames.h"
 #include "support/TreeSnapshot.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QThread>
+#include <QProcess>
+#include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 using namespace vellumtide;
 using namespace vellumtide::test;
@@ -26,6 +26,23 @@ QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
+
+// What the killed-upload test hands its helper program: the folder, the server's user and host and the
+// base path, one a line.
+constexpr char kUploadVariable[] = "MOSSGATE_TEST_SSH_UPLOAD";
+
+// The local half of an upload held in flight: the first 64 KiB of the tar stream go out, then the
+// stream waits on `gate` (a FIFO) until the test opens it; `reached` appears when it starts to wait.
+struct HeldUpload {
+    QString gate;
+    QString reached;
+
+    void release() const
+    {
+        QFile opened(gate);
+        EXPECT_TRUE(opened.open(QIODevice::WriteOnly)) << gate.toStdString();
+    }
+};
 
 // A real server, reached through the tools folder's `ssh`.
 class SshTransferTest : public testing::Test {
@@ -63,6 +80,38 @@ protected:
             "ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n';; esac\n" + real.readAll());
     }
 
+    HeldUpload holdUploads()
+    {
+        const HeldUpload held { home.filePath("upload-gate"), home.filePath("upload-held") };
+        EXPECT_EQ(::mkfifo(QFile::encodeName(held.gate).constData(), 0600), 0);
+        tools.add("tar",
+            QStringLiteral("/usr/bin/tar \"$@\" | { head -c 65536; : >'%1'; cat '%2' >/dev/null; cat; }\n")
+                .arg(held.reached, held.gate)
+                .toUtf8());
+        return held;
+    }
+
+    // Makes every ssh add a line to the returned file when it starts and another when it ends.
+    QString logSshRuns()
+    {
+        const QString runs = home.filePath("ssh-runs");
+        QFile client(tools.folder() + "/ssh");
+        EXPECT_TRUE(client.open(QIODevice::ReadOnly));
+        const QByteArray run = client.readAll().replace("exec ", "");
+        tools.add("ssh",
+            "echo start >>'" + runs.toUtf8() + "'\n" + run + "status=$?\necho end >>'" + runs.toUtf8()
+                + "'\nexit $status\n");
+        return runs;
+    }
+
+    static bool sshStillRuns(const QString& runs)
+    {
+        QFile log(runs);
+        if (!log.open(QIODevice::ReadOnly)) return false;
+        const QByteArray lines = log.readAll();
+        return lines.count("start") != lines.count("end");
+    }
+
     QString description(const QString& remoteFolder) const
     {
         return server.user() + "@" + server.host() + ":" + remoteFolder;
@@ -85,7 +134,7 @@ TEST_F(SshTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     EXPECT_TRUE(archived.inOrder());
     ASSERT_EQ(archived.finished(), description("~/MossgateArchive/my 'demo' project"))
         << archived.failure().toStdString();
-    const auto& progress = std::get<ArchiveEvents::Progress>(archived.events().front());
+    const auto progress = std::get<ArchiveEvents::Progress>(archived.events().front());
     EXPECT_TRUE(progress.currentPath.startsWith("Copying ")) << progress.currentPath.toStdString();
     EXPECT_TRUE(progress.currentPath.endsWith(" over SSH to 127.0.0.1…"));
     EXPECT_EQ(snapshotTree(remote), before);
@@ -154,12 +203,12 @@ TEST_F(SshTransferTest, DifferentCountsKeepBothCopiesAndSayWhere)
 
 TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
 {
-    makeFile(project + "/huge.bin", 512LL * 1024 * 1024);
+    const HeldUpload held = holdUploads();
     const auto before = snapshotTree(project);
     const QString base = server.home() + "/A";
     EventLog log;
     const auto run = SSHArchiveService::archive(project, server.user(), server.host(), base, log.sink());
-    waitForContent(base, 300); // data has reached the server
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(held.reached); }, 60000));
     run->cancel();
     run->wait();
 
@@ -167,23 +216,34 @@ TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
     EXPECT_TRUE(namesIn(base).isEmpty()) << namesIn(base).join(", ").toStdString();
 }
 
+TEST(SshUploadHelper, UploadsUntilItIsKilled)
+{
+    const QStringList job = qEnvironmentVariable(kUploadVariable).split(u'\n');
+    if (job.size() != 4) GTEST_SKIP() << "runs only as the helper of the killed-upload test";
+    SSHArchiveService::archive(job[0], job[1], job[2], job[3], [](const ArchiveEvent&) {})->wait();
+    FAIL() << "the upload ended before the helper was killed";
+}
+
 TEST_F(SshTransferTest, AKilledUploadLeavesTheOriginalAndNothingUnderItsName)
 {
-    makeFile(project + "/huge.bin", 256LL * 1024 * 1024);
+    const HeldUpload held = holdUploads();
+    const QString sshRuns = logSshRuns();
     const auto before = snapshotTree(project);
     const QString base = server.home() + "/A";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        SSHArchiveService::archive(project, server.user(), server.host(), base, [](const ArchiveEvent&) {
-        })->wait();
-        ::_exit(0);
-    }
-    waitForContent(base, 200);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    // The pipeline outlives the application; whatever it still writes stays under the hidden name.
-    QThread::msleep(1500);
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(
+        kUploadVariable, QStringList { project, server.user(), server.host(), base }.join(u'\n'));
+    helper.setProcessEnvironment(environment);
+    helper.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=SshUploadHelper.*" });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(held.reached); }, 60000))
+        << helper.readAll().toStdString();
+    helper.kill();
+    ASSERT_TRUE(helper.waitForFinished());
+    // The pipeline outlives the application: it sends the rest, and whatever it writes stays under the
+    // hidden name.
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sshStillRuns(sshRuns); }, 60000));
 
     EXPECT_EQ(snapshotTree(project), before);
     EXPECT_FALSE(QFileInfo::exists(base + "/my 'demo' project"));

@@ -296,12 +296,24 @@ TEST_F(ProjectExaminerTest, ItemsOfARepositoryComeWithoutWaitingForOthers)
     GitRepoBuilder quick = syncedProject();
     ASSERT_TRUE(QDir().rename(slow.path(), dir.path() + "/slow"));
     ASSERT_TRUE(QDir().rename(quick.path(), dir.path() + "/quick"));
-    FakeTools tools; // git takes its time in one of the repositories
-    tools.add("git", "case \"$*\" in *slow*) sleep 2;; esac\nexec /usr/bin/git \"$@\"\n");
+    // git answers in the slow repository only once some project's items are out (or after 10 s, so a scan
+    // that waits for every repository still ends, with its items after the slow status).
+    const QTemporaryDir marks;
+    const QString gate = marks.filePath("items-are-out");
+    FakeTools tools;
+    tools.add("git",
+        QStringLiteral("case \"$*\" in *slow*) n=0; while [ ! -e '%1' ] && [ $n -lt 1000 ]; do sleep 0.01; "
+                       "n=$((n+1)); done;; esac\nexec /usr/bin/git \"$@\"\n")
+            .arg(gate)
+            .toUtf8());
+    const auto openGateOnItems = [&gate](const ScanEvent& event) {
+        if (is<ScanEvents::ItemsClassified>(event)) QFile(gate).open(QIODevice::WriteOnly);
+        return false;
+    };
 
     ScanEngine::Parameters parameters;
     parameters.width = 2;
-    const RecordedScan log = recordScan(dir.path(), {}, parameters);
+    const RecordedScan log = recordScan(dir.path(), {}, parameters, openGateOnItems);
 
     expectEngineOrder(log);
     const auto statusOf = [&log, &dir](const QString& name) {
@@ -354,9 +366,10 @@ TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
 
     const RecordedScan log = recordScan(repo.path());
 
-    EXPECT_EQ(itemSummaries(*log.itemsOf(canonical(repo.path()))),
+    const QList<CleanableItem> items = *log.itemsOf(canonical(repo.path()));
+    EXPECT_EQ(itemSummaries(items),
         QStringList({ "node_modules:dependencies:safe", "vendor:dependencies:caution" }));
-    for (const CleanableItem& item : *log.itemsOf(canonical(repo.path())))
+    for (const CleanableItem& item : items)
         EXPECT_EQ(item.holdsRepository, item.name == "vendor") << qPrintable(item.name);
 }
 

@@ -133,9 +133,11 @@ inline RecordedScan recordScan(const QString& root, const ScanOptions& options =
     RecordedScan log;
     std::promise<std::shared_ptr<ScanEngine::ScanRun>> started;
     std::shared_future<std::shared_ptr<ScanEngine::ScanRun>> run = started.get_future().share();
+    // The sink takes the run by reference: a copy would be owned by the run it points at, and neither
+    // would ever go.
     started.set_value(ScanEngine::scanWith(
         root, options,
-        [&log, run, cancelAfter](const ScanEvent& event) {
+        [&log, &run, cancelAfter](const ScanEvent& event) {
             log.events.push_back(event);
             if (cancelAfter && cancelAfter(event)) run.get()->cancel();
         },

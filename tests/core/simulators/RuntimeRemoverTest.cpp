@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <chrono>
 
 using namespace vellumtide;
@@ -178,11 +180,17 @@ TEST_F(ScriptedRemoval, RemovedListsTheRuntimesGoneAfterAFailureFirstThenThoseFo
     EXPECT_EQ(remove({ { "A", {} }, { "B", {} }, { "C", {} } }).removed, QStringList({ "C", "B", "A" }));
 }
 
-TEST(RuntimeRemoverPause, EndsEarlyAndQuietlyWhenStopped)
+// An hour's pause: only the stop can end it while the test runs.
+TEST(RuntimeRemoverPause, EndsQuietlyWhenStoppedBeforeOrDuringIt)
 {
+    std::stop_source stoppedBefore;
+    stoppedBefore.request_stop();
+    RuntimeRemover::pause(3600, stoppedBefore.get_token());
+
     std::stop_source stop;
+    std::future<void> pausing
+        = std::async(std::launch::async, [token = stop.get_token()] { RuntimeRemover::pause(3600, token); });
     stop.request_stop();
-    const auto start = std::chrono::steady_clock::now();
-    RuntimeRemover::pause(30, stop.get_token());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(pausing.wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    pausing.get();
 }
