@@ -1,32 +1,170 @@
 #include "base/StoredFile.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace vellumtide::StoredFile {
 
+namespace {
+
+// Enough for names drawn at random to meet a free one in any folder that is not being attacked.
+constexpr int nameAttempts = 16;
+constexpr mode_t newFileMode = 0644;
+
+QString systemText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+WriteError unchanged(const QString& what, int code)
+{
+    if (code == ENOSPC || code == EDQUOT)
+        return { QStringLiteral("Not enough space to save %1. Nothing was changed.").arg(what), code };
+    return { QStringLiteral("Could not save %1 (%2). Nothing was changed.").arg(what, systemText(code)),
+        code };
+}
+
+// The file a link at `path` names is the one to replace, so that a linked file stays linked.
+QString fileToReplace(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink()) return info.absoluteFilePath();
+    const QString target = info.canonicalFilePath();
+    return target.isEmpty() ? info.symLinkTarget() : target;
+}
+
+// Closes the folder it holds when it goes.
+struct Folder {
+    int fd;
+    ~Folder()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+Folder openFolder(const QString& folder, const QString& what)
+{
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error) throw unchanged(what, error.value());
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw unchanged(what, errno);
+    return { fd };
+}
+
+// A fresh file beside the old one, made exclusively so that nothing else's file is ever written.
+struct Temporary {
+    QByteArray name;
+    int fd;
+};
+
+Temporary createTemporary(int folder, const QByteArray& name, const SystemCalls& calls, const QString& what)
+{
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        const QByteArray candidate = '.' + name.left(200) + '.'
+            + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".saving";
+        const int fd = calls.openat(
+            folder, candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, newFileMode);
+        if (fd >= 0) return { candidate, fd };
+        if (errno != EEXIST) throw unchanged(what, errno);
+    }
+    throw unchanged(what, EEXIST);
+}
+
+// The old file's mode and owner, so that a file only its owner may read stays so after the rename.
+int keepModeAndOwner(int fd, int folder, const QByteArray& name)
+{
+    struct stat old { };
+    if (::fstatat(folder, name.constData(), &old, 0) != 0) return errno == ENOENT ? 0 : errno;
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return errno;
+    const bool mayChown = ::geteuid() == 0 || old.st_uid == ::geteuid();
+    if (mayChown && ::fchown(fd, old.st_uid, old.st_gid) != 0) return errno;
+    return 0;
+}
+
+int writeAll(int fd, const QByteArray& contents, const SystemCalls& calls)
+{
+    for (qsizetype written = 0; written < contents.size();) {
+        const ssize_t count
+            = calls.write(fd, contents.constData() + written, static_cast<size_t>(contents.size() - written));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return errno;
+        if (count == 0) return EIO; // no progress and no reason: never loop for ever
+        written += count;
+    }
+    return 0;
+}
+
+// A closed, synced copy of `contents` with the old file's mode; the errno value of the first failed step.
+int fill(int fd, int folder, const QByteArray& name, const QByteArray& contents, const SystemCalls& calls)
+{
+    if (const int error = keepModeAndOwner(fd, folder, name)) {
+        calls.close(fd);
+        return error;
+    }
+    return writeAndClose(fd, contents, calls);
+}
+
+} // namespace
+
+SystemCalls SystemCalls::system()
+{
+    return { [](int folder, const char* name, int flags, mode_t mode) {
+                return ::openat(folder, name, flags, mode);
+            },
+        [](int fd, const char* data, size_t size) { return ::write(fd, data, size); }, ::fsync, ::close,
+        [](int folder, const char* from, const char* to) { return ::renameat(folder, from, folder, to); } };
+}
+
 void write(const QString& path, const QByteArray& contents, const QString& what)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    const auto fail = [&what] {
-        throw WriteError(QStringLiteral("Could not save ") + what + QStringLiteral(". Nothing was changed."), 0);
-    };
-    if (!file.open(QIODevice::WriteOnly)) fail();
-    if (file.write(contents) != contents.size()) {
-        file.cancelWriting();
-        fail();
+    write(path, contents, what, SystemCalls::system());
+}
+
+void write(const QString& path, const QByteArray& contents, const QString& what, const SystemCalls& calls)
+{
+    const QFileInfo target(fileToReplace(path));
+    const Folder folder = openFolder(target.absolutePath(), what);
+    const QByteArray name = QFile::encodeName(target.fileName());
+    const Temporary temporary = createTemporary(folder.fd, name, calls, what);
+    int error = fill(temporary.fd, folder.fd, name, contents, calls);
+    if (error == 0 && calls.rename(folder.fd, temporary.name.constData(), name.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(folder.fd, temporary.name.constData(), 0);
+        throw unchanged(what, error);
     }
-    if (!file.commit()) fail();
+    if (calls.fsync(folder.fd) != 0) {
+        const int code = errno;
+        throw WriteError(
+            QStringLiteral("Could not confirm that %1 was saved (%2).").arg(what, systemText(code)), code);
+    }
+}
+
+int writeAndClose(int fd, const QByteArray& contents, const SystemCalls& calls)
+{
+    int error = writeAll(fd, contents, calls);
+    if (error == 0 && calls.fsync(fd) != 0) error = errno;
+    // A close is never retried: the descriptor is gone whatever it returned.
+    if (calls.close(fd) != 0 && error == 0) error = errno;
+    return error;
 }
 
 std::optional<QString> setAside(const QString& path)
 {
     if (!QFileInfo::exists(path)) return std::nullopt;
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    const QString stamp
+        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
     const QString aside = path + QStringLiteral(".unreadable-") + stamp;
     if (!QFile::rename(path, aside)) return std::nullopt;
     return aside;

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <functional>
 #include <optional>
 
 namespace vellumtide::StoredFile {
@@ -22,11 +25,33 @@ private:
     int m_code;
 };
 
+// The system calls a write makes, replaceable so that tests can make one of them fail as a full disk
+// or a folder that refuses a new file would. Each behaves as its POSIX namesake: -1 with errno set
+// when it fails.
+struct SystemCalls {
+    std::function<int(int folder, const char* name, int flags, mode_t mode)> openat;
+    std::function<ssize_t(int fd, const char* data, size_t size)> write;
+    std::function<int(int fd)> fsync;
+    std::function<int(int fd)> close;
+    std::function<int(int folder, const char* from, const char* to)> rename;
+
+    static SystemCalls system();
+};
+
 // The one write path for every file this program stores. Replaces the file at `path` by `contents` in
 // one step (a reader sees the old or the new content, never a part), creating missing parent folders
-// first. `what` names the file for the user ("the archive list"); a failure throws WriteError in words
-// ("Not enough space to save the archive list. Nothing was changed.").
+// first: the new content goes to a fresh file beside the old one, every write and the close checked,
+// synced, renamed over the old file, and the folder synced. The new file keeps the old one's mode and
+// owner; a link at `path` keeps pointing at the file it names, which is replaced. `what` names the
+// file for the user ("the archive list"); a failure throws WriteError in words ("Not enough space to
+// save the archive list. Nothing was changed.") and leaves no trace beside the old file.
 void write(const QString& path, const QByteArray& contents, const QString& what);
+void write(const QString& path, const QByteArray& contents, const QString& what, const SystemCalls& calls);
+
+// Writes `contents` to the open file `fd`, every write checked, then syncs and closes it (closed
+// whatever happens): 0 when all of it is on the disk, else the errno value of the first failed step.
+// For a file that must be made in place (exclusively) rather than replace another one.
+int writeAndClose(int fd, const QByteArray& contents, const SystemCalls& calls = SystemCalls::system());
 
 // Renames a stored file that failed to decode to "<path>.unreadable-<UTC time>" so that writing a new one
 // loses nothing. Returns the new path, or nothing when there was no file or it could not be renamed.
