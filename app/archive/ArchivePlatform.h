@@ -19,7 +19,7 @@ struct ArchivePlatform {
     std::function<QList<vellumtide::ExternalVolumes::Volume>()> volumes;
     PromptedFolderChooser chooseFolder;
     std::shared_ptr<WorkspaceOpener> opener;
-    std::function<vellumtide::CopiesInProgress::Cleanup()> cleanUpInterrupted;
+    std::function<vellumtide::CopiesInProgress::Cleanup()> cleanUpInterrupted = {};
 
     static ArchivePlatform standard();
 };

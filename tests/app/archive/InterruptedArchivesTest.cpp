@@ -34,8 +34,7 @@ Heard heardAfter(InterruptedArchives::CleanUp cleanUp)
             heard.alerts.append(text);
             told = true;
         });
-    QTest::qWaitFor([&] { return told; }, 30'000);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 30'000));
     return heard;
 }
 

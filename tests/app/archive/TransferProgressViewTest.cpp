@@ -130,7 +130,7 @@ TEST_F(ArchiveProgressSheetTest, FollowsTheSessionsArchiveThroughEachStage)
     ASSERT_TRUE(settle([&] { return session.archiveProgress()->checkedBytes > 0; }));
     EXPECT_FALSE(child<QPushButton>(*sheet, "cancelTransferButton")->isEnabled());
     EXPECT_EQ(child<QStackedWidget>(*sheet, "progressForms")->currentWidget()->objectName(), "checkingRow");
-    EXPECT_EQ(child<LineLabel>(*sheet, "verificationBytes")->text(), "10 MB of 21 MB checked");
+    EXPECT_EQ(child<LineLabel>(*sheet, "verificationBytes")->text(), "10.5 MB of 21 MB checked");
     const auto* bar = child<QProgressBar>(*sheet, "verificationBar");
     EXPECT_EQ(bar->value(), bar->maximum() / 2);
     saveScreenshot(holder, "archive-sheet-verifying");

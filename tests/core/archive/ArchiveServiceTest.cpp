@@ -2,6 +2,7 @@
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
 #include "core/archive/ArchiveFixtures.h"
+#include "support/FullDisk.h"
 #include "support/RefusingOpener.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -350,9 +352,27 @@ TEST_F(FolderTransferTest, ACopyThatCannotBeRecordedIsNeverStarted)
 
     runToEnd(project, volume, true, seams);
 
-    EXPECT_EQ(log.failure(), "Could not save the list of archives in progress. Nothing was changed.");
+    EXPECT_EQ(log.failure(),
+        "Could not save the list of archives in progress (Not a directory). Nothing was changed.");
     EXPECT_TRUE(namesIn(volume).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
+}
+
+TEST_F(FolderTransferTest, AFullDestinationIsLeftWithNoPartialCopy)
+{
+    FullDisk disk(4 * 1024 * 1024);
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const auto before = snapshotTree(project);
+    const qint64 free = QStorageInfo(disk.path()).bytesAvailable();
+
+    runToEnd(project, disk.path());
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_TRUE(log.failure().endsWith(": No space left on device.")) << log.failure().toStdString();
+    EXPECT_TRUE(namesIn(disk.path()).isEmpty()) << namesIn(disk.path()).join(", ").toStdString();
+    EXPECT_EQ(QStorageInfo(disk.path()).bytesAvailable(), free) << "the space the copy took is free again";
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
 }
 
 TEST_F(FolderTransferTest, ACancelledCopyLeavesTheOriginalAndNoCopy)
