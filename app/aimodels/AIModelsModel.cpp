@@ -89,6 +89,8 @@ struct AIModelsModel::Removal {
     void moveToTrash(
         const AIModel& model, const AIModelsModelOptions& options, const Catalog::Environment& environment)
     {
+        // Only the folder these checks pass may go, whatever takes its place before the move.
+        const vellumtide::TrashService::Item item = vellumtide::TrashService::itemAt(model.url);
         const std::optional<QString> root = model.source == AIModelSource::lmStudio
             ? Catalog::lmStudioModelsFolder(options.home)
             : Catalog::huggingFaceHubFolder(options.home, environment);
@@ -101,8 +103,7 @@ struct AIModelsModel::Removal {
             fail(model, QStringLiteral("it is no longer a model folder inside its models folder."));
             return;
         }
-        const vellumtide::TrashOutcome outcome
-            = vellumtide::TrashService::trash(QStringList { model.url }, *root);
+        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash({ item }, *root);
         if (!outcome.trashed.isEmpty()) {
             ++trashed;
             trashedBytes += model.freesBytes;

@@ -171,7 +171,7 @@ void ArchivesModel::save()
     try {
         ArchiveCatalog { m_options.catalogPath }.save(m_records);
     } catch (const Error& error) {
-        setErrorMessage(tr("Could not save the archive list: %1").arg(error.message()));
+        setErrorMessage(error.message());
     }
 }
 

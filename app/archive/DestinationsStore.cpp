@@ -1,6 +1,7 @@
 #include "archive/DestinationsStore.h"
 
 #include "archive/SavedDestinationList.h"
+#include "base/Error.h"
 #include "base/UserDefaults.h"
 
 namespace mossgate {
@@ -32,7 +33,11 @@ void DestinationsStore::setDestinations(const QList<SavedDestination>& destinati
 {
     const bool changed = destinations != m_destinations;
     m_destinations = destinations;
-    if (m_storage.save) m_storage.save(m_destinations);
+    try {
+        if (m_storage.save) m_storage.save(m_destinations);
+    } catch (const vellumtide::Error& error) {
+        Q_EMIT saveFailed(error.message());
+    }
     if (changed) Q_EMIT destinationsChanged();
 }
 

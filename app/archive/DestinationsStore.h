@@ -14,7 +14,7 @@ namespace mossgate {
 class DestinationsStore : public QObject {
     Q_OBJECT
 public:
-    // Where the list is kept between launches.
+    // Where the list is kept between launches; `save` throws vellumtide::Error in words when it fails.
     struct Storage {
         std::function<QList<vellumtide::SavedDestination>()> load;
         std::function<void(const QList<vellumtide::SavedDestination>&)> save;
@@ -27,7 +27,8 @@ public:
     DestinationsStore(Storage storage, QObject* parent);
 
     const QList<vellumtide::SavedDestination>& destinations() const { return m_destinations; }
-    // Saves every assignment; announces only a change.
+    // Saves every assignment (a failed save keeps the list for this session and is announced by
+    // saveFailed); announces only a change.
     void setDestinations(const QList<vellumtide::SavedDestination>& destinations);
     // Replaces the destination of the same id, as an editor changes one field.
     void update(const vellumtide::SavedDestination& destination);
@@ -37,6 +38,8 @@ public:
 
 Q_SIGNALS:
     void destinationsChanged();
+    // The list could not be kept for the next launch; `message` says why, in words.
+    void saveFailed(const QString& message);
 
 private:
     Storage m_storage;

@@ -166,17 +166,17 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
     if (items.isEmpty() && caches.isEmpty()) return QtFuture::makeReadyFuture();
     assign(m_isTrashing, true, Field::isTrashing);
 
-    QStringList cacheURLs;
+    QList<TrashService::Item> cacheItems;
     for (const GlobalCacheItem& cache : caches)
-        cacheURLs.append(cache.entry.url);
+        cacheItems.append({ cache.entry.url, cache.entry.identity });
     // Caches live in the account's own home whatever --home says.
     const QString home = QDir::homePath();
-    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, items, cacheURLs, home] {
+    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, items, cacheItems, home] {
         TrashOutcome outcome;
         const QList<TrashService::Item> toMove
             = root ? itemsStillToMove(items, outcome) : QList<TrashService::Item> {};
         if (!toMove.isEmpty()) append(outcome, TrashService::trash(toMove, *root));
-        if (!cacheURLs.isEmpty()) append(outcome, TrashService::trash(cacheURLs, home));
+        if (!cacheItems.isEmpty()) append(outcome, TrashService::trash(cacheItems, home));
         return outcome;
     });
     return applyOnNextTurn(work, this,

@@ -148,6 +148,8 @@ DestinationsSettingsView::DestinationsSettingsView(
     , m_testTimeout(testTimeout)
 {
     setObjectName(QStringLiteral("DestinationsSettingsView"));
+    connect(&store, &DestinationsStore::saveFailed, this,
+        [this](const QString& message) { SettingsLayout::alertSaveFailed(this, message); });
     auto* layout = SettingsLayout::column(this);
     layout->addWidget(SettingsLayout::title(tr("Archive destinations"), this));
     layout->addWidget(wrappingText(

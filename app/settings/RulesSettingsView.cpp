@@ -121,6 +121,8 @@ RulesSettingsView::RulesSettingsView(RulesStore& store, ScanSession& session, QW
     , m_session(session)
 {
     setObjectName(QStringLiteral("RulesSettingsView"));
+    connect(&store, &RulesStore::saveFailed, this,
+        [this](const QString& message) { SettingsLayout::alertSaveFailed(this, message); });
     auto* layout = SettingsLayout::column(this);
     layout->addWidget(SettingsLayout::title(tr("Custom artifact rules"), this));
     layout->addWidget(wrappingText(

@@ -1,5 +1,6 @@
 #include "settings/RulesStore.h"
 
+#include "base/Error.h"
 #include "base/UserDefaults.h"
 #include "scan/ArtifactCatalog.h"
 
@@ -63,8 +64,12 @@ void RulesStore::save()
 {
     const auto defaults = vellumtide::UserDefaults::standard();
     defaults->setValue(QLatin1String(key), CustomRules::encode(m_rules));
-    defaults->sync();
     applyToCatalog();
+    try {
+        vellumtide::UserDefaults::save(*defaults, QStringLiteral("the custom rules"));
+    } catch (const vellumtide::Error& error) {
+        Q_EMIT saveFailed(error.message());
+    }
 }
 
 void RulesStore::applyToCatalog() const

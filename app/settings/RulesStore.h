@@ -26,7 +26,8 @@ public:
     void addRule();
     void removeRule(const QUuid& id);
 
-    // Writes the list to the user defaults, then applies it to the catalog.
+    // Applies the list to the catalog and writes it to the user defaults; a failed write keeps the
+    // rules in use for this session and is announced by saveFailed.
     void save();
     void applyToCatalog() const;
 
@@ -37,6 +38,8 @@ public:
 
 Q_SIGNALS:
     void rulesChanged();
+    // The rules could not be kept for the next launch; `message` says why, in words.
+    void saveFailed(const QString& message);
 
 private:
     QList<CustomRule> m_rules;

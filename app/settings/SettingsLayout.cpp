@@ -7,6 +7,7 @@
 #include "widgets/WrappingText.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,6 +66,14 @@ QToolButton* removeButton(const QString& objectName, QWidget* parent)
     button->setIcon(QIcon(Icons::tinted(QStringLiteral("minus.circle.fill"), Palette::color(Color::danger),
         { 16, 16 }, parent->devicePixelRatioF())));
     return button;
+}
+
+void alertSaveFailed(QWidget* tab, const QString& message)
+{
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), message, QMessageBox::Ok, tab->window());
+    alert->setObjectName(QStringLiteral("saveFailedAlert"));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
 }
 
 void dispose(QWidget* row)

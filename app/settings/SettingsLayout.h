@@ -30,6 +30,9 @@ QWidget* labelledRow(QWidget* label, const QList<QWidget*>& trailing);
 // The borderless remove button of a row, a minus in the destructive colour.
 QToolButton* removeButton(const QString& objectName, QWidget* parent);
 
+// Says, in a sheet over `tab`'s window, that a change could not be kept; the tab stays usable.
+void alertSaveFailed(QWidget* tab, const QString& message);
+
 // Takes a row out of its view now and deletes it on a later turn, so that a row can remove itself from
 // inside one of its own signals.
 void dispose(QWidget* row);

@@ -4,6 +4,7 @@
 #include "android/AndroidComponent.h"
 #include "android/AndroidInventory.h"
 #include "trash/TrashOutcome.h"
+#include "trash/TrashService.h"
 
 #include <QHash>
 #include <QList>
@@ -43,8 +44,8 @@ struct RemovalSteps {
     // Renames `name` in the folder `fromFolder` to `newName` in `toFolder`, never replacing anything
     // there; 0 when it moved, else the errno value.
     std::function<int(int fromFolder, const char* name, int toFolder, const char* newName)> rename;
-    // Moves `urls` to the Trash unless they lie outside `within` (TrashService::trash).
-    std::function<TrashOutcome(const QStringList& urls, const QString& within)> trash;
+    // Moves `items` to the Trash unless they lie outside `within` (TrashService::trash).
+    std::function<TrashOutcome(const QList<TrashService::Item>& items, const QString& within)> trash;
 
     static RemovalSteps standard();
 };

@@ -44,6 +44,9 @@ struct Staging {
     QString path;
     QByteArray name;
     FileHandle folder;
+    std::optional<FileIdentity> identity; // of the folder made here: only it goes to the Trash
+
+    TrashService::Item item() const { return { path, identity }; }
 };
 
 Staging makeStaging(const QString& root)
@@ -60,6 +63,7 @@ Staging makeStaging(const QString& root)
     if (::mkdirat(staging.root.get(), staging.name.constData(), 0777) != 0)
         throw Error(QStringLiteral("Could not create the folder %1: %2").arg(staging.path, errorText(errno)));
     staging.folder = openFolder(staging.root.get(), staging.name);
+    if (staging.folder.isValid()) staging.identity = FileIdentity::ofOpenFile(staging.folder.get());
     return staging;
 }
 
@@ -86,7 +90,7 @@ QStringList restore(const QList<Move>& moves, const Staging& staging, const Remo
 // An empty staging folder the Trash refuses is removed, so that no hidden folder is left behind.
 void discard(const Staging& staging, const QString& root, const RemovalSteps& steps)
 {
-    const TrashOutcome outcome = steps.trash({ staging.path }, root);
+    const TrashOutcome outcome = steps.trash({ staging.item() }, root);
     if (!outcome.failures.isEmpty()) ::unlinkat(staging.root.get(), staging.name.constData(), AT_REMOVEDIR);
 }
 
@@ -108,8 +112,9 @@ std::optional<QString> moveIn(
 
 RemovalSteps RemovalSteps::standard()
 {
-    return { renameWithoutReplacing,
-        [](const QStringList& urls, const QString& within) { return TrashService::trash(urls, within); } };
+    return { renameWithoutReplacing, [](const QList<TrashService::Item>& items, const QString& within) {
+                return TrashService::trash(items, within);
+            } };
 }
 
 const TrashOutcome& checkOutcome(const TrashOutcome& outcome)
@@ -133,7 +138,7 @@ TrashOutcome moveToTrash(const QStringList& urls, const QString& root, const Rem
         lines.append(*failed);
     } else {
         try {
-            checkOutcome(steps.trash({ staging.path }, root));
+            checkOutcome(steps.trash({ staging.item() }, root));
             return { urls, {} };
         } catch (const AndroidCatalogError& error) {
             lines.append(error.payload());
@@ -148,6 +153,7 @@ TrashOutcome moveToTrash(const QStringList& urls, const QString& root, const Rem
 TrashOutcome remove(const AndroidComponent& component, const QString& home, const Environment& environment,
     const RemovalSteps& steps)
 {
+    const TrashService::Item item = TrashService::itemAt(component.url); // only the folder checked here goes
     if (component.isRequired()) throw AndroidCatalogError::requiredComponent(component.displayName);
     const QString sdkRoot = locations(home, environment).sdkRoot;
     validate(component.url, sdkRoot, true);
@@ -159,7 +165,7 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
           });
     if (found == fresh.cend()) throw AndroidCatalogError::missingItem(component.url);
     if (found->isInUse()) throw AndroidCatalogError::imageInUse(found->avdNames);
-    return checkOutcome(steps.trash({ found->url }, sdkRoot));
+    return checkOutcome(steps.trash({ item }, sdkRoot));
 }
 
 TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,

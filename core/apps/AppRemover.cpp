@@ -50,15 +50,22 @@ bool isPreselectedLaunchAgent(const AppDataItem& item, const InstalledApp& app)
     return !identifier.isEmpty() && (name == identifier || name.startsWith(identifier + QLatin1Char('.')));
 }
 
+// A ticked item that may go, and the file that was there when that was decided: only it may move.
+struct AcceptedItem {
+    AppDataItem record;
+    std::optional<FileIdentity> identity;
+};
+
 // The app's own records of the ticked items that may go, in the order given; a line for each refused one.
-QList<AppDataItem> acceptedItems(
+QList<AcceptedItem> acceptedItems(
     const InstalledApp& app, const QList<AppDataItem>& items, const QString& library, QStringList& failures)
 {
-    QList<AppDataItem> accepted;
+    QList<AcceptedItem> accepted;
     QSet<QString> seen;
     for (const AppDataItem& item : items) {
         if (seen.contains(item.url)) continue;
         seen.insert(item.url);
+        const std::optional<FileIdentity> identity = FileIdentity::of(item.url);
         const QString name = lastComponent(item.url);
         const auto own = std::find_if(app.data.begin(), app.data.end(),
             [&](const AppDataItem& record) { return record.url == item.url; });
@@ -71,7 +78,7 @@ QList<AppDataItem> acceptedItems(
         } else if (!isInside(item.url, library)) {
             failures.append(name + QStringLiteral(": ") + outsideLibraryText());
         } else {
-            accepted.append(*own);
+            accepted.append({ *own, identity });
         }
     }
     return accepted;
@@ -105,32 +112,32 @@ bool uninstallWithHomebrew(const InstalledApp& app, const BrewService::LineCallb
     return false;
 }
 
-bool moveBundleToTrash(
-    const InstalledApp& app, const QString& home, const QStringList& roots, AppRemovalOutcome& outcome)
+bool moveBundleToTrash(const InstalledApp& app, const TrashService::Item& bundle, const QString& home,
+    const QStringList& roots, AppRemovalOutcome& outcome)
 {
     const std::optional<QString> folder = applicationFolder(app, home, roots);
     if (!folder) {
         outcome.failures.append(outsideFoldersText());
         return false;
     }
-    const TrashOutcome moved = TrashService::trash(QStringList { app.url }, *folder,
+    const TrashOutcome moved = TrashService::trash({ bundle }, *folder,
         [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });
     for (const TrashFailure& failure : moved.failures)
         outcome.failures.append(failure.message);
     return moved.trashed.contains(app.url);
 }
 
-void moveData(const QList<AppDataItem>& accepted, const QString& library, AppRemovalOutcome& outcome)
+void moveData(const QList<AcceptedItem>& accepted, const QString& library, AppRemovalOutcome& outcome)
 {
-    QStringList urls;
-    for (const AppDataItem& item : accepted)
-        urls.append(item.url);
-    const TrashOutcome moved = TrashService::trash(urls, library);
+    QList<TrashService::Item> items;
+    for (const AcceptedItem& item : accepted)
+        items.append({ item.record.url, item.identity });
+    const TrashOutcome moved = TrashService::trash(items, library);
     for (const TrashFailure& failure : moved.failures)
         outcome.failures.append(lastComponent(failure.url) + QStringLiteral(": ") + failure.message);
     outcome.trashedData = moved.trashed;
-    for (const AppDataItem& item : accepted)
-        if (moved.trashed.contains(item.url)) outcome.freedBytes += item.sizeBytes;
+    for (const AcceptedItem& item : accepted)
+        if (moved.trashed.contains(item.record.url)) outcome.freedBytes += item.record.sizeBytes;
 }
 
 } // namespace
@@ -181,16 +188,17 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
     bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots, std::stop_token stop)
 {
     AppRemovalOutcome outcome;
+    const TrashService::Item bundle = TrashService::itemAt(app.url);
     if (const std::optional<QString> refused = refusal(app, home, isRunning, roots)) {
         outcome.failures.append(*refused);
         return outcome;
     }
     const QString library = libraryOf(home);
-    const QList<AppDataItem> accepted = acceptedItems(app, items, library, outcome.failures);
+    const QList<AcceptedItem> accepted = acceptedItems(app, items, library, outcome.failures);
 
     const bool viaHomebrew = app.source == AppSource::homebrew && app.caskToken;
     const bool removed = viaHomebrew ? uninstallWithHomebrew(app, onLine, stop, outcome)
-                                     : moveBundleToTrash(app, home, roots, outcome);
+                                     : moveBundleToTrash(app, bundle, home, roots, outcome);
     if (!removed) {
         if (!items.isEmpty())
             outcome.failures.append(
@@ -206,17 +214,18 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
 TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home)
 {
     const QString library = libraryOf(home);
-    QStringList accepted;
+    QList<TrashService::Item> accepted;
     QList<TrashFailure> refused;
     QSet<QString> seen;
     for (const AppDataItem& item : items) {
         if (seen.contains(item.url)) continue;
         seen.insert(item.url);
+        const TrashService::Item found = TrashService::itemAt(item.url);
         // A vanished item can't be resolved, so it would read as lying outside the Library.
         if (!FileChecks::entryExists(item.url))
             refused.append({ item.url, TrashTexts::gone() });
         else if (isInside(item.url, library))
-            accepted.append(item.url);
+            accepted.append(found);
         else
             refused.append({ item.url, outsideLibraryText() });
     }

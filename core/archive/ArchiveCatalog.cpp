@@ -1,6 +1,6 @@
 #include "archive/ArchiveCatalog.h"
 
-#include "base/Error.h"
+#include "base/StoredFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,11 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace vellumtide {
 
@@ -180,18 +177,11 @@ ArchiveCatalog::Loaded ArchiveCatalog::load() const
 
 void ArchiveCatalog::save(const QList<ArchiveRecord>& records) const
 {
-    std::error_code error;
-    std::filesystem::create_directories(
-        QFile::encodeName(QFileInfo(url).absolutePath()).toStdString(), error);
-    if (error) throw Error(QString::fromStdString(error.message()));
     const auto existing = readExisting(url);
     if (existing && (!*existing || !decode(**existing)) && !setAside(url))
         throw Error(
             QStringLiteral("The archive catalog at %1 cannot be read and cannot be set aside").arg(url));
-    QSaveFile file(url);
-    const QByteArray bytes = encode(records);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(file.errorString());
+    StoredFile::write(url, encode(records), QStringLiteral("the archive list"));
 }
 
 } // namespace vellumtide

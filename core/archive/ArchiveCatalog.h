@@ -29,8 +29,8 @@ struct ArchiveCatalog {
     Loaded load() const;
 
     // Creates the file's folder when missing, sets an unreadable file aside, and replaces the file
-    // atomically with `records`. Throws Error with the platform's text; a failed save leaves the
-    // previous file as it was.
+    // atomically with `records`. Throws Error in words ("Not enough space to save the archive list.
+    // Nothing was changed."); a failed save leaves the previous file byte-identical.
     void save(const QList<ArchiveRecord>& records) const;
 
     // Pretty-printed, keys sorted, slashes escaped.

@@ -67,6 +67,7 @@ public:
     {
         const QString source = QFileInfo(given).canonicalFilePath();
         if (source.isEmpty()) return failed(QStringLiteral("Source no longer exists"));
+        m_original = TrashService::itemAt(source);
         m_destination = withoutTrailingSlashes(into);
         m_newFolder = m_destination + u'/' + QFileInfo(source).fileName();
         if (occupied(m_newFolder)) return failed(m_newFolder + QStringLiteral(" already exists"));
@@ -140,7 +141,7 @@ private:
         }
         m_seams.copies.remove({ m_staged, {}, {} });
         syncFolder(m_destination);
-        if (m_isArchive && !trashOriginal(source)) return;
+        if (m_isArchive && !trashOriginal()) return;
         m_emit(ArchiveEvents::Finished { m_newFolder });
     }
 
@@ -158,10 +159,10 @@ private:
         return QStringLiteral("Verification failed: the original changed while it was being copied. ");
     }
 
-    bool trashOriginal(const QString& source)
+    bool trashOriginal()
     {
         const TrashOutcome outcome
-            = TrashService::trash({ source }, QFileInfo(source).path(), {}, m_seams.trash);
+            = TrashService::trash({ m_original }, QFileInfo(m_original.url).path(), {}, m_seams.trash);
         if (outcome.failures.isEmpty()) return true;
         failed(QStringLiteral("Copy verified at %1, but the original could not be moved to the Trash: %2")
                    .arg(m_newFolder, outcome.failures.first().message));
@@ -203,6 +204,7 @@ private:
     QString m_newFolder;
     QString m_staged;
     CopyDigest m_sourceDigest;
+    TrashService::Item m_original; // the folder measured and copied: only it may go to the Trash
 };
 
 } // namespace

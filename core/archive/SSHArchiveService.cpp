@@ -126,6 +126,7 @@ public:
     {
         const QString source = QFileInfo(given).canonicalFilePath();
         if (source.isEmpty()) return failed(QStringLiteral("Source no longer exists"));
+        m_original = TrashService::itemAt(source);
         const QString name = QFileInfo(source).fileName();
         if (auto refused = refusal(m_connection.user(), m_connection.host(), m_basePath, name))
             return failed(*refused);
@@ -223,7 +224,7 @@ private:
             return failed(QStringLiteral("Verification failed: ") + *difference + keptNote());
         if (!place()) return;
         m_copies.remove(stageRecord());
-        const TrashOutcome outcome = TrashService::trash({ source }, QFileInfo(source).path());
+        const TrashOutcome outcome = TrashService::trash({ m_original }, QFileInfo(source).path());
         if (!outcome.failures.isEmpty())
             return failed(
                 QStringLiteral("Copy verified at %1, but the original could not be moved to the Trash: %2")
@@ -273,6 +274,7 @@ private:
     QString m_remoteFolder;
     QString m_description;
     const CopiesInProgress& m_copies;
+    TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
 };
 
 class Download : SshRun {

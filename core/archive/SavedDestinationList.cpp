@@ -82,7 +82,7 @@ Loaded load(QSettings& defaults)
 void save(QSettings& defaults, const QList<SavedDestination>& destinations)
 {
     defaults.setValue(QLatin1String(key), encode(destinations));
-    defaults.sync();
+    UserDefaults::save(defaults, QStringLiteral("the archive destinations"));
 }
 
 SavedDestination newEntry(SavedDestination::Kind kind)

@@ -35,6 +35,7 @@ QByteArray encode(const QList<SavedDestination>& destinations);
 Decoded decode(const QByteArray& bytes);
 
 Loaded load(QSettings& defaults);
+// Throws StoredFile::WriteError in words when the user defaults can't be written.
 void save(QSettings& defaults, const QList<SavedDestination>& destinations);
 
 // A new entry of `kind`: a fresh id, empty texts and the default remote folder.

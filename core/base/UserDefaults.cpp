@@ -1,5 +1,7 @@
 #include "base/UserDefaults.h"
 
+#include "base/StoredFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QStandardPaths>
@@ -23,6 +25,13 @@ std::unique_ptr<QSettings> domain(const QString& identifier)
 std::unique_ptr<QSettings> standard()
 {
     return domain(QString::fromLatin1(currentIdentifier));
+}
+
+void save(QSettings& defaults, const QString& what)
+{
+    defaults.sync();
+    if (defaults.status() != QSettings::NoError)
+        throw StoredFile::WriteError(QStringLiteral("Could not save %1. Nothing was changed.").arg(what), 0);
 }
 
 QString setAside(QSettings& defaults, const QString& key)

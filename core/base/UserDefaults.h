@@ -20,6 +20,11 @@ std::unique_ptr<QSettings> domain(const QString& identifier);
 // The application's own domain.
 std::unique_ptr<QSettings> standard();
 
+// Writes what was set in `defaults` to its file. Throws StoredFile::WriteError in words ("Could not save
+// the archive destinations. Nothing was changed.") when the file could not be written; `what` names the
+// setting for the user.
+void save(QSettings& defaults, const QString& what);
+
 // Keeps the value under `key`, which did not decode, under "<key>.unreadable-<UTC time>" so that no later
 // save loses it; a copy made earlier of the same value is reused. Returns the key it is kept under.
 QString setAside(QSettings& defaults, const QString& key);

@@ -17,4 +17,11 @@ std::optional<FileIdentity> FileIdentity::of(const QString& path)
     return FileIdentity { static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino) };
 }
 
+std::optional<FileIdentity> FileIdentity::ofOpenFile(int fd)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) != 0) return std::nullopt;
+    return FileIdentity { static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino) };
+}
+
 } // namespace vellumtide

@@ -15,6 +15,8 @@ struct FileIdentity {
 
     // The identity of the entry at `path` itself (a link is not followed); none when nothing is there.
     static std::optional<FileIdentity> of(const QString& path);
+    // The identity of the file open as `fd`; none when it can't be read.
+    static std::optional<FileIdentity> ofOpenFile(int fd);
 
     bool operator==(const FileIdentity&) const = default;
 };

@@ -92,7 +92,7 @@ QList<GlobalCacheEntry> entries(const QString& home, const QProcessEnvironment& 
     for (const Row& row : kCaches) {
         if (const std::optional<QString> url = firstFolder(places(row, base, xdg)))
             present.append({ QString::fromUtf8(row.id), QString::fromUtf8(row.name), *url,
-                QString::fromUtf8(row.detail), shown(*url, base) });
+                QString::fromUtf8(row.detail), shown(*url, base), FileIdentity::of(*url) });
     }
     return present;
 }

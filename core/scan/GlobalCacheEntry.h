@@ -1,7 +1,11 @@
 #pragma once
 
+#include "scan/FileIdentity.h"
+
 #include <QHashFunctions>
 #include <QString>
+
+#include <optional>
 
 namespace vellumtide {
 
@@ -19,6 +23,9 @@ struct GlobalCacheEntry {
     // Where the cache was found, as the user reads it: "~/" and its path in the home folder, or its
     // full path when it lies outside the home.
     QString shownPath;
+    // Which file was at `url` when the cache was found (the link itself for a link): only that one is
+    // ever moved to the Trash.
+    std::optional<FileIdentity> identity = std::nullopt;
 
     bool operator==(const GlobalCacheEntry&) const = default;
 };

@@ -1,9 +1,9 @@
 #include "trash/DirectorySizes.h"
 
+#include "base/StoredFile.h"
 #include "trash/TrashInfo.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,10 +23,11 @@ void add(const TrashFolder& trash, const QByteArray& name, qint64 bytes, qint64 
     if (!lines.isEmpty() && !lines.endsWith('\n')) lines.append('\n');
     lines += QByteArray::number(bytes) + ' ' + QByteArray::number(infoTime) + ' '
         + TrashInfo::encodedPath(name) + '\n';
-    QSaveFile replacement(path);
-    if (!replacement.open(QIODevice::WriteOnly)) return;
-    replacement.write(lines);
-    replacement.commit();
+    try {
+        StoredFile::write(path, lines, QStringLiteral("the Trash's folder sizes"));
+    } catch (const StoredFile::WriteError&) {
+        // Only a cache: file managers measure a folder it does not list, and the old one stays whole.
+    }
 }
 
 } // namespace vellumtide::DirectorySizes

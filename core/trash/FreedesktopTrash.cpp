@@ -1,5 +1,6 @@
 #include "trash/FreedesktopTrash.h"
 
+#include "base/StoredFile.h"
 #include "scan/SizeCalculator.h"
 #include "trash/DirectorySizes.h"
 #include "trash/FileHandle.h"
@@ -15,6 +16,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +47,11 @@ struct OpenedItem {
     FileIdentity identity;
     bool isFolder = false;
 };
+
+FileIdentity identityOf(const struct stat& info)
+{
+    return { static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino) };
+}
 
 Failure walkFailure(int code)
 {
@@ -96,7 +103,7 @@ std::variant<OpenedItem, Failure> openItem(const QByteArray& path, const Anchor&
     if (::fstatat(folder.get(), item.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return walkFailure(errno);
     item.parent = std::move(folder);
-    item.identity = { static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino) };
+    item.identity = identityOf(info);
     item.isFolder = S_ISDIR(info.st_mode);
     return item;
 }
@@ -155,32 +162,51 @@ qsizetype nameLimit(int folder)
     return (limit > 0 ? limit : 255) - infoSuffix.size();
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t count
-            = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return false;
-        written += count;
-    }
-    return true;
-}
-
-qint64 modificationTime(int fd)
+qint64 modificationTime(int folder, const QByteArray& name)
 {
     struct stat info { };
-    return ::fstat(fd, &info) == 0 ? static_cast<qint64>(info.st_mtime) : 0;
+    return ::fstatat(folder, name.constData(), &info, 0) == 0 ? static_cast<qint64>(info.st_mtime) : 0;
 }
 
-void recordSize(const TrashFolder& trash, const QByteArray& name, int infoFile)
+void recordSize(const TrashFolder& trash, const QByteArray& name, const QByteArray& infoName)
 {
     const qint64 bytes = SizeCalculator::size(QFile::decodeName(trash.path + "/files/" + name));
-    DirectorySizes::add(trash, name, bytes, modificationTime(infoFile));
+    DirectorySizes::add(trash, name, bytes, modificationTime(trash.info.get(), infoName));
 }
 
-// The info file comes first, made exclusively, so that two programs trashing at once never share a
-// name; the rename never replaces what is in the Trash.
+// Made exclusively, so that two programs trashing at once never share a name, and on the disk (file
+// and folder synced) before anything moves: an item never sits in the Trash without the record of
+// where it came from. 0 when written, else the errno value, EEXIST when the name is taken.
+int writeInfoFile(int folder, const QByteArray& infoName, const QByteArray& text)
+{
+    const int fd
+        = ::openat(folder, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    int error = StoredFile::writeAndClose(fd, text);
+    if (error == 0 && ::fsync(folder) != 0) error = errno;
+    if (error != 0) ::unlinkat(folder, infoName.constData(), 0);
+    return error;
+}
+
+// What landed in the Trash must be what was checked: an entry swapped in during the rename goes back
+// to its name, never over anything that took the name meanwhile. One that can't go back keeps its
+// info file, so the Trash can still restore it.
+std::optional<Failure> settle(
+    const TrashFolder& trash, const OpenedItem& item, const QByteArray& name, const QByteArray& infoName)
+{
+    struct stat moved { };
+    if (::fstatat(trash.files.get(), name.constData(), &moved, AT_SYMLINK_NOFOLLOW) == 0
+        && identityOf(moved) == item.identity) {
+        if (item.isFolder) recordSize(trash, name, infoName);
+        return std::nullopt;
+    }
+    if (::renameat2(
+            trash.files.get(), name.constData(), item.parent.get(), item.name.constData(), RENAME_NOREPLACE)
+        == 0)
+        ::unlinkat(trash.info.get(), infoName.constData(), 0);
+    return TrashTexts::changedSinceScan();
+}
+
 std::optional<Failure> moveInto(
     const TrashFolder& trash, const OpenedItem& item, const TrashService::RenameIntoTrash& rename)
 {
@@ -189,21 +215,12 @@ std::optional<Failure> moveInto(
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         const QByteArray name = candidateName(item.name, attempt, limit);
         const QByteArray infoName = name + infoSuffix;
-        const FileHandle infoFile(::openat(trash.info.get(), infoName.constData(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!infoFile.isValid() && infoFile.error() == EEXIST) continue;
-        if (!infoFile.isValid()) return Failure(MoveError { infoFile.error(), TrashTexts::unavailable() });
-        if (!writeAll(infoFile.get(), info)) {
-            const int error = errno;
-            ::unlinkat(trash.info.get(), infoName.constData(), 0);
-            return Failure(MoveError { error, TrashTexts::unavailable() });
-        }
+        const int written = writeInfoFile(trash.info.get(), infoName, info);
+        if (written == EEXIST) continue;
+        if (written != 0) return Failure(MoveError { written, TrashTexts::unavailable() });
         const int error
             = rename(item.parent.get(), item.name.constData(), trash.files.get(), name.constData());
-        if (error == 0) {
-            if (item.isFolder) recordSize(trash, name, infoFile.get());
-            return std::nullopt;
-        }
+        if (error == 0) return settle(trash, item, name, infoName);
         ::unlinkat(trash.info.get(), infoName.constData(), 0);
         if (error == EEXIST || error == ENOTEMPTY) continue;
         return error == ENOENT ? Failure(TrashTexts::gone()) : Failure(platformError(error));

@@ -31,7 +31,8 @@ Anchor anchorAt(const QByteArray& path);
 // to the Trash of its volume by handle: its folders are opened one at a time, from `anchor` for an
 // item inside it, else from "/", without following a link; the item is checked against `identity`
 // when one is given and refused when a file system is mounted at or inside it; then it is renamed
-// into the Trash with `rename` under a free name after its info file was made.
+// into the Trash with `rename` under a free name after its info file was written and synced, and what
+// landed there is compared with the item that was checked: another one is put back and fails.
 std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<FileIdentity>& identity,
     const Anchor& anchor, const TrashService::RenameIntoTrash& rename);
 

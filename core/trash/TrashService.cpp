@@ -87,16 +87,14 @@ struct Batch {
 };
 
 #ifdef Q_OS_MACOS
-std::optional<Failure> moveChecked(
-    const QString& path, const std::optional<FileIdentity>& identity, const Batch& batch)
+std::optional<Failure> moveChecked(const QString& path, const FileIdentity& identity, const Batch& batch)
 {
-    if (identity && FileIdentity::of(path) != identity) return TrashTexts::changedSinceScan();
+    if (FileIdentity::of(path) != identity) return TrashTexts::changedSinceScan();
     if (std::optional<MoveError> error = batch.steps.moveToTrash(path)) return Failure(*error);
     return std::nullopt;
 }
 #else
-std::optional<Failure> moveChecked(
-    const QString& path, const std::optional<FileIdentity>& identity, const Batch& batch)
+std::optional<Failure> moveChecked(const QString& path, const FileIdentity& identity, const Batch& batch)
 {
     return FreedesktopTrash::move(QFile::encodeName(path), identity, batch.anchor, batch.steps.rename);
 }
@@ -106,12 +104,13 @@ std::optional<QString> trashOne(const Item& item, const Batch& batch)
 {
     if (!isWithin(resolved(item.url), batch.root)) return TrashTexts::refused();
     if (!QFileInfo::exists(item.url)) return TrashTexts::gone();
+    if (!item.identity) return TrashTexts::changedSinceScan();
     if (batch.steps.beforeMove) batch.steps.beforeMove(item.url);
     // Its folders may have changed since the check: name the item anew and check that name.
     const QString path = physicalPath(item.url);
     if (path.isEmpty() || !QFileInfo::exists(path)) return TrashTexts::gone();
     if (!isWithin(realPath(path), batch.root)) return TrashTexts::refused();
-    const std::optional<Failure> failure = moveChecked(path, item.identity, batch);
+    const std::optional<Failure> failure = moveChecked(path, *item.identity, batch);
     if (!failure) return std::nullopt;
     if (const QString* line = std::get_if<QString>(&*failure)) return *line;
     const MoveError& error = std::get<MoveError>(*failure);
@@ -162,13 +161,9 @@ TrashOutcome trash(
     return outcome;
 }
 
-TrashOutcome trash(
-    const QStringList& urls, const QString& within, const FailureMessage& failureMessage, const Steps& steps)
+Item itemAt(const QString& url)
 {
-    QList<Item> items;
-    for (const QString& url : urls)
-        items.append({ url, std::nullopt });
-    return trash(items, within, failureMessage, steps);
+    return { url, FileIdentity::of(url) };
 }
 
 } // namespace vellumtide::TrashService

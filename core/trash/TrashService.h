@@ -22,12 +22,16 @@ struct MoveError {
     QString description; // the platform's own readable text
 };
 
-// One item to move: its URL, and which file the scan found there when it was found (none when the
-// caller has nothing to compare, as for a cache folder the user picked).
+// One item to move: its URL, and which file was there when the caller first looked at it (none when
+// nothing was there then). Only that file ever moves.
 struct Item {
     QString url;
     std::optional<FileIdentity> identity;
 };
+
+// The item at `url` as it is now, for a caller whose look at it starts here (a folder the user just
+// picked): make it before the checks that decide the item may go.
+Item itemAt(const QString& url);
 
 // The platform's move of the item at `path` (a link itself, never its target) to the Trash; the
 // error when it failed. On Linux the freedesktop.org Trash: the home Trash for an item on its
@@ -67,15 +71,13 @@ using FailureMessage = std::function<QString(const MoveError&)>;
 // is moved itself; its target stays. Every check is repeated right before the move, and the item is
 // then reached by handle, its folders opened one by one without following a link, so a folder
 // swapped in between is never moved in its place: a folder that became a link is refused, an item
-// that is no longer the file the scan found fails with a line saying it changed since the scan, and
-// one with a file system mounted at or inside it fails with a line naming the mount. Of two nested
-// URLs only the outer one moves; the inner one then fails with "No longer exists", whatever their
-// order. Never throws; blocks while the file system works, so never call it on the main thread.
+// that is not the file its identity names (or has none) fails with "Not moved: the folder changed
+// since the scan", and one with a file system mounted at or inside it fails with a line naming the
+// mount. What landed in the Trash is compared with that identity once more: a file swapped in during
+// the rename itself is put back and fails the same way. Of two nested URLs only the outer one moves;
+// the inner one then fails with "No longer exists", whatever their order. Never throws; blocks while
+// the file system works, so never call it on the main thread.
 TrashOutcome trash(const QList<Item>& items, const QString& within, const FailureMessage& failureMessage = {},
-    const Steps& steps = {});
-
-// The same for URLs without a recorded identity.
-TrashOutcome trash(const QStringList& urls, const QString& within, const FailureMessage& failureMessage = {},
     const Steps& steps = {});
 
 } // namespace TrashService

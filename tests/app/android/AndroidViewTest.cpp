@@ -232,9 +232,9 @@ TEST_F(AndroidViewTest, MovesAnAVDAnImageAndBuildToolsToTheTrashThroughTheSheet)
 
 TEST_F(AndroidViewTest, RemovalFailuresShowInTheAlertUntilDismissed)
 {
-    steps.trash = [](const QStringList& urls, const QString&) {
+    steps.trash = [](const QList<vellumtide::TrashService::Item>& items, const QString&) {
         return vellumtide::TrashOutcome { {},
-            { { urls.first(), QStringLiteral("The Trash is not available") } } };
+            { { items.first().url, QStringLiteral("The Trash is not available") } } };
     };
     open();
     const QStringList before = AndroidHome::state(android.avdHome);

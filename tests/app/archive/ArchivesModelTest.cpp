@@ -174,7 +174,8 @@ TEST_F(ArchivesModelTest, AFailedSaveKeepsTheListAndSaysSo)
     model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" });
     EXPECT_EQ(model->records().size(), 1);
     ASSERT_TRUE(model->errorMessage());
-    EXPECT_TRUE(model->errorMessage()->startsWith("Could not save the archive list: "));
+    EXPECT_TRUE(model->errorMessage()->startsWith("Could not save the archive list ("));
+    EXPECT_TRUE(model->errorMessage()->endsWith(". Nothing was changed."));
 }
 
 TEST_F(ArchivesModelTest, ARestoreShowsItsProgressAndRunsOneAtATime)

@@ -21,6 +21,7 @@ CleanableItem itemAt(
     CleanableItem item = makeItem(project, "x", confidence);
     item.url = url;
     item.name = url.section(u'/', -1);
+    item.identity = FileIdentity::of(url); // as the walk records it
     return item;
 }
 
@@ -246,6 +247,22 @@ TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
     EXPECT_EQ(session.projects(), (QList<Project> { web, ui, api }));
     EXPECT_EQ(session.itemsByProject().value(web.id), QList<CleanableItem> { webWhole });
     EXPECT_EQ(session.itemsByProject().value(ui.id), QList<CleanableItem> { uiModules });
+}
+
+TEST_F(ScanSessionFilesTest, ACacheFolderSwappedSinceItWasListedStays)
+{
+    const QString brew = folderWithFile("Library/Caches/Homebrew");
+    listCaches();
+    session.toggleCache(*cache("Library/Caches/Homebrew"));
+    ASSERT_TRUE(QDir().rename(brew, brew + "-listed"));
+    home.writeFile("Library/Caches/Homebrew/another tool's.bin", "keep");
+
+    trashAndWait(TrashScope::caches());
+
+    EXPECT_EQ(session.trashFailures(),
+        (QList<TrashFailure> { { brew, "Not moved: the folder changed since the scan" } }));
+    EXPECT_TRUE(QFileInfo::exists(brew + "/another tool's.bin"));
+    EXPECT_FALSE(inTrash("Homebrew"));
 }
 
 TEST_F(ScanSessionFilesTest, TrashingAWholeProjectDropsItAndTheProjectsInsideIt)

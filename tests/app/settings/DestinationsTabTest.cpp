@@ -8,6 +8,7 @@
 #include "base/PlatformWords.h"
 #include "base/UserDefaults.h"
 #include "support/FakeTools.h"
+#include "support/FullDisk.h"
 #include "support/SshServer.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -204,6 +206,29 @@ TEST_F(DestinationsTab, AddsEditsAndRemovesCardsInOrder)
         QStringLiteral("removeDestinationButton"))->click();
     ASSERT_EQ(store.destinations().size(), 1);
     EXPECT_EQ(store.destinations().first().id, sshID);
+}
+
+TEST_F(DestinationsTab, ADestinationThatCannotBeKeptStaysForNowAndTheTabSaysSo)
+{
+    vellumtide::test::FullDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
+    tab->show();
+    child<QAbstractButton>(*tab, QStringLiteral("addSSHButton"))->click();
+    QFile file(disk.filePath("com.mossgate.dadov.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_TRUE(disk.fill());
+
+    child<QAbstractButton>(*tab, QStringLiteral("addSMBButton"))->click();
+
+    EXPECT_EQ(store.destinations().size(), 2);
+    const auto* alert = child<QMessageBox>(*tab, QStringLiteral("saveFailedAlert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Could not save the archive destinations. Nothing was changed."));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_F(DestinationsTab, TypedValuesSurviveReopeningWithoutAPassword)

@@ -2,13 +2,16 @@
 
 #include "base/UserDefaults.h"
 #include "scan/ArtifactCatalog.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace mossgate;
@@ -147,6 +150,33 @@ TEST_F(RulesStoreTest, EditsSaveUpperCaseIdsAndReachTheCatalogAtOnce)
     EXPECT_TRUE(store.rules().isEmpty());
     EXPECT_FALSE(ArtifactCatalog::isKnown(QStringLiteral("gen")));
     EXPECT_EQ(storedValue().toByteArray(), QByteArray("[]"));
+}
+
+TEST_F(RulesStoreTest, ARuleThatCannotBeKeptIsStillAppliedAndTheFailureIsSaid)
+{
+    test::FullDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
+    RulesStore store;
+    store.addRule();
+    QFile file(disk.filePath("com.mossgate.dadov.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    ASSERT_TRUE(disk.fill());
+    QSignalSpy failed(&store, &RulesStore::saveFailed);
+
+    CustomRule rule = store.rules().first();
+    rule.name = QStringLiteral("generated");
+    store.updateRule(rule);
+
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_EQ(
+        failed[0][0].toString(), QStringLiteral("Could not save the custom rules. Nothing was changed."));
+    EXPECT_EQ(store.rules().first().name, QStringLiteral("generated"));
+    EXPECT_TRUE(ArtifactCatalog::isKnown(QStringLiteral("generated"))) << "in use for this session";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST_F(RulesStoreTest, RemovingAnUnknownIdStillSavesAndApplies)

@@ -136,10 +136,10 @@ TEST_P(AndroidRefusedMoveTest, LeavesTheAVDHomeAsItWas)
         return ++renames == GetParam().failingRename ? EACCES : rename(from, name, to, newName);
     };
     const auto trash = steps.trash;
-    steps.trash = [&](const QStringList& urls, const QString& within) {
+    steps.trash = [&](const QList<TrashService::Item>& items, const QString& within) {
         ++trashCalls;
-        if (!GetParam().trashRefuses) return trash(urls, within);
-        return TrashOutcome { {}, { { urls.first(), QStringLiteral("The Trash is not available") } } };
+        if (!GetParam().trashRefuses) return trash(items, within);
+        return TrashOutcome { {}, { { items.first().url, QStringLiteral("The Trash is not available") } } };
     };
     const QString message = removeAVD(avd(QStringLiteral("Tablet")), steps);
     const QStringList hidden
@@ -200,6 +200,23 @@ TEST_F(AndroidRemovalTest, AComponentGoesToTheTrashWhenNothingNeedsIt)
     ndk.url = android.sdkPath(QStringLiteral("ndk/linked"));
     EXPECT_EQ(remove(ndk), "Refused unsafe Android location: " + ndk.url + ".");
     EXPECT_EQ(android.trashed(), QStringList { "34.0.0" });
+}
+
+TEST_F(AndroidRemovalTest, AComponentFolderSwappedAfterItsChecksIsNotTrashed)
+{
+    const AndroidComponent tools = component(QStringLiteral("build-tools/34.0.0"));
+    Catalog::RemovalSteps steps = Catalog::RemovalSteps::standard();
+    const auto trash = steps.trash;
+    steps.trash = [&](const QList<TrashService::Item>& items, const QString& within) {
+        EXPECT_TRUE(QDir().rename(tools.url, tools.url + "-checked"));
+        EXPECT_TRUE(QDir().mkpath(tools.url + "/another"));
+        return trash(items, within);
+    };
+
+    EXPECT_EQ(outcome([&] { Catalog::remove(tools, android.home.path(), {}, steps); }),
+        "Could not move Android items to the Trash: Not moved: the folder changed since the scan.");
+    EXPECT_TRUE(android.trashed().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(tools.url + "/another"));
 }
 
 TEST_F(AndroidRemovalTest, ATrashFailureIsOneError)

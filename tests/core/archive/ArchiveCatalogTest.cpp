@@ -1,4 +1,6 @@
 #include "archive/ArchiveCatalog.h"
+#include "base/Error.h"
+#include "support/FullDisk.h"
 #include "support/TestNames.h"
 
 #include <QDir>
@@ -151,6 +153,29 @@ TEST_F(ArchiveCatalogTest, ASaveWithoutALoadStillSetsAnUnreadableFileAside)
         = QDir(QFileInfo(catalog.url).path()).entryList({ "archive-catalog.json.unreadable-*" });
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readAll(QFileInfo(catalog.url).path() + "/" + aside[0]), "garbage");
+}
+
+TEST(ArchiveCatalogFullDiskTest, ASaveOnAFullDiskThrowsInWordsAndKeepsEveryRecord)
+{
+    test::FullDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const ArchiveCatalog catalog { disk.filePath("Mossgate Dadov/archive-catalog.json") };
+    const QList<ArchiveRecord> three { sshRecord(), folderRecord("/mnt/a/web"), folderRecord("/mnt/b/web") };
+    catalog.save(three);
+    const QByteArray before = readAll(catalog.url);
+    ASSERT_TRUE(disk.fill());
+
+    try {
+        catalog.save(three + QList<ArchiveRecord> { folderRecord("/mnt/c/web") });
+        FAIL() << "the save reported success";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "Not enough space to save the archive list. Nothing was changed.");
+    }
+    EXPECT_EQ(readAll(catalog.url), before);
+    disk.release();
+    const ArchiveCatalog::Loaded loaded = catalog.load();
+    EXPECT_EQ(loaded.records, three);
+    EXPECT_EQ(loaded.setAside, std::nullopt);
 }
 
 TEST(ArchiveRecordTest, DescribesAndChecksItsLocation)

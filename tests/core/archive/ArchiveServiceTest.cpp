@@ -241,6 +241,24 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
             true, true }),
     [](const auto& info) { return caseName(info.param.name); });
 
+TEST_F(FolderTransferTest, AFolderPutInTheOriginalsPlaceAfterTheCopyIsNotTrashed)
+{
+    ArchiveService::TransferSeams seams;
+    seams.trash.beforeMove = [&](const QString&) {
+        ASSERT_TRUE(QDir().rename(project, project + "-copied"));
+        ASSERT_TRUE(QDir().mkpath(project + "/newcomer"));
+    };
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_EQ(log.failure(),
+        "Copy verified at " + volume
+            + "/my 'demo' project, but the original could not be moved to the Trash: Not moved: the folder "
+              "changed since the scan.");
+    EXPECT_TRUE(QFileInfo::exists(project + "/newcomer"));
+    EXPECT_TRUE(QFileInfo::exists(project + "-copied"));
+}
+
 TEST_F(FolderTransferTest, AMissingSourceFails)
 {
     runToEnd(home.filePath("gone"), volume);

@@ -69,7 +69,8 @@ TEST_F(GlobalCacheCatalogTest, EntryFieldsAreExact)
         (GlobalCacheEntry { "Library/Developer/Xcode/iOS DeviceSupport", "iOS device support",
             home + "/Library/Developer/Xcode/iOS DeviceSupport",
             "Debug symbols copied from connected iPhones. Recreated when a device reconnects.",
-            "~/Library/Developer/Xcode/iOS DeviceSupport" }));
+            "~/Library/Developer/Xcode/iOS DeviceSupport",
+            FileIdentity::of(home + "/Library/Developer/Xcode/iOS DeviceSupport") }));
     EXPECT_EQ(entries(), listed);
 }
 
@@ -80,7 +81,8 @@ TEST_F(GlobalCacheCatalogTest, AnEntryFoundInItsOwnPlaceKeepsTheTableIdNameAndDe
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0],
         (GlobalCacheEntry { "Library/Caches/pip", "pip cache", home + "/.cache/pip",
-            "Downloaded wheels. Downloaded again on the next install.", "~/.cache/pip" }));
+            "Downloaded wheels. Downloaded again on the next install.", "~/.cache/pip",
+            FileIdentity::of(home + "/.cache/pip") }));
 }
 
 TEST_F(GlobalCacheCatalogTest, LinkedCachesAreListedWhereTheLinkIs)
@@ -89,8 +91,10 @@ TEST_F(GlobalCacheCatalogTest, LinkedCachesAreListedWhereTheLinkIs)
     makeSymlink(home + "/elsewhere/registry", home + "/.cargo/registry");
     makeSymlink(home + "/elsewhere/yarn", home + "/.cache/yarn");
     QStringList urls;
-    for (const GlobalCacheEntry& entry : entries())
+    for (const GlobalCacheEntry& entry : entries()) {
         urls.append(entry.url);
+        EXPECT_EQ(entry.identity, FileIdentity::of(entry.url)) << "the link's own";
+    }
     EXPECT_EQ(urls, (QStringList { home + "/.cache/yarn", home + "/.cargo/registry" }));
 }
 

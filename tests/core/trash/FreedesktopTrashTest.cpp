@@ -1,6 +1,7 @@
 #include "trash/TrashService.h"
 
 #include "scan/SizeCalculator.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TrashInfoReader.h"
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace vellumtide;
+using vellumtide::test::FullDisk;
 using vellumtide::test::readTrash;
 using vellumtide::test::TempHome;
 using vellumtide::test::TrashEntry;
@@ -251,6 +253,53 @@ TEST_F(FreedesktopTrashTest, AProjectFolderSwappedForASiblingIsNotMoved)
     EXPECT_TRUE(readTrash(homeTrash()).empty());
 }
 
+// Another process renames the checked folder away and a sibling into its place between the last check
+// and the rename.
+TEST_F(FreedesktopTrashTest, AFolderSwappedInDuringTheRenameIsPutBackAndNotReportedMoved)
+{
+    const QByteArray api = makeItem(root, "api", "api's work");
+    const TrashService::Item found = scanned(api);
+    const QByteArray shop = makeItem(root, "shop", "shop's uncommitted work");
+    TrashService::Steps steps;
+    steps.rename = [&](int from, const char* name, int to, const char* newName) {
+        EXPECT_EQ(std::rename(api.constData(), (native(root) + "/api-moved").constData()), 0);
+        EXPECT_EQ(std::rename(shop.constData(), api.constData()), 0);
+        return TrashService::renameIntoTrash(from, name, to, newName);
+    };
+
+    EXPECT_EQ(trash({ found }, steps), (TrashOutcome { {}, { { found.url, changed } } }));
+    EXPECT_EQ(readFile(api + "/content"), "shop's uncommitted work");
+    EXPECT_EQ(readFile(native(root) + "/api-moved/content"), "api's work");
+    EXPECT_TRUE(readTrash(homeTrash()).empty());
+    EXPECT_TRUE(QDir(homeTrash() + "/files").isEmpty());
+}
+
+TEST_F(FreedesktopTrashTest, AnItemNobodyRecordedIsNotMoved)
+{
+    const QByteArray path = makeItem(root, "build");
+
+    EXPECT_EQ(trash({ { QFile::decodeName(path), std::nullopt } }),
+        (TrashOutcome { {}, { { QFile::decodeName(path), changed } } }));
+    EXPECT_EQ(readFile(path + "/content"), "inside");
+}
+
+TEST_F(FreedesktopTrashTest, OnAFullDiskNothingMovesAndNoInfoFileIsLeft)
+{
+    FullDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const QByteArray item = makeItem(disk.path(), "node_modules");
+    const QString volumeTrash = disk.filePath(QString(".Trash-%1").arg(::getuid()));
+    ASSERT_TRUE(QDir().mkpath(volumeTrash + "/files") && QDir().mkpath(volumeTrash + "/info"));
+    ASSERT_TRUE(disk.fill());
+
+    const TrashOutcome outcome = TrashService::trash({ scanned(item) }, disk.path());
+
+    EXPECT_EQ(outcome, (TrashOutcome { {}, { { QFile::decodeName(item), "The Trash is not available" } } }));
+    EXPECT_EQ(readFile(item + "/content"), "inside");
+    EXPECT_TRUE(QDir(volumeTrash + "/info").isEmpty());
+    EXPECT_TRUE(QDir(volumeTrash + "/files").isEmpty());
+}
+
 TEST_F(FreedesktopTrashTest, AFolderSwappedForALinkAfterItWasOpenedStillMovesTheOneInside)
 {
     ASSERT_TRUE(QDir().mkpath(root + "/cache") && QDir().mkpath(outside + "/cache"));
@@ -279,7 +328,7 @@ TEST_F(FreedesktopTrashTest, ARootSwappedDuringTheBatchStillOnlyGivesUpItsOwnIte
         makeItem(root, "data", "another folder's");
     };
 
-    EXPECT_EQ(trash({ { QFile::decodeName(item), std::nullopt } }, steps).trashed.size(), 1);
+    EXPECT_EQ(trash({ scanned(item) }, steps).trashed.size(), 1);
     EXPECT_EQ(readFile(item + "/content"), "another folder's");
     EXPECT_EQ(readFile(native(homeTrash()) + "/files/data/content"), "inside");
 }
@@ -299,16 +348,12 @@ TEST_F(FreedesktopTrashTest, AFolderSwappedDuringTheMoveNeverLetsAnythingOutside
 
     for (int round = 0; round < 100; ++round) {
         ASSERT_TRUE(makeFolder(folder) || errno == EEXIST);
-        TrashService::Item item = scanned(makeItem(QFile::decodeName(folder), "node_modules"));
-        // Without a recorded identity only the handle holds, as for a cache folder: it keeps links out,
-        // but another folder of the root renamed into the item's place is, by path, the item.
-        const bool identified = round % 2 == 0;
-        if (!identified) item.identity.reset();
+        const TrashService::Item item = scanned(makeItem(QFile::decodeName(folder), "node_modules"));
         std::atomic<bool> stop = false;
         std::thread swapper([&] {
             for (int flip = 0; !stop; ++flip) {
                 if (std::rename(folder.constData(), aside.constData()) != 0) continue;
-                if (flip % 2 == 0 || !identified) {
+                if (flip % 2 == 0) {
                     if (::symlink(decoy.constData(), folder.constData()) == 0) {
                         std::this_thread::yield();
                         ::unlink(folder.constData());

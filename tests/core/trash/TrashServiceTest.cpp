@@ -38,6 +38,15 @@ bool isLink(const QString& path)
     return QFileInfo(path).isSymLink();
 }
 
+// The items as a caller finds them right before the batch.
+QList<TrashService::Item> found(const QStringList& urls)
+{
+    QList<TrashService::Item> items;
+    for (const QString& url : urls)
+        items.append(TrashService::itemAt(url));
+    return items;
+}
+
 // A fresh home with a scanned folder "work/app" and a folder "outside" next to it.
 class TrashServiceTest : public ::testing::Test {
 protected:
@@ -65,7 +74,7 @@ TEST_F(TrashServiceTest, MovesItemsIntoTheHomeTrashWithTheirInfo)
 {
     home.writeFile("work/app/node_modules/pkg/index.js", "x");
     home.writeFile("work/app/notes.txt", "y");
-    const TrashOutcome outcome = TrashService::trash({ app("node_modules"), app("notes.txt") }, root);
+    const TrashOutcome outcome = TrashService::trash(found({ app("node_modules"), app("notes.txt") }), root);
     EXPECT_EQ(outcome, (TrashOutcome { { app("node_modules"), app("notes.txt") }, {} }));
     EXPECT_FALSE(QFileInfo::exists(app("node_modules")));
     EXPECT_TRUE(QFileInfo::exists(inTrash("node_modules/pkg/index.js")));
@@ -82,7 +91,7 @@ TEST_F(TrashServiceTest, MakesAMissingDataHomeInsteadOfFilingIntoTheWorkingFolde
     const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
     home.writeFile("work/app/build/out.o", "x");
 
-    EXPECT_EQ(TrashService::trash({ app("build") }, root).trashed, QStringList { app("build") });
+    EXPECT_EQ(TrashService::trash(found({ app("build") }), root).trashed, QStringList { app("build") });
     EXPECT_TRUE(QFileInfo::exists(inTrash("build/out.o")));
     EXPECT_TRUE(QDir(workingFolder.path()).isEmpty());
 }
@@ -97,7 +106,7 @@ TEST_F(TrashServiceTest, AnUnusableHomeTrashLeavesTheItemWhereItWas)
     const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
     home.writeFile("work/app/build/out.o", "x");
 
-    const TrashOutcome outcome = TrashService::trash({ app("build") }, root);
+    const TrashOutcome outcome = TrashService::trash(found({ app("build") }), root);
     EXPECT_TRUE(outcome.trashed.isEmpty());
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_EQ(outcome.failures[0].message, "The Trash is not available");
@@ -115,7 +124,7 @@ TEST_F(TrashServiceTest, RefusesAnItemWhoseFolderBecomesALinkOutsideBeforeTheMov
         ASSERT_TRUE(QFile::rename(app("cache"), app("cache-old")));
         ASSERT_TRUE(QFile::link(outside + "/cache", app("cache")));
     };
-    const TrashOutcome outcome = TrashService::trash({ app("cache/data") }, root, {}, steps);
+    const TrashOutcome outcome = TrashService::trash(found({ app("cache/data") }), root, {}, steps);
     EXPECT_EQ(outcome, (TrashOutcome { {}, { { app("cache/data"), refused } } }));
     EXPECT_TRUE(QFileInfo::exists(outside + "/cache/data"));
     EXPECT_FALSE(QFileInfo::exists(inTrash("data")));
@@ -132,15 +141,16 @@ TEST_F(TrashServiceTest, APlatformFailureIsReportedPerItemAndTheRestStillMove)
         return TrashService::renameIntoTrash(from, name, to, newName);
     };
     const QStringList urls { app("a"), app("locked"), app("b") };
+    const auto items = [&urls] { return found(urls); };
 
-    EXPECT_EQ(TrashService::trash(urls, root, {}, steps),
+    EXPECT_EQ(TrashService::trash(items(), root, {}, steps),
         (TrashOutcome { { app("a"), app("b") }, { { app("locked"), "Permission denied" } } }));
     home.writeFile("work/app/a");
     home.writeFile("work/app/b");
     const auto advice = [](const TrashService::MoveError& error) {
         return error.code == EACCES ? QString("Quit the application first") : error.description;
     };
-    EXPECT_EQ(TrashService::trash(urls, root, advice, steps),
+    EXPECT_EQ(TrashService::trash(items(), root, advice, steps),
         (TrashOutcome { { app("a"), app("b") }, { { app("locked"), "Quit the application first" } } }));
     EXPECT_TRUE(QFileInfo::exists(app("locked")));
 }
@@ -191,7 +201,7 @@ TEST_P(TrashBatchTest, Outcome)
     for (const auto& [url, message] : batch.failures)
         expected.failures.append({ absolute(url), message });
 
-    EXPECT_EQ(TrashService::trash(urls, absolute(batch.root)), expected);
+    EXPECT_EQ(TrashService::trash(found(urls), absolute(batch.root)), expected);
     for (const QString& url : batch.remaining) {
         const QString path = home.filePath(url);
         EXPECT_TRUE(QFileInfo::exists(path) || isLink(path)) << path;
