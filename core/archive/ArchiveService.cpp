@@ -11,7 +11,6 @@
 #include "base/Error.h"
 #include "git/CanonicalURL.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -233,13 +232,6 @@ FolderMeasure measure(const QString& folder, std::stop_token stop, const Directo
     FolderMeasure measured;
     FolderWalk::walk(folder, opener, stop, [&](const WalkItem& item) { measured.count(item); });
     return measured;
-}
-
-qint64 topLevelCount(const QString& folder)
-{
-    const QDir dir(folder);
-    if (!dir.exists()) return -1;
-    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
 } // namespace vellumtide::ArchiveService

@@ -56,9 +56,6 @@ std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into
 // folder below cannot be read: a count that skipped it would pass a copy that lacks it.
 FolderMeasure measure(const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {});
 
-// The number of entries directly inside `folder`, hidden ones included; -1 when it cannot be listed.
-qint64 topLevelCount(const QString& folder);
-
 } // namespace ArchiveService
 
 // An archive not started yet: calling it with a sink starts the run. It lets a consumer decline a

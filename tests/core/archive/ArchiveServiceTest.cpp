@@ -441,7 +441,7 @@ TEST_F(FolderTransferTest, AKilledCopyIsRemovedAtTheNextStartAndNamed)
     EXPECT_TRUE(CopiesInProgress().cleanUp().removed.isEmpty()) << "said once";
 }
 
-TEST(ArchiveMeasureTest, CountsRegularFilesAndTopLevelEntries)
+TEST(ArchiveMeasureTest, CountsRegularFilesTheirBytesAndEveryEntry)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("a/b");
@@ -451,6 +451,4 @@ TEST(ArchiveMeasureTest, CountsRegularFilesAndTopLevelEntries)
 
     const FolderMeasure measured = ArchiveService::measure(dir.path());
     EXPECT_EQ(measured, (FolderMeasure { 2, 15, 5 }));
-    EXPECT_EQ(ArchiveService::topLevelCount(dir.path()), 3);
-    EXPECT_EQ(ArchiveService::topLevelCount(dir.filePath("missing")), -1);
 }
