@@ -1,6 +1,8 @@
 #include "archive/SSHArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "archive/CopiesInProgress.h"
 #include "archive/SshConnection.h"
+#include "base/Shell.h"
 #include "core/archive/ArchiveFixtures.h"
 #include "support/FakeTools.h"
 #include "support/SshServer.h"
@@ -57,10 +59,20 @@ protected:
     // whose copy differs.
     void falsifyRemoteCounts()
     {
-        QFile real(tools.folder() + "/ssh");
-        ASSERT_TRUE(real.open(QIODevice::ReadOnly));
-        tools.add(
-            "ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n';; esac\n" + real.readAll());
+        tools.add("ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n';; esac\n" + realClient());
+    }
+
+    // Puts `shell` (run by the client's shell, with the remote command in $9) before the real client.
+    void changeRemoteCommand(const QByteArray& shell) { tools.add("ssh", shell + "\n" + realClient()); }
+
+    QByteArray realClient()
+    {
+        if (m_realClient.isEmpty()) {
+            QFile real(tools.folder() + "/ssh");
+            EXPECT_TRUE(real.open(QIODevice::ReadOnly));
+            m_realClient = real.readAll();
+        }
+        return m_realClient;
     }
 
     QString description(const QString& remoteFolder) const
@@ -72,6 +84,9 @@ protected:
     SshServer server;
     FakeTools tools;
     QString project;
+
+private:
+    QByteArray m_realClient;
 };
 
 } // namespace
@@ -123,7 +138,7 @@ TEST_F(SshTransferTest, AnExistingRemoteFolderStopsTheArchive)
 {
     ASSERT_TRUE(QDir().mkpath(server.home() + "/A/my 'demo' project"));
     const EventLog archived = archive(project, server.home() + "/A");
-    EXPECT_EQ(archived.failure(), description(server.home() + "/A/my 'demo' project") + " already exists");
+    EXPECT_EQ(archived.failure(), description(server.home() + "/A/my 'demo' project") + " already exists.");
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
     EXPECT_EQ(namesIn(server.home() + "/A"), QStringList { "my 'demo' project" });
 }
@@ -137,19 +152,81 @@ TEST_F(SshTransferTest, ALocalTarFailureFailsTheCopyAndRemovesIt)
     EXPECT_TRUE(namesIn(server.home() + "/A").isEmpty());
 }
 
-TEST_F(SshTransferTest, DifferentCountsKeepBothCopiesAndSayWhere)
+// Each row makes the server's side of the check go wrong; the original and the server's copy stay.
+struct ServerCheckCase {
+    const char* name;
+    // Shell run by the client before it connects: it may change the remote command, $9.
+    const char* client;
+    const char* failure; // how the message begins after "Verification failed: "
+};
+
+class ServerCheckTest : public SshTransferTest, public testing::WithParamInterface<ServerCheckCase> { };
+
+TEST_P(ServerCheckTest, FailsInWordsAndKeepsBothCopies)
 {
-    falsifyRemoteCounts();
-    const EventLog archived = archive(project, server.home() + "/A");
+    const auto before = snapshotTree(project);
+    const QString base = server.home() + "/A";
+    changeRemoteCommand(QByteArray(GetParam().client).replace("BASE", Shell::quote(base).toUtf8()));
+
+    const EventLog archived = archive(project, base);
+
     EXPECT_TRUE(archived.inOrder());
-    EXPECT_TRUE(archived.failure().startsWith(
-        "Verification mismatch: remote reports 1/2/3 for files/bytes/top-level entries, local has "))
+    const QString kept
+        = ". Remote copy kept at " + server.user() + "@127.0.0.1:" + base + "/.my 'demo' project.partial-";
+    EXPECT_TRUE(archived.failure().startsWith(QString("Verification failed: ") + GetParam().failure + kept))
         << archived.failure().toStdString();
-    EXPECT_TRUE(archived.failure().contains(". Remote copy kept at " + server.user()
-        + "@127.0.0.1:" + server.home() + "/A/.my 'demo' project.partial-"));
-    EXPECT_TRUE(archived.failure().endsWith(", original untouched."));
+    EXPECT_TRUE(archived.failure().endsWith(", original untouched.")) << archived.failure().toStdString();
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_FALSE(QFileInfo::exists(base + "/my 'demo' project"));
+    ASSERT_EQ(namesIn(base).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(base + "/" + namesIn(base).first() + "/my 'demo' project/big.bin"));
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty())
+        << "a copy kept for the user is not removed at start-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServerCheckTest,
+    testing::Values(
+        ServerCheckCase { "a byte flipped after the upload",
+            R"sh(case "$9" in *'-xpf -') set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9 && find BASE -name big.bin )sh"
+            R"sh(-exec sh -c 'printf y | dd of=\"\$1\" bs=1 seek=1000 conv=notrunc 2>/dev/null' _ {} \;";; esac)sh",
+            "big.bin differs from the original" },
+        ServerCheckCase { "no hashing tool on the server",
+            R"sh(case "$9" in *SHA256*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+            R"sh("$(printf '%s' "$9" | sed 's/command -v sha/command -v absent-sha/g')";; esac)sh",
+            "neither sha256sum nor shasum is installed on the server" },
+        ServerCheckCase { "an unreadable answer",
+            R"sh(case "$9" in *SHA256*) printf 'not a digest'; exit 0;; esac)sh",
+            "unexpected answer from the server" }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+TEST_F(SshTransferTest, AServerWithOnlyShasumVerifiesTheCopy)
+{
+    changeRemoteCommand(
+        R"sh(case "$9" in *SHA256*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+        R"sh("$(printf '%s' "$9" | sed 's/command -v sha256sum/command -v absent-sha256sum/')";; esac)sh");
+    QFile odd(project + "/back\\slash\nnewline.txt");
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.write("odd");
+    odd.close();
+    const QString base = server.home() + "/A";
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_EQ(archived.finished(), description(base + "/my 'demo' project"))
+        << archived.failure().toStdString();
+}
+
+TEST_F(SshTransferTest, ARefusedRenameGivesTheServersOwnWords)
+{
+    const QString base = server.home() + "/A";
+    changeRemoteCommand(R"sh(case "$9" in *PLACED*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+                        R"sh("$(printf '%s' "$9" | sed 's/mv --/mv -T -- \/nonexistent-place/')";; esac)sh");
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_TRUE(archived.failure().startsWith("The server could not rename the copy: mv: "))
+        << archived.failure().toStdString();
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
-    EXPECT_FALSE(QFileInfo::exists(server.home() + "/A/my 'demo' project"));
 }
 
 TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
@@ -167,28 +244,51 @@ TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
     EXPECT_TRUE(namesIn(base).isEmpty()) << namesIn(base).join(", ").toStdString();
 }
 
-TEST_F(SshTransferTest, AKilledUploadLeavesTheOriginalAndNothingUnderItsName)
+TEST_F(SshTransferTest, AKilledUploadIsRemovedFromTheServerAtTheNextStart)
 {
-    makeFile(project + "/huge.bin", 256LL * 1024 * 1024);
     const auto before = snapshotTree(project);
     const QString base = server.home() + "/A";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        SSHArchiveService::archive(project, server.user(), server.host(), base, [](const ArchiveEvent&) {
-        })->wait();
-        ::_exit(0);
-    }
-    waitForContent(base, 200);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    // The pipeline outlives the application; whatever it still writes stays under the hidden name.
-    QThread::msleep(1500);
+    const QString sent = home.filePath("sent");
+    // The upload stops after its first 4 MiB and never ends, so the kill comes in the middle of it.
+    changeRemoteCommand(
+        QByteArray(R"sh(case "$9" in *'-xpf -') { head -c 4194304; : >SENT; exec sleep infinity; } | )sh")
+            .replace("SENT", Shell::quote(sent).toUtf8())
+        + realClient().replace("exec ", "") + ";; esac");
+    ArchiveHelper application({ "ssh", project, server.user(), server.host(), base });
+    ASSERT_TRUE(application.waitUntilCopying());
+    for (int i = 0; i < 6000 && !QFileInfo::exists(sent); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFileInfo::exists(sent));
+    const QList<CopiesInProgress::Copy> recorded = CopiesInProgress().copies();
+    ASSERT_EQ(recorded.size(), 1);
+    application.killEverything();
+    ASSERT_EQ(namesIn(base).size(), 1) << "the partial copy is on the server";
 
+    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+
+    ASSERT_EQ(cleanup.removed.size(), 1) << cleanup.left.join("\n").toStdString();
+    EXPECT_TRUE(
+        cleanup.removed.first().startsWith(server.user() + "@127.0.0.1:" + recorded.first().path + " ("))
+        << cleanup.removed.first().toStdString();
+    EXPECT_TRUE(namesIn(base).isEmpty()) << namesIn(base).join(", ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
     EXPECT_EQ(snapshotTree(project), before);
-    EXPECT_FALSE(QFileInfo::exists(base + "/my 'demo' project"));
-    for (const QString& name : namesIn(base))
-        EXPECT_TRUE(name.startsWith(".my 'demo' project.partial-")) << name.toStdString();
+}
+
+TEST_F(SshTransferTest, ACopyOnAServerThatIsGoneStaysRecordedAndIsNamed)
+{
+    const CopiesInProgress copies;
+    const CopiesInProgress::Copy copy { "/srv/.demo.partial-0123456789ab", "me", "127.0.0.1" };
+    copies.add(copy);
+    tools.add("ssh", "echo 'ssh: connect to host 127.0.0.1 port 22: Connection refused' >&2; exit 255\n");
+
+    const CopiesInProgress::Cleanup cleanup = copies.cleanUp();
+
+    EXPECT_EQ(cleanup.left,
+        QStringList {
+            "me@127.0.0.1:/srv/.demo.partial-0123456789ab: ssh failed (exit 255): ssh: connect to host "
+            "127.0.0.1 port 22: Connection refused" });
+    EXPECT_EQ(copies.copies(), QList { copy });
 }
 
 TEST_F(SshTransferTest, ARestoreThatDiffersFromTheArchiveIsDiscarded)
@@ -210,7 +310,7 @@ TEST_F(SshTransferTest, RestoreRefusesAnExistingTargetAndAMissingArchive)
 {
     ASSERT_TRUE(QDir().mkpath(home.filePath("back/demo")));
     EXPECT_EQ(restore(server.home(), "demo", home.filePath("back")).failure(),
-        home.filePath("back/demo") + " already exists");
+        home.filePath("back/demo") + " already exists.");
 
     const QString missing = restore(server.home(), "absent", home.filePath("back")).failure();
     EXPECT_TRUE(missing.startsWith("The archive is not reachable on 127.0.0.1: ssh failed (exit "))
