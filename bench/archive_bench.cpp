@@ -1,15 +1,22 @@
 // Archives one folder, into a local folder or to an SSH server, to its final event, and reports how long it
 // took, the bytes it moved, the events it sent and the process's peak memory. The original goes to the Trash
 // of $HOME, as in the application: bench/archive_compare.sh points HOME at a scratch folder and puts the
-// original back after each round.
+// original back after each round. `hash` times what hashing adds to a folder archive: one pass that hashes
+// every file of FOLDER on one thread (what the copy adds while it reads, the data being in the cache, as it
+// is for the copy) and the check's own read-back of the tree.
 //
 //     archive_bench folder SOURCE DESTINATION
 //     archive_bench ssh SOURCE USER HOST BASE
+//     archive_bench hash FOLDER
 
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "archive/CopyDigest.h"
+#include "archive/FolderCopy.h"
 #include "archive/SSHArchiveService.h"
+#include "archive/Sha256.h"
 
+#include <QFile>
 #include <QString>
 
 #include <chrono>
@@ -40,7 +47,9 @@ ArchiveEventSink sinkInto(Tally& tally)
         ++tally.events;
         if (const auto* progress = std::get_if<ArchiveEvents::Progress>(&event))
             tally.bytes = std::max(tally.bytes, progress->copiedBytes);
-        if (std::holds_alternative<ArchiveEvents::Verifying>(event)) tally.verifying = Clock::now();
+        if (std::holds_alternative<ArchiveEvents::Verifying>(event)
+            && tally.verifying == Clock::time_point {})
+            tally.verifying = Clock::now();
         if (const auto* finished = std::get_if<ArchiveEvents::Finished>(&event)) {
             tally.outcome = finished->destinationDescription;
             tally.succeeded = true;
@@ -53,14 +62,49 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: archive_bench folder SOURCE DESTINATION\n"
-        "       archive_bench ssh SOURCE USER HOST BASE\n");
+        "       archive_bench ssh SOURCE USER HOST BASE\n"
+        "       archive_bench hash FOLDER\n");
     return 2;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Hashes every regular file below `folder` on this thread, as the copy does while it reads.
+void hashOnOneThread(const QString& folder)
+{
+    Sha256 sha;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(FolderCopy::copyBufferSize);
+    FolderWalk::walk(folder, {}, {}, [&](const WalkItem& item) {
+        if (!S_ISREG(item.info.st_mode)) return;
+        QFile file(QFile::decodeName(item.path));
+        if (!file.open(QIODevice::ReadOnly)) return;
+        for (qint64 count; (count = file.read(buffer.get(), qint64(FolderCopy::copyBufferSize))) > 0;)
+            sha.add(buffer.get(), size_t(count));
+        sha.result();
+    });
+}
+
+int timeHashing(const QString& folder)
+{
+    CopyDigest::ofTree(folder, {}); // brings the tree into the cache, as the copy finds it
+    const auto single = Clock::now();
+    hashOnOneThread(folder);
+    const double whileCopying = secondsSince(single);
+    const auto check = Clock::now();
+    CopyDigest::ofTree(folder, {});
+    std::printf("hashing %.2f s on one thread (while copying), %.2f s to check the copy\n", whileCopying,
+        secondsSince(check));
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "hash") == 0) return timeHashing(QString::fromLocal8Bit(argv[2]));
     const bool folder = argc == 4 && std::strcmp(argv[1], "folder") == 0;
     const bool ssh = argc == 6 && std::strcmp(argv[1], "ssh") == 0;
     if (!folder && !ssh) return usage();

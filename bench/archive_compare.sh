@@ -4,6 +4,8 @@
 # system, and an SSH archive against a hand-run `tar | ssh tar` to a loopback sshd (started here, as root).
 # Trees: 100,000 files of 4 KiB in 100 folders, and two files of 1 GiB. Each round runs each pair one
 # after the other; the table shows the median wall time, the throughput and the largest peak memory.
+# The hashing share of a folder archive is what its hashing costs (one pass on one thread, as the copy
+# hashes while it reads, plus the read-back check after the copy) against its copy time.
 #
 #     bench/archive_compare.sh [ROUNDS] [ARCHIVE_BENCH]
 #
@@ -97,6 +99,7 @@ untrash() {
   rm -f "$trash/info/$1.trashinfo"
 }
 
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((round = 1; round <= rounds; round++)); do
   for tree in small large; do
     for place in same other; do
@@ -105,9 +108,13 @@ for ((round = 1; round <= rounds; round++)); do
       run "cp-$tree-$place" sh -c 'cp -a "$1" "$2"/ && sync' sh "$work/src/$tree" "$target"
       rm -rf "$target"/*
       run "archive-$tree-$place" "$bench" folder "$work/src/$tree" "$target"
+      # "archived in TOTAL s (CHECK s after the copy)"
+      sed -E 's/^archived in ([0-9.]+) s \(([0-9.]+) s after.*/\1 \2/' "$work/times/archive-$tree-$place.out" \
+        >>"$work/times/phases-$tree-$place"
       untrash "$tree"
       rm -rf "$target"/* "$target"/.??* 2>/dev/null || true
     done
+    "$bench" hash "$work/src/$tree" | sed -E 's/^hashing ([0-9.]+) s.*/\1/' >>"$work/times/hash-$tree"
     run "tarssh-$tree" sh -c 'tar -C "$1" -cf - "$2" | "$3" -o BatchMode=yes -l "$4" 127.0.0.1 "tar -C $5 -xf -"' \
       sh "$work/src" "$tree" "$work/tools/ssh" "$user" "$work/remote"
     rm -rf "$work/remote"/*
@@ -117,6 +124,7 @@ for ((round = 1; round <= rounds; round++)); do
   done
 done
 
+median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 median_wall() { cut -d' ' -f1 "$work/times/$1.times" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 peak_mb() { cut -d' ' -f2 "$work/times/$1.times" | sort -g | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
 
@@ -134,6 +142,13 @@ for tree in small large; do
   done
   awk -v a="$(median_wall "ssh-$tree")" -v c="$(median_wall "tarssh-$tree")" -v n="$tree" \
     'BEGIN { printf "ssh / tar|ssh      %-12s = %.2f\n", n, a / c }'
+  for place in same other; do
+    phases=$work/times/phases-$tree-$place
+    awk -v h="$(median_of <"$work/times/hash-$tree")" -v k="$(cut -d' ' -f2 "$phases" | median_of)" \
+      -v c="$(awk '{ print $1 - $2 }' "$phases" | median_of)" -v n="$tree-$place" \
+      'BEGIN { printf "hashing / copy     %-12s = (%.2f s + %.2f s check) / %.2f s = %.0f %%\n", n, h, k, c, 100 * (h + k) / c }'
+  done
 done
+echo "load average at the start: $load_start, at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "last archive: $(cat "$work/times/archive-small-same.out")"
 echo "last ssh archive: $(cat "$work/times/ssh-small.out")"

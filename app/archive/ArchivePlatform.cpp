@@ -7,7 +7,7 @@ namespace mossgate {
 ArchivePlatform ArchivePlatform::standard()
 {
     return { [] { return vellumtide::ExternalVolumes::current(); }, mossgate::chooseFolder,
-        std::make_shared<SystemWorkspaceOpener>() };
+        std::make_shared<SystemWorkspaceOpener>(), [] { return vellumtide::CopiesInProgress().cleanUp(); } };
 }
 
 } // namespace mossgate

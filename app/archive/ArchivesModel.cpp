@@ -222,9 +222,9 @@ void ArchivesModel::takeRestoreEvents(const std::shared_ptr<RestoreTask>& task)
             m_restoreProgress->totalBytes = progress->totalBytes;
             m_restoreProgress->currentPath = progress->currentPath;
             Q_EMIT restoreProgressChanged();
-        } else if (std::holds_alternative<ArchiveEvents::Verifying>(event)) {
+        } else if (const auto* verifying = std::get_if<ArchiveEvents::Verifying>(&event)) {
             if (!m_restoreProgress) continue;
-            m_restoreProgress->isVerifying = true;
+            m_restoreProgress->verify(verifying->checkedBytes, verifying->totalBytes);
             Q_EMIT restoreProgressChanged();
         } else if (const auto* finished = std::get_if<ArchiveEvents::Finished>(&event)) {
             task->finishedPath = finished->destinationDescription;

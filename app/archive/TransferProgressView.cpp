@@ -26,7 +26,21 @@ constexpr int spinnerSpacing = 8;
 constexpr int smallSpinner = 16;
 constexpr int barSteps = 10000;
 
-enum Form { verifying, copying, status };
+enum Form { verifying, checking, copying, status };
+
+void styleBar(QProgressBar* bar, const QString& name)
+{
+    bar->setObjectName(name);
+    bar->setRange(0, barSteps);
+    bar->setTextVisible(false);
+    ColorBinding::bind(bar, QPalette::Highlight, Color::accent);
+}
+
+int barValue(qint64 done, qint64 total)
+{
+    const double whole = double(std::max<qint64>(total, 1));
+    return int(std::clamp(double(done) / whole, 0.0, 1.0) * barSteps);
+}
 
 QWidget* spinnerRow(LineLabel* text, const QString& name)
 {
@@ -50,6 +64,8 @@ TransferProgressView::TransferProgressView(
     , m_bytes(new LineLabel({}, Fonts::monospaced(11), Color::textSecondary))
     , m_path(new LineLabel({}, Fonts::monospaced(11), Color::textSecondary, nullptr, Qt::ElideMiddle))
     , m_status(new LineLabel({}, Fonts::system(12), Color::textSecondary, nullptr, Qt::ElideMiddle))
+    , m_checkBar(new QProgressBar)
+    , m_checkBytes(new LineLabel({}, Fonts::monospaced(11), Color::textSecondary))
     , m_cancel(new QPushButton(tr("Cancel")))
 {
     setObjectName(QStringLiteral("TransferProgressView"));
@@ -57,6 +73,7 @@ TransferProgressView::TransferProgressView(
     m_title->setObjectName(QStringLiteral("transferTitle"));
     m_forms->setObjectName(QStringLiteral("progressForms"));
     m_forms->addWidget(verifyingRow());
+    m_forms->addWidget(checkingRow());
     m_forms->addWidget(copyingRow());
     m_forms->addWidget(statusRow());
     m_cancel->setObjectName(QStringLiteral("cancelTransferButton"));
@@ -88,14 +105,29 @@ QWidget* TransferProgressView::verifyingRow()
     return spinnerRow(text, QStringLiteral("verifyingRow"));
 }
 
+// The check reads the whole copy back, which takes a while on a large project: it has a bar of its
+// own, so the sheet never looks as if it had stalled at the end of the copy.
+QWidget* TransferProgressView::checkingRow()
+{
+    auto* form = new QWidget;
+    form->setObjectName(QStringLiteral("checkingRow"));
+    styleBar(m_checkBar, QStringLiteral("verificationBar"));
+    m_checkBytes->setObjectName(QStringLiteral("verificationBytes"));
+    auto* text = new LineLabel(tr("Verifying the copy…"), Fonts::system(12), Color::textSecondary);
+    text->setObjectName(QStringLiteral("checkingText"));
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(text);
+    column->addWidget(m_checkBar);
+    column->addWidget(m_checkBytes);
+    return form;
+}
+
 QWidget* TransferProgressView::copyingRow()
 {
     auto* form = new QWidget;
     form->setObjectName(QStringLiteral("copyingRow"));
-    m_bar->setObjectName(QStringLiteral("transferBar"));
-    m_bar->setRange(0, barSteps);
-    m_bar->setTextVisible(false);
-    ColorBinding::bind(m_bar, QPalette::Highlight, Color::accent);
+    styleBar(m_bar, QStringLiteral("transferBar"));
     m_bytes->setObjectName(QStringLiteral("transferBytes"));
     m_path->setObjectName(QStringLiteral("transferPath"));
     m_path->setAlignment(Qt::AlignRight);
@@ -126,11 +158,15 @@ void TransferProgressView::showProgress(const ArchiveProgress& progress)
 {
     using vellumtide::ByteCountFormatter::string;
     m_cancel->setEnabled(!progress.isVerifying);
-    if (progress.isVerifying) {
+    if (progress.isVerifying && progress.totalBytes > 0) {
+        m_checkBar->setValue(barValue(progress.checkedBytes, progress.totalBytes));
+        m_checkBytes->setText(
+            string(progress.checkedBytes) + tr(" of ") + string(progress.totalBytes) + tr(" checked"));
+        m_forms->setCurrentIndex(checking);
+    } else if (progress.isVerifying) {
         m_forms->setCurrentIndex(verifying);
     } else if (progress.totalBytes != 0) {
-        const double total = double(std::max<qint64>(progress.totalBytes, 1));
-        m_bar->setValue(int(std::clamp(double(progress.copiedBytes) / total, 0.0, 1.0) * barSteps));
+        m_bar->setValue(barValue(progress.copiedBytes, progress.totalBytes));
         m_bytes->setText(string(progress.copiedBytes) + tr(" of ") + string(progress.totalBytes));
         m_path->setText(progress.currentPath);
         m_forms->setCurrentIndex(copying);

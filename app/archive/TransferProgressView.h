@@ -15,8 +15,9 @@ namespace mossgate {
 
 class LineLabel;
 
-// The progress of one archive or restore, as both of their sheets show it: the title, then a spinner
-// with "Verifying the copy…", a bar with the bytes copied and the path being copied, or, before
+// The progress of one archive or restore, as both of their sheets show it: the title, then
+// "Verifying the copy…" with a bar of the bytes read back (a spinner when the check has no measure),
+// a bar with the bytes copied and the path being copied, or, before
 // anything is measured, a spinner with the run's status text ("Preparing…" when it has none); last
 // the footnote and Cancel, which is off while the copy is verified. Holds no state of its own.
 class TransferProgressView : public QWidget {
@@ -35,6 +36,7 @@ protected:
 
 private:
     QWidget* verifyingRow();
+    QWidget* checkingRow();
     QWidget* copyingRow();
     QWidget* statusRow();
 
@@ -44,6 +46,8 @@ private:
     LineLabel* m_bytes;
     LineLabel* m_path;
     LineLabel* m_status;
+    QProgressBar* m_checkBar;
+    LineLabel* m_checkBytes;
     QPushButton* m_cancel;
 };
 

@@ -195,7 +195,7 @@ void ScanSession::applyArchiveEvent(const ArchiveEvent& event)
                 changed(Field::archiveProgress);
             } else if constexpr (std::is_same_v<E, ArchiveEvents::Verifying>) {
                 if (!m_archiveProgress) return;
-                m_archiveProgress->isVerifying = true;
+                m_archiveProgress->verify(e.checkedBytes, e.totalBytes);
                 changed(Field::archiveProgress);
             } else if constexpr (std::is_same_v<E, ArchiveEvents::Failed>) {
                 m_archive->failureMessage

@@ -6,6 +6,7 @@
 #include "apps/AppsModel.h"
 #include "archive/ArchivesModel.h"
 #include "archive/DestinationsStore.h"
+#include "archive/InterruptedArchives.h"
 #include "docker/DockerModel.h"
 #include "onboarding/OnboardingModel.h"
 #include "organize/OrganizeModel.h"
@@ -119,6 +120,14 @@ void AppModels::wireArchives()
     });
     m_organize->archivedPaths
         = [archives] { return archives ? stillArchivedPaths(*archives) : QStringList {}; };
+    InterruptedArchives::start(
+        this, m_archivePlatform.cleanUpInterrupted,
+        [toasts = QPointer<ToastCenter>(m_toasts)](const QString& text) {
+            if (toasts) toasts->post(text, ToastCenter::Toast::Style::info);
+        },
+        [session](const QString& text) {
+            if (session) session->setArchiveErrorMessage(text);
+        });
 }
 
 RulesStore& AppModels::rulesStore()

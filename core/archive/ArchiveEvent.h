@@ -14,7 +14,12 @@ struct Progress {
     qint64 totalBytes = 0;
     QString currentPath;
 };
-struct Verifying { };
+// The copy is complete and being proved: `checkedBytes` of its `totalBytes` are read back so far. The
+// first one comes with nothing checked yet; more may follow as the check goes on.
+struct Verifying {
+    qint64 checkedBytes = 0;
+    qint64 totalBytes = 0;
+};
 struct Finished {
     QString destinationDescription; // names where the copy now is
 };
@@ -28,5 +33,8 @@ using ArchiveEvent = std::variant<ArchiveEvents::Progress, ArchiveEvents::Verify
 
 // Receives a run's events in order, from the run's own threads; no event follows Finished or Failed.
 using ArchiveEventSink = std::function<void(const ArchiveEvent&)>;
+
+// `message` as the end of a failure: with its full stop, unless it already ends a sentence.
+QString asSentence(const QString& message);
 
 } // namespace vellumtide

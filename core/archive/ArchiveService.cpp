@@ -1,15 +1,16 @@
 #include "archive/ArchiveService.h"
 
 #include "archive/ArchiveTask.h"
+#include "archive/CopiesInProgress.h"
 #include "archive/CopyVerification.h"
 #include "archive/FolderCopy.h"
 #include "archive/FolderWalk.h"
 #include "archive/StagedFolder.h"
+#include "base/ByteCountFormatter.h"
 #include "base/CancellationError.h"
 #include "base/Error.h"
 #include "git/CanonicalURL.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -87,54 +88,74 @@ public:
     }
 
 private:
+    // The hidden copy is recorded before it is made, so that a run cut short at any later moment
+    // leaves nothing that the next start does not find.
     bool copy(const QString& source, const FolderMeasure& measured)
     {
+        m_staged = StagedFolder::pathFor(m_newFolder);
         try {
-            m_staged = StagedFolder::create(m_newFolder);
-            m_stagedIdentity = FileIdentity::of(m_staged);
+            m_seams.copies.add({ m_staged, {}, {} });
         } catch (const Error& e) {
             failed(e.message());
             return false;
         }
         try {
-            FolderCopy::copyTree(source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener);
+            StagedFolder::create(m_staged);
+            m_sourceDigest
+                = FolderCopy::copyTree(source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener);
             FolderCopy::syncFileSystem(m_staged);
             return true;
         } catch (const CancellationError&) {
-            failed(QStringLiteral("Cancelled") + discardPartialCopy());
+            failed(QStringLiteral("Cancelled.") + discardPartialCopy());
         } catch (const Error& e) {
-            failed(e.message() + discardPartialCopy());
+            failed(asSentence(e.message()) + discardPartialCopy());
         }
         return false;
     }
 
     void finish(const QString& source, const FolderMeasure& measured)
     {
-        m_emit(ArchiveEvents::Verifying {});
+        if (m_seams.beforeVerifying) m_seams.beforeVerifying(m_staged);
         CopyVerification::Outcome checked;
+        FolderMeasure sourceNow;
         try {
-            checked = CopyVerification::compare(source, m_staged, m_seams.opener);
+            checked = CopyVerification::check(
+                m_sourceDigest, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener);
+            // What changed in the original after it was read would go to the Trash with it.
+            sourceNow = measure(source, m_stop, m_seams.opener);
+        } catch (const CancellationError&) {
+            return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
         } catch (const Error& e) {
-            return failed(QStringLiteral("Verification failed: ") + e.message() + discardPartialCopy());
+            return failed(QStringLiteral("Verification failed: ") + asSentence(e.message()) + u' '
+                + untouchedNote() + keptCopy());
         }
-        if (!checked.matches)
-            return failed(
-                QStringLiteral("Verification failed: copy has %1 files / %2 bytes, source has %3 / %4. ")
-                    .arg(checked.copy.files)
-                    .arg(checked.copy.bytes)
-                    .arg(measured.files)
-                    .arg(measured.bytes)
-                + untouchedNote() + discardPartialCopy());
+        if (checked.difference || checked.copy != sourceNow)
+            return failed(mismatch(checked, sourceNow) + untouchedNote() + keptCopy());
         // The last moment a cancellation can still leave everything as it was.
-        if (m_stop.stop_requested()) return failed(QStringLiteral("Cancelled") + discardPartialCopy());
+        if (m_stop.stop_requested()) return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
         if (const int code = StagedFolder::place(m_staged, m_newFolder)) {
             const QString reason = code == EEXIST ? m_newFolder + QStringLiteral(" already exists")
                                                   : FolderWalk::describeError(code);
-            return failed(reason + discardPartialCopy());
+            return failed(asSentence(reason) + discardPartialCopy());
         }
+        m_seams.copies.remove({ m_staged, {}, {} });
         syncFolder(m_destination);
         if (m_isArchive && !trashOriginal()) return;
         m_emit(ArchiveEvents::Finished { m_newFolder });
+    }
+
+    // The counts when they differ, as they say most; else the first item that differs.
+    static QString mismatch(const CopyVerification::Outcome& checked, const FolderMeasure& source)
+    {
+        if (checked.copy.files != source.files || checked.copy.bytes != source.bytes)
+            return QStringLiteral("Verification failed: copy has %1 files / %2 bytes, source has %3 / %4. ")
+                .arg(checked.copy.files)
+                .arg(checked.copy.bytes)
+                .arg(source.files)
+                .arg(source.bytes);
+        if (checked.difference)
+            return QStringLiteral("Verification failed: ") + asSentence(*checked.difference) + u' ';
+        return QStringLiteral("Verification failed: the original changed while it was being copied. ");
     }
 
     bool trashOriginal()
@@ -153,14 +174,26 @@ private:
                            : QStringLiteral("The archived copy is untouched.");
     }
 
-    QString discardPartialCopy() const
+    // A copy that does not prove whole stays for the user to look at; the next start leaves it alone.
+    QString keptCopy() const
     {
-        const TrashService::Item staged { m_staged, m_stagedIdentity };
-        if (!TrashService::trash({ staged }, m_destination, {}, m_seams.trash).trashed.isEmpty()) return {};
-        return QStringLiteral(" A partial copy was left at %1; delete it manually.").arg(m_staged);
+        m_seams.copies.remove({ m_staged, {}, {} });
+        return QStringLiteral(" The copy was kept at %1 for you to look at.").arg(m_staged);
     }
 
-    void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { message }); }
+    // The copy is the program's own and the original is whole, so it is removed, not trashed: the
+    // Trash of a full volume would free nothing.
+    QString discardPartialCopy() const
+    {
+        const qint64 bytes = CopiesInProgress::sizeOf(m_staged);
+        const std::optional<QString> failure = CopiesInProgress::removeLocal(m_staged);
+        m_seams.copies.remove({ m_staged, {}, {} });
+        if (!failure) return {};
+        return QStringLiteral(" A partial copy was left at %1 (%2); delete it manually.")
+            .arg(m_staged, ByteCountFormatter::string(bytes));
+    }
+
+    void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { asSentence(message) }); }
 
     const ArchiveEventSink& m_emit;
     std::stop_token m_stop;
@@ -169,7 +202,7 @@ private:
     QString m_destination;
     QString m_newFolder;
     QString m_staged;
-    std::optional<FileIdentity> m_stagedIdentity; // of the folder this run made
+    CopyDigest m_sourceDigest;
     TrashService::Item m_original; // the folder measured and copied: only it may go to the Trash
 };
 
@@ -199,13 +232,6 @@ FolderMeasure measure(const QString& folder, std::stop_token stop, const Directo
     FolderMeasure measured;
     FolderWalk::walk(folder, opener, stop, [&](const WalkItem& item) { measured.count(item); });
     return measured;
-}
-
-qint64 topLevelCount(const QString& folder)
-{
-    const QDir dir(folder);
-    if (!dir.exists()) return -1;
-    return dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
 }
 
 } // namespace vellumtide::ArchiveService

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveEvent.h"
+#include "archive/CopiesInProgress.h"
 #include "archive/FolderMeasure.h"
 #include "scan/DirectoryReader.h"
 #include "trash/TrashService.h"
@@ -34,25 +35,26 @@ std::shared_ptr<ArchiveRun> archive(const QString& folder, const QString& destin
 // Copies the archived copy `folder` back into `destination` and verifies it; `folder` is never changed.
 std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink);
 
-// Where a transfer meets the file system, replaceable so tests can refuse a folder or the Trash.
+// Where a transfer meets the file system, replaceable so tests can refuse a folder or the Trash, look
+// at the copy before it is proved, or keep the record of copies in progress elsewhere.
 struct TransferSeams {
     DirectoryOpener opener;
     TrashService::Steps trash;
+    std::function<void(const QString& copy)> beforeVerifying;
+    CopiesInProgress copies;
 };
 
-// The common body of archive (isArchive) and restore. The copy is made under a hidden name in
-// `into`, written to disk, compared item by item with the source (path, kind, size, link text), and
-// only then renamed to its final name; a copy that fails goes to the Trash. A destination at or
-// inside the source is refused.
+// The common body of archive (isArchive) and restore. The copy is recorded as in progress, made under
+// a hidden name in `into` (each file hashed as it is read), written to disk, read back and compared
+// with the source (path, kind, permissions, link text, SHA-256 of every file), and only then renamed to
+// its final name. A copy cut short is removed; one that does not prove whole is kept for the user to
+// look at. A destination at or inside the source is refused.
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
     ArchiveEventSink sink, const TransferSeams& seams = {});
 
 // Counts what lies below `folder`. Throws CancellationError when `stop` is requested and Error when a
 // folder below cannot be read: a count that skipped it would pass a copy that lacks it.
 FolderMeasure measure(const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {});
-
-// The number of entries directly inside `folder`, hidden ones included; -1 when it cannot be listed.
-qint64 topLevelCount(const QString& folder);
 
 } // namespace ArchiveService
 

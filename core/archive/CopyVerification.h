@@ -1,24 +1,30 @@
 #pragma once
 
-#include "archive/FolderMeasure.h"
+#include "archive/ArchiveEvent.h"
+#include "archive/CopyDigest.h"
 #include "scan/DirectoryReader.h"
 
 #include <QString>
 
+#include <optional>
+#include <stop_token>
+
 namespace vellumtide {
 
-// Checks a finished local copy against its source before the source may go.
+// Proves a finished local copy against its source before the source may go.
 namespace CopyVerification {
 
 struct Outcome {
     FolderMeasure copy; // what the copy holds
-    bool matches = false;
+    std::optional<QString> difference; // the first difference found; nothing when the copy is whole
 };
 
-// The copy matches when both trees hold the same relative paths, each of the same kind, with the
-// same size (regular files) and the same text (links); sockets, which no copy keeps, are left out on
-// both sides. Walks both trees side by side, once. Throws Error when either side cannot be read.
-Outcome compare(const QString& source, const QString& copy, const DirectoryOpener& opener = {});
+// Reads the copy `copy` back (after it was written to disk) and compares it with `source`, the digest
+// taken while the source was read for the copy: every path, kind, permission, link text and the
+// SHA-256 of every file. Reports Verifying with the bytes read back of `totalBytes`. Throws
+// CancellationError when stopped, Error when the copy cannot be read.
+Outcome check(const CopyDigest& source, const QString& copy, qint64 totalBytes, const ArchiveEventSink& emit,
+    std::stop_token stop, const DirectoryOpener& opener = {});
 
 } // namespace CopyVerification
 

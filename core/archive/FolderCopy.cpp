@@ -1,5 +1,6 @@
 #include "archive/FolderCopy.h"
 
+#include "archive/Sha256.h"
 #include "base/CancellationError.h"
 #include "base/Error.h"
 
@@ -9,18 +10,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
 
 namespace vellumtide::FolderCopy {
 
 namespace {
 
 constexpr qint64 kProgressStep = 8 * 1024 * 1024;
-constexpr size_t kKernelChunk = 64 * 1024 * 1024;
-constexpr size_t kBufferSize = 1024 * 1024;
 
 [[noreturn]] void fail(const QString& what, int code)
 {
@@ -57,57 +52,17 @@ void checkStop(std::stop_token stop)
     if (stop.stop_requested()) throw CancellationError();
 }
 
-// Returns false when the kernel can neither clone nor copy between these two files, before anything
-// was written.
-bool isUnsupported(int code)
+QByteArray loopCopy(int in, int out, const WalkItem& item, std::stop_token stop, char* buffer)
 {
-    return code == EXDEV || code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == ENOTTY;
-}
-
-bool kernelCopy(int in, int out, const WalkItem& item, std::stop_token stop, KernelCopy& kernel)
-{
-#ifdef __linux__
-    if (kernel.clone) {
-        if (::ioctl(out, FICLONE, in) == 0) return true;
-        kernel.clone = !isUnsupported(errno);
-    }
-    bool first = true;
-    while (kernel.copyRange) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kKernelChunk, 0);
-        if (copied == 0) return true;
-        if (copied < 0) {
-            const int code = errno;
-            if (first && isUnsupported(code)) {
-                kernel.copyRange = false;
-                return false;
-            }
-            fail(item.displayPath(), code);
-        }
-        first = false;
-        checkStop(stop);
-    }
-    return false;
-#else
-    Q_UNUSED(in);
-    Q_UNUSED(out);
-    Q_UNUSED(item);
-    Q_UNUSED(stop);
-    Q_UNUSED(kernel);
-    return false;
-#endif
-}
-
-void loopCopy(int in, int out, const WalkItem& item, std::stop_token stop, KernelCopy& kernel)
-{
-    if (!kernel.buffer) kernel.buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    char* const buffer = kernel.buffer.get();
+    Sha256 sha;
     for (;;) {
-        const ssize_t count = ::read(in, buffer, kBufferSize);
-        if (count == 0) return;
+        const ssize_t count = ::read(in, buffer, copyBufferSize);
+        if (count == 0) return sha.result();
         if (count < 0) {
             if (errno == EINTR) continue;
             fail(item.displayPath(), errno);
         }
+        sha.add(buffer, size_t(count));
         for (ssize_t written = 0; written < count;) {
             const ssize_t step = ::write(out, buffer + written, size_t(count - written));
             if (step < 0 && errno == EINTR) continue;
@@ -134,7 +89,8 @@ struct TreeCopy {
     std::stop_token stop;
     qint64 copied = 0;
     qint64 sinceReport = 0;
-    KernelCopy kernel;
+    std::unique_ptr<char[]> buffer;
+    CopyDigest digest;
 
     QByteArray targetOf(const WalkItem& item) const
     {
@@ -152,18 +108,24 @@ struct TreeCopy {
                 fail(item.displayPath(), errno);
             keepModeAndTimes(to, item.info);
         } else if (type == S_IFREG) {
-            copyFile(item, to, stop, kernel);
+            digest.add(item, copyFile(item, to, stop, buffer.get()));
             counted(item);
+            return;
         } else if (type == S_IFIFO) {
             if (::mkfifo(to.constData(), item.info.st_mode & 07777) != 0) fail(item.displayPath(), errno);
             keepModeAndTimes(to, item.info);
         } else if (type == S_IFCHR || type == S_IFBLK) {
             throw Error(item.displayPath() + QStringLiteral(" is a device file, which cannot be archived"));
         }
+        if (type != S_IFDIR) digest.add(item);
     }
 
     // A folder gets its mode and time once its content is in, since adding entries changes both.
-    void leave(const WalkItem& item) const { keepModeAndTimes(targetOf(item), item.info); }
+    void leave(const WalkItem& item)
+    {
+        keepModeAndTimes(targetOf(item), item.info);
+        digest.add(item);
+    }
 
     void counted(const WalkItem& item)
     {
@@ -182,17 +144,19 @@ bool isCopied(const WalkItem& item)
     return !S_ISSOCK(item.info.st_mode);
 }
 
-void copyTree(const QString& source, const QString& target, qint64 totalBytes, const ArchiveEventSink& emit,
-    std::stop_token stop, const DirectoryOpener& opener)
+CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBytes,
+    const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener)
 {
-    TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, 0, 0, {} };
+    TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, 0, 0,
+        std::make_unique_for_overwrite<char[]>(copyBufferSize), {} };
     FolderWalk::walk(
         source, opener, stop, [&](const WalkItem& item) { copy.enter(item); },
         [&](const WalkItem& item) { copy.leave(item); });
     emit(ArchiveEvents::Progress { copy.copied, totalBytes, QString() });
+    return std::move(copy.digest);
 }
 
-void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, KernelCopy& kernel)
+QByteArray copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, char* buffer)
 {
     Fd in(::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (in.get() < 0) fail(item.displayPath(), errno);
@@ -202,12 +166,12 @@ void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token st
         throw Error(item.displayPath() + QStringLiteral(" changed while it was being copied"));
     Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0) fail(item.displayPath(), errno);
-    if (!kernelCopy(in.get(), out.get(), item, stop, kernel))
-        loopCopy(in.get(), out.get(), item, stop, kernel);
+    const QByteArray hash = loopCopy(in.get(), out.get(), item, stop, buffer);
     const timespec times[2] = { item.info.st_atim, item.info.st_mtim };
     ::fchmod(out.get(), item.info.st_mode & 07777);
     ::futimens(out.get(), times);
     if (out.close() != 0) fail(item.displayPath(), errno);
+    return hash;
 }
 
 void syncFileSystem(const QString& folder)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "archive/ArchiveEvent.h"
+#include "archive/CopyDigest.h"
 #include "archive/FolderWalk.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
 #include <stop_token>
 
 namespace vellumtide {
@@ -19,23 +19,17 @@ namespace FolderCopy {
 // time), symbolic links (their text, unchanged) and FIFOs are recreated; sockets are left out, as no
 // copy of one can work; a device file fails the copy. Reports Progress to `emit` at most once per
 // 8 MiB copied and once at the end (with an empty path), `totalBytes` in each. Checks `stop` before
-// each item and between the chunks of a large file.
+// each item and between the chunks of a large file. Returns the digest of the source, each file
+// hashed from the very bytes that were written to its copy.
 // Throws CancellationError when stopped and Error with the reason otherwise; what was copied stays.
-void copyTree(const QString& source, const QString& target, qint64 totalBytes, const ArchiveEventSink& emit,
-    std::stop_token stop, const DirectoryOpener& opener = {});
+CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBytes,
+    const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener = {});
 
-// What the copies of one tree share, so that small files pay neither for failing calls nor for a
-// buffer each: which in-kernel copies are still worth trying (one refusal is remembered), and the
-// buffer of the read/write loop, made on first use.
-struct KernelCopy {
-    bool clone = true;
-    bool copyRange = true;
-    std::unique_ptr<char[]> buffer;
-};
+// Copies the regular file `item` to the new file `target` (which must not exist) through `buffer`
+// (of copyBufferSize bytes) and returns the SHA-256 of what it read.
+QByteArray copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, char* buffer);
 
-// Copies the regular file `item` to the new file `target` (which must not exist): a clone where the
-// file system shares blocks, else an in-kernel copy, else a read/write loop.
-void copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, KernelCopy& kernel);
+inline constexpr size_t copyBufferSize = 1024 * 1024;
 
 // Writes everything cached for the file system that holds `folder` to its disk; throws Error when
 // the disk reports a failed write.

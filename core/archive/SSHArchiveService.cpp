@@ -2,6 +2,9 @@
 
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "archive/CopiesInProgress.h"
+#include "archive/FolderCopy.h"
+#include "archive/RemoteDigest.h"
 #include "archive/SshConnection.h"
 #include "archive/StagedFolder.h"
 #include "base/ByteCountFormatter.h"
@@ -15,9 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -27,6 +30,8 @@ namespace vellumtide::SSHArchiveService {
 namespace {
 
 constexpr double kPipelineTimeout = 14400;
+// The exit status of ssh when it failed itself, rather than passing on the remote command's.
+constexpr int kSshFailed = 255;
 
 std::optional<QString> basePathRefusal(const QString& basePath)
 {
@@ -50,20 +55,6 @@ std::optional<QString> refusal(
 QString trimmedBase(const QString& basePath)
 {
     return basePath.endsWith(u'/') ? basePath.chopped(1) : basePath;
-}
-
-// The hidden name a copy travels under until it is verified; new for every run.
-QString stagingName(const QString& name)
-{
-    return u'.' + name.left(100) + QStringLiteral(".partial-")
-        + QUuid::createUuid().toString(QUuid::Id128).left(12);
-}
-
-void trashIfPresent(const TrashService::Item& item)
-{
-    struct stat info { };
-    if (::lstat(QFile::encodeName(item.url).constData(), &info) != 0) return;
-    TrashService::trash({ item }, QFileInfo(item.url).path());
 }
 
 struct PipelineResult {
@@ -112,7 +103,7 @@ protected:
     {
     }
 
-    void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { message }); }
+    void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { asSentence(message) }); }
 
     const ArchiveEventSink& m_emit;
     std::stop_token m_stop;
@@ -124,9 +115,10 @@ protected:
 class Upload : SshRun {
 public:
     Upload(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host,
-        const QString& basePath)
+        const QString& basePath, const CopiesInProgress& copies)
         : SshRun(emit, stop, user, host)
         , m_basePath(basePath)
+        , m_copies(copies)
     {
     }
 
@@ -140,7 +132,7 @@ public:
             return failed(*refused);
         m_name = name;
         m_remoteFolder = trimmedBase(m_basePath) + u'/' + name;
-        m_stage = trimmedBase(m_basePath) + u'/' + stagingName(name);
+        m_stage = StagedFolder::pathFor(m_remoteFolder);
         m_description = m_connection.login() + u':' + m_remoteFolder;
         FolderMeasure measured;
         try {
@@ -148,11 +140,23 @@ public:
         } catch (const Error& e) {
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
-        if (!probe()) return;
-        if (const std::optional<QString> answer = send(source, measured)) finish(source, measured, *answer);
+        if (!record() || !probe()) return;
+        if (const std::optional<CopyDigest> local = send(source, measured)) finish(source, *local);
     }
 
 private:
+    // The hidden folder is recorded before it is made, so the next start removes what a run cut short
+    // left on the server.
+    bool record()
+    {
+        try {
+            m_copies.add(stageRecord());
+            return true;
+        } catch (const Error& e) {
+            return failed(e.message()), false;
+        }
+    }
+
     bool probe()
     {
         const SshConnection::Answer answer = m_connection.run(
@@ -160,53 +164,66 @@ private:
                 "mkdir -p -- %1 && if [ -e %2 ]; then echo EXISTS; else mkdir -- %3 && echo READY; fi")
                 .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), shellQuote(m_stage)),
             m_stop);
-        if (!answer.output) {
-            // A probe cut short may have made the hidden folder already.
-            if (m_stop.stop_requested()) removeStage();
-            return failed(answer.failure), false;
-        }
-        if (answer.output->contains(QLatin1String("EXISTS")))
-            return failed(m_description + QStringLiteral(" already exists")), false;
-        return true;
+        if (answer.output && !answer.output->contains(QLatin1String("EXISTS"))) return true;
+        // A probe cut short may have made the hidden folder already.
+        if (m_stop.stop_requested()) removeStage();
+        m_copies.remove(stageRecord());
+        return failed(answer.output ? m_description + QStringLiteral(" already exists") : answer.failure),
+               false;
     }
 
-    // Sends the folder into the hidden folder and counts, in the same session, what arrived: the
-    // answer is the remote counts, one number a line. Each session costs a handshake.
-    std::optional<QString> send(const QString& source, const FolderMeasure& measured)
+    // Sends the folder into the hidden folder as one tar stream, while the source is hashed beside
+    // it; gives the source's digest once both are done.
+    std::optional<CopyDigest> send(const QString& source, const FolderMeasure& measured)
     {
         m_emit(ArchiveEvents::Progress { 0, 0,
             QStringLiteral("Copying %1 over SSH to %2…")
                 .arg(ByteCountFormatter::string(measured.bytes), m_connection.host()) });
-        const QString receive = QStringLiteral("tar -C %1 -xpf - && %2")
-                                    .arg(shellQuote(m_stage),
-                                        SshConnection::countsCommand(shellQuote(m_stage + u'/' + m_name)));
+        std::stop_source hashing;
+        const std::stop_callback follow(m_stop, [&hashing] { hashing.request_stop(); });
+        auto local = std::async(std::launch::async,
+            [&source, stop = hashing.get_token()] { return CopyDigest::ofTree(source, stop); });
+        const QString receive = QStringLiteral("tar -C %1 -xpf -").arg(shellQuote(m_stage));
         const QString pipeline = QStringLiteral("%1 -C %2 -cf - -- %3 | %4")
                                      .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
                                          Shell::quote(QFileInfo(source).path()), Shell::quote(m_name),
                                          sshCommandLine(m_connection, receive));
         const PipelineResult result
             = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop);
-        if (result.succeeded) return result.output;
+        if (!result.succeeded) hashing.request_stop();
+        std::optional<CopyDigest> digest;
+        QString hashFailure;
+        try {
+            digest = local.get();
+        } catch (const Error& e) {
+            hashFailure = e.message();
+        }
+        if (result.succeeded && digest) return digest;
         removeStage();
-        failed(result.failure);
+        m_copies.remove(stageRecord());
+        failed(result.succeeded ? asSentence(hashFailure) + QStringLiteral(" Nothing was archived.")
+                                : result.failure);
         return std::nullopt;
     }
 
-    void finish(const QString& source, const FolderMeasure& measured, const QString& answer)
+    void finish(const QString& source, const CopyDigest& local)
     {
         m_emit(ArchiveEvents::Verifying {});
-        const SshConnection::Counts local { measured.files, measured.bytes,
-            ArchiveService::topLevelCount(source) };
-        const std::optional<SshConnection::Counts> remote = SshConnection::parseCounts(answer);
+        const SshConnection::Answer answer = m_connection.run(
+            RemoteDigest::command(shellQuote(m_stage + u'/' + m_name)), m_stop, kPipelineTimeout);
+        if (!answer.output) {
+            const bool serverSaid = answer.exitCode != kSshFailed && !answer.errorText.isEmpty();
+            return failed(QStringLiteral("Verification failed: ")
+                + (serverSaid ? answer.errorText : answer.failure) + keptNote());
+        }
+        const std::optional<CopyDigest> remote = RemoteDigest::parse(answer.bytes);
         if (!remote)
             return failed(
                 QStringLiteral("Verification failed: unexpected answer from the server") + keptNote());
-        if (!(*remote == local))
-            return failed(QStringLiteral("Verification mismatch: remote reports %1 for files/bytes/top-level "
-                                         "entries, local has %2")
-                              .arg(triple(*remote), triple(local))
-                + keptNote());
+        if (const std::optional<QString> difference = local.differenceFrom(*remote))
+            return failed(QStringLiteral("Verification failed: ") + *difference + keptNote());
         if (!place()) return;
+        m_copies.remove(stageRecord());
         const TrashOutcome outcome = TrashService::trash({ m_original }, QFileInfo(source).path());
         if (!outcome.failures.isEmpty())
             return failed(
@@ -217,16 +234,19 @@ private:
 
     // Renames the verified copy to its final name, unless something took that name meanwhile. Only this
     // process does it, after both tars have succeeded, so a copy whose sender was killed stays hidden.
+    // A rename the server refuses is told in the server's own words.
     bool place()
     {
-        const SshConnection::Answer answer = m_connection.run(QStringLiteral(
-            "if [ -e %1 ]; then echo EXISTS; else mv -- %2 %1 && echo PLACED; rmdir -- %3 2>/dev/null || :; fi")
-                                                                  .arg(shellQuote(m_remoteFolder),
-                                                                      shellQuote(m_stage + u'/' + m_name),
-                                                                      shellQuote(m_stage)));
+        const SshConnection::Answer answer = m_connection.run(
+            QStringLiteral("if [ -e %1 ]; then echo EXISTS; exit 0; fi; mv -- %2 %1 || exit; rmdir -- %3 "
+                           "2>/dev/null; echo PLACED")
+                .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage)));
         if (answer.output && answer.output->contains(QLatin1String("PLACED"))) return true;
-        const QString reason
-            = answer.output ? m_description + QStringLiteral(" already exists") : answer.failure;
+        QString reason = answer.failure;
+        if (answer.output)
+            reason = m_description + QStringLiteral(" already exists");
+        else if (answer.exitCode != kSshFailed && !answer.errorText.isEmpty())
+            reason = QStringLiteral("The server could not rename the copy: ") + answer.errorText;
         return failed(reason + keptNote()), false;
     }
 
@@ -237,27 +257,32 @@ private:
         m_connection.run(QStringLiteral("rm -rf -- %1").arg(shellQuote(m_stage)));
     }
 
+    // A copy that is kept for the user to look at is no longer the next start's to remove.
     QString keptNote() const
     {
+        m_copies.remove(stageRecord());
         return QStringLiteral(". Remote copy kept at %1:%2, original untouched.")
             .arg(m_connection.login(), m_stage);
     }
 
-    static QString triple(const SshConnection::Counts& counts)
+    CopiesInProgress::Copy stageRecord() const
     {
-        return QStringLiteral("%1/%2/%3").arg(counts.files).arg(counts.bytes).arg(counts.entries);
+        return { m_stage, m_connection.user(), m_connection.host() };
     }
 
     QString m_basePath;
     QString m_remoteFolder;
     QString m_description;
+    const CopiesInProgress& m_copies;
     TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
 };
 
 class Download : SshRun {
 public:
-    Download(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host)
+    Download(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host,
+        const CopiesInProgress& copies)
         : SshRun(emit, stop, user, host)
+        , m_copies(copies)
     {
     }
 
@@ -282,12 +307,15 @@ public:
         if (error)
             return failed(
                 QStringLiteral("Cannot create %1: %2").arg(folder, QString::fromStdString(error.message())));
+        m_stage = StagedFolder::pathFor(target);
         try {
-            m_stage = StagedFolder::create(target);
-            m_staged = TrashService::itemAt(m_stage);
+            m_copies.add({ m_stage, {}, {} });
+            StagedFolder::create(m_stage);
         } catch (const Error& e) {
+            discard();
             return failed(e.message());
         }
+        m_archived = shellQuote(trimmedBase(basePath) + u'/' + name);
         if (receive(basePath, *remote.counts)) finish(target, *remote.counts);
     }
 
@@ -306,65 +334,86 @@ private:
                                          Shell::quote(m_stage), Shell::quote(m_name));
         const PipelineResult result = runPipeline(pipeline, {}, m_stop);
         if (result.succeeded) return true;
-        trashIfPresent(m_staged);
+        discard();
         const bool cancelled = m_stop.stop_requested();
         failed(cancelled ? result.failure
-                         : result.failure + QStringLiteral(". The archived copy is untouched."));
+                         : asSentence(result.failure) + QStringLiteral(" The archived copy is untouched."));
         return false;
     }
 
     void finish(const QString& target, const SshConnection::Counts& remote)
     {
-        m_emit(ArchiveEvents::Verifying {});
+        m_emit(ArchiveEvents::Verifying { 0, remote.bytes });
         const QString copy = m_stage + u'/' + m_name;
-        if (!matches(copy, remote)) {
-            trashIfPresent(m_staged);
-            return failed(QStringLiteral("Verification failed: the restored copy does not match the archive. "
-                                         "The archived copy is untouched."));
+        if (const std::optional<QString> failure = mismatch(copy, remote)) {
+            discard();
+            return failed(*failure);
         }
         if (m_stop.stop_requested()) {
-            trashIfPresent(m_staged);
+            discard();
             return failed(QStringLiteral("Cancelled"));
         }
         if (const int code = StagedFolder::place(copy, target)) {
-            trashIfPresent(m_staged);
+            discard();
             return failed(code == EEXIST ? target + QStringLiteral(" already exists")
                                          : QString::fromStdString(std::generic_category().message(code)));
         }
         ::rmdir(QFile::encodeName(m_stage).constData());
+        m_copies.remove({ m_stage, {}, {} });
         m_emit(ArchiveEvents::Finished { target });
     }
 
-    static bool matches(const QString& copy, const SshConnection::Counts& remote)
+    // Reads the restored copy back once it is on disk and compares it with the server's digest of the
+    // archive; the reason when they differ or cannot be compared.
+    std::optional<QString> mismatch(const QString& copy, const SshConnection::Counts& remote) const
     {
+        const QString differs = QStringLiteral("Verification failed: the restored copy does not match the "
+                                               "archive. The archived copy is untouched.");
         try {
-            const FolderMeasure measured = ArchiveService::measure(copy);
-            return SshConnection::Counts { measured.files, measured.bytes,
-                ArchiveService::topLevelCount(copy) }
-            == remote;
-        } catch (const Error&) {
-            return false;
+            FolderCopy::syncFileSystem(m_stage);
+            const CopyDigest local = CopyDigest::ofTree(copy, m_stop, {}, [&](qint64 bytes) {
+                m_emit(ArchiveEvents::Verifying { bytes, remote.bytes });
+            });
+            const SshConnection::Answer answer
+                = m_connection.run(RemoteDigest::command(m_archived), m_stop, kPipelineTimeout);
+            if (!answer.output)
+                return QStringLiteral("Verification failed: ") + asSentence(answer.failure)
+                    + QStringLiteral(" The archived copy is untouched.");
+            const std::optional<CopyDigest> archived = RemoteDigest::parse(answer.bytes);
+            if (!archived || archived->differenceFrom(local)) return differs;
+            return std::nullopt;
+        } catch (const Error& e) {
+            return QStringLiteral("Verification failed: ") + asSentence(e.message())
+                + QStringLiteral(" The archived copy is untouched.");
         }
     }
 
-    TrashService::Item m_staged; // the local folder this run made
+    // The restored copy is the program's own, and the archive is whole: it is removed, not trashed.
+    void discard() const
+    {
+        CopiesInProgress::removeLocal(m_stage);
+        m_copies.remove({ m_stage, {}, {} });
+    }
+
+    const CopiesInProgress& m_copies;
+    QString m_archived;
 };
 
 } // namespace
 
 std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
-    const QString& basePath, ArchiveEventSink sink)
+    const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies)
 {
     return ArchiveTask::start(std::move(sink), [=](const ArchiveEventSink& emit, std::stop_token stop) {
-        Upload(emit, stop, user, host, basePath).run(folder);
+        Upload(emit, stop, user, host, basePath, copies).run(folder);
     });
 }
 
 std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
-    const QString& name, const QString& destination, ArchiveEventSink sink)
+    const QString& name, const QString& destination, ArchiveEventSink sink, const CopiesInProgress& copies)
 {
     return ArchiveTask::start(std::move(sink), [=](const ArchiveEventSink& emit, std::stop_token stop) {
-        Download(emit, stop, user, host).run(basePath, name, destination);
+        Download(emit, stop, user, host, copies).run(basePath, name, destination);
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveEvent.h"
+#include "archive/CopiesInProgress.h"
 
 #include <QString>
 
@@ -11,21 +12,25 @@ namespace vellumtide {
 class ArchiveTask;
 
 // Archives a project folder to a folder on an SSH server (one tar stream through ssh, no archive file
-// anywhere), and restores it from there. The copy lands under a hidden name beside its final place,
-// is counted on both sides (regular files, bytes, entries directly inside) and renamed into place only
-// when the counts agree. User, host, remote folder and folder name are checked before anything runs:
-// a refusal is the run's one Failed event.
+// anywhere), and restores it from there. The copy lands under a hidden name beside its final place and
+// is renamed into place only when it is proved whole. User, host, remote folder and folder name are checked
+// before anything runs: a refusal is the run's one Failed event.
 namespace SSHArchiveService {
 
 // Copies `folder` to `basePath`/<its name> on `host` as `user`, then moves `folder` to the Trash.
-// Finished names the copy as user@host:<remote folder>.
+// The hidden copy is recorded in `copies` while it exists; the source is hashed while it is sent, the
+// server hashes the copy, and the two digests must agree before the copy takes its name. Finished
+// names the copy as user@host:<remote folder>.
 std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
-    const QString& basePath, ArchiveEventSink sink);
+    const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies = {});
 
 // Copies `basePath`/`name` on `host` into `destination`; the server's copy is never changed. Only the
-// folder `name` is taken from the stream. Finished gives the restored folder's local path.
+// folder `name` is taken from the stream, into a hidden folder recorded in `copies`; the restored copy
+// is read back and compared with the server's digest of the archive before it takes its name.
+// Finished gives the restored folder's local path.
 std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
-    const QString& name, const QString& destination, ArchiveEventSink sink);
+    const QString& name, const QString& destination, ArchiveEventSink sink,
+    const CopiesInProgress& copies = {});
 
 // A remote path as one word for the remote shell: single-quoted, with a leading "~" or "~/" turned
 // into "$HOME" so the server's shell expands it.

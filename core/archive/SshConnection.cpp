@@ -10,8 +10,6 @@ namespace vellumtide {
 
 namespace {
 
-constexpr double kCommandTimeout = 900;
-
 bool isUsable(const QString& word)
 {
     return !word.isEmpty() && !word.startsWith(u'-') && !SshConnection::hasControlCharacter(word);
@@ -50,16 +48,20 @@ QStringList SshConnection::arguments(const QString& command) const
         command };
 }
 
-SshConnection::Answer SshConnection::run(const QString& command, std::stop_token stop) const
+SshConnection::Answer SshConnection::run(const QString& command, std::stop_token stop, double timeout) const
 {
     try {
-        const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::ssh),
-            arguments(command), std::nullopt, {}, kCommandTimeout, stop);
-        if (stop.stop_requested()) return { std::nullopt, QStringLiteral("Cancelled") };
-        if (result.exitCode == 0) return { result.outputText(), {} };
-        return { std::nullopt, failureMessage(result.exitCode, result.errorText().trimmed()) };
+        const ProcessResult result = ProcessRunner::run(
+            ToolPaths::path(ToolPaths::Tool::ssh), arguments(command), std::nullopt, {}, timeout, stop);
+        const QString errorText = result.errorText().trimmed();
+        if (stop.stop_requested())
+            return { std::nullopt, QStringLiteral("Cancelled"), {}, result.exitCode, errorText };
+        if (result.exitCode == 0)
+            return { result.outputText(), {}, result.standardOutput, result.exitCode, errorText };
+        return { std::nullopt, failureMessage(result.exitCode, errorText), result.standardOutput,
+            result.exitCode, errorText };
     } catch (const ProcessRunnerError& error) {
-        return { std::nullopt, error.message() };
+        return { std::nullopt, error.message(), {}, -1, {} };
     }
 }
 

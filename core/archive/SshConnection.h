@@ -11,10 +11,14 @@ namespace vellumtide {
 // (never a password prompt) and with the user's host-key checking left as it is.
 class SshConnection {
 public:
-    // What a remote command gave: its standard output, or a message for the user.
+    // What a remote command gave: its standard output, or a message for the user; in both cases the
+    // exit status and the standard error as they came (255 is ssh's own failure).
     struct Answer {
         std::optional<QString> output;
         QString failure;
+        QByteArray bytes; // the standard output as it came
+        int exitCode = 0;
+        QString errorText; // trimmed
     };
     // The three counts a copy is compared by: regular files, their bytes, entries directly inside.
     struct Counts {
@@ -46,9 +50,10 @@ public:
     // The options and operands that make ssh reach this account and run `command` there.
     QStringList arguments(const QString& command) const;
 
-    // Runs `command` on the server (a 900 s limit). A refused key and other ssh failures come back as
-    // the user's text. A stop request ends ssh; its answer is then a failure.
-    Answer run(const QString& command, std::stop_token stop = {}) const;
+    // Runs `command` on the server (by default within 900 s). A refused key and other ssh failures come
+    // back as the user's text. A stop request ends ssh; its answer is then a failure.
+    static constexpr double commandTimeout = 900;
+    Answer run(const QString& command, std::stop_token stop = {}, double timeout = commandTimeout) const;
 
     // The remote command that prints the counts of `quotedFolder` (already quoted for the remote
     // shell), one number a line.

@@ -4,10 +4,9 @@
 #include "base/Error.h"
 
 #include <QFile>
+#include <QUuid>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,16 +18,18 @@ namespace {
 constexpr qsizetype kNameBytes = 200;
 } // namespace
 
-QString create(const QString& finalPath)
+QString pathFor(const QString& finalPath)
 {
-    const QByteArray path = QFile::encodeName(finalPath);
-    const qsizetype slash = path.lastIndexOf('/');
-    QByteArray pattern
-        = path.left(slash + 1) + '.' + path.mid(slash + 1).left(kNameBytes) + ".partial-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw Error(QStringLiteral("Cannot create a folder beside %1: %2")
-                        .arg(finalPath, FolderWalk::describeError(errno)));
-    return QFile::decodeName(pattern);
+    const qsizetype slash = finalPath.lastIndexOf(u'/');
+    QByteArray name = QFile::encodeName(finalPath.mid(slash + 1)).left(kNameBytes);
+    return finalPath.left(slash + 1) + u'.' + QFile::decodeName(name) + QStringLiteral(".partial-")
+        + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+void create(const QString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+        throw Error(QStringLiteral("Cannot create %1: %2").arg(path, FolderWalk::describeError(errno)));
 }
 
 int place(const QString& staged, const QString& finalPath)

@@ -8,9 +8,12 @@ namespace vellumtide {
 // verified, so that nothing half-copied ever bears the name of the folder it copies.
 namespace StagedFolder {
 
-// Creates a new, empty, hidden folder beside `finalPath` (".<name>.partial-XXXXXX", readable by its
-// owner only) and returns its path. Throws Error with the system's reason.
-QString create(const QString& finalPath);
+// A new hidden path beside `finalPath` (".<name>.partial-<12 random hex digits>"), for a copy to be
+// recorded under before it is made. Touches no disk.
+QString pathFor(const QString& finalPath);
+
+// Creates the empty folder `path`, readable by its owner only. Throws Error with the system's reason.
+void create(const QString& path);
 
 // Renames `staged` to `finalPath` unless something is there already; 0 on success, else the errno
 // value (EEXIST when the place is taken).

@@ -27,7 +27,8 @@ TEST_P(ArchivedSidebarRowTest, CountsTheArchivedProjects)
     AppModels models(AppModels::Options { .arguments = { QStringLiteral("Mossgate_Clean") } });
     for (int i = 0; i < GetParam().archived; ++i) {
         const QString path = home.filePath(QStringLiteral("Code/app%1").arg(i));
-        models.archives().recordArchived({ QUuid::createUuid(), QStringLiteral("app%1").arg(i), path, {}, {}, {} },
+        models.archives().recordArchived(
+            { QUuid::createUuid(), QStringLiteral("app%1").arg(i), path, {}, {}, {} },
             vellumtide::ArchiveLocations::Folder { path });
     }
     const SystemRow row = SidebarRow::of(SidebarSelection::Kind::archived, models);

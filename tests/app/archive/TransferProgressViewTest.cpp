@@ -42,9 +42,10 @@ TEST_P(TransferProgressFormTest, ShowsOneFormOfProgress)
     const auto* forms = child<QStackedWidget>(view, "progressForms");
     ASSERT_NE(forms, nullptr);
     EXPECT_EQ(forms->currentWidget()->objectName(), row.form);
-    const QString shown = QString(row.form) == "copyingRow" ? child<LineLabel>(view, "transferBytes")->text()
-        : QString(row.form) == "statusRow"                  ? child<LineLabel>(view, "transferStatus")->text()
-                                                            : child<LineLabel>(view, "verifyingText")->text();
+    const QHash<QString, QString> lines { { "copyingRow", "transferBytes" },
+        { "statusRow", "transferStatus" }, { "checkingRow", "verificationBytes" },
+        { "verifyingRow", "verifyingText" } };
+    const QString shown = child<LineLabel>(view, lines.value(row.form))->text();
     EXPECT_EQ(shown, row.text);
     auto* cancel = child<QPushButton>(view, "cancelTransferButton");
     EXPECT_EQ(cancel->isEnabled(), row.cancellable);
@@ -61,8 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, TransferProgressFormTest,
             "Connecting to smb://nas/team…", true },
         FormCase { "copying", { {}, "app", 1'500'000, 20'000'000, "src/big.bin", false }, "copyingRow",
             "1.5 MB of 20 MB", true },
-        FormCase { "verifying", { {}, "app", 20'000'000, 20'000'000, {}, true }, "verifyingRow",
-            "Verifying the copy…", false }),
+        FormCase { "verifying without a measure", { {}, "app", 0, 0, {}, true }, "verifyingRow",
+            "Verifying the copy…", false },
+        FormCase { "verifying with its own progress",
+            { {}, "app", 20'000'000, 20'000'000, {}, true, 12'000'000 }, "checkingRow",
+            "12 MB of 20 MB checked", false }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST(TransferProgressViewTest, AFullCopyFillsTheBarAndALongPathIsCutInItsMiddle)
@@ -121,9 +125,14 @@ TEST_F(ArchiveProgressSheetTest, FollowsTheSessionsArchiveThroughEachStage)
     EXPECT_EQ(child<LineLabel>(*sheet, "transferBytes")->text(), "8.4 MB of 21 MB");
     saveScreenshot(holder, "archive-sheet-copying");
 
-    archives.send({ vellumtide::ArchiveEvents::Verifying {} });
-    ASSERT_TRUE(settle([&] { return session.archiveProgress()->isVerifying; }));
+    archives.send({ vellumtide::ArchiveEvents::Verifying { 0, 20'971'520 },
+        vellumtide::ArchiveEvents::Verifying { 10'485'760, 20'971'520 } });
+    ASSERT_TRUE(settle([&] { return session.archiveProgress()->checkedBytes > 0; }));
     EXPECT_FALSE(child<QPushButton>(*sheet, "cancelTransferButton")->isEnabled());
+    EXPECT_EQ(child<QStackedWidget>(*sheet, "progressForms")->currentWidget()->objectName(), "checkingRow");
+    EXPECT_EQ(child<LineLabel>(*sheet, "verificationBytes")->text(), "10.5 MB of 21 MB checked");
+    const auto* bar = child<QProgressBar>(*sheet, "verificationBar");
+    EXPECT_EQ(bar->value(), bar->maximum() / 2);
     saveScreenshot(holder, "archive-sheet-verifying");
 
     archives.send({ vellumtide::ArchiveEvents::Failed { "stop" } });

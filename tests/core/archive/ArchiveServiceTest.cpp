@@ -1,6 +1,8 @@
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "archive/CopiesInProgress.h"
 #include "core/archive/ArchiveFixtures.h"
+#include "support/FullDisk.h"
 #include "support/RefusingOpener.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -92,6 +95,15 @@ TEST_F(FolderTransferTest, ProgressNamesTheLargeFileAndEndsWithTheTotal)
 {
     runToEnd(project, volume);
 
+    std::vector<ArchiveEvents::Verifying> checks;
+    for (const ArchiveEvent& event : log.events())
+        if (const auto* verifying = std::get_if<ArchiveEvents::Verifying>(&event))
+            checks.push_back(*verifying);
+    ASSERT_GE(checks.size(), 2u) << "the check of a 20 MiB file reports its own progress";
+    EXPECT_EQ(checks.front().checkedBytes, 0);
+    EXPECT_GT(checks.back().checkedBytes, 0);
+    EXPECT_LE(checks.back().checkedBytes, checks.back().totalBytes);
+
     const auto progress = progressOf(log.events());
     ASSERT_EQ(progress.size(), 2u);
     EXPECT_EQ(progress.front().currentPath, "big.bin");
@@ -174,12 +186,13 @@ TEST_P(FolderTransferFailureTest, ReportsItsTextAndLeavesWhatItSays)
     EXPECT_EQ(QFileInfo::exists(copy), row.copyStays);
     for (const QString& name : namesIn(into))
         EXPECT_FALSE(name.contains(".partial-")) << "left " << name.toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
 }
 
 namespace {
 ArchiveService::TransferSeams refusingFolder(const char* name)
 {
-    return { testsupport::refusing({ QByteArray(name) }), {} };
+    return { testsupport::refusing({ QByteArray(name) }), {}, {}, {} };
 }
 ArchiveService::TransferSeams refusingTrash()
 {
@@ -195,18 +208,19 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
             [](const QString&, const QString& volume) { QDir().mkpath(volume + "/my 'demo' project"); }, {},
             {},
             [](const QString&, const QString& volume) {
-                return volume + "/my 'demo' project already exists";
+                return volume + "/my 'demo' project already exists.";
             },
             true, true },
         FolderTransferFailureCase { "destination inside the project", {},
             [](const QString& project, const QString&) { return project + "/archive"; }, {},
             [](const QString& project, const QString&) {
-                return "Cannot copy a folder into itself: " + project + "/archive lies inside " + project;
+                return "Cannot copy a folder into itself: " + project + "/archive lies inside " + project
+                    + ".";
             },
             true, false },
         FolderTransferFailureCase { "unreadable subfolder", {}, {}, [] { return refusingFolder("src"); },
             [](const QString&, const QString&) {
-                return QString("Cannot measure source: Cannot read src: Permission denied");
+                return QString("Cannot measure source: Cannot read src: Permission denied.");
             },
             true, false },
         FolderTransferFailureCase { "device file",
@@ -215,14 +229,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
             },
             {}, {},
             [](const QString&, const QString&) {
-                return QString("null0 is a device file, which cannot be archived");
+                return QString("null0 is a device file, which cannot be archived.");
             },
             true, false },
         FolderTransferFailureCase { "trash refuses the original", {}, {}, refusingTrash,
             [](const QString&, const QString& volume) {
                 return "Copy verified at " + volume
                     + "/my 'demo' project, but the original could not be moved to the Trash: Permission "
-                      "denied";
+                      "denied.";
             },
             true, true }),
     [](const auto& info) { return caseName(info.param.name); });
@@ -240,7 +254,7 @@ TEST_F(FolderTransferTest, AFolderPutInTheOriginalsPlaceAfterTheCopyIsNotTrashed
     EXPECT_EQ(log.failure(),
         "Copy verified at " + volume
             + "/my 'demo' project, but the original could not be moved to the Trash: Not moved: the folder "
-              "changed since the scan");
+              "changed since the scan.");
     EXPECT_TRUE(QFileInfo::exists(project + "/newcomer"));
     EXPECT_TRUE(QFileInfo::exists(project + "-copied"));
 }
@@ -248,11 +262,11 @@ TEST_F(FolderTransferTest, AFolderPutInTheOriginalsPlaceAfterTheCopyIsNotTrashed
 TEST_F(FolderTransferTest, AMissingSourceFails)
 {
     runToEnd(home.filePath("gone"), volume);
-    EXPECT_EQ(log.failure(), "Source no longer exists");
+    EXPECT_EQ(log.failure(), "Source no longer exists.");
     EXPECT_FALSE(QFileInfo::exists(volume));
 }
 
-TEST_F(FolderTransferTest, ACopyThatDiffersFromTheSourceIsDiscarded)
+TEST_F(FolderTransferTest, ASourceThatChangedDuringTheCopyKeepsBothForTheUser)
 {
     // The project changes while it is being copied: the copy lacks the new file.
     auto sink = log.sink();
@@ -264,10 +278,119 @@ TEST_F(FolderTransferTest, ACopyThatDiffersFromTheSourceIsDiscarded)
     })->wait();
 
     EXPECT_TRUE(log.inOrder());
-    EXPECT_TRUE(log.failure().startsWith("Verification failed: copy has "));
-    EXPECT_TRUE(log.failure().endsWith(". Original left untouched.")) << log.failure().toStdString();
+    EXPECT_TRUE(log.failure().startsWith("Verification failed: copy has ")) << log.failure().toStdString();
+    EXPECT_TRUE(log.failure().contains(
+        ". Original left untouched. The copy was kept at " + volume + "/.my 'demo' project.partial-"))
+        << log.failure().toStdString();
     EXPECT_TRUE(QFileInfo::exists(added));
+    ASSERT_EQ(namesIn(volume).size(), 1);
+    EXPECT_TRUE(namesIn(volume).first().startsWith(".my 'demo' project.partial-"));
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty())
+        << "a copy kept for the user is not removed at start-up";
+}
+
+// Each row changes the finished copy at the moment its check begins, as a bad disk or cable would.
+struct TamperedCopyCase {
+    const char* name;
+    std::function<void(const QString& copy)> tamper;
+    const char* difference;
+};
+
+class TamperedCopyTest : public FolderTransferTest, public testing::WithParamInterface<TamperedCopyCase> { };
+
+TEST_P(TamperedCopyTest, FailsInWordsKeepsTheCopyAndLeavesTheOriginal)
+{
+    const auto before = snapshotTree(project);
+    ArchiveService::TransferSeams seams;
+    QString staged;
+    seams.beforeVerifying = [&](const QString& copy) {
+        staged = copy;
+        GetParam().tamper(copy + "/");
+    };
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_EQ(log.failure(),
+        QString(
+            "Verification failed: %1. Original left untouched. The copy was kept at %2 for you to look at.")
+            .arg(GetParam().difference, staged));
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_FALSE(QFileInfo::exists(volume + "/my 'demo' project"));
+    EXPECT_TRUE(QFileInfo::exists(staged + "/big.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TamperedCopyTest,
+    testing::Values(TamperedCopyCase { "one byte flipped",
+                        [](const QString& copy) {
+                            QFile file(copy + "big.bin");
+                            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                            file.seek(12'345'678);
+                            file.write("y");
+                        },
+                        "big.bin differs from the original" },
+        TamperedCopyCase { "permissions changed",
+            [](const QString& copy) {
+                QFile::setPermissions(copy + "run.sh", QFile::ReadOwner | QFile::WriteOwner);
+            },
+            "run.sh has other permissions in the copy" },
+        TamperedCopyCase { "link pointing elsewhere",
+            [](const QString& copy) {
+                QFile::remove(copy + "main-link");
+                QFile::link("src/other.cpp", copy + "main-link");
+            },
+            "main-link differs from the original" },
+        TamperedCopyCase { "file renamed",
+            [](const QString& copy) { QFile::rename(copy + "run.sh", copy + "run.bash"); },
+            "run.bash is in the copy but not in the original" }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+TEST_F(FolderTransferTest, TheCopyIsRecordedWhileItIsMadeAndForgottenOncePlaced)
+{
+    auto sink = log.sink();
+    QList<CopiesInProgress::Copy> whileCopying;
+    ArchiveService::transfer(project, volume, true, [&](const ArchiveEvent& event) {
+        sink(event);
+        if (std::holds_alternative<ArchiveEvents::Progress>(event))
+            whileCopying = CopiesInProgress().copies();
+    })->wait();
+
+    ASSERT_EQ(log.finished(), volume + "/my 'demo' project") << log.failure().toStdString();
+    ASSERT_EQ(whileCopying.size(), 1);
+    EXPECT_TRUE(whileCopying.first().path.startsWith(volume + "/.my 'demo' project.partial-"));
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+TEST_F(FolderTransferTest, ACopyThatCannotBeRecordedIsNeverStarted)
+{
+    ArchiveService::TransferSeams seams;
+    const QString notAFolder = home.filePath("file");
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    seams.copies = CopiesInProgress(notAFolder + "/archives-in-progress.json");
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_EQ(log.failure(),
+        "Could not save the list of archives in progress (Not a directory). Nothing was changed.");
     EXPECT_TRUE(namesIn(volume).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
+}
+
+TEST_F(FolderTransferTest, AFullDestinationIsLeftWithNoPartialCopy)
+{
+    FullDisk disk(4 * 1024 * 1024);
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    const auto before = snapshotTree(project);
+    const qint64 free = QStorageInfo(disk.path()).bytesAvailable();
+
+    runToEnd(project, disk.path());
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_TRUE(log.failure().endsWith(": No space left on device.")) << log.failure().toStdString();
+    EXPECT_TRUE(namesIn(disk.path()).isEmpty()) << namesIn(disk.path()).join(", ").toStdString();
+    EXPECT_EQ(QStorageInfo(disk.path()).bytesAvailable(), free) << "the space the copy took is free again";
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
 }
 
 TEST_F(FolderTransferTest, ACancelledCopyLeavesTheOriginalAndNoCopy)
@@ -294,27 +417,31 @@ TEST_F(FolderTransferTest, ACancelledCopyLeavesTheOriginalAndNoCopy)
     EXPECT_TRUE(namesIn(volume).isEmpty());
 }
 
-TEST_F(FolderTransferTest, AKilledCopyLeavesTheOriginalAndNothingUnderItsName)
+TEST_F(FolderTransferTest, AKilledCopyIsRemovedAtTheNextStartAndNamed)
 {
-    for (int i = 0; i < 4; ++i)
-        makeFile(project + QString("/more%1.bin").arg(i), 64 * 1024 * 1024);
     const auto before = snapshotTree(project);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ArchiveService::transfer(project, volume, true, [](const ArchiveEvent&) {})->wait();
-        ::_exit(0);
-    }
-    waitForContent(volume, 50); // the copy is under way
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    ArchiveHelper application({ "folder", project, volume });
+    ASSERT_TRUE(application.waitUntilCopying());
+    const QList<CopiesInProgress::Copy> recorded = CopiesInProgress().copies();
+    ASSERT_EQ(recorded.size(), 1);
+    const QString partial = recorded.first().path;
+    ASSERT_TRUE(QFileInfo::exists(partial + "/big.bin")) << "the kill must come in the middle of the copy";
+    application.killEverything();
 
+    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+
+    ASSERT_EQ(cleanup.removed.size(), 1);
+    EXPECT_TRUE(cleanup.removed.first().startsWith(partial + " (21"))
+        << cleanup.removed.first().toStdString();
+    EXPECT_TRUE(cleanup.removed.first().endsWith(" MB)"));
+    EXPECT_TRUE(cleanup.left.isEmpty());
+    EXPECT_TRUE(namesIn(volume).isEmpty());
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
     EXPECT_EQ(snapshotTree(project), before);
-    EXPECT_FALSE(QFileInfo::exists(volume + "/my 'demo' project"));
+    EXPECT_TRUE(CopiesInProgress().cleanUp().removed.isEmpty()) << "said once";
 }
 
-TEST(ArchiveMeasureTest, CountsRegularFilesAndTopLevelEntries)
+TEST(ArchiveMeasureTest, CountsRegularFilesTheirBytesAndEveryEntry)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("a/b");
@@ -324,6 +451,4 @@ TEST(ArchiveMeasureTest, CountsRegularFilesAndTopLevelEntries)
 
     const FolderMeasure measured = ArchiveService::measure(dir.path());
     EXPECT_EQ(measured, (FolderMeasure { 2, 15, 5 }));
-    EXPECT_EQ(ArchiveService::topLevelCount(dir.path()), 3);
-    EXPECT_EQ(ArchiveService::topLevelCount(dir.filePath("missing")), -1);
 }

@@ -1,6 +1,8 @@
 #include "archive/SSHArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "archive/CopiesInProgress.h"
 #include "archive/SshConnection.h"
+#include "base/Shell.h"
 #include "core/archive/ArchiveFixtures.h"
 #include "support/FakeTools.h"
 #include "support/SshServer.h"
@@ -29,7 +31,6 @@ QStringList namesIn(const QString& folder)
 
 // What the killed-upload test hands its helper program: the folder, the server's user and host and the
 // base path, one a line.
-constexpr char kUploadVariable[] = "MOSSGATE_TEST_SSH_UPLOAD";
 
 // The local half of an upload held in flight: the first 64 KiB of the tar stream go out, then the
 // stream waits on `gate` (a FIFO) until the test opens it; `reached` appears when it starts to wait.
@@ -74,10 +75,20 @@ protected:
     // whose copy differs.
     void falsifyRemoteCounts()
     {
-        QFile real(tools.folder() + "/ssh");
-        ASSERT_TRUE(real.open(QIODevice::ReadOnly));
-        tools.add(
-            "ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n';; esac\n" + real.readAll());
+        tools.add("ssh", "case \"$*\" in *'find . -type f'*) printf '1\\n2\\n3\\n';; esac\n" + realClient());
+    }
+
+    // Puts `shell` (run by the client's shell, with the remote command in $9) before the real client.
+    void changeRemoteCommand(const QByteArray& shell) { tools.add("ssh", shell + "\n" + realClient()); }
+
+    QByteArray realClient()
+    {
+        if (m_realClient.isEmpty()) {
+            QFile real(tools.folder() + "/ssh");
+            EXPECT_TRUE(real.open(QIODevice::ReadOnly));
+            m_realClient = real.readAll();
+        }
+        return m_realClient;
     }
 
     HeldUpload holdUploads()
@@ -91,27 +102,6 @@ protected:
         return held;
     }
 
-    // Makes every ssh add a line to the returned file when it starts and another when it ends.
-    QString logSshRuns()
-    {
-        const QString runs = home.filePath("ssh-runs");
-        QFile client(tools.folder() + "/ssh");
-        EXPECT_TRUE(client.open(QIODevice::ReadOnly));
-        const QByteArray run = client.readAll().replace("exec ", "");
-        tools.add("ssh",
-            "echo start >>'" + runs.toUtf8() + "'\n" + run + "status=$?\necho end >>'" + runs.toUtf8()
-                + "'\nexit $status\n");
-        return runs;
-    }
-
-    static bool sshStillRuns(const QString& runs)
-    {
-        QFile log(runs);
-        if (!log.open(QIODevice::ReadOnly)) return false;
-        const QByteArray lines = log.readAll();
-        return lines.count("start") != lines.count("end");
-    }
-
     QString description(const QString& remoteFolder) const
     {
         return server.user() + "@" + server.host() + ":" + remoteFolder;
@@ -121,6 +111,9 @@ protected:
     SshServer server;
     FakeTools tools;
     QString project;
+
+private:
+    QByteArray m_realClient;
 };
 
 } // namespace
@@ -172,7 +165,7 @@ TEST_F(SshTransferTest, AnExistingRemoteFolderStopsTheArchive)
 {
     ASSERT_TRUE(QDir().mkpath(server.home() + "/A/my 'demo' project"));
     const EventLog archived = archive(project, server.home() + "/A");
-    EXPECT_EQ(archived.failure(), description(server.home() + "/A/my 'demo' project") + " already exists");
+    EXPECT_EQ(archived.failure(), description(server.home() + "/A/my 'demo' project") + " already exists.");
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
     EXPECT_EQ(namesIn(server.home() + "/A"), QStringList { "my 'demo' project" });
 }
@@ -186,19 +179,81 @@ TEST_F(SshTransferTest, ALocalTarFailureFailsTheCopyAndRemovesIt)
     EXPECT_TRUE(namesIn(server.home() + "/A").isEmpty());
 }
 
-TEST_F(SshTransferTest, DifferentCountsKeepBothCopiesAndSayWhere)
+// Each row makes the server's side of the check go wrong; the original and the server's copy stay.
+struct ServerCheckCase {
+    const char* name;
+    // Shell run by the client before it connects: it may change the remote command, $9.
+    const char* client;
+    const char* failure; // how the message begins after "Verification failed: "
+};
+
+class ServerCheckTest : public SshTransferTest, public testing::WithParamInterface<ServerCheckCase> { };
+
+TEST_P(ServerCheckTest, FailsInWordsAndKeepsBothCopies)
 {
-    falsifyRemoteCounts();
-    const EventLog archived = archive(project, server.home() + "/A");
+    const auto before = snapshotTree(project);
+    const QString base = server.home() + "/A";
+    changeRemoteCommand(QByteArray(GetParam().client).replace("BASE", Shell::quote(base).toUtf8()));
+
+    const EventLog archived = archive(project, base);
+
     EXPECT_TRUE(archived.inOrder());
-    EXPECT_TRUE(archived.failure().startsWith(
-        "Verification mismatch: remote reports 1/2/3 for files/bytes/top-level entries, local has "))
+    const QString kept
+        = ". Remote copy kept at " + server.user() + "@127.0.0.1:" + base + "/.my 'demo' project.partial-";
+    EXPECT_TRUE(archived.failure().startsWith(QString("Verification failed: ") + GetParam().failure + kept))
         << archived.failure().toStdString();
-    EXPECT_TRUE(archived.failure().contains(". Remote copy kept at " + server.user()
-        + "@127.0.0.1:" + server.home() + "/A/.my 'demo' project.partial-"));
-    EXPECT_TRUE(archived.failure().endsWith(", original untouched."));
+    EXPECT_TRUE(archived.failure().endsWith(", original untouched.")) << archived.failure().toStdString();
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_FALSE(QFileInfo::exists(base + "/my 'demo' project"));
+    ASSERT_EQ(namesIn(base).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(base + "/" + namesIn(base).first() + "/my 'demo' project/big.bin"));
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty())
+        << "a copy kept for the user is not removed at start-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServerCheckTest,
+    testing::Values(
+        ServerCheckCase { "a byte flipped after the upload",
+            R"sh(case "$9" in *'-xpf -') set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9 && find BASE -name big.bin )sh"
+            R"sh(-exec sh -c 'printf y | dd of=\"\$1\" bs=1 seek=1000 conv=notrunc 2>/dev/null' _ {} \;";; esac)sh",
+            "big.bin differs from the original" },
+        ServerCheckCase { "no hashing tool on the server",
+            R"sh(case "$9" in *SHA256*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+            R"sh("$(printf '%s' "$9" | sed 's/command -v sha/command -v absent-sha/g')";; esac)sh",
+            "neither sha256sum nor shasum is installed on the server" },
+        ServerCheckCase { "an unreadable answer",
+            R"sh(case "$9" in *SHA256*) printf 'not a digest'; exit 0;; esac)sh",
+            "unexpected answer from the server" }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+TEST_F(SshTransferTest, AServerWithOnlyShasumVerifiesTheCopy)
+{
+    changeRemoteCommand(
+        R"sh(case "$9" in *SHA256*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+        R"sh("$(printf '%s' "$9" | sed 's/command -v sha256sum/command -v absent-sha256sum/')";; esac)sh");
+    QFile odd(project + "/back\\slash\nnewline.txt");
+    ASSERT_TRUE(odd.open(QIODevice::WriteOnly));
+    odd.write("odd");
+    odd.close();
+    const QString base = server.home() + "/A";
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_EQ(archived.finished(), description(base + "/my 'demo' project"))
+        << archived.failure().toStdString();
+}
+
+TEST_F(SshTransferTest, ARefusedRenameGivesTheServersOwnWords)
+{
+    const QString base = server.home() + "/A";
+    changeRemoteCommand(R"sh(case "$9" in *PLACED*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+                        R"sh("$(printf '%s' "$9" | sed 's/mv --/mv -T -- \/nonexistent-place/')";; esac)sh");
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_TRUE(archived.failure().startsWith("The server could not rename the copy: mv: "))
+        << archived.failure().toStdString();
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
-    EXPECT_FALSE(QFileInfo::exists(server.home() + "/A/my 'demo' project"));
 }
 
 TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
@@ -216,39 +271,51 @@ TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
     EXPECT_TRUE(namesIn(base).isEmpty()) << namesIn(base).join(", ").toStdString();
 }
 
-TEST(SshUploadHelper, UploadsUntilItIsKilled)
+TEST_F(SshTransferTest, AKilledUploadIsRemovedFromTheServerAtTheNextStart)
 {
-    const QStringList job = qEnvironmentVariable(kUploadVariable).split(u'\n');
-    if (job.size() != 4) GTEST_SKIP() << "runs only as the helper of the killed-upload test";
-    SSHArchiveService::archive(job[0], job[1], job[2], job[3], [](const ArchiveEvent&) {})->wait();
-    FAIL() << "the upload ended before the helper was killed";
-}
-
-TEST_F(SshTransferTest, AKilledUploadLeavesTheOriginalAndNothingUnderItsName)
-{
-    const HeldUpload held = holdUploads();
-    const QString sshRuns = logSshRuns();
     const auto before = snapshotTree(project);
     const QString base = server.home() + "/A";
-    QProcess helper;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(
-        kUploadVariable, QStringList { project, server.user(), server.host(), base }.join(u'\n'));
-    helper.setProcessEnvironment(environment);
-    helper.start(QCoreApplication::applicationFilePath(), { "--gtest_filter=SshUploadHelper.*" });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(held.reached); }, 60000))
-        << helper.readAll().toStdString();
-    helper.kill();
-    ASSERT_TRUE(helper.waitForFinished());
-    // The pipeline outlives the application: it sends the rest, and whatever it writes stays under the
-    // hidden name.
-    held.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sshStillRuns(sshRuns); }, 60000));
+    const QString sent = home.filePath("sent");
+    // The upload stops after its first 4 MiB and never ends, so the kill comes in the middle of it.
+    changeRemoteCommand(
+        QByteArray(R"sh(case "$9" in *'-xpf -') { head -c 4194304; : >SENT; exec sleep infinity; } | )sh")
+            .replace("SENT", Shell::quote(sent).toUtf8())
+        + realClient().replace("exec ", "") + ";; esac");
+    ArchiveHelper application({ "ssh", project, server.user(), server.host(), base });
+    ASSERT_TRUE(application.waitUntilCopying());
+    for (int i = 0; i < 6000 && !QFileInfo::exists(sent); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFileInfo::exists(sent));
+    const QList<CopiesInProgress::Copy> recorded = CopiesInProgress().copies();
+    ASSERT_EQ(recorded.size(), 1);
+    application.killEverything();
+    ASSERT_EQ(namesIn(base).size(), 1) << "the partial copy is on the server";
 
+    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+
+    ASSERT_EQ(cleanup.removed.size(), 1) << cleanup.left.join("\n").toStdString();
+    EXPECT_TRUE(
+        cleanup.removed.first().startsWith(server.user() + "@127.0.0.1:" + recorded.first().path + " ("))
+        << cleanup.removed.first().toStdString();
+    EXPECT_TRUE(namesIn(base).isEmpty()) << namesIn(base).join(", ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
     EXPECT_EQ(snapshotTree(project), before);
-    EXPECT_FALSE(QFileInfo::exists(base + "/my 'demo' project"));
-    for (const QString& name : namesIn(base))
-        EXPECT_TRUE(name.startsWith(".my 'demo' project.partial-")) << name.toStdString();
+}
+
+TEST_F(SshTransferTest, ACopyOnAServerThatIsGoneStaysRecordedAndIsNamed)
+{
+    const CopiesInProgress copies;
+    const CopiesInProgress::Copy copy { "/srv/.demo.partial-0123456789ab", "me", "127.0.0.1" };
+    copies.add(copy);
+    tools.add("ssh", "echo 'ssh: connect to host 127.0.0.1 port 22: Connection refused' >&2; exit 255\n");
+
+    const CopiesInProgress::Cleanup cleanup = copies.cleanUp();
+
+    EXPECT_EQ(cleanup.left,
+        QStringList {
+            "me@127.0.0.1:/srv/.demo.partial-0123456789ab: ssh failed (exit 255): ssh: connect to host "
+            "127.0.0.1 port 22: Connection refused" });
+    EXPECT_EQ(copies.copies(), QList { copy });
 }
 
 TEST_F(SshTransferTest, ARestoreThatDiffersFromTheArchiveIsDiscarded)
@@ -270,7 +337,7 @@ TEST_F(SshTransferTest, RestoreRefusesAnExistingTargetAndAMissingArchive)
 {
     ASSERT_TRUE(QDir().mkpath(home.filePath("back/demo")));
     EXPECT_EQ(restore(server.home(), "demo", home.filePath("back")).failure(),
-        home.filePath("back/demo") + " already exists");
+        home.filePath("back/demo") + " already exists.");
 
     const QString missing = restore(server.home(), "absent", home.filePath("back")).failure();
     EXPECT_TRUE(missing.startsWith("The archive is not reachable on 127.0.0.1: ssh failed (exit "))

@@ -1,0 +1,79 @@
+#include "archive/InterruptedArchives.h"
+
+#include "base/ByteCountFormatter.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace mossgate;
+using vellumtide::CopiesInProgress;
+
+namespace {
+
+struct Heard {
+    QStringList notices;
+    QStringList alerts;
+};
+
+// Runs a clean-up the way the application does at start-up and collects what the user is told.
+Heard heardAfter(InterruptedArchives::CleanUp cleanUp)
+{
+    QObject context;
+    Heard heard;
+    bool told = false;
+    InterruptedArchives::start(
+        &context, std::move(cleanUp),
+        [&](const QString& text) {
+            heard.notices.append(text);
+            told = true;
+        },
+        [&](const QString& text) {
+            heard.alerts.append(text);
+            told = true;
+        });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told; }, 30'000));
+    return heard;
+}
+
+} // namespace
+
+TEST(InterruptedArchivesTest, RemovesARecordedPartialCopyAndSaysSoOnce)
+{
+    vellumtide::test::TempHome home;
+    const QString partial = home.filePath("USB/.demo.partial-0123456789ab");
+    ASSERT_TRUE(QDir().mkpath(partial + "/src"));
+    QFile file(partial + "/src/main.cpp");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1500, 'x'));
+    file.close();
+    CopiesInProgress().add({ partial, {}, {} });
+
+    const Heard heard = heardAfter([] { return CopiesInProgress().cleanUp(); });
+
+    EXPECT_EQ(heard.notices,
+        QStringList { "Removed the partial copy an interrupted archive left at " + partial + " ("
+            + vellumtide::ByteCountFormatter::string(1500) + ")." });
+    EXPECT_TRUE(heard.alerts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+TEST(InterruptedArchivesTest, NamesEveryCopyThatCouldNotBeRemovedInOneAlert)
+{
+    const Heard heard = heardAfter([] {
+        return CopiesInProgress::Cleanup { { "/a/.x.partial-1 (1 MB)", "/b/.y.partial-2 (2 MB)" },
+            { "/c/.z.partial-3 (94 MB): Permission denied",
+                "me@nas:/srv/.w.partial-4: ssh failed (exit 255): down" } };
+    });
+
+    EXPECT_EQ(heard.notices,
+        QStringList { "Removed 2 partial copies that interrupted archives left: /a/.x.partial-1 (1 MB); "
+                      "/b/.y.partial-2 (2 MB)." });
+    EXPECT_EQ(heard.alerts,
+        QStringList { "2 partial copies that interrupted archives left could not be removed: /c/.z.partial-3 "
+                      "(94 MB): Permission denied; me@nas:/srv/.w.partial-4: ssh failed (exit 255): down. "
+                      "Delete them yourself." });
+}
