@@ -29,9 +29,6 @@ QStringList namesIn(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-// What the killed-upload test hands its helper program: the folder, the server's user and host and the
-// base path, one a line.
-
 // The local half of an upload held in flight: the first 64 KiB of the tar stream go out, then the
 // stream waits on `gate` (a FIFO) until the test opens it; `reached` appears when it starts to wait.
 struct HeldUpload {
