@@ -20,7 +20,7 @@ const QString from = QStringLiteral("/home/user/old");
 bool isToml(const QByteArray& text)
 {
     try {
-        toml::parse(std::string_view(text.constData(), text.size()));
+        static_cast<void>(toml::parse(std::string_view(text.constData(), text.size())));
         return true;
     } catch (const toml::parse_error&) {
         return false;

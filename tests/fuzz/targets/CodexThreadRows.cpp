@@ -20,6 +20,9 @@ sqlite3* database()
             = FuzzFolder::shared().filePath(QStringLiteral("codex/state_5.sqlite")).toUtf8();
         FuzzFolder::shared().folder(QStringLiteral("codex"));
         require(sqlite3_open(path.constData(), &opened) == SQLITE_OK, "the database opens");
+        // Each input rewrites the row; waiting for the disk would only slow the run down.
+        require(sqlite3_exec(opened, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) == SQLITE_OK,
+            "the database skips syncing");
         require(sqlite3_exec(opened,
                     "CREATE TABLE threads (id, cwd, title, updated_at, name, source, archived INTEGER)",
                     nullptr, nullptr, nullptr)

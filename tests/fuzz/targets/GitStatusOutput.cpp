@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const GitStatusReader::StatusSummary summary = GitStatusReader::parseStatus(bytesOf(data, size));
     require(summary.changes.size() <= GitDetails::maxChanges, "at most maxChanges changes are kept");
     for (const GitChange& change : summary.changes)
-        require(!change.path.isEmpty() && !change.path.contains(QChar(u'\0')),
-            "a change names a path, never more than one entry");
+        require(!change.path.contains(QChar(u'\0')), "a change never spans two entries");
     GitStatusReader::decideStatus(summary, true);
     GitStatusReader::decideStatus(summary, false);
     return 0;

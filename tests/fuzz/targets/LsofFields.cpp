@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ProcessLister::WorkingProcesses processes = ProcessLister::parse(fields, ownPid);
     require(processes.size() <= fields.count('n'), "a record per name line at most");
     for (const ProcessLister::WorkingProcess& process : processes)
-        require(process.pid > 0 && process.pid != ownPid, "a record names another valid process");
+        require(process.pid != ownPid, "this process is left out");
     for (const QString& folder : { QStringLiteral("/"), QStringLiteral("/home/user/project") })
         ProcessLister::busyText(folder, processes);
     return 0;

@@ -18,7 +18,7 @@ bool isAtOrBelow(const QByteArray& path, const QByteArray& folder)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const MountTable table = MountTable::parse(bytesOf(data, size));
-    for (const QByteArray path :
+    for (const QByteArray& path :
         { QByteArray("/"), QByteArray("/home/user/project"), QByteArray("/mnt/usb") }) {
         if (const std::optional<MountTable::Mount> mount = table.holding(path))
             require(isAtOrBelow(path, mount->point), "the holding mount is the path or a folder above it");
