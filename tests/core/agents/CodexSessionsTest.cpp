@@ -80,7 +80,8 @@ TEST_F(CodexHomeTest, AnUpdateTimeTooFarOffForADateIsNone)
     {
         test::SQLiteFixture db(database("state_5.sqlite"));
         test::createCodexThreads(db, {});
-        test::insertCodexThread(db, {}, { "far", "/h/app", "Far", std::numeric_limits<qint64>::max(), 0 });
+        test::insertCodexThread(
+            db, {}, { "far", "/h/app", "Far", std::numeric_limits<qint64>::max(), 0, QVariant(), "cli" });
     }
     const auto found = sessions();
     ASSERT_EQ(ids(found), QStringList { "far" });
