@@ -21,6 +21,19 @@ struct NodeDeleter {
 };
 using OwnedNode = std::unique_ptr<void, NodeDeleter>;
 
+struct IteratorDeleter {
+    void operator()(void* iterator) const { std::free(iterator); }
+};
+// A dictionary iterator, freed also when a mismatch unwinds through the walk.
+using OwnedIterator = std::unique_ptr<void, IteratorDeleter>;
+
+OwnedIterator iteratorOf(plist_t dictionary)
+{
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(dictionary, &iterator);
+    return OwnedIterator(iterator);
+}
+
 // Property-list dates count seconds from 2001-01-01 UTC.
 const QDateTime referenceDate = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
 
@@ -38,7 +51,8 @@ template <typename Parse> plist_t parseWith(Parse parse, const QByteArray& bytes
     return root;
 }
 
-// A copy of the list that does not match it node for node; the whole list is then refused.
+// A copy of the list that does not match it node for node (two keys that read the same, say); the whole
+// list is then refused.
 struct Mismatch { };
 
 // libplist aborts the process (a failed assertion) when asked for a dictionary key that holds a NUL
@@ -50,16 +64,14 @@ QVariantMap dictionary(plist_t node, plist_t keySource)
         || plist_dict_get_size(keySource) != plist_dict_get_size(node))
         throw Mismatch {};
     QVariantMap map;
-    plist_dict_iter values = nullptr;
-    plist_dict_iter keys = nullptr;
-    plist_dict_new_iter(node, &values);
-    plist_dict_new_iter(keySource, &keys);
+    const OwnedIterator values = iteratorOf(node);
+    const OwnedIterator keys = iteratorOf(keySource);
     for (;;) {
         plist_t value = nullptr;
-        plist_dict_next_item(node, values, nullptr, &value);
+        plist_dict_next_item(node, values.get(), nullptr, &value);
         char* key = nullptr;
         plist_t keyedValue = nullptr;
-        plist_dict_next_item(keySource, keys, &key, &keyedValue);
+        plist_dict_next_item(keySource, keys.get(), &key, &keyedValue);
         if (value == nullptr || key == nullptr) {
             std::free(key);
             break;
@@ -68,8 +80,6 @@ QVariantMap dictionary(plist_t node, plist_t keySource)
         std::free(key);
         map.insert(name, toVariant(value, keyedValue));
     }
-    std::free(values);
-    std::free(keys);
     return map;
 }
 
