@@ -5,8 +5,8 @@
 #include "support/TestNames.h"
 
 #include <QDateTime>
-
 #include <gtest/gtest.h>
+
 #include <limits>
 
 using namespace vellumtide;
@@ -49,8 +49,7 @@ TEST_P(CodexSchemaTest, ReadsLiveThreadsOfEveryTableVariant)
     {
         test::SQLiteFixture db(database("state_5.sqlite"));
         test::createCodexThreads(db, schema);
-        test::insertCodexThread(
-            db, schema, { "cli", "/h/app", "Fix the build", 1772445600, 0, "  Build fix  ", "cli" });
+        test::insertCodexThread(db, schema, { "cli", "/h/app", "Fix the build", 1772445600, 0, "  Build fix  ", "cli" });
         test::insertCodexThread(db, schema, { "editor", "/h/app", QVariant(), 0, 0, QVariant(), "vscode" });
         test::insertCodexThread(db, schema, { "exec", "/h/app", "Run", 1, 0, QVariant(), "exec" });
         test::insertCodexThread(db, schema, { "archived", "/h/app", "Old", 1, 1, QVariant(), "cli" });
@@ -60,16 +59,14 @@ TEST_P(CodexSchemaTest, ReadsLiveThreadsOfEveryTableVariant)
     }
     const auto found = sessions();
     ASSERT_EQ(ids(found), GetParam().ids);
-    EXPECT_EQ(found[0],
-        (AgentSession { AgentKind::codex, "cli", std::nullopt, GetParam().namedTitle, "/h/app",
-            QDateTime::fromSecsSinceEpoch(1772445600, Qt::UTC) }));
+    EXPECT_EQ(found[0], (AgentSession { AgentKind::codex, "cli", std::nullopt, GetParam().namedTitle, "/h/app",
+                            QDateTime::fromSecsSinceEpoch(1772445600, Qt::UTC) }));
     EXPECT_EQ(found[1].title, std::nullopt);
     EXPECT_EQ(found[1].updatedAt, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CodexSchemaTest,
-    testing::Values(
-        SchemaCase { "name_and_source", { true, true }, { "cli", "editor" }, QString("Build fix") },
+    testing::Values(SchemaCase { "name_and_source", { true, true }, { "cli", "editor" }, QString("Build fix") },
         SchemaCase { "name_only", { true, false }, { "cli", "editor", "exec" }, QString("Build fix") },
         SchemaCase { "source_only", { false, true }, { "cli", "editor" }, QString("Fix the build") },
         SchemaCase { "neither", { false, false }, { "cli", "editor", "exec" }, QString("Fix the build") }),
@@ -167,22 +164,18 @@ TEST_P(CodexTitleTest, NamesWinThenTheFirstPlainLineOfTheRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CodexTitleTest,
-    testing::Values(
-        TitleCase { "trimmed_name", QString(" \n Deploy \t"), QString("ignored"), QString("Deploy") },
+    testing::Values(TitleCase { "trimmed_name", QString(" \n Deploy \t"), QString("ignored"), QString("Deploy") },
         TitleCase { "blank_name_falls_back", QString("   "), QString("Fix it"), QString("Fix it") },
         TitleCase { "no_name_no_title", std::nullopt, std::nullopt, std::nullopt },
         TitleCase { "after_the_request_marker", std::nullopt,
-            QString("Context line\n## My request:   \n# Heading\n   Do the thing  \nmore"),
-            QString("Do the thing") },
+            QString("Context line\n## My request:   \n# Heading\n   Do the thing  \nmore"), QString("Do the thing") },
         TitleCase { "without_marker", std::nullopt, QString("\n\n# Title\n\tFirst plain\u2028second"),
             QString("First plain") },
-        TitleCase {
-            "unicode_line_breaks", std::nullopt, QString::fromUtf8("#a\u0085#b\u2029 c \rd"), QString("c") },
+        TitleCase { "unicode_line_breaks", std::nullopt, QString::fromUtf8("#a\u0085#b\u2029 c \rd"), QString("c") },
         TitleCase { "only_headings", std::nullopt, QString("# one\n## two"), std::nullopt },
         TitleCase { "exactly_90", std::nullopt, QString(90, 'a'), QString(90, 'a') },
         TitleCase { "91_shortened_to_90", std::nullopt, QString(91, 'a'), QString(89, 'a') + QChar(0x2026) },
         TitleCase { "accents_count_as_one", std::nullopt, QString("e\u0301").repeated(91),
             QString("e\u0301").repeated(89) + QChar(0x2026) },
-        TitleCase {
-            "no_break_space_is_trimmed", std::nullopt, QString::fromUtf8("\u00a0 Hi\u00a0"), QString("Hi") }),
+        TitleCase { "no_break_space_is_trimmed", std::nullopt, QString::fromUtf8("\u00a0 Hi\u00a0"), QString("Hi") }),
     [](const auto& info) { return test::caseName(info.param.name); });
