@@ -69,10 +69,11 @@ std::optional<AgentSession> threadSession(const SQLiteStatement& row)
     const auto id = row.columnText(0);
     const auto cwd = row.columnText(1);
     if (!id || !cwd || !recordedFolder(*cwd)) return std::nullopt;
-    const qint64 updatedAt = row.columnInt64(3);
+    // A time too far off for a date (SQLite gives the largest integer for any huge number) counts as none.
+    const QDateTime updatedAt = unixDate(row.columnInt64(3));
     return AgentSession { AgentKind::codex, *id, std::nullopt,
         AgentHistoryIndex::codexTitle(row.columnText(4), row.columnText(2)), *cwd,
-        updatedAt >= 1 ? std::optional(unixDate(updatedAt)) : std::nullopt };
+        updatedAt.isValid() && updatedAt.toSecsSinceEpoch() >= 1 ? std::optional(updatedAt) : std::nullopt };
 }
 
 } // namespace

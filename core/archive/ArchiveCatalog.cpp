@@ -16,6 +16,9 @@ namespace vellumtide {
 namespace {
 
 constexpr qint64 kReferenceDateMSecs = 978307200000; // 2001-01-01 00:00:00 UTC
+// 2^50 ms, some 35,000 years either side: farther, the milliseconds overflow or no longer survive the trip
+// through seconds held in a double.
+constexpr double kFarthestMSecs = 1125899906842624.0;
 
 // A record or location that does not decode; caught at the top, where the whole file fails.
 struct Malformed { };
@@ -27,8 +30,9 @@ double referenceSeconds(const QDateTime& date)
 
 QDateTime fromReferenceSeconds(double seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(
-        qint64(std::llround(seconds * 1000.0)) + kReferenceDateMSecs, Qt::UTC);
+    const double milliseconds = seconds * 1000.0;
+    if (!(std::abs(milliseconds) < kFarthestMSecs)) throw Malformed {};
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(milliseconds)) + kReferenceDateMSecs, Qt::UTC);
 }
 
 QString requiredString(const QJsonObject& object, const char* key)

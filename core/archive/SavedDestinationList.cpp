@@ -43,8 +43,16 @@ QJsonObject encodeEntry(const SavedDestination& destination)
 QString withoutPassword(const QString& smbURL)
 {
     const QUrl url(smbURL, QUrl::TolerantMode);
-    if (!url.isValid() || url.password().isEmpty()) return smbURL;
-    return url.toString(QUrl::RemovePassword);
+    if (url.isValid()) return url.password().isEmpty() ? smbURL : url.toString(QUrl::RemovePassword);
+    // An address the parser refuses (a control character in the host, say) may still hold
+    // "user:password@" before its host; the text between the first ':' and the '@' goes.
+    const qsizetype schemeEnd = smbURL.indexOf(QLatin1String("://"));
+    const qsizetype authority = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    const qsizetype pathStart = smbURL.indexOf(QLatin1Char('/'), authority);
+    const qsizetype at = smbURL.lastIndexOf(QLatin1Char('@'), pathStart < 0 ? -1 : pathStart - 1);
+    const qsizetype colon = smbURL.indexOf(QLatin1Char(':'), authority);
+    if (at < authority || colon < 0 || colon > at) return smbURL;
+    return smbURL.left(colon) + smbURL.mid(at);
 }
 
 QByteArray encode(const QList<SavedDestination>& destinations)

@@ -6,12 +6,17 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <cmath>
+
 namespace vellumtide {
 
 namespace {
 
 // Seconds from the Unix epoch to 2001-01-01 00:00:00 UTC.
 constexpr qint64 referenceOffsetSeconds = 978307200;
+// 2^50 ms, some 35,000 years either side: farther, the milliseconds overflow or no longer survive the trip
+// through seconds held in a double.
+constexpr double farthestMSecs = 1125899906842624.0;
 
 } // namespace
 
@@ -37,12 +42,13 @@ std::optional<OrganizeRun> OrganizeRun::fromJson(const QJsonValue& value)
     const QJsonValue moves = object.value(QStringLiteral("moves"));
     const auto trashed = jsonStringList(object.value(QStringLiteral("trashedEmptyFolders")));
     const QJsonValue planned = object.value(QStringLiteral("plannedMoves"));
-    if (!date.isDouble() || id.isNull() || !moves.isArray() || !trashed) return std::nullopt;
+    const double milliseconds = (date.toDouble() + referenceOffsetSeconds) * 1000.0;
+    if (!date.isDouble() || !(std::abs(milliseconds) < farthestMSecs) || id.isNull() || !moves.isArray()
+        || !trashed)
+        return std::nullopt;
     if (!planned.isUndefined() && !planned.isDouble()) return std::nullopt;
-    OrganizeRun run { id,
-        QDateTime::fromMSecsSinceEpoch(
-            qRound64((date.toDouble() + referenceOffsetSeconds) * 1000.0), Qt::UTC),
-        {}, *trashed, planned.isUndefined() ? std::nullopt : std::optional(planned.toInteger()) };
+    OrganizeRun run { id, QDateTime::fromMSecsSinceEpoch(qRound64(milliseconds), Qt::UTC), {}, *trashed,
+        planned.isUndefined() ? std::nullopt : std::optional(planned.toInteger()) };
     for (const QJsonValue& move : moves.toArray()) {
         const auto record = MoveRecord::fromJson(move);
         if (!record) return std::nullopt;

@@ -165,6 +165,8 @@ std::optional<QStringList> DesktopEntry::commandLine(const QStringList& files) c
                  !expanded.isEmpty() || argument.isEmpty())
             command += expanded;
     }
+    // Exec made only of field codes with nothing to give ("%F" without files, "%d") names no program.
+    if (command.isEmpty()) return std::nullopt;
     return command;
 }
 

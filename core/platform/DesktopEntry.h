@@ -31,7 +31,8 @@ struct DesktopEntry {
     // The program and its arguments that open the given local files: Exec split by its quoting
     // rules, each file-or-URL field code standing alone replaced by the files (one argument each),
     // %i, %c and %k expanded, other field codes dropped. An application whose Exec takes no files
-    // is started without them. None when Exec is empty or its quoting is malformed.
+    // is started without them. None when Exec is empty, its quoting is malformed or nothing of it is left
+    // to run.
     std::optional<QStringList> commandLine(const QStringList& files) const;
 };
 

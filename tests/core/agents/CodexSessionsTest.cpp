@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vellumtide;
 using test::CodexSchema;
 using test::CodexThread;
@@ -69,6 +71,19 @@ INSTANTIATE_TEST_SUITE_P(Table, CodexSchemaTest,
         SchemaCase { "source_only", { false, true }, { "cli", "editor" }, QString("Fix the build") },
         SchemaCase { "neither", { false, false }, { "cli", "editor", "exec" }, QString("Fix the build") }),
     [](const auto& info) { return test::caseName(info.param.name); });
+
+TEST_F(CodexHomeTest, AnUpdateTimeTooFarOffForADateIsNone)
+{
+    {
+        test::SQLiteFixture db(database("state_5.sqlite"));
+        test::createCodexThreads(db, {});
+        test::insertCodexThread(
+            db, {}, { "far", "/h/app", "Far", std::numeric_limits<qint64>::max(), 0, QVariant(), "cli" });
+    }
+    const auto found = sessions();
+    ASSERT_EQ(ids(found), QStringList { "far" });
+    EXPECT_EQ(found[0].updatedAt, std::nullopt);
+}
 
 TEST_F(CodexHomeTest, TheLargestNumberedStateFileIsRead)
 {

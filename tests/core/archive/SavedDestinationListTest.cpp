@@ -85,3 +85,13 @@ TEST_F(SavedDestinationListTest, NoSmbPasswordIsStored)
     EXPECT_EQ(loaded[0].smbURL, "smb://bob@nas.local/Backups");
     EXPECT_EQ(loaded[0].shareName(), "Backups");
 }
+
+TEST_F(SavedDestinationListTest, AnAddressTheUrlParserRefusesStillLosesItsPassword)
+{
+    SavedDestination share = SavedDestinationList::newEntry(SavedDestination::Kind::smb);
+    share.smbURL = "smb://bob:hunter2@nas\x17local/Backups";
+    SavedDestinationList::save(defaults, { share });
+    EXPECT_FALSE(stored().contains("hunter2"));
+    EXPECT_EQ(
+        SavedDestinationList::load(defaults).destinations.value(0).smbURL, "smb://bob@nas\x17local/Backups");
+}

@@ -48,6 +48,15 @@ TEST(DesktopEntryTest, MalformedExecGivesNoCommand)
     EXPECT_EQ(entry.commandLine({ "/x" }), std::nullopt);
 }
 
+TEST(DesktopEntryTest, ExecOfFieldCodesThatGiveNothingIsNoCommand)
+{
+    DesktopEntry entry;
+    entry.exec = "%F";
+    EXPECT_EQ(entry.commandLine({}), std::nullopt);
+    entry.exec = "%d %D";
+    EXPECT_EQ(entry.commandLine({ "/x" }), std::nullopt);
+}
+
 TEST(DesktopEntryTest, ReadsOnlyTheMainGroupAndUnlocalisedKeys)
 {
     QTemporaryDir dir;

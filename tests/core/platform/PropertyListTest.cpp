@@ -48,6 +48,21 @@ TEST(PropertyListTest, ConvertsNestedValues)
     EXPECT_EQ(root.value("when").toDateTime(), QDateTime::fromString("2001-01-01T00:01:00Z", Qt::ISODate));
 }
 
+TEST(PropertyListTest, ABinaryKeyHoldingANulCharacterIsReadUpToIt)
+{
+    // {"é\0b": 1, "ok": "yes"}: the first key is UTF-16 with a NUL inside, which libplist asserts on.
+    const QByteArray binary(
+        "bplist00\xd2\x01\x02\x03\x04\x52\x6f\x6b\x63\x00\xe9\x00\x00\x00\x62\x53\x79\x65"
+        "\x73\x10\x01\x08\x0d\x10\x17\x1b\x00\x00\x00\x00\x00\x00\x01\x01\x00\x00\x00\x00"
+        "\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x1d",
+        66);
+
+    const QVariantMap root = PropertyList::parse(binary).toMap();
+
+    EXPECT_EQ(root.value(QStringLiteral("\u00e9")).toLongLong(), 1);
+    EXPECT_EQ(root.value("ok").toString(), "yes");
+}
+
 TEST(PropertyListTest, RejectsOtherBytes)
 {
     EXPECT_FALSE(PropertyList::parse("not a property list").isValid());
