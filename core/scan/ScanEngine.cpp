@@ -209,8 +209,9 @@ private:
     QList<ProjectFindings> m_waiting;
 };
 
-void runScan(const QString& root, const ScanOptions& options, const ScanContext& context, int width)
+void runScan(const QString& root, const ScanOptions& options, ScanContext context, int width)
 {
+    context.sizeHelpers = std::make_shared<SizeHelpers>(width);
     DirectoryWalker walker(root, options, context.sink, context.opener);
     if (const std::optional<DirectoryWalker::WalkResult> walk = walker.run(context.stop)) {
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);
@@ -267,7 +268,7 @@ std::shared_ptr<ScanRun> scanWith(
     std::stop_source stop;
     auto serial = std::make_shared<SerialSink>(std::move(sink), stop.get_token());
     ScanContext context { [serial](const ScanEvent& event) { serial->deliver(event); }, stop.get_token(),
-        parameters.gitTimeout, std::move(parameters.opener) };
+        parameters.gitTimeout, std::move(parameters.opener), {} };
     const int width = parameters.width > 0 ? parameters.width : concurrencyWidth(activeProcessorCount());
     try {
         std::thread([root, options, context, width] {
@@ -285,7 +286,9 @@ void measureSizes(const QList<CleanableItem>& items, const ScanContext& context)
     forEachConcurrently(items.size(), sizeWindow, context.stop, [&](qsizetype index) {
         const CleanableItem& item = items[index];
         try {
-            const qint64 bytes = SizeCalculator::size(item.url, context.stop);
+            const qint64 bytes = context.sizeHelpers
+                ? SizeCalculator::size(item.url, *context.sizeHelpers, context.stop)
+                : SizeCalculator::size(item.url, context.stop);
             context.sink(ScanEvents::SizeUpdated { item.id, bytes });
         } catch (const CancellationError&) {
         }

@@ -1,13 +1,18 @@
 #include "scan/SizeCalculator.h"
 
 #include "base/CancellationError.h"
+#include "scan/SizeHelpers.h"
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,12 +96,39 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// A trailing '/' would make the kernel follow a link named by the last component.
+QByteArray withoutTrailingSlashes(const QString& path)
+{
+    QByteArray native = QFile::encodeName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    return native;
+}
+
+// What the parts of one measurement share when helpers take some of its folders over.
+struct SharedMeasurement {
+    explicit SharedMeasurement(std::stop_token token)
+        : stop(std::move(token))
+    {
+    }
+
+    std::stop_token stop;
+    std::atomic<qint64> total = 0;
+    std::mutex mutex;
+    std::condition_variable partsEnded;
+    int runningParts = 0;
+    bool cancelled = false;
+};
+
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
-// path below the root and no entry is stat'ed whose type readdir already told.
+// path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
+// met while one of them is idle is handed over whole instead of entered.
 class TreeWalk {
 public:
-    explicit TreeWalk(std::stop_token stop)
+    TreeWalk(std::stop_token stop, SizeHelpers* helpers, std::shared_ptr<SharedMeasurement> shared)
         : m_stop(std::move(stop))
+        , m_helpers(helpers)
+        , m_shared(std::move(shared))
     {
     }
 
@@ -137,31 +169,94 @@ private:
 
     void descend(int dirFd, const char* name)
     {
-        if (DirHandle child = openFolderOnSameMount(dirFd, name)) m_open.push_back(std::move(child));
+        DirHandle child = openFolderOnSameMount(dirFd, name);
+        if (child && !handOver(child)) m_open.push_back(std::move(child));
     }
 
+    bool handOver(DirHandle& folder);
+
     std::stop_token m_stop;
+    SizeHelpers* m_helpers;
+    std::shared_ptr<SharedMeasurement> m_shared;
     std::vector<DirHandle> m_open;
     qint64 m_total = 0;
     quint64 m_seen = 0;
 };
 
-// A trailing '/' would make the kernel follow a link named by the last component.
-QByteArray withoutTrailingSlashes(const QString& path)
+// Measures one handed-over folder on a helper and adds it to the measurement's total.
+void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared, DirHandle folder)
 {
-    QByteArray native = QFile::encodeName(path);
-    while (native.size() > 1 && native.endsWith('/'))
-        native.chop(1);
-    return native;
+    bool cancelled = false;
+    try {
+        shared->total += TreeWalk(shared->stop, helpers, shared).run(std::move(folder));
+    } catch (const CancellationError&) {
+        cancelled = true;
+    }
+    std::lock_guard lock(shared->mutex);
+    shared->cancelled = shared->cancelled || cancelled;
+    if (--shared->runningParts == 0) shared->partsEnded.notify_all();
 }
+
+bool TreeWalk::handOver(DirHandle& folder)
+{
+    if (m_helpers == nullptr || !m_helpers->anyIdle()) return false;
+    // A function object must be copyable; the folder is released only once the helper accepted it.
+    auto held = std::make_shared<DirHandle>(std::move(folder));
+    std::function<void()> part
+        = [helpers = m_helpers, shared = m_shared, held] { measurePart(helpers, shared, std::move(*held)); };
+    {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->runningParts;
+    }
+    if (m_helpers->tryHandOver(part)) return true;
+    std::lock_guard lock(m_shared->mutex);
+    --m_shared->runningParts;
+    folder = std::move(*held);
+    return false;
+}
+
+// Opens the folder to measure; nothing when it is a mount point of its own (a file system mounted there,
+// or a bind mount): the data there is not the item's, and trashing it is refused anyway.
+DirHandle openMeasuredFolder(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0 || path == "/") return openFolder(AT_FDCWD, path.constData());
+    const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
+    const int parentFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return openFolder(AT_FDCWD, path.constData());
+    DirHandle folder = openFolderOnSameMount(parentFd, path.constData() + slash + 1);
+    ::close(parentFd);
+    return folder;
+}
+
+qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers)
+{
+    const QByteArray path = withoutTrailingSlashes(of);
+    DirHandle root = openMeasuredFolder(path);
+    if (!root) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
+    auto shared = std::make_shared<SharedMeasurement>(stop);
+    bool cancelled = false;
+    try {
+        shared->total += TreeWalk(std::move(stop), helpers, shared).run(std::move(root));
+    } catch (const CancellationError&) {
+        cancelled = true;
+    }
+    std::unique_lock lock(shared->mutex);
+    shared->partsEnded.wait(lock, [&shared] { return shared->runningParts == 0; });
+    if (cancelled || shared->cancelled) throw CancellationError();
+    return shared->total;
+}
+
 } // namespace
 
 qint64 size(const QString& of, std::stop_token stop)
 {
-    const QByteArray path = withoutTrailingSlashes(of);
-    if (DirHandle root = openFolder(AT_FDCWD, path.constData()))
-        return TreeWalk(std::move(stop)).run(std::move(root));
-    return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
+    return measure(of, std::move(stop), nullptr);
+}
+
+qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)
+{
+    return measure(of, std::move(stop), &helpers);
 }
 
 } // namespace vellumtide::SizeCalculator
