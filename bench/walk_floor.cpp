@@ -5,6 +5,7 @@
 //
 //     walk_floor TREE
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -16,7 +17,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -46,6 +46,7 @@ public:
     }
 
     long long bytes() const { return m_bytes; }
+    long long unopened() const { return m_unopened; }
 
 private:
     int next()
@@ -54,8 +55,9 @@ private:
         m_changed.wait(lock, [this] { return !m_folders.empty() || m_busy == 0; });
         if (m_folders.empty()) return -1;
         ++m_busy;
-        const int folder = m_folders.front();
-        m_folders.pop_front();
+        // Newest first: the folders waiting stay few, each holding a descriptor.
+        const int folder = m_folders.back();
+        m_folders.pop_back();
         return folder;
     }
 
@@ -80,7 +82,10 @@ private:
                 if (entry->d_type == DT_DIR) {
                     const int child
                         = ::openat(folder, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                    if (child < 0) continue;
+                    if (child < 0) {
+                        ++m_unopened;
+                        continue;
+                    }
                     {
                         std::lock_guard lock(m_mutex);
                         m_folders.push_back(child);
@@ -98,9 +103,10 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<int> m_folders;
+    std::vector<int> m_folders;
     int m_busy = 0;
     std::atomic<long long> m_bytes = 0;
+    std::atomic<long long> m_unopened = 0;
 };
 
 int allowedProcessors()
@@ -133,5 +139,6 @@ int main(int argc, char** argv)
     workers.clear();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("floor: %.3f s wall on %d threads, %lld bytes counted\n", seconds, threads, floor.bytes());
-    return 0;
+    if (floor.unopened() > 0) std::printf("floor: %lld folders could not be opened\n", floor.unopened());
+    return floor.unopened() > 0 ? 1 : 0;
 }
