@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <future>
 #include <optional>
 
 namespace vellumtide::AndroidCatalog {
@@ -184,7 +185,13 @@ AndroidInventory inventory(
         ++registrationsOfFolder[AndroidPaths::resolvedOrStandardized(avd.url)];
         folders << avd.url;
     }
-    const QHash<QString, std::optional<bool>> running = runningStates(folders, check);
+    // lsof reads the open files of every process on the system while the SDK is measured: each takes
+    // about as long as the other, so they run side by side (one after the other when no thread is free).
+    auto checking = std::async(std::launch::async | std::launch::deferred,
+        [&folders, &check] { return runningStates(folders, check); });
+    QList<AndroidComponent> measured
+        = components(locations(home, environment).sdkRoot, listed, Measure::sizes, std::move(stop));
+    const QHash<QString, std::optional<bool>> running = checking.get();
     QList<AndroidAVD> checked;
     for (AndroidAVD avd : listed) {
         const std::optional<bool> isRunning = running.value(avd.url);
@@ -193,8 +200,7 @@ AndroidInventory inventory(
             && registrationsOfFolder.value(AndroidPaths::resolvedOrStandardized(avd.url)) == 1;
         checked.append(std::move(avd));
     }
-    return { components(locations(home, environment).sdkRoot, listed, Measure::sizes, std::move(stop)),
-        checked };
+    return { std::move(measured), checked };
 }
 
 } // namespace vellumtide::AndroidCatalog
