@@ -25,6 +25,12 @@ struct GitFacts {
     QStringList filterDrivers;
     // Git warned that it could not open a folder of the working tree, so it may hold work git never saw.
     bool hasUnreadableFolder = false;
+    // What git ignores in the working tree, as its status lists it: paths from the repository's root, a
+    // folder that matches an ignore rule ending in "/" and standing for all it holds, in git's order.
+    QStringList ignored = {};
+    // The repository's working tree is not the folder that was read nor one around it (core.worktree aims
+    // elsewhere), so git never looked at that folder's files.
+    bool workTreeElsewhere = false;
 
     bool operator==(const GitFacts&) const = default;
 };

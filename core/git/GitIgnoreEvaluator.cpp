@@ -6,30 +6,38 @@
 
 namespace vellumtide::GitIgnoreEvaluator {
 
-QSet<QString> checkIgnore(const QStringList& candidates, const QString& folder, std::stop_token stop,
-    double timeout, const QStringList& filterDrivers)
+namespace {
+
+// Whether `relative` or a folder it lies in is one of `entries` (folders written with a trailing "/").
+bool isListed(const QString& relative, const QSet<QString>& entries)
 {
-    if (candidates.isEmpty()) return {};
-    QByteArray input;
-    for (const QString& candidate : candidates)
-        input += candidate.toUtf8() + '\0';
-    const std::optional<ProcessResult> result = GitClient::answer(
-        { "check-ignore", "--stdin", "-z" }, folder, input, std::move(stop), timeout, filterDrivers);
-    if (!result) return {};
-    const QStringList ignored = GitClient::entries(result->standardOutput);
-    return QSet<QString>(ignored.begin(), ignored.end());
+    if (entries.contains(relative) || entries.contains(relative + QLatin1Char('/'))) return true;
+    for (qsizetype slash = relative.indexOf(QLatin1Char('/')); slash > 0;
+         slash = relative.indexOf(QLatin1Char('/'), slash + 1))
+        if (entries.contains(relative.left(slash + 1))) return true;
+    return false;
 }
 
-std::optional<QStringList> ignoredFolders(
-    const QString& folder, std::stop_token stop, double timeout, const QStringList& filterDrivers)
+} // namespace
+
+QSet<QString> ignoredCandidates(
+    const QStringList& candidates, const QString& root, const QStringList& ignored)
 {
-    const std::optional<ProcessResult> result = GitClient::answer(
-        { "ls-files", "--others", "--ignored", "--exclude-standard", "--directory", "-z" }, folder,
-        std::nullopt, std::move(stop), timeout, filterDrivers);
-    if (!result) return std::nullopt;
+    if (ignored.isEmpty()) return {};
+    const QSet<QString> entries(ignored.cbegin(), ignored.cend());
+    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    QSet<QString> found;
+    for (const QString& candidate : candidates)
+        if (candidate.startsWith(prefix) && isListed(candidate.mid(prefix.size()), entries))
+            found.insert(candidate);
+    return found;
+}
+
+QStringList outsideKnownFolders(const QStringList& ignored)
+{
     QStringList kept;
-    for (const QString& entry : GitClient::entries(result->standardOutput))
-        if (!liesInKnownFolder(entry)) kept.append(entry);
+    std::copy_if(ignored.cbegin(), ignored.cend(), std::back_inserter(kept),
+        [](const QString& entry) { return !liesInKnownFolder(entry); });
     return kept;
 }
 

@@ -1,5 +1,7 @@
 #include "git/GitStatusReader.h"
 
+#include "git/GitRepository.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -105,10 +107,11 @@ RefListing parseRefs(const QString& output)
     return listing;
 }
 
-// The date of HEAD's commit: from the listing when a branch names it, else from one more run.
-std::optional<QDateTime> headDate(const QString& folder, const StatusSummary& summary,
-    const std::optional<RefListing>& refs, const std::stop_token& stop, double timeout,
-    const QStringList& filters)
+// The date of HEAD's commit: from the listing when a branch names it, else from the commit itself (read in
+// process, or by git when the repository cannot be).
+std::optional<QDateTime> headDate(const GitRepository* repository, const QString& folder,
+    const StatusSummary& summary, const std::optional<RefListing>& refs, const std::stop_token& stop,
+    double timeout, const QStringList& filters)
 {
     if (!summary.headCommit) return std::nullopt;
     if (refs) {
@@ -118,6 +121,7 @@ std::optional<QDateTime> headDate(const QString& folder, const StatusSummary& su
         const auto byCommit = refs->dateByCommit.constFind(*summary.headCommit);
         if (byCommit != refs->dateByCommit.cend()) return parseCommitDate(*byCommit);
     }
+    if (repository) return repository->commitDate(*summary.headCommit);
     const std::optional<ProcessResult> log
         = GitClient::answer({ "log", "-1", "--format=%ct" }, folder, std::nullopt, stop, timeout, filters);
     return log ? parseCommitDate(log->outputText()) : std::nullopt;
@@ -130,33 +134,45 @@ GitReading::Failure failureOf(const ProcessRunnerError& error)
     return { reason, error.message() };
 }
 
+// The configuration of the repository `folder` lies in: read in process, or by git when it cannot be read
+// here or includes a file under a condition only git evaluates. Nothing when git fails.
+std::optional<QList<GitClient::ConfigEntry>> configurationOf(
+    const GitRepository* repository, const QString& folder, const std::stop_token& stop, double timeout)
+{
+    if (repository)
+        if (std::optional<QList<GitClient::ConfigEntry>> entries = repository->configuration())
+            return entries;
+    const ProcessResult listing
+        = GitClient::run(GitClient::configListingArguments(QStringLiteral("^(filter|remote|url)\\.")), folder,
+            std::nullopt, stop, timeout);
+    if (listing.exitCode > 1) return std::nullopt;
+    return GitClient::configEntries(listing.exitCode == 0 ? listing.standardOutput : QByteArray());
+}
+
 // The filter drivers the submodules' own configurations define, at any depth. A status run looks into each
 // submodule with a git of its own, which gets this run's options but reads the submodule's configuration.
-// Paths that .gitmodules names outside the folder are not followed.
 QStringList submoduleFilterDrivers(
-    const QString& folder, const std::stop_token& stop, double timeout, int depth = 0)
+    const GitRepository& repository, const std::stop_token& stop, double timeout, int depth = 0)
 {
     constexpr int deepest = 8;
-    if (depth >= deepest || !QFileInfo::exists(folder + QLatin1String("/.gitmodules"))) return {};
-    const ProcessResult listing = GitClient::run(
-        { "config", "--file", ".gitmodules", "-z", "--get-regexp", "^submodule\\..*\\.path$" }, folder,
-        std::nullopt, stop, timeout);
+    if (depth >= deepest) return {};
     QStringList names;
-    for (const auto& [key, path] :
-        GitClient::configEntries(listing.exitCode == 0 ? listing.standardOutput : QByteArray())) {
-        if (path.isEmpty() || QDir::isAbsolutePath(path)
-            || path.split(QLatin1Char('/')).contains(QLatin1String("..")))
-            continue;
-        const QString submodule = folder + QLatin1Char('/') + path;
-        if (!QFileInfo::exists(submodule + QLatin1String("/.git"))) continue;
-        const ProcessResult own
-            = GitClient::run(GitClient::configListingArguments(QStringLiteral("^filter\\.")), submodule,
-                std::nullopt, stop, timeout);
-        if (own.exitCode == 0)
-            names += GitClient::filterDrivers(GitClient::configEntries(own.standardOutput));
-        names += submoduleFilterDrivers(submodule, stop, timeout, depth + 1);
+    for (const QString& folder : repository.submoduleFolders()) {
+        const std::optional<GitRepository> submodule = GitRepository::open(folder);
+        if (!submodule) continue;
+        if (const auto own = configurationOf(&*submodule, folder, stop, timeout))
+            names += GitClient::filterDrivers(*own);
+        names += submoduleFilterDrivers(*submodule, stop, timeout, depth + 1);
     }
     return names;
+}
+
+// Whether `folder` is `workTree` or lies in it.
+bool liesIn(const QString& folder, const QString& workTree)
+{
+    const QString canonical = QDir(folder).canonicalPath();
+    const QString prefix = workTree.endsWith(QLatin1Char('/')) ? workTree : workTree + QLatin1Char('/');
+    return !workTree.isEmpty() && (canonical == workTree || canonical.startsWith(prefix));
 }
 
 // Git failed in `folder`: no repository there, or one whose state is unknown.
@@ -170,30 +186,39 @@ GitReading failedRun(const QString& folder, const QString& what, const ProcessRe
             .arg(result.errorText().trimmed()) } };
 }
 
-GitReading::Answer answerOf(const QList<GitClient::ConfigEntry>& config, const StatusSummary& summary,
-    const ProcessResult& status, const std::optional<RefListing>& refs, const std::optional<QDateTime>& date,
+GitReading::Answer answerOf(const GitRepository* repository, const QString& folder,
+    const QList<GitClient::ConfigEntry>& config, const ProcessResult& status,
+    const std::optional<RefListing>& refs, const std::stop_token& stop, double timeout,
     const QStringList& filters)
 {
+    const StatusSummary summary = parseStatus(status.standardOutput);
     const std::optional<QString> remote = preferredRemote(remoteNames(config));
     return { GitDetails { decideStatus(summary, remote.has_value()), summary.branch,
-                 remote ? std::optional(remoteURL(config, *remote)) : std::nullopt, date, summary.changes },
+                 remote ? std::optional(remoteURL(config, *remote)) : std::nullopt,
+                 headDate(repository, folder, summary, refs, stop, timeout, filters), summary.changes },
         GitFacts { summary.stashCount, refs ? std::optional(refs->localBranches) : std::nullopt,
             refs ? refs->tags : QStringList {}, summary.headCommit, filters,
-            status.errorText().contains(QLatin1String("could not open directory")) } };
+            status.errorText().contains(QLatin1String("could not open directory")), summary.ignored,
+            !repository || !liesIn(folder, repository->workTree()) } };
 }
 
+// A repository is read in process where it can be. Where it cannot (a format libgit2 refuses), git answers
+// alone, and one with submodules stays unknown: their filter drivers could not be switched off.
 GitReading inspect(const QString& folder, const std::stop_token& stop, double timeout)
 {
+    const std::optional<GitRepository> repository = GitRepository::open(folder);
+    if (!repository && !mayLieInRepository(folder))
+        return { GitReading::Answer { GitDetails::notARepo(), {} } };
+    const GitRepository* inProcess = repository ? &*repository : nullptr;
     try {
         // The configuration comes first: the status run must already switch off its filter drivers.
-        const ProcessResult configuration
-            = GitClient::run(GitClient::configListingArguments(QStringLiteral("^(filter|remote|url)\\.")),
-                folder, std::nullopt, stop, timeout);
-        if (configuration.exitCode > 1) return failedRun(folder, QStringLiteral("config"), configuration);
-        const QList<GitClient::ConfigEntry> config = GitClient::configEntries(
-            configuration.exitCode == 0 ? configuration.standardOutput : QByteArray());
-        QStringList filters
-            = GitClient::filterDrivers(config) + submoduleFilterDrivers(folder, stop, timeout);
+        const std::optional<QList<GitClient::ConfigEntry>> config
+            = configurationOf(inProcess, folder, stop, timeout);
+        if (!config || (!repository && QFileInfo::exists(folder + QLatin1String("/.gitmodules"))))
+            return { GitReading::Failure { Reason::gitFailed,
+                QStringLiteral("the configuration of %1 could not be read").arg(folder) } };
+        QStringList filters = GitClient::filterDrivers(*config)
+            + (repository ? submoduleFilterDrivers(*repository, stop, timeout) : QStringList {});
         filters.removeDuplicates();
 
         const ProcessResult status
@@ -204,9 +229,7 @@ GitReading inspect(const QString& folder, const std::stop_token& stop, double ti
             = GitClient::answer(refListingArguments(), folder, std::nullopt, stop, timeout, filters);
         const std::optional<RefListing> refs
             = listing ? std::optional(parseRefs(listing->outputText())) : std::nullopt;
-        const StatusSummary summary = parseStatus(status.standardOutput);
-        const std::optional<QDateTime> date = headDate(folder, summary, refs, stop, timeout, filters);
-        return { answerOf(config, summary, status, refs, date, filters) };
+        return { answerOf(inProcess, folder, *config, status, refs, stop, timeout, filters) };
     } catch (const ProcessRunnerError& error) {
         return { failureOf(error) };
     }
@@ -225,7 +248,7 @@ GitReading details(const QString& folder, std::stop_token stop, double timeout)
 const QStringList& statusArguments()
 {
     static const QStringList arguments { "status", "--porcelain=v2", "--branch", "--show-stash", "-z",
-        "--untracked-files=normal", "--ignore-submodules=none" };
+        "--untracked-files=normal", "--ignore-submodules=none", "--ignored=matching" };
     return arguments;
 }
 
@@ -247,6 +270,8 @@ StatusSummary parseStatus(const QByteArray& output)
             summary.headCommit = commit == QLatin1String("(initial)") ? std::nullopt : std::optional(commit);
         } else if (entry.startsWith(QLatin1String("# stash "))) {
             summary.stashCount = entry.mid(8).toInt();
+        } else if (entry.startsWith(QLatin1String("! "))) {
+            summary.ignored.append(entry.mid(2));
         } else if (!entry.startsWith(QLatin1Char('#'))) {
             const std::optional<GitChange> change = parseRecord(entry);
             if (!change) continue;

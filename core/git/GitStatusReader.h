@@ -29,29 +29,34 @@ struct StatusSummary {
     int stashCount = 0;
     // HEAD's commit; absent before the first commit.
     std::optional<QString> headCommit;
+    // The ignored entries ("! " records), in git's order.
+    QStringList ignored = {};
 
     bool operator==(const StatusSummary&) const = default;
 };
 
 // The status run's arguments. Untracked files and submodules are asked for whatever the configuration says,
-// so that no setting of the repository or the user hides work from the scan.
+// so that no setting of the repository or the user hides work from the scan. Ignored entries are listed as
+// git matches them: a folder an ignore rule names is one entry, and git never walks into it.
 const QStringList& statusArguments();
 
-// Reads the state of the repository that `folder` lies in, one git run after the other, each limited to
-// `timeout`: its configuration (filter drivers, remotes and URL rewrites), its status, and one listing of
-// its branches and tags; a detached head that no branch names costs one more run for its date.
+// Reads the state of the repository that `folder` lies in with two git runs, each limited to `timeout`: its
+// status, then one listing of its branches and tags. Its configuration (filter drivers, remotes and URL
+// rewrites, its submodules' filter drivers too) and the date of a detached head that no branch names are
+// read in process (GitRepository); a configuration that includes a file under a condition only git
+// evaluates costs one more run.
 //
 // Never throws. When the status run cannot give an answer (git missing, timed out, stopped, or failing in a
-// folder that lies in a repository) the result is a Failure, which callers must treat as "state unknown",
-// never as safe. GitDetails::notARepo() comes back only when git failed in a folder with no ".git" in it or
-// above it. A failed listing only leaves its facts absent. A stop on `stop` at any point gives a `cancelled`
-// failure.
+// folder that lies in a repository) or the repository cannot be read in process, the result is a Failure,
+// which callers must treat as "state unknown", never as safe. GitDetails::notARepo() comes back only for a
+// folder with no ".git" in it or above it. A failed listing only leaves its facts absent. A stop on `stop`
+// at any point gives a `cancelled` failure.
 GitReading details(
     const QString& folder, std::stop_token stop = {}, double timeout = GitClient::defaultTimeout);
 
-// Parses status output (NUL-separated entries) into changes, branch, upstream flag, ahead count, stash count
-// and HEAD's commit. The entry after a rename record is the file's earlier path and is never taken as a
-// change of its own.
+// Parses status output (NUL-separated entries) into changes, branch, upstream flag, ahead count, stash count,
+// HEAD's commit and ignored entries. The entry after a rename record is the file's earlier path and is never
+// taken as a change of its own.
 StatusSummary parseStatus(const QByteArray& output);
 
 // One change record ("1 ", "2 ", "u ", "? ") to a change; any other entry, or a record missing its path,

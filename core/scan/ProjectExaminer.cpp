@@ -24,19 +24,18 @@ GitReading readRepository(const RepoGroup& group, const ScanContext& context)
     return GitStatusReader::details(*group.repoURL, context.stop, context.gitTimeout);
 }
 
+// The candidates git ignores; none when git gave no facts, or looked at another folder than the group's.
 QSet<QString> ignoredCandidates(const RepoGroup& group,
-    const QHash<QUuid, QSet<QString>>& candidatesByProject, const QStringList& filterDrivers,
-    const ScanContext& context)
+    const QHash<QUuid, QSet<QString>>& candidatesByProject, const std::optional<GitFacts>& facts)
 {
-    if (!group.repoURL) return {};
+    if (!group.repoURL || !facts || facts->workTreeElsewhere) return {};
     QStringList candidates;
     for (const Project& project : group.projects) {
         const auto found = candidatesByProject.constFind(project.id);
         if (found != candidatesByProject.cend())
             candidates.append(QStringList(found->cbegin(), found->cend()));
     }
-    return GitIgnoreEvaluator::checkIgnore(
-        candidates, *group.repoURL, context.stop, context.gitTimeout, filterDrivers);
+    return GitIgnoreEvaluator::ignoredCandidates(candidates, *group.repoURL, facts->ignored);
 }
 
 // Whether `folder` or one of its direct subfolders is the working tree of a repository (vendor/other/.git):
@@ -106,8 +105,7 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
     for (const Project& project : group.projects)
         context.sink(ScanEvents::GitStatusUpdated { project.id, details });
 
-    const QSet<QString> ignored = ignoredCandidates(
-        group, candidatesByProject, facts ? facts->filterDrivers : QStringList {}, context);
+    const QSet<QString> ignored = ignoredCandidates(group, candidatesByProject, facts);
     QList<ProjectFindings> inspections;
     for (const Project& project : group.projects) {
         if (context.stop.stop_requested()) return {};

@@ -20,13 +20,13 @@ namespace vellumtide {
 // The work of a scan after its walk: inspecting one repository group, then reporting each of its projects.
 namespace ProjectExaminer {
 
-// For one group: reads the repository's git state once (details, stashes, branches, tags; see
-// GitStatusReader::details), sends GitStatusUpdated for each project of the group (all with the same
-// details), asks git once which candidates it ignores, and classifies each project's candidates (sorted by path); in a repository, an item that would be safe but
-// holds a repository of its own (in it or a direct subfolder) is only caution, so that it is not
-// pre-selected. One inspection per project, in group order;
-// an empty list when the scan is stopped before the last project is classified (no git runs when it
-// was stopped before the call). A group without a repository runs no git at all.
+// For one group: reads the repository's git state once (details, stashes, branches, tags, what git
+// ignores; see GitStatusReader::details), sends GitStatusUpdated for each project of the group (all with
+// the same details), takes the candidates git ignores from that reading, and classifies each project's
+// candidates (sorted by path); in a repository, an item that would be safe but holds a repository of its own
+// (in it or a direct subfolder) is only caution, so that it is not pre-selected. One inspection per project,
+// in group order; an empty list when the scan is stopped before the last project is classified (no git runs
+// when it was stopped before the call). A group without a repository runs no git at all.
 //
 // A repository whose state git could not give (git missing, timed out, refusing the folder) is
 // reported with unreadableDetails(), never as GitDetails::notARepo(): an unknown state must not
@@ -41,13 +41,15 @@ void report(
     const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);
 
 // The whole project is offered as re-clonable only when nothing in it exists only on this disk: it is its
-// repository's root, the repository is fully synced, nothing is stashed, git could read every folder, every
-// local branch has an upstream among the remote-tracking branches and nothing unpushed, every repository
-// root nested in its folder (`among`) is fully synced, and git ignores nothing in the folder outside
-// folders the artifact catalog knows. Then, on the disk: every tag and every other worktree's commit is on
-// a remote-tracking branch, other worktrees have no changes, no file git was told to overlook
-// (skip-worktree, assume-unchanged) differs from the index, and every repository anywhere inside (catalog
-// and ignored folders, submodules included) holds no work of its own. The git runs are made only when
+// repository's root, the repository's working tree is that folder, the repository is fully synced, nothing
+// is stashed, git could read every folder, every local branch has an upstream among the remote-tracking
+// branches and nothing unpushed, every repository root nested in its folder (`among`) is fully synced, and
+// git ignores nothing in the folder outside folders the artifact catalog knows. Then, read in process: no
+// hook that someone wrote, no reference beside branches, tags and remote-tracking branches (notes, say)
+// that no remote holds, every tag and every other worktree's commit is on a remote-tracking branch, other
+// worktrees have no changes (a status run each), no file git was told to overlook (skip-worktree,
+// assume-unchanged) differs from the index, and every repository anywhere inside (catalog and ignored
+// folders, submodules included) holds no work of its own (two git runs each). The reads are made only when
 // the tests before them hold.
 bool mayOfferWholeProject(
     const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);

@@ -5,10 +5,12 @@
 #include "scan/ProjectExaminer.h"
 
 #include "git/GitIgnoreEvaluator.h"
+#include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
 #include "scan/DirectoryReader.h"
 
-#include <QDir>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,19 +20,6 @@ namespace vellumtide::ProjectExaminer {
 namespace {
 
 using Blocker = std::optional<QString>;
-
-// The git runs of one repository: its folder, the filter drivers to switch off, the scan's limits.
-struct Repository {
-    QString folder;
-    QStringList filterDrivers;
-    const ScanContext& context;
-
-    std::optional<ProcessResult> answer(
-        const QStringList& arguments, const std::optional<QByteArray>& input = std::nullopt) const
-    {
-        return GitClient::answer(arguments, folder, input, context.stop, context.gitTimeout, filterDrivers);
-    }
-};
 
 bool allBranchesPushed(const QString& listing, bool needsOne)
 {
@@ -49,115 +38,73 @@ bool nestedRootsAreSynced(const Project& project, const QList<ProjectFindings>& 
     });
 }
 
-// Whether some remote-tracking branch contains every one of `commits` (any object git can peel to one).
-bool areOnRemotes(const Repository& repository, const QStringList& commits)
+// Another worktree of the repository whose files differ from its commit: they stay on the disk, but the
+// history they belong to would be gone. Each one's HEAD joins `commits`, which a remote must hold.
+Blocker otherWorktreesBlocker(const GitRepository& repository, const QStringList& filterDrivers,
+    const ScanContext& context, QStringList& commits)
 {
-    if (commits.isEmpty()) return true;
-    const std::optional<ProcessResult> missing = repository.answer(
-        QStringList { "rev-list", "--max-count=1" } + commits + QStringList { "--not", "--remotes" });
-    return missing && missing->standardOutput.trimmed().isEmpty();
-}
-
-// One linked worktree of `git worktree list --porcelain -z`.
-struct Worktree {
-    QString path;
-    std::optional<QString> head;
-    bool isBare = false;
-};
-
-QList<Worktree> worktrees(const QByteArray& listing)
-{
-    QList<Worktree> found;
-    for (const QString& entry : GitClient::entries(listing)) {
-        if (entry.startsWith(QLatin1String("worktree ")))
-            found.append({ entry.mid(9), std::nullopt, false });
-        else if (!found.isEmpty() && entry.startsWith(QLatin1String("HEAD ")))
-            found.last().head = entry.mid(5);
-        else if (!found.isEmpty() && entry == QLatin1String("bare"))
-            found.last().isBare = true;
-    }
-    return found;
-}
-
-// Only a repository that has linked worktrees keeps a "worktrees" folder, so the listing is skipped for
-// the others.
-bool mayHaveWorktrees(const QString& folder)
-{
-    const QFileInfo gitDir(folder + QLatin1String("/.git"));
-    return !gitDir.isDir() || QFileInfo::exists(gitDir.filePath() + QLatin1String("/worktrees"));
-}
-
-Blocker otherWorktreesBlocker(const Repository& repository, QStringList& commits)
-{
-    if (!mayHaveWorktrees(repository.folder)) return std::nullopt;
-    const std::optional<ProcessResult> listing
-        = repository.answer({ "worktree", "list", "--porcelain", "-z" });
-    if (!listing) return QStringLiteral("git could not list its worktrees");
-    const QString own = QDir(repository.folder).canonicalPath();
-    for (const Worktree& worktree : worktrees(listing->standardOutput)) {
-        if (worktree.isBare || QDir(worktree.path).canonicalPath() == own) continue;
+    const std::optional<QList<GitRepository::Worktree>> worktrees = repository.otherWorktrees();
+    if (!worktrees) return QStringLiteral("git could not list its worktrees");
+    for (const GitRepository::Worktree& worktree : *worktrees) {
         if (worktree.head) commits.append(*worktree.head);
         if (!QFileInfo::exists(worktree.path)) continue; // pruned: nothing of it is left on the disk
-        const Repository other { worktree.path, repository.filterDrivers, repository.context };
-        const std::optional<ProcessResult> status = other.answer(GitStatusReader::statusArguments());
+        const std::optional<ProcessResult> status = GitClient::answer(GitStatusReader::statusArguments(),
+            worktree.path, std::nullopt, context.stop, context.gitTimeout, filterDrivers);
         if (!status || !GitStatusReader::parseStatus(status->standardOutput).changes.isEmpty())
             return QStringLiteral("another worktree of it, %1, has changes").arg(worktree.path);
     }
     return std::nullopt;
 }
 
-// One index entry of `git ls-files -v -s -z` that git was told to overlook.
-struct OverlookedFile {
-    QString mode;
-    QString object;
-    QString path;
-    bool assumedUnchanged = false;
-};
-
-QList<OverlookedFile> overlookedFiles(const QByteArray& listing)
+// The object id git gives the file at `path` as it is on the disk, unfiltered (hash-object --no-filters);
+// empty when it cannot be read whole.
+QString blobObject(const QString& path)
 {
-    QList<OverlookedFile> found;
-    for (const QString& entry : GitClient::entries(listing)) {
-        const qsizetype tab = entry.indexOf(QLatin1Char('\t'));
-        const QStringList fields = entry.left(tab).split(QLatin1Char(' '));
-        if (tab < 0 || fields.size() != 4 || fields[0].size() != 1) continue;
-        const QChar tag = fields[0][0];
-        // "S" marks skip-worktree; a lower-case tag, assume-unchanged.
-        if (tag != QLatin1Char('S') && !tag.isLower()) continue;
-        found.append({ fields[1], fields[2], entry.mid(tab + 1), tag.isLower() });
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    const qint64 size = file.size();
+    hash.addData("blob " + QByteArray::number(size) + '\0');
+    qint64 read = 0;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 16);
+        if (chunk.isEmpty()) return {};
+        read += chunk.size();
+        hash.addData(chunk);
     }
-    return found;
+    return read == size ? QString::fromLatin1(hash.result().toHex()) : QString();
 }
 
 // Whether a file git was told to overlook differs from what the index holds. A skip-worktree file that is
 // absent is a sparse checkout, not an edit; a link is never compared and counts as changed.
-Blocker overlookedFilesBlocker(const Repository& repository)
+Blocker overlookedFilesBlocker(const GitRepository& repository, const QString& folder)
 {
-    const std::optional<ProcessResult> listing = repository.answer({ "ls-files", "-v", "-s", "-z" });
-    if (!listing) return QStringLiteral("git could not list its files");
-    QList<OverlookedFile> present;
-    for (const OverlookedFile& file : overlookedFiles(listing->standardOutput)) {
-        if (file.mode == QLatin1String("160000")) continue; // a submodule, tested as a nested repository
-        const QFileInfo onDisk(repository.folder + QLatin1Char('/') + file.path);
+    constexpr quint32 submoduleMode = 0160000;
+    constexpr quint32 linkMode = 0120000;
+    const std::optional<QList<GitRepository::OverlookedFile>> files = repository.overlookedFiles();
+    if (!files) return QStringLiteral("git could not list its files");
+    for (const GitRepository::OverlookedFile& file : *files) {
+        if (file.mode == submoduleMode) continue; // tested as a nested repository
+        const QFileInfo onDisk(folder + QLatin1Char('/') + file.path);
         if (!onDisk.exists() && !onDisk.isSymLink()) {
             if (file.assumedUnchanged) return QStringLiteral("a file git was told to overlook was deleted");
             continue;
         }
-        if (file.mode == QLatin1String("120000") || file.path.contains(QLatin1Char('\n')))
-            return QStringLiteral("a file git was told to overlook may have changed");
-        present.append(file);
-    }
-    if (present.isEmpty()) return std::nullopt;
-    QByteArray paths;
-    for (const OverlookedFile& file : present)
-        paths += file.path.toUtf8() + '\n';
-    const std::optional<ProcessResult> hashes
-        = repository.answer({ "hash-object", "--no-filters", "--stdin-paths" }, paths);
-    const QStringList objects
-        = hashes ? hashes->outputText().split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList {};
-    for (qsizetype i = 0; i < present.size(); ++i)
-        if (i >= objects.size() || objects[i] != present[i].object)
+        if (file.mode == linkMode) return QStringLiteral("a file git was told to overlook may have changed");
+        if (blobObject(onDisk.filePath()) != file.object)
             return QStringLiteral("a file git was told to overlook has changes");
+    }
+    return std::nullopt;
+}
+
+// Work a clone would not bring back, said of the repository ("has …"): hooks someone wrote, and
+// references beside its branches, tags and remote-tracking branches (notes, say) that no remote holds.
+Blocker ownWorkBlocker(const GitRepository& repository)
+{
+    if (!repository.handWrittenHooks().isEmpty()) return QStringLiteral("has git hooks of its own");
+    const std::optional<QStringList> others = repository.otherReferenceTargets();
+    if (!others || !repository.remotesHold(*others))
+        return QStringLiteral("has git notes or other references that are not pushed");
     return std::nullopt;
 }
 
@@ -185,16 +132,19 @@ std::optional<QStringList> nestedRepositories(const QString& folder, const Direc
     return found;
 }
 
-// Whether a repository inside the project holds work of its own: changes, stashes, an unreadable folder,
-// a branch with nothing or something unpushed upstream, or a commit (HEAD, a tag) that no remote-tracking
-// branch contains. A submodule, usually on a detached HEAD, passes when its commit is on its remote.
+// Whether a repository inside the project holds work of its own: changes, stashes, an unreadable folder, a
+// working tree elsewhere, a branch with nothing or something unpushed upstream, a commit (HEAD, a tag)
+// that no remote-tracking branch contains, hooks or references of its own. A submodule, usually on a
+// detached HEAD, passes when its commit is on its remote.
 Blocker nestedRepositoryBlocker(const QString& folder, const ScanContext& context)
 {
     const QString why = QStringLiteral("the repository inside it at %1 ").arg(folder);
     const GitReading reading = GitStatusReader::details(folder, context.stop, context.gitTimeout);
     const GitDetails* details = reading.details();
     const GitFacts* facts = reading.facts();
-    if (!details || !facts || details->status.is<GitStatus::NotARepo>() || facts->hasUnreadableFolder)
+    const std::optional<GitRepository> repository = GitRepository::open(folder);
+    if (!details || !facts || !repository || details->status.is<GitStatus::NotARepo>()
+        || facts->hasUnreadableFolder || facts->workTreeElsewhere)
         return why + QStringLiteral("could not be read");
     if (!details->changes.isEmpty()) return why + QStringLiteral("has uncommitted changes");
     if (facts->stashCount > 0) return why + QStringLiteral("has stashed changes");
@@ -202,8 +152,8 @@ Blocker nestedRepositoryBlocker(const QString& folder, const ScanContext& contex
         return why + QStringLiteral("has a branch that is not pushed");
     QStringList commits = facts->tagObjects;
     if (facts->headCommit) commits.append(*facts->headCommit);
-    if (!areOnRemotes({ folder, facts->filterDrivers, context }, commits))
-        return why + QStringLiteral("has commits that are not pushed");
+    if (!repository->remotesHold(commits)) return why + QStringLiteral("has commits that are not pushed");
+    if (Blocker blocker = ownWorkBlocker(*repository)) return why + *blocker;
     return std::nullopt;
 }
 
@@ -229,6 +179,7 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
     if (!inspection.project.isRepositoryRoot()) return QStringLiteral("it is not the root of its repository");
     const std::optional<GitFacts>& facts = inspection.facts;
     if (!facts) return QStringLiteral("its git state is unknown");
+    if (facts->workTreeElsewhere) return QStringLiteral("its repository's work tree is elsewhere");
     if (facts->stashCount > 0) return QStringLiteral("it has stashed changes");
     if (facts->hasUnreadableFolder) return QStringLiteral("git could not read a folder inside it");
     if (!facts->localBranches) return QStringLiteral("git could not list its branches");
@@ -241,16 +192,19 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
 
 Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& context)
 {
-    const Repository repository { inspection.project.url, inspection.facts->filterDrivers, context };
-    const std::optional<QStringList> ignored = GitIgnoreEvaluator::ignoredFolders(
-        repository.folder, context.stop, context.gitTimeout, repository.filterDrivers);
-    if (!ignored) return QStringLiteral("git could not list what it ignores");
-    if (!ignored->isEmpty()) return QStringLiteral("git ignores files in it that are not build output");
-    QStringList commits = inspection.facts->tagObjects;
-    if (Blocker blocker = otherWorktreesBlocker(repository, commits)) return blocker;
-    if (!areOnRemotes(repository, commits))
+    const GitFacts& facts = *inspection.facts;
+    const QString& folder = inspection.project.url;
+    if (!GitIgnoreEvaluator::outsideKnownFolders(facts.ignored).isEmpty())
+        return QStringLiteral("git ignores files in it that are not build output");
+    const std::optional<GitRepository> repository = GitRepository::open(folder);
+    if (!repository) return QStringLiteral("its repository could not be read");
+    if (Blocker blocker = ownWorkBlocker(*repository)) return QStringLiteral("it ") + *blocker;
+    QStringList commits = facts.tagObjects;
+    if (Blocker blocker = otherWorktreesBlocker(*repository, facts.filterDrivers, context, commits))
+        return blocker;
+    if (!repository->remotesHold(commits))
         return QStringLiteral("a tag or worktree of it has commits that are not pushed");
-    if (Blocker blocker = overlookedFilesBlocker(repository)) return blocker;
+    if (Blocker blocker = overlookedFilesBlocker(*repository, folder)) return blocker;
     return nestedRepositoriesBlocker(inspection.project, context);
 }
 

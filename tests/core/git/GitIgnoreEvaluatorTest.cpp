@@ -1,10 +1,8 @@
 #include "git/GitIgnoreEvaluator.h"
+#include "git/GitStatusReader.h"
 #include "scan/ArtifactCatalog.h"
-#include "support/FakeTools.h"
 #include "support/GitRepoBuilder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,6 +12,14 @@ using test::GitRepoBuilder;
 namespace {
 
 constexpr double kTimeout = 30;
+
+// What git ignores in the repository at `folder`, as its reading lists it.
+QStringList ignoredIn(const QString& folder)
+{
+    const GitReading reading = GitStatusReader::details(folder, {}, kTimeout);
+    if (!reading.facts()) throw std::runtime_error("no facts for " + folder.toStdString());
+    return reading.facts()->ignored;
+}
 
 class GitIgnoreEvaluatorTest : public testing::Test {
 protected:
@@ -34,48 +40,31 @@ protected:
 
 } // namespace
 
-TEST_F(GitIgnoreEvaluatorTest, CheckIgnoreReturnsIgnoredCandidatesAsGiven)
+TEST_F(GitIgnoreEvaluatorTest, CandidatesAreIgnoredByTheirOwnRuleOrAFolderAroundThem)
 {
     GitRepoBuilder repo;
-    repo.write(".gitignore", "build/\nwith space/\n*\n!kept*\n!.gitignore\n").commit();
-    const QStringList candidates { repo.filePath("build"), repo.filePath("with space"),
-        repo.filePath("line\nbreak"), repo.filePath("kept") };
-    const QSet<QString> ignored = GitIgnoreEvaluator::checkIgnore(candidates, repo.path(), {}, kTimeout);
-    EXPECT_EQ(ignored, (QSet<QString> { candidates[0], candidates[1], candidates[2] }));
+    repo.write(".gitignore", "build/\nwith space/\n*.o\ncache\n!kept*\n").write("cache/tracked.txt").commit();
+    repo.git({ "add", "--force", "cache/tracked.txt" });
+    repo.commit();
+    for (const char* path : { "build/deep/x", "with space/a", "line\nbreak/a.o", "objects/a.o", "objects/b.o",
+             "kept/a", "cache/new.txt" })
+        repo.write(path);
+    const QStringList ignored = ignoredIn(repo.path());
+
+    const QStringList candidates { repo.filePath("build"), repo.filePath("build/deep"),
+        repo.filePath("with space"), repo.filePath("line\nbreak/a.o"), repo.filePath("objects"),
+        repo.filePath("kept"), repo.filePath("cache"), "/elsewhere/build" };
+    // A folder whose every file is ignored is not ignored itself; nor is one that holds tracked files.
+    EXPECT_EQ(GitIgnoreEvaluator::ignoredCandidates(candidates, repo.path(), ignored),
+        (QSet<QString> { candidates[0], candidates[1], candidates[2], candidates[3] }));
+    EXPECT_TRUE(GitIgnoreEvaluator::ignoredCandidates(candidates, repo.path(), {}).isEmpty());
 }
 
-TEST_F(GitIgnoreEvaluatorTest, CheckIgnoreWithNothingIgnoredIsEmpty)
-{
-    GitRepoBuilder repo;
-    repo.write(".gitignore", "build/\n").commit();
-    EXPECT_TRUE(
-        GitIgnoreEvaluator::checkIgnore({ repo.filePath("src") }, repo.path(), {}, kTimeout).isEmpty());
-}
-
-TEST_F(GitIgnoreEvaluatorTest, CheckIgnoreOfNothingRunsNoGit)
-{
-    test::FakeTools tools;
-    const QString marker = QDir(tools.folder()).filePath("ran");
-    tools.add("git", QStringLiteral("touch '%1'\n").arg(marker).toUtf8());
-    EXPECT_TRUE(GitIgnoreEvaluator::checkIgnore({}, tools.folder(), {}, kTimeout).isEmpty());
-    EXPECT_FALSE(QFile::exists(marker));
-}
-
-// Paths git printed before it failed must not count as ignored.
-TEST_F(GitIgnoreEvaluatorTest, CheckIgnoreIgnoresNothingWhenGitFails)
-{
-    test::FakeTools tools;
-    tools.add("git", "printf '/repo/src\\0'; exit 128\n");
-    EXPECT_TRUE(GitIgnoreEvaluator::checkIgnore({ "/repo/src" }, tools.folder(), {}, kTimeout).isEmpty());
-    tools.add("git", "printf '/repo/src\\0'; exec sleep 30\n");
-    EXPECT_TRUE(GitIgnoreEvaluator::checkIgnore({ "/repo/src" }, tools.folder(), {}, 0.3).isEmpty());
-}
-
-TEST_F(GitIgnoreEvaluatorTest, IgnoredFoldersLeaveOutWhatTheCatalogKnows)
+TEST_F(GitIgnoreEvaluatorTest, IgnoredEntriesLeaveOutWhatTheCatalogKnows)
 {
     GitRepoBuilder repo;
     addIgnoredEntries(repo);
-    EXPECT_EQ(GitIgnoreEvaluator::ignoredFolders(repo.path(), {}, kTimeout),
+    EXPECT_EQ(GitIgnoreEvaluator::outsideKnownFolders(ignoredIn(repo.path())),
         (QStringList { "logs/", "notes.txt" }));
 }
 
@@ -84,20 +73,14 @@ TEST_F(GitIgnoreEvaluatorTest, UserRuleMakesAFolderKnown)
     GitRepoBuilder repo;
     addIgnoredEntries(repo);
     ArtifactCatalog::setUserRules({ { "logs", ArtifactKind::cache, CatalogTier::medium } });
-    EXPECT_EQ(GitIgnoreEvaluator::ignoredFolders(repo.path(), {}, kTimeout), QStringList { "notes.txt" });
+    EXPECT_EQ(GitIgnoreEvaluator::outsideKnownFolders(ignoredIn(repo.path())), QStringList { "notes.txt" });
 }
 
-TEST_F(GitIgnoreEvaluatorTest, IgnoredFoldersWithoutIgnoredEntriesIsEmpty)
+TEST_F(GitIgnoreEvaluatorTest, RepositoryWithoutIgnoredEntriesListsNone)
 {
     GitRepoBuilder repo;
     repo.write("src/main.c").commit();
-    EXPECT_EQ(GitIgnoreEvaluator::ignoredFolders(repo.path(), {}, kTimeout), QStringList {});
-}
-
-TEST_F(GitIgnoreEvaluatorTest, IgnoredFoldersOutsideARepositoryIsNoAnswer)
-{
-    const QTemporaryDir plain;
-    EXPECT_EQ(GitIgnoreEvaluator::ignoredFolders(plain.path(), {}, kTimeout), std::nullopt);
+    EXPECT_EQ(ignoredIn(repo.path()), QStringList {});
 }
 
 TEST(GitIgnoreNamesTest, AnyKnownNameOnThePathCounts)

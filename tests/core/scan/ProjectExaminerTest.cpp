@@ -164,14 +164,11 @@ TEST_F(ProjectExaminerTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
     ASSERT_EQ(log.projects().size(), 3);
     for (const Project& project : log.projects())
         EXPECT_EQ(log.detailsOf(project.url), log.detailsOf(canonical(repo.path())));
-    EXPECT_EQ(git.count("config -z --get-regexp"), 1);
+    // The status and one listing of branches and tags; the rest, the whole-project test included, is read in
+    // process.
     EXPECT_EQ(git.count("status --porcelain=v2"), 1);
     EXPECT_EQ(git.count("for-each-ref"), 1);
-    EXPECT_EQ(git.count("check-ignore"), 1);
-    // Only the project at the root can be offered whole.
-    EXPECT_EQ(git.count("ls-files --others"), 1);
-    EXPECT_EQ(git.count("ls-files -v"), 1);
-    EXPECT_EQ(git.runs().size(), 6) << git.runs().join('\n').toStdString();
+    EXPECT_EQ(git.runs().size(), 2) << git.runs().join('\n').toStdString();
 }
 
 // A repository's configuration names a program that writes a marker file; a scan and the test made again
@@ -252,6 +249,20 @@ INSTANTIATE_TEST_SUITE_P(Programs, RepositoryProgramTest,
                 submodule.config("filter.mark.clean",
                     RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n"));
                 touchLongAgo(submodule.filePath("lib.c"));
+            } },
+        MarkerCase { "cleanFilterIncludedUnderAConditionOnlyGitReads",
+            [](GitRepoBuilder& repo, const QString& marker) {
+                repo.write(".gitattributes", "*.json filter=mark\n").commit().push();
+                const QString included = repo.scratchPath() + "/included.config";
+                QFile file(included);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("[filter \"mark\"]\n\tclean = "
+                    + RepositoryProgramTest::script(repo, "clean", "touch '" + marker.toUtf8() + "'\ncat\n")
+                          .toUtf8()
+                    + "\n");
+                file.close();
+                repo.config("includeIf.hasconfig:remote.*.url:**.path", included);
+                touchLongAgo(repo.filePath("package.json"));
             } },
         MarkerCase { "processFilter",
             [](GitRepoBuilder& repo, const QString& marker) {

@@ -49,6 +49,16 @@ inline QString addDetachedWorktree(GitRepoBuilder& repo)
     return path;
 }
 
+// Checks out the repository's commit into a folder beside it and aims its core.worktree there, so that git
+// reads that folder instead of the project's.
+inline void moveWorkTreeAway(GitRepoBuilder& repo)
+{
+    const QString elsewhere = repo.scratchPath() + "/work-tree-elsewhere";
+    QDir().mkpath(elsewhere);
+    repo.git({ "--work-tree=" + elsewhere, "checkout", "--quiet", "--force", "HEAD", "--", "." });
+    repo.config("core.worktree", elsewhere);
+}
+
 inline QList<WholeProjectCase> wholeProjectCases()
 {
     using Repo = GitRepoBuilder;
@@ -148,6 +158,26 @@ inline QList<WholeProjectCase> wholeProjectCases()
             false },
         { "repositoryInAnIgnoredCatalogFolder",
             [](Repo& repo) { repo.nested("node_modules/tool").write("tool.js").commit(); }, false },
+        { "workTreeElsewhere", moveWorkTreeAway, false },
+        { "gitNotes",
+            [](Repo& repo) {
+                repo.git({ "notes", "add", "--message", "remember this", "HEAD" });
+            },
+            false },
+        { "gitNotesARemoteHolds",
+            [](Repo& repo) {
+                repo.git({ "notes", "add", "--message", "shared", "HEAD" });
+                repo.git({ "push", "--quiet", "origin", "refs/notes/commits" });
+                repo.git({ "fetch", "--quiet", "origin", "+refs/notes/*:refs/remotes/origin/notes/*" });
+            },
+            true },
+        { "handWrittenHook", [](Repo& repo) { repo.write(".git/hooks/pre-commit", "#!/bin/sh\nexit 0\n"); },
+            false },
+        { "nestedCloneWithAHook",
+            [](Repo& repo) {
+                addNestedClone(repo, "libs/inner").write(".git/hooks/pre-push", "#!/bin/sh\n");
+            },
+            false },
         { "syncedRepositoryInAnIgnoredCatalogFolder",
             [](Repo& repo) {
                 GitRepoBuilder tool = repo.nested("node_modules/tool");
