@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <stop_token>
@@ -31,6 +33,12 @@ qint64 size(const QString& of, std::stop_token stop = {});
 // The same, with `helpers` taking subfolders over whenever one of them is idle, so that a large tree is
 // measured on several processors. Returns once every part has ended.
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
+
+// The size of `of` followed by the size of each of `inside`, each exactly what size() gives for it,
+// in one walk where they are folders below `of` (a project and the items inside it); any other
+// entry of `inside` is measured on its own.
+QList<qint64> sizes(
+    const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop = {});
 
 } // namespace SizeCalculator
 

@@ -135,6 +135,20 @@ TEST_F(SizeCalculatorTree, HelpersTakingFoldersOverChangeNoSize)
     }
 }
 
+TEST_F(SizeCalculatorTree, OneWalkGivesEachInnerFolderWhatItsOwnWalkWould)
+{
+    const QString root = dir->filePath("root");
+    const QStringList inside { item("nested"), item("nested/deep/x"), item("nested/deep/x/"),
+        item("chain/d/d"), item("links/to-folder"), item("links/../nested"), item("a.txt"), item("missing"),
+        item("empty"), dir->filePath("outside"), root, item("Tool.app/Contents") };
+    SizeHelpers helpers(2);
+    const QList<qint64> bytes = SizeCalculator::sizes(root, inside, helpers);
+    ASSERT_EQ(bytes.size(), inside.size() + 1);
+    EXPECT_EQ(bytes[0], findAllocatedBytes(root));
+    for (qsizetype index = 0; index < inside.size(); ++index)
+        EXPECT_EQ(bytes[index + 1], SizeCalculator::size(inside[index])) << inside[index];
+}
+
 TEST_F(SizeCalculatorTree, TrailingSlashOnAFolderChangesNothing)
 {
     EXPECT_EQ(SizeCalculator::size(item("nested/")), SizeCalculator::size(item("nested")));
@@ -223,6 +237,8 @@ TEST(SizeCalculatorMountTest, NeverMeasuresThroughAMountPoint)
         EXPECT_EQ(SizeCalculator::size(item + mounted, helpers), 0) << mounted;
     }
     EXPECT_GT(SizeCalculator::size(item + "/tmpfs/big"), 0) << "a file inside a mount is itself";
+    EXPECT_EQ(SizeCalculator::sizes(item, { item + "/tmpfs", item + "/bound/big", item + "/own" }, helpers),
+        QList<qint64>({ own, 0, SizeCalculator::size(dir.filePath("elsewhere/big")), own }));
 }
 
 } // namespace
