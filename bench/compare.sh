@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Times a whole scan (sizes included) of TREE against `du -s` and `gdu` on the same tree, in the same run,
-# with a warm cache: each round runs the three one after the other, and the table shows the median wall
+# Times a whole scan (sizes included) of TREE against `du -s`, `gdu` and the bare getdents+statx floor
+# (walk_floor, beside the scan bench) on the same tree, in the same run, with a warm cache: each round
+# runs the four one after the other, and the table shows the median wall
 # time and the largest peak memory (maximum resident set size) of each, and the median time the scan took
 # to its first item. Run it under `taskset -c 0,1` to see two processors.
 #
@@ -12,8 +13,9 @@ set -euo pipefail
 tree=${1:?usage: bench/compare.sh TREE [ROUNDS] [SCAN_BENCH]}
 rounds=${2:-3}
 scan_bench=${3:-build/release/bench/scan_bench}
+walk_floor=$(dirname "$scan_bench")/walk_floor
 
-for tool in /usr/bin/time du gdu "$scan_bench"; do
+for tool in /usr/bin/time du gdu "$scan_bench" "$walk_floor"; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -36,19 +38,21 @@ for ((round = 1; round <= rounds; round++)); do
   sed -n 's/.* \([0-9.]*\) s to the first item.*/\1/p' "$scratch/scan.out" >>"$scratch/first.times"
   run du du -s "$tree"
   run gdu gdu -n -s -p "$tree"
+  run floor "$walk_floor" "$tree"
 done
 
 median_wall() { cut -d' ' -f1 "$scratch/$1.times" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+range_wall() { cut -d' ' -f1 "$scratch/$1.times" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
 peak_mb() { cut -d' ' -f2 "$scratch/$1.times" | sort -g | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
 
 echo "tree: $tree ($(find "$tree" -type f | wc -l) files), $rounds rounds, $(nproc) processors," \
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "last scan: $(cat "$scratch/scan.out")"
-printf '%-6s %12s %14s\n' tool 'wall (s)' 'peak RSS (MB)'
-for name in scan du gdu; do
-  printf '%-6s %12s %14s\n' "$name" "$(median_wall "$name")" "$(peak_mb "$name")"
+printf '%-6s %12s %16s %14s\n' tool 'wall (s)' 'min-max (s)' 'peak RSS (MB)'
+for name in scan du gdu floor; do
+  printf '%-6s %12s %16s %14s\n' "$name" "$(median_wall "$name")" "$(range_wall "$name")" "$(peak_mb "$name")"
 done
 scan=$(median_wall scan)
 first=$(sort -g "$scratch/first.times" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-awk -v s="$scan" -v f="$first" -v d="$(median_wall du)" -v g="$(median_wall gdu)" \
-  'BEGIN { printf "scan / du  = %.2f\nscan / gdu = %.2f\nfirst item / du = %.2f (%.3f s)\n", s / d, s / g, f / d, f }'
+awk -v s="$scan" -v f="$first" -v d="$(median_wall du)" -v g="$(median_wall gdu)" -v w="$(median_wall floor)" \
+  'BEGIN { printf "scan / du  = %.2f\nscan / gdu = %.2f\nscan / floor = %.2f\nfirst item / du = %.2f (%.3f s)\n", s / d, s / g, s / w, f / d, f }'

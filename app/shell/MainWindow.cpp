@@ -5,6 +5,7 @@
 #include "shell/ContentView.h"
 #include "shell/FeatureViews.h"
 #include "shell/ProjectCommands.h"
+#include "widgets/Icons.h"
 
 #include <QMenuBar>
 
@@ -17,6 +18,7 @@ MainWindow::MainWindow(AppModels& models, FolderChooser chooser, QWidget* parent
           models.session(), models.organize(), m_opener,
           [&models](QMenu* menu) { FeatureViews::addArchiveTo(menu, models); }, this))
 {
+    Icons::lookUpAll();
     menuBar()->addMenu(m_projectMenu);
     new PendingMoveAlert(models.organize(), models.session(), this);
     setObjectName(QStringLiteral("main"));

@@ -127,10 +127,19 @@ Found lookup(const QString& symbolName)
     return {};
 }
 
+// Finding a theme icon stats the theme's folders, and a standard icon decodes its images: on the window's
+// thread that costs a frame, so each symbol is looked up once.
+const Found& cachedLookup(const QString& symbolName)
+{
+    static QHash<QString, Found> found;
+    if (const auto cached = found.constFind(symbolName); cached != found.cend()) return *cached;
+    return *found.insert(symbolName, lookup(symbolName));
+}
+
 // Only a symbolic icon takes the colour: a coloured one would turn into a solid blot, so it keeps its own.
 QPixmap render(const QString& symbolName, const QColor& color, QSize size, qreal devicePixelRatio)
 {
-    const Found found = lookup(symbolName);
+    const Found& found = cachedLookup(symbolName);
     QPixmap pixmap = found.icon.pixmap(size, devicePixelRatio);
     if (found.monochrome && !pixmap.isNull()) {
         QPainter painter(&pixmap);
@@ -158,7 +167,14 @@ size_t qHash(const TintKey& key, size_t seed = 0)
 
 QIcon icon(const QString& symbolName)
 {
-    return lookup(symbolName).icon;
+    return cachedLookup(symbolName).icon;
+}
+
+void lookUpAll()
+{
+    cachedLookup(QStringLiteral("sparkle"));
+    for (const SymbolIcon& entry : table)
+        cachedLookup(QLatin1String(entry.symbol));
 }
 
 QString agentSymbol(vellumtide::AgentKind agent)

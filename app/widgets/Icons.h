@@ -15,7 +15,12 @@ namespace mossgate {
 // A symbol no theme has (the four-pointed star "sparkle") is drawn by the table itself.
 namespace Icons {
 
+// Looked up once per symbol; main thread only.
 QIcon icon(const QString& symbolName);
+
+// Looks up every symbol of the table now, so that no page shown later (a scan's first one above all)
+// waits for it while it paints. Main thread only.
+void lookUpAll();
 
 // The symbol drawn in one colour, for marks that follow the palette; an icon that only exists in colour
 // (no symbolic variant in the theme, or the standard fallback) is drawn as it is.

@@ -97,7 +97,8 @@ QList<AndroidAVD> avds(const QString& home, const Environment& environment, Meas
 // found open files, so 0 and 1 both pass.
 QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 
-// Everything at once: the AVDs with their running state (one check after another), an AVD that is
+// Everything at once: the AVDs with their running state (one lsof run for all of them; each on its own
+// when that run fails), an AVD that is
 // running, can't be checked or shares its data folder with another one not removable, then the
 // components. Never fails.
 AndroidInventory inventory(const QString& home, const Environment& environment,

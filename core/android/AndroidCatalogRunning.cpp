@@ -5,10 +5,13 @@
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <future>
+#include <optional>
 
 namespace vellumtide::AndroidCatalog {
 
@@ -88,27 +91,116 @@ QStringList isRunning(const QString& avdFolder, const ProcessCheck& check)
     }
 }
 
+namespace {
+
+// Which of `folders` each process holds files in, from one lsof run over all of them. A process with a
+// file lsof names outside every folder (a name it escaped, a path it resolved differently) counts for
+// all of them. Throws where isRunning would.
+QHash<int, QSet<QString>> holdersOf(const QStringList& folders, const ProcessCheck& check)
+{
+    QStringList arguments { QStringLiteral("-F"), QStringLiteral("pn") };
+    QList<QString> prefixes;
+    for (const QString& folder : folders) {
+        arguments << QStringLiteral("+D") << folder;
+        prefixes << QFileInfo(folder).canonicalFilePath() + u'/';
+    }
+    const ProcessResult scan = ProcessRunner::run(
+        toolPath(check.lsof, ToolPaths::Tool::lsof), arguments, std::nullopt, {}, check.timeout, check.stop);
+    if (!isCleanScan(scan))
+        throw AndroidCatalogError::processCheckFailed(QStringLiteral("lsof could not inspect all AVD files"));
+    const QSet<QString> everyFolder(folders.cbegin(), folders.cend());
+    QHash<int, QSet<QString>> holders;
+    int current = 0;
+    for (const QString& line : scan.outputText().split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u'p')) {
+            current = processID(line.mid(1));
+            holders[current];
+        } else if (line.startsWith(u'n') && current != 0) {
+            const QString file = line.mid(1) + u'/';
+            QSet<QString>& held = holders[current];
+            for (qsizetype index = 0; index < folders.size(); ++index)
+                if (file.startsWith(prefixes[index])) held.insert(folders[index]);
+        }
+    }
+    for (QSet<QString>& held : holders)
+        if (held.isEmpty()) held = everyFolder;
+    return holders;
+}
+
+std::optional<bool> checkedAlone(const QString& folder, const ProcessCheck& check)
+{
+    try {
+        return !isRunning(folder, check).isEmpty();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Whether an emulator runs from each folder, nothing where that can't be told: one lsof run for all of
+// them, and one ps per process found; when that lsof run fails, each folder is checked on its own.
+QHash<QString, std::optional<bool>> runningStates(const QStringList& folders, const ProcessCheck& check)
+{
+    QHash<QString, std::optional<bool>> states;
+    QStringList real;
+    for (const QString& folder : folders)
+        if (isRealItem(folder, true)) real << folder;
+    real.removeDuplicates();
+    if (real.isEmpty()) return states;
+    QHash<int, QSet<QString>> holders;
+    try {
+        holders = holdersOf(real, check);
+    } catch (const std::exception&) {
+        for (const QString& folder : real)
+            states.insert(folder, checkedAlone(folder, check));
+        return states;
+    }
+    for (const QString& folder : real)
+        states.insert(folder, false);
+    for (auto holder = holders.cbegin(); holder != holders.cend(); ++holder) {
+        std::optional<bool> isEmulator;
+        try {
+            isEmulator = emulatorName(holder.key(), check).has_value();
+        } catch (const std::exception&) {
+        }
+        // As in isRunning, a process that can't be told makes its folders unchecked, whatever else runs.
+        for (const QString& folder : holder.value()) {
+            if (!isEmulator)
+                states.insert(folder, std::nullopt);
+            else if (*isEmulator && states.value(folder) == std::optional(false))
+                states.insert(folder, true);
+        }
+    }
+    return states;
+}
+
+} // namespace
+
 AndroidInventory inventory(
     const QString& home, const Environment& environment, const ProcessCheck& check, std::stop_token stop)
 {
     const QList<AndroidAVD> listed = avds(home, environment, Measure::sizes, stop);
     QHash<QString, int> registrationsOfFolder;
-    for (const AndroidAVD& avd : listed)
+    QStringList folders;
+    for (const AndroidAVD& avd : listed) {
         ++registrationsOfFolder[AndroidPaths::resolvedOrStandardized(avd.url)];
+        folders << avd.url;
+    }
+    // lsof reads the open files of every process on the system while the SDK is measured: each takes
+    // about as long as the other, so they run side by side (one after the other when no thread is free).
+    auto checking = std::async(std::launch::async | std::launch::deferred,
+        [&folders, &check] { return runningStates(folders, check); });
+    QList<AndroidComponent> measured
+        = components(locations(home, environment).sdkRoot, listed, Measure::sizes, std::move(stop));
+    const QHash<QString, std::optional<bool>> running = checking.get();
     QList<AndroidAVD> checked;
     for (AndroidAVD avd : listed) {
-        try {
-            avd.isRunning = !isRunning(avd.url, check).isEmpty();
-            avd.isRemovable = avd.isRemovable && !avd.isRunning
-                && registrationsOfFolder.value(AndroidPaths::resolvedOrStandardized(avd.url)) == 1;
-        } catch (const std::exception&) {
-            avd.isRunning = false;
-            avd.isRemovable = false;
-        }
+        const std::optional<bool> isRunning = running.value(avd.url);
+        avd.isRunning = isRunning.value_or(false);
+        avd.isRemovable = avd.isRemovable && isRunning == std::optional(false)
+            && registrationsOfFolder.value(AndroidPaths::resolvedOrStandardized(avd.url)) == 1;
         checked.append(std::move(avd));
     }
-    return { components(locations(home, environment).sdkRoot, listed, Measure::sizes, std::move(stop)),
-        checked };
+    return { std::move(measured), checked };
 }
 
 } // namespace vellumtide::AndroidCatalog

@@ -228,7 +228,7 @@ std::optional<QString> wholeProjectBlocker(
 std::optional<QString> recheckWholeProject(
     const QString& projectURL, std::stop_token stop, double gitTimeout, const DirectoryOpener& opener)
 {
-    const ScanContext context { {}, std::move(stop), gitTimeout, opener };
+    const ScanContext context { {}, std::move(stop), gitTimeout, opener, {} };
     const QFileInfo marker(projectURL + QLatin1String("/.git"));
     const std::optional<QString> repository
         = marker.exists() || marker.isSymLink() ? std::optional(projectURL) : std::nullopt;

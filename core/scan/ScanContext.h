@@ -3,6 +3,9 @@
 #include "git/GitClient.h"
 #include "scan/DirectoryReader.h"
 #include "scan/ScanEvent.h"
+#include "scan/SizeHelpers.h"
+
+#include <memory>
 
 #include <stop_token>
 
@@ -19,6 +22,8 @@ struct ScanContext {
     double gitTimeout = GitClient::defaultTimeout;
     // Opens folders for the walk and the classifier (the default when null).
     DirectoryOpener opener;
+    // Take over folders of large items while they are idle (measured alone when null).
+    std::shared_ptr<SizeHelpers> sizeHelpers;
 };
 
 } // namespace vellumtide

@@ -209,8 +209,9 @@ private:
     QList<ProjectFindings> m_waiting;
 };
 
-void runScan(const QString& root, const ScanOptions& options, const ScanContext& context, int width)
+void runScan(const QString& root, const ScanOptions& options, ScanContext context, int width)
 {
+    context.sizeHelpers = std::make_shared<SizeHelpers>(width);
     DirectoryWalker walker(root, options, context.sink, context.opener);
     if (const std::optional<DirectoryWalker::WalkResult> walk = walker.run(context.stop)) {
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);
@@ -249,6 +250,44 @@ void runBelowStarter()
 #endif
 }
 
+// A project offered whole holds most of its items: one walk of the project measures them too, instead
+// of each being walked twice. Every other item is a group of its own. Indexes into `items`, the
+// enclosing item first.
+QList<QList<qsizetype>> measuredTogether(const QList<CleanableItem>& items)
+{
+    qsizetype whole = -1;
+    for (qsizetype index = 0; index < items.size() && whole < 0; ++index)
+        if (items[index].kind == ArtifactKind::wholeProject) whole = index;
+    QList<QList<qsizetype>> groups;
+    const QString inside = whole >= 0 ? items[whole].url + QLatin1Char('/') : QString();
+    if (whole >= 0) groups.append(QList<qsizetype> { whole });
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        if (index == whole) continue;
+        if (whole >= 0 && items[index].url.startsWith(inside))
+            groups.first().append(index);
+        else
+            groups.append(QList<qsizetype> { index });
+    }
+    return groups;
+}
+
+QList<qint64> measureGroup(
+    const QList<CleanableItem>& items, const QList<qsizetype>& group, const ScanContext& context)
+{
+    const QString& first = items[group.first()].url;
+    if (!context.sizeHelpers) {
+        QList<qint64> bytes;
+        for (const qsizetype member : group)
+            bytes.append(SizeCalculator::size(items[member].url, context.stop));
+        return bytes;
+    }
+    if (group.size() == 1) return { SizeCalculator::size(first, *context.sizeHelpers, context.stop) };
+    QStringList inside;
+    for (qsizetype member = 1; member < group.size(); ++member)
+        inside.append(items[group[member]].url);
+    return SizeCalculator::sizes(first, inside, *context.sizeHelpers, context.stop);
+}
+
 } // namespace
 
 int concurrencyWidth(int activeProcessors)
@@ -267,7 +306,7 @@ std::shared_ptr<ScanRun> scanWith(
     std::stop_source stop;
     auto serial = std::make_shared<SerialSink>(std::move(sink), stop.get_token());
     ScanContext context { [serial](const ScanEvent& event) { serial->deliver(event); }, stop.get_token(),
-        parameters.gitTimeout, std::move(parameters.opener) };
+        parameters.gitTimeout, std::move(parameters.opener), {} };
     const int width = parameters.width > 0 ? parameters.width : concurrencyWidth(activeProcessorCount());
     try {
         std::thread([root, options, context, width] {
@@ -282,11 +321,13 @@ std::shared_ptr<ScanRun> scanWith(
 
 void measureSizes(const QList<CleanableItem>& items, const ScanContext& context)
 {
-    forEachConcurrently(items.size(), sizeWindow, context.stop, [&](qsizetype index) {
-        const CleanableItem& item = items[index];
+    const QList<QList<qsizetype>> groups = measuredTogether(items);
+    forEachConcurrently(groups.size(), sizeWindow, context.stop, [&](qsizetype index) {
+        const QList<qsizetype>& group = groups[index];
         try {
-            const qint64 bytes = SizeCalculator::size(item.url, context.stop);
-            context.sink(ScanEvents::SizeUpdated { item.id, bytes });
+            const QList<qint64> bytes = measureGroup(items, group, context);
+            for (qsizetype member = 0; member < group.size(); ++member)
+                context.sink(ScanEvents::SizeUpdated { items[group[member]].id, bytes[member] });
         } catch (const CancellationError&) {
         }
     });

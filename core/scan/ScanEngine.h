@@ -66,9 +66,11 @@ inline constexpr int sizeWindow = 4;
 // How many groups, and projects, a scan works on at once: the larger of `activeProcessors` and 2.
 int concurrencyWidth(int activeProcessors);
 
-// Measures each item (SizeCalculator) and sends SizeUpdated for it, at most sizeWindow at a time (the
-// calling thread is one of them). Once `context.stop` is requested no further item starts, and a
-// measurement under way ends without an event. Returns when every started measurement has ended.
+// Measures each item (SizeCalculator, with the context's size helpers when it has them; with them, an
+// item offered whole and the items inside it in one walk, counted as one of the window) and sends
+// SizeUpdated for it, at most sizeWindow at a time (the calling thread is one of them). Once `context.stop`
+// is requested no further item starts, and a measurement under way ends without an event. Returns when every
+// started measurement has ended.
 void measureSizes(const QList<CleanableItem>& items, const ScanContext& context);
 
 } // namespace ScanEngine

@@ -1,13 +1,19 @@
 #include "scan/SizeCalculator.h"
 
 #include "base/CancellationError.h"
+#include "scan/SizeHelpers.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,24 +97,72 @@ bool isDotOrDotDot(const char* name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// A trailing '/' would make the kernel follow a link named by the last component.
+QByteArray withoutTrailingSlashes(const QString& path)
+{
+    QByteArray native = QFile::encodeName(path);
+    while (native.size() > 1 && native.endsWith('/'))
+        native.chop(1);
+    return native;
+}
+
+// What the parts of one measurement share when helpers take some of its folders over.
+struct SharedMeasurement {
+    explicit SharedMeasurement(std::stop_token token)
+        : stop(std::move(token))
+    {
+    }
+
+    std::stop_token stop;
+    std::atomic<qint64> total = 0;
+    std::mutex mutex;
+    std::condition_variable partsEnded;
+    int runningParts = 0;
+    bool cancelled = false;
+};
+
+// A folder below the measured one whose own size is wanted too, by the names leading to it.
+struct InnerFolder {
+    std::vector<QByteArray> components;
+    std::optional<qint64> bytes; // set once the walk has measured it
+};
+
+// The inner folders a walk looks out for: those of `candidates` (indexes into `inner`) whose path leads
+// through its root, which lies `depth` components below the measured folder.
+struct Within {
+    std::vector<InnerFolder>* inner = nullptr;
+    std::vector<int> candidates;
+    size_t depth = 0;
+};
+
+qint64 measureOpened(DirHandle root, std::stop_token stop, SizeHelpers* helpers, Within within);
+
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
-// path below the root and no entry is stat'ed whose type readdir already told.
+// path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
+// met while one of them is idle is handed over whole instead of entered.
 class TreeWalk {
 public:
-    explicit TreeWalk(std::stop_token stop)
+    TreeWalk(std::stop_token stop, SizeHelpers* helpers, std::shared_ptr<SharedMeasurement> shared,
+        Within within = {})
         : m_stop(std::move(stop))
+        , m_helpers(helpers)
+        , m_shared(std::move(shared))
+        , m_within(std::move(within))
     {
     }
 
     qint64 run(DirHandle root)
     {
         m_open.push_back(std::move(root));
+        m_candidates.push_back(m_within.candidates);
         while (!m_open.empty()) {
             DIR* dir = m_open.back().get();
-            if (const dirent* entry = ::readdir(dir))
+            if (const dirent* entry = ::readdir(dir)) {
                 visit(::dirfd(dir), *entry);
-            else
+            } else {
                 m_open.pop_back();
+                m_candidates.pop_back();
+            }
         }
         return m_total;
     }
@@ -137,31 +191,173 @@ private:
 
     void descend(int dirFd, const char* name)
     {
-        if (DirHandle child = openFolderOnSameMount(dirFd, name)) m_open.push_back(std::move(child));
+        DirHandle child = openFolderOnSameMount(dirFd, name);
+        if (!child) return;
+        if (m_candidates.back().empty()) {
+            if (!handOver(child)) push(std::move(child), {});
+            return;
+        }
+        descendTowardsInner(std::move(child), name);
     }
 
+    // Only the walk that started the measurement follows the paths to inner folders, so that each
+    // inner folder is measured whole, by one nested measurement, and its size known when it ends.
+    void descendTowardsInner(DirHandle child, const char* name)
+    {
+        const size_t component = m_within.depth + m_open.size() - 1;
+        std::vector<int> deeper;
+        std::vector<int> reached;
+        for (const int index : m_candidates.back()) {
+            const std::vector<QByteArray>& path = m_within.inner->at(index).components;
+            if (path[component] != name) continue;
+            (path.size() == component + 1 ? reached : deeper).push_back(index);
+        }
+        if (reached.empty()) {
+            push(std::move(child), std::move(deeper));
+            return;
+        }
+        const qint64 bytes = measureOpened(
+            std::move(child), m_stop, m_helpers, { m_within.inner, std::move(deeper), component + 1 });
+        for (const int index : reached)
+            m_within.inner->at(index).bytes = bytes;
+        m_total += bytes;
+    }
+
+    void push(DirHandle folder, std::vector<int> candidates)
+    {
+        m_open.push_back(std::move(folder));
+        m_candidates.push_back(std::move(candidates));
+    }
+
+    bool handOver(DirHandle& folder);
+
     std::stop_token m_stop;
+    SizeHelpers* m_helpers;
+    std::shared_ptr<SharedMeasurement> m_shared;
+    Within m_within;
     std::vector<DirHandle> m_open;
+    // Per open folder, the inner folders (indexes into m_within.inner) whose path leads through it.
+    std::vector<std::vector<int>> m_candidates;
     qint64 m_total = 0;
     quint64 m_seen = 0;
 };
 
-// A trailing '/' would make the kernel follow a link named by the last component.
-QByteArray withoutTrailingSlashes(const QString& path)
+// Measures one handed-over folder on a helper and adds it to the measurement's total.
+void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared, DirHandle folder)
 {
-    QByteArray native = QFile::encodeName(path);
-    while (native.size() > 1 && native.endsWith('/'))
-        native.chop(1);
-    return native;
+    bool cancelled = false;
+    try {
+        shared->total += TreeWalk(shared->stop, helpers, shared).run(std::move(folder));
+    } catch (const CancellationError&) {
+        cancelled = true;
+    }
+    std::lock_guard lock(shared->mutex);
+    shared->cancelled = shared->cancelled || cancelled;
+    if (--shared->runningParts == 0) shared->partsEnded.notify_all();
 }
+
+bool TreeWalk::handOver(DirHandle& folder)
+{
+    if (m_helpers == nullptr || !m_helpers->anyIdle()) return false;
+    // A function object must be copyable; the folder is released only once the helper accepted it.
+    auto held = std::make_shared<DirHandle>(std::move(folder));
+    std::function<void()> part
+        = [helpers = m_helpers, shared = m_shared, held] { measurePart(helpers, shared, std::move(*held)); };
+    {
+        std::lock_guard lock(m_shared->mutex);
+        ++m_shared->runningParts;
+    }
+    if (m_helpers->tryHandOver(part)) return true;
+    std::lock_guard lock(m_shared->mutex);
+    --m_shared->runningParts;
+    folder = std::move(*held);
+    return false;
+}
+
+// Opens the folder to measure; nothing when it is a mount point of its own (a file system mounted there,
+// or a bind mount): the data there is not the item's, and trashing it is refused anyway.
+DirHandle openMeasuredFolder(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0 || path == "/") return openFolder(AT_FDCWD, path.constData());
+    const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
+    const int parentFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return openFolder(AT_FDCWD, path.constData());
+    DirHandle folder = openFolderOnSameMount(parentFd, path.constData() + slash + 1);
+    ::close(parentFd);
+    return folder;
+}
+
+qint64 measureOpened(DirHandle root, std::stop_token stop, SizeHelpers* helpers, Within within)
+{
+    auto shared = std::make_shared<SharedMeasurement>(stop);
+    bool cancelled = false;
+    try {
+        shared->total += TreeWalk(std::move(stop), helpers, shared, std::move(within)).run(std::move(root));
+    } catch (const CancellationError&) {
+        cancelled = true;
+    }
+    std::unique_lock lock(shared->mutex);
+    shared->partsEnded.wait(lock, [&shared] { return shared->runningParts == 0; });
+    if (cancelled || shared->cancelled) throw CancellationError();
+    return shared->total;
+}
+
+qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers, Within within = {})
+{
+    const QByteArray path = withoutTrailingSlashes(of);
+    DirHandle root = openMeasuredFolder(path);
+    if (!root) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
+    return measureOpened(std::move(root), std::move(stop), helpers, std::move(within));
+}
+
+// The names that lead from `of` down to `folder`; nothing when it does not lie below `of`.
+std::optional<std::vector<QByteArray>> componentsBelow(const QByteArray& of, const QString& folder)
+{
+    const QByteArray path = withoutTrailingSlashes(folder);
+    if (!path.startsWith(of + '/') || path.size() == of.size() + 1) return std::nullopt;
+    std::vector<QByteArray> components;
+    for (const QByteArray& name : path.mid(of.size() + 1).split('/'))
+        if (!name.isEmpty() && name != ".") components.push_back(name);
+    if (std::find(components.cbegin(), components.cend(), QByteArray("..")) != components.cend())
+        return std::nullopt;
+    return components;
+}
+
 } // namespace
 
 qint64 size(const QString& of, std::stop_token stop)
 {
-    const QByteArray path = withoutTrailingSlashes(of);
-    if (DirHandle root = openFolder(AT_FDCWD, path.constData()))
-        return TreeWalk(std::move(stop)).run(std::move(root));
-    return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
+    return measure(of, std::move(stop), nullptr);
+}
+
+qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)
+{
+    return measure(of, std::move(stop), &helpers);
+}
+
+QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop)
+{
+    const QByteArray root = withoutTrailingSlashes(of);
+    std::vector<InnerFolder> inner;
+    std::vector<int> below;
+    std::vector<int> indexOf;
+    for (const QString& folder : inside) {
+        std::optional<std::vector<QByteArray>> components = componentsBelow(root, folder);
+        indexOf.push_back(components ? static_cast<int>(inner.size()) : -1);
+        if (!components) continue;
+        below.push_back(static_cast<int>(inner.size()));
+        inner.push_back({ std::move(*components), std::nullopt });
+    }
+    QList<qint64> result { measure(of, stop, &helpers, { &inner, below, 0 }) };
+    // What the walk did not reach as a folder (a file, a link, a folder gone) measures on its own.
+    for (qsizetype index = 0; index < inside.size(); ++index) {
+        const int found = indexOf[static_cast<size_t>(index)];
+        const std::optional<qint64> bytes
+            = found >= 0 ? inner[static_cast<size_t>(found)].bytes : std::nullopt;
+        result.append(bytes ? *bytes : measure(inside[index], stop, &helpers));
+    }
+    return result;
 }
 
 } // namespace vellumtide::SizeCalculator

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <stop_token>
 
 namespace vellumtide {
+
+class SizeHelpers;
 
 namespace SizeCalculator {
 
@@ -16,8 +20,8 @@ namespace SizeCalculator {
 //   '/' on `of` does not make a link followed either);
 // - a file with several hard links counts once per path;
 // - hidden entries and bundle contents count like any other;
-// - a mount point below `of` (another file system, or a bind mount) is not measured through: what
-//   lies there is not the item's (`of` itself may be one);
+// - a mount point at or below `of` (another file system, or a bind mount) is not measured through:
+//   what lies there is not the item's, so an `of` that is itself one measures 0;
 // - a regular file given as `of` measures itself; a missing `of` measures 0.
 // Unreadable folders and entries are passed over silently.
 //
@@ -25,6 +29,16 @@ namespace SizeCalculator {
 // tree of fewer than 512 entries is always measured completely. Blocks for the whole walk: call it
 // from a worker thread. Keeps no state, so any number may run at once.
 qint64 size(const QString& of, std::stop_token stop = {});
+
+// The same, with `helpers` taking subfolders over whenever one of them is idle, so that a large tree is
+// measured on several processors. Returns once every part has ended.
+qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
+
+// The size of `of` followed by the size of each of `inside`, each exactly what size() gives for it,
+// in one walk where they are folders below `of` (a project and the items inside it); any other
+// entry of `inside` is measured on its own.
+QList<qint64> sizes(
+    const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop = {});
 
 } // namespace SizeCalculator
 

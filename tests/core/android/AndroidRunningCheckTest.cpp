@@ -141,6 +141,55 @@ TEST(AndroidInventoryTest, RunningSharedAndUncheckableAVDsAreNotRemovable)
     EXPECT_EQ(inventory.components[1].avdNames, QStringList { "Pixel_8" });
 }
 
+struct SharedLsofCase {
+    const char* name;
+    QByteArray lsof; // what the fake lsof prints, PIXEL and TABLET standing for the AVD folders
+    int exitCode;
+    QStringList expected; // Pixel_8 and Tablet as the inventory shows them
+    int lsofRuns;
+};
+
+class AndroidInventoryLsofTest : public testing::TestWithParam<SharedLsofCase> { };
+
+TEST_P(AndroidInventoryLsofTest, ChecksEveryAVDWithOneLsofRun)
+{
+    AndroidHome android;
+    FakeTools tools;
+    const QByteArray log = tools.folder().toUtf8() + "/lsof.log";
+    QByteArray printed = GetParam().lsof;
+    printed.replace("PIXEL", android.avdPath("Pixel_8.avd")).replace("TABLET", android.avdPath("Tablet.avd"));
+    tools.add(QStringLiteral("lsof"),
+        "echo \"$*\" >> '" + log + "'\ncat <<'END'\n" + printed + "\nEND\nexit "
+            + QByteArray::number(GetParam().exitCode) + "\n");
+    tools.add(QStringLiteral("ps"), psTable);
+    const AndroidInventory inventory = Catalog::inventory(android.home.path(), {});
+    QStringList lines;
+    for (const AndroidAVD& avd : inventory.avds)
+        if (avd.name == "Pixel_8" || avd.name == "Tablet")
+            lines << avd.name + (avd.isRunning ? " running" : "") + (avd.isRemovable ? " removable" : "");
+    EXPECT_EQ(lines, GetParam().expected);
+    QFile runs(QString::fromUtf8(log));
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    const QList<QByteArray> calls = runs.readAll().split('\n');
+    EXPECT_EQ(calls.size() - 1, GetParam().lsofRuns) << calls.join('|').toStdString();
+    EXPECT_TRUE(calls[0].startsWith("-F pn +D ")) << calls[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AndroidInventoryLsofTest,
+    testing::Values(SharedLsofCase { "nothing open", "", 1, { "Pixel_8 removable", "Tablet removable" }, 1 },
+        SharedLsofCase { "an emulator in one folder", "p11\nf0\nnPIXEL/userdata-qemu.img", 0,
+            { "Pixel_8 running", "Tablet removable" }, 1 },
+        SharedLsofCase { "an editor in the other", "p11\nnPIXEL/a.img\np16\nf3\nnTABLET/config.ini", 1,
+            { "Pixel_8 running", "Tablet removable" }, 1 },
+        SharedLsofCase { "a file named outside every folder counts for all", "p12\nn/proc/escaped\\x0a", 1,
+            { "Pixel_8 running", "Tablet running" }, 1 },
+        SharedLsofCase { "a process that ended leaves its folder unchecked",
+            "p99\nnTABLET/a\np12\nnTABLET/b\np16\nnPIXEL/c", 1, { "Pixel_8 removable", "Tablet" }, 1 },
+        SharedLsofCase {
+            "an invalid id has each folder checked alone", "p0\nnPIXEL/a", 1, { "Pixel_8", "Tablet" }, 6 },
+        SharedLsofCase { "a failed run has each folder checked alone", "", 2, { "Pixel_8", "Tablet" }, 6 }),
+    [](const auto& info) { return caseName(info.param.name); });
+
 TEST(AndroidInventoryTest, EmptyHomesAndAVDsWithoutAnSdk)
 {
     TempHome home;

@@ -1,5 +1,6 @@
 #include "scan/SizeCalculator.h"
 #include "base/CancellationError.h"
+#include "scan/SizeHelpers.h"
 #include "support/TestNames.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -124,6 +126,29 @@ TEST_F(SizeCalculatorTree, CountsHardLinksPerPathAndNeverFollowsLinks)
     EXPECT_EQ(SizeCalculator::size(item("links/to-folder/")), 0);
 }
 
+TEST_F(SizeCalculatorTree, HelpersTakingFoldersOverChangeNoSize)
+{
+    SizeHelpers helpers(4);
+    for (const char* relative : { ".", "nested", "links", "chain", "Tool.app", "a.txt", "links/to-folder" }) {
+        const QString path = item(QString::fromUtf8(relative));
+        EXPECT_EQ(SizeCalculator::size(path, helpers), findAllocatedBytes(path)) << path;
+    }
+}
+
+TEST_F(SizeCalculatorTree, OneWalkGivesEachInnerFolderWhatItsOwnWalkWould)
+{
+    const QString root = dir->filePath("root");
+    const QStringList inside { item("nested"), item("nested/deep/x"), item("nested/deep/x/"),
+        item("chain/d/d"), item("links/to-folder"), item("links/../nested"), item("a.txt"), item("missing"),
+        item("empty"), dir->filePath("outside"), root, item("Tool.app/Contents") };
+    SizeHelpers helpers(2);
+    const QList<qint64> bytes = SizeCalculator::sizes(root, inside, helpers);
+    ASSERT_EQ(bytes.size(), inside.size() + 1);
+    EXPECT_EQ(bytes[0], findAllocatedBytes(root));
+    for (qsizetype index = 0; index < inside.size(); ++index)
+        EXPECT_EQ(bytes[index + 1], SizeCalculator::size(inside[index])) << inside[index];
+}
+
 TEST_F(SizeCalculatorTree, TrailingSlashOnAFolderChangesNothing)
 {
     EXPECT_EQ(SizeCalculator::size(item("nested/")), SizeCalculator::size(item("nested")));
@@ -153,6 +178,67 @@ TEST(SizeCalculatorStopTest, StopsAtThe512thEntry)
     EXPECT_EQ(SizeCalculator::size(dir.path(), stop.get_token()), 0);
     stop.request_stop();
     EXPECT_THROW(SizeCalculator::size(dir.path(), stop.get_token()), CancellationError);
+}
+
+TEST(SizeCalculatorStopTest, AStopSeenByAHelperEndsTheWholeMeasurement)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 4; ++i)
+        writeEmptyFiles(dir.filePath(QString("sub%1").arg(i)), 600);
+    SizeHelpers helpers(4);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(SizeCalculator::size(dir.path(), helpers, stop.get_token()), CancellationError);
+}
+
+// Mounts a file system (or binds a folder) for the test's life; false when the system refuses.
+class Mount {
+public:
+    Mount(const QString& source, const QString& target, const char* type, unsigned long flags)
+        : m_target(QFile::encodeName(target))
+    {
+        QDir().mkpath(target);
+        m_mounted
+            = ::mount(QFile::encodeName(source).constData(), m_target.constData(), type, flags, nullptr) == 0;
+    }
+    ~Mount()
+    {
+        if (m_mounted) ::umount2(m_target.constData(), MNT_DETACH);
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    explicit operator bool() const { return m_mounted; }
+
+private:
+    QByteArray m_target;
+    bool m_mounted = false;
+};
+
+// What a mount holds lies elsewhere: an item never measures it, whether the mount lies inside the item or
+// is the item itself.
+TEST(SizeCalculatorMountTest, NeverMeasuresThroughAMountPoint)
+{
+    QTemporaryDir dir;
+    const QString item = dir.filePath("node_modules");
+    writeFile(item + "/own", 10'000);
+    writeFile(dir.filePath("elsewhere/big"), 200'000);
+    Mount tmpfs("tmpfs", item + "/tmpfs", "tmpfs", 0);
+    if (!tmpfs) GTEST_SKIP() << "mounting is refused here";
+    writeFile(item + "/tmpfs/big", 200'000);
+    Mount bind(dir.filePath("elsewhere"), item + "/bound", nullptr, MS_BIND);
+    ASSERT_TRUE(bind);
+    SizeHelpers helpers(2);
+    const qint64 own = SizeCalculator::size(item + "/own");
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(SizeCalculator::size(item), own);
+    EXPECT_EQ(SizeCalculator::size(item, helpers), own);
+    for (const char* mounted : { "/tmpfs", "/tmpfs/", "/bound" }) {
+        EXPECT_EQ(SizeCalculator::size(item + mounted), 0) << mounted;
+        EXPECT_EQ(SizeCalculator::size(item + mounted, helpers), 0) << mounted;
+    }
+    EXPECT_GT(SizeCalculator::size(item + "/tmpfs/big"), 0) << "a file inside a mount is itself";
+    EXPECT_EQ(SizeCalculator::sizes(item, { item + "/tmpfs", item + "/bound/big", item + "/own" }, helpers),
+        QList<qint64>({ own, 0, SizeCalculator::size(dir.filePath("elsewhere/big")), own }));
 }
 
 } // namespace
