@@ -18,6 +18,14 @@ public:
         widget->installEventFilter(this);
     }
 
+    QPalette::ColorRole role() const { return m_role; }
+
+    void rebind(QWidget* widget, Color color)
+    {
+        m_color = color;
+        apply(widget);
+    }
+
 protected:
     // Checked before every paint: a new appearance repaints every widget, and the widget then paints
     // with the colour of the scheme in force.
@@ -45,6 +53,11 @@ private:
 
 void bind(QWidget* widget, QPalette::ColorRole role, Color color)
 {
+    // A second filter for the role would fight the first on every paint, each setting its own colour.
+    for (QObject* child : widget->children()) {
+        auto* binding = dynamic_cast<Binding*>(child);
+        if (binding && binding->role() == role) return binding->rebind(widget, color);
+    }
     new Binding(widget, role, color);
 }
 

@@ -1,4 +1,5 @@
 #include "widgets/Palette.h"
+#include "app/widgets/ContrastAudit.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,13 @@ INSTANTIATE_TEST_SUITE_P(Table, PaletteTest,
         PaletteCase { "surfaceSecondary", Color::surfaceSecondary, 0x1a1d2b, 0xeef0f4 },
         PaletteCase { "border", Color::border, 0x232636, 0xe0e3e9 },
         PaletteCase { "textPrimary", Color::textPrimary, 0xe8eaf2, 0x161821 },
-        PaletteCase { "textSecondary", Color::textSecondary, 0x8a8fa3, 0x5d6375 },
-        PaletteCase { "accent", Color::accent, 0x4fa3b8, 0x2a7f94 },
-        PaletteCase { "warning", Color::warning, 0xd9a441, 0xa86a10 },
-        PaletteCase { "success", Color::success, 0x4caf7d, 0x2e7d57 },
-        PaletteCase { "danger", Color::danger, 0xc25b4e, 0xb4473b },
+        PaletteCase { "textSecondary", Color::textSecondary, 0x9499ac, 0x5d6375 },
+        PaletteCase { "accent", Color::accent, 0x4fa3b8, 0x257488 },
+        PaletteCase { "warning", Color::warning, 0xd9a441, 0x85550b },
+        PaletteCase { "success", Color::success, 0x4caf7d, 0x29714f },
+        PaletteCase { "danger", Color::danger, 0xd0675a, 0xb4473b },
         PaletteCase { "neutral", Color::neutral, 0x7d8aa6, 0x5a6683 },
+        PaletteCase { "selection", Color::selection, 0x246f82, 0x226a7c },
         PaletteCase { "segmentProjects", Color::segmentProjects, 0x3987e5, 0x2a78d6 },
         PaletteCase { "segmentCaches", Color::segmentCaches, 0xd95926, 0xeb6834 },
         PaletteCase { "segmentSimulators", Color::segmentSimulators, 0x199e70, 0x1baf7a },
@@ -48,5 +50,23 @@ TEST(PaletteSchemeTest, WidgetPalettesReadAsTheirScheme)
         EXPECT_EQ(Palette::schemeOf(palette), scheme);
         EXPECT_EQ(palette.color(QPalette::Window), Palette::color(Color::appBackground, scheme));
         EXPECT_EQ(palette.color(QPalette::Text), Palette::color(Color::textPrimary, scheme));
+    }
+}
+
+TEST(PaletteContrast, TextColoursReadOnEveryBackgroundAndWhiteOnTheSelection)
+{
+    const Color texts[] = { Color::textPrimary, Color::textSecondary, Color::accent, Color::warning,
+        Color::success, Color::danger, Color::neutral };
+    const Color backgrounds[] = { Color::appBackground, Color::surface, Color::surfaceSecondary };
+    for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+        const char* schemeName = scheme == ColorScheme::light ? "light" : "dark";
+        for (const Color text : texts)
+            for (const Color background : backgrounds)
+                EXPECT_GE(mossgate::test::contrastRatio(
+                              Palette::color(text, scheme), Palette::color(background, scheme)),
+                    4.5)
+                    << schemeName << " text " << int(text) << " on " << int(background);
+        EXPECT_GE(mossgate::test::contrastRatio(Qt::white, Palette::color(Color::selection, scheme)), 4.5)
+            << schemeName;
     }
 }
