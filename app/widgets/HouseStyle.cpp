@@ -111,6 +111,14 @@ void HouseStyle::drawPrimitive(
     }
 }
 
+void HouseStyle::drawControl(
+    ControlElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
+    QProxyStyle::drawControl(element, option, painter, widget);
+    // The platform style marks a focused push button by its bevel alone, which reads as no mark at all.
+    if (element == CE_PushButton && hasFocus(option)) paintRing(painter, option->rect);
+}
+
 void HouseStyle::drawComplexControl(
     ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const
 {

@@ -92,6 +92,16 @@ void hammer(QPainter& painter)
     painter.drawRoundedRect(QRectF(-16, -8, 32, 16), 3, 3);
 }
 
+// Two bars in a ring.
+void pauseCircle(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(32, 32), 25, 25);
+    painter.fillRect(QRectF(23, 21, 6, 22), Qt::black);
+    painter.fillRect(QRectF(35, 21, 6, 22), Qt::black);
+}
+
 // A circle with its left half filled.
 void halfCircle(QPainter& painter)
 {
@@ -163,7 +173,7 @@ constexpr SymbolIcon table[] = {
     { "square.stack.3d.up", "view-list-tree", QStyle::SP_FileDialogListView },
     { "hammer", "applications-engineering", QStyle::SP_FileIcon, hammer },
     { "cylinder", "drive-harddisk", QStyle::SP_DriveHDIcon },
-    { "pause.circle", "media-playback-pause", QStyle::SP_MediaPause },
+    { "pause.circle", "media-playback-pause", QStyle::SP_MediaPause, pauseCircle },
     { "iphone", "phone", QStyle::SP_DesktopIcon },
     { "applewatch", "phone", QStyle::SP_DesktopIcon },
     { "appletv", "video-display", QStyle::SP_DesktopIcon },

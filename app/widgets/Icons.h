@@ -13,7 +13,7 @@ namespace mossgate {
 // One table maps each name to a freedesktop icon-theme name, preferring its symbolic (monochrome) variant,
 // with a Qt standard icon where the theme has neither (offscreen and on systems without an icon theme).
 // A symbol no theme has (the four-pointed star "sparkle"), and a few whose only stand-ins are
-// full-colour pictures ("cpu", "hammer", "clock", "sun.max", "moon",
+// full-colour pictures ("cpu", "hammer", "clock", "pause.circle", "sun.max", "moon",
 // "circle.lefthalf.filled"), are drawn here in one colour.
 namespace Icons {
 

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QColor>
+#include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -83,6 +84,17 @@ QString describe(const QWidget& widget)
     return name;
 }
 
+// Whether `widget` is drawn faded on purpose, as a row is while the work on it runs: like a disabled
+// control, it is meant to recede.
+bool faded(const QWidget& widget, const QWidget& window)
+{
+    for (const QWidget* at = &widget; at && at != &window; at = at->parentWidget()) {
+        const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(at->graphicsEffect());
+        if (effect && effect->isEnabled() && effect->opacity() < 1) return true;
+    }
+    return false;
+}
+
 QList<Sample> samples(const QWidget& widget, const QRect& area)
 {
     QList<Sample> found;
@@ -123,7 +135,7 @@ QStringList contrastFailures(QWidget& window)
     QStringList failures;
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         // Another window (an alert over this one) is not in this window's picture.
-        if (widget->window() != window.window()) continue;
+        if (widget->window() != window.window() || faded(*widget, window)) continue;
         if (!widget->isVisibleTo(&window) || !widget->isEnabled() || widget->visibleRegion().isEmpty())
             continue;
         const QRect area = widget->visibleRegion()
