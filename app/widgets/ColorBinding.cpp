@@ -31,7 +31,12 @@ protected:
     // with the colour of the scheme in force.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) apply(static_cast<QWidget*>(watched));
+        // A new application palette arrives before the repaint: the widget fills its background before
+        // its paint event, so waiting for that would paint one frame in the old colour.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Paint || type == QEvent::PaletteChange
+            || type == QEvent::ApplicationPaletteChange)
+            apply(static_cast<QWidget*>(watched));
         return false;
     }
 

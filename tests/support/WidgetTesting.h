@@ -23,8 +23,9 @@ inline void saveScreenshot(QWidget& widget, const QString& name)
     const QPalette before = QApplication::palette();
     for (const AppAppearance appearance : { AppAppearance::light, AppAppearance::dark }) {
         applyAppearance(appearance);
-        // Layouts settle in the event loop.
+        // Layouts settle in the event loop; colour bindings take the new colours on the first paint.
         QCoreApplication::processEvents();
+        widget.grab();
         const QString shot = name + u'-' + toString(appearance);
         EXPECT_TRUE(widget.grab().save(folder + u'/' + shot + QStringLiteral(".png")));
         const QStringList failures = contrastFailures(widget);
