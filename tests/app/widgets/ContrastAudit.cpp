@@ -95,6 +95,16 @@ bool faded(const QWidget& widget, const QWidget& window)
     return false;
 }
 
+// The part of `widget` its ancestors leave in view (a scroll area clips its rows), in window pixels.
+// Unlike visibleRegion(), it does not depend on whether the window is exposed.
+QRect shownArea(const QWidget& widget, const QWidget& window)
+{
+    QRect area(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    for (const QWidget* at = widget.parentWidget(); at && at != &window; at = at->parentWidget())
+        area &= QRect(at->mapTo(&window, QPoint(0, 0)), at->size());
+    return area;
+}
+
 QList<Sample> samples(const QWidget& widget, const QRect& area)
 {
     QList<Sample> found;
@@ -136,12 +146,8 @@ QStringList contrastFailures(QWidget& window)
     for (QWidget* widget : window.findChildren<QWidget*>()) {
         // Another window (an alert over this one) is not in this window's picture.
         if (widget->window() != window.window() || faded(*widget, window)) continue;
-        if (!widget->isVisibleTo(&window) || !widget->isEnabled() || widget->visibleRegion().isEmpty())
-            continue;
-        const QRect area = widget->visibleRegion()
-                               .boundingRect()
-                               .translated(widget->mapTo(&window, QPoint(0, 0)))
-                               .intersected(image.rect());
+        if (!widget->isVisibleTo(&window) || !widget->isEnabled()) continue;
+        const QRect area = shownArea(*widget, window).intersected(image.rect());
         if (area.isEmpty()) continue;
         for (const Sample& sample : samples(*widget, area)) {
             const QRect inside = sample.area.intersected(image.rect());
