@@ -43,7 +43,7 @@ ConfirmModelRemoveSheet::ConfirmModelRemoveSheet(AIModelsModel& model, QWidget* 
     , m_model(model)
     , m_list(addScrollingList(QStringLiteral("doomedList"), QStringLiteral("doomedScrollArea")))
     , m_frees(new LineLabel({}, Fonts::system(12), Color::textSecondary, this))
-    , m_total(new LineLabel({}, Fonts::system(13, QFont::Bold), Color::textPrimary, this))
+    , m_total(new LineLabel({}, Fonts::figures(13, QFont::Bold), Color::textPrimary, this))
     , m_trashNote(new LineLabel({}, Fonts::system(11), Color::textSecondary, this))
 {
     addFooter();

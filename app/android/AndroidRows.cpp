@@ -209,6 +209,10 @@ ComponentRow::ComponentRow(AndroidModel& model, const AndroidComponent& componen
 
 QString ComponentRow::title(const AndroidComponent& component)
 {
+    // Every NDK describes itself the same way; side by side, only the version tells them apart.
+    if (component.kind == vellumtide::AndroidComponentKind::ndk && component.version
+        && !component.displayName.contains(*component.version))
+        return component.displayName + u' ' + *component.version;
     if (component.kind != vellumtide::AndroidComponentKind::systemImage) return component.displayName;
     return systemImageLabel(component.url).value_or(component.displayName);
 }

@@ -83,7 +83,8 @@ public:
     ComponentRow(
         AndroidModel& model, const vellumtide::AndroidComponent& component, QWidget* parent = nullptr);
 
-    // A system image's label when its folder gives one, else the display name.
+    // A system image's label when its folder gives one, an NDK's display name with its version, else
+    // the display name.
     static QString title(const vellumtide::AndroidComponent& component);
 };
 

@@ -97,7 +97,6 @@ ConfirmAndroidRemoveSheet::ConfirmAndroidRemoveSheet(AndroidModel& model, QWidge
            "empty the Trash."));
     addFooter();
     m_list = addScrollingList(QStringLiteral("removalList"));
-    scrollArea()->setMaximumHeight(maximumListHeight);
 
     cancelButton()->setObjectName(QStringLiteral("cancelButton"));
     confirmButton()->setObjectName(QStringLiteral("confirmRemoveButton"));
@@ -141,6 +140,8 @@ void ConfirmAndroidRemoveSheet::render()
     for (const Line& line : lines)
         rows.append(lineRow(line));
     m_list->arrange(rows);
+    // The list takes the height of its rows: a single entry is not padded out to the longest list.
+    fitListHeight();
     m_total->setText(vellumtide::ByteCountFormatter::string(m_model.selectedBytes()));
 }
 

@@ -21,7 +21,7 @@ constexpr int spinnerDiameter = 16;
 ScanProgressView::ScanProgressView(ScanSession& session, QWidget* parent)
     : QWidget(parent)
     , m_session(session)
-    , m_count(new LineLabel({}, Fonts::system(11, QFont::Medium), Color::textPrimary, this))
+    , m_count(new LineLabel({}, Fonts::figures(11, QFont::Medium), Color::textPrimary, this))
     , m_path(new LineLabel({}, Fonts::monospaced(11), Color::textSecondary, this, Qt::ElideMiddle))
     , m_cancel(new QPushButton(tr("Cancel"), this))
 {

@@ -104,7 +104,6 @@ ConfirmDockerRemoveSheet::ConfirmDockerRemoveSheet(DockerModel& model, QWidget* 
     addFooter();
     addBody(m_warning);
     m_list = addScrollingList(QStringLiteral("removalList"));
-    scrollArea()->setMaximumHeight(maximumListHeight);
 
     cancelButton()->setObjectName(QStringLiteral("cancelButton"));
     confirmButton()->setObjectName(QStringLiteral("confirmRemoveButton"));
@@ -144,6 +143,8 @@ void ConfirmDockerRemoveSheet::render()
     for (const Entry& entry : entries(m_model))
         rows.append(entryRow(entry));
     m_list->arrange(rows);
+    // The list takes the height of its rows: a single entry is not padded out to the longest list.
+    fitListHeight();
     m_total->setText(vellumtide::ByteCountFormatter::string(m_model.selectedBytes()));
     confirmButton()->setText(volumes == 0 ? tr("Remove Permanently") : tr("Delete Data Permanently"));
     confirmButton()->updateGeometry();

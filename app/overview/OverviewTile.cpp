@@ -67,7 +67,7 @@ OverviewTile::OverviewTile(QWidget* parent)
     , m_title(new LineLabel(QString(), Fonts::system(12, QFont::DemiBold), Color::textSecondary, this,
           Qt::ElideRight))
     , m_swatch(new SwatchDot(this))
-    , m_value(new LineLabel(QString(), Fonts::system(24, QFont::DemiBold), Color::textPrimary, this,
+    , m_value(new LineLabel(QString(), Fonts::figures(24, QFont::DemiBold), Color::textPrimary, this,
           Qt::ElideRight))
     , m_spinner(new BusyIndicator(16, this))
     , m_detail(new DetailText(this))

@@ -4,9 +4,10 @@
 #include "settings/GeneralSettingsView.h"
 #include "settings/RulesSettingsView.h"
 #include "shell/AppModels.h"
+#include "widgets/ColorBinding.h"
 #include "widgets/Icons.h"
-#include "widgets/Palette.h"
 
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -25,16 +26,16 @@ SettingsWindow::SettingsWindow(
     m_tabs->addTab(new RulesSettingsView(models.rulesStore(), models.session()),
         Icons::icon(QStringLiteral("folder.badge.gearshape")), tr("Artifact Rules"));
     m_destinations = new DestinationsSettingsView(models.destinationsStore(), testTimeout);
-    m_tabs->addTab(
-        m_destinations, Icons::icon(QStringLiteral("externaldrive.connected.to.line.below")), tr("Destinations"));
+    m_tabs->addTab(m_destinations, Icons::icon(QStringLiteral("externaldrive.connected.to.line.below")),
+        tr("Destinations"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
     setFixedWidth(620);
     setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Palette::color(Color::appBackground));
-    setPalette(background);
+    ColorBinding::bind(this, QPalette::Window, Color::appBackground);
+    for (const QKeySequence& keys : { QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W) })
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event)

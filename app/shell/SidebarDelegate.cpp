@@ -36,8 +36,8 @@ void SidebarDelegate::paint(
     (widget ? widget->style() : QApplication::style())
         ->drawPrimitive(QStyle::PE_PanelItemViewItem, &panel, painter, widget);
 
-    const bool emphasised
-        = option.state.testFlag(QStyle::State_Selected) && option.state.testFlag(QStyle::State_Active);
+    // The selection keeps its fill when the window loses focus, so its text stays white to read on it.
+    const bool emphasised = option.state.testFlag(QStyle::State_Selected);
     painter->save();
     if (kind == SidebarModel::RowKind::page)
         index.data(SidebarModel::SystemRowRole).value<SystemRow>().paint(*painter, option.rect, emphasised);

@@ -1,6 +1,7 @@
 #include "widgets/AppAppearance.h"
 
 #include "base/EnumNames.h"
+#include "widgets/HouseStyle.h"
 #include "widgets/Palette.h"
 
 #include <QApplication>
@@ -64,6 +65,7 @@ void storeAppearance(QSettings& defaults, AppAppearance appearance)
 
 void applyAppearance(AppAppearance appearance)
 {
+    HouseStyle::install();
     switch (appearance) {
     case AppAppearance::system:
         // An empty palette resolves every role against the platform's own, which is what the system

@@ -30,8 +30,9 @@ QString symbol(AppAppearance appearance);
 AppAppearance storedAppearance(const QSettings& defaults);
 void storeAppearance(QSettings& defaults, AppAppearance appearance);
 
-// Puts the application's palette in the setting's colours: the light or dark palette, or for system
-// the palette the platform gives. Every widget is told of the change and repaints. Main thread.
+// Puts the application's palette in the setting's colours (and the house style in place, once): the
+// light or dark palette, or for system the palette the platform gives. Every widget is told of the change and
+// repaints. Main thread.
 void applyAppearance(AppAppearance appearance);
 
 } // namespace mossgate

@@ -1,28 +1,16 @@
 #include "widgets/AppearanceMenu.h"
 
 #include "base/UserDefaults.h"
+#include "widgets/Icons.h"
+#include "widgets/Palette.h"
 
 #include <QActionGroup>
-#include <QHash>
+#include <QEvent>
 #include <QMenu>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace mossgate {
-
-namespace {
-
-// Desktop icon themes have no names for these symbols; the closest freedesktop ones stand in, and
-// the button falls back to its text where the theme has none.
-QIcon symbolIcon(const QString& name)
-{
-    static const QHash<QString, QString> themeNames {
-        { QStringLiteral("circle.lefthalf.filled"), QStringLiteral("preferences-desktop-display") },
-        { QStringLiteral("sun.max"), QStringLiteral("weather-clear") },
-        { QStringLiteral("moon"), QStringLiteral("weather-clear-night") },
-    };
-    return QIcon::fromTheme(themeNames.value(name));
-}
-
-} // namespace
 
 AppearanceMenu::AppearanceMenu(QWidget* parent)
     : QToolButton(parent)
@@ -32,12 +20,11 @@ AppearanceMenu::AppearanceMenu(QWidget* parent)
     setObjectName(QStringLiteral("appearanceMenu"));
     setAccessibleName(tr("Appearance"));
     setPopupMode(QToolButton::InstantPopup);
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("appearanceChoices"));
     for (const AppAppearance appearance : allAppAppearances) {
-        QAction* action = menu->addAction(symbolIcon(symbol(appearance)), title(appearance));
+        QAction* action = menu->addAction(Icons::icon(symbol(appearance)), title(appearance));
         action->setCheckable(true);
         action->setData(toString(appearance));
         choices->addAction(action);
@@ -63,9 +50,32 @@ void AppearanceMenu::showEvent(QShowEvent* event)
     applyAppearance(current);
 }
 
+void AppearanceMenu::paintEvent(QPaintEvent*)
+{
+    // The symbol alone says what the button does; the pull-down arrow would crowd it. (A style sheet
+    // hid the arrow before, but froze the button's colours at the appearance it was polished in.)
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~QStyleOptionToolButton::HasMenu;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+void AppearanceMenu::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) showSymbol();
+}
+
+void AppearanceMenu::showSymbol()
+{
+    setIcon(
+        Icons::tinted(symbol(current), Palette::color(Color::textPrimary), iconSize(), devicePixelRatio()));
+}
+
 void AppearanceMenu::showAppearance()
 {
-    setIcon(symbolIcon(symbol(current)));
+    showSymbol();
     setText(title(current));
     setToolTip(tr("Appearance: %1").arg(title(current)));
     for (QAction* action : choices->actions())

@@ -23,9 +23,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Redraws the symbol in the new text colour when the appearance changes.
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showAppearance();
+    void showSymbol();
 
     AppAppearance current;
     QActionGroup* choices;

@@ -10,6 +10,9 @@ namespace Fonts {
 
 QFont system(int points, QFont::Weight weight = QFont::Normal);
 QFont monospaced(int points, QFont::Weight weight = QFont::Normal);
+// A font for figures that change or stand in columns: the system font where its ten digits share one
+// width (tabular digits), else the monospaced one, so that sizes never jitter as they change.
+QFont figures(int points, QFont::Weight weight = QFont::Normal);
 
 } // namespace Fonts
 

@@ -1,7 +1,10 @@
 #include "widgets/Icons.h"
 
+#include "widgets/Palette.h"
+
 #include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -10,10 +13,123 @@ namespace mossgate::Icons {
 
 namespace {
 
+constexpr int drawnSide = 64;
+
+// Symbols drawn here in black on a transparent square, for a theme that lacks them: the standard icon
+// in their place is a full-colour picture that neither matches nor follows the palette.
+using Drawing = void (*)(QPainter& painter);
+
+// The platform's single four-pointed star, Claude Code's mark.
+void star(QPainter& painter)
+{
+    const QPointF centre(drawnSide / 2.0, drawnSide / 2.0);
+    const qreal outer = drawnSide * 0.48;
+    const qreal waist = drawnSide * 0.11;
+    QPainterPath path;
+    path.moveTo(centre.x(), centre.y() - outer);
+    path.quadTo(centre.x() + waist, centre.y() - waist, centre.x() + outer, centre.y());
+    path.quadTo(centre.x() + waist, centre.y() + waist, centre.x(), centre.y() + outer);
+    path.quadTo(centre.x() - waist, centre.y() + waist, centre.x() - outer, centre.y());
+    path.quadTo(centre.x() - waist, centre.y() - waist, centre.x(), centre.y() - outer);
+    painter.fillPath(path, Qt::black);
+}
+
+// A chip: a rounded square with three pins on each side.
+void chip(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(16, 16, 32, 32), 5, 5);
+    painter.fillRect(QRectF(25, 25, 14, 14), Qt::black);
+    for (const int along : { 24, 32, 40 }) {
+        painter.drawLine(along, 5, along, 13);
+        painter.drawLine(along, 51, along, 59);
+        painter.drawLine(5, along, 13, along);
+        painter.drawLine(51, along, 59, along);
+    }
+}
+
+void sun(QPainter& painter)
+{
+    const QPointF centre(drawnSide / 2.0, drawnSide / 2.0);
+    painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(centre, 11, 11);
+    for (int ray = 0; ray < 8; ++ray) {
+        const QLineF spoke = QLineF::fromPolar(29, ray * 45.0).translated(centre);
+        painter.drawLine(QLineF(spoke.pointAt(0.65), spoke.p2()));
+    }
+}
+
+void moon(QPainter& painter)
+{
+    QPainterPath disc;
+    disc.addEllipse(QPointF(30, 34), 24, 24);
+    QPainterPath bite;
+    bite.addEllipse(QPointF(44, 20), 20, 20);
+    painter.fillPath(disc.subtracted(bite), Qt::black);
+}
+
+// A clock face with its hands at ten past.
+void clock(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(32, 32), 25, 25);
+    painter.drawLine(QPointF(32, 32), QPointF(32, 16));
+    painter.drawLine(QPointF(32, 32), QPointF(43, 38));
+}
+
+// A hammer, head up and to the left of a handle slanting down to the right.
+void hammer(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 7, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(28, 28), QPointF(54, 54));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.translate(24, 20);
+    painter.rotate(45);
+    painter.drawRoundedRect(QRectF(-16, -8, 32, 16), 3, 3);
+}
+
+// Two bars in a ring.
+void pauseCircle(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QPointF(32, 32), 25, 25);
+    painter.fillRect(QRectF(23, 21, 6, 22), Qt::black);
+    painter.fillRect(QRectF(35, 21, 6, 22), Qt::black);
+}
+
+// A circle with its left half filled.
+void halfCircle(QPainter& painter)
+{
+    const QRectF disc(8, 8, 48, 48);
+    painter.setPen(QPen(Qt::black, 5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(disc);
+    QPainterPath left;
+    left.moveTo(disc.center());
+    left.arcTo(disc, 90, 180);
+    painter.fillPath(left, Qt::black);
+}
+
+QIcon drawn(Drawing drawing)
+{
+    QPixmap pixmap(drawnSide, drawnSide);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawing(painter);
+    return QIcon(pixmap);
+}
+
 struct SymbolIcon {
     const char* symbol;
     const char* themeName; // tried with "-symbolic" first, then as is
     QStyle::StandardPixmap fallback;
+    Drawing drawing = nullptr; // takes the place of the fallback, and of a full-colour theme icon
 };
 
 constexpr SymbolIcon table[] = {
@@ -34,12 +150,12 @@ constexpr SymbolIcon table[] = {
     { "archivebox.fill", "package-x-generic", QStyle::SP_DirClosedIcon },
     { "shippingbox", "package-x-generic", QStyle::SP_DirClosedIcon },
     { "shippingbox.fill", "package-x-generic", QStyle::SP_DirClosedIcon },
-    { "hammer.fill", "applications-engineering", QStyle::SP_FileIcon },
+    { "hammer.fill", "applications-engineering", QStyle::SP_FileIcon, hammer },
     { "terminal", "utilities-terminal", QStyle::SP_ComputerIcon },
     { "terminal.fill", "utilities-terminal", QStyle::SP_ComputerIcon },
     { "iphone.gen3", "phone", QStyle::SP_DesktopIcon },
     { "smartphone", "phone", QStyle::SP_DesktopIcon },
-    { "cpu", "cpu", QStyle::SP_ComputerIcon },
+    { "cpu", "cpu", QStyle::SP_ComputerIcon, chip },
     { "square.grid.2x2", "view-app-grid", QStyle::SP_FileDialogContentsView },
     { "doc.on.doc", "edit-copy", QStyle::SP_FileIcon },
     { "chevron.left.forwardslash.chevron.right", "text-x-script", QStyle::SP_FileIcon },
@@ -50,14 +166,14 @@ constexpr SymbolIcon table[] = {
     { "chevron.up", "pan-up", QStyle::SP_ArrowUp },
     { "checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton },
     { "exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning },
-    { "circle.lefthalf.filled", "preferences-desktop-theme", QStyle::SP_DesktopIcon },
-    { "sun.max", "weather-clear", QStyle::SP_DialogYesButton },
-    { "moon", "weather-clear-night", QStyle::SP_DialogNoButton },
+    { "circle.lefthalf.filled", "preferences-desktop-theme", QStyle::SP_DesktopIcon, halfCircle },
+    { "sun.max", "weather-clear", QStyle::SP_DialogYesButton, sun },
+    { "moon", "weather-clear-night", QStyle::SP_DialogNoButton, moon },
     { "trash", "user-trash", QStyle::SP_TrashIcon },
     { "square.stack.3d.up", "view-list-tree", QStyle::SP_FileDialogListView },
-    { "hammer", "applications-engineering", QStyle::SP_FileIcon },
+    { "hammer", "applications-engineering", QStyle::SP_FileIcon, hammer },
     { "cylinder", "drive-harddisk", QStyle::SP_DriveHDIcon },
-    { "pause.circle", "media-playback-pause", QStyle::SP_MediaPause },
+    { "pause.circle", "media-playback-pause", QStyle::SP_MediaPause, pauseCircle },
     { "iphone", "phone", QStyle::SP_DesktopIcon },
     { "applewatch", "phone", QStyle::SP_DesktopIcon },
     { "appletv", "video-display", QStyle::SP_DesktopIcon },
@@ -81,28 +197,8 @@ constexpr SymbolIcon table[] = {
     { "arrow.right", "go-next", QStyle::SP_ArrowRight },
     { "arrow.turn.down.right", "mail-forward", QStyle::SP_ArrowForward },
     { "questionmark.folder", "folder", QStyle::SP_DirIcon },
+    { "clock", "appointment-soon", QStyle::SP_FileDialogInfoView, clock },
 };
-
-// Symbols no icon theme has, drawn here: the platform's single four-pointed star, Claude Code's mark.
-QIcon fourPointedStar()
-{
-    constexpr int side = 64;
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre(side / 2.0, side / 2.0);
-    const qreal outer = side * 0.48;
-    const qreal waist = side * 0.11;
-    QPainterPath star;
-    star.moveTo(centre.x(), centre.y() - outer);
-    star.quadTo(centre.x() + waist, centre.y() - waist, centre.x() + outer, centre.y());
-    star.quadTo(centre.x() + waist, centre.y() + waist, centre.x(), centre.y() + outer);
-    star.quadTo(centre.x() - waist, centre.y() + waist, centre.x() - outer, centre.y());
-    star.quadTo(centre.x() - waist, centre.y() - waist, centre.x(), centre.y() - outer);
-    painter.fillPath(star, Qt::black);
-    return QIcon(pixmap);
-}
 
 struct Found {
     QIcon icon;
@@ -112,8 +208,8 @@ struct Found {
 Found lookup(const QString& symbolName)
 {
     if (symbolName == QLatin1String("sparkle")) {
-        static const QIcon star = fourPointedStar();
-        return { star, true };
+        static const QIcon drawnStar = drawn(star);
+        return { drawnStar, true };
     }
     for (const SymbolIcon& entry : table) {
         if (symbolName != QLatin1String(entry.symbol)) continue;
@@ -121,6 +217,7 @@ Found lookup(const QString& symbolName)
         if (const QIcon symbolic = QIcon::fromTheme(themeName + QStringLiteral("-symbolic"));
             !symbolic.isNull())
             return { symbolic, true };
+        if (entry.drawing) return { drawn(entry.drawing), true };
         if (const QIcon themed = QIcon::fromTheme(themeName); !themed.isNull()) return { themed, false };
         return { QApplication::style()->standardIcon(entry.fallback), false };
     }
@@ -163,11 +260,43 @@ size_t qHash(const TintKey& key, size_t seed = 0)
     return qHashMulti(seed, key.symbol, key.color, key.size.width(), key.size.height(), key.devicePixelRatio);
 }
 
+// A one-colour symbol drawn in the text colour of the appearance in force whenever it is painted: the
+// theme draws its symbolic icons near black, which vanished on the dark rows.
+class SymbolEngine final : public QIconEngine {
+public:
+    explicit SymbolEngine(QString symbol)
+        : m_symbol(std::move(symbol))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, ratio));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const Color color = mode == QIcon::Disabled ? Color::textSecondary : Color::textPrimary;
+        return tinted(m_symbol, Palette::color(color), size, scale);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new SymbolEngine(m_symbol); }
+
+private:
+    QString m_symbol;
+};
+
 } // namespace
 
 QIcon icon(const QString& symbolName)
 {
-    return cachedLookup(symbolName).icon;
+    const Found& found = cachedLookup(symbolName);
+    if (!found.monochrome) return found.icon;
+    return QIcon(new SymbolEngine(symbolName));
 }
 
 void lookUpAll()

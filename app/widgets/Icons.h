@@ -12,10 +12,13 @@ namespace mossgate {
 // Icons by the platform symbol names the interface is described in ("folder", "arrow.clockwise", …).
 // One table maps each name to a freedesktop icon-theme name, preferring its symbolic (monochrome) variant,
 // with a Qt standard icon where the theme has neither (offscreen and on systems without an icon theme).
-// A symbol no theme has (the four-pointed star "sparkle") is drawn by the table itself.
+// A symbol no theme has (the four-pointed star "sparkle"), and a few whose only stand-ins are
+// full-colour pictures ("cpu", "hammer", "clock", "pause.circle", "sun.max", "moon",
+// "circle.lefthalf.filled"), are drawn here in one colour.
 namespace Icons {
 
-// Looked up once per symbol; main thread only.
+// Looked up once per symbol; main thread only. A one-colour symbol paints in the text colour of the
+// appearance in force (secondary while disabled); a full-colour icon keeps its own colours.
 QIcon icon(const QString& symbolName);
 
 // Looks up every symbol of the table now, so that no page shown later (a scan's first one above all)

@@ -31,6 +31,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A cut text shows whole in a tooltip, unless the owner gave the label a tooltip of its own.
+    bool event(QEvent* event) override;
 
 private:
     QString m_text;

@@ -14,18 +14,19 @@ struct Values {
 };
 
 // Indexed by Color, in its declaration order.
-constexpr std::array<Values, 18> table { {
+constexpr std::array<Values, 19> table { {
     { 0x090a0f, 0xf3f4f7 }, // appBackground
     { 0x131520, 0xffffff }, // surface
     { 0x1a1d2b, 0xeef0f4 }, // surfaceSecondary
     { 0x232636, 0xe0e3e9 }, // border
     { 0xe8eaf2, 0x161821 }, // textPrimary
-    { 0x8a8fa3, 0x5d6375 }, // textSecondary
-    { 0x4fa3b8, 0x2a7f94 }, // accent
-    { 0xd9a441, 0xa86a10 }, // warning
-    { 0x4caf7d, 0x2e7d57 }, // success
-    { 0xc25b4e, 0xb4473b }, // danger
+    { 0x9499ac, 0x5d6375 }, // textSecondary
+    { 0x4fa3b8, 0x257488 }, // accent
+    { 0xd9a441, 0x85550b }, // warning
+    { 0x4caf7d, 0x29714f }, // success
+    { 0xd0675a, 0xb4473b }, // danger
     { 0x7d8aa6, 0x5a6683 }, // neutral
+    { 0x246f82, 0x226a7c }, // selection
     { 0x3987e5, 0x2a78d6 }, // segmentProjects
     { 0xd95926, 0xeb6834 }, // segmentCaches
     { 0x199e70, 0x1baf7a }, // segmentSimulators
@@ -74,7 +75,7 @@ QPalette widgetPalette(ColorScheme scheme)
     palette.setColor(QPalette::PlaceholderText, c(Color::textSecondary));
     palette.setColor(QPalette::ToolTipBase, c(Color::surface));
     palette.setColor(QPalette::ToolTipText, c(Color::textPrimary));
-    palette.setColor(QPalette::Highlight, c(Color::accent));
+    palette.setColor(QPalette::Highlight, c(Color::selection));
     palette.setColor(QPalette::HighlightedText, Qt::white);
     palette.setColor(QPalette::Link, c(Color::accent));
     palette.setColor(QPalette::LinkVisited, c(Color::accent));

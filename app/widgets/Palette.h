@@ -5,7 +5,8 @@
 
 namespace mossgate {
 
-// The application's colours. Each has a dark and a light value; which one a view gets depends on the
+// The application's colours. Each has a dark and a light value, chosen so that text in any of them
+// reaches 4.5:1 against the backgrounds it is drawn on; which one a view gets depends on the
 // colour scheme in force when it paints, so views read colours at paint time and follow a change of
 // appearance without being rebuilt.
 enum class Color {
@@ -20,6 +21,7 @@ enum class Color {
     success, // green: success states, rim of success toasts
     danger, // red: destructive actions and failures
     neutral, // slate: neutral states and tags
+    selection, // fill of selected rows, dark enough under white text
     // The segments of the overview's disk chart.
     segmentProjects,
     segmentCaches,

@@ -1,5 +1,7 @@
 #include "widgets/StateAlert.h"
 
+#include "widgets/AlertWidth.h"
+
 #include <QMessageBox>
 
 namespace mossgate {
@@ -32,6 +34,7 @@ void StateAlert::present(const std::optional<QString>& message)
         return;
     }
     m_box->setInformativeText(*message);
+    AlertWidth::fit(*m_box);
     m_box->adjustSize();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace mossgate {
 
 namespace {
@@ -10,6 +12,20 @@ constexpr int verticalPadding = 5;
 constexpr qreal cornerRadius = 6;
 constexpr qreal disabledOpacity = 0.45;
 constexpr qreal pressedDarkening = 115; // percent, as QColor::darker takes it
+
+// White where it reads on the fill; the light fills of the dark appearance take the dark background's
+// colour instead.
+QColor textOn(const QColor& fill)
+{
+    constexpr double whiteNeedsDarkness = 0.18; // relative luminance at which white reaches 4.5:1
+    const auto linear = [](qreal value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    const double luminance
+        = 0.2126 * linear(fill.redF()) + 0.7152 * linear(fill.greenF()) + 0.0722 * linear(fill.blueF());
+    return luminance <= whiteNeedsDarkness ? QColor(Qt::white)
+                                           : Palette::color(Color::appBackground, ColorScheme::dark);
+}
 } // namespace
 
 TintedButton::TintedButton(const QString& text, Color tint, const QFont& font, QWidget* parent)
@@ -38,7 +54,7 @@ void TintedButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.setPen(Qt::white);
+    painter.setPen(textOn(Palette::color(m_tint)));
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
     if (hasFocus()) {
         painter.setPen(QPen(Palette::color(Color::accent), 2));

@@ -6,7 +6,8 @@
 
 namespace mossgate {
 
-// A prominent push button: white text on a rounded fill of one palette colour (faded while disabled).
+// A prominent push button: white text on a rounded fill of one palette colour (dark text where the fill
+// is too light for white; faded while disabled).
 // The colour is read when painting, so the button follows the appearance on every platform style.
 class TintedButton : public QPushButton {
     Q_OBJECT

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/widgets/ContrastAudit.h"
+#include "widgets/AppAppearance.h"
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QThreadPool>
@@ -8,16 +12,29 @@
 
 namespace mossgate::test {
 
-// Writes what `widget` shows to <build>/screenshots/<name>.png for a person to look at. Pixels are
-// never asserted; the file only has to be written.
+// Writes what `widget` shows, in the light and the dark appearance, to
+// <build>/screenshots/<name>-light.png and -dark.png for a person to look at, and checks in each that
+// every visible text, icon and checkbox reads against what is drawn behind it (contrastFailures).
+// The application's palette is put back afterwards. Only app tests include this.
 inline void saveScreenshot(QWidget& widget, const QString& name)
 {
     const QString folder
         = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    // Layouts settle in the event loop.
+    const QPalette before = QApplication::palette();
+    for (const AppAppearance appearance : { AppAppearance::light, AppAppearance::dark }) {
+        applyAppearance(appearance);
+        // Layouts settle in the event loop; colour bindings take the new colours on the first paint.
+        QCoreApplication::processEvents();
+        widget.grab();
+        const QString shot = name + u'-' + toString(appearance);
+        EXPECT_TRUE(widget.grab().save(folder + u'/' + shot + QStringLiteral(".png")));
+        const QStringList failures = contrastFailures(widget);
+        EXPECT_TRUE(failures.isEmpty()) << "contrast of " << qPrintable(shot) << ":\n"
+                                        << qPrintable(failures.join(u'\n'));
+    }
+    QApplication::setPalette(before);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(widget.grab().save(folder + u'/' + name + QStringLiteral(".png")));
 }
 
 // The first descendant of `widget` with this object name and type; fails the test when there is none.

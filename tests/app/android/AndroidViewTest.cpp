@@ -53,6 +53,37 @@ INSTANTIATE_TEST_SUITE_P(Folders, SystemImageLabelTest,
         LabelCase { "/sdk/images/android-34/google_apis/x86", std::nullopt }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.path); });
 
+struct ComponentTitleCase {
+    const char* name;
+    vellumtide::AndroidComponentKind kind;
+    const char* displayName;
+    std::optional<QString> version;
+    const char* title;
+};
+
+class ComponentTitleTest : public testing::TestWithParam<ComponentTitleCase> { };
+
+TEST_P(ComponentTitleTest, TellsSideBySideRowsApart)
+{
+    vellumtide::AndroidComponent component;
+    component.kind = GetParam().kind;
+    component.displayName = QLatin1String(GetParam().displayName);
+    component.version = GetParam().version;
+    component.url = QStringLiteral("/sdk/ndk/") + GetParam().version.value_or(QString());
+    EXPECT_EQ(ComponentRow::title(component), QLatin1String(GetParam().title));
+}
+
+using Kind = vellumtide::AndroidComponentKind;
+INSTANTIATE_TEST_SUITE_P(Components, ComponentTitleTest,
+    testing::Values(ComponentTitleCase { "ndk_named_alike", Kind::ndk, "Android NDK", "26.1.10909125",
+                        "Android NDK 26.1.10909125" },
+        ComponentTitleCase {
+            "ndk_named_with_version", Kind::ndk, "NDK 25.2.9519653", "25.2.9519653", "NDK 25.2.9519653" },
+        ComponentTitleCase { "ndk_without_version", Kind::ndk, "Android NDK", std::nullopt, "Android NDK" },
+        ComponentTitleCase { "other_kinds_keep_their_name", Kind::emulator, "Android Emulator", "34.1.9",
+            "Android Emulator" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
 // The page over a model of its own on the fixture home.
 class AndroidViewTest : public AndroidFixture {
 protected:

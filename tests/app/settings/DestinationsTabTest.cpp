@@ -13,6 +13,7 @@
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/WidgetTesting.h"
+#include "widgets/Palette.h"
 
 #include <QAbstractButton>
 #include <QFile>
@@ -356,6 +357,20 @@ TEST_F(RealServer, AnAuthorisedKeyConnects)
     EXPECT_EQ(test(sshd.user()), QStringLiteral("Connected")) << sshd.log().toStdString();
 }
 
+TEST_F(RealServer, ConnectedReadsInTheSuccessColourOnceTheTestEnds)
+{
+    ASSERT_TRUE(sshd.isRunning()) << sshd.log().toStdString();
+    sshd.installClient(tools);
+    tab.resize(620, 400);
+    tab.show();
+    ASSERT_EQ(test(sshd.user()), QStringLiteral("Connected")) << sshd.log().toStdString();
+    auto* status = child<QLabel>(tab, QStringLiteral("testStatus"));
+    ASSERT_NE(status, nullptr);
+    // Painting is when a stale binding for "Testing…" would put its colour back.
+    status->grab();
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), Palette::color(Color::success));
+}
+
 TEST_F(RealServer, ALoginTheServerRefusesAsksForTheKeyToBeCopied)
 {
     ASSERT_TRUE(sshd.isRunning()) << sshd.log().toStdString();
@@ -407,5 +422,35 @@ TEST(SettingsWindow, ClosingTheWindowMidTestLeavesNoSshRunning)
         saveScreenshot(window, QStringLiteral("settings-window-tab-%1").arg(tab + 1));
     }
 }
+
+struct CloseKeysCase {
+    const char* name;
+    QKeySequence keys;
+};
+
+class SettingsWindowKeys : public testing::TestWithParam<CloseKeysCase> { };
+
+TEST_P(SettingsWindowKeys, CloseTheWindowFromAnyField)
+{
+    vellumtide::test::TempHome home;
+    AppModels models(AppModels::Options { .arguments = { QStringLiteral("app") } });
+    SettingsWindow window(
+        models, [] { return vellumtide::FullDiskAccess::Status::unknown; }, 30);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    models.destinationsStore().add(SavedDestination::Kind::ssh);
+    window.tabs()->setCurrentIndex(2);
+    auto* field = window.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keySequence(field, GetParam().keys);
+    EXPECT_FALSE(window.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SettingsWindowKeys,
+    testing::Values(CloseKeysCase { "escape", QKeySequence(Qt::Key_Escape) },
+        CloseKeysCase { "ctrl_w", QKeySequence(Qt::CTRL | Qt::Key_W) }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 } // namespace

@@ -112,3 +112,25 @@ TEST_F(AppearanceFixture, MenuAppliesTheStoredSettingWhenFirstShown)
     menu.show();
     EXPECT_EQ(Palette::currentScheme(), ColorScheme::dark);
 }
+
+TEST_F(AppearanceFixture, TheButtonKeepsASymbolInTheTextColourForEveryChoice)
+{
+    AppearanceMenu menu;
+    for (const AppAppearance appearance : allAppAppearances) {
+        menu.choose(appearance);
+        const QImage symbol = menu.icon().pixmap(menu.iconSize()).toImage();
+        ASSERT_FALSE(symbol.isNull()) << qPrintable(title(appearance));
+        // The most opaque pixel carries the stroke's colour undiluted by anti-aliasing.
+        QRgb stroke = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                if (qAlpha(symbol.pixel(x, y)) > qAlpha(stroke)) stroke = symbol.pixel(x, y);
+        const QColor wanted = Palette::color(Color::textPrimary);
+        const QColor drawn = QColor::fromRgb(stroke);
+        // Within the rounding of anti-aliased edges.
+        EXPECT_LE(std::abs(drawn.red() - wanted.red()) + std::abs(drawn.green() - wanted.green())
+                + std::abs(drawn.blue() - wanted.blue()),
+            3)
+            << qPrintable(title(appearance));
+    }
+}

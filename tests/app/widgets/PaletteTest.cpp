@@ -1,4 +1,5 @@
 #include "widgets/Palette.h"
+#include "app/widgets/ContrastAudit.h"
 
 #include <gtest/gtest.h>
 
@@ -114,5 +115,23 @@ TEST(PaletteSchemeTest, WidgetPalettesReadAsTheirScheme)
         EXPECT_EQ(Palette::schemeOf(palette), scheme);
         EXPECT_EQ(palette.color(QPalette::Window), Palette::color(Color::appBackground, scheme));
         EXPECT_EQ(palette.color(QPalette::Text), Palette::color(Color::textPrimary, scheme));
+    }
+}
+
+TEST(PaletteContrast, TextColoursReadOnEveryBackgroundAndWhiteOnTheSelection)
+{
+    const Color texts[] = { Color::textPrimary, Color::textSecondary, Color::accent, Color::warning,
+        Color::success, Color::danger, Color::neutral };
+    const Color backgrounds[] = { Color::appBackground, Color::surface, Color::surfaceSecondary };
+    for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark }) {
+        const char* schemeName = scheme == ColorScheme::light ? "light" : "dark";
+        for (const Color text : texts)
+            for (const Color background : backgrounds)
+                EXPECT_GE(mossgate::test::contrastRatio(
+                              Palette::color(text, scheme), Palette::color(background, scheme)),
+                    4.5)
+                    << schemeName << " text " << int(text) << " on " << int(background);
+        EXPECT_GE(mossgate::test::contrastRatio(Qt::white, Palette::color(Color::selection, scheme)), 4.5)
+            << schemeName;
     }
 }

@@ -1,0 +1,64 @@
+#include "widgets/AlertWidth.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace mossgate::AlertWidth {
+
+namespace {
+
+// The box's own names for its bold line and the text under it.
+const QStringList textLabels { QStringLiteral("qt_msgbox_label"),
+    QStringLiteral("qt_msgbox_informativelabel") };
+
+int widest(const QLabel& label)
+{
+    int widest = 0;
+    for (const QString& line : label.text().split(u'\n'))
+        widest = std::max(widest, label.fontMetrics().horizontalAdvance(line) + 1);
+    return std::min(widest, comfortableWidth);
+}
+
+class Fitter : public QObject {
+public:
+    explicit Fitter(QMessageBox& box)
+        : QObject(&box)
+    {
+        box.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) fit(*static_cast<QMessageBox*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void fit(QMessageBox& box)
+{
+    bool widened = false;
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (!textLabels.contains(label->objectName()) || label->minimumWidth() == widest(*label)) continue;
+        label->setMinimumWidth(widest(*label));
+        widened = true;
+    }
+    // The box fixes its own size whenever its text is set; setting the same text again makes it
+    // measure the labels at their new width.
+    if (widened) box.setText(box.text());
+}
+
+void follow(QMessageBox& box)
+{
+    // The style polishes a box again when it changes, and one fitter is enough.
+    for (QObject* child : box.children())
+        if (dynamic_cast<Fitter*>(child)) return;
+    new Fitter(box);
+}
+
+} // namespace mossgate::AlertWidth

@@ -1,0 +1,84 @@
+#include "app/widgets/ContrastAudit.h"
+#include "widgets/AppAppearance.h"
+#include "widgets/Palette.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace mossgate;
+
+namespace {
+
+// Whether any pixel of `widget` as it shows now has the accent colour.
+bool showsAccent(QWidget& widget)
+{
+    const QImage image = widget.grab().toImage();
+    const QRgb accent = Palette::color(Color::accent).rgb();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) | 0xff000000) == accent) return true;
+    return false;
+}
+
+class HouseStyleTest : public testing::TestWithParam<AppAppearance> {
+protected:
+    void SetUp() override { applyAppearance(GetParam()); }
+    void TearDown() override { applyAppearance(AppAppearance::system); }
+};
+
+TEST_P(HouseStyleTest, TabShowsARingOnEachControlItReaches)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* push = new QPushButton(QStringLiteral("Back"));
+    auto* tool = new QToolButton;
+    tool->setText(QStringLiteral("Reload"));
+    tool->setFocusPolicy(Qt::StrongFocus);
+    auto* check = new QCheckBox(QStringLiteral("Include"));
+    auto* combo = new QComboBox;
+    combo->addItem(QStringLiteral("System"));
+    for (QWidget* control : std::initializer_list<QWidget*> { push, tool, check, combo })
+        layout->addWidget(control);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    push->setFocus(Qt::MouseFocusReason);
+    EXPECT_FALSE(showsAccent(*push)) << "a click gives focus without a ring";
+
+    for (QWidget* control : std::initializer_list<QWidget*> { tool, check, combo, push }) {
+        EXPECT_FALSE(showsAccent(*control)) << control->metaObject()->className() << " before Tab";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), control);
+        EXPECT_TRUE(showsAccent(*control)) << control->metaObject()->className();
+    }
+}
+
+TEST_P(HouseStyleTest, AnUntickedCheckboxBorderStandsOutFromTheRow)
+{
+    QCheckBox check;
+    check.setAutoFillBackground(true);
+    QPalette row = check.palette();
+    row.setColor(QPalette::Window, Palette::color(Color::surface));
+    check.setPalette(row);
+    check.resize(24, 24);
+    const QImage image = check.grab().toImage();
+    double strongest = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest = std::max(strongest,
+                test::contrastRatio(QColor::fromRgb(image.pixel(x, y)), Palette::color(Color::surface)));
+    EXPECT_GE(strongest, 3.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Appearances, HouseStyleTest,
+    testing::Values(AppAppearance::light, AppAppearance::dark),
+    [](const auto& info) { return toString(info.param).toStdString(); });
+
+} // namespace
