@@ -1,4 +1,5 @@
 #include "apps/AppRow.h"
+#include "widgets/SymbolLabel.h"
 
 #include "apps/AppTag.h"
 #include "apps/AppsModel.h"
@@ -77,9 +78,7 @@ QWidget* AppRow::header()
     m_disclosure->setVisible(!m_app.data.isEmpty());
     connect(m_disclosure, &QToolButton::clicked, this, [this] { m_toggle(); });
 
-    auto* icon = new QLabel(m_header);
-    icon->setPixmap(QFileIconProvider().icon(QFileInfo(m_app.url)).pixmap(22, 22));
-    icon->setFixedSize(22, 22);
+    QWidget* icon = picture(m_app, 22, m_header);
 
     auto* name = new LineLabel(
         m_app.name, Fonts::system(12, QFont::Medium), Color::textPrimary, m_header, Qt::ElideRight);
@@ -164,6 +163,18 @@ void AppRow::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && m_header->geometry().contains(event->position().toPoint())
         && !m_app.data.isEmpty())
         m_toggle();
+}
+
+QWidget* AppRow::picture(const vellumtide::InstalledApp& app, int side, QWidget* parent)
+{
+    const QFileInfo file(app.url);
+    if (!file.isDir())
+        return new SymbolLabel(
+            QStringLiteral("square.grid.2x2"), side * 3 / 4, Color::textSecondary, side, parent);
+    auto* label = new QLabel(parent);
+    label->setPixmap(QFileIconProvider().icon(file).pixmap(side, side));
+    label->setFixedSize(side, side);
+    return label;
 }
 
 QString AppRow::subtitle(const vellumtide::InstalledApp& app)

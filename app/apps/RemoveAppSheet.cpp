@@ -1,4 +1,5 @@
 #include "apps/RemoveAppSheet.h"
+#include "apps/AppRow.h"
 
 #include "apps/AppTag.h"
 #include "apps/AppsModel.h"
@@ -62,8 +63,7 @@ RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidge
     ColorBinding::bind(this, QPalette::Window, Color::surface);
     setAutoFillBackground(true);
 
-    auto* icon = new QLabel(this);
-    icon->setPixmap(QFileIconProvider().icon(QFileInfo(app.url)).pixmap(40, 40));
+    QWidget* icon = AppRow::picture(app, 40, this);
     auto* title = new LineLabel(QStringLiteral("Remove ") + app.name + u'?', Fonts::system(16, QFont::Bold),
         Color::textPrimary, this, Qt::ElideRight);
     title->setObjectName(QStringLiteral("sheetTitle"));

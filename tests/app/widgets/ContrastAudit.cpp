@@ -135,8 +135,10 @@ QList<Sample> samples(const QWidget& widget, const QRect& area)
 
 double contrastRatio(const QColor& first, const QColor& second)
 {
-    const auto [darker, lighter] = std::minmax(luminance(first), luminance(second));
-    return (lighter + 0.05) / (darker + 0.05);
+    // Values, not std::minmax's references to the two temporaries.
+    const double one = luminance(first);
+    const double other = luminance(second);
+    return (std::max(one, other) + 0.05) / (std::min(one, other) + 0.05);
 }
 
 QStringList contrastFailures(QWidget& window)
