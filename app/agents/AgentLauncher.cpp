@@ -156,22 +156,23 @@ bool AgentLauncher::canOpenScheme(const QString& scheme) const
 AgentLauncher::Unlaunched AgentLauncher::runInTerminal(const QString& command, const QString& folder) const
 {
     const QString byHand = QStringLiteral("cd ") + Shell::quote(folder) + QStringLiteral(" && ") + command;
+    const QProcessEnvironment environment = this->environment();
+    // Looked for first: a script that no terminal would run is never written.
 #ifdef Q_OS_MACOS
     const std::optional<QString> terminal
         = ApplicationLookup::applicationPath(QStringLiteral("com.apple.Terminal"), roots());
-    if (!terminal) return byHand;
 #else
-    // Looked for first: a script that no terminal would run is never written.
-    if (!TerminalChoice::command(QString(), environment())) return byHand;
+    std::optional<QStringList> terminal = TerminalChoice::command(QString(), environment);
 #endif
-    const std::optional<QString> script = LauncherScript::write(LauncherScript::folder(environment()),
+    if (!terminal) return byHand;
+    const std::optional<QString> script = LauncherScript::write(LauncherScript::folder(environment),
         LauncherScript::text(LauncherScript::shell(), folder, command));
     if (!script) return byHand;
 #ifdef Q_OS_MACOS
     m_opener.open(*script, *terminal);
 #else
-    const std::optional<QStringList> terminal = TerminalChoice::command(*script, environment());
-    if (!terminal || !QProcess::startDetached(terminal->constFirst(), terminal->mid(1))) {
+    terminal->last() = *script;
+    if (!QProcess::startDetached(terminal->constFirst(), terminal->mid(1))) {
         QFile::remove(*script);
         return byHand;
     }

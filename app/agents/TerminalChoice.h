@@ -20,7 +20,7 @@ using Finder = std::function<std::optional<QString>(vellumtide::ToolPaths::Tool)
 // The command line (program first) that runs `script` in a new terminal window: the desktop's chosen
 // terminal (xdg-terminal-exec, then the system's x-terminal-emulator), then the user's $TERMINAL (a path,
 // or a name looked up on PATH as the user's shell would), then the common terminals in a fixed order.
-// None when no terminal is installed.
+// The script is always the last element. None when no terminal is installed.
 std::optional<QStringList> command(const QString& script, const QProcessEnvironment& environment,
     const Finder& find = vellumtide::ToolPaths::find);
 
