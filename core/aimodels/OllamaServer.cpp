@@ -2,6 +2,7 @@
 
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
+#include "base/XdgFolders.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -52,8 +53,7 @@ std::optional<QString> serveDetached(const QString& binary, const QString& home)
 
 QStringList userUnitFolders(const QString& home)
 {
-    const QString config = QProcessEnvironment::systemEnvironment().value(
-        QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    const QString config = XdgFolders::of(home, QProcessEnvironment::systemEnvironment()).configHome;
     return { config + QStringLiteral("/systemd/user"), QStringLiteral("/etc/systemd/user"),
         QStringLiteral("/usr/local/lib/systemd/user"), QStringLiteral("/usr/lib/systemd/user") };
 }
