@@ -2,7 +2,8 @@
 // models and main window, offscreen, with a 1 ms precise timer on the main thread whose late ticks are the
 // stalls. It scans TREE, then selects the project with the most reclaimable bytes, then opens "Review All…"
 // with at least --ticked items ticked, and prints for each phase its wall time, the longest gap, the 99th
-// and 99.9th percentile gaps and how many gaps were over 16 ms.
+// and 99.9th percentile gaps and how many gaps were over 16 ms, then the slowest events the main thread
+// delivered in the phase (receiver's class and event type).
 //
 //     app_stall_probe TREE [--ticked 1000] [--settle-ms 1500]
 //
@@ -87,6 +88,57 @@ private:
     std::vector<double> m_gaps;
 };
 
+// Times every event the main thread delivers from its loop, so that a gap can be traced to the receiver
+// and the event that held the thread: the slowest deliveries of each phase are printed after its figures.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray what = QByteArray(receiver->metaObject()->className()) + " "
+            + QByteArray::number(static_cast<int>(event->type()));
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        record(static_cast<double>(timer.nsecsElapsed()) / 1e6, what);
+        return handled;
+    }
+
+    void startPhase() { m_slowest.clear(); }
+
+    void reportSlowest() const
+    {
+        for (const auto& [ms, what] : m_slowest)
+            std::printf("    %6.1f ms  %s\n", ms, what.constData());
+    }
+
+private:
+    void record(double ms, const QByteArray& what)
+    {
+        constexpr size_t kept = 5;
+        if (ms < 4.0) return;
+        m_slowest.emplace_back(ms, what);
+        std::sort(m_slowest.begin(), m_slowest.end(),
+            [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (m_slowest.size() > kept) m_slowest.pop_back();
+    }
+
+    int m_depth = 0;
+    std::vector<std::pair<double, QByteArray>> m_slowest;
+};
+
+TimedApplication* timedApplication()
+{
+    return static_cast<TimedApplication*>(QCoreApplication::instance());
+}
+
 // Runs the event loop until `done` holds.
 void runUntil(const std::function<bool()>& done)
 {
@@ -111,9 +163,11 @@ void measureAction(GapProbe& probe, const char* name, int settleMs, const std::f
 {
     runFor(200);
     probe.startPhase();
+    timedApplication()->startPhase();
     QTimer::singleShot(0, action);
     runFor(settleMs);
     probe.report(name, probe.phaseMs());
+    timedApplication()->reportSlowest();
 }
 
 std::optional<vellumtide::Project> largestProject(const ScanSession& session)
@@ -158,7 +212,7 @@ int main(int argc, char** argv)
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    TimedApplication application(argc, argv);
     vellumtide::UserDefaults::standard()->setValue(QStringLiteral("welcomeCompleted"), true);
 
     AppModels models({ .arguments = { QStringLiteral("app_stall_probe") } });
@@ -169,11 +223,13 @@ int main(int argc, char** argv)
 
     GapProbe probe;
     probe.startPhase();
+    application.startPhase();
     session.startScan(tree);
     runUntil([&session] { return !session.isScanning(); });
     const double scanMs = probe.phaseMs();
     runFor(300); // the views' last refresh after the scan counts with the scan
     probe.report("scan", scanMs);
+    application.reportSlowest();
     std::printf("  %lld projects, %lld items ticked\n", static_cast<long long>(session.projects().size()),
         static_cast<long long>(session.selectedItemIDs().size()));
 

@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace mossgate {
 
 namespace {
@@ -47,9 +49,19 @@ QWidget* entry(const DiskSegment& segment, QWidget* parent)
     row->setSpacing(6);
     row->addWidget(new Swatch(segment.kind, widget), 0, Qt::AlignVCenter);
     row->addWidget(new LineLabel(segment.name, Fonts::system(11), Color::textSecondary, widget));
-    row->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(segment.bytes),
-        Fonts::system(11, QFont::Medium), Color::textPrimary, widget));
+    auto* bytes = new LineLabel(vellumtide::ByteCountFormatter::string(segment.bytes),
+        Fonts::system(11, QFont::Medium), Color::textPrimary, widget);
+    bytes->setObjectName(QStringLiteral("bytes"));
+    row->addWidget(bytes);
     return widget;
+}
+
+bool sameEntries(const QList<DiskSegment>& segments, const QList<DiskSegment>& others)
+{
+    return std::equal(segments.cbegin(), segments.cend(), others.cbegin(), others.cend(),
+        [](const DiskSegment& one, const DiskSegment& other) {
+            return one.name == other.name && one.kind == other.kind;
+        });
 }
 
 } // namespace
@@ -63,6 +75,15 @@ Legend::Legend(QWidget* parent)
 void Legend::setSegments(const QList<DiskSegment>& segments)
 {
     if (segments == m_segments) return;
+    // While a scan runs the sizes change many times a second and the entries rarely: new figures are
+    // written into the entries shown, so the legend neither rebuilds nor lays itself out again.
+    if (sameEntries(segments, m_segments)) {
+        m_segments = segments;
+        for (int index = 0; index < m_flow->count(); ++index)
+            if (auto* bytes = m_flow->itemAt(index)->widget()->findChild<LineLabel*>(QStringLiteral("bytes")))
+                bytes->setText(vellumtide::ByteCountFormatter::string(segments[index].bytes));
+        return;
+    }
     m_segments = segments;
     while (QLayoutItem* item = m_flow->takeAt(0)) {
         delete item->widget();

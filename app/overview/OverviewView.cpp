@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mossgate {
 
 using vellumtide::ByteCountFormatter::string;
@@ -243,7 +245,12 @@ void OverviewView::measureAgain()
 void OverviewView::scheduleRender()
 {
     if (std::exchange(m_renderPending, true)) return;
-    QTimer::singleShot(0, this, [this] {
+    // While a scan runs its figures change many times a second; the page follows them a few times a
+    // second, which still reads as live and leaves the window's thread free in between.
+    constexpr qint64 scanRenderInterval = 200;
+    const qint64 sinceLast = m_lastRender.isValid() ? m_lastRender.elapsed() : scanRenderInterval;
+    const int delay = m_session.isScanning() ? int(std::max<qint64>(0, scanRenderInterval - sinceLast)) : 0;
+    QTimer::singleShot(delay, this, [this] {
         m_renderPending = false;
         render();
     });
@@ -251,6 +258,7 @@ void OverviewView::scheduleRender()
 
 void OverviewView::render()
 {
+    m_lastRender.start();
     renderDisk(segments());
     m_space->setTiles(spaceTiles());
     m_workspace->setTiles(workspaceTiles());

@@ -5,6 +5,7 @@
 #include "overview/OverviewModel.h"
 #include "overview/OverviewTile.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <optional>
@@ -81,6 +82,7 @@ private:
     TileGrid* m_space = nullptr;
     TileGrid* m_workspace = nullptr;
     bool m_renderPending = false;
+    QElapsedTimer m_lastRender;
     // The last scanned folder asked about, and whether the home volume holds it.
     mutable std::optional<std::pair<QString, bool>> m_rootVolume;
 };

@@ -1,6 +1,7 @@
 #include "scan/SizeCalculator.h"
 
 #include "base/CancellationError.h"
+#include "scan/FolderListing.h"
 #include "scan/SizeHelpers.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -30,29 +32,44 @@ namespace {
 constexpr qint64 blockSize = 512;
 constexpr quint64 entriesPerStopCheck = 512;
 
-struct DirCloser {
-    void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
-
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-DirHandle wrap(int fd)
-{
-    if (fd < 0) return {};
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return {};
+// An open folder's descriptor, closed with its owner.
+class FolderFd {
+public:
+    explicit FolderFd(int fd = -1)
+        : m_fd(fd)
+    {
     }
-    return DirHandle(dir);
-}
+    ~FolderFd()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FolderFd(FolderFd&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    FolderFd& operator=(FolderFd&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    FolderFd(const FolderFd&) = delete;
+    FolderFd& operator=(const FolderFd&) = delete;
+
+    explicit operator bool() const { return m_fd >= 0; }
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
 
 // Opens a folder without following a link in its last component; empty when it is not a folder
 // (a link, a file, gone) or cannot be read.
-DirHandle openFolder(int parentFd, const char* name)
+FolderFd openFolder(int parentFd, const char* name)
 {
-    return wrap(::openat(parentFd, name, folderFlags));
+    return FolderFd(::openat(parentFd, name, folderFlags));
 }
 
 bool sameDevice(int fd, int otherFd)
@@ -64,19 +81,19 @@ bool sameDevice(int fd, int otherFd)
 
 // A folder below the measured one that is a mount of its own (another file system, or a bind mount of
 // any folder) holds data that lies elsewhere, so it opens as nothing: its size is not the item's.
-DirHandle openFolderOnSameMount(int parentFd, const char* name)
+FolderFd openFolderOnSameMount(int parentFd, const char* name)
 {
 #ifdef Q_OS_LINUX
     open_how how {};
     how.flags = folderFlags;
     how.resolve = RESOLVE_NO_XDEV;
     const int fd = static_cast<int>(::syscall(SYS_openat2, parentFd, name, &how, sizeof how));
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return wrap(fd);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return FolderFd(fd);
 #endif
     // Kernels before 5.6, sandboxes that hide the call, other systems: another file system still
     // shows in its device, a bind mount does not.
-    DirHandle child = openFolder(parentFd, name);
-    if (child && !sameDevice(parentFd, ::dirfd(child.get()))) return {};
+    FolderFd child = openFolder(parentFd, name);
+    if (child && !sameDevice(parentFd, child.get())) return FolderFd();
     return child;
 }
 
@@ -90,11 +107,6 @@ std::optional<struct stat> statWithoutFollowing(int parentFd, const char* name)
 qint64 allocatedBytes(const std::optional<struct stat>& info)
 {
     return info && S_ISREG(info->st_mode) ? static_cast<qint64>(info->st_blocks) * blockSize : 0;
-}
-
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 // A trailing '/' would make the kernel follow a link named by the last component.
@@ -135,7 +147,7 @@ struct Within {
     size_t depth = 0;
 };
 
-qint64 measureOpened(DirHandle root, std::stop_token stop, SizeHelpers* helpers, Within within);
+qint64 measureOpened(FolderFd root, std::stop_token stop, SizeHelpers* helpers, Within within);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
@@ -151,14 +163,14 @@ public:
     {
     }
 
-    qint64 run(DirHandle root)
+    qint64 run(FolderFd root)
     {
-        m_open.push_back(std::move(root));
-        m_candidates.push_back(m_within.candidates);
+        push(std::move(root), m_within.candidates);
+        FolderListing::Entry entry {};
         while (!m_open.empty()) {
-            DIR* dir = m_open.back().get();
-            if (const dirent* entry = ::readdir(dir)) {
-                visit(::dirfd(dir), *entry);
+            FolderListing& folder = m_open.back();
+            if (folder.next(entry)) {
+                visit(folder.fd(), entry);
             } else {
                 m_open.pop_back();
                 m_candidates.pop_back();
@@ -168,16 +180,15 @@ public:
     }
 
 private:
-    void visit(int dirFd, const dirent& entry)
+    void visit(int dirFd, const FolderListing::Entry& entry)
     {
-        if (isDotOrDotDot(entry.d_name)) return;
         if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
-        if (entry.d_type == DT_REG)
-            m_total += allocatedBytes(statWithoutFollowing(dirFd, entry.d_name));
-        else if (entry.d_type == DT_DIR)
-            descend(dirFd, entry.d_name);
-        else if (entry.d_type == DT_UNKNOWN) // some file systems leave the type to a stat
-            visitUntyped(dirFd, entry.d_name);
+        if (entry.type == DT_REG)
+            m_total += allocatedBytes(statWithoutFollowing(dirFd, entry.name));
+        else if (entry.type == DT_DIR)
+            descend(dirFd, entry.name);
+        else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
+            visitUntyped(dirFd, entry.name);
     }
 
     void visitUntyped(int dirFd, const char* name)
@@ -191,7 +202,7 @@ private:
 
     void descend(int dirFd, const char* name)
     {
-        DirHandle child = openFolderOnSameMount(dirFd, name);
+        FolderFd child = openFolderOnSameMount(dirFd, name);
         if (!child) return;
         if (m_candidates.back().empty()) {
             if (!handOver(child)) push(std::move(child), {});
@@ -202,7 +213,7 @@ private:
 
     // Only the walk that started the measurement follows the paths to inner folders, so that each
     // inner folder is measured whole, by one nested measurement, and its size known when it ends.
-    void descendTowardsInner(DirHandle child, const char* name)
+    void descendTowardsInner(FolderFd child, const char* name)
     {
         const size_t component = m_within.depth + m_open.size() - 1;
         std::vector<int> deeper;
@@ -223,19 +234,24 @@ private:
         m_total += bytes;
     }
 
-    void push(DirHandle folder, std::vector<int> candidates)
+    // Each depth lists into a buffer of its own, kept for the whole walk.
+    void push(FolderFd folder, std::vector<int> candidates)
     {
-        m_open.push_back(std::move(folder));
+        const size_t depth = m_open.size();
+        if (m_buffers.size() == depth)
+            m_buffers.push_back(std::make_unique<char[]>(FolderListing::bufferSize));
+        m_open.emplace_back(folder.release(), m_buffers[depth].get(), FolderListing::bufferSize);
         m_candidates.push_back(std::move(candidates));
     }
 
-    bool handOver(DirHandle& folder);
+    bool handOver(FolderFd& folder);
 
     std::stop_token m_stop;
     SizeHelpers* m_helpers;
     std::shared_ptr<SharedMeasurement> m_shared;
     Within m_within;
-    std::vector<DirHandle> m_open;
+    std::vector<FolderListing> m_open;
+    std::vector<std::unique_ptr<char[]>> m_buffers;
     // Per open folder, the inner folders (indexes into m_within.inner) whose path leads through it.
     std::vector<std::vector<int>> m_candidates;
     qint64 m_total = 0;
@@ -243,7 +259,7 @@ private:
 };
 
 // Measures one handed-over folder on a helper and adds it to the measurement's total.
-void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared, DirHandle folder)
+void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared, FolderFd folder)
 {
     bool cancelled = false;
     try {
@@ -256,11 +272,11 @@ void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>&
     if (--shared->runningParts == 0) shared->partsEnded.notify_all();
 }
 
-bool TreeWalk::handOver(DirHandle& folder)
+bool TreeWalk::handOver(FolderFd& folder)
 {
     if (m_helpers == nullptr || !m_helpers->anyIdle()) return false;
     // A function object must be copyable; the folder is released only once the helper accepted it.
-    auto held = std::make_shared<DirHandle>(std::move(folder));
+    auto held = std::make_shared<FolderFd>(std::move(folder));
     std::function<void()> part
         = [helpers = m_helpers, shared = m_shared, held] { measurePart(helpers, shared, std::move(*held)); };
     {
@@ -276,19 +292,19 @@ bool TreeWalk::handOver(DirHandle& folder)
 
 // Opens the folder to measure; nothing when it is a mount point of its own (a file system mounted there,
 // or a bind mount): the data there is not the item's, and trashing it is refused anyway.
-DirHandle openMeasuredFolder(const QByteArray& path)
+FolderFd openMeasuredFolder(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0 || path == "/") return openFolder(AT_FDCWD, path.constData());
     const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
     const int parentFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0) return openFolder(AT_FDCWD, path.constData());
-    DirHandle folder = openFolderOnSameMount(parentFd, path.constData() + slash + 1);
+    FolderFd folder = openFolderOnSameMount(parentFd, path.constData() + slash + 1);
     ::close(parentFd);
     return folder;
 }
 
-qint64 measureOpened(DirHandle root, std::stop_token stop, SizeHelpers* helpers, Within within)
+qint64 measureOpened(FolderFd root, std::stop_token stop, SizeHelpers* helpers, Within within)
 {
     auto shared = std::make_shared<SharedMeasurement>(stop);
     bool cancelled = false;
@@ -306,7 +322,7 @@ qint64 measureOpened(DirHandle root, std::stop_token stop, SizeHelpers* helpers,
 qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers, Within within = {})
 {
     const QByteArray path = withoutTrailingSlashes(of);
-    DirHandle root = openMeasuredFolder(path);
+    FolderFd root = openMeasuredFolder(path);
     if (!root) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
     return measureOpened(std::move(root), std::move(stop), helpers, std::move(within));
 }

@@ -73,6 +73,11 @@ protected:
             chain += "/d";
         writeFile(chain + "/leaf", 3000);
         writeSparseFile(root + "/sparse.bin");
+        // More entries than one batch of the kernel's listing holds.
+        for (int index = 0; index < 2000; ++index)
+            writeFile(
+                root + QStringLiteral("/wide/a-long-name-so-that-few-fit-in-one-listing-batch-%1").arg(index),
+                1);
     }
     static void TearDownTestSuite() { delete dir; }
 
@@ -101,7 +106,7 @@ TEST_P(SizeCalculatorMatchesFind, Item)
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, SizeCalculatorMatchesFind,
-    ::testing::Values(".", "nested", "links", "empty", "chain", "Tool.app", "a.txt", "sparse.bin",
+    ::testing::Values(".", "nested", "links", "empty", "chain", "wide", "Tool.app", "a.txt", "sparse.bin",
         "links/to-folder", "links/to-file", "links/dangling", "nested/fifo", "missing"),
     [](const auto& info) {
         return std::string_view(info.param) == "." ? "root" : test::caseName(info.param);

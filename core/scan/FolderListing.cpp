@@ -1,0 +1,83 @@
+#include "scan/FolderListing.h"
+
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace vellumtide {
+
+namespace {
+
+// The record getdents64 fills; glibc declares no type for it.
+struct KernelDirent {
+    ino64_t inode;
+    off64_t offset;
+    unsigned short length;
+    unsigned char type;
+    char name[];
+};
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+} // namespace
+
+FolderListing::FolderListing(int fd, char* buffer, std::size_t size)
+    : m_fd(fd)
+    , m_buffer(buffer)
+    , m_size(size)
+{
+}
+
+FolderListing::~FolderListing()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+FolderListing::FolderListing(FolderListing&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_buffer(other.m_buffer)
+    , m_size(other.m_size)
+    , m_filled(other.m_filled)
+    , m_offset(other.m_offset)
+{
+}
+
+FolderListing& FolderListing::operator=(FolderListing&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_buffer = other.m_buffer;
+        m_size = other.m_size;
+        m_filled = other.m_filled;
+        m_offset = other.m_offset;
+    }
+    return *this;
+}
+
+bool FolderListing::refill()
+{
+    if (m_fd < 0) return false;
+    m_filled = ::syscall(SYS_getdents64, m_fd, m_buffer, m_size);
+    m_offset = 0;
+    return m_filled > 0;
+}
+
+bool FolderListing::next(Entry& entry)
+{
+    for (;;) {
+        if (m_offset >= m_filled && !refill()) return false;
+        const auto* record = reinterpret_cast<const KernelDirent*>(m_buffer + m_offset);
+        m_offset += record->length;
+        if (isDotOrDotDot(record->name)) continue;
+        entry = { record->name, record->type };
+        return true;
+    }
+}
+
+} // namespace vellumtide

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+
+namespace vellumtide {
+
+// The entries of one open folder, read straight from the kernel in large batches into a buffer the caller
+// lends: one call lists most folders, and no allocation or descriptor check is made per folder, which
+// readdir's stream would cost on every one of the hundreds of thousands a scan opens. Owns the descriptor;
+// move-only. Linux only (getdents64).
+class FolderListing {
+public:
+    struct Entry {
+        const char* name;
+        unsigned char type; // DT_REG, DT_DIR, DT_UNKNOWN…
+    };
+
+    // Takes `fd` (an open folder, or -1 for an empty listing) and lists into `buffer`, which must outlive
+    // the listing and serve no other listing meanwhile.
+    FolderListing(int fd, char* buffer, std::size_t size);
+    ~FolderListing();
+    FolderListing(FolderListing&& other) noexcept;
+    FolderListing& operator=(FolderListing&& other) noexcept;
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+
+    int fd() const { return m_fd; }
+
+    // The next entry but "." and ".."; false at the end of the folder or once reading it failed.
+    bool next(Entry& entry);
+
+    // A buffer size that lists a folder of a few hundred entries in one call.
+    static constexpr std::size_t bufferSize = 32 * 1024;
+
+private:
+    bool refill();
+
+    int m_fd = -1;
+    char* m_buffer = nullptr;
+    std::size_t m_size = 0;
+    long m_filled = 0;
+    long m_offset = 0;
+};
+
+} // namespace vellumtide
