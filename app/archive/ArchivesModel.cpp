@@ -137,12 +137,16 @@ void ArchivesModel::setErrorMessage(const std::optional<QString>& message)
 
 void ArchivesModel::setRecords(QList<ArchiveRecord> records)
 {
-    if (records != m_records) {
-        m_records = std::move(records);
-        Q_EMIT changed();
-        refreshRecordStates();
-    }
+    adoptRecords(std::move(records));
     save();
+}
+
+void ArchivesModel::adoptRecords(QList<ArchiveRecord> records)
+{
+    if (records == m_records) return;
+    m_records = std::move(records);
+    Q_EMIT changed();
+    refreshRecordStates();
 }
 
 void ArchivesModel::setRestoreProgress(const std::optional<ArchiveProgress>& progress)
@@ -161,7 +165,9 @@ void ArchivesModel::recordArchived(const Project& project, const ArchiveLocation
         .agentSessionCount = sessionCount ? sessionCount(project.url) : 0,
         .restoredAt = std::nullopt,
         .restoredPath = std::nullopt };
-    setRecords(QList<ArchiveRecord> { record } + m_records);
+    QList<ArchiveRecord> records = QList<ArchiveRecord> { record } + m_records;
+    ArchiveCatalog { m_options.catalogPath }.save(records);
+    adoptRecords(std::move(records));
 }
 
 void ArchivesModel::save()

@@ -79,7 +79,8 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& message);
 
-    // Puts a new record for the archived project at the front and saves.
+    // Puts a new record for the archived project at the front once it is saved. Throws Error in words
+    // when the save failed; the list then stays as it was, since the archive does not go on.
     void recordArchived(const vellumtide::Project& project, const vellumtide::ArchiveLocation& location);
     // Writes the list to the catalog.
     void save();
@@ -115,6 +116,8 @@ private:
     void markRestored(
         const vellumtide::ArchiveRecord& record, const QString& restoredPath, const QString& historySentence);
     void setRecords(QList<vellumtide::ArchiveRecord> records);
+    // Shows `records` without saving them.
+    void adoptRecords(QList<vellumtide::ArchiveRecord> records);
     void setRestoreProgress(const std::optional<ArchiveProgress>& progress);
 
     ToastCenter* m_toasts;

@@ -166,6 +166,11 @@ void ScanSession::setArchiveErrorMessage(const std::optional<QString>& message)
     assign(m_archiveErrorMessage, message, Field::archiveErrorMessage);
 }
 
+void ScanSession::setRecordArchive(ArchivedCallback callback)
+{
+    m_recordArchive = std::move(callback);
+}
+
 void ScanSession::setOnArchived(ArchivedCallback callback)
 {
     m_onArchived = std::move(callback);

@@ -55,11 +55,12 @@ class ScanSession : public QObject {
 public:
     using ScanStarter = std::function<std::shared_ptr<vellumtide::ScanEngine::ScanRun>(
         const QString& root, const vellumtide::ScanOptions& options, vellumtide::ScanEventSink sink)>;
-    using ArchiveStarter = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(
-        const QString& folder, const QString& destination, vellumtide::ArchiveEventSink sink)>;
-    using ServerArchiveStarter
+    using ArchiveStarter
         = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(const QString& folder,
-            const vellumtide::ArchiveLocations::Ssh& to, vellumtide::ArchiveEventSink sink)>;
+            const QString& destination, vellumtide::ArchiveEventSink sink, vellumtide::RecordArchive record)>;
+    using ServerArchiveStarter = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(
+        const QString& folder, const vellumtide::ArchiveLocations::Ssh& to, vellumtide::ArchiveEventSink sink,
+        vellumtide::RecordArchive record)>;
     // Calls `then` on the main thread after `delay`, unless `context` has been destroyed by then.
     using Delay
         = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> then)>;
@@ -132,6 +133,10 @@ public:
     // Text of the "Archive failed" alert; the main window sets it back to absent on dismissal.
     const std::optional<QString>& archiveErrorMessage() const { return m_archiveErrorMessage; }
     void setArchiveErrorMessage(const std::optional<QString>& message);
+    // Called on the main thread while an archive's run waits for it, once the copy is verified and
+    // bears its name and before the original goes to the Trash. Throws Error in words when it could
+    // not write the archive down: the original then stays and the run fails with those words.
+    void setRecordArchive(ArchivedCallback callback);
     // Called on the main thread once per successful archive, before the project leaves the results.
     void setOnArchived(ArchivedCallback callback);
 
@@ -380,6 +385,7 @@ private:
     std::optional<QString> m_archiveErrorMessage;
     std::optional<QString> m_pendingSelectionPath;
     std::optional<QString> m_nextSelectionPath;
+    ArchivedCallback m_recordArchive;
     ArchivedCallback m_onArchived;
 
     // Derived from the fields above (see forgetFacts() and its neighbours)

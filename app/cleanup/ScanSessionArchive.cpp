@@ -2,6 +2,7 @@
 
 #include "cleanup/ScanSessionPaths.h"
 #include "shell/ToastCenter.h"
+#include "widgets/BlockingCall.h"
 #include "widgets/NextTurn.h"
 
 #include "archive/DefaultArchiveFolder.h"
@@ -140,8 +141,9 @@ void ScanSession::archiveToFolder(const Project& project, const QString& toFolde
 {
     if (m_archiveProgress) return;
     const QString copy = toFolder + u'/' + archivedProject(project).name;
-    ArchiveStream events = [start = m_dependencies.startArchive, folder = project.url, toFolder](
-                               ArchiveEventSink sink) { return start(folder, toFolder, std::move(sink)); };
+    ArchiveStream events
+        = [start = m_dependencies.startArchive, folder = project.url, toFolder](ArchiveEventSink sink,
+              RecordArchive record) { return start(folder, toFolder, std::move(sink), std::move(record)); };
     trackArchive(project, std::move(events), ArchiveLocations::Folder { copy });
 }
 
@@ -149,8 +151,9 @@ void ScanSession::archiveToServer(const Project& project, const SavedDestination
 {
     if (m_archiveProgress) return;
     const ArchiveLocations::Ssh location { toServer.user, toServer.host, toServer.remotePath };
-    ArchiveStream events = [start = m_dependencies.startServerArchive, folder = project.url, location](
-                               ArchiveEventSink sink) { return start(folder, location, std::move(sink)); };
+    ArchiveStream events
+        = [start = m_dependencies.startServerArchive, folder = project.url, location](ArchiveEventSink sink,
+              RecordArchive record) { return start(folder, location, std::move(sink), std::move(record)); };
     trackArchive(project, std::move(events), location);
 }
 
@@ -162,7 +165,10 @@ void ScanSession::trackArchive(const Project& project, ArchiveStream events, con
         ActiveArchive { project, archivedProject(project), location, nullptr, nullptr, {}, {} });
     m_archive->inbox
         = std::make_shared<ArchiveInbox>(this, [this](ArchiveInbox* inbox) { takeArchiveEvents(inbox); });
-    m_archive->run = events([inbox = m_archive->inbox](const ArchiveEvent& event) { inbox->post(event); });
+    m_archive->run = events([inbox = m_archive->inbox](const ArchiveEvent& event) { inbox->post(event); },
+        blockingCall(this, [this, archived = m_archive->archived, location] {
+            if (m_recordArchive) m_recordArchive(archived, location);
+        }));
 }
 
 // ---- Consuming a run ---------------------------------------------------------------------------

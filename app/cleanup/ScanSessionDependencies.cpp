@@ -17,9 +17,11 @@ ScanSession::Dependencies ScanSession::Dependencies::standard()
         .shareMounter = ShareMounter::forThisPlatform(),
         .delay = [](std::chrono::milliseconds delay, QObject* context,
                      std::function<void()> then) { QTimer::singleShot(delay, context, std::move(then)); },
-        .startServerArchive = [](const QString& folder, const ArchiveLocations::Ssh& to,
-                                  ArchiveEventSink sink) -> std::shared_ptr<ArchiveService::ArchiveRun> {
-            return SSHArchiveService::archive(folder, to.user, to.host, to.basePath, std::move(sink));
+        .startServerArchive
+        = [](const QString& folder, const ArchiveLocations::Ssh& to, ArchiveEventSink sink,
+              RecordArchive record) -> std::shared_ptr<ArchiveService::ArchiveRun> {
+            return SSHArchiveService::archive(
+                folder, to.user, to.host, to.basePath, std::move(sink), {}, std::move(record));
         },
     };
 }

@@ -18,6 +18,7 @@
 #include "simulators/SimulatorsModel.h"
 #include "widgets/AsyncSteps.h"
 
+#include "base/CancellationError.h"
 #include "git/CanonicalURL.h"
 
 #include <QPointer>
@@ -112,12 +113,17 @@ void AppModels::wireArchives()
     m_archives->sessionCount = [agents](const QString& path) -> qint64 {
         return agents ? agents->index().sessionsUnder(path).size() : 0;
     };
-    m_session->setOnArchived([this, archives, organize](const vellumtide::Project& project,
-                                 const vellumtide::ArchiveLocation& location) {
-        if (archives) archives->recordArchived(project, location);
-        QMetaObject::invokeMethod(
-            this, [organize] { ifAlive(organize, &OrganizeModel::refresh)(); }, Qt::QueuedConnection);
-    });
+    m_session->setRecordArchive(
+        [archives](const vellumtide::Project& project, const vellumtide::ArchiveLocation& location) {
+            // With no list to write to, the original stays where it is.
+            if (!archives) throw vellumtide::CancellationError();
+            archives->recordArchived(project, location);
+        });
+    m_session->setOnArchived(
+        [this, organize](const vellumtide::Project&, const vellumtide::ArchiveLocation&) {
+            QMetaObject::invokeMethod(
+                this, [organize] { ifAlive(organize, &OrganizeModel::refresh)(); }, Qt::QueuedConnection);
+        });
     m_organize->archivedPaths
         = [archives] { return archives ? stillArchivedPaths(*archives) : QStringList {}; };
     InterruptedArchives::start(

@@ -1,5 +1,6 @@
 #include "archive/ArchiveService.h"
 
+#include "archive/ArchiveCompletion.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/CopyVerification.h"
@@ -140,7 +141,10 @@ private:
         }
         m_seams.copies.remove({ m_staged, {}, {} });
         syncFolder(m_destination);
-        if (m_isArchive && !trashOriginal()) return;
+        if (m_isArchive)
+            if (const std::optional<QString> failure
+                = ArchiveCompletion::recordAndTrash(m_seams.record, m_original, m_newFolder, m_seams.trash))
+                return failed(*failure);
         m_emit(ArchiveEvents::Finished { m_newFolder });
     }
 
@@ -156,16 +160,6 @@ private:
         if (checked.difference)
             return QStringLiteral("Verification failed: ") + asSentence(*checked.difference) + u' ';
         return QStringLiteral("Verification failed: the original changed while it was being copied. ");
-    }
-
-    bool trashOriginal()
-    {
-        const TrashOutcome outcome
-            = TrashService::trash({ m_original }, QFileInfo(m_original.url).path(), {}, m_seams.trash);
-        if (outcome.failures.isEmpty()) return true;
-        failed(QStringLiteral("Copy verified at %1, but the original could not be moved to the Trash: %2")
-                   .arg(m_newFolder, outcome.failures.first().message));
-        return false;
     }
 
     QString untouchedNote() const
@@ -217,9 +211,12 @@ std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into
         });
 }
 
-std::shared_ptr<ArchiveRun> archive(const QString& folder, const QString& destination, ArchiveEventSink sink)
+std::shared_ptr<ArchiveRun> archive(
+    const QString& folder, const QString& destination, ArchiveEventSink sink, RecordArchive record)
 {
-    return transfer(folder, destination, true, std::move(sink));
+    TransferSeams seams;
+    seams.record = std::move(record);
+    return transfer(folder, destination, true, std::move(sink), seams);
 }
 
 std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink)

@@ -16,6 +16,10 @@ namespace vellumtide {
 
 class ArchiveTask;
 
+// Writes down where an archive's copy is, once the copy is verified and bears its name and before the
+// original goes to the Trash. Throws Error in words when it could not: the original then stays.
+using RecordArchive = std::function<void()>;
+
 namespace ArchiveService {
 
 // One running archive or restore. cancel() stops the copy before the original or the final place is
@@ -27,10 +31,11 @@ public:
     virtual void cancel() = 0;
 };
 
-// Copies `folder` into `destination` under the folder's own (real) name, verifies the copy and moves
-// the original to the Trash, reporting Progress, Verifying and one Finished (the new folder's path)
-// or Failed to `sink` from the run's own thread. Returns at once.
-std::shared_ptr<ArchiveRun> archive(const QString& folder, const QString& destination, ArchiveEventSink sink);
+// Copies `folder` into `destination` under the folder's own (real) name, verifies the copy, has
+// `record` write it down and moves the original to the Trash, reporting Progress, Verifying and one
+// Finished (the new folder's path) or Failed to `sink` from the run's own thread. Returns at once.
+std::shared_ptr<ArchiveRun> archive(
+    const QString& folder, const QString& destination, ArchiveEventSink sink, RecordArchive record = {});
 
 // Copies the archived copy `folder` back into `destination` and verifies it; `folder` is never changed.
 std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink);
@@ -42,13 +47,15 @@ struct TransferSeams {
     TrashService::Steps trash;
     std::function<void(const QString& copy)> beforeVerifying;
     CopiesInProgress copies;
+    RecordArchive record; // an archive's step before the original goes; none records nothing
 };
 
 // The common body of archive (isArchive) and restore. The copy is recorded as in progress, made under
 // a hidden name in `into` (each file hashed as it is read), written to disk, read back and compared
 // with the source (path, kind, permissions, link text, SHA-256 of every file), and only then renamed to
-// its final name. A copy cut short is removed; one that does not prove whole is kept for the user to
-// look at. A destination at or inside the source is refused.
+// its final name; an archive's record is written next, and only then does the original go to the
+// Trash. A copy cut short is removed; one that does not prove whole is kept for the user to look at.
+// A destination at or inside the source is refused.
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
     ArchiveEventSink sink, const TransferSeams& seams = {});
 
@@ -58,8 +65,9 @@ FolderMeasure measure(const QString& folder, std::stop_token stop = {}, const Di
 
 } // namespace ArchiveService
 
-// An archive not started yet: calling it with a sink starts the run. It lets a consumer decline a
-// run without anything being copied.
-using ArchiveStream = std::function<std::shared_ptr<ArchiveService::ArchiveRun>(ArchiveEventSink)>;
+// An archive not started yet: calling it with a sink and the step that records the archive starts the
+// run. It lets a consumer decline a run without anything being copied.
+using ArchiveStream
+    = std::function<std::shared_ptr<ArchiveService::ArchiveRun>(ArchiveEventSink, RecordArchive)>;
 
 } // namespace vellumtide

@@ -1,5 +1,6 @@
 #include "archive/SSHArchiveService.h"
 
+#include "archive/ArchiveCompletion.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
@@ -115,10 +116,11 @@ protected:
 class Upload : SshRun {
 public:
     Upload(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host,
-        const QString& basePath, const CopiesInProgress& copies)
+        const QString& basePath, const CopiesInProgress& copies, const RecordArchive& record)
         : SshRun(emit, stop, user, host)
         , m_basePath(basePath)
         , m_copies(copies)
+        , m_record(record)
     {
     }
 
@@ -141,7 +143,7 @@ public:
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
         if (!record() || !probe()) return;
-        if (const std::optional<CopyDigest> local = send(source, measured)) finish(source, *local);
+        if (const std::optional<CopyDigest> local = send(source, measured)) finish(*local);
     }
 
 private:
@@ -206,7 +208,7 @@ private:
         return std::nullopt;
     }
 
-    void finish(const QString& source, const CopyDigest& local)
+    void finish(const CopyDigest& local)
     {
         m_emit(ArchiveEvents::Verifying {});
         const SshConnection::Answer answer = m_connection.run(
@@ -224,11 +226,9 @@ private:
             return failed(QStringLiteral("Verification failed: ") + *difference + keptNote());
         if (!place()) return;
         m_copies.remove(stageRecord());
-        const TrashOutcome outcome = TrashService::trash({ m_original }, QFileInfo(source).path());
-        if (!outcome.failures.isEmpty())
-            return failed(
-                QStringLiteral("Copy verified at %1, but the original could not be moved to the Trash: %2")
-                    .arg(m_description, outcome.failures.first().message));
+        if (const std::optional<QString> failure
+            = ArchiveCompletion::recordAndTrash(m_record, m_original, m_description))
+            return failed(*failure);
         m_emit(ArchiveEvents::Finished { m_description });
     }
 
@@ -274,6 +274,7 @@ private:
     QString m_remoteFolder;
     QString m_description;
     const CopiesInProgress& m_copies;
+    const RecordArchive& m_record;
     TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
 };
 
@@ -402,10 +403,10 @@ private:
 } // namespace
 
 std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
-    const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies)
+    const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies, RecordArchive record)
 {
     return ArchiveTask::start(std::move(sink), [=](const ArchiveEventSink& emit, std::stop_token stop) {
-        Upload(emit, stop, user, host, basePath, copies).run(folder);
+        Upload(emit, stop, user, host, basePath, copies, record).run(folder);
     });
 }
 

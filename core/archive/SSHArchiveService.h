@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveEvent.h"
+#include "archive/ArchiveService.h"
 #include "archive/CopiesInProgress.h"
 
 #include <QString>
@@ -17,12 +18,13 @@ class ArchiveTask;
 // before anything runs: a refusal is the run's one Failed event.
 namespace SSHArchiveService {
 
-// Copies `folder` to `basePath`/<its name> on `host` as `user`, then moves `folder` to the Trash.
-// The hidden copy is recorded in `copies` while it exists; the source is hashed while it is sent, the
-// server hashes the copy, and the two digests must agree before the copy takes its name. Finished
-// names the copy as user@host:<remote folder>.
+// Copies `folder` to `basePath`/<its name> on `host` as `user`, has `record` write the archive down,
+// then moves `folder` to the Trash. The hidden copy is recorded in `copies` while it exists; the source
+// is hashed while it is sent, the server hashes the copy, and the two digests must agree before the
+// copy takes its name. Finished names the copy as user@host:<remote folder>.
 std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
-    const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies = {});
+    const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies = {},
+    RecordArchive record = {});
 
 // Copies `basePath`/`name` on `host` into `destination`; the server's copy is never changed. Only the
 // folder `name` is taken from the stream, into a hidden folder recorded in `copies`; the restored copy

@@ -95,7 +95,8 @@ protected:
                 .catalogPath = catalogPath,
                 .startRestore =
                     [this](const ArchiveRecord& record, const QString& destination, ArchiveEventSink sink) {
-                        return archives.starter()(record.locationDescription(), destination, std::move(sink));
+                        return archives.starter()(
+                            record.locationDescription(), destination, std::move(sink), {});
                     },
                 .relink = {},
                 .delay = pauses.delay(),

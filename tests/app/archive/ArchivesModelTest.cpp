@@ -59,7 +59,7 @@ protected:
             .catalogPath = catalogPath,
             .startRestore =
                 [this](const ArchiveRecord& record, const QString& destination, ArchiveEventSink sink) {
-                    return archives.starter()(record.locationDescription(), destination, std::move(sink));
+                    return archives.starter()(record.locationDescription(), destination, std::move(sink), {});
                 },
             .relink = [this](const QString& from, const QString& to) { relinks.add(from, to); },
             .delay = pauses.delay(),
@@ -168,14 +168,36 @@ TEST_F(ArchivesModelTest, RemovingSavesEvenWhenNothingWasRemoved)
 
 TEST_F(ArchivesModelTest, AFailedSaveKeepsTheListAndSaysSo)
 {
-    // A file where the catalog's folder should be.
-    ASSERT_FALSE(home.writeFile("Library/Application Support/Mossgate Dadov").isEmpty());
+    const ArchiveRecord kept = folderRecord("kept", "/a/kept");
+    const ArchiveRecord gone = folderRecord("gone", "/a/gone");
+    ArchiveCatalog { catalogPath }.save({ kept, gone });
     const auto model = makeModel();
-    model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" });
-    EXPECT_EQ(model->records().size(), 1);
+    // A file where the catalog's folder should be.
+    ASSERT_TRUE(QDir(QFileInfo(catalogPath).path()).removeRecursively());
+    ASSERT_FALSE(home.writeFile("Library/Application Support/Mossgate Dadov").isEmpty());
+
+    model->removeFromList(gone);
+    EXPECT_EQ(model->records(), QList<ArchiveRecord> { kept });
     ASSERT_TRUE(model->errorMessage());
     EXPECT_TRUE(model->errorMessage()->startsWith("Could not save the archive list ("));
     EXPECT_TRUE(model->errorMessage()->endsWith(". Nothing was changed."));
+}
+
+// An archive that cannot be written down does not go on, so the list must not claim it either.
+TEST_F(ArchivesModelTest, AnArchiveThatCannotBeSavedIsRefusedAndNotListed)
+{
+    const ArchiveRecord kept = folderRecord("kept", "/a/kept");
+    ArchiveCatalog { catalogPath }.save({ kept });
+    const auto model = makeModel();
+    QSignalSpy changed(model.get(), &ArchivesModel::changed);
+    ASSERT_TRUE(QFile::remove(catalogPath));
+    ASSERT_TRUE(QDir().mkpath(catalogPath)); // a folder where the new file should go
+
+    EXPECT_THROW(
+        model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" }), Error);
+    EXPECT_EQ(model->records(), QList<ArchiveRecord> { kept });
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_EQ(model->errorMessage(), std::nullopt) << "the archive's own failure says it";
 }
 
 TEST_F(ArchivesModelTest, ARestoreShowsItsProgressAndRunsOneAtATime)

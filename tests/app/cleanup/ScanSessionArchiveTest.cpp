@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace mossgate;
@@ -278,4 +279,26 @@ TEST_F(ScanSessionArchiveTest, AServerArchiveTakesTheSavedFieldsAsTyped)
     archives.send({ Archive::Finished { "bob@nas.local:/srv/app" } });
     ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
     EXPECT_EQ(recorded, ArchiveLocation(ArchiveLocations::Ssh { "bob", "nas.local", "/srv" }));
+}
+
+// The run's record step reaches the hook on the main thread with the real folder and the location, and
+// gives the run the hook's refusal. A run cancelled once its copy bears its name still writes it down:
+// the copy exists, and only the record says where.
+TEST_F(ScanSessionArchiveTest, TheRecordStepWritesTheArchiveDownOnTheMainThreadEvenAfterACancel)
+{
+    QStringList recorded;
+    bool refuse = true;
+    session.setRecordArchive([&](const Project& project, const ArchiveLocation& where) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        EXPECT_EQ(where, location);
+        recorded << project.name;
+        if (refuse) throw Error("Not enough space to save the archive list. Nothing was changed.");
+    });
+    session.trackArchive(app, archives.stream(app.url, "/x"), location);
+    EXPECT_EQ(archives.record(), "Not enough space to save the archive list. Nothing was changed.");
+
+    refuse = false;
+    session.cancelArchive();
+    EXPECT_EQ(archives.record(), std::nullopt);
+    EXPECT_EQ(recorded, QStringList({ "app", "app" }));
 }

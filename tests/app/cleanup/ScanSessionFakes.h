@@ -2,6 +2,7 @@
 
 #include "cleanup/ScanSession.h"
 #include "shell/ToastCenter.h"
+#include "support/WorkerCall.h"
 
 #include "scan/ScanOptions.h"
 
@@ -68,28 +69,37 @@ public:
         QString folder;
         QString destination;
         vellumtide::ArchiveEventSink sink;
+        vellumtide::RecordArchive record;
         std::shared_ptr<Run> run;
     };
 
     ScanSession::ArchiveStarter starter()
     {
-        return [this](const QString& folder, const QString& destination, vellumtide::ArchiveEventSink sink) {
-            return start(folder, destination, std::move(sink));
+        return [this](const QString& folder, const QString& destination, vellumtide::ArchiveEventSink sink,
+                   vellumtide::RecordArchive record) {
+            return start(folder, destination, std::move(sink), std::move(record));
         };
     }
     // Writes down a server's destination as user@host:basePath.
     ScanSession::ServerArchiveStarter serverStarter()
     {
         return [this](const QString& folder, const vellumtide::ArchiveLocations::Ssh& to,
-                   vellumtide::ArchiveEventSink sink) {
-            return start(folder, to.user + u'@' + to.host + u':' + to.basePath, std::move(sink));
+                   vellumtide::ArchiveEventSink sink, vellumtide::RecordArchive record) {
+            return start(
+                folder, to.user + u'@' + to.host + u':' + to.basePath, std::move(sink), std::move(record));
         };
     }
     vellumtide::ArchiveStream stream(const QString& folder, const QString& destination)
     {
-        return [this, folder, destination](
-                   vellumtide::ArchiveEventSink sink) { return start(folder, destination, std::move(sink)); };
+        return
+            [this, folder, destination](vellumtide::ArchiveEventSink sink, vellumtide::RecordArchive record) {
+                return start(folder, destination, std::move(sink), std::move(record));
+            };
     }
+
+    // Calls the latest run's record step from a worker thread, as a service does once its copy bears
+    // its name; the words of the error it threw, or nothing when the record was written.
+    std::optional<QString> record() { return vellumtide::test::callFromWorker(starts.back().record); }
 
     void send(const std::vector<vellumtide::ArchiveEvent>& events)
     {
@@ -103,10 +113,11 @@ public:
     std::vector<Start> starts;
 
 private:
-    std::shared_ptr<Run> start(
-        const QString& folder, const QString& destination, vellumtide::ArchiveEventSink sink)
+    std::shared_ptr<Run> start(const QString& folder, const QString& destination,
+        vellumtide::ArchiveEventSink sink, vellumtide::RecordArchive record)
     {
-        starts.push_back({ folder, destination, std::move(sink), std::make_shared<Run>() });
+        starts.push_back(
+            { folder, destination, std::move(sink), std::move(record), std::make_shared<Run>() });
         return starts.back().run;
     }
 };

@@ -78,16 +78,19 @@ TEST_F(AppModelsTest, AMovedProjectIsSelectedNextByItsResolvedPath)
     EXPECT_EQ(models->session().nextSelectionPath(), QFileInfo(target).canonicalFilePath());
 }
 
-TEST_F(AppModelsTest, AnArchivedProjectIsRecordedAtOnceAndOrganizeRefreshesAfterwards)
+TEST_F(AppModelsTest, AnArchivedProjectIsRecordedBeforeItFinishesAndOrganizeRefreshesAfterwards)
 {
     scanFixture();
     const vellumtide::Project big = models->session().projects().constFirst();
     models->session().trackArchive(big, archives.stream(big.url, QStringLiteral("/Volumes/Backup")),
         vellumtide::ArchiveLocations::Folder { QStringLiteral("/Volumes/Backup/big") });
-    archives.send({ vellumtide::ArchiveEvents::Finished { QStringLiteral("Backup") } });
-    ASSERT_TRUE(settle([this] { return !models->archives().records().isEmpty(); }));
+    EXPECT_EQ(archives.record(), std::nullopt);
+    ASSERT_EQ(models->archives().records().size(), 1);
     EXPECT_EQ(models->archives().records().constFirst().originalPath, big.url);
     EXPECT_EQ(models->organize().archivedPaths(), QStringList { big.url });
+    EXPECT_FALSE(models->organize().hasLoaded()) << "not before the original is gone";
+
+    archives.send({ vellumtide::ArchiveEvents::Finished { QStringLiteral("Backup") } });
     EXPECT_TRUE(settle([this] { return models->organize().hasLoaded(); }));
 }
 

@@ -2,10 +2,13 @@
 
 #include "support/GitRepoBuilder.h"
 
+#include "archive/ArchiveCatalog.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <csignal>
@@ -94,6 +97,15 @@ bool EventLog::inOrder() const
     if (i + 1 != all.size()) return false;
     if (std::holds_alternative<ArchiveEvents::Finished>(all[i])) return verifying;
     return std::holds_alternative<ArchiveEvents::Failed>(all[i]);
+}
+
+RecordArchive recordingInto(const QString& catalogPath, const QString& original, const QString& copy)
+{
+    return [=] {
+        ArchiveCatalog { catalogPath }.save(
+            { { QUuid::createUuid(), QFileInfo(copy).fileName(), original, ArchiveLocations::Folder { copy },
+                QDateTime::currentDateTimeUtc(), 0, std::nullopt, std::nullopt } });
+    };
 }
 
 QString trashedPath(const QString& dataHome, const QString& name)

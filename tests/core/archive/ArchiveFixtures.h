@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveEvent.h"
+#include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 
 #include <QProcess>
@@ -45,6 +46,10 @@ private:
     // Shared with the sinks it gave out, which may outlive a moved log.
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
 };
+
+// A record step as the application's: saves a catalog at `catalogPath` that lists the archive of
+// `original` to the folder `copy`.
+RecordArchive recordingInto(const QString& catalogPath, const QString& original, const QString& copy);
 
 // The path of an item moved to the Trash of the home set by TempHome.
 QString trashedPath(const QString& dataHome, const QString& name);

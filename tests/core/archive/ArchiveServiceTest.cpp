@@ -192,7 +192,7 @@ TEST_P(FolderTransferFailureTest, ReportsItsTextAndLeavesWhatItSays)
 namespace {
 ArchiveService::TransferSeams refusingFolder(const char* name)
 {
-    return { testsupport::refusing({ QByteArray(name) }), {}, {}, {} };
+    return { testsupport::refusing({ QByteArray(name) }), {}, {}, {}, {} };
 }
 ArchiveService::TransferSeams refusingTrash()
 {
@@ -257,6 +257,75 @@ TEST_F(FolderTransferTest, AFolderPutInTheOriginalsPlaceAfterTheCopyIsNotTrashed
               "changed since the scan.");
     EXPECT_TRUE(QFileInfo::exists(project + "/newcomer"));
     EXPECT_TRUE(QFileInfo::exists(project + "-copied"));
+}
+
+// The step that writes the archive down sees the copy in place and the original still there, and the
+// original goes to the Trash only after it.
+TEST_F(FolderTransferTest, TheArchiveIsRecordedBeforeItsOriginalGoesToTheTrash)
+{
+    const QString copy = volume + "/my 'demo' project";
+    QStringList steps;
+    ArchiveService::TransferSeams seams;
+    seams.record = [&] {
+        steps << "record";
+        EXPECT_TRUE(QFileInfo::exists(project));
+        EXPECT_TRUE(QFileInfo::exists(copy + "/big.bin"));
+    };
+    seams.trash.beforeMove = [&](const QString&) { steps << "trash"; };
+    auto sink = log.sink();
+    ArchiveService::transfer(
+        project, volume, true,
+        [&](const ArchiveEvent& event) {
+            if (std::holds_alternative<ArchiveEvents::Finished>(event)) steps << "finished";
+            sink(event);
+        },
+        seams)
+        ->wait();
+
+    EXPECT_EQ(steps, QStringList({ "record", "trash", "finished" }));
+    EXPECT_EQ(log.finished(), copy);
+    EXPECT_FALSE(QFileInfo::exists(project));
+}
+
+// The archive list lives on a disk of its own that is full, as a full home volume would be.
+TEST_F(FolderTransferTest, AnArchiveListThatCannotBeSavedKeepsTheOriginalAndTheVerifiedCopy)
+{
+    FullDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.fill());
+    const auto before = snapshotTree(project);
+    const QString copy = volume + "/my 'demo' project";
+    ArchiveService::TransferSeams seams;
+    seams.record = recordingInto(disk.filePath("archive-catalog.json"), project, copy);
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_EQ(log.failure(),
+        "Not enough space to save the archive list. Nothing was changed. The copy is verified and stays at "
+            + copy + ". Original left untouched.");
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_EQ(snapshotTree(copy), before);
+    EXPECT_FALSE(QFileInfo::exists(trashedPath(home.dataHome(), "my 'demo' project")));
+    EXPECT_FALSE(QFileInfo::exists(disk.filePath("archive-catalog.json")));
+}
+
+TEST_F(FolderTransferTest, ATrashStepThatFailsAfterTheRecordSaysWhereCopyAndOriginalAre)
+{
+    ArchiveService::TransferSeams seams = refusingTrash();
+    bool recorded = false;
+    seams.record = [&] { recorded = true; };
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_TRUE(recorded);
+    EXPECT_EQ(log.failure(),
+        "Copy verified at " + volume
+            + "/my 'demo' project, but the original could not be moved to the Trash: Permission denied. The "
+              "archive list names the copy; the original is still at "
+            + QFileInfo(project).canonicalFilePath() + ".");
+    EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
+    EXPECT_TRUE(QFileInfo::exists(volume + "/my 'demo' project/big.bin"));
 }
 
 TEST_F(FolderTransferTest, AMissingSourceFails)

@@ -5,6 +5,7 @@
 #include "base/Shell.h"
 #include "core/archive/ArchiveFixtures.h"
 #include "support/FakeTools.h"
+#include "support/FullDisk.h"
 #include "support/SshServer.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -139,6 +140,48 @@ TEST_F(SshTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     EXPECT_EQ(snapshotTree(home.filePath("back/my 'demo' project")), before);
     EXPECT_EQ(namesIn(home.filePath("back")), QStringList { "my 'demo' project" });
     EXPECT_EQ(snapshotTree(remote), before);
+}
+
+// The archive is written down while the server's copy bears its name and the original is still here.
+TEST_F(SshTransferTest, TheArchiveIsRecordedBeforeItsOriginalGoesToTheTrash)
+{
+    const QString remote = server.home() + "/MossgateArchive/my 'demo' project";
+    bool recorded = false;
+    EventLog log;
+    SSHArchiveService::archive(project, server.user(), server.host(), "~/MossgateArchive", log.sink(), {},
+        [&] {
+            recorded = true;
+            EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
+            EXPECT_TRUE(QFileInfo::exists(remote + "/big.bin"));
+        })
+        ->wait();
+
+    EXPECT_TRUE(recorded);
+    EXPECT_EQ(log.finished(), description("~/MossgateArchive/my 'demo' project"))
+        << log.failure().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project));
+}
+
+// The archive list lives on a disk of its own that is full, as a full home volume would be.
+TEST_F(SshTransferTest, AnArchiveListThatCannotBeSavedKeepsTheServersCopyAndTheOriginal)
+{
+    FullDisk disk;
+    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    ASSERT_TRUE(disk.fill());
+    const auto before = snapshotTree(project);
+    const QString remote = server.home() + "/MossgateArchive/my 'demo' project";
+    EventLog log;
+    SSHArchiveService::archive(project, server.user(), server.host(), "~/MossgateArchive", log.sink(), {},
+        recordingInto(disk.filePath("archive-catalog.json"), project, remote))
+        ->wait();
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_EQ(log.failure(),
+        "Not enough space to save the archive list. Nothing was changed. The copy is verified and stays at "
+            + description("~/MossgateArchive/my 'demo' project") + ". Original left untouched.");
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_EQ(snapshotTree(remote), before);
+    EXPECT_FALSE(QFileInfo::exists(trashedPath(home.dataHome(), "my 'demo' project")));
 }
 
 TEST_F(SshTransferTest, NamesThatLookLikeOptionsRunNothing)
