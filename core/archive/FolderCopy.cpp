@@ -108,7 +108,8 @@ struct TreeCopy {
                 fail(item.displayPath(), errno);
             keepModeAndTimes(to, item.info);
         } else if (type == S_IFREG) {
-            digest.add(item, copyFile(item, to, stop, buffer.get()));
+            digest.add(item);
+            digest.addFileHash(item.relativePath, copyFile(item, to, stop, buffer.get()));
             counted(item);
             return;
         } else if (type == S_IFIFO) {
@@ -148,7 +149,7 @@ CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBy
     const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener)
 {
     TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, 0, 0,
-        std::make_unique_for_overwrite<char[]>(copyBufferSize), {} };
+        std::make_unique_for_overwrite<char[]>(copyBufferSize), CopyDigest() };
     FolderWalk::walk(
         source, opener, stop, [&](const WalkItem& item) { copy.enter(item); },
         [&](const WalkItem& item) { copy.leave(item); });
