@@ -244,6 +244,52 @@ TEST_F(SshTransferTest, AServerWithOnlyShasumVerifiesTheCopy)
         << archived.failure().toStdString();
 }
 
+// Names that a word split or an unescaped line would break, among enough files that the server hashes
+// them in several processes at once.
+void addOddlyNamedFiles(const QString& project)
+{
+    ASSERT_TRUE(QDir().mkpath(project + "/many"));
+    for (int i = 0; i < 64; ++i) {
+        QFile file(project + "/many/" + QString::number(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(i));
+    }
+    for (const QString& name : { QString("-n\nnew line.txt"), QString("--"), QString(" lead * space") }) {
+        QFile file(project + "/many/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("odd");
+    }
+}
+
+TEST_F(SshTransferTest, OddNamesAreHashedByTheServersParallelHashing)
+{
+    addOddlyNamedFiles(project);
+    const QString base = server.home() + "/A";
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_EQ(archived.finished(), description(base + "/my 'demo' project"))
+        << archived.failure().toStdString();
+}
+
+TEST_F(SshTransferTest, AByteFlippedInAnOddlyNamedFileIsNamed)
+{
+    addOddlyNamedFiles(project);
+    const QString base = server.home() + "/A";
+    changeRemoteCommand(
+        QByteArray(R"sh(case "$9" in *'-xpf -'*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+                   R"sh("tar() { command tar \"\$@\" && find BASE -name '-n*' -exec sh -c )sh"
+                   R"sh('printf y | dd of=\"\$1\" bs=1 conv=notrunc 2>/dev/null' _ {} \; ; }; $9";; esac)sh")
+            .replace("BASE", Shell::quote(base).toUtf8()));
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_TRUE(archived.failure().startsWith(
+        "Verification failed: many/-n\nnew line.txt differs from the original. Remote copy kept at "))
+        << archived.failure().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(project + "/many/-n\nnew line.txt"));
+}
+
 TEST_F(SshTransferTest, ARefusedRenameGivesTheServersOwnWords)
 {
     const QString base = server.home() + "/A";
