@@ -163,9 +163,9 @@ private:
     }
 
     // One command on the server makes the hidden folder (unless the final name is taken), unpacks the
-    // tar stream into it, writes it to disk and hashes it; its answer goes to a private file, read as
-    // it comes, so that the memory this takes does not grow with the files. Sent once, so that the
-    // whole copy costs one connection.
+    // tar stream into it, writes it to disk and hashes it, so that the whole copy costs one connection.
+    // Its answer goes to a private file, read back piece by piece, so that the memory it takes does not
+    // grow with the files.
     QString receiveCommand(const FolderMeasure& measured) const
     {
         return QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; mkdir -- %4 || exit; "
@@ -186,15 +186,16 @@ private:
         const std::stop_callback follow(m_stop, [&hashing] { hashing.request_stop(); });
         auto local = std::async(std::launch::async,
             [&source, stop = hashing.get_token()] { return CopyDigest::ofTree(source, stop); });
-        // A failed local tar counts even when the server did its part; a taken name is the server's to tell.
-        const QString pipeline
-            = QStringLiteral("%1 -C %2 -cf - -- %3 | %4 >%5; s=(\"${PIPESTATUS[@]}\"); "
-                             "[ \"${s[1]}\" = %6 ] || [ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; "
-                             "exit \"${s[1]}\"")
-                  .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
-                      Shell::quote(QFileInfo(source).path()), Shell::quote(m_name),
-                      sshCommandLine(m_connection, receiveCommand(measured)),
-                      Shell::quote(m_answer.fileName()), QString::number(kTaken));
+        // A failed local tar counts even when the server did its part, but a taken name or a failed
+        // connection (which ends the local tar too) is told by ssh.
+        const QString pipeline = QStringLiteral("%1 -C %2 -cf - -- %3 | %4 >%5; s=(\"${PIPESTATUS[@]}\"); "
+                                                "case ${s[1]} in %6|%7) exit ${s[1]};; esac; "
+                                                "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
+                                     .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
+                                         Shell::quote(QFileInfo(source).path()), Shell::quote(m_name),
+                                         sshCommandLine(m_connection, receiveCommand(measured)),
+                                         Shell::quote(m_answer.fileName()), QString::number(kTaken),
+                                         QString::number(kSshFailed));
         const PipelineResult result
             = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop);
         if (!result.succeeded) hashing.request_stop();
