@@ -220,11 +220,18 @@ CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const
     };
     const std::stop_callback follow(stop, stopAll);
     HashedBytes progress(hashed);
+    // A digest that only sums takes each reader's hashes into a part of its own, without waiting for
+    // the others, and adds the parts up at the end; one that lists its items is written by one at a time.
     const auto read = [&] {
         const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        CopyDigest part;
         try {
             while (const std::optional<WalkItem> file = files.pop()) {
                 const QByteArray hash = hashFile(*file, buffer.get(), halt.get_token(), progress);
+                if (!digest.m_listed) {
+                    part.addFileHash(file->relativePath, hash);
+                    continue;
+                }
                 const std::lock_guard lock(digestMutex);
                 digest.addFileHash(file->relativePath, hash);
             }
@@ -232,6 +239,8 @@ CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const
             failure.keep(std::current_exception());
             stopAll();
         }
+        const std::lock_guard lock(digestMutex);
+        digest.m_sum.merge(part.m_sum);
     };
     // A folder is added once it has been left, as a copy adds it once its mode is set.
     const auto enter = [&](const WalkItem& item) {
