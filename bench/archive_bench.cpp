@@ -1,9 +1,9 @@
 // Archives one folder, into a local folder or to an SSH server, to its final event, and reports how long it
 // took, the bytes it moved, the events it sent and the process's peak memory. The original goes to the Trash
 // of $HOME, as in the application: bench/archive_compare.sh points HOME at a scratch folder and puts the
-// original back after each round. `hash` times what hashing adds to a folder archive: one pass that hashes
-// every file of FOLDER on one thread (what the copy adds while it reads, the data being in the cache, as it
-// is for the copy) and the check's own read-back of the tree.
+// original back after each round. `hash` times what hashing adds to a folder archive: SHA-256 over the
+// bytes of every file of FOLDER on one thread (what the copy adds to the bytes it reads anyway, the data
+// being in the cache, as it is for the copy) and the check's own read-back of the tree.
 //
 //     archive_bench folder SOURCE DESTINATION
 //     archive_bench ssh SOURCE USER HOST BASE
@@ -72,27 +72,33 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Hashes every regular file below `folder` on this thread, as the copy does while it reads.
-void hashOnOneThread(const QString& folder)
+// What hashing adds to the copy, which hashes the bytes it reads for the copy anyway: the time SHA-256
+// takes over every file below `folder` on one thread, each file read into memory first (untimed).
+double hashingSeconds(const QString& folder)
 {
     Sha256 sha;
     const auto buffer = std::make_unique_for_overwrite<char[]>(FolderCopy::copyBufferSize);
+    Clock::duration spent {};
     FolderWalk::walk(folder, {}, {}, [&](const WalkItem& item) {
         if (!S_ISREG(item.info.st_mode)) return;
         QFile file(QFile::decodeName(item.path));
         if (!file.open(QIODevice::ReadOnly)) return;
-        for (qint64 count; (count = file.read(buffer.get(), qint64(FolderCopy::copyBufferSize))) > 0;)
+        for (qint64 count; (count = file.read(buffer.get(), qint64(FolderCopy::copyBufferSize))) > 0;) {
+            const auto start = Clock::now();
             sha.add(buffer.get(), size_t(count));
+            spent += Clock::now() - start;
+        }
+        const auto start = Clock::now();
         sha.result();
+        spent += Clock::now() - start;
     });
+    return std::chrono::duration<double>(spent).count();
 }
 
 int timeHashing(const QString& folder)
 {
     CopyDigest::ofTree(folder, {}); // brings the tree into the cache, as the copy finds it
-    const auto single = Clock::now();
-    hashOnOneThread(folder);
-    const double whileCopying = secondsSince(single);
+    const double whileCopying = hashingSeconds(folder);
     const auto check = Clock::now();
     CopyDigest::ofTree(folder, {});
     std::printf("hashing %.2f s on one thread (while copying), %.2f s to check the copy\n", whileCopying,

@@ -4,12 +4,14 @@
 # system, and an SSH archive against a hand-run `tar | ssh tar` to a loopback sshd (started here, as root).
 # Trees: 100,000 files of 4 KiB in 100 folders, and two files of 1 GiB. Each round runs each pair one
 # after the other; the table shows the median wall time, the throughput and the largest peak memory.
-# The hashing share of a folder archive is what its hashing costs (one pass on one thread, as the copy
-# hashes while it reads, plus the read-back check after the copy) against its copy time.
+# The hashing share of a folder archive is what its hashing costs, as if none of it ran beside anything
+# else (SHA-256 over the bytes the copy reads anyway, on one thread, plus the read-back of the whole tree),
+# against the time of `cp -a && sync`; "archive / cp -a" is what the archive costs in all.
 #
 #     bench/archive_compare.sh [ROUNDS] [ARCHIVE_BENCH]
 #
 # SAME_DISK (default /var/tmp) holds the trees; OTHER_DISK (default /dev/shm) is the other file system.
+# SMALL_FOLDERS (default 100) sets the size of the small tree, in folders of 1,000 files.
 # ARCHIVE_BENCH defaults to build/release/bench/archive_bench (see bench/README.md).
 set -euo pipefail
 
@@ -37,7 +39,7 @@ mkdir -p "$HOME" "$work/src" "$work/times"
 
 echo "making the trees in $work"
 mkdir -p "$work/src/small"
-for ((d = 0; d < 100; d++)); do
+for ((d = 0; d < ${SMALL_FOLDERS:-100}; d++)); do
   mkdir "$work/src/small/d$d"
   head -c $((1000 * 4096)) /dev/urandom | (cd "$work/src/small/d$d" && split -b 4096 -a 3 -d - f)
 done
@@ -114,7 +116,9 @@ for ((round = 1; round <= rounds; round++)); do
       untrash "$tree"
       rm -rf "$target"/* "$target"/.??* 2>/dev/null || true
     done
-    "$bench" hash "$work/src/$tree" | sed -E 's/^hashing ([0-9.]+) s.*/\1/' >>"$work/times/hash-$tree"
+    # "hashing H s on one thread (while copying), K s to check the copy"
+    "$bench" hash "$work/src/$tree" | sed -E 's/^hashing ([0-9.]+) s.*, ([0-9.]+) s to check.*/\1 \2/' \
+      >>"$work/times/hash-$tree"
     run "tarssh-$tree" sh -c 'tar -C "$1" -cf - "$2" | "$3" -o BatchMode=yes -l "$4" 127.0.0.1 "tar -C $5 -xf -"' \
       sh "$work/src" "$tree" "$work/tools/ssh" "$user" "$work/remote"
     rm -rf "$work/remote"/*
@@ -125,16 +129,17 @@ for ((round = 1; round <= rounds; round++)); do
 done
 
 median_of() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+range_wall() { cut -d' ' -f1 "$work/times/$1.times" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
 median_wall() { cut -d' ' -f1 "$work/times/$1.times" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 peak_mb() { cut -d' ' -f2 "$work/times/$1.times" | sort -g | tail -1 | awk '{ printf "%.1f", $1 / 1024 }'; }
 
 echo "$rounds rounds, $(nproc) processors; same disk: $same ($(stat -f -c %T "$same")), other: $other ($(stat -f -c %T "$other"))"
-printf '%-22s %10s %10s %14s\n' run 'wall (s)' 'MB/s' 'peak RSS (MB)'
+printf '%-22s %10s %12s %10s %14s\n' run 'wall (s)' 'min-max' 'MB/s' 'peak RSS (MB)'
 for tree in small large; do
   bytes=$(du -sb "$work/src/$tree" | cut -f1)
   for name in cp-$tree-same archive-$tree-same cp-$tree-other archive-$tree-other tarssh-$tree ssh-$tree; do
     wall=$(median_wall "$name")
-    printf '%-22s %10s %10s %14s\n' "$name" "$wall" "$(awk -v b="$bytes" -v w="$wall" 'BEGIN { printf "%.0f", b / w / 1e6 }')" "$(peak_mb "$name")"
+    printf '%-22s %10s %12s %10s %14s\n' "$name" "$wall" "$(range_wall "$name")" "$(awk -v b="$bytes" -v w="$wall" 'BEGIN { printf "%.0f", b / w / 1e6 }')" "$(peak_mb "$name")"
   done
   for place in same other; do
     awk -v a="$(median_wall "archive-$tree-$place")" -v c="$(median_wall "cp-$tree-$place")" -v n="$tree-$place" \
@@ -143,10 +148,11 @@ for tree in small large; do
   awk -v a="$(median_wall "ssh-$tree")" -v c="$(median_wall "tarssh-$tree")" -v n="$tree" \
     'BEGIN { printf "ssh / tar|ssh      %-12s = %.2f\n", n, a / c }'
   for place in same other; do
-    phases=$work/times/phases-$tree-$place
-    awk -v h="$(median_of <"$work/times/hash-$tree")" -v k="$(cut -d' ' -f2 "$phases" | median_of)" \
-      -v c="$(awk '{ print $1 - $2 }' "$phases" | median_of)" -v n="$tree-$place" \
-      'BEGIN { printf "hashing / copy     %-12s = (%.2f s + %.2f s check) / %.2f s = %.0f %%\n", n, h, k, c, 100 * (h + k) / c }'
+    awk -v h="$(cut -d' ' -f1 "$work/times/hash-$tree" | median_of)" \
+      -v k="$(cut -d' ' -f2 "$work/times/hash-$tree" | median_of)" -v c="$(median_wall "cp-$tree-$place")" \
+      -v n="$tree-$place" \
+      'BEGIN { printf "hashing / copy     %-12s = (%.2f s + %.2f s read-back) / %.2f s = %.0f %%\n", n, h, k, c, 100 * (h + k) / c }'
+    awk '{ print $2 }' "$work/times/phases-$tree-$place" | median_of | xargs printf 'after the copy     %-12s = %s s (read-back while the copy is written to disk)\n' "$tree-$place"
   done
 done
 echo "load average at the start: $load_start, at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -104,7 +105,6 @@ private:
             StagedFolder::create(m_staged);
             m_sourceDigest
                 = FolderCopy::copyTree(source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener);
-            FolderCopy::syncFileSystem(m_staged);
             return true;
         } catch (const CancellationError&) {
             failed(QStringLiteral("Cancelled.") + discardPartialCopy());
@@ -116,12 +116,16 @@ private:
 
     void finish(const QString& source, const FolderMeasure& measured)
     {
+        // The copy is read back while the file system writes it to disk. Both take what the file system
+        // holds of the copy (the read-back cannot bypass it), and the copy is proved only once both have
+        // ended without an error, so their order changes nothing but the time they take together.
+        auto written = std::async(std::launch::async, [this] { FolderCopy::syncFileSystem(m_staged); });
         if (m_seams.beforeVerifying) m_seams.beforeVerifying(m_staged);
         CopyVerification::Outcome checked;
         FolderMeasure sourceNow;
         try {
             checked = CopyVerification::check(
-                m_sourceDigest, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener);
+                m_sourceDigest, source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener);
             // What changed in the original after it was read would go to the Trash with it.
             sourceNow = measure(source, m_stop, m_seams.opener);
         } catch (const CancellationError&) {
@@ -129,6 +133,11 @@ private:
         } catch (const Error& e) {
             return failed(QStringLiteral("Verification failed: ") + asSentence(e.message()) + u' '
                 + untouchedNote() + keptCopy());
+        }
+        try {
+            written.get();
+        } catch (const Error& e) {
+            return failed(asSentence(e.message()) + discardPartialCopy());
         }
         if (checked.difference || checked.copy != sourceNow)
             return failed(mismatch(checked, sourceNow) + untouchedNote() + keptCopy());

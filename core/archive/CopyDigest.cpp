@@ -8,8 +8,9 @@
 #include <QFile>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <thread>
@@ -22,6 +23,7 @@ namespace {
 constexpr qint64 kReportStep = 8 * 1024 * 1024;
 constexpr size_t kBufferSize = 1024 * 1024;
 constexpr unsigned kMostReaders = 4;
+constexpr size_t kQueuedFiles = 1024;
 
 char kindOf(mode_t mode)
 {
@@ -97,37 +99,73 @@ QByteArray hashFile(const WalkItem& item, char* buffer, std::stop_token stop, Ha
     return sha.result();
 }
 
-// Hashes `files` on a few threads; the first failure stops the others and is thrown.
-std::vector<QByteArray> hashFiles(
-    const std::vector<WalkItem>& files, std::stop_token stop, HashedBytes& hashed)
-{
-    std::vector<QByteArray> hashes(files.size());
-    std::atomic<size_t> next = 0;
-    std::stop_source failed;
-    std::mutex errorMutex;
-    std::exception_ptr error;
-    const auto read = [&] {
-        const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-        try {
-            for (size_t i = next++; i < files.size() && !failed.stop_requested(); i = next++) {
-                if (stop.stop_requested()) throw CancellationError();
-                hashes[i] = hashFile(files[i], buffer.get(), stop, hashed);
-            }
-        } catch (...) {
-            const std::lock_guard lock(errorMutex);
-            if (!error) error = std::current_exception();
-            failed.request_stop();
-        }
-    };
-    const unsigned readers = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostReaders);
+// Files the walk has found and no reader has taken yet. The walk waits while it is full, so that what
+// is held stays the same however many files the tree has.
+class FileQueue {
+public:
+    // Waits for room; false once the queue is closed.
+    bool push(WalkItem item)
     {
-        std::vector<std::jthread> others;
-        for (unsigned i = 1; i < std::min<size_t>(readers, files.size()); ++i)
-            others.emplace_back(read);
-        read();
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_closed || m_items.size() < kQueuedFiles; });
+        if (m_closed) return false;
+        m_items.push_back(std::move(item));
+        m_filled.notify_one();
+        return true;
     }
-    if (error) std::rethrow_exception(error);
-    return hashes;
+    // Waits for a file; nothing once the queue is closed and empty.
+    std::optional<WalkItem> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_filled.wait(lock, [this] { return m_closed || !m_items.empty(); });
+        if (m_items.empty()) return std::nullopt;
+        WalkItem item = std::move(m_items.front());
+        m_items.pop_front();
+        m_room.notify_one();
+        return item;
+    }
+    void close()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_room.notify_all();
+        m_filled.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    std::condition_variable m_filled;
+    std::deque<WalkItem> m_items;
+    bool m_closed = false;
+};
+
+// The first failure among the threads of one digest, thrown once they are all done.
+class FirstFailure {
+public:
+    void keep(std::exception_ptr failure)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_failure) m_failure = std::move(failure);
+    }
+    void rethrow() const
+    {
+        if (m_failure) std::rethrow_exception(m_failure);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::exception_ptr m_failure;
+};
+
+QByteArray itemRecord(const QByteArray& relativePath, const ItemDigest& item)
+{
+    return item.kind + QByteArray::number(item.mode, 8) + ' ' + relativePath + '\0' + item.content;
+}
+
+QByteArray fileHashRecord(const QByteArray& relativePath, const QByteArray& hash)
+{
+    return "h " + relativePath + '\0' + hash;
 }
 
 } // namespace
@@ -142,50 +180,102 @@ ItemDigest ItemDigest::of(const WalkItem& item)
     return digest;
 }
 
-void CopyDigest::add(const QByteArray& relativePath, ItemDigest item)
+CopyDigest::CopyDigest(Detail detail)
+    : m_listed(detail == Detail::Items)
 {
-    m_items.insert(relativePath, std::move(item));
 }
 
-void CopyDigest::setFileHash(const QByteArray& relativePath, const QByteArray& hash)
+void CopyDigest::add(const QByteArray& relativePath, const ItemDigest& item)
 {
+    m_sum.add(itemRecord(relativePath, item));
+    if (m_listed) m_items.insert(relativePath, item);
+}
+
+void CopyDigest::addFileHash(const QByteArray& relativePath, const QByteArray& hash)
+{
+    m_sum.add(fileHashRecord(relativePath, hash));
+    if (!m_listed) return;
     const auto item = m_items.find(relativePath);
     if (item != m_items.end() && item->kind == 'f') item->content = hash;
 }
 
-void CopyDigest::add(const WalkItem& item, const QByteArray& fileHash)
+void CopyDigest::add(const WalkItem& item)
 {
     if (!FolderCopy::isCopied(item)) return;
     if (!item.relativePath.isEmpty()) m_measure.count(item);
-    ItemDigest digest = ItemDigest::of(item);
-    digest.content += fileHash;
-    add(item.relativePath, std::move(digest));
+    add(item.relativePath, ItemDigest::of(item));
 }
 
-CopyDigest CopyDigest::ofTree(
-    const QString& folder, std::stop_token stop, const DirectoryOpener& opener, const Hashed& hashed)
+CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const DirectoryOpener& opener,
+    const Hashed& hashed, Detail detail)
 {
-    CopyDigest digest;
-    std::vector<WalkItem> files;
+    CopyDigest digest(detail);
+    std::mutex digestMutex;
+    FileQueue files;
+    std::stop_source halt;
+    FirstFailure failure;
+    const auto stopAll = [&] {
+        halt.request_stop();
+        files.close();
+    };
+    const std::stop_callback follow(stop, stopAll);
+    HashedBytes progress(hashed);
+    // A digest that only sums takes each reader's hashes into a part of its own, without waiting for
+    // the others, and adds the parts up at the end; one that lists its items is written by one at a time.
+    const auto read = [&] {
+        const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        CopyDigest part;
+        try {
+            while (const std::optional<WalkItem> file = files.pop()) {
+                const QByteArray hash = hashFile(*file, buffer.get(), halt.get_token(), progress);
+                if (!digest.m_listed) {
+                    part.addFileHash(file->relativePath, hash);
+                    continue;
+                }
+                const std::lock_guard lock(digestMutex);
+                digest.addFileHash(file->relativePath, hash);
+            }
+        } catch (...) {
+            failure.keep(std::current_exception());
+            stopAll();
+        }
+        const std::lock_guard lock(digestMutex);
+        digest.m_sum.merge(part.m_sum);
+    };
     // A folder is added once it has been left, as a copy adds it once its mode is set.
     const auto enter = [&](const WalkItem& item) {
-        if (S_ISREG(item.info.st_mode))
-            files.push_back(item);
-        else if (!item.isFolder())
+        if (item.isFolder()) return;
+        {
+            const std::lock_guard lock(digestMutex);
             digest.add(item);
+        }
+        if (S_ISREG(item.info.st_mode) && !files.push(item)) throw CancellationError();
     };
-    const auto leave = [&](const WalkItem& item) { digest.add(item); };
-    FolderWalk::walk(folder, opener, stop, enter, leave);
-    HashedBytes progress(hashed);
-    const std::vector<QByteArray> hashes = hashFiles(files, stop, progress);
-    for (size_t i = 0; i < files.size(); ++i)
-        digest.add(files[i], hashes[i]);
+    const auto leave = [&](const WalkItem& item) {
+        const std::lock_guard lock(digestMutex);
+        digest.add(item);
+    };
+    {
+        std::vector<std::jthread> readers;
+        const unsigned count = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, kMostReaders);
+        for (unsigned i = 0; i < count; ++i)
+            readers.emplace_back(read);
+        try {
+            FolderWalk::walk(folder, opener, halt.get_token(), enter, leave);
+        } catch (...) {
+            failure.keep(std::current_exception());
+            stopAll();
+        }
+        files.close();
+    }
+    if (stop.stop_requested()) throw CancellationError();
+    failure.rethrow();
     return digest;
 }
 
 std::optional<QString> CopyDigest::differenceFrom(const CopyDigest& copy) const
 {
-    if (m_items == copy.m_items) return std::nullopt;
+    if (sameAs(copy)) return std::nullopt;
     QList<QByteArray> paths = m_items.keys() + copy.m_items.keys();
     std::sort(paths.begin(), paths.end());
     for (const QByteArray& path : paths) {
@@ -201,7 +291,7 @@ std::optional<QString> CopyDigest::differenceFrom(const CopyDigest& copy) const
         if (original->mode != copied->mode)
             return shown(path) + QStringLiteral(" has other permissions in the copy");
     }
-    return std::nullopt;
+    return QStringLiteral("The copy holds a file hash that belongs to no file of it");
 }
 
 } // namespace vellumtide

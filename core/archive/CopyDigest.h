@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/DigestSum.h"
 #include "archive/FolderMeasure.h"
 #include "archive/FolderWalk.h"
 #include "scan/DirectoryReader.h"
@@ -27,33 +28,45 @@ struct ItemDigest {
     bool operator==(const ItemDigest&) const = default;
 };
 
-// The digest of a whole tree, by path relative to its top (the top itself under the empty path). Two
-// trees hold the same when their digests are equal.
+// The digest of a whole tree. Two trees hold the same when their sums are equal: every item and every
+// file's hash goes into an order-free sum, so a tree of any size is proved in flat memory and in
+// whatever order its items come. Only a digest that lists its items (kept by path relative to its top,
+// the top itself under the empty path) can name the first difference; it is taken when a sum already
+// told that there is one.
 class CopyDigest {
 public:
+    enum class Detail { Sum, Items };
     // Called with the bytes hashed so far, from whichever thread hashed them, one call at a time.
     using Hashed = std::function<void(qint64 bytes)>;
 
-    void add(const QByteArray& relativePath, ItemDigest item);
-    // Gives the regular file at `relativePath`, added without content, the SHA-256 of its bytes.
-    void setFileHash(const QByteArray& relativePath, const QByteArray& hash);
-    // Adds `item` of a walk, with the SHA-256 of its bytes when it is a regular file, and counts it.
-    void add(const WalkItem& item, const QByteArray& fileHash = {});
+    explicit CopyDigest(Detail detail = Detail::Sum);
 
-    // Reads every file below `folder` (several at once) and hashes it; reports to `hashed` at most
-    // once per 8 MiB. Throws CancellationError when stopped, Error when an item cannot be read.
+    // Adds an item; the hash of a regular file comes with addFileHash, in any order.
+    void add(const QByteArray& relativePath, const ItemDigest& item);
+    // Adds the SHA-256 of the bytes of the regular file at `relativePath`.
+    void addFileHash(const QByteArray& relativePath, const QByteArray& hash);
+    // Adds `item` of a walk and counts it; a regular file's hash comes with addFileHash.
+    void add(const WalkItem& item);
+
+    // Reads every file below `folder` (several at once, as the walk finds them) and hashes it;
+    // reports to `hashed` at most once per 8 MiB. Throws CancellationError when stopped, Error when an
+    // item cannot be read.
     static CopyDigest ofTree(const QString& folder, std::stop_token stop, const DirectoryOpener& opener = {},
-        const Hashed& hashed = {});
+        const Hashed& hashed = {}, Detail detail = Detail::Sum);
+
+    bool sameAs(const CopyDigest& other) const { return m_sum == other.m_sum; }
 
     // The first way in which `copy` differs from this tree, in the order of their paths, worded for the
-    // user ("src/main.cpp differs from the original"); nothing when they hold the same.
+    // user ("src/main.cpp differs from the original"); nothing when they hold the same. Both must list
+    // their items.
     std::optional<QString> differenceFrom(const CopyDigest& copy) const;
 
     // What the items added from a walk count up to.
     const FolderMeasure& measure() const { return m_measure; }
-    qsizetype size() const { return m_items.size(); }
 
 private:
+    DigestSum m_sum;
+    bool m_listed;
     QHash<QByteArray, ItemDigest> m_items;
     FolderMeasure m_measure;
 };

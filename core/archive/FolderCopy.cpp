@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,23 +53,43 @@ void checkStop(std::stop_token stop)
     if (stop.stop_requested()) throw CancellationError();
 }
 
+void writeAll(int out, const char* chunk, ssize_t count, const WalkItem& item)
+{
+    for (ssize_t written = 0; written < count;) {
+        const ssize_t step = ::write(out, chunk + written, size_t(count - written));
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) fail(item.displayPath(), step < 0 ? errno : EIO);
+        written += step;
+    }
+}
+
+ssize_t readSome(int in, char* chunk, const WalkItem& item)
+{
+    for (;;) {
+        const ssize_t count = ::read(in, chunk, copyChunkSize);
+        if (count >= 0) return count;
+        if (errno != EINTR) fail(item.displayPath(), errno);
+    }
+}
+
+// A file of more than one chunk is hashed on another thread, one chunk behind: while a chunk is hashed,
+// it is written and the next one is read into the other half of `buffer`. A file of one chunk is hashed
+// here, as handing it over would cost more than hashing it.
 QByteArray loopCopy(int in, int out, const WalkItem& item, std::stop_token stop, char* buffer)
 {
     Sha256 sha;
-    for (;;) {
-        const ssize_t count = ::read(in, buffer, copyBufferSize);
+    const bool large = item.info.st_size > qint64(copyChunkSize);
+    std::future<void> hashing;
+    for (size_t half = 0;; half ^= 1) {
+        char* chunk = buffer + half * copyChunkSize;
+        const ssize_t count = readSome(in, chunk, item);
+        if (hashing.valid()) hashing.get();
         if (count == 0) return sha.result();
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            fail(item.displayPath(), errno);
-        }
-        sha.add(buffer, size_t(count));
-        for (ssize_t written = 0; written < count;) {
-            const ssize_t step = ::write(out, buffer + written, size_t(count - written));
-            if (step < 0 && errno == EINTR) continue;
-            if (step <= 0) fail(item.displayPath(), step < 0 ? errno : EIO);
-            written += step;
-        }
+        if (large)
+            hashing = std::async(std::launch::async, [&sha, chunk, count] { sha.add(chunk, size_t(count)); });
+        else
+            sha.add(chunk, size_t(count));
+        writeAll(out, chunk, count, item);
         checkStop(stop);
     }
 }
@@ -108,7 +129,8 @@ struct TreeCopy {
                 fail(item.displayPath(), errno);
             keepModeAndTimes(to, item.info);
         } else if (type == S_IFREG) {
-            digest.add(item, copyFile(item, to, stop, buffer.get()));
+            digest.add(item);
+            digest.addFileHash(item.relativePath, copyFile(item, to, stop, buffer.get()));
             counted(item);
             return;
         } else if (type == S_IFIFO) {
@@ -148,7 +170,7 @@ CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBy
     const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener)
 {
     TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, 0, 0,
-        std::make_unique_for_overwrite<char[]>(copyBufferSize), {} };
+        std::make_unique_for_overwrite<char[]>(copyBufferSize), CopyDigest() };
     FolderWalk::walk(
         source, opener, stop, [&](const WalkItem& item) { copy.enter(item); },
         [&](const WalkItem& item) { copy.leave(item); });

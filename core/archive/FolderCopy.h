@@ -26,10 +26,11 @@ CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBy
     const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener = {});
 
 // Copies the regular file `item` to the new file `target` (which must not exist) through `buffer`
-// (of copyBufferSize bytes) and returns the SHA-256 of what it read.
+// (of copyBufferSize bytes, read in chunks of copyChunkSize) and returns the SHA-256 of what it read.
 QByteArray copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, char* buffer);
 
-inline constexpr size_t copyBufferSize = 1024 * 1024;
+inline constexpr size_t copyChunkSize = 1024 * 1024;
+inline constexpr size_t copyBufferSize = 2 * copyChunkSize;
 
 // Writes everything cached for the file system that holds `folder` to its disk; throws Error when
 // the disk reports a failed write.

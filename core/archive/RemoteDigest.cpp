@@ -1,12 +1,16 @@
 #include "archive/RemoteDigest.h"
 
-#include <QList>
+#include <algorithm>
 
 namespace vellumtide::RemoteDigest {
 
 namespace {
 
 const QByteArray kHashesFollow = QByteArrayLiteral("SHA256");
+constexpr qint64 kReadSize = 64 * 1024;
+// Each hashing process takes about a quarter of its processor's share, so that a slow one is balanced
+// by the others, while a tree of many small files still starts few processes.
+constexpr int kSharesPerProcessor = 4;
 
 QByteArray relative(QByteArray path)
 {
@@ -29,55 +33,105 @@ QByteArray unescaped(const QByteArray& name)
     return plain;
 }
 
-// One "<kind> <mode> <path>" record and the link text after it.
-bool addItem(CopyDigest& digest, const QByteArray& record, const QByteArray& linkText)
-{
-    const qsizetype first = record.indexOf(' ');
-    const qsizetype second = record.indexOf(' ', first + 1);
-    if (first != 1 || second < 0) return false;
-    bool ok = false;
-    const int mode = record.mid(first + 1, second - first - 1).toInt(&ok, 8);
-    if (!ok) return false;
-    const char kind = record[0];
-    const bool link = kind == 'l';
-    digest.add(relative(record.mid(second + 1)),
-        ItemDigest { kind, link ? 0 : mode, link ? linkText : QByteArray() });
-    return true;
-}
+// Takes the answer's NUL-terminated records one by one: first pairs of "<kind> <mode> <path>" and link
+// text, then, after "SHA256", one "<hash>  <path>" each.
+class AnswerReader {
+public:
+    explicit AnswerReader(CopyDigest::Detail detail)
+        : m_digest(detail)
+    {
+    }
+
+    bool take(const QByteArray& record)
+    {
+        if (m_hashes) return takeHash(record);
+        if (!m_item) {
+            if (record == kHashesFollow) return m_hashes = true;
+            m_item = record;
+            return true;
+        }
+        const bool added = takeItem(*m_item, record);
+        m_item.reset();
+        return added;
+    }
+
+    std::optional<CopyDigest> finish(bool complete)
+    {
+        if (!complete || !m_hashes) return std::nullopt;
+        return std::move(m_digest);
+    }
+
+private:
+    bool takeItem(const QByteArray& record, const QByteArray& linkText)
+    {
+        const qsizetype first = record.indexOf(' ');
+        const qsizetype second = record.indexOf(' ', first + 1);
+        if (first != 1 || second < 0) return false;
+        bool ok = false;
+        const int mode = record.mid(first + 1, second - first - 1).toInt(&ok, 8);
+        if (!ok) return false;
+        const char kind = record[0];
+        const bool link = kind == 'l';
+        m_digest.add(relative(record.mid(second + 1)),
+            ItemDigest { kind, link ? 0 : mode, link ? linkText : QByteArray() });
+        return true;
+    }
+
+    bool takeHash(const QByteArray& line)
+    {
+        const bool escaped = line.startsWith('\\');
+        const QByteArray record = escaped ? line.mid(1) : line;
+        const qsizetype gap = record.indexOf("  ");
+        if (gap != 64) return false;
+        const QByteArray name = relative(record.mid(gap + 2));
+        m_digest.addFileHash(escaped ? unescaped(name) : name, QByteArray::fromHex(record.left(gap)));
+        return true;
+    }
+
+    CopyDigest m_digest;
+    std::optional<QByteArray> m_item; // the item whose link text comes next
+    bool m_hashes = false;
+};
 
 } // namespace
 
-QString command(const QString& quotedFolder)
+bool isDigestFailure(int exitCode)
 {
-    return QStringLiteral(
-        "cd %1 || exit 96; (sync -f . || sync) 2>/dev/null; "
-        "find . ! -type s -printf '%y %m %p\\0%l\\0' || exit 96; printf 'SHA256\\0'; "
-        "if command -v sha256sum >/dev/null 2>&1; then find . -type f -print0 | xargs -0 -r sha256sum -z --; "
-        "elif command -v shasum >/dev/null 2>&1; then "
-        "find . -type f -print0 | xargs -0 -r shasum -a 256 -- | tr '\\n' '\\0'; "
-        "else echo 'neither sha256sum nor shasum is installed on the server' >&2; exit %2; fi")
-        .arg(quotedFolder)
-        .arg(noHashTool);
+    return exitCode == cannotList || exitCode == noHashTool || exitCode == cannotHash;
 }
 
-std::optional<CopyDigest> parse(const QByteArray& output)
+QString command(const QString& quotedFolder, qint64 files)
 {
-    if (!output.endsWith('\0')) return std::nullopt;
-    const QList<QByteArray> records = output.chopped(1).split('\0');
-    CopyDigest digest;
-    qsizetype i = 0;
-    for (; i < records.size() && records[i] != kHashesFollow; i += 2)
-        if (i + 1 >= records.size() || !addItem(digest, records[i], records[i + 1])) return std::nullopt;
-    if (i == records.size()) return std::nullopt;
-    for (++i; i < records.size(); ++i) {
-        const bool escaped = records[i].startsWith('\\');
-        const QByteArray record = escaped ? records[i].mid(1) : records[i];
-        const qsizetype gap = record.indexOf("  ");
-        if (gap != 64) return std::nullopt;
-        const QByteArray name = relative(record.mid(gap + 2));
-        digest.setFileHash(escaped ? unescaped(name) : name, QByteArray::fromHex(record.left(gap)));
+    // The copy is written to disk while it is hashed: both read what the file system holds of it, and
+    // the answer comes only once the write has ended. The hashing processes each append to a file of
+    // their own, so that no answer is cut into another; the digest does not depend on their order.
+    return QStringLiteral(
+        "cd %1 || exit %3; { sync -f . || sync; } 2>/dev/null & "
+        "find . ! -type s -printf '%y %m %p\\0%l\\0' || exit %3; printf 'SHA256\\0'; "
+        "if command -v sha256sum >/dev/null 2>&1; then "
+        "t=$(mktemp -d) || exit %3; p=$(nproc 2>/dev/null || echo 2); "
+        "find . -type f -print0 | xargs -0 -r -P \"$p\" -n $((%2 / (%5 * p) + 1)) "
+        "sh -c 'exec sha256sum -z -- \"$@\" >>\"$0.$$\"' \"$t/h\"; s=$?; "
+        "cat \"$t\"/h.* 2>/dev/null; rm -rf -- \"$t\"; [ $s = 0 ] || exit %6; "
+        "elif command -v shasum >/dev/null 2>&1; then "
+        "find . -type f -print0 | xargs -0 -r shasum -a 256 -- | tr '\\n' '\\0'; "
+        "else echo 'neither sha256sum nor shasum is installed on the server' >&2; exit %4; fi; wait")
+        .arg(quotedFolder, QString::number(std::max<qint64>(files, 0)), QString::number(cannotList),
+            QString::number(noHashTool), QString::number(kSharesPerProcessor), QString::number(cannotHash));
+}
+
+std::optional<CopyDigest> parse(QIODevice& answer, CopyDigest::Detail detail)
+{
+    AnswerReader reader(detail);
+    QByteArray pending;
+    for (QByteArray chunk; !(chunk = answer.read(kReadSize)).isEmpty();) {
+        pending += chunk;
+        qsizetype start = 0;
+        for (qsizetype end; (end = pending.indexOf('\0', start)) >= 0; start = end + 1)
+            if (!reader.take(pending.mid(start, end - start))) return std::nullopt;
+        pending.remove(0, start);
     }
-    return digest;
+    return reader.finish(pending.isEmpty());
 }
 
 } // namespace vellumtide::RemoteDigest

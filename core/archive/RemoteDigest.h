@@ -2,7 +2,7 @@
 
 #include "archive/CopyDigest.h"
 
-#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <optional>
@@ -13,17 +13,24 @@ namespace vellumtide {
 // CopyDigest compares.
 namespace RemoteDigest {
 
-// The exit status of the command when the server has no SHA-256 tool.
+// The exit statuses of the command when the folder cannot be listed, when the server has no SHA-256
+// tool, and when a file cannot be hashed.
+inline constexpr int cannotList = 96;
 inline constexpr int noHashTool = 97;
+inline constexpr int cannotHash = 98;
+
+// Whether `exitCode` is the command's own failure rather than that of what ran before it.
+bool isDigestFailure(int exitCode);
 
 // The remote command that writes the copy at `quotedFolder` (quoted for the remote shell) to disk and
 // prints its digest: each item as "<kind> <mode> ./<path>" and its link text, then "SHA256", then
 // "<hash>  ./<path>" for every regular file, all NUL-separated. Names go from find to sha256sum (or
 // `shasum -a 256` where only that exists) NUL-separated, never through the shell's word splitting.
-QString command(const QString& quotedFolder);
+// sha256sum runs on every processor of the server, each on its own share of about `files` files.
+QString command(const QString& quotedFolder, qint64 files);
 
-// Reads an answer of command(); nothing when it is not one.
-std::optional<CopyDigest> parse(const QByteArray& output);
+// Reads an answer of command() from `answer` as it comes; nothing when it is not one.
+std::optional<CopyDigest> parse(QIODevice& answer, CopyDigest::Detail detail = CopyDigest::Detail::Sum);
 
 } // namespace RemoteDigest
 

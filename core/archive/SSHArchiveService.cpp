@@ -16,9 +16,11 @@
 #include "git/CanonicalURL.h"
 #include "trash/TrashService.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <filesystem>
 #include <future>
@@ -33,6 +35,8 @@ namespace {
 constexpr double kPipelineTimeout = 14400;
 // The exit status of ssh when it failed itself, rather than passing on the remote command's.
 constexpr int kSshFailed = 255;
+// The exit status of the remote command when the final name is taken already.
+constexpr int kTaken = 95;
 
 std::optional<QString> basePathRefusal(const QString& basePath)
 {
@@ -61,7 +65,8 @@ QString trimmedBase(const QString& basePath)
 struct PipelineResult {
     bool succeeded = false;
     QString failure; // the reason, without the caller's ending
-    QString output;
+    int exitCode = 0;
+    QString errorText; // trimmed
 };
 
 // Runs `left | right` with both exit statuses counted: a tar that failed to read a file fails the
@@ -73,15 +78,13 @@ PipelineResult runPipeline(
         const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::bash),
             { QStringLiteral("-c"), QStringLiteral("set -o pipefail; ") + pipeline }, std::nullopt,
             environment, kPipelineTimeout, stop);
-        if (stop.stop_requested()) return { false, QStringLiteral("Cancelled"), {} };
-        if (result.exitCode == 0) return { true, {}, result.outputText() };
-        return { false,
-            QStringLiteral("Copy failed (exit %1): %2")
-                .arg(result.exitCode)
-                .arg(result.errorText().trimmed()),
-            {} };
+        const QString errorText = result.errorText().trimmed();
+        if (stop.stop_requested()) return { false, QStringLiteral("Cancelled"), result.exitCode, errorText };
+        if (result.exitCode == 0) return { true, {}, 0, errorText };
+        return { false, QStringLiteral("Copy failed (exit %1): %2").arg(result.exitCode).arg(errorText),
+            result.exitCode, errorText };
     } catch (const ProcessRunnerError& error) {
-        return { false, error.message(), {} };
+        return { false, error.message(), -1, {} };
     }
 }
 
@@ -142,8 +145,10 @@ public:
         } catch (const Error& e) {
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
-        if (!record() || !probe()) return;
-        if (const std::optional<CopyDigest> local = send(source, measured)) finish(*local);
+        if (!m_answer.open())
+            return failed(QStringLiteral("Cannot make a temporary file: ") + m_answer.errorString());
+        if (!record()) return;
+        if (const std::optional<CopyDigest> local = send(source, measured)) finish(source, *local);
     }
 
 private:
@@ -159,23 +164,21 @@ private:
         }
     }
 
-    bool probe()
+    // One command on the server makes the hidden folder (unless the final name is taken), unpacks the
+    // tar stream into it, writes it to disk and hashes it, so that the whole copy costs one connection.
+    // Its answer goes to a private file, read back piece by piece, so that the memory it takes does not
+    // grow with the files.
+    QString receiveCommand(const FolderMeasure& measured) const
     {
-        const SshConnection::Answer answer = m_connection.run(
-            QStringLiteral(
-                "mkdir -p -- %1 && if [ -e %2 ]; then echo EXISTS; else mkdir -- %3 && echo READY; fi")
-                .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), shellQuote(m_stage)),
-            m_stop);
-        if (answer.output && !answer.output->contains(QLatin1String("EXISTS"))) return true;
-        // A probe cut short may have made the hidden folder already.
-        if (m_stop.stop_requested()) removeStage();
-        m_copies.remove(stageRecord());
-        return failed(answer.output ? m_description + QStringLiteral(" already exists") : answer.failure),
-               false;
+        return QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; mkdir -- %4 || exit; "
+                              "tar -C %4 -xpf - || exit; %5")
+            .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), QString::number(kTaken),
+                shellQuote(m_stage),
+                RemoteDigest::command(shellQuote(m_stage + u'/' + m_name), measured.files));
     }
 
-    // Sends the folder into the hidden folder as one tar stream, while the source is hashed beside
-    // it; gives the source's digest once both are done.
+    // Sends the folder as one tar stream, while the source is hashed beside it; gives the source's
+    // digest once both are done and the server's answer is in.
     std::optional<CopyDigest> send(const QString& source, const FolderMeasure& measured)
     {
         m_emit(ArchiveEvents::Progress { 0, 0,
@@ -185,11 +188,16 @@ private:
         const std::stop_callback follow(m_stop, [&hashing] { hashing.request_stop(); });
         auto local = std::async(std::launch::async,
             [&source, stop = hashing.get_token()] { return CopyDigest::ofTree(source, stop); });
-        const QString receive = QStringLiteral("tar -C %1 -xpf -").arg(shellQuote(m_stage));
-        const QString pipeline = QStringLiteral("%1 -C %2 -cf - -- %3 | %4")
+        // A failed local tar counts even when the server did its part, but a taken name or a failed
+        // connection (which ends the local tar too) is told by ssh.
+        const QString pipeline = QStringLiteral("%1 -C %2 -cf - -- %3 | %4 >%5; s=(\"${PIPESTATUS[@]}\"); "
+                                                "case ${s[1]} in %6|%7) exit ${s[1]};; esac; "
+                                                "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
                                      .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
                                          Shell::quote(QFileInfo(source).path()), Shell::quote(m_name),
-                                         sshCommandLine(m_connection, receive));
+                                         sshCommandLine(m_connection, receiveCommand(measured)),
+                                         Shell::quote(m_answer.fileName()), QString::number(kTaken),
+                                         QString::number(kSshFailed));
         const PipelineResult result
             = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop);
         if (!result.succeeded) hashing.request_stop();
@@ -201,35 +209,58 @@ private:
             hashFailure = e.message();
         }
         if (result.succeeded && digest) return digest;
-        removeStage();
+        if (!m_stop.stop_requested() && RemoteDigest::isDigestFailure(result.exitCode)) {
+            m_emit(ArchiveEvents::Verifying {});
+            failed(QStringLiteral("Verification failed: ")
+                + (result.errorText.isEmpty() ? result.failure : result.errorText) + keptNote());
+            return std::nullopt;
+        }
+        const bool taken = !m_stop.stop_requested() && result.exitCode == kTaken;
+        if (!taken) removeStage();
         m_copies.remove(stageRecord());
-        failed(result.succeeded ? asSentence(hashFailure) + QStringLiteral(" Nothing was archived.")
-                                : result.failure);
+        if (taken)
+            failed(m_description + QStringLiteral(" already exists"));
+        else
+            failed(result.succeeded ? asSentence(hashFailure) + QStringLiteral(" Nothing was archived.")
+                                    : result.failure);
         return std::nullopt;
     }
 
-    void finish(const CopyDigest& local)
+    // Compares the server's answer with the source's digest; only a copy that holds the same may take
+    // its name.
+    void finish(const QString& source, const CopyDigest& local)
     {
         m_emit(ArchiveEvents::Verifying {});
-        const SshConnection::Answer answer = m_connection.run(
-            RemoteDigest::command(shellQuote(m_stage + u'/' + m_name)), m_stop, kPipelineTimeout);
-        if (!answer.output) {
-            const bool serverSaid = answer.exitCode != kSshFailed && !answer.errorText.isEmpty();
-            return failed(QStringLiteral("Verification failed: ")
-                + (serverSaid ? answer.errorText : answer.failure) + keptNote());
-        }
-        const std::optional<CopyDigest> remote = RemoteDigest::parse(answer.bytes);
+        m_answer.reset();
+        const std::optional<CopyDigest> remote = RemoteDigest::parse(m_answer);
         if (!remote)
             return failed(
                 QStringLiteral("Verification failed: unexpected answer from the server") + keptNote());
-        if (const std::optional<QString> difference = local.differenceFrom(*remote))
-            return failed(QStringLiteral("Verification failed: ") + *difference + keptNote());
+        if (!local.sameAs(*remote))
+            return failed(QStringLiteral("Verification failed: ") + firstDifference(source) + keptNote());
         if (!place()) return;
         m_copies.remove(stageRecord());
         if (const std::optional<QString> failure
             = ArchiveCompletion::recordAndTrash(m_record, m_original, m_description))
             return failed(*failure);
         m_emit(ArchiveEvents::Finished { m_description });
+    }
+
+    // The sums told that the copy differs; lists of both sides' items tell where: the server's answer
+    // is read again from its file, the source once more.
+    QString firstDifference(const QString& source)
+    {
+        m_answer.reset();
+        const std::optional<CopyDigest> remote = RemoteDigest::parse(m_answer, CopyDigest::Detail::Items);
+        try {
+            const CopyDigest listed = CopyDigest::ofTree(source, m_stop, {}, {}, CopyDigest::Detail::Items);
+            if (const std::optional<QString> difference
+                = remote ? listed.differenceFrom(*remote) : std::nullopt)
+                return *difference;
+        } catch (const Error& e) {
+            return e.message();
+        }
+        return QStringLiteral("the original changed while it was being copied");
     }
 
     // Renames the verified copy to its final name, unless something took that name meanwhile. Only this
@@ -275,6 +306,7 @@ private:
     QString m_description;
     const CopiesInProgress& m_copies;
     const RecordArchive& m_record;
+    QTemporaryFile m_answer; // what the server said of its copy
     TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
 };
 
@@ -376,12 +408,15 @@ private:
                 m_emit(ArchiveEvents::Verifying { bytes, remote.bytes });
             });
             const SshConnection::Answer answer
-                = m_connection.run(RemoteDigest::command(m_archived), m_stop, kPipelineTimeout);
+                = m_connection.run(RemoteDigest::command(m_archived, remote.files), m_stop, kPipelineTimeout);
             if (!answer.output)
                 return QStringLiteral("Verification failed: ") + asSentence(answer.failure)
                     + QStringLiteral(" The archived copy is untouched.");
-            const std::optional<CopyDigest> archived = RemoteDigest::parse(answer.bytes);
-            if (!archived || archived->differenceFrom(local)) return differs;
+            QBuffer said;
+            said.setData(answer.bytes);
+            said.open(QIODevice::ReadOnly);
+            const std::optional<CopyDigest> archived = RemoteDigest::parse(said);
+            if (!archived || !archived->sameAs(local)) return differs;
             return std::nullopt;
         } catch (const Error& e) {
             return QStringLiteral("Verification failed: ") + asSentence(e.message())

@@ -222,7 +222,8 @@ TEST_F(SshTransferTest, ALocalTarFailureFailsTheCopyAndRemovesIt)
 // Each row makes the server's side of the check go wrong; the original and the server's copy stay.
 struct ServerCheckCase {
     const char* name;
-    // Shell run by the client before it connects: it may change the remote command, $9.
+    // Shell run by the client before it connects: it may change the remote command, $9, and run the
+    // real client as REAL.
     const char* client;
     const char* failure; // how the message begins after "Verification failed: "
 };
@@ -233,7 +234,9 @@ TEST_P(ServerCheckTest, FailsInWordsAndKeepsBothCopies)
 {
     const auto before = snapshotTree(project);
     const QString base = server.home() + "/A";
-    changeRemoteCommand(QByteArray(GetParam().client).replace("BASE", Shell::quote(base).toUtf8()));
+    changeRemoteCommand(QByteArray(GetParam().client)
+                            .replace("BASE", Shell::quote(base).toUtf8())
+                            .replace("REAL", realClient().replace("exec ", "").trimmed()));
 
     const EventLog archived = archive(project, base);
 
@@ -254,15 +257,16 @@ TEST_P(ServerCheckTest, FailsInWordsAndKeepsBothCopies)
 INSTANTIATE_TEST_SUITE_P(Rows, ServerCheckTest,
     testing::Values(
         ServerCheckCase { "a byte flipped after the upload",
-            R"sh(case "$9" in *'-xpf -') set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "$9 && find BASE -name big.bin )sh"
-            R"sh(-exec sh -c 'printf y | dd of=\"\$1\" bs=1 seek=1000 conv=notrunc 2>/dev/null' _ {} \;";; esac)sh",
+            R"sh(case "$9" in *'-xpf -'*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "tar() { command tar \"\$@\" )sh"
+            R"sh(&& find BASE -name big.bin -exec sh -c 'printf y | dd of=\"\$1\" bs=1 seek=1000 conv=notrunc )sh"
+            R"sh(2>/dev/null' _ {} \; ; }; $9";; esac)sh",
             "big.bin differs from the original" },
         ServerCheckCase { "no hashing tool on the server",
             R"sh(case "$9" in *SHA256*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
             R"sh("$(printf '%s' "$9" | sed 's/command -v sha/command -v absent-sha/g')";; esac)sh",
             "neither sha256sum nor shasum is installed on the server" },
         ServerCheckCase { "an unreadable answer",
-            R"sh(case "$9" in *SHA256*) printf 'not a digest'; exit 0;; esac)sh",
+            R"sh(case "$9" in *SHA256*) REAL >/dev/null; printf 'not a digest'; exit 0;; esac)sh",
             "unexpected answer from the server" }),
     [](const auto& info) { return caseName(info.param.name); });
 
@@ -281,6 +285,52 @@ TEST_F(SshTransferTest, AServerWithOnlyShasumVerifiesTheCopy)
 
     EXPECT_EQ(archived.finished(), description(base + "/my 'demo' project"))
         << archived.failure().toStdString();
+}
+
+// Names that a word split or an unescaped line would break, among enough files that the server hashes
+// them in several processes at once.
+void addOddlyNamedFiles(const QString& project)
+{
+    ASSERT_TRUE(QDir().mkpath(project + "/many"));
+    for (int i = 0; i < 64; ++i) {
+        QFile file(project + "/many/" + QString::number(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(i));
+    }
+    for (const QString& name : { QString("-n\nnew line.txt"), QString("--"), QString(" lead * space") }) {
+        QFile file(project + "/many/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("odd");
+    }
+}
+
+TEST_F(SshTransferTest, OddNamesAreHashedByTheServersParallelHashing)
+{
+    addOddlyNamedFiles(project);
+    const QString base = server.home() + "/A";
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_EQ(archived.finished(), description(base + "/my 'demo' project"))
+        << archived.failure().toStdString();
+}
+
+TEST_F(SshTransferTest, AByteFlippedInAnOddlyNamedFileIsNamed)
+{
+    addOddlyNamedFiles(project);
+    const QString base = server.home() + "/A";
+    changeRemoteCommand(
+        QByteArray(R"sh(case "$9" in *'-xpf -'*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+                   R"sh("tar() { command tar \"\$@\" && find BASE -name '-n*' -exec sh -c )sh"
+                   R"sh('printf y | dd of=\"\$1\" bs=1 conv=notrunc 2>/dev/null' _ {} \; ; }; $9";; esac)sh")
+            .replace("BASE", Shell::quote(base).toUtf8()));
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_TRUE(archived.failure().startsWith(
+        "Verification failed: many/-n\nnew line.txt differs from the original. Remote copy kept at "))
+        << archived.failure().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(project + "/many/-n\nnew line.txt"));
 }
 
 TEST_F(SshTransferTest, ARefusedRenameGivesTheServersOwnWords)
@@ -318,7 +368,7 @@ TEST_F(SshTransferTest, AKilledUploadIsRemovedFromTheServerAtTheNextStart)
     const QString sent = home.filePath("sent");
     // The upload stops after its first 4 MiB and never ends, so the kill comes in the middle of it.
     changeRemoteCommand(
-        QByteArray(R"sh(case "$9" in *'-xpf -') { head -c 4194304; : >SENT; exec sleep infinity; } | )sh")
+        QByteArray(R"sh(case "$9" in *'-xpf -'*) { head -c 4194304; : >SENT; exec sleep infinity; } | )sh")
             .replace("SENT", Shell::quote(sent).toUtf8())
         + realClient().replace("exec ", "") + ";; esac");
     ArchiveHelper application({ "ssh", project, server.user(), server.host(), base });
