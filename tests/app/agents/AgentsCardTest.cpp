@@ -24,8 +24,8 @@ namespace Events = vellumtide::ScanEvents;
 namespace {
 
 const QString kRoot = "/work";
-const QString kProject = "/work/Code/app";
-const QString kParent = "/work/Code";
+const QString kCardProject = "/work/Code/app";
+const QString kCardParent = "/work/Code";
 
 // `count` Claude Code sessions in the project, an hour apart, newest first; each known to the
 // desktop application as "desktop-<n>".
@@ -41,7 +41,7 @@ QList<AgentSession> claudeSessions(int count)
     QList<AgentSession> sessions;
     for (int n = 0; n < count; ++n)
         sessions.append({ AgentKind::claudeCode, QString("s%1").arg(n), QString("desktop-%1").arg(n),
-            QString("Task %1").arg(n), kProject, daysAgo(n + 1) });
+            QString("Task %1").arg(n), kCardProject, daysAgo(n + 1) });
     return sessions;
 }
 
@@ -109,7 +109,7 @@ protected:
     RecordingOpener opener;
     AgentLauncher launcher { opener, vellumtide::ApplicationLookup::standardRoots(),
         QProcessEnvironment::systemEnvironment() };
-    const vellumtide::Project app = makeProject(kProject);
+    const vellumtide::Project app = makeProject(kCardProject);
     AgentsModel model { [this](const QString&) { return m_index; } };
 
 private:
@@ -138,7 +138,7 @@ TEST_F(AgentsCardTest, FifteenSessionsCountInFullWhileTheContinueMenuOffersTheTw
 {
     AgentHistoryIndex index;
     index.sessions = claudeSessions(15);
-    index.sessions.append({ AgentKind::codex, "c1", std::nullopt, std::nullopt, kProject, std::nullopt });
+    index.sessions.append({ AgentKind::codex, "c1", std::nullopt, std::nullopt, kCardProject, std::nullopt });
     load(index);
     auto shown = card();
 
@@ -186,7 +186,7 @@ TEST_F(AgentsCardTest, ContinueResumesTheNewestAndTheMenuResumesOrStartsInThePro
 
 TEST_F(AgentsCardTest, SessionsStartedInTheParentFolderSayWhere)
 {
-    const AgentSession inParent { AgentKind::claudeCode, "p1", std::nullopt, std::nullopt, kParent,
+    const AgentSession inParent { AgentKind::claudeCode, "p1", std::nullopt, std::nullopt, kCardParent,
         QDateTime::currentDateTimeUtc().addSecs(-5 * 3600) };
     load({ { inParent, claudeSessions(1).first() }, {} });
     auto shown = card();
@@ -203,10 +203,10 @@ TEST_F(AgentsCardTest, EditorRowNamesItsEditorsAndOpensTheFirstInstalledOne)
     const QString entry = testsupport::writeDesktopEntry(
         home.dataHome() + "/applications", "code.desktop", testsupport::applicationEntry("true %F"));
     load({ {},
-        { { AgentKind::vscode, kProject, std::nullopt, "VS Code Insiders", "com.example.missing" },
-            { AgentKind::vscode, kProject, std::nullopt, "VS Code", "com.microsoft.VSCode" },
-            { AgentKind::vscode, kProject, std::nullopt, "VS Code", "com.microsoft.VSCode" },
-            { AgentKind::cursor, kProject, std::nullopt, "Cursor", "com.example.missing" } } });
+        { { AgentKind::vscode, kCardProject, std::nullopt, "VS Code Insiders", "com.example.missing" },
+            { AgentKind::vscode, kCardProject, std::nullopt, "VS Code", "com.microsoft.VSCode" },
+            { AgentKind::vscode, kCardProject, std::nullopt, "VS Code", "com.microsoft.VSCode" },
+            { AgentKind::cursor, kCardProject, std::nullopt, "Cursor", "com.example.missing" } } });
     auto shown = card();
 
     AgentActivityRow* vscode = row(*shown, AgentKind::vscode);
@@ -214,7 +214,7 @@ TEST_F(AgentsCardTest, EditorRowNamesItsEditorsAndOpensTheFirstInstalledOne)
     auto* open = child<QPushButton>(*vscode, "openWorkspaceButton");
     EXPECT_EQ(open->text(), "Open in VS Code");
     open->click();
-    EXPECT_EQ(opener.calls, QStringList { "open " + kProject + " with " + entry });
+    EXPECT_EQ(opener.calls, QStringList { "open " + kCardProject + " with " + entry });
     EXPECT_EQ(row(*shown, AgentKind::cursor)->findChild<QPushButton*>(), nullptr) << "no editor installed";
 }
 

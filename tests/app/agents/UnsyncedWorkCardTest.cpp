@@ -34,7 +34,7 @@ const QString kPushPrompt
     = "This repository has commits that are not on the remote yet. Check the branch and its "
       "upstream, then push them. Ask me before doing anything destructive.";
 
-QStringList actionTexts(const QMenu& menu)
+QStringList menuTexts(const QMenu& menu)
 {
     QStringList texts;
     for (const QAction* action : menu.actions())
@@ -200,14 +200,13 @@ TEST_F(UnsyncedWorkActions, ReviewInGitHubDesktopOnlyWhenItIsInstalled)
     const auto details = detailsOf(GitStatus::noUpstream());
     UnsyncedWorkCard without(project, details, launcher,
         ExternalApps::installedTargets(vellumtide::ApplicationLookup::standardRoots()));
-    EXPECT_EQ(
-        actionTexts(*without.actionsButton()->menu()), (QStringList { "Ask Claude Code", "Ask Codex" }));
+    EXPECT_EQ(menuTexts(*without.actionsButton()->menu()), (QStringList { "Ask Claude Code", "Ask Codex" }));
 
     testsupport::writeDesktopEntry(home.dataHome() + "/applications", "github-desktop.desktop",
         testsupport::applicationEntry("true %F"));
     UnsyncedWorkCard with(project, details, launcher,
         ExternalApps::installedTargets(vellumtide::ApplicationLookup::standardRoots()));
-    EXPECT_EQ(actionTexts(*with.actionsButton()->menu()),
+    EXPECT_EQ(menuTexts(*with.actionsButton()->menu()),
         (QStringList { "Ask Claude Code", "Ask Codex", "—", "Review in GitHub Desktop" }));
 }
 

@@ -15,7 +15,6 @@ using namespace mossgate::test;
 using namespace vellumtide;
 using ExternalVolumes::Volume;
 using Kind = SavedDestination::Kind;
-namespace Events = vellumtide::ScanEvents;
 
 namespace {
 
@@ -45,7 +44,7 @@ class ArchiveMenuTest : public ScanSessionTest {
 protected:
     void SetUp() override
     {
-        scan("/code", { Events::ProjectDiscovered { app }, Events::ProjectDiscovered { nested } });
+        scan("/code", { ScanEvents::ProjectDiscovered { app }, ScanEvents::ProjectDiscovered { nested } });
     }
 
     ArchivePlatform platform()

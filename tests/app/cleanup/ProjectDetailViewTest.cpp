@@ -22,7 +22,7 @@ namespace Events = vellumtide::ScanEvents;
 
 namespace {
 
-const QString kRoot = QStringLiteral("/work/projects");
+const QString kDetailRoot = QStringLiteral("/work/projects");
 
 class ProjectDetailViewTest : public CleanupViewTest {
 protected:
@@ -60,12 +60,12 @@ protected:
 
 TEST_F(ProjectDetailViewTest, ItemsFollowTheirSizesLargestFirstWithRowsKeptInPlace)
 {
-    const Project app = makeProject(kRoot + "/app");
+    const Project app = makeProject(kDetailRoot + "/app");
     const CleanableItem modules = makeItem(app, "node_modules");
     const CleanableItem tmp = makeItem(app, "tmp", CleanConfidence::caution);
     const CleanableItem dist = makeItem(app, "dist");
     const CleanableItem cache = makeItem(app, ".cache", CleanConfidence::ignoredButUnknown);
-    startScan(kRoot,
+    startScan(kDetailRoot,
         { Events::ProjectDiscovered { app },
             Events::GitStatusUpdated { app.id, detailsWith(GitStatus::fullySynced()) },
             Events::ItemsClassified { app.id, { modules, tmp, dist, cache } } });
@@ -90,11 +90,11 @@ TEST_F(ProjectDetailViewTest, ItemsFollowTheirSizesLargestFirstWithRowsKeptInPla
 
 TEST_F(ProjectDetailViewTest, CheckboxesShowAndChangeTheSelection)
 {
-    const Project app = makeProject(kRoot + "/app");
+    const Project app = makeProject(kDetailRoot + "/app");
     const CleanableItem modules = makeItem(app, "node_modules");
     const CleanableItem tmp = makeItem(app, "tmp", CleanConfidence::caution);
     const CleanableItem target = makeItem(app, "target");
-    startScan(kRoot,
+    startScan(kDetailRoot,
         { Events::ProjectDiscovered { app },
             Events::GitStatusUpdated { app.id, detailsWith(GitStatus::noRemote()) },
             Events::ItemsClassified { app.id, { modules, tmp, target } },
@@ -125,12 +125,12 @@ TEST_F(ProjectDetailViewTest, CheckboxesShowAndChangeTheSelection)
 
 TEST_F(ProjectDetailViewTest, UncommittedChangesShowTheCardAndPreselectNothing)
 {
-    const Project app = makeProject(kRoot + "/app");
+    const Project app = makeProject(kDetailRoot + "/app");
     const CleanableItem modules = makeItem(app, "node_modules");
     GitDetails details = detailsWith(GitStatus::dirty(3), "git@github.com:team/app.git",
         QDateTime::currentDateTimeUtc().addSecs(-2 * 3600));
     details.branch = "feature";
-    startScan(kRoot,
+    startScan(kDetailRoot,
         { Events::ProjectDiscovered { app }, Events::GitStatusUpdated { app.id, details },
             Events::ItemsClassified { app.id, { modules } } });
     auto view = page(app);
@@ -151,9 +151,9 @@ TEST_F(ProjectDetailViewTest, UncommittedChangesShowTheCardAndPreselectNothing)
 
 TEST_F(ProjectDetailViewTest, RepositoryGitCouldNotReadSaysSoAndWhyNothingIsPreselected)
 {
-    const Project app = makeProject(kRoot + "/app");
+    const Project app = makeProject(kDetailRoot + "/app");
     const CleanableItem modules = makeItem(app, "node_modules");
-    startScan(kRoot,
+    startScan(kDetailRoot,
         { Events::ProjectDiscovered { app },
             Events::GitStatusUpdated { app.id, detailsWith(GitStatus::dirty(0)) },
             Events::ItemsClassified { app.id, { modules } } });
@@ -178,8 +178,8 @@ class GitStatusOnThePage : public ProjectDetailViewTest, public testing::WithPar
 TEST_P(GitStatusOnThePage, ShowsTheStatusInItsColourAndTheCardOnlyForUnsyncedWork)
 {
     const StatusCase& c = GetParam();
-    const Project app = makeProject(kRoot + "/app");
-    startScan(kRoot,
+    const Project app = makeProject(kDetailRoot + "/app");
+    startScan(kDetailRoot,
         { Events::ProjectDiscovered { app }, Events::GitStatusUpdated { app.id, detailsWith(c.status) } });
     auto view = page(app);
 
@@ -204,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Table, GitStatusOnThePage,
 
 TEST_F(ProjectDetailViewTest, ProjectWithoutItemsOrGitStateShowsTheEmptyBox)
 {
-    const Project app = makeProject(kRoot + "/app");
-    startScan(kRoot, { Events::ProjectDiscovered { app } });
+    const Project app = makeProject(kDetailRoot + "/app");
+    startScan(kDetailRoot, { Events::ProjectDiscovered { app } });
     auto view = page(app);
     view->show();
 
@@ -217,7 +217,7 @@ TEST_F(ProjectDetailViewTest, ProjectWithoutItemsOrGitStateShowsTheEmptyBox)
     EXPECT_EQ(view->unsyncedCard(), nullptr);
     EXPECT_TRUE(child<AgentsCard>(*view, "AgentsCard")->isVisible());
     EXPECT_EQ(child<LineLabel>(*view, "projectNameLabel")->text(), "app");
-    EXPECT_EQ(child<LineLabel>(*view, "projectPathLabel")->text(), kRoot + "/app");
+    EXPECT_EQ(child<LineLabel>(*view, "projectPathLabel")->text(), kDetailRoot + "/app");
 
     send({ Events::ItemsClassified { app.id, { makeItem(app, "build") } } });
     EXPECT_FALSE(child<QWidget>(*view, "emptyCard")->isVisible());
@@ -226,9 +226,9 @@ TEST_F(ProjectDetailViewTest, ProjectWithoutItemsOrGitStateShowsTheEmptyBox)
 
 TEST_F(ProjectDetailViewTest, NestedProjectHasNoMoveOrArchiveMenu)
 {
-    const Project outer = makeProject(kRoot + "/outer");
-    const Project inner = makeProject(kRoot + "/outer/inner", outer.id);
-    startScan(kRoot, { Events::ProjectDiscovered { outer }, Events::ProjectDiscovered { inner } });
+    const Project outer = makeProject(kDetailRoot + "/outer");
+    const Project inner = makeProject(kDetailRoot + "/outer/inner", outer.id);
+    startScan(kDetailRoot, { Events::ProjectDiscovered { outer }, Events::ProjectDiscovered { inner } });
 
     auto nested = page(inner);
     EXPECT_EQ(nested->moveMenu(), nullptr);
@@ -246,9 +246,9 @@ TEST_F(ProjectDetailViewTest, NestedProjectHasNoMoveOrArchiveMenu)
 
 TEST_F(ProjectDetailViewTest, ArchiveMenuIsDisabledWhileAnyArchiveRuns)
 {
-    const Project one = makeProject(kRoot + "/one");
-    const Project two = makeProject(kRoot + "/two");
-    startScan(kRoot, { Events::ProjectDiscovered { one }, Events::ProjectDiscovered { two } });
+    const Project one = makeProject(kDetailRoot + "/one");
+    const Project two = makeProject(kDetailRoot + "/two");
+    startScan(kDetailRoot, { Events::ProjectDiscovered { one }, Events::ProjectDiscovered { two } });
     auto view = page(one);
     EXPECT_TRUE(view->archiveMenu()->isEnabled());
 
@@ -265,10 +265,10 @@ TEST_F(ProjectDetailViewTest, ArchiveMenuIsDisabledWhileAnyArchiveRuns)
 TEST_F(ProjectDetailViewTest, OtherClonesOfTheRemoteGiveOneDuplicateNote)
 {
     const QString remote = "https://github.com/team/app.git";
-    const Project app = makeProject(kRoot + "/app", std::nullopt, kRoot + "/app");
-    const Project copy = makeProject(kRoot + "/copy", std::nullopt, kRoot + "/copy");
-    const Project old = makeProject(kRoot + "/old", std::nullopt, kRoot + "/old");
-    startScan(kRoot,
+    const Project app = makeProject(kDetailRoot + "/app", std::nullopt, kDetailRoot + "/app");
+    const Project copy = makeProject(kDetailRoot + "/copy", std::nullopt, kDetailRoot + "/copy");
+    const Project old = makeProject(kDetailRoot + "/old", std::nullopt, kDetailRoot + "/old");
+    startScan(kDetailRoot,
         { Events::ProjectDiscovered { app }, Events::ProjectDiscovered { copy },
             Events::ProjectDiscovered { old },
             Events::GitStatusUpdated { app.id, detailsWith(GitStatus::fullySynced(), remote) },
@@ -280,7 +280,8 @@ TEST_F(ProjectDetailViewTest, OtherClonesOfTheRemoteGiveOneDuplicateNote)
     const QList<QWidget*> entries = view->gitLine()->entries();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(GitLine::entryText(entries.at(2)), "duplicate clone");
-    EXPECT_EQ(entries.at(2)->toolTip(), "Same remote also cloned at:\n" + kRoot + "/copy\n" + kRoot + "/old");
+    EXPECT_EQ(entries.at(2)->toolTip(),
+        "Same remote also cloned at:\n" + kDetailRoot + "/copy\n" + kDetailRoot + "/old");
 }
 
 TEST(ItemRowPaths, AFolderHoldingARepositorySaysSo)

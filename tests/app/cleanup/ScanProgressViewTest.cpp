@@ -11,7 +11,7 @@ using namespace vellumtide;
 namespace Events = vellumtide::ScanEvents;
 
 namespace {
-const QString kRoot = QStringLiteral("/work/projects");
+const QString kProgressRoot = QStringLiteral("/work/projects");
 } // namespace
 
 TEST(ScanProgressViewCount, SaysProjectsFoundWithTheRightPlural)
@@ -23,24 +23,24 @@ TEST(ScanProgressViewCount, SaysProjectsFoundWithTheRightPlural)
 
 TEST_F(CleanupViewTest, ScanProgressFollowsDiscoveriesAndThePathOfTheWalk)
 {
-    session.startScan(kRoot);
+    session.startScan(kProgressRoot);
     ScanProgressView view(session);
     view.resize(700, view.sizeHint().height());
     view.show();
     auto* count = child<LineLabel>(view, "scanCountLabel");
     auto* path = child<LineLabel>(view, "scanPathLabel");
     EXPECT_EQ(count->text(), "0 projects found");
-    EXPECT_EQ(path->text(), kRoot) << "the scanned folder until the first progress event";
+    EXPECT_EQ(path->text(), kProgressRoot) << "the scanned folder until the first progress event";
 
-    send({ Events::ProjectDiscovered { makeProject(kRoot + "/app") },
-        Events::Progress { kRoot + "/app/src" } });
+    send({ Events::ProjectDiscovered { makeProject(kProgressRoot + "/app") },
+        Events::Progress { kProgressRoot + "/app/src" } });
     EXPECT_EQ(count->text(), "1 project found");
 
-    const QString deep = kRoot + "/" + QStringLiteral("very-long-folder-name/").repeated(20) + "leaf";
+    const QString deep = kProgressRoot + "/" + QStringLiteral("very-long-folder-name/").repeated(20) + "leaf";
     engine.send({ Events::Progress { deep } });
     ASSERT_TRUE(settle([&] { return path->text() == deep; }));
     const QString shown = path->shownText();
-    EXPECT_TRUE(shown.startsWith(kRoot.left(5))) << qPrintable(shown);
+    EXPECT_TRUE(shown.startsWith(kProgressRoot.left(5))) << qPrintable(shown);
     EXPECT_TRUE(shown.endsWith("leaf")) << qPrintable(shown);
     EXPECT_TRUE(shown.contains(QChar(0x2026)));
     EXPECT_EQ(path->height(), path->sizeHint().height()) << "one line, never wrapped";
@@ -49,7 +49,7 @@ TEST_F(CleanupViewTest, ScanProgressFollowsDiscoveriesAndThePathOfTheWalk)
 
 TEST_F(CleanupViewTest, CancelStopsTheScanAndKeepsWhatWasFound)
 {
-    startScan(kRoot, { Events::ProjectDiscovered { makeProject(kRoot + "/app") } });
+    startScan(kProgressRoot, { Events::ProjectDiscovered { makeProject(kProgressRoot + "/app") } });
     ScanProgressView view(session);
 
     child<QPushButton>(view, "cancelScanButton")->click();

@@ -19,7 +19,7 @@ namespace Events = vellumtide::ScanEvents;
 namespace Archive = vellumtide::ArchiveEvents;
 
 namespace {
-const QString kRoot = QStringLiteral("/code");
+const QString kArchiveScanRoot = QStringLiteral("/code");
 
 SavedDestination share(const QString& smbURL, SavedDestination::Kind kind = SavedDestination::Kind::smb)
 {
@@ -33,7 +33,7 @@ protected:
     {
         ASSERT_TRUE(volume.isValid());
         mounter->folder = volume.path();
-        scan(kRoot,
+        scan(kArchiveScanRoot,
             { Events::ProjectDiscovered { app }, Events::ProjectDiscovered { inside },
                 Events::ProjectDiscovered { sibling }, Events::ItemsClassified { inside.id, { insideItem } },
                 Events::SizeUpdated { insideItem.id, 10 },
@@ -41,10 +41,10 @@ protected:
     }
 
     QTemporaryDir volume;
-    const Project app = makeProject(kRoot + "/app");
+    const Project app = makeProject(kArchiveScanRoot + "/app");
     // Nested by folder only: its parent id names nobody.
-    const Project inside = makeProject(kRoot + "/app/tools/gen", QUuid::createUuid());
-    const Project sibling = makeProject(kRoot + "/app-old");
+    const Project inside = makeProject(kArchiveScanRoot + "/app/tools/gen", QUuid::createUuid());
+    const Project sibling = makeProject(kArchiveScanRoot + "/app-old");
     const CleanableItem insideItem = makeItem(inside, "node_modules");
     const ArchiveLocation location = ArchiveLocations::Folder { "/Volumes/Drive/MossgateArchive/app" };
 };

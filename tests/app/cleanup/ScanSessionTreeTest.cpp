@@ -10,7 +10,7 @@ using namespace vellumtide;
 namespace Events = vellumtide::ScanEvents;
 
 namespace {
-const QString kRoot = QStringLiteral("/code");
+const QString kTreeRoot = QStringLiteral("/code");
 
 QStringList names(const QList<ProjectNode>& nodes)
 {
@@ -50,13 +50,13 @@ TEST_F(ScanSessionTest, NoProjectsMeansNoFacts)
 
 TEST_F(ScanSessionTest, SizeOrderIsLargestFirstWithTiesInScanOrder)
 {
-    const Project a = makeProject(kRoot + "/A");
-    const Project b = makeProject(kRoot + "/B");
-    const Project c = makeProject(kRoot + "/C");
-    const Project big = makeProject(kRoot + "/A/big", a.id);
-    const Project small = makeProject(kRoot + "/A/small", a.id);
+    const Project a = makeProject(kTreeRoot + "/A");
+    const Project b = makeProject(kTreeRoot + "/B");
+    const Project c = makeProject(kTreeRoot + "/C");
+    const Project big = makeProject(kTreeRoot + "/A/big", a.id);
+    const Project small = makeProject(kTreeRoot + "/A/small", a.id);
     const CleanableItem caution = makeItem(c, "huge", CleanConfidence::caution);
-    scan(kRoot,
+    scan(kTreeRoot,
         joined({ sizedProject(a, 5), sizedProject(b, 9), sizedProject(c, 5), sizedProject(small, 1),
             sizedProject(big, 100),
             { Events::ItemsClassified { c.id, { caution } }, Events::SizeUpdated { caution.id, 1000 } } }));
@@ -71,11 +71,11 @@ TEST_F(ScanSessionTest, SizeOrderIsLargestFirstWithTiesInScanOrder)
 TEST_F(ScanSessionTest, ActivityOrderIsOldestFirstWithUnknownDatesLeading)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const Project today = makeProject(kRoot + "/today");
-    const Project yearOld = makeProject(kRoot + "/yearOld");
-    const Project noDetails = makeProject(kRoot + "/noDetails");
-    const Project noDate = makeProject(kRoot + "/noDate");
-    scan(kRoot,
+    const Project today = makeProject(kTreeRoot + "/today");
+    const Project yearOld = makeProject(kTreeRoot + "/yearOld");
+    const Project noDetails = makeProject(kTreeRoot + "/noDetails");
+    const Project noDate = makeProject(kTreeRoot + "/noDate");
+    scan(kTreeRoot,
         { Events::ProjectDiscovered { today }, Events::ProjectDiscovered { yearOld },
             Events::ProjectDiscovered { noDetails }, Events::ProjectDiscovered { noDate },
             Events::GitStatusUpdated { today.id, detailsWith(GitStatus::fullySynced(), {}, now) },
@@ -91,15 +91,15 @@ TEST_F(ScanSessionTest, ActivityOrderIsOldestFirstWithUnknownDatesLeading)
 
 TEST_F(ScanSessionTest, UnsyncedFilterKeepsOnlyBranchesWithUnsyncedWork)
 {
-    const Project syncedParent = makeProject(kRoot + "/syncedParent");
-    const Project dirtyChild = makeProject(kRoot + "/syncedParent/dirty", syncedParent.id);
-    const Project syncedChild = makeProject(kRoot + "/syncedParent/synced", syncedParent.id);
-    const Project allSynced = makeProject(kRoot + "/allSynced");
-    const Project allSyncedChild = makeProject(kRoot + "/allSynced/child", allSynced.id);
-    const Project dirtyLeaf = makeProject(kRoot + "/dirtyLeaf");
-    const Project pending = makeProject(kRoot + "/pending");
-    const Project orphan = makeProject(kRoot + "/orphan", QUuid::createUuid());
-    scan(kRoot,
+    const Project syncedParent = makeProject(kTreeRoot + "/syncedParent");
+    const Project dirtyChild = makeProject(kTreeRoot + "/syncedParent/dirty", syncedParent.id);
+    const Project syncedChild = makeProject(kTreeRoot + "/syncedParent/synced", syncedParent.id);
+    const Project allSynced = makeProject(kTreeRoot + "/allSynced");
+    const Project allSyncedChild = makeProject(kTreeRoot + "/allSynced/child", allSynced.id);
+    const Project dirtyLeaf = makeProject(kTreeRoot + "/dirtyLeaf");
+    const Project pending = makeProject(kTreeRoot + "/pending");
+    const Project orphan = makeProject(kTreeRoot + "/orphan", QUuid::createUuid());
+    scan(kTreeRoot,
         { Events::ProjectDiscovered { syncedParent }, Events::ProjectDiscovered { dirtyChild },
             Events::ProjectDiscovered { syncedChild }, Events::ProjectDiscovered { allSynced },
             Events::ProjectDiscovered { allSyncedChild }, Events::ProjectDiscovered { dirtyLeaf },
@@ -134,8 +134,8 @@ class ScanSessionUnsyncedTest : public ScanSessionTest, public testing::WithPara
 
 TEST_P(ScanSessionUnsyncedTest, CountsAndFiltersByTheSameRule)
 {
-    const Project p = makeProject(kRoot + "/p");
-    scan(kRoot,
+    const Project p = makeProject(kTreeRoot + "/p");
+    scan(kTreeRoot,
         { Events::ProjectDiscovered { p },
             Events::GitStatusUpdated { p.id, detailsWith(GetParam().status) } });
     session.setShowOnlyUnsynced(true);
@@ -157,9 +157,9 @@ TEST_F(ScanSessionTest, StaleMeansMoreThan180DaysSinceTheLastCommit)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QDateTime commit = now.addSecs(-15552000);
-    const Project p = makeProject(kRoot + "/p");
-    const Project noDate = makeProject(kRoot + "/noDate");
-    scan(kRoot,
+    const Project p = makeProject(kTreeRoot + "/p");
+    const Project noDate = makeProject(kTreeRoot + "/noDate");
+    scan(kTreeRoot,
         { Events::ProjectDiscovered { p }, Events::ProjectDiscovered { noDate },
             Events::GitStatusUpdated { p.id, detailsWith(GitStatus::fullySynced(), {}, commit) },
             Events::GitStatusUpdated { noDate.id, detailsWith(GitStatus::fullySynced()) } });
@@ -171,11 +171,11 @@ TEST_F(ScanSessionTest, StaleMeansMoreThan180DaysSinceTheLastCommit)
 
 TEST_F(ScanSessionTest, DuplicateClonesAreOtherRepositoryRootsOfTheSameRemote)
 {
-    const Project first = makeProject(kRoot + "/app", std::nullopt, kRoot + "/app");
-    const Project second = makeProject(kRoot + "/app-copy", std::nullopt, kRoot + "/app-copy/");
-    const Project nested = makeProject(kRoot + "/app/packages/ui", first.id, kRoot + "/app");
-    const Project lonely = makeProject(kRoot + "/lonely", std::nullopt, kRoot + "/lonely");
-    scan(kRoot,
+    const Project first = makeProject(kTreeRoot + "/app", std::nullopt, kTreeRoot + "/app");
+    const Project second = makeProject(kTreeRoot + "/app-copy", std::nullopt, kTreeRoot + "/app-copy/");
+    const Project nested = makeProject(kTreeRoot + "/app/packages/ui", first.id, kTreeRoot + "/app");
+    const Project lonely = makeProject(kTreeRoot + "/lonely", std::nullopt, kTreeRoot + "/lonely");
+    scan(kTreeRoot,
         { Events::ProjectDiscovered { first }, Events::ProjectDiscovered { second },
             Events::ProjectDiscovered { nested }, Events::ProjectDiscovered { lonely },
             Events::GitStatusUpdated {

@@ -28,7 +28,8 @@ using vellumtide::test::RecordedDocker::webImage;
 
 namespace {
 
-const QString oldWorker = QStringLiteral("62e0248b60f206ef00a7d2bbb1fd6f034e33bf03c696e4fa5bb1fb35dad9d83c");
+const QString oldWorkerID
+    = QStringLiteral("62e0248b60f206ef00a7d2bbb1fd6f034e33bf03c696e4fa5bb1fb35dad9d83c");
 
 template <typename Row> Row* rowTitled(const DockerView& view, const QString& title)
 {
@@ -309,7 +310,7 @@ TEST_F(DockerEndToEndTest, RemovingTheTickedItemsRunsExactlyWhatWasConfirmed)
     ASSERT_TRUE(settle([this] { return alert("dockerFailuresAlert") != nullptr; }));
 
     EXPECT_EQ(docker.changes(),
-        (QList<QStringList> { { "rm", "--", oldWorker }, { "rmi", "--", "web:1.4", "web:latest" },
+        (QList<QStringList> { { "rm", "--", oldWorkerID }, { "rmi", "--", "web:1.4", "web:latest" },
             { "volume", "rm", "--", "scratch-data" } }));
     EXPECT_EQ(models->toasts().current()->message,
         "Removed " + listed({ "1 container", "1 image" }) + ", freed 523.4 MB. "

@@ -41,7 +41,7 @@ QStringList setAsideKeys()
 class RulesStoreTest : public testing::Test {
 protected:
     ~RulesStoreTest() override { ArtifactCatalog::setUserRules({}); }
-    test::TempHome home;
+    vellumtide::test::TempHome home;
 };
 
 struct DecodeCase {
@@ -88,13 +88,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, RulesDecoding,
         DecodeCase { "id_not_a_uuid",
             R"([{"id":"nope","name":"gen","isHighConfidence":true,"kindRaw":"cache"}])", {}, true },
         DecodeCase { "not_an_array", R"({"name":"gen"})", {}, true },
-        DecodeCase { "not_json", "[{", {}, true },
-        DecodeCase { "empty_array", "[]", {}, false }),
-    [](const auto& info) { return test::caseName(info.param.name); });
+        DecodeCase { "not_json", "[{", {}, true }, DecodeCase { "empty_array", "[]", {}, false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(RulesStoreTest, AFirstLaunchWritesNothingAndClearsTheCatalogsRules)
 {
-    ArtifactCatalog::setUserRules({ { QStringLiteral("left-over"), ArtifactKind::cache, CatalogTier::high } });
+    ArtifactCatalog::setUserRules(
+        { { QStringLiteral("left-over"), ArtifactKind::cache, CatalogTier::high } });
     const RulesStore store;
     EXPECT_TRUE(store.rules().isEmpty());
     EXPECT_FALSE(UserDefaults::standard()->contains(QLatin1String(RulesStore::key)));
@@ -154,7 +154,7 @@ TEST_F(RulesStoreTest, EditsSaveUpperCaseIdsAndReachTheCatalogAtOnce)
 
 TEST_F(RulesStoreTest, ARuleThatCannotBeKeptIsStillAppliedAndTheFailureIsSaid)
 {
-    test::FullDisk disk;
+    vellumtide::test::FullDisk disk;
     if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
     RulesStore store;

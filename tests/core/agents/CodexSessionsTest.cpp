@@ -15,7 +15,7 @@ using test::CodexThread;
 
 namespace {
 
-QStringList ids(const QList<AgentSession>& sessions)
+QStringList sessionIds(const QList<AgentSession>& sessions)
 {
     QStringList list;
     for (const AgentSession& s : sessions)
@@ -37,7 +37,7 @@ protected:
 struct SchemaCase {
     const char* name;
     CodexSchema schema;
-    QStringList ids;
+    QStringList sessionIds;
     std::optional<QString> namedTitle;
 };
 
@@ -49,7 +49,8 @@ TEST_P(CodexSchemaTest, ReadsLiveThreadsOfEveryTableVariant)
     {
         test::SQLiteFixture db(database("state_5.sqlite"));
         test::createCodexThreads(db, schema);
-        test::insertCodexThread(db, schema, { "cli", "/h/app", "Fix the build", 1772445600, 0, "  Build fix  ", "cli" });
+        test::insertCodexThread(
+            db, schema, { "cli", "/h/app", "Fix the build", 1772445600, 0, "  Build fix  ", "cli" });
         test::insertCodexThread(db, schema, { "editor", "/h/app", QVariant(), 0, 0, QVariant(), "vscode" });
         test::insertCodexThread(db, schema, { "exec", "/h/app", "Run", 1, 0, QVariant(), "exec" });
         test::insertCodexThread(db, schema, { "archived", "/h/app", "Old", 1, 1, QVariant(), "cli" });
@@ -58,15 +59,17 @@ TEST_P(CodexSchemaTest, ReadsLiveThreadsOfEveryTableVariant)
         test::insertCodexThread(db, schema, { "relative", "", "Empty cwd", 1, 0, QVariant(), "cli" });
     }
     const auto found = sessions();
-    ASSERT_EQ(ids(found), GetParam().ids);
-    EXPECT_EQ(found[0], (AgentSession { AgentKind::codex, "cli", std::nullopt, GetParam().namedTitle, "/h/app",
-                            QDateTime::fromSecsSinceEpoch(1772445600, Qt::UTC) }));
+    ASSERT_EQ(sessionIds(found), GetParam().sessionIds);
+    EXPECT_EQ(found[0],
+        (AgentSession { AgentKind::codex, "cli", std::nullopt, GetParam().namedTitle, "/h/app",
+            QDateTime::fromSecsSinceEpoch(1772445600, Qt::UTC) }));
     EXPECT_EQ(found[1].title, std::nullopt);
     EXPECT_EQ(found[1].updatedAt, std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CodexSchemaTest,
-    testing::Values(SchemaCase { "name_and_source", { true, true }, { "cli", "editor" }, QString("Build fix") },
+    testing::Values(
+        SchemaCase { "name_and_source", { true, true }, { "cli", "editor" }, QString("Build fix") },
         SchemaCase { "name_only", { true, false }, { "cli", "editor", "exec" }, QString("Build fix") },
         SchemaCase { "source_only", { false, true }, { "cli", "editor" }, QString("Fix the build") },
         SchemaCase { "neither", { false, false }, { "cli", "editor", "exec" }, QString("Fix the build") }),
@@ -81,7 +84,7 @@ TEST_F(CodexHomeTest, AnUpdateTimeTooFarOffForADateIsNone)
             db, {}, { "far", "/h/app", "Far", std::numeric_limits<qint64>::max(), 0, QVariant(), "cli" });
     }
     const auto found = sessions();
-    ASSERT_EQ(ids(found), QStringList { "far" });
+    ASSERT_EQ(sessionIds(found), QStringList { "far" });
     EXPECT_EQ(found[0].updatedAt, std::nullopt);
 }
 
@@ -96,7 +99,7 @@ TEST_F(CodexHomeTest, TheLargestNumberedStateFileIsRead)
              "state_12.sqlite-wal", "state_99999999999999999999.sqlite" })
         home.writeFile(".codex/" + QString::fromLatin1(decoy), "not a database");
     EXPECT_EQ(AgentHistoryIndex::codexDatabase(codex), database("state_12.sqlite"));
-    EXPECT_EQ(ids(sessions()), QStringList { "state_12.sqlite" });
+    EXPECT_EQ(sessionIds(sessions()), QStringList { "state_12.sqlite" });
 }
 
 TEST_F(CodexHomeTest, SignedNumbersCountAndOnlyDecoysGiveNoDatabase)
@@ -129,7 +132,7 @@ TEST_F(CodexHomeTest, ALiveWriteAheadLogIsRead)
     test::createCodexThreads(writer, {});
     test::insertCodexThread(writer, {}, { "in-log", "/h/app", "t", 1, 0, QVariant(), "cli" });
     ASSERT_TRUE(QFileInfo::exists(database("state_1.sqlite-wal")));
-    EXPECT_EQ(ids(sessions()), QStringList { "in-log" });
+    EXPECT_EQ(sessionIds(sessions()), QStringList { "in-log" });
 }
 
 TEST_F(CodexHomeTest, ADatabaseLockedPastTheTimeoutIsReadWithoutItsLog)
@@ -146,7 +149,7 @@ TEST_F(CodexHomeTest, ADatabaseLockedPastTheTimeoutIsReadWithoutItsLog)
     holder.exec("BEGIN EXCLUSIVE");
     test::insertCodexThread(holder, {}, { "uncommitted", "/h/app", "t", 1, 0, QVariant(), "cli" });
     ASSERT_TRUE(QFileInfo::exists(database("state_1.sqlite-wal")));
-    EXPECT_EQ(ids(sessions()), QStringList { "in-file" });
+    EXPECT_EQ(sessionIds(sessions()), QStringList { "in-file" });
 }
 
 struct TitleCase {
@@ -164,18 +167,22 @@ TEST_P(CodexTitleTest, NamesWinThenTheFirstPlainLineOfTheRequest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CodexTitleTest,
-    testing::Values(TitleCase { "trimmed_name", QString(" \n Deploy \t"), QString("ignored"), QString("Deploy") },
+    testing::Values(
+        TitleCase { "trimmed_name", QString(" \n Deploy \t"), QString("ignored"), QString("Deploy") },
         TitleCase { "blank_name_falls_back", QString("   "), QString("Fix it"), QString("Fix it") },
         TitleCase { "no_name_no_title", std::nullopt, std::nullopt, std::nullopt },
         TitleCase { "after_the_request_marker", std::nullopt,
-            QString("Context line\n## My request:   \n# Heading\n   Do the thing  \nmore"), QString("Do the thing") },
+            QString("Context line\n## My request:   \n# Heading\n   Do the thing  \nmore"),
+            QString("Do the thing") },
         TitleCase { "without_marker", std::nullopt, QString("\n\n# Title\n\tFirst plain\u2028second"),
             QString("First plain") },
-        TitleCase { "unicode_line_breaks", std::nullopt, QString::fromUtf8("#a\u0085#b\u2029 c \rd"), QString("c") },
+        TitleCase {
+            "unicode_line_breaks", std::nullopt, QString::fromUtf8("#a\u0085#b\u2029 c \rd"), QString("c") },
         TitleCase { "only_headings", std::nullopt, QString("# one\n## two"), std::nullopt },
         TitleCase { "exactly_90", std::nullopt, QString(90, 'a'), QString(90, 'a') },
         TitleCase { "91_shortened_to_90", std::nullopt, QString(91, 'a'), QString(89, 'a') + QChar(0x2026) },
         TitleCase { "accents_count_as_one", std::nullopt, QString("e\u0301").repeated(91),
             QString("e\u0301").repeated(89) + QChar(0x2026) },
-        TitleCase { "no_break_space_is_trimmed", std::nullopt, QString::fromUtf8("\u00a0 Hi\u00a0"), QString("Hi") }),
+        TitleCase {
+            "no_break_space_is_trimmed", std::nullopt, QString::fromUtf8("\u00a0 Hi\u00a0"), QString("Hi") }),
     [](const auto& info) { return test::caseName(info.param.name); });

@@ -14,7 +14,7 @@ using testing::ElementsAre;
 
 namespace {
 
-const QString kThreads = QStringLiteral("SELECT id, cwd FROM threads ORDER BY id");
+const QString kThreadRows = QStringLiteral("SELECT id, cwd FROM threads ORDER BY id");
 
 class CodexStepTest : public testing::Test {
 protected:
@@ -40,13 +40,13 @@ protected:
     AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
 };
 
-struct SchemaCase {
+struct RelinkSchemaCase {
     const char* name;
     test::CodexSchema schema;
     bool projectRoots;
 };
 
-class CodexSchemaRelinkTest : public CodexStepTest, public testing::WithParamInterface<SchemaCase> { };
+class CodexSchemaRelinkTest : public CodexStepTest, public testing::WithParamInterface<RelinkSchemaCase> { };
 
 } // namespace
 
@@ -68,7 +68,7 @@ TEST_P(CodexSchemaRelinkTest, MovesEveryThreadInsideTheFolderAndNoSibling)
     expected.codexThreads = 2;
     expected.codexProjectRoots = GetParam().projectRoots ? 1 : 0;
     EXPECT_EQ(report, expected);
-    EXPECT_THAT(rows(kThreads), ElementsAre("t1|/a/Code/app", "t2|/a/Code/app/web", "t3|/a/apple"));
+    EXPECT_THAT(rows(kThreadRows), ElementsAre("t1|/a/Code/app", "t2|/a/Code/app/web", "t3|/a/apple"));
     if (GetParam().projectRoots) {
         EXPECT_THAT(
             rows("SELECT path FROM project_roots ORDER BY path"), ElementsAre("/a/Code/app", "/a/apple"));
@@ -76,9 +76,9 @@ TEST_P(CodexSchemaRelinkTest, MovesEveryThreadInsideTheFolderAndNoSibling)
 }
 
 INSTANTIATE_TEST_SUITE_P(AgentRelinker, CodexSchemaRelinkTest,
-    testing::Values(SchemaCase { "every column and table", { true, true }, true },
-        SchemaCase { "threads without name and source", { false, false }, true },
-        SchemaCase { "no project roots table", { true, true }, false }),
+    testing::Values(RelinkSchemaCase { "every column and table", { true, true }, true },
+        RelinkSchemaCase { "threads without name and source", { false, false }, true },
+        RelinkSchemaCase { "no project roots table", { true, true }, false }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST_F(CodexStepTest, ARunSeesAndUpdatesRowsStillInTheWriteAheadLog)
@@ -92,7 +92,7 @@ TEST_F(CodexStepTest, ARunSeesAndUpdatesRowsStillInTheWriteAheadLog)
 
     EXPECT_EQ(relinker.relinkCodexThreads("/a/app", "/a/Code/app", true).codexThreads, 2);
     EXPECT_EQ(relinker.relinkCodexThreads("/a/app", "/a/Code/app", false).codexThreads, 2);
-    EXPECT_THAT(codex.rows(kThreads), ElementsAre("t1|/a/Code/app", "t2|/a/Code/app/web", "t3|/a/apple"));
+    EXPECT_THAT(codex.rows(kThreadRows), ElementsAre("t1|/a/Code/app", "t2|/a/Code/app/web", "t3|/a/apple"));
 }
 
 TEST_F(CodexStepTest, PreviewCountsWithoutChangingAByte)
@@ -129,10 +129,10 @@ TEST_F(CodexStepTest, RecordsInComposedFormFollowAPathGivenDecomposed)
     EXPECT_EQ(relinker.relinkCodexThreads(decomposed, "/a/Code/cafe", false).codexThreads, 2);
     EXPECT_EQ(relinker.relinkCodexTrust(decomposed, "/a/Code/cafe", false).codexTrustEntries, 1);
     EXPECT_THAT(
-        rows(kThreads), ElementsAre("t1|/a/Code/cafe", "t2|/a/Code/cafe/web", "t3|" + composed + "s"));
+        rows(kThreadRows), ElementsAre("t1|/a/Code/cafe", "t2|/a/Code/cafe/web", "t3|" + composed + "s"));
     EXPECT_EQ(relinker.relinkCodexThreads("/a/Code/cafe", composed, false).codexThreads, 2);
     EXPECT_THAT(
-        rows(kThreads), ElementsAre("t1|" + composed, "t2|" + composed + "/web", "t3|" + composed + "s"));
+        rows(kThreadRows), ElementsAre("t1|" + composed, "t2|" + composed + "/web", "t3|" + composed + "s"));
 }
 
 TEST_F(CodexStepTest, MissingOrDamagedDatabases)

@@ -11,12 +11,12 @@ using test::GitRepoBuilder;
 
 namespace {
 
-constexpr double kTimeout = 30;
+constexpr double kIgnoreTimeout = 30;
 
 // What git ignores in the repository at `folder`, as its reading lists it.
 QStringList ignoredIn(const QString& folder)
 {
-    const GitReading reading = GitStatusReader::details(folder, {}, kTimeout);
+    const GitReading reading = GitStatusReader::details(folder, {}, kIgnoreTimeout);
     if (!reading.facts()) throw std::runtime_error("no facts for " + folder.toStdString());
     return reading.facts()->ignored;
 }

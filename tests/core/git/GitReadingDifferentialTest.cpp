@@ -133,7 +133,7 @@ QList<GeneratedCase> generatedCases()
     };
 }
 
-void expectSameFacts(const QString& folder)
+void expectSameReading(const QString& folder)
 {
     const EarlierFacts earlier = readTheEarlierWay(folder);
     const GitReading reading = GitStatusReader::details(folder, {}, 30);
@@ -155,7 +155,7 @@ class GeneratedRepositoryTest : public GitReadingDifferentialTest,
 TEST_P(GeneratedRepositoryTest, GivesTheFactsOfTheEarlierCommands)
 {
     const GitRepoBuilder repo = GetParam().build();
-    expectSameFacts(repo.path());
+    expectSameReading(repo.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, GeneratedRepositoryTest, ::testing::ValuesIn(generatedCases()),
@@ -170,7 +170,7 @@ TEST_P(BlockerRepositoryTest, GivesTheFactsOfTheEarlierCommandsUnlessASettingHid
     GetParam().change(repo);
 
     if (!GetParam().readsDifferently) {
-        expectSameFacts(repo.path());
+        expectSameReading(repo.path());
         return;
     }
     const GitReading reading = GitStatusReader::details(repo.path(), {}, 30);

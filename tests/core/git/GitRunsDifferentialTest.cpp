@@ -18,12 +18,12 @@ using namespace vellumtide::test;
 
 namespace {
 
-constexpr double kTimeout = 30;
+constexpr double kRunTimeout = 30;
 
 std::optional<ProcessResult> earlierRun(const QString& folder, const QStringList& arguments,
     const std::optional<QByteArray>& input = std::nullopt)
 {
-    return GitClient::answer(arguments, folder, input, {}, kTimeout);
+    return GitClient::answer(arguments, folder, input, {}, kRunTimeout);
 }
 
 QStringList earlierFilterDrivers(const QString& folder, int depth = 0)
@@ -148,7 +148,7 @@ QStringList earlierOverlookedFiles(const QString& root)
 
 void expectSameFacts(const QString& folder)
 {
-    const GitReading reading = GitStatusReader::details(folder, {}, kTimeout);
+    const GitReading reading = GitStatusReader::details(folder, {}, kRunTimeout);
     ASSERT_TRUE(reading.details()) << reading.failure()->message.toStdString();
     const GitReading::Answer earlier = earlierAnswer(folder);
     EXPECT_EQ(*reading.details(), earlier.details);
@@ -319,7 +319,7 @@ TEST_F(GitRunsDifferentialTest, RepositoryReadByGitAloneGivesTheSameDetails)
     scratch.git({ "-C", folder, "checkout", "--quiet", "--detach" });
     ASSERT_FALSE(GitRepository::open(folder));
 
-    const GitReading reading = GitStatusReader::details(folder, {}, kTimeout);
+    const GitReading reading = GitStatusReader::details(folder, {}, kRunTimeout);
     ASSERT_TRUE(reading.details());
     EXPECT_EQ(*reading.details(), earlierAnswer(folder).details);
     EXPECT_TRUE(reading.details()->lastCommitDate);
@@ -333,7 +333,7 @@ TEST_F(GitRunsDifferentialTest, FolderHoldingOnlyCatalogFoldersIsNotIgnoredWork)
     GitRepoBuilder repo = syncedProject();
     repo.write("tools/node_modules/dep/index.js");
     EXPECT_TRUE(earlierIgnoresOutsideCatalog(repo.path()));
-    const GitReading reading = GitStatusReader::details(repo.path(), {}, kTimeout);
+    const GitReading reading = GitStatusReader::details(repo.path(), {}, kRunTimeout);
     EXPECT_EQ(GitIgnoreEvaluator::outsideKnownFolders(reading.facts()->ignored), QStringList {});
 }
 

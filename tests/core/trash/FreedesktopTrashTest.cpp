@@ -29,8 +29,8 @@ using vellumtide::test::TrashEntry;
 
 namespace {
 
-const QString refused = "Refused: resolves outside the scanned folder";
-const QString gone = "No longer exists";
+const QString refusedOutside = "Refused: resolves outside the scanned folder";
+const QString noLongerExists = "No longer exists";
 const QString changed = "Not moved: the folder changed since the scan";
 
 QByteArray native(const QString& path)
@@ -175,7 +175,7 @@ TEST_F(FreedesktopTrashTest, AnInvalidUtf8NameMovesWithItsFolderAndALossyURLName
 
     const QString lossy = QFile::decodeName(invalid); // "cache\uFFFD": no such file
     const TrashOutcome outcome = trash({ scanned(folder), { lossy, std::nullopt } });
-    EXPECT_EQ(outcome, (TrashOutcome { { QFile::decodeName(folder) }, { { lossy, gone } } }));
+    EXPECT_EQ(outcome, (TrashOutcome { { QFile::decodeName(folder) }, { { lossy, noLongerExists } } }));
     EXPECT_EQ(readFile(native(homeTrash()) + "/files/blob/bad\xFF\xFE"), "raw");
     EXPECT_TRUE(exists(invalid));
     // The temporary home can't remove what it can't name.
@@ -373,7 +373,8 @@ TEST_F(FreedesktopTrashTest, AFolderSwappedDuringTheMoveNeverLetsAnythingOutside
         ASSERT_EQ(readFile(other + "/node_modules/content"), "other") << "round " << round;
         if (outcome.trashed.isEmpty()) {
             ASSERT_EQ(outcome.failures.size(), 1);
-            ASSERT_TRUE(QStringList({ refused, gone, changed }).contains(outcome.failures[0].message))
+            ASSERT_TRUE(QStringList({ refusedOutside, noLongerExists, changed })
+                            .contains(outcome.failures[0].message))
                 << outcome.failures[0].message;
             ASSERT_TRUE(exists(folder + "/node_modules/content")) << "round " << round;
             ASSERT_TRUE(QDir(QFile::decodeName(folder + "/node_modules")).removeRecursively());
