@@ -115,6 +115,32 @@ void halfCircle(QPainter& painter)
     painter.fillPath(left, Qt::black);
 }
 
+// A chevron that points right, turned by `degrees`: a disclosure mark, never the style's coloured arrow.
+void chevron(QPainter& painter, qreal degrees)
+{
+    painter.translate(drawnSide / 2.0, drawnSide / 2.0);
+    painter.rotate(degrees);
+    painter.setPen(QPen(Qt::black, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF arms[3] = { { -8, -20 }, { 12, 0 }, { -8, 20 } };
+    painter.drawPolyline(arms, 3);
+}
+
+void chevronRight(QPainter& painter)
+{
+    chevron(painter, 0);
+}
+
+void chevronDown(QPainter& painter)
+{
+    chevron(painter, 90);
+}
+
+void chevronUp(QPainter& painter)
+{
+    chevron(painter, -90);
+}
+
 QIcon drawn(Drawing drawing)
 {
     QPixmap pixmap(drawnSide, drawnSide);
@@ -162,8 +188,8 @@ constexpr SymbolIcon table[] = {
     { "cursorarrow", "input-mouse", QStyle::SP_ArrowUp },
     { "cursorarrow.rays", "input-mouse", QStyle::SP_ArrowUp },
     { "atom", "applications-science", QStyle::SP_ComputerIcon },
-    { "chevron.down", "pan-down", QStyle::SP_ArrowDown },
-    { "chevron.up", "pan-up", QStyle::SP_ArrowUp },
+    { "chevron.down", "pan-down", QStyle::SP_ArrowDown, chevronDown },
+    { "chevron.up", "pan-up", QStyle::SP_ArrowUp, chevronUp },
     { "checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton },
     { "exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning },
     { "circle.lefthalf.filled", "preferences-desktop-theme", QStyle::SP_DesktopIcon, halfCircle },
@@ -190,7 +216,7 @@ constexpr SymbolIcon table[] = {
     { "magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView },
     { "checkmark.shield", "security-high", QStyle::SP_DialogApplyButton },
     { "arrow.uturn.backward", "edit-undo", QStyle::SP_ArrowBack },
-    { "chevron.right", "go-next", QStyle::SP_ArrowRight },
+    { "chevron.right", "go-next", QStyle::SP_ArrowRight, chevronRight },
     { "checkmark", "object-select", QStyle::SP_DialogApplyButton },
     { "arrow.triangle.2.circlepath", "emblem-synchronizing", QStyle::SP_BrowserReload },
     { "archivebox.circle", "package-x-generic", QStyle::SP_DirClosedIcon },
