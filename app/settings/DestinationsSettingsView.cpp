@@ -6,12 +6,12 @@
 #include "widgets/CardBackground.h"
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
-#include "widgets/LineLabel.h"
 #include "widgets/NextTurn.h"
 #include "widgets/WrappingText.h"
 
 #include "base/PlatformWords.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
@@ -54,8 +54,8 @@ DestinationsSettingsView::DestinationsSettingsView(
     auto* empty = new CardBackground(Color::surface, this);
     empty->setObjectName(QStringLiteral("noDestinationsCard"));
     auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->setContentsMargins(0, 14, 0, 14);
-    auto* emptyText = new LineLabel(
+    emptyLayout->setContentsMargins(12, 14, 12, 14);
+    QLabel* emptyText = wrappingText(
         tr("No destinations yet. Mounted external drives always appear in the Archive menu automatically."),
         Fonts::system(12), Color::textSecondary, empty);
     emptyText->setAlignment(Qt::AlignCenter);

@@ -10,6 +10,7 @@
 #include "widgets/LineLabel.h"
 #include "widgets/WrappingText.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -56,10 +57,10 @@ RulesSettingsView::RulesSettingsView(RulesStore& store, ScanSession& session, QW
     m_rows = new QVBoxLayout(card);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    auto* empty = new LineLabel(tr("No custom rules yet."), Fonts::system(12), Color::textSecondary, card);
+    QLabel* empty = wrappingText(tr("No custom rules yet."), Fonts::system(12), Color::textSecondary, card);
     empty->setObjectName(QStringLiteral("noRulesText"));
     empty->setAlignment(Qt::AlignCenter);
-    empty->setContentsMargins(0, 16, 0, 16);
+    empty->setContentsMargins(12, 16, 12, 16);
     m_empty = empty;
     m_rows->addWidget(m_empty);
     layout->addWidget(card);
