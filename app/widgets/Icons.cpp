@@ -141,6 +141,27 @@ void chevronUp(QPainter& painter)
     chevron(painter, -90);
 }
 
+// An arrow pointing right, the shaft across the middle: the style's stand-in is a green picture.
+void arrowRight(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(10, 32), QPointF(52, 32));
+    const QPointF head[3] = { { 36, 16 }, { 52, 32 }, { 36, 48 } };
+    painter.drawPolyline(head, 3);
+}
+
+// An arrow that goes down, then turns to the right.
+void arrowTurnDownRight(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF shaft[3] = { { 14, 10 }, { 14, 40 }, { 52, 40 } };
+    painter.drawPolyline(shaft, 3);
+    const QPointF head[3] = { { 38, 26 }, { 52, 40 }, { 38, 54 } };
+    painter.drawPolyline(head, 3);
+}
+
 QIcon drawn(Drawing drawing)
 {
     QPixmap pixmap(drawnSide, drawnSide);
@@ -220,8 +241,8 @@ constexpr SymbolIcon table[] = {
     { "checkmark", "object-select", QStyle::SP_DialogApplyButton },
     { "arrow.triangle.2.circlepath", "emblem-synchronizing", QStyle::SP_BrowserReload },
     { "archivebox.circle", "package-x-generic", QStyle::SP_DirClosedIcon },
-    { "arrow.right", "go-next", QStyle::SP_ArrowRight },
-    { "arrow.turn.down.right", "mail-forward", QStyle::SP_ArrowForward },
+    { "arrow.right", "go-next", QStyle::SP_ArrowRight, arrowRight },
+    { "arrow.turn.down.right", "mail-forward", QStyle::SP_ArrowForward, arrowTurnDownRight },
     { "questionmark.folder", "folder", QStyle::SP_DirIcon },
     { "clock", "appointment-soon", QStyle::SP_FileDialogInfoView, clock },
 };

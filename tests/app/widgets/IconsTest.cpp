@@ -13,11 +13,11 @@ using namespace mossgate;
 
 namespace {
 
-class DisclosureChevron : public testing::TestWithParam<const char*> { };
+class DrawnMark : public testing::TestWithParam<const char*> { };
 
-// Without a theme that has the symbol, the style's arrows are green pictures; a disclosure mark must
-// still take the row's colour.
-TEST_P(DisclosureChevron, TakesTheTintWhateverTheTheme)
+// Without a theme that has the symbol, the style's arrows are green pictures; a disclosure mark or an
+// arrow between two paths must still take the row's colour.
+TEST_P(DrawnMark, TakesTheTintWhateverTheTheme)
 {
     const QColor tint(200, 30, 60);
     const QImage image = Icons::tinted(QLatin1String(GetParam()), tint, QSize(16, 16), 1)
@@ -38,8 +38,8 @@ TEST_P(DisclosureChevron, TakesTheTintWhateverTheTheme)
     EXPECT_GT(marked, 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Symbols, DisclosureChevron,
-    testing::Values("chevron.right", "chevron.down", "chevron.up"),
+INSTANTIATE_TEST_SUITE_P(Symbols, DrawnMark,
+    testing::Values("chevron.right", "chevron.down", "chevron.up", "arrow.right", "arrow.turn.down.right"),
     [](const auto& info) { return vellumtide::test::caseName(info.param); });
 
 } // namespace
