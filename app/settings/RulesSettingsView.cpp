@@ -10,7 +10,6 @@
 #include "widgets/LineLabel.h"
 #include "widgets/WrappingText.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,12 +56,11 @@ RulesSettingsView::RulesSettingsView(RulesStore& store, ScanSession& session, QW
     m_rows = new QVBoxLayout(card);
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
-    QLabel* empty = wrappingText(tr("No custom rules yet."), Fonts::system(12), Color::textSecondary, card);
+    auto* empty = new LineLabel(tr("No custom rules yet."), Fonts::system(12), Color::textSecondary, card);
     empty->setObjectName(QStringLiteral("noRulesText"));
-    empty->setAlignment(Qt::AlignCenter);
     empty->setContentsMargins(12, 16, 12, 16);
     m_empty = empty;
-    m_rows->addWidget(m_empty);
+    m_rows->addWidget(m_empty, 0, Qt::AlignHCenter);
     layout->addWidget(card);
 
     auto* footer = new QHBoxLayout;
