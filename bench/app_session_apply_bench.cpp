@@ -3,7 +3,7 @@
 // applied them all. Reports the cost per event and how many change signals reached the views.
 
 #include "cleanup/ScanSession.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 
 #include "scan/ScanOptions.h"
 

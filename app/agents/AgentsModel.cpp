@@ -1,6 +1,6 @@
 #include "agents/AgentsModel.h"
 
-#include "shell/HomeDirectory.h"
+#include "services/HomeDirectory.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent>

@@ -31,4 +31,9 @@ void show(QWidget* parent, const QString& commandLine)
     alert->show();
 }
 
+void showIfUnlaunched(QWidget* parent, const std::optional<QString>& commandLine)
+{
+    if (commandLine) show(parent, *commandLine);
+}
+
 } // namespace mossgate::NoTerminalAlert

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace mossgate {
@@ -12,6 +14,9 @@ namespace NoTerminalAlert {
 
 // Opens the alert over `parent`'s window (window-modal) and returns at once.
 void show(QWidget* parent, const QString& commandLine);
+// Shows the alert when a launch handed back the command line it could not run; a launch that went
+// through (none) shows nothing.
+void showIfUnlaunched(QWidget* parent, const std::optional<QString>& commandLine);
 
 } // namespace NoTerminalAlert
 

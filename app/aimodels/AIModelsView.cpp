@@ -60,10 +60,10 @@ struct AIModelsView::Section {
     QHash<QString, ModelRow*> rows;
 };
 
-AIModelsView::AIModelsView(AIModelsModel& model, OverviewModel& overview, QWidget* parent)
+AIModelsView::AIModelsView(AIModelsModel& model, ToolFootprints& footprints, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_overview(overview)
+    , m_footprints(footprints)
     , m_emptyNotice(
           PageLayout::emptyCard(QStringLiteral("No models from LM Studio, Ollama or Hugging Face on ")
                   + vellumtide::PlatformWords::thisComputer() + u'.',
@@ -81,7 +81,7 @@ AIModelsView::AIModelsView(AIModelsModel& model, OverviewModel& overview, QWidge
         page->addWidget(section(source).card);
 
     connect(&model, &AIModelsModel::changed, this, &AIModelsView::refresh);
-    connect(&overview, &OverviewModel::changed, this, &AIModelsView::showFigures);
+    connect(&footprints, &ToolFootprints::changed, this, &AIModelsView::showFigures);
     refresh();
 }
 
@@ -217,7 +217,7 @@ void AIModelsView::showFigures()
         delete item->widget();
         delete item;
     }
-    const std::optional<DevToolUsage> usage = m_overview.usage(DevToolArea::aiModels);
+    const std::optional<DevToolUsage> usage = m_footprints.usage(DevToolArea::aiModels);
     for (const AIModelSource source : vellumtide::allAIModelSources()) {
         const qsizetype count = m_model.models(source).size();
         if (count == 0) continue;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "aimodels/AIModel.h"
-#include "overview/OverviewModel.h"
+#include "services/ToolFootprints.h"
 
 #include <QHash>
 #include <QWidget>
@@ -29,7 +29,7 @@ class TintedButton;
 class AIModelsView : public QWidget {
     Q_OBJECT
 public:
-    AIModelsView(AIModelsModel& model, OverviewModel& overview, QWidget* parent = nullptr);
+    AIModelsView(AIModelsModel& model, ToolFootprints& footprints, QWidget* parent = nullptr);
     ~AIModelsView() override;
 
     // "Remove", "Remove 1 Model", "Remove 3 Models".
@@ -57,7 +57,7 @@ private:
     void showSection(vellumtide::AIModelSource source);
 
     AIModelsModel& m_model;
-    OverviewModel& m_overview;
+    ToolFootprints& m_footprints;
     SelectionSummary* m_selection;
     TintedButton* m_remove;
     QHBoxLayout* m_figures;

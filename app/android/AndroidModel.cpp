@@ -1,7 +1,7 @@
 #include "android/AndroidModel.h"
 
 #include "platform/WorkspaceOpener.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "widgets/AsyncSteps.h"
 #include "widgets/NextTurn.h"
 

@@ -1,7 +1,7 @@
 #include "android/AndroidModelOptions.h"
 
 #include "platform/SystemWorkspaceOpener.h"
-#include "shell/HomeDirectory.h"
+#include "services/HomeDirectory.h"
 
 namespace mossgate {
 

@@ -1,7 +1,8 @@
 #include "android/AndroidView.h"
 
+#include "android/AVDRow.h"
 #include "android/AndroidModel.h"
-#include "android/AndroidRows.h"
+#include "android/ComponentRow.h"
 #include "android/ConfirmAndroidRemoveSheet.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/FigureCell.h"

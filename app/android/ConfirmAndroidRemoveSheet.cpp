@@ -1,7 +1,7 @@
 #include "android/ConfirmAndroidRemoveSheet.h"
 
 #include "android/AndroidModel.h"
-#include "android/AndroidRows.h"
+#include "android/ComponentRow.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 #include "widgets/RowStack.h"

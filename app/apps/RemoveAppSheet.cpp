@@ -113,6 +113,9 @@ RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidge
     connect(this, &QDialog::finished, &model, [&model] { model.cancelRemoval(); });
     connect(&model, &AppsModel::changed, this, &RemoveAppSheet::refresh);
     refresh();
+    // A window sizes itself by its labels' unwrapped hints, which left blank bands around the wrapped
+    // texts; at its fixed width it is exactly as tall as its wrapped lines.
+    setFixedHeight(column->totalHeightForWidth(sheetWidth));
 }
 
 bool RemoveAppSheet::isUninstalled(const InstalledApp& app)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/FolderPicker.h"
+#include "services/FolderPicker.h"
 
 #include "archive/CopiesInProgress.h"
 #include "platform/ExternalVolumes.h"

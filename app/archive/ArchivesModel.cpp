@@ -1,8 +1,8 @@
 #include "archive/ArchivesModel.h"
 
 #include "cleanup/ScanSessionInbox.h"
-#include "shell/HomeDirectory.h"
-#include "shell/ToastCenter.h"
+#include "services/HomeDirectory.h"
+#include "services/ToastCenter.h"
 #include "widgets/NextTurn.h"
 
 #include "agents/AgentLocations.h"

@@ -3,6 +3,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 #include "widgets/SharedFormatting.h"
+#include "widgets/StatusDot.h"
 #include "widgets/SymbolLabel.h"
 
 #include "base/RelativeTime.h"
@@ -21,29 +22,6 @@ constexpr int markSpacing = 4;
 constexpr int statusMarkSpacing = 5;
 constexpr int dotDiameter = 6;
 constexpr int symbolPoints = 11;
-
-class StatusDot : public QWidget {
-public:
-    StatusDot(Color color, QWidget* parent)
-        : QWidget(parent)
-        , m_color(color)
-    {
-        setFixedSize(dotDiameter, dotDiameter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::color(m_color));
-        painter.drawEllipse(rect());
-    }
-
-private:
-    Color m_color;
-};
 
 QString duplicateTooltip(const QStringList& paths)
 {
@@ -69,8 +47,8 @@ void GitLine::showDetails(const vellumtide::GitDetails& details, const QStringLi
         delete entry;
 
     const Color color = statusColor(details.status);
-    addEntry(QStringLiteral("gitStatusEntry"), new StatusDot(color, this), gitStatusLabel(details.status),
-        color, statusMarkSpacing);
+    addEntry(QStringLiteral("gitStatusEntry"), new StatusDot(color, dotDiameter, this),
+        gitStatusLabel(details.status), color, statusMarkSpacing);
     const auto symbol = [this](const char* name) {
         return new SymbolLabel(
             QLatin1String(name), symbolPoints, Color::textSecondary, symbolPoints + 2, this);

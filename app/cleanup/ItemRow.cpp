@@ -1,5 +1,6 @@
 #include "cleanup/ItemRow.h"
 
+#include "cleanup/ConfidenceBadge.h"
 #include "cleanup/ScanSession.h"
 #include "cleanup/ScanSessionPaths.h"
 #include "widgets/Fonts.h"
@@ -13,51 +14,13 @@ namespace mossgate {
 using vellumtide::ArtifactKind;
 using vellumtide::CleanConfidence;
 
-namespace {
-
-constexpr QSize badgePadding(7, 2);
-constexpr qreal badgeFillOpacity = 0.12;
-
-// The confidence as a capsule of its colour, the text over a faint fill of the same colour.
-class ConfidenceBadge : public QWidget {
-public:
-    ConfidenceBadge(CleanConfidence confidence, QWidget* parent)
-        : QWidget(parent)
-        , m_text(ItemRow::badgeText(confidence))
-        , m_color(ItemRow::badgeColor(confidence))
-    {
-        setObjectName(QStringLiteral("confidenceBadge"));
-        setAccessibleName(m_text);
-        setFont(Fonts::system(10, QFont::Medium));
-        const QFontMetrics metrics = fontMetrics();
-        setFixedSize(metrics.horizontalAdvance(m_text) + 2 * badgePadding.width(),
-            metrics.height() + 2 * badgePadding.height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        QColor fill = Palette::color(m_color);
-        fill.setAlphaF(badgeFillOpacity);
-        RowPainting::paintCapsuleAt(
-            painter, 0, height() / 2, m_text, font(), Palette::color(m_color), fill, badgePadding);
-    }
-
-private:
-    QString m_text;
-    Color m_color;
-};
-
-} // namespace
-
 ItemRow::ItemRow(ScanSession& session, const vellumtide::CleanableItem& item, QWidget* parent)
     : CheckableRow(kindSymbol(item.kind), item.name, subtitle(item, session.rootURL()), parent)
     , m_session(session)
     , m_item(item)
 {
     setObjectName(QStringLiteral("itemRow"));
-    addMark(new ConfidenceBadge(item.confidence, this));
+    addMark(new ConfidenceBadge(badgeText(item.confidence), badgeColor(item.confidence), this));
     refresh();
 }
 

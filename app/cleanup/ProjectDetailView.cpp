@@ -1,6 +1,7 @@
 #include "cleanup/ProjectDetailView.h"
 
-#include "agents/AgentViews.h"
+#include "agents/AgentsCard.h"
+#include "agents/UnsyncedWorkCard.h"
 #include "archive/ArchiveMenu.h"
 #include "cleanup/ExternalApps.h"
 #include "cleanup/GitLine.h"

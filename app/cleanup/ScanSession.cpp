@@ -2,7 +2,7 @@
 
 #include "cleanup/ScanSessionPaths.h"
 
-#include "shell/HomeDirectory.h"
+#include "services/HomeDirectory.h"
 
 #include "agents/AgentHistoryIndex.h"
 #include "git/CanonicalURL.h"

@@ -1,7 +1,7 @@
 #include "cleanup/ScanSession.h"
 
 #include "cleanup/ScanSessionPaths.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "widgets/BlockingCall.h"
 #include "widgets/NextTurn.h"
 

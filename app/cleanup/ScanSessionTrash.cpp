@@ -3,7 +3,7 @@
 #include "widgets/NextTurn.h"
 
 #include "cleanup/ScanSessionPaths.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 
 #include "base/ByteCountFormatter.h"
 #include "scan/GlobalCacheCatalog.h"

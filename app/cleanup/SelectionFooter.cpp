@@ -1,7 +1,7 @@
 #include "cleanup/SelectionFooter.h"
 
-#include "shell/AppModels.h"
-#include "shell/FeatureViews.h"
+#include "cleanup/ConfirmTrashSheet.h"
+#include "cleanup/ScanSession.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 
@@ -27,9 +27,9 @@ QString countLine(qsizetype items, int places)
 
 } // namespace
 
-SelectionFooter::SelectionFooter(AppModels& models, QWidget* parent)
+SelectionFooter::SelectionFooter(ScanSession& session, QWidget* parent)
     : QWidget(parent)
-    , m_models(models)
+    , m_session(session)
     , m_bytes(new LineLabel(QString(), Fonts::monospaced(13, QFont::DemiBold), Color::textPrimary, this))
     , m_count(new LineLabel(QString(), Fonts::system(10), Color::textSecondary, this))
     , m_review(new QPushButton(tr("Review All…"), this))
@@ -40,8 +40,8 @@ SelectionFooter::SelectionFooter(AppModels& models, QWidget* parent)
     m_review->setObjectName(QStringLiteral("reviewAllButton"));
     m_review->setToolTip(tr("Review and trash everything selected, across all projects and caches"));
     m_review->setFont(Fonts::system(11));
-    connect(
-        m_review, &QPushButton::clicked, this, [this] { FeatureViews::reviewSelection(m_models, window()); });
+    connect(m_review, &QPushButton::clicked, this,
+        [this] { (new ConfirmTrashSheet(m_session, TrashScope::everything(), window()))->open(); });
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -59,7 +59,7 @@ SelectionFooter::SelectionFooter(AppModels& models, QWidget* parent)
 
 void SelectionFooter::refresh()
 {
-    const ScanSession& session = m_models.session();
+    const ScanSession& session = m_session;
     const TrashScope everything = TrashScope::everything();
     const qsizetype items = session.selectedItemCount(everything) + session.selectedCaches(everything).size();
     setVisible(items > 0);

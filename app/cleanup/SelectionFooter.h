@@ -6,15 +6,15 @@ class QPushButton;
 
 namespace mossgate {
 
-class AppModels;
 class LineLabel;
+class ScanSession;
 
 // The foot of the sidebar while anything is selected for the Trash: the size and count of the whole
 // selection, and "Review All…", which opens the review of everything selected.
 class SelectionFooter : public QWidget {
     Q_OBJECT
 public:
-    explicit SelectionFooter(AppModels& models, QWidget* parent = nullptr);
+    explicit SelectionFooter(ScanSession& session, QWidget* parent = nullptr);
 
     // Reads the selection again; the footer hides itself while nothing is selected. Its owner calls it when
     // the selection, the sizes or the trash state may have changed, at most once per short interval.
@@ -24,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AppModels& m_models;
+    ScanSession& m_session;
     LineLabel* m_bytes;
     LineLabel* m_count;
     QPushButton* m_review;

@@ -1,6 +1,7 @@
 #include "docker/ConfirmDockerRemoveSheet.h"
 
 #include "docker/DockerModel.h"
+#include "docker/WarningBox.h"
 #include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
@@ -21,29 +22,12 @@ namespace {
 constexpr int sheetWidth = 540;
 constexpr int warningPadding = 10;
 constexpr int warningSpacing = 8;
-constexpr qreal warningCorner = 8;
-constexpr qreal warningOpacity = 0.12;
 
 struct Entry {
     QString icon;
     QString name;
     qint64 bytes;
     bool isVolume;
-};
-
-// The red box that warns about volumes' data.
-class WarningBox final : public QWidget {
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = Palette::color(Color::danger);
-        fill.setAlphaF(warningOpacity);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(rect(), warningCorner, warningCorner);
-    }
 };
 
 QWidget* entryRow(const Entry& entry)

@@ -2,7 +2,7 @@
 
 #include "docker/DockerPlatformTexts.h"
 #include "platform/WorkspaceOpener.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "widgets/AsyncSteps.h"
 #include "widgets/NextTurn.h"
 

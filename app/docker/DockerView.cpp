@@ -1,10 +1,12 @@
 #include "docker/DockerView.h"
 
 #include "docker/ConfirmDockerRemoveSheet.h"
+#include "docker/ContainerRow.h"
 #include "docker/DockerModel.h"
 #include "docker/DockerPlatformTexts.h"
-#include "docker/DockerRows.h"
-#include "overview/OverviewModel.h"
+#include "docker/ImageRow.h"
+#include "docker/VolumeRow.h"
+#include "services/ToolFootprints.h"
 #include "widgets/AsyncSteps.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/CardBackground.h"
@@ -89,10 +91,10 @@ QString cacheDetail(const vellumtide::DockerBuildCache& cache)
 
 } // namespace
 
-DockerView::DockerView(DockerModel& model, OverviewModel& overview, QWidget* parent)
+DockerView::DockerView(DockerModel& model, ToolFootprints& footprints, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_overview(overview)
+    , m_footprints(footprints)
 {
     setObjectName(QStringLiteral("DockerView"));
     QVBoxLayout* page = PageLayout::scrollingColumn(this);
@@ -110,7 +112,7 @@ DockerView::DockerView(DockerModel& model, OverviewModel& overview, QWidget* par
     m_failures = new StateAlert(this, QStringLiteral("dockerFailuresAlert"),
         tr("Some Docker items could not be changed"), [this] { m_model.clearFailures(); });
     connect(&model, &DockerModel::changed, this, &DockerView::render);
-    connect(&overview, &OverviewModel::changed, this, &DockerView::renderStatistics);
+    connect(&footprints, &ToolFootprints::changed, this, &DockerView::renderStatistics);
     render();
 }
 
@@ -317,7 +319,7 @@ void DockerView::renderStatistics()
         m_metrics->addWidget(metricCell(
             QStringLiteral("buildCacheCell"), bytesText(snapshot->buildCache.totalBytes), tr("build cache")));
     }
-    const std::optional<DevToolUsage> usage = m_overview.usage(DevToolArea::docker);
+    const std::optional<DevToolUsage> usage = m_footprints.usage(DevToolArea::docker);
     m_diskImage->setVisible(usage.has_value());
     if (usage) m_diskImageBytes->setText(bytesText(usage->totalBytes()));
     m_working->setVisible(m_model.isLoading() || m_model.isRemoving() || m_model.isPruning());
@@ -424,9 +426,9 @@ void DockerView::confirmPrune()
 
 void DockerView::reload()
 {
-    // Tied to the overview, not the page: the refresh still follows when the user has moved on.
-    OverviewModel* overview = &m_overview;
-    AsyncSteps::whenEnded(m_model.requestLoad(), overview, [overview] { overview->refresh(); });
+    // Tied to the footprints, not the page: the measurement still follows when the user has moved on.
+    ToolFootprints* footprints = &m_footprints;
+    AsyncSteps::whenEnded(m_model.requestLoad(), footprints, [footprints] { footprints->refresh(); });
 }
 
 } // namespace mossgate

@@ -20,7 +20,7 @@ class ConfirmDockerRemoveSheet;
 class DockerModel;
 class DockerRow;
 class LineLabel;
-class OverviewModel;
+class ToolFootprints;
 class SectionCard;
 class SelectionSummary;
 class StateAlert;
@@ -34,7 +34,7 @@ class TintedButton;
 class DockerView : public QWidget {
     Q_OBJECT
 public:
-    DockerView(DockerModel& model, OverviewModel& overview, QWidget* parent = nullptr);
+    DockerView(DockerModel& model, ToolFootprints& footprints, QWidget* parent = nullptr);
 
     // The rows of the three sections, in order.
     QList<DockerRow*> rows() const;
@@ -64,7 +64,7 @@ private:
     void reload();
 
     DockerModel& m_model;
-    OverviewModel& m_overview;
+    ToolFootprints& m_footprints;
     // Header
     SelectionSummary* m_selection = nullptr;
     TintedButton* m_remove = nullptr;

@@ -1,6 +1,6 @@
 #include "onboarding/OnboardingModel.h"
 
-#include "shell/HomeDirectory.h"
+#include "services/HomeDirectory.h"
 
 #include "base/UserDefaults.h"
 

@@ -1,6 +1,9 @@
 #include "onboarding/OnboardingView.h"
 
-#include "shell/UpdaterModel.h"
+#include "onboarding/IconTile.h"
+#include "onboarding/StatusPill.h"
+#include "onboarding/StepIndicator.h"
+#include "services/UpdaterModel.h"
 #include "widgets/CardBackground.h"
 #include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
@@ -15,11 +18,9 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace mossgate {
 
@@ -27,128 +28,6 @@ namespace {
 
 using Step = OnboardingModel::Step;
 using vellumtide::FullDiskAccess::Status;
-
-QColor faded(Color color, qreal opacity)
-{
-    QColor value = Palette::color(color);
-    value.setAlphaF(opacity);
-    return value;
-}
-
-// A symbol on a tinted tile: a circle, or a rounded square when `radius` is given.
-class IconTile : public QWidget {
-public:
-    IconTile(
-        const QString& symbol, int side, int points, std::optional<qreal> radius, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_symbol(symbol)
-        , m_points(points)
-        , m_radius(radius)
-    {
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(Color::accent, 0.12));
-        const qreal radius = m_radius.value_or(width() / 2.0);
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-        const QSize size(m_points, m_points);
-        const QPixmap mark
-            = Icons::tinted(m_symbol, Palette::color(Color::accent), size, devicePixelRatioF());
-        painter.drawPixmap(QRect(QPoint((width() - m_points) / 2, (height() - m_points) / 2), size), mark);
-    }
-
-private:
-    QString m_symbol;
-    int m_points;
-    std::optional<qreal> m_radius;
-};
-
-// The access state as a dot and a word on a capsule of the same colour.
-class StatusPill : public QWidget {
-public:
-    explicit StatusPill(LineLabel* text, QWidget* parent = nullptr)
-        : QWidget(parent)
-    {
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(9 + 7 + 6, 4, 9, 4);
-        layout->addWidget(text);
-        m_text = text;
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(faded(m_text->color(), 0.12));
-        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        painter.setBrush(Palette::color(m_text->color()));
-        painter.drawEllipse(QRectF(9, (height() - 7) / 2.0, 7, 7));
-    }
-
-private:
-    LineLabel* m_text;
-};
-
-// One capsule per step, the current one long and in the accent colour; a change of step slides over.
-class StepIndicator : public QWidget {
-public:
-    explicit StepIndicator(int count, QWidget* parent = nullptr)
-        : QWidget(parent)
-        , m_count(count)
-    {
-        setObjectName(QStringLiteral("stepIndicator"));
-        setFixedSize(18 + (m_count - 1) * (6 + 6), 6);
-        m_slide.setDuration(200);
-        m_slide.setEasingCurve(QEasingCurve::InOutQuad);
-        connect(&m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant&) { update(); });
-    }
-    void setCurrent(int index)
-    {
-        m_slide.stop();
-        m_slide.setStartValue(m_shown < 0 ? qreal(index) : position());
-        m_slide.setEndValue(qreal(index));
-        m_shown = index;
-        m_slide.start();
-        setAccessibleName(
-            QCoreApplication::translate("OnboardingView", "Step %1 of %2").arg(index + 1).arg(m_count));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        qreal x = 0;
-        for (int index = 0; index < m_count; ++index) {
-            const qreal nearness = qMax(0.0, 1 - qAbs(index - position()));
-            const qreal width = 6 + 12 * nearness;
-            painter.setBrush(
-                nearness >= 0.5 ? Palette::color(Color::accent) : faded(Color::textSecondary, 0.3));
-            painter.drawRoundedRect(QRectF(x, 0, width, 6), 3, 3);
-            x += width + 6;
-        }
-    }
-
-private:
-    qreal position() const
-    {
-        const QVariant value = m_slide.currentValue();
-        return value.isValid() ? value.toReal() : qreal(qMax(m_shown, 0));
-    }
-
-    int m_count;
-    QVariantAnimation m_slide;
-    int m_shown = -1;
-};
 
 QString tr(const char* text)
 {
@@ -425,8 +304,7 @@ void OnboardingView::advance()
 void OnboardingView::showStep()
 {
     m_pages->setCurrentIndex(static_cast<int>(m_onboarding.step()));
-    static_cast<StepIndicator*>(m_stepIndicator)
-        ->setCurrent(static_cast<int>(m_onboarding.steps().indexOf(m_onboarding.step())));
+    m_stepIndicator->setCurrent(static_cast<int>(m_onboarding.steps().indexOf(m_onboarding.step())));
     m_back->setVisible(m_onboarding.step() != Step::intro);
     m_start->setVisible(m_onboarding.step() == Step::updates);
     showAccess();

@@ -13,6 +13,7 @@ class QStackedLayout;
 namespace mossgate {
 
 class LineLabel;
+class StepIndicator;
 class UpdaterModel;
 
 // The first-launch guide: the introduction, Full Disk Access and update pages in one card, a footer
@@ -49,7 +50,7 @@ private:
     UpdaterModel& m_updater;
     QTimer* m_poll = nullptr; // named "accessPoll", so that a test can see whether it runs
     QStackedLayout* m_pages = nullptr;
-    QWidget* m_stepIndicator = nullptr;
+    StepIndicator* m_stepIndicator = nullptr;
     QWidget* m_pill = nullptr;
     LineLabel* m_pillText = nullptr;
     QAbstractButton* m_back = nullptr;

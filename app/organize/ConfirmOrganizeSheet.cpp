@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mossgate {
 
 using namespace vellumtide;
@@ -96,7 +98,10 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     connect(confirmButton(), &QPushButton::clicked, this, &ConfirmOrganizeSheet::confirm);
     applyOnNextTurn(model.relinkPreview(m_entries), this,
         [this](const RelinkReport& report) { m_history->setText(historySummary(report)); });
-    adjustSize();
+    // adjustSize() would measure the wrapped texts at the hint's width, narrower than the sheet's least
+    // width, and leave blank bands between them.
+    const int width = std::max(minimumWidth(), sizeHint().width());
+    resize(width, layout()->totalHeightForWidth(width));
 }
 
 QString ConfirmOrganizeSheet::title(qsizetype count)

@@ -2,8 +2,8 @@
 
 #include "organize/OrganizeCandidates.h"
 #include "organize/OrganizePlanner.h"
-#include "shell/HomeDirectory.h"
-#include "shell/ToastCenter.h"
+#include "services/HomeDirectory.h"
+#include "services/ToastCenter.h"
 
 #include "agents/AgentLocations.h"
 #include "base/Error.h"

@@ -4,7 +4,7 @@
 #include "organize/OrganizePaths.h"
 #include "organize/OrganizePlanner.h"
 #include "organize/ProjectMover.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "widgets/AsyncSteps.h"
 #include "widgets/NextTurn.h"
 

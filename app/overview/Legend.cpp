@@ -1,6 +1,7 @@
 #include "overview/Legend.h"
 
 #include "overview/FlowLayout.h"
+#include "overview/LegendSwatch.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 
@@ -15,39 +16,13 @@ namespace mossgate {
 
 namespace {
 
-// A 10-point rounded square in the kind's colour; free space gets a border, since its fill is the
-// card's own secondary surface.
-class Swatch : public QWidget {
-public:
-    Swatch(SegmentKind kind, QWidget* parent)
-        : QWidget(parent)
-        , m_kind(kind)
-    {
-        setFixedSize(10, 10);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool bordered = m_kind.kind == SegmentKind::Case::free;
-        painter.setPen(bordered ? QPen(Palette::color(Color::border), 1) : QPen(Qt::NoPen));
-        painter.setBrush(m_kind.color());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
-    }
-
-private:
-    SegmentKind m_kind;
-};
-
 QWidget* entry(const DiskSegment& segment, QWidget* parent)
 {
     auto* widget = new QWidget(parent);
     auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new Swatch(segment.kind, widget), 0, Qt::AlignVCenter);
+    row->addWidget(new LegendSwatch(segment.kind, widget), 0, Qt::AlignVCenter);
     row->addWidget(new LineLabel(segment.name, Fonts::system(11), Color::textSecondary, widget));
     auto* bytes = new LineLabel(vellumtide::ByteCountFormatter::string(segment.bytes),
         Fonts::system(11, QFont::Medium), Color::textPrimary, widget);

@@ -43,7 +43,7 @@ OverviewModel::OverviewModel(QString home, QObject* parent)
 }
 
 OverviewModel::OverviewModel(QString home, Options options, QObject* parent)
-    : QObject(parent)
+    : ToolFootprints(parent)
     , m_home(std::move(home))
     , m_options(std::move(options))
 {
@@ -79,9 +79,8 @@ QFuture<void> OverviewModel::measure()
 {
     auto stored = std::make_shared<QPromise<void>>();
     stored->start();
-    QtConcurrent::run(&m_utilityPool, &Plan::make, m_home, m_options.environment).then(this, [this, stored](const Plan& plan) {
-        walk(plan, stored);
-    });
+    QtConcurrent::run(&m_utilityPool, &Plan::make, m_home, m_options.environment)
+        .then(this, [this, stored](const Plan& plan) { walk(plan, stored); });
     return stored->future();
 }
 

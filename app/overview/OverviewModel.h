@@ -1,7 +1,7 @@
 #pragma once
 
-#include "footprint/DevToolFootprint.h"
 #include "footprint/DiskSpace.h"
+#include "services/ToolFootprints.h"
 
 #include <QFuture>
 #include <QList>
@@ -17,21 +17,19 @@
 
 namespace mossgate {
 
-using vellumtide::DevToolArea;
-using vellumtide::DevToolComponent;
-using vellumtide::DevToolUsage;
 using vellumtide::DiskSpace;
 
 // The overview page's model: the developer tools' footprints under `home` and the capacity of the
 // volume that holds the user's real home folder. Main thread only.
-class OverviewModel : public QObject {
+class OverviewModel : public ToolFootprints {
     Q_OBJECT
 public:
     struct Options {
         // The variables the tools' folders are looked for with.
         vellumtide::EnvironmentMap environment;
         // Measures one folder on a pool thread.
-        std::function<DevToolComponent(const vellumtide::DevToolFootprint::Location&, std::stop_token)> measure;
+        std::function<DevToolComponent(const vellumtide::DevToolFootprint::Location&, std::stop_token)>
+            measure;
 
         // The process's variables and real walks.
         static Options standard();
@@ -47,7 +45,7 @@ public:
     // the disk space, and stores the results; the future ends when they are stored. Asked while a
     // measurement runs, it returns a finished future and one more measurement follows the running one,
     // so a change made meanwhile still reaches the figures. The last figures stay until new ones arrive.
-    QFuture<void> refresh();
+    QFuture<void> refresh() override;
 
     // At most one usage per area, in area order.
     const QList<DevToolUsage>& tools() const { return m_tools; }
@@ -59,12 +57,7 @@ public:
     bool isLoading() const { return m_isLoading; }
     const QString& home() const { return m_home; }
 
-    // The measured usage of `area`; none before the first measurement or when the tool has nothing on
-    // disk.
-    std::optional<DevToolUsage> usage(DevToolArea area) const;
-
-Q_SIGNALS:
-    void changed();
+    std::optional<DevToolUsage> usage(DevToolArea area) const override;
 
 private:
     struct Plan;

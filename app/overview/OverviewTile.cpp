@@ -1,5 +1,7 @@
 #include "overview/OverviewTile.h"
 
+#include "overview/DetailText.h"
+#include "overview/SwatchDot.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/CardBackground.h"
 #include "widgets/Fonts.h"
@@ -12,63 +14,14 @@
 
 namespace mossgate {
 
-namespace {
-
-constexpr int detailHeight = 28;
-
-// The dot in the header, in a segment's colour read when painting.
-class SwatchDot : public QWidget {
-public:
-    explicit SwatchDot(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(8, 8);
-    }
-    std::optional<SegmentKind> kind;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!kind) return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(kind->color());
-        painter.drawEllipse(rect());
-    }
-};
-
-// Wrapped secondary text in a box of two lines' height; what does not fit is cut off below the second.
-class DetailText : public QWidget {
-public:
-    explicit DetailText(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFont(Fonts::system(11));
-        setFixedHeight(detailHeight);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    }
-    QString text;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setPen(Palette::color(Color::textSecondary));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
-    }
-};
-
-} // namespace
-
 OverviewTile::OverviewTile(QWidget* parent)
     : QAbstractButton(parent)
     , m_icon(new SymbolLabel(QString(), 11, Color::textSecondary, 14, this))
-    , m_title(new LineLabel(QString(), Fonts::system(12, QFont::DemiBold), Color::textSecondary, this,
-          Qt::ElideRight))
+    , m_title(new LineLabel(
+          QString(), Fonts::system(12, QFont::DemiBold), Color::textSecondary, this, Qt::ElideRight))
     , m_swatch(new SwatchDot(this))
-    , m_value(new LineLabel(QString(), Fonts::figures(24, QFont::DemiBold), Color::textPrimary, this,
-          Qt::ElideRight))
+    , m_value(new LineLabel(
+          QString(), Fonts::figures(24, QFont::DemiBold), Color::textPrimary, this, Qt::ElideRight))
     , m_spinner(new BusyIndicator(16, this))
     , m_detail(new DetailText(this))
 {
@@ -113,12 +66,12 @@ void OverviewTile::setContent(Content content)
     m_content = std::move(content);
     m_icon->setSymbol(m_content.icon);
     m_title->setText(m_content.title);
-    static_cast<SwatchDot*>(m_swatch)->kind = m_content.swatch;
+    m_swatch->setKind(m_content.swatch);
     m_swatch->setVisible(m_content.swatch.has_value());
     m_value->setText(m_content.value.value_or(QString()));
     m_value->setVisible(m_content.value.has_value());
     m_spinner->setVisible(!m_content.value.has_value());
-    static_cast<DetailText*>(m_detail)->text = m_content.detail;
+    m_detail->setText(m_content.detail);
     m_detail->setToolTip(m_content.detail);
     setEnabled(bool(m_content.action));
     setCursor(m_content.action ? Qt::PointingHandCursor : Qt::ArrowCursor);

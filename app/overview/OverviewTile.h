@@ -10,7 +10,9 @@
 namespace mossgate {
 
 class BusyIndicator;
+class DetailText;
 class LineLabel;
+class SwatchDot;
 class SymbolLabel;
 
 // A card that sums up one section of the application: a header with its symbol, title and colour dot,
@@ -46,10 +48,10 @@ private:
     bool m_hovered = false;
     SymbolLabel* m_icon;
     LineLabel* m_title;
-    QWidget* m_swatch;
+    SwatchDot* m_swatch;
     LineLabel* m_value;
     BusyIndicator* m_spinner;
-    QWidget* m_detail;
+    DetailText* m_detail;
 };
 
 } // namespace mossgate

@@ -7,6 +7,7 @@
 #include "overview/DiskBar.h"
 #include "overview/Legend.h"
 #include "overview/OverviewTiles.h"
+#include "overview/PlaceholderBar.h"
 #include "overview/TileGrid.h"
 #include "overview/ToolTile.h"
 #include "simulators/SimulatorsModel.h"
@@ -41,27 +42,6 @@ bool isUnsynced(const vellumtide::GitStatus& status)
     return status.is<GitStatus::Dirty>() || status.is<GitStatus::AheadOfRemote>()
         || status.is<GitStatus::NoUpstream>() || status.is<GitStatus::UpstreamGone>();
 }
-
-// The bar's stand-in while the disk's figures are missing.
-class PlaceholderBar : public QWidget {
-public:
-    explicit PlaceholderBar(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedHeight(DiskBar::barHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Palette::color(Color::surfaceSecondary));
-        painter.drawRoundedRect(QRectF(rect()), 4, 4);
-    }
-};
 
 LineLabel* sectionHeader(const QString& title, QWidget* parent)
 {

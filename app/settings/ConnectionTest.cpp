@@ -53,8 +53,9 @@ QString status(const QString& target, const std::optional<vellumtide::ProcessRes
     // failure, reported like any other.
     if (vellumtide::PlatformWords::thisPlatform == vellumtide::PlatformWords::Platform::macOS
         && error.contains(QLatin1String("no route to host"), Qt::CaseInsensitive))
-        return tr("Blocked by %1 Local Network privacy. Allow Mossgate Dadov under System Settings > Privacy & "
-                  "Security > Local Network.")
+        return tr(
+            "Blocked by %1 Local Network privacy. Allow Mossgate Dadov under System Settings > Privacy & "
+            "Security > Local Network.")
             .arg(vellumtide::PlatformWords::operatingSystem());
     return tr("Failed: ") + firstCharacters(error, shownErrorLength);
 }

@@ -44,7 +44,8 @@ QByteArray encode(const QList<CustomRule>& rules)
     QJsonArray array;
     for (const CustomRule& rule : rules)
         array.append(QJsonObject { { QStringLiteral("id"), rule.id.toString(QUuid::WithoutBraces).toUpper() },
-            { QStringLiteral("name"), rule.name }, { QStringLiteral("isHighConfidence"), rule.isHighConfidence },
+            { QStringLiteral("name"), rule.name },
+            { QStringLiteral("isHighConfidence"), rule.isHighConfidence },
             { QStringLiteral("kindRaw"), rule.kindRaw } });
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }

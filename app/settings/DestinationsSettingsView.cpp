@@ -1,22 +1,18 @@
 #include "settings/DestinationsSettingsView.h"
 
 #include "archive/DestinationsStore.h"
+#include "settings/DestinationCard.h"
 #include "settings/SettingsLayout.h"
 #include "widgets/CardBackground.h"
-#include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
-#include "widgets/LineLabel.h"
 #include "widgets/NextTurn.h"
-#include "widgets/SymbolLabel.h"
 #include "widgets/WrappingText.h"
 
 #include "base/PlatformWords.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -25,111 +21,6 @@ namespace mossgate {
 namespace {
 
 using vellumtide::SavedDestination;
-using Field = QString SavedDestination::*;
-
-// Writes one field of the destination `id` as the store holds it now, so that other fields stay.
-void edit(DestinationsStore& store, const QUuid& id, Field field, const QString& text)
-{
-    for (SavedDestination destination : store.destinations()) {
-        if (destination.id != id) continue;
-        destination.*field = text;
-        store.update(destination);
-        return;
-    }
-}
-
-// One destination's fields, its remove button and, for SSH, its login test and status.
-class DestinationCard : public CardBackground {
-public:
-    DestinationCard(DestinationsStore& store, const SavedDestination& destination, std::function<void()> test,
-        std::function<void()> remove, QWidget* parent)
-        : CardBackground(Color::surface, parent)
-        , m_store(store)
-        , m_id(destination.id)
-    {
-        setObjectName(QStringLiteral("destinationCard"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(12, 12, 12, 12);
-        layout->setSpacing(8);
-        const bool ssh = destination.kind == SavedDestination::Kind::ssh;
-
-        auto* header = new QHBoxLayout;
-        header->addWidget(new SymbolLabel(
-            ssh ? QStringLiteral("terminal") : QStringLiteral("server.rack"), 14, Color::accent, 20, this));
-        header->addWidget(field(&SavedDestination::name, "destinationName", tr("display name"), 180));
-        header->addStretch();
-        QToolButton* removeButton
-            = SettingsLayout::removeButton(QStringLiteral("removeDestinationButton"), this);
-        connect(removeButton, &QToolButton::clicked, this, std::move(remove));
-        header->addWidget(removeButton);
-        layout->addLayout(header);
-
-        if (!ssh) {
-            QLineEdit* address = field(&SavedDestination::smbURL, "smbAddress", tr("smb://server/share"));
-            address->setFont(Fonts::monospaced(12));
-            layout->addWidget(address);
-            return;
-        }
-        auto* login = new QHBoxLayout;
-        login->setSpacing(8);
-        login->addWidget(field(&SavedDestination::user, "sshUser", tr("user"), 100));
-        login->addWidget(field(&SavedDestination::host, "sshHost", tr("host or IP"), 160));
-        QLineEdit* folder = field(&SavedDestination::remotePath, "remoteFolder", tr("remote base folder"));
-        folder->setFont(Fonts::monospaced(12));
-        login->addWidget(folder, 1);
-        layout->addLayout(login);
-
-        auto* testLine = new QHBoxLayout;
-        testLine->setSpacing(8);
-        auto* testButton = new QPushButton(tr("Test connection"), this);
-        testButton->setObjectName(QStringLiteral("testConnectionButton"));
-        testButton->setFont(Fonts::system(11));
-        connect(testButton, &QPushButton::clicked, this, std::move(test));
-        testLine->addWidget(testButton);
-        m_status = new QLabel(this);
-        m_status->setObjectName(QStringLiteral("testStatus"));
-        m_status->setFont(Fonts::system(11));
-        m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_status->hide();
-        testLine->addWidget(m_status);
-        testLine->addStretch();
-        layout->addLayout(testLine);
-    }
-
-    // Shows `destination` without rewriting what already reads the same, so typing keeps its cursor.
-    void display(const SavedDestination& destination)
-    {
-        for (auto [edit, member] : m_fields)
-            if (edit->text() != destination.*member) edit->setText(destination.*member);
-    }
-
-    void showResult(const QString& text)
-    {
-        if (!m_status) return;
-        m_status->setText(text);
-        m_status->setVisible(!text.isEmpty());
-        ColorBinding::bind(m_status, QPalette::WindowText,
-            text == QLatin1String("Connected") ? Color::success : Color::warning);
-    }
-
-private:
-    QLineEdit* field(Field member, const char* name, const QString& placeholder, int width = 0)
-    {
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->setPlaceholderText(placeholder);
-        if (width > 0) edit->setFixedWidth(width);
-        connect(edit, &QLineEdit::textEdited, this,
-            [this, member](const QString& text) { mossgate::edit(m_store, m_id, member, text); });
-        m_fields.append({ edit, member });
-        return edit;
-    }
-
-    DestinationsStore& m_store;
-    QUuid m_id;
-    QList<std::pair<QLineEdit*, Field>> m_fields;
-    QLabel* m_status = nullptr;
-};
 
 QPushButton* addButton(const QString& text, const QString& name, QWidget* parent)
 {
@@ -163,8 +54,8 @@ DestinationsSettingsView::DestinationsSettingsView(
     auto* empty = new CardBackground(Color::surface, this);
     empty->setObjectName(QStringLiteral("noDestinationsCard"));
     auto* emptyLayout = new QVBoxLayout(empty);
-    emptyLayout->setContentsMargins(0, 14, 0, 14);
-    auto* emptyText = new LineLabel(
+    emptyLayout->setContentsMargins(12, 14, 12, 14);
+    QLabel* emptyText = wrappingText(
         tr("No destinations yet. Mounted external drives always appear in the Archive menu automatically."),
         Fonts::system(12), Color::textSecondary, empty);
     emptyText->setAlignment(Qt::AlignCenter);
@@ -198,7 +89,7 @@ DestinationsSettingsView::~DestinationsSettingsView()
         source->request_stop();
 }
 
-QWidget* DestinationsSettingsView::card(const SavedDestination& destination)
+DestinationCard* DestinationsSettingsView::card(const SavedDestination& destination)
 {
     const QUuid id = destination.id;
     auto* card = new DestinationCard(
@@ -218,16 +109,16 @@ QWidget* DestinationsSettingsView::card(const SavedDestination& destination)
 
 void DestinationsSettingsView::showDestinations()
 {
-    QHash<QUuid, QWidget*> kept;
+    QHash<QUuid, DestinationCard*> kept;
     int position = 0;
     for (const SavedDestination& destination : m_store.destinations()) {
-        QWidget* card = m_cardByID.take(destination.id);
+        DestinationCard* card = m_cardByID.take(destination.id);
         if (!card) card = this->card(destination);
         m_cards->insertWidget(position++, card);
-        static_cast<DestinationCard*>(card)->display(destination);
+        card->display(destination);
         kept.insert(destination.id, card);
     }
-    for (QWidget* gone : std::as_const(m_cardByID))
+    for (DestinationCard* gone : std::as_const(m_cardByID))
         // Its remove button may be the one being clicked, so it goes once that click is over.
         SettingsLayout::dispose(gone);
     m_cardByID = kept;
@@ -268,7 +159,7 @@ void DestinationsSettingsView::stopTest(const QUuid& id)
 void DestinationsSettingsView::setTestResult(const QUuid& id, const QString& text)
 {
     m_testResults.insert(id, text);
-    if (QWidget* card = m_cardByID.value(id)) static_cast<DestinationCard*>(card)->showResult(text);
+    if (DestinationCard* card = m_cardByID.value(id)) card->showResult(text);
     Q_EMIT testResultChanged(id);
 }
 

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace mossgate {
 
+class DestinationCard;
 class DestinationsStore;
 
 // The Destinations tab of Settings: one card per saved SMB share or SSH server, edited in place (every
@@ -41,13 +42,13 @@ private:
     void showDestinations();
     void stopTest(const QUuid& id);
     void setTestResult(const QUuid& id, const QString& text);
-    QWidget* card(const vellumtide::SavedDestination& destination);
+    DestinationCard* card(const vellumtide::SavedDestination& destination);
 
     DestinationsStore& m_store;
     double m_testTimeout;
     QWidget* m_empty;
     QVBoxLayout* m_cards;
-    QHash<QUuid, QWidget*> m_cardByID;
+    QHash<QUuid, DestinationCard*> m_cardByID;
     QHash<QUuid, QString> m_testResults;
     QHash<QUuid, std::shared_ptr<std::stop_source>> m_runningTests;
 };

@@ -1,7 +1,7 @@
 #include "settings/GeneralSettingsView.h"
 
+#include "services/UpdaterModel.h"
 #include "settings/SettingsLayout.h"
-#include "shell/UpdaterModel.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 

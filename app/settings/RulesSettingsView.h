@@ -9,6 +9,7 @@ class QVBoxLayout;
 
 namespace mossgate {
 
+class RuleRow;
 class RulesStore;
 class ScanSession;
 
@@ -36,7 +37,7 @@ private:
     ScanSession& m_session;
     QWidget* m_empty;
     QVBoxLayout* m_rows;
-    QHash<QUuid, QWidget*> m_rowByID;
+    QHash<QUuid, RuleRow*> m_rowByID;
     QPushButton* m_rescan;
 };
 

@@ -27,7 +27,8 @@ RulesStore::RulesStore(QObject* parent)
         const CustomRules::Decoded decoded
             = isData ? CustomRules::decode(stored.toByteArray()) : CustomRules::Decoded { {}, true };
         m_rules = decoded.rules;
-        if (decoded.skippedAny) m_setAsideKey = vellumtide::UserDefaults::setAside(*defaults, QLatin1String(key));
+        if (decoded.skippedAny)
+            m_setAsideKey = vellumtide::UserDefaults::setAside(*defaults, QLatin1String(key));
     }
     applyToCatalog();
 }

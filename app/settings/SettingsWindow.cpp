@@ -3,7 +3,6 @@
 #include "settings/DestinationsSettingsView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/RulesSettingsView.h"
-#include "shell/AppModels.h"
 #include "widgets/ColorBinding.h"
 #include "widgets/Icons.h"
 
@@ -14,18 +13,18 @@
 namespace mossgate {
 
 SettingsWindow::SettingsWindow(
-    AppModels& models, OnboardingModel::AccessProbe probe, double testTimeout, QWidget* parent)
+    Models models, OnboardingModel::AccessProbe probe, double testTimeout, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_tabs(new QTabWidget(this))
 {
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(tr("Settings"));
     m_tabs->setObjectName(QStringLiteral("settingsTabs"));
-    m_tabs->addTab(new GeneralSettingsView(models.updater(), std::move(probe)),
+    m_tabs->addTab(new GeneralSettingsView(models.updater, std::move(probe)),
         Icons::icon(QStringLiteral("gearshape")), tr("General"));
-    m_tabs->addTab(new RulesSettingsView(models.rulesStore(), models.session()),
+    m_tabs->addTab(new RulesSettingsView(models.rules, models.session),
         Icons::icon(QStringLiteral("folder.badge.gearshape")), tr("Artifact Rules"));
-    m_destinations = new DestinationsSettingsView(models.destinationsStore(), testTimeout);
+    m_destinations = new DestinationsSettingsView(models.destinations, testTimeout);
     m_tabs->addTab(m_destinations, Icons::icon(QStringLiteral("externaldrive.connected.to.line.below")),
         tr("Destinations"));
     auto* layout = new QVBoxLayout(this);

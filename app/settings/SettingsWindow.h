@@ -9,15 +9,26 @@ class QTabWidget;
 
 namespace mossgate {
 
-class AppModels;
 class DestinationsSettingsView;
+class DestinationsStore;
+class RulesStore;
+class ScanSession;
+class UpdaterModel;
 
 // The Settings window, opened from the application menu: the General, Artifact Rules and Destinations
 // tabs over the session, the updater and the two stores.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsWindow(AppModels& models,
+    // What the tabs show and change.
+    struct Models {
+        UpdaterModel& updater;
+        RulesStore& rules;
+        ScanSession& session;
+        DestinationsStore& destinations;
+    };
+
+    explicit SettingsWindow(Models models,
         OnboardingModel::AccessProbe probe = OnboardingModel::standardAccessProbe(),
         double testTimeout = ConnectionTest::defaultTimeout, QWidget* parent = nullptr);
 

@@ -11,10 +11,10 @@
 #include "onboarding/OnboardingModel.h"
 #include "organize/OrganizeModel.h"
 #include "overview/OverviewModel.h"
+#include "services/HomeDirectory.h"
+#include "services/ToastCenter.h"
+#include "services/UpdaterModel.h"
 #include "settings/RulesStore.h"
-#include "shell/HomeDirectory.h"
-#include "shell/ToastCenter.h"
-#include "shell/UpdaterModel.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/AsyncSteps.h"
 

@@ -7,7 +7,6 @@
 #include "archive/ArchiveProgressSheet.h"
 #include "archive/ArchivedView.h"
 #include "archive/DestinationsStore.h"
-#include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
 #include "cleanup/ProjectDetailView.h"
 #include "cleanup/ScanProgressView.h"
@@ -72,11 +71,6 @@ QWidget* onboarding(AppModels& models, QWidget* parent)
 QWidget* archiveProgress(AppModels& models, QWidget* parent)
 {
     return new ArchiveProgressSheet(models.session(), parent);
-}
-
-void reviewSelection(AppModels& models, QWidget* window)
-{
-    (new ConfirmTrashSheet(models.session(), TrashScope::everything(), window))->open();
 }
 
 QMenu* moveProjectMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent)

@@ -26,9 +26,6 @@ QWidget* onboarding(AppModels& models, QWidget* parent);
 // The content of the sheet shown while an archive runs.
 QWidget* archiveProgress(AppModels& models, QWidget* parent);
 
-// Opens the review of everything selected for the Trash, as a sheet over `window`.
-void reviewSelection(AppModels& models, QWidget* window);
-
 // The "Move to" and "Archive to" submenus of a top-level project's context menu.
 QMenu* moveProjectMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent);
 QMenu* archiveMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent);

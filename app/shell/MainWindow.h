@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/SystemWorkspaceOpener.h"
-#include "shell/FolderPicker.h"
+#include "services/FolderPicker.h"
 
 #include <QMainWindow>
 

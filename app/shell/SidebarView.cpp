@@ -77,7 +77,7 @@ SidebarView::SidebarView(AppModels& models, std::function<void()> onPick, QWidge
     column->addWidget(divider);
     buildList();
     column->addWidget(m_list, 1);
-    m_footer = new SelectionFooter(models, this);
+    m_footer = new SelectionFooter(models.session(), this);
     column->addWidget(m_footer);
 
     ScanSession& session = models.session();

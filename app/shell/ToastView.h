@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 
 #include <QStringList>
 #include <QWidget>

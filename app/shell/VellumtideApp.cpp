@@ -1,11 +1,11 @@
 #include "shell/VellumtideApp.h"
 
+#include "services/HomeDirectory.h"
+#include "services/UpdaterModel.h"
+#include "settings/SettingsWindow.h"
 #include "shell/AppMover.h"
-#include "shell/HomeDirectory.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuBarExtra.h"
-#include "settings/SettingsWindow.h"
-#include "shell/UpdaterModel.h"
 
 #include "base/AppSupport.h"
 
@@ -82,7 +82,9 @@ void VellumtideApp::openMainWindow()
 
 void VellumtideApp::openSettings()
 {
-    if (!m_settings) m_settings = std::make_unique<SettingsWindow>(*m_models);
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsWindow>(SettingsWindow::Models { m_models->updater(),
+            m_models->rulesStore(), m_models->session(), m_models->destinationsStore() });
     m_settings->show();
     m_settings->raise();
     m_settings->activateWindow();

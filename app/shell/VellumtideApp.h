@@ -1,7 +1,7 @@
 #pragma once
 
+#include "services/FolderPicker.h"
 #include "shell/AppModels.h"
-#include "shell/FolderPicker.h"
 
 #include <QObject>
 #include <QPointer>

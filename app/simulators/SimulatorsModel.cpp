@@ -1,6 +1,6 @@
 #include "simulators/SimulatorsModel.h"
 
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "widgets/AsyncSteps.h"
 #include "widgets/NextTurn.h"
 

@@ -115,6 +115,53 @@ void halfCircle(QPainter& painter)
     painter.fillPath(left, Qt::black);
 }
 
+// A chevron that points right, turned by `degrees`: a disclosure mark, never the style's coloured arrow.
+void chevron(QPainter& painter, qreal degrees)
+{
+    painter.translate(drawnSide / 2.0, drawnSide / 2.0);
+    painter.rotate(degrees);
+    painter.setPen(QPen(Qt::black, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF arms[3] = { { -8, -20 }, { 12, 0 }, { -8, 20 } };
+    painter.drawPolyline(arms, 3);
+}
+
+void chevronRight(QPainter& painter)
+{
+    chevron(painter, 0);
+}
+
+void chevronDown(QPainter& painter)
+{
+    chevron(painter, 90);
+}
+
+void chevronUp(QPainter& painter)
+{
+    chevron(painter, -90);
+}
+
+// An arrow pointing right, the shaft across the middle: the style's stand-in is a green picture.
+void arrowRight(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(10, 32), QPointF(52, 32));
+    const QPointF head[3] = { { 36, 16 }, { 52, 32 }, { 36, 48 } };
+    painter.drawPolyline(head, 3);
+}
+
+// An arrow that goes down, then turns to the right.
+void arrowTurnDownRight(QPainter& painter)
+{
+    painter.setPen(QPen(Qt::black, 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF shaft[3] = { { 14, 10 }, { 14, 40 }, { 52, 40 } };
+    painter.drawPolyline(shaft, 3);
+    const QPointF head[3] = { { 38, 26 }, { 52, 40 }, { 38, 54 } };
+    painter.drawPolyline(head, 3);
+}
+
 QIcon drawn(Drawing drawing)
 {
     QPixmap pixmap(drawnSide, drawnSide);
@@ -162,8 +209,8 @@ constexpr SymbolIcon table[] = {
     { "cursorarrow", "input-mouse", QStyle::SP_ArrowUp },
     { "cursorarrow.rays", "input-mouse", QStyle::SP_ArrowUp },
     { "atom", "applications-science", QStyle::SP_ComputerIcon },
-    { "chevron.down", "pan-down", QStyle::SP_ArrowDown },
-    { "chevron.up", "pan-up", QStyle::SP_ArrowUp },
+    { "chevron.down", "pan-down", QStyle::SP_ArrowDown, chevronDown },
+    { "chevron.up", "pan-up", QStyle::SP_ArrowUp, chevronUp },
     { "checkmark.circle", "emblem-ok", QStyle::SP_DialogApplyButton },
     { "exclamationmark.triangle.fill", "dialog-warning", QStyle::SP_MessageBoxWarning },
     { "circle.lefthalf.filled", "preferences-desktop-theme", QStyle::SP_DesktopIcon, halfCircle },
@@ -190,12 +237,12 @@ constexpr SymbolIcon table[] = {
     { "magnifyingglass", "system-search", QStyle::SP_FileDialogContentsView },
     { "checkmark.shield", "security-high", QStyle::SP_DialogApplyButton },
     { "arrow.uturn.backward", "edit-undo", QStyle::SP_ArrowBack },
-    { "chevron.right", "go-next", QStyle::SP_ArrowRight },
+    { "chevron.right", "go-next", QStyle::SP_ArrowRight, chevronRight },
     { "checkmark", "object-select", QStyle::SP_DialogApplyButton },
     { "arrow.triangle.2.circlepath", "emblem-synchronizing", QStyle::SP_BrowserReload },
     { "archivebox.circle", "package-x-generic", QStyle::SP_DirClosedIcon },
-    { "arrow.right", "go-next", QStyle::SP_ArrowRight },
-    { "arrow.turn.down.right", "mail-forward", QStyle::SP_ArrowForward },
+    { "arrow.right", "go-next", QStyle::SP_ArrowRight, arrowRight },
+    { "arrow.turn.down.right", "mail-forward", QStyle::SP_ArrowForward, arrowTurnDownRight },
     { "questionmark.folder", "folder", QStyle::SP_DirIcon },
     { "clock", "appointment-soon", QStyle::SP_FileDialogInfoView, clock },
 };

@@ -50,6 +50,13 @@ QColor color(Color color)
     return Palette::color(color, currentScheme());
 }
 
+QColor translucent(Color color, qreal opacity)
+{
+    QColor shade = Palette::color(color);
+    shade.setAlphaF(float(shade.alphaF() * opacity));
+    return shade;
+}
+
 ColorScheme schemeOf(const QPalette& palette)
 {
     const bool dark

@@ -41,6 +41,8 @@ QColor color(Color color, ColorScheme scheme);
 
 // The value in the scheme the application shows now (see currentScheme). Main thread.
 QColor color(Color color);
+// The same value with its opacity scaled by `opacity`, for washes and faint lines. Main thread.
+QColor translucent(Color color, qreal opacity);
 
 // Whether a palette is a dark one: its window text is lighter than its window.
 ColorScheme schemeOf(const QPalette& palette);

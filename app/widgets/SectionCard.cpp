@@ -23,9 +23,13 @@ SectionCard::SectionCard(const QString& title, const QString& note, QWidget* par
 {
     m_header->setObjectName(QStringLiteral("sectionHeader"));
     m_note->setObjectName(QStringLiteral("sectionFooter"));
+    // A section without a note keeps its title's line only, with no blank line under it.
+    m_note->setHidden(note.isEmpty());
     auto* texts = new QVBoxLayout;
     texts->setSpacing(textSpacing);
-    texts->addWidget(new LineLabel(title, Fonts::system(13, QFont::DemiBold), Color::textPrimary, m_header));
+    // Aligned, the title's cell takes the header's width even when no note is shown to fill it.
+    texts->addWidget(new LineLabel(title, Fonts::system(13, QFont::DemiBold), Color::textPrimary, m_header),
+        0, Qt::AlignLeft);
     texts->addWidget(m_note);
     m_line->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     m_line->setSpacing(headerSpacing);

@@ -1,5 +1,7 @@
-#include "agents/AgentViews.h"
+#include "agents/AgentsCard.h"
+#include "agents/AgentActivityRow.h"
 #include "agents/AgentsModel.h"
+#include "agents/NewSessionMenu.h"
 #include "app/agents/HeldIndexBuilds.h"
 #include "app/cleanup/CleanupViewTesting.h"
 #include "widgets/LineLabel.h"

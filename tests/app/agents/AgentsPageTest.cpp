@@ -1,4 +1,6 @@
-#include "agents/AgentViews.h"
+#include "agents/AgentActivityRow.h"
+#include "agents/AgentsCard.h"
+#include "agents/UnsyncedWorkCard.h"
 #include "app/cleanup/CleanupViewTesting.h"
 #include "app/shell/ShellFixture.h"
 #include "cleanup/ProjectDetailView.h"

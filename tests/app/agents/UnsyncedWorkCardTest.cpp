@@ -1,4 +1,4 @@
-#include "agents/AgentViews.h"
+#include "agents/UnsyncedWorkCard.h"
 #include "app/cleanup/CleanupViewTesting.h"
 #include "widgets/LineLabel.h"
 #include "widgets/SymbolLabel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "aimodels/AIModelsModel.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 
 #include "core/aimodels/ModelStoreFixture.h"
 #include "support/RecordingOpener.h"

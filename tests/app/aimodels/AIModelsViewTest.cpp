@@ -4,6 +4,7 @@
 #include "aimodels/ModelRow.h"
 #include "app/aimodels/AIModelsTesting.h"
 #include "app/cleanup/CleanupViewTesting.h"
+#include "overview/OverviewModel.h"
 #include "widgets/LineLabel.h"
 #include "widgets/TagCapsule.h"
 #include "widgets/TintedButton.h"

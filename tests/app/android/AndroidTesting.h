@@ -1,7 +1,7 @@
 #pragma once
 
 #include "android/AndroidModel.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 
 #include "core/android/AndroidHome.h"
 #include "support/RecordingOpener.h"

@@ -1,6 +1,8 @@
 #include "android/AndroidView.h"
 
-#include "android/AndroidRows.h"
+#include "android/AndroidNames.h"
+#include "android/AndroidRow.h"
+#include "android/ComponentRow.h"
 #include "android/ConfirmAndroidRemoveSheet.h"
 #include "app/android/AndroidTesting.h"
 #include "app/cleanup/CleanupViewTesting.h"

@@ -4,7 +4,7 @@
 #include "core/apps/FakeBrew.h"
 #include "core/apps/FakeFlatpak.h"
 #include "platform/AlertPresenter.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "support/ApplicationFixtures.h"
 #include "support/RecordingOpener.h"
 #include "support/TempHome.h"

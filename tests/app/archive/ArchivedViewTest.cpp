@@ -2,7 +2,7 @@
 
 #include "app/cleanup/ScanSessionFakes.h"
 #include "archive/ArchiveRecordRow.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "support/RecordingOpener.h"
 #include "support/ScopedTimeZone.h"
 #include "support/TempHome.h"

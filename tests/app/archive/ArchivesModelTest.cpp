@@ -1,7 +1,7 @@
 #include "archive/ArchivesModel.h"
 
 #include "app/cleanup/ScanSessionFakes.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 

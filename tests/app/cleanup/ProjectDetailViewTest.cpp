@@ -1,6 +1,7 @@
 #include "app/cleanup/CleanupViewTesting.h"
 
-#include "agents/AgentViews.h"
+#include "agents/AgentsCard.h"
+#include "agents/UnsyncedWorkCard.h"
 #include "archive/ArchiveMenu.h"
 #include "cleanup/GitLine.h"
 #include "cleanup/ProjectDetailView.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cleanup/ScanSession.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "support/WorkerCall.h"
 
 #include "scan/ScanOptions.h"

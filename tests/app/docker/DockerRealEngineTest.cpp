@@ -1,7 +1,7 @@
 #include "docker/DockerModel.h"
 #include "docker/DockerView.h"
 #include "overview/OverviewModel.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "widgets/FigureCell.h"
 #include "widgets/LineLabel.h"
 

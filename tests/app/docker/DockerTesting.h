@@ -1,7 +1,7 @@
 #pragma once
 
 #include "docker/DockerModel.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 
 #include "core/docker/FakeDocker.h"
 #include "support/RecordingOpener.h"

@@ -1,6 +1,6 @@
 #include "onboarding/OnboardingView.h"
 #include "app/cleanup/ScanSessionFakes.h"
-#include "app/shell/FakeUpdater.h"
+#include "app/services/FakeUpdater.h"
 
 #include "base/UserDefaults.h"
 #include "support/TempHome.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "organize/OrganizeModel.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 
 #include "agents/AgentHistoryIndex.h"
 #include "agents/AgentLocations.h"

@@ -7,7 +7,7 @@
 #include "overview/DiskBar.h"
 #include "overview/Legend.h"
 #include "overview/TileGrid.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/AppAppearance.h"
 

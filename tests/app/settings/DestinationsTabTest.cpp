@@ -36,6 +36,11 @@ namespace {
 
 const QString target = QStringLiteral("ann@nas.local");
 
+SettingsWindow::Models settingsModels(AppModels& models)
+{
+    return { models.updater(), models.rulesStore(), models.session(), models.destinationsStore() };
+}
+
 ProcessResult failed(const char* standardError, int exitCode = 255)
 {
     return { exitCode, {}, QByteArray(standardError) };
@@ -54,11 +59,14 @@ TEST_P(ConnectionStatus, TurnsSshsAnswerIntoOneLine)
     EXPECT_EQ(ConnectionTest::status(target, GetParam().result), GetParam().status);
 }
 
-const QString keyMessage = QStringLiteral("Key auth missing. Run once in Terminal: ssh-copy-id ann@nas.local");
+const QString keyMessage
+    = QStringLiteral("Key auth missing. Run once in Terminal: ssh-copy-id ann@nas.local");
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionStatus,
-    testing::Values(StatusCase { "connected_whatever_it_printed", ProcessResult { 0, "OK\n", "warning\n" }, "Connected" },
-        StatusCase { "permission_denied", failed("ann@nas.local: Permission denied (publickey).\n"), keyMessage },
+    testing::Values(
+        StatusCase { "connected_whatever_it_printed", ProcessResult { 0, "OK\n", "warning\n" }, "Connected" },
+        StatusCase {
+            "permission_denied", failed("ann@nas.local: Permission denied (publickey).\n"), keyMessage },
         StatusCase { "permission_denied_in_capitals", failed("PERMISSION DENIED"), keyMessage },
         StatusCase { "both_phrases", failed("No route to host; permission denied"), keyMessage },
         StatusCase { "no_route_to_host_is_generic_here",
@@ -102,15 +110,18 @@ TEST_P(ConnectionFields, RefuseWhatWouldChangeSshsCommandLine)
     EXPECT_EQ(refusal.has_value(), GetParam().refused);
     if (refusal) {
         EXPECT_TRUE(refusal->startsWith(QStringLiteral("Failed: ")));
-        EXPECT_TRUE(refusal->contains(GetParam().user != QStringLiteral("ann") ? QStringLiteral("user") : QStringLiteral("host")));
+        EXPECT_TRUE(refusal->contains(
+            GetParam().user != QStringLiteral("ann") ? QStringLiteral("user") : QStringLiteral("host")));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionFields,
     testing::Values(FieldCase { "plain", "ann", "nas.local", false },
-        FieldCase { "ipv6_host", "ann", "[fe80::1]", false }, FieldCase { "empty_user", "", "nas", true }, FieldCase { "empty_host", "ann", "", true },
+        FieldCase { "ipv6_host", "ann", "[fe80::1]", false }, FieldCase { "empty_user", "", "nas", true },
+        FieldCase { "empty_host", "ann", "", true },
         FieldCase { "user_as_option", "-oProxyCommand=touch /tmp/x", "nas", true },
-        FieldCase { "user_with_at", "ann@evil", "nas", true }, FieldCase { "user_with_colon", "ann:pw", "nas", true },
+        FieldCase { "user_with_at", "ann@evil", "nas", true },
+        FieldCase { "user_with_colon", "ann:pw", "nas", true },
         FieldCase { "user_with_space", "ann smith", "nas", true },
         FieldCase { "user_with_newline", "ann\n", "nas", true },
         FieldCase { "host_as_option", "ann", "-oProxyCommand=x", true },
@@ -192,19 +203,23 @@ TEST_F(DestinationsTab, AddsEditsAndRemovesCardsInOrder)
     EXPECT_FALSE(child<QWidget>(*tab, QStringLiteral("noDestinationsCard"))->isVisible());
     ASSERT_EQ(store.destinations().size(), 2);
     EXPECT_EQ(store.destinations().last().remotePath, QStringLiteral("~/MossgateArchive"));
-    EXPECT_EQ(child<QLineEdit>(*tab, QStringLiteral("remoteFolder"))->text(), QStringLiteral("~/MossgateArchive"));
+    EXPECT_EQ(
+        child<QLineEdit>(*tab, QStringLiteral("remoteFolder"))->text(), QStringLiteral("~/MossgateArchive"));
 
     auto* host = child<QLineEdit>(*tab, QStringLiteral("sshHost"));
     QTest::keyClicks(host, QStringLiteral("nas"));
     EXPECT_EQ(store.destinations().last().host, QStringLiteral("nas"));
     EXPECT_EQ(host->text(), QStringLiteral("nas"));
-    QTest::keyClicks(child<QLineEdit>(*tab, QStringLiteral("smbAddress")), QStringLiteral("smb://nas/Backups"));
+    QTest::keyClicks(
+        child<QLineEdit>(*tab, QStringLiteral("smbAddress")), QStringLiteral("smb://nas/Backups"));
     EXPECT_EQ(store.destinations().first().smbURL, QStringLiteral("smb://nas/Backups"));
     saveScreenshot(*tab, QStringLiteral("settings-destinations"));
 
     const QUuid sshID = store.destinations().last().id;
-    tab->findChildren<QWidget*>(QStringLiteral("destinationCard")).first()->findChild<QAbstractButton*>(
-        QStringLiteral("removeDestinationButton"))->click();
+    tab->findChildren<QWidget*>(QStringLiteral("destinationCard"))
+        .first()
+        ->findChild<QAbstractButton*>(QStringLiteral("removeDestinationButton"))
+        ->click();
     ASSERT_EQ(store.destinations().size(), 1);
     EXPECT_EQ(store.destinations().first().id, sshID);
 }
@@ -236,7 +251,8 @@ TEST_F(DestinationsTab, TypedValuesSurviveReopeningWithoutAPassword)
 {
     tab->show();
     child<QAbstractButton>(*tab, QStringLiteral("addSMBButton"))->click();
-    QTest::keyClicks(child<QLineEdit>(*tab, QStringLiteral("smbAddress")), QStringLiteral("smb://ann:secret@nas/Backups"));
+    QTest::keyClicks(
+        child<QLineEdit>(*tab, QStringLiteral("smbAddress")), QStringLiteral("smb://ann:secret@nas/Backups"));
     QTest::keyClicks(child<QLineEdit>(*tab, QStringLiteral("destinationName")), QStringLiteral("NAS"));
 
     const DestinationsStore reopened;
@@ -278,7 +294,8 @@ TEST_F(DestinationsTab, AHostileUserOrHostNeverReachesSsh)
              std::pair { "ann", "-oProxyCommand=x" }, std::pair { "ann@evil", "nas" } }) {
         const SavedDestination server = addServer(QLatin1String(user), QLatin1String(host));
         tab->testConnection(server);
-        EXPECT_TRUE(waitForResult(server).startsWith(QStringLiteral("Failed: an SSH "))) << user << " " << host;
+        EXPECT_TRUE(waitForResult(server).startsWith(QStringLiteral("Failed: an SSH ")))
+            << user << " " << host;
     }
     EXPECT_FALSE(ssh.arguments(1)) << "ssh never ran";
 }
@@ -318,8 +335,10 @@ TEST_F(DestinationsTab, RemovingOrDestroyingEndsTheRunningSsh)
     tab->testConnection(second);
     ASSERT_TRUE(settle([&] { return ssh.isRunning(2); }));
 
-    tab->findChildren<QWidget*>(QStringLiteral("destinationCard")).first()->findChild<QAbstractButton*>(
-        QStringLiteral("removeDestinationButton"))->click();
+    tab->findChildren<QWidget*>(QStringLiteral("destinationCard"))
+        .first()
+        ->findChild<QAbstractButton*>(QStringLiteral("removeDestinationButton"))
+        ->click();
     EXPECT_TRUE(settle([&] { return !ssh.isRunning(1); }));
     tab.reset();
     EXPECT_TRUE(settle([&] { return !ssh.isRunning(2); }));
@@ -387,8 +406,8 @@ TEST_F(RealServer, AnUnknownHostKeyFails)
     QFile client(tools.folder() + QStringLiteral("/ssh"));
     ASSERT_TRUE(client.open(QIODevice::ReadOnly));
     // The same client with no known hosts: batch mode cannot ask about the server's key.
-    tools.add(QStringLiteral("ssh"),
-        client.readAll().replace("\"$@\"", "-o UserKnownHostsFile=/dev/null \"$@\""));
+    tools.add(
+        QStringLiteral("ssh"), client.readAll().replace("\"$@\"", "-o UserKnownHostsFile=/dev/null \"$@\""));
     const QString status = test(sshd.user());
     EXPECT_TRUE(status.startsWith(QStringLiteral("Failed: "))) << status.toStdString();
     EXPECT_TRUE(status.contains(QStringLiteral("host key"), Qt::CaseInsensitive)) << status.toStdString();
@@ -400,7 +419,8 @@ TEST(SettingsWindow, ClosingTheWindowMidTestLeavesNoSshRunning)
     FakeSsh ssh;
     ssh.hangOnRun(1);
     AppModels models(AppModels::Options { .arguments = { QStringLiteral("app") } });
-    SettingsWindow window(models, [] { return vellumtide::FullDiskAccess::Status::unknown; }, 30);
+    SettingsWindow window(
+        settingsModels(models), [] { return vellumtide::FullDiskAccess::Status::unknown; }, 30);
     window.show();
     models.destinationsStore().add(SavedDestination::Kind::ssh);
     SavedDestination server = models.destinationsStore().destinations().first();
@@ -435,7 +455,7 @@ TEST_P(SettingsWindowKeys, CloseTheWindowFromAnyField)
     vellumtide::test::TempHome home;
     AppModels models(AppModels::Options { .arguments = { QStringLiteral("app") } });
     SettingsWindow window(
-        models, [] { return vellumtide::FullDiskAccess::Status::unknown; }, 30);
+        settingsModels(models), [] { return vellumtide::FullDiskAccess::Status::unknown; }, 30);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -1,5 +1,5 @@
 #include "app/cleanup/ScanSessionFakes.h"
-#include "app/shell/FakeUpdater.h"
+#include "app/services/FakeUpdater.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/RulesSettingsView.h"
 #include "settings/RulesStore.h"

@@ -6,9 +6,9 @@
 #include "apps/AppsModel.h"
 #include "docker/DockerModel.h"
 #include "organize/OrganizeModel.h"
+#include "services/ToastCenter.h"
 #include "shell/SidebarModel.h"
 #include "shell/SidebarView.h"
-#include "shell/ToastCenter.h"
 #include "support/WidgetTesting.h"
 #include "widgets/LineLabel.h"
 

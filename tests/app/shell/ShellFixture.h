@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/cleanup/ScanSessionFakes.h"
+#include "services/FolderPicker.h"
 #include "shell/AppModels.h"
-#include "shell/FolderPicker.h"
 
 #include "base/UserDefaults.h"
 #include "support/TempHome.h"

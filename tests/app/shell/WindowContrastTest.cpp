@@ -6,8 +6,8 @@
 
 #include "support/WidgetTesting.h"
 
-#include <QTreeView>
 #include <QTabWidget>
+#include <QTreeView>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -49,7 +49,8 @@ TEST_F(WindowContrast, EveryPageAndSettingsTabReadsInBothAppearances)
     }
 
     SettingsWindow settings(
-        *models, [] { return vellumtide::FullDiskAccess::Status::unknown; }, 30);
+        { models->updater(), models->rulesStore(), models->session(), models->destinationsStore() },
+        [] { return vellumtide::FullDiskAccess::Status::unknown; }, 30);
     settings.resize(620, 560);
     settings.show();
     for (int tab = 0; tab < settings.tabs()->count(); ++tab) {

@@ -2,7 +2,7 @@
 
 #include "core/simulators/FakeXcrun.h"
 
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "simulators/SimulatorsModel.h"
 
 #include <QTest>

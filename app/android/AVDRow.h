@@ -1,0 +1,19 @@
+#pragma once
+
+#include "android/AndroidRow.h"
+
+#include "android/AndroidAVD.h"
+
+namespace mossgate {
+
+// One emulator in the Emulators card.
+class AVDRow final : public AndroidRow {
+    Q_OBJECT
+public:
+    AVDRow(AndroidModel& model, const vellumtide::AndroidAVD& avd, QWidget* parent = nullptr);
+
+    // Device, system image and last use, joined with " · ".
+    static QString subtitle(const vellumtide::AndroidAVD& avd);
+};
+
+} // namespace mossgate

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "widgets/Palette.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QHBoxLayout;
+
+namespace mossgate {
+
+class AndroidModel;
+class LineLabel;
+class TagCapsule;
+
+// The common line of an Android row: checkbox, symbol, title over detail, an optional tag, the size
+// and the reveal button. The box follows the model's selection: a click only asks the model to toggle.
+class AndroidRow : public QWidget {
+    Q_OBJECT
+public:
+    // Reads the selection and the removal flag again.
+    void refresh();
+
+    QCheckBox* checkbox() const { return m_check; }
+    QString title() const;
+    QString detail() const;
+    QString sizeText() const;
+    // The tag's text; empty without one.
+    QString tag() const;
+
+protected:
+    AndroidRow(AndroidModel& model, QString id, const QString& symbol, const QString& path,
+        Qt::TextElideMode titleElide, Qt::TextElideMode detailElide, QWidget* parent);
+
+    void setTexts(const QString& title, const QString& detail);
+    void setTag(const QString& text, Color tint);
+    void setSize(qint64 bytes);
+    void setSelectable(bool selectable, const QString& help = {});
+
+private:
+    AndroidModel& m_model;
+    QString m_id;
+    bool m_selectable = false;
+    QCheckBox* m_check;
+    LineLabel* m_title;
+    LineLabel* m_detail;
+    TagCapsule* m_tag = nullptr;
+    LineLabel* m_size;
+    QHBoxLayout* m_line;
+};
+
+} // namespace mossgate

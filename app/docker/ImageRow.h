@@ -1,0 +1,21 @@
+#pragma once
+
+#include "docker/DockerRow.h"
+
+#include "docker/DockerImage.h"
+
+namespace mossgate {
+
+// One image of the Docker page: its name, age, users and the bytes only it holds; selectable while
+// no container uses it.
+class ImageRow final : public DockerRow {
+    Q_OBJECT
+public:
+    ImageRow(DockerModel& model, vellumtide::DockerImage image, QWidget* parent = nullptr);
+    void refresh() override;
+
+private:
+    vellumtide::DockerImage m_image;
+};
+
+} // namespace mossgate

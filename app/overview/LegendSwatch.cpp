@@ -1,0 +1,26 @@
+#include "overview/LegendSwatch.h"
+
+#include "widgets/Palette.h"
+
+#include <QPainter>
+
+namespace mossgate {
+
+LegendSwatch::LegendSwatch(SegmentKind kind, QWidget* parent)
+    : QWidget(parent)
+    , m_kind(kind)
+{
+    setFixedSize(10, 10);
+}
+
+void LegendSwatch::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool bordered = m_kind.kind == SegmentKind::Case::free;
+    painter.setPen(bordered ? QPen(Palette::color(Color::border), 1) : QPen(Qt::NoPen));
+    painter.setBrush(m_kind.color());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
+}
+
+} // namespace mossgate

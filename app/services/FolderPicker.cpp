@@ -1,0 +1,82 @@
+#include "services/FolderPicker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include <array>
+
+namespace mossgate {
+
+namespace {
+
+struct RefusedRoot {
+    QString path;
+    const char* label;
+};
+
+QString standardized(const QString& path)
+{
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+bool samePath(const QString& a, const QString& b)
+{
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+// Empty when the item does not exist; an unresolvable side never matches.
+bool sameCanonicalItem(const QString& a, const QString& b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && samePath(canonicalA, QFileInfo(b).canonicalFilePath());
+}
+
+std::array<RefusedRoot, 4> refusedRoots()
+{
+    const QDir home(standardized(QDir::homePath()));
+    return { {
+        { QStringLiteral("/"), QT_TRANSLATE_NOOP("FolderPicker", "the whole disk") },
+        { home.filePath(QStringLiteral("Library")), QT_TRANSLATE_NOOP("FolderPicker", "the Library folder") },
+        { home.filePath(QStringLiteral("Desktop")), QT_TRANSLATE_NOOP("FolderPicker", "the whole Desktop") },
+        { home.filePath(QStringLiteral("Documents")),
+            QT_TRANSLATE_NOOP("FolderPicker", "the whole Documents folder") },
+    } };
+}
+
+} // namespace
+
+std::optional<QString> chooseProjectsFolder(QWidget* parent)
+{
+    return chooseFolder(parent,
+        QCoreApplication::translate("FolderPicker", "Choose the folder that holds your dev projects"),
+        QCoreApplication::translate("FolderPicker", "Scan"));
+}
+
+std::optional<QString> chooseFolder(QWidget* parent, const QString& message, const QString& prompt)
+{
+    // Without a folder of its own the dialog opens in the process's working folder, which means nothing
+    // to the user.
+    QFileDialog dialog(parent, message, QDir::homePath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> scanRootRefusal(const QString& path)
+{
+    const QString given = standardized(path);
+    for (const RefusedRoot& root : refusedRoots()) {
+        if (samePath(given, root.path) || sameCanonicalItem(given, root.path))
+            return QStringLiteral(
+                "Scanning %1 is not supported for safety. Choose the folder that holds your dev "
+                "projects, for example ~/Code.")
+                .arg(QCoreApplication::translate("FolderPicker", root.label));
+    }
+    return std::nullopt;
+}
+
+} // namespace mossgate

@@ -1,0 +1,144 @@
+#include "services/FolderPicker.h"
+
+#include "organize/OrganizeFolderChooser.h"
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace mossgate;
+
+namespace {
+
+QString refusal(const QString& label)
+{
+    return QStringLiteral("Scanning %1 is not supported for safety. Choose the folder that holds your dev "
+                          "projects, for example ~/Code.")
+        .arg(label);
+}
+
+// A fresh real home with the three refused folders.
+class ScanRootRefusal : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        for (const char* name : { "Library", "Desktop", "Documents/Code", "Code" })
+            ASSERT_FALSE(m_home.makeDir(QLatin1String(name)).isEmpty());
+    }
+
+    QString home(const QString& relative) const { return m_home.path() + relative; }
+    QString link(const QString& name, const QString& target) const
+    {
+        return m_home.makeSymlink(QStringLiteral("links/") + name, target);
+    }
+
+private:
+    vellumtide::test::TempHome m_home;
+};
+
+struct RefusalCase {
+    const char* name;
+    QString relativeToHome; // empty for a path given as is
+    QString path;
+    std::optional<QString> label;
+};
+
+class ScanRootRefusalTable : public ScanRootRefusal, public ::testing::WithParamInterface<RefusalCase> { };
+
+TEST_P(ScanRootRefusalTable, RefusesExactlyTheBroadFolders)
+{
+    const RefusalCase& c = GetParam();
+    const QString path = c.path.isEmpty() ? home(c.relativeToHome) : c.path;
+    const std::optional<QString> expected = c.label ? std::optional(refusal(*c.label)) : std::nullopt;
+    EXPECT_EQ(scanRootRefusal(path), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanRootRefusalTable,
+    ::testing::Values(RefusalCase { "disk_root", {}, "/", "the whole disk" },
+        RefusalCase { "disk_root_dotted", {}, "/./", "the whole disk" },
+        RefusalCase { "library", "/Library", {}, "the Library folder" },
+        RefusalCase { "desktop_trailing_slash", "/Desktop/", {}, "the whole Desktop" },
+        RefusalCase { "documents_dot_component", "/./Documents", {}, "the whole Documents folder" },
+        RefusalCase { "documents_dot_dot", "/Code/../Documents", {}, "the whole Documents folder" },
+        RefusalCase { "home_itself", "", {}, std::nullopt },
+        RefusalCase { "inside_documents", "/Documents/Code", {}, std::nullopt },
+        RefusalCase { "code", "/Code", {}, std::nullopt },
+        RefusalCase { "other_case", "/library", {}, std::nullopt },
+        RefusalCase { "missing_folder", "/Nowhere", {}, std::nullopt }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanRootRefusal, ALinkToARefusedFolderIsRefusedWithThatFoldersSentence)
+{
+    EXPECT_EQ(scanRootRefusal(link(QStringLiteral("lib"), home(QStringLiteral("/Library")))),
+        refusal(QStringLiteral("the Library folder")));
+    EXPECT_EQ(scanRootRefusal(link(QStringLiteral("disk"), QStringLiteral("/"))),
+        refusal(QStringLiteral("the whole disk")));
+}
+
+TEST_F(ScanRootRefusal, ALinkToAnAcceptedFolderIsAccepted)
+{
+    EXPECT_EQ(
+        scanRootRefusal(link(QStringLiteral("code"), home(QStringLiteral("/Documents/Code")))), std::nullopt);
+}
+
+TEST_F(ScanRootRefusal, ComparesUnicodeNamesByCanonicalEquivalence)
+{
+    // The refused folders are those of the home as the environment gives it; a decomposed spelling of
+    // the same name is the same folder.
+    const QString composed = home(QStringLiteral("/Caf\u00e9"));
+    ASSERT_TRUE(QDir().mkpath(composed));
+    qputenv("HOME", composed.toUtf8());
+    EXPECT_EQ(scanRootRefusal(home(QStringLiteral("/Cafe\u0301/Documents"))),
+        refusal(QStringLiteral("the whole Documents folder")));
+}
+
+} // namespace
+
+namespace {
+
+// Opens the picker, notes the folder its dialog shows, and closes it.
+QString folderShownBy(const std::function<void()>& open)
+{
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                shown = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        }
+    });
+    open();
+    return shown;
+}
+
+TEST(FolderPicker, EveryChooserOpensAtTheHomeFolderNotTheWorkingFolder)
+{
+    vellumtide::test::TempHome home;
+    const QByteArray savedHome = qgetenv("HOME");
+    const QString savedWorkingFolder = QDir::currentPath();
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QDir::setCurrent(QDir::tempPath());
+
+    const QString canonicalHome = QFileInfo(home.path()).canonicalFilePath();
+    EXPECT_EQ(folderShownBy([] { chooseProjectsFolder(nullptr); }), canonicalHome);
+    EXPECT_EQ(folderShownBy([] { chooseFolder(nullptr, QStringLiteral("Pick"), QStringLiteral("Choose")); }),
+        canonicalHome);
+    EXPECT_EQ(folderShownBy([] {
+        chooseOrganizeFolder(
+            nullptr, { .startIn = {}, .prompt = QStringLiteral("Move"), .message = QStringLiteral("Pick") });
+    }),
+        canonicalHome);
+
+    QDir::setCurrent(savedWorkingFolder);
+    qputenv("HOME", savedHome);
+}
+
+} // namespace

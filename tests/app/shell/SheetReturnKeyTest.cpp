@@ -1,0 +1,97 @@
+#include "aimodels/ConfirmModelRemoveSheet.h"
+#include "android/ConfirmAndroidRemoveSheet.h"
+#include "app/shell/ShellFixture.h"
+#include "apps/RemoveAppSheet.h"
+#include "cleanup/ConfirmTrashSheet.h"
+#include "docker/ConfirmDockerRemoveSheet.h"
+#include "organize/ConfirmOrganizeSheet.h"
+#include "simulators/ConfirmRuntimeDeleteSheet.h"
+
+#include "support/TestNames.h"
+#include "widgets/ConfirmSheetFrame.h"
+#include "widgets/TintedButton.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QTest>
+
+using namespace mossgate;
+using namespace mossgate::test;
+
+namespace {
+
+// Every sheet that asks before something goes, and whether its Return key may confirm: only the move
+// of projects, which can be undone, does; removals and permanent deletes wait for a click.
+struct ReturnCase {
+    const char* name;
+    std::function<QDialog*(AppModels&)> open;
+    bool returnConfirms;
+};
+
+class SheetReturnKey : public ShellFixture, public testing::WithParamInterface<ReturnCase> { };
+
+// The sheet's own button of that role; sheets on the shared frame may have renamed it.
+QAbstractButton* button(QDialog& sheet, bool confirming)
+{
+    if (auto* frame = qobject_cast<ConfirmSheetFrame*>(&sheet))
+        return confirming ? static_cast<QAbstractButton*>(frame->confirmButton()) : frame->cancelButton();
+    return sheet.findChild<QAbstractButton*>(
+        confirming ? QStringLiteral("sheetConfirmButton") : QStringLiteral("sheetCancelButton"));
+}
+
+TEST_P(SheetReturnKey, ConfirmsOnlyWhereTheSheetAllows)
+{
+    QPointer<QDialog> sheet = GetParam().open(*models);
+    sheet->show();
+    QAbstractButton* confirm = button(*sheet, true);
+    QAbstractButton* cancel = button(*sheet, false);
+    ASSERT_NE(confirm, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    QSignalSpy confirmed(confirm, &QAbstractButton::clicked);
+
+    for (QWidget* focus : { static_cast<QWidget*>(cancel), static_cast<QWidget*>(confirm) }) {
+        if (sheet.isNull() || confirmed.count() > 0) break;
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+    }
+
+    EXPECT_EQ(confirmed.count(), GetParam().returnConfirms ? 1 : 0);
+    if (!GetParam().returnConfirms) {
+        EXPECT_TRUE(sheet->isVisible());
+    }
+    delete sheet.data();
+}
+
+vellumtide::InstalledApp someApp()
+{
+    vellumtide::InstalledApp app;
+    app.url = QStringLiteral("/opt/Some.app");
+    app.name = QStringLiteral("Some");
+    return app;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, SheetReturnKey,
+    testing::Values(
+        ReturnCase { "organize_moves_projects",
+            [](AppModels& models) { return new ConfirmOrganizeSheet(models.organize(), nullptr); }, true },
+        ReturnCase { "trash_moves_to_the_trash",
+            [](AppModels& models) {
+                return new ConfirmTrashSheet(models.session(), TrashScope::everything(), nullptr);
+            },
+            false },
+        ReturnCase { "app_removal",
+            [](AppModels& models) { return new RemoveAppSheet(models.apps(), someApp(), nullptr); }, false },
+        ReturnCase { "docker_removes_permanently",
+            [](AppModels& models) { return new ConfirmDockerRemoveSheet(models.docker(), nullptr); }, false },
+        ReturnCase { "simulator_runtimes_deleted_permanently",
+            [](AppModels& models) { return new ConfirmRuntimeDeleteSheet(models.simulators(), nullptr); },
+            false },
+        ReturnCase { "android_items_to_the_trash",
+            [](AppModels& models) { return new ConfirmAndroidRemoveSheet(models.android(), nullptr); },
+            false },
+        ReturnCase { "ai_models_removed",
+            [](AppModels& models) { return new ConfirmModelRemoveSheet(models.aiModels(), nullptr); },
+            false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+} // namespace
