@@ -1,6 +1,6 @@
 #include "archive/ArchivesModel.h"
 #include "cleanup/ScanSession.h"
-#include "shell/ToastCenter.h"
+#include "services/ToastCenter.h"
 #include "support/FullDisk.h"
 #include "support/TempHome.h"
 #include "support/TreeSnapshot.h"
