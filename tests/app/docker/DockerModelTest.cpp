@@ -346,7 +346,9 @@ TEST(DockerDesktopTest, TheStandardLookupFindsItsDesktopEntryAndTheOpenerStartsI
     const QString program = data.filePath("docker-desktop");
     QFile script(program);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho \"$@\" > '" + started.toUtf8() + "'\n");
+    // Written beside and renamed, so the file appears with its line in it.
+    script.write("#!/bin/sh\necho \"$@\" > '" + started.toUtf8() + ".part' && mv '" + started.toUtf8()
+        + ".part' '" + started.toUtf8() + "'\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString entry = testsupport::writeDesktopEntry(data.filePath("applications"),
