@@ -107,11 +107,16 @@ public:
             + QByteArray::number(static_cast<int>(event->type()));
         const bool handled = QApplication::notify(receiver, event);
         --m_depth;
-        record(static_cast<double>(timer.nsecsElapsed()) / 1e6, what);
+        record(static_cast<double>(timer.nsecsElapsed()) / 1e6,
+            what + " at " + QByteArray::number(m_phase.elapsed()) + " ms");
         return handled;
     }
 
-    void startPhase() { m_slowest.clear(); }
+    void startPhase()
+    {
+        m_slowest.clear();
+        m_phase.start();
+    }
 
     void reportSlowest() const
     {
@@ -132,6 +137,7 @@ private:
 
     int m_depth = 0;
     std::vector<std::pair<double, QByteArray>> m_slowest;
+    QElapsedTimer m_phase;
 };
 
 TimedApplication* timedApplication()
