@@ -18,12 +18,6 @@ extern char** environ; // NOLINT: POSIX declares it nowhere else
 
 namespace vellumtide {
 
-void Descriptor::reset(int fd)
-{
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-}
-
 namespace ChildSpawn {
 
 namespace {

@@ -26,44 +26,17 @@ bool isDotOrDotDot(const char* name)
 
 } // namespace
 
-FolderListing::FolderListing(int fd, char* buffer, std::size_t size)
-    : m_fd(fd)
+FolderListing::FolderListing(Descriptor folder, char* buffer, std::size_t size)
+    : m_folder(std::move(folder))
     , m_buffer(buffer)
     , m_size(size)
 {
 }
 
-FolderListing::~FolderListing()
-{
-    if (m_fd >= 0) ::close(m_fd);
-}
-
-FolderListing::FolderListing(FolderListing&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_buffer(other.m_buffer)
-    , m_size(other.m_size)
-    , m_filled(other.m_filled)
-    , m_offset(other.m_offset)
-{
-}
-
-FolderListing& FolderListing::operator=(FolderListing&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_buffer = other.m_buffer;
-        m_size = other.m_size;
-        m_filled = other.m_filled;
-        m_offset = other.m_offset;
-    }
-    return *this;
-}
-
 bool FolderListing::refill()
 {
-    if (m_fd < 0) return false;
-    m_filled = ::syscall(SYS_getdents64, m_fd, m_buffer, m_size);
+    if (!m_folder.isOpen()) return false;
+    m_filled = ::syscall(SYS_getdents64, m_folder.get(), m_buffer, m_size);
     m_offset = 0;
     return m_filled > 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Descriptor.h"
+
 #include <cstddef>
 
 namespace vellumtide {
@@ -15,16 +17,11 @@ public:
         unsigned char type; // DT_REG, DT_DIR, DT_UNKNOWN…
     };
 
-    // Takes `fd` (an open folder, or -1 for an empty listing) and lists into `buffer`, which must outlive
-    // the listing and serve no other listing meanwhile.
-    FolderListing(int fd, char* buffer, std::size_t size);
-    ~FolderListing();
-    FolderListing(FolderListing&& other) noexcept;
-    FolderListing& operator=(FolderListing&& other) noexcept;
-    FolderListing(const FolderListing&) = delete;
-    FolderListing& operator=(const FolderListing&) = delete;
+    // Takes `folder` (an open folder, or none for an empty listing) and lists into `buffer`, which must
+    // outlive the listing and serve no other listing meanwhile.
+    FolderListing(Descriptor folder, char* buffer, std::size_t size);
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_folder.get(); }
 
     // The next entry but "." and ".."; false at the end of the folder or once reading it failed.
     bool next(Entry& entry);
@@ -35,7 +32,7 @@ public:
 private:
     bool refill();
 
-    int m_fd = -1;
+    Descriptor m_folder;
     char* m_buffer = nullptr;
     std::size_t m_size = 0;
     long m_filled = 0;

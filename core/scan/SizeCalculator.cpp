@@ -1,6 +1,7 @@
 #include "scan/SizeCalculator.h"
 
 #include "base/CancellationError.h"
+#include "base/Descriptor.h"
 #include "scan/FolderListing.h"
 #include "scan/SizeHelpers.h"
 
@@ -34,42 +35,11 @@ constexpr quint64 entriesPerStopCheck = 512;
 
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// An open folder's descriptor, closed with its owner.
-class FolderFd {
-public:
-    explicit FolderFd(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~FolderFd()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    FolderFd(FolderFd&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    FolderFd& operator=(FolderFd&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    FolderFd(const FolderFd&) = delete;
-    FolderFd& operator=(const FolderFd&) = delete;
-
-    explicit operator bool() const { return m_fd >= 0; }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 // Opens a folder without following a link in its last component; empty when it is not a folder
 // (a link, a file, gone) or cannot be read.
-FolderFd openFolder(int parentFd, const char* name)
+Descriptor openFolder(int parentFd, const char* name)
 {
-    return FolderFd(::openat(parentFd, name, folderFlags));
+    return Descriptor(::openat(parentFd, name, folderFlags));
 }
 
 bool sameDevice(int fd, int otherFd)
@@ -81,19 +51,19 @@ bool sameDevice(int fd, int otherFd)
 
 // A folder below the measured one that is a mount of its own (another file system, or a bind mount of
 // any folder) holds data that lies elsewhere, so it opens as nothing: its size is not the item's.
-FolderFd openFolderOnSameMount(int parentFd, const char* name)
+Descriptor openFolderOnSameMount(int parentFd, const char* name)
 {
 #ifdef Q_OS_LINUX
     open_how how {};
     how.flags = folderFlags;
     how.resolve = RESOLVE_NO_XDEV;
     const int fd = static_cast<int>(::syscall(SYS_openat2, parentFd, name, &how, sizeof how));
-    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return FolderFd(fd);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return Descriptor(fd);
 #endif
     // Kernels before 5.6, sandboxes that hide the call, other systems: another file system still
     // shows in its device, a bind mount does not.
-    FolderFd child = openFolder(parentFd, name);
-    if (child && !sameDevice(parentFd, child.get())) return FolderFd();
+    Descriptor child = openFolder(parentFd, name);
+    if (child.isOpen() && !sameDevice(parentFd, child.get())) return Descriptor();
     return child;
 }
 
@@ -147,7 +117,7 @@ struct Within {
     size_t depth = 0;
 };
 
-qint64 measureOpened(FolderFd root, std::stop_token stop, SizeHelpers* helpers, Within within);
+qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
@@ -163,7 +133,7 @@ public:
     {
     }
 
-    qint64 run(FolderFd root)
+    qint64 run(Descriptor root)
     {
         push(std::move(root), m_within.candidates);
         FolderListing::Entry entry {};
@@ -202,8 +172,8 @@ private:
 
     void descend(int dirFd, const char* name)
     {
-        FolderFd child = openFolderOnSameMount(dirFd, name);
-        if (!child) return;
+        Descriptor child = openFolderOnSameMount(dirFd, name);
+        if (!child.isOpen()) return;
         if (m_candidates.back().empty()) {
             if (!handOver(child)) push(std::move(child), {});
             return;
@@ -213,7 +183,7 @@ private:
 
     // Only the walk that started the measurement follows the paths to inner folders, so that each
     // inner folder is measured whole, by one nested measurement, and its size known when it ends.
-    void descendTowardsInner(FolderFd child, const char* name)
+    void descendTowardsInner(Descriptor child, const char* name)
     {
         const size_t component = m_within.depth + m_open.size() - 1;
         std::vector<int> deeper;
@@ -235,16 +205,16 @@ private:
     }
 
     // Each depth lists into a buffer of its own, kept for the whole walk.
-    void push(FolderFd folder, std::vector<int> candidates)
+    void push(Descriptor folder, std::vector<int> candidates)
     {
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
             m_buffers.push_back(std::make_unique<char[]>(FolderListing::bufferSize));
-        m_open.emplace_back(folder.release(), m_buffers[depth].get(), FolderListing::bufferSize);
+        m_open.emplace_back(std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize);
         m_candidates.push_back(std::move(candidates));
     }
 
-    bool handOver(FolderFd& folder);
+    bool handOver(Descriptor& folder);
 
     std::stop_token m_stop;
     SizeHelpers* m_helpers;
@@ -259,7 +229,7 @@ private:
 };
 
 // Measures one handed-over folder on a helper and adds it to the measurement's total.
-void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared, FolderFd folder)
+void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared, Descriptor folder)
 {
     bool cancelled = false;
     try {
@@ -272,11 +242,11 @@ void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>&
     if (--shared->runningParts == 0) shared->partsEnded.notify_all();
 }
 
-bool TreeWalk::handOver(FolderFd& folder)
+bool TreeWalk::handOver(Descriptor& folder)
 {
     if (m_helpers == nullptr || !m_helpers->anyIdle()) return false;
     // A function object must be copyable; the folder is released only once the helper accepted it.
-    auto held = std::make_shared<FolderFd>(std::move(folder));
+    auto held = std::make_shared<Descriptor>(std::move(folder));
     std::function<void()> part
         = [helpers = m_helpers, shared = m_shared, held] { measurePart(helpers, shared, std::move(*held)); };
     {
@@ -292,19 +262,19 @@ bool TreeWalk::handOver(FolderFd& folder)
 
 // Opens the folder to measure; nothing when it is a mount point of its own (a file system mounted there,
 // or a bind mount): the data there is not the item's, and trashing it is refused anyway.
-FolderFd openMeasuredFolder(const QByteArray& path)
+Descriptor openMeasuredFolder(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0 || path == "/") return openFolder(AT_FDCWD, path.constData());
     const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
     const int parentFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parentFd < 0) return openFolder(AT_FDCWD, path.constData());
-    FolderFd folder = openFolderOnSameMount(parentFd, path.constData() + slash + 1);
+    Descriptor folder = openFolderOnSameMount(parentFd, path.constData() + slash + 1);
     ::close(parentFd);
     return folder;
 }
 
-qint64 measureOpened(FolderFd root, std::stop_token stop, SizeHelpers* helpers, Within within)
+qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within)
 {
     auto shared = std::make_shared<SharedMeasurement>(stop);
     bool cancelled = false;
@@ -322,8 +292,8 @@ qint64 measureOpened(FolderFd root, std::stop_token stop, SizeHelpers* helpers, 
 qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers, Within within = {})
 {
     const QByteArray path = withoutTrailingSlashes(of);
-    FolderFd root = openMeasuredFolder(path);
-    if (!root) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
+    Descriptor root = openMeasuredFolder(path);
+    if (!root.isOpen()) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
     return measureOpened(std::move(root), std::move(stop), helpers, std::move(within));
 }
 
