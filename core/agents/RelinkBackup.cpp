@@ -1,7 +1,9 @@
 #include "agents/RelinkBackup.h"
 
 #include "agents/RelinkSteps.h"
+#include "base/Descriptor.h"
 #include "base/JsonValues.h"
+#include "base/StoredFile.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -15,7 +17,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -46,15 +47,16 @@ QString pairPrefix(const QString& from, const QString& to)
         + QLatin1Char('-');
 }
 
+// Nothing for 0, else the system's words for the errno value `code`.
+std::optional<QString> failure(int code)
+{
+    if (code == 0) return std::nullopt;
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
 std::optional<QString> syncFolder(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return systemError();
-    const bool synced = ::fsync(fd) == 0;
-    const QString error = synced ? QString() : systemError();
-    ::close(fd);
-    if (!synced) return error;
-    return std::nullopt;
+    return failure(StoredFile::syncFolder(path));
 }
 
 std::optional<QString> makePrivateFolder(const QString& path)
@@ -68,25 +70,16 @@ std::optional<QString> makePrivateFolder(const QString& path)
 std::optional<QString> writeSynced(const QString& path, const QByteArray& bytes)
 {
     const QString temporary = path + QStringLiteral(".partial");
-    const int fd
-        = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return systemError();
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n
-            = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += n;
-    }
-    const bool synced = written == bytes.size() && ::fsync(fd) == 0;
-    const QString error = synced ? QString() : systemError();
-    ::close(fd);
-    if (!synced
-        || ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = synced ? systemError() : error;
+    Descriptor fd(
+        ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.isOpen()) return systemError();
+    int error = StoredFile::writeAndClose(fd.release(), bytes);
+    if (error == 0
+        && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        error = errno;
+    if (error != 0) {
         QFile::remove(temporary);
-        return reason;
+        return failure(error);
     }
     return syncFolder(QFileInfo(path).absolutePath());
 }

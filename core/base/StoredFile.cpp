@@ -1,5 +1,7 @@
 #include "base/StoredFile.h"
 
+#include "base/Descriptor.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -43,23 +45,19 @@ QString fileToReplace(const QString& path)
     return target.isEmpty() ? info.symLinkTarget() : target;
 }
 
-// Closes the folder it holds when it goes.
-struct Folder {
-    int fd;
-    ~Folder()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
+Descriptor openFolder(const QString& folder)
+{
+    return Descriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
 
-Folder openFolder(const QString& folder, const QString& what)
+Descriptor makeFolder(const QString& folder, const QString& what)
 {
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
     if (error) throw unchanged(what, error.value());
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw unchanged(what, errno);
-    return { fd };
+    Descriptor fd = openFolder(folder);
+    if (!fd.isOpen()) throw unchanged(what, errno);
+    return fd;
 }
 
 // A fresh file beside the old one, made exclusively so that nothing else's file is ever written.
@@ -134,21 +132,19 @@ void write(const QString& path, const QByteArray& contents, const QString& what)
 void write(const QString& path, const QByteArray& contents, const QString& what, const SystemCalls& calls)
 {
     const QFileInfo target(fileToReplace(path));
-    const Folder folder = openFolder(target.absolutePath(), what);
+    const Descriptor folder = makeFolder(target.absolutePath(), what);
     const QByteArray name = QFile::encodeName(target.fileName());
-    const Temporary temporary = createTemporary(folder.fd, name, calls, what);
-    int error = fill(temporary.fd, folder.fd, name, contents, calls);
-    if (error == 0 && calls.rename(folder.fd, temporary.name.constData(), name.constData()) != 0)
+    const Temporary temporary = createTemporary(folder.get(), name, calls, what);
+    int error = fill(temporary.fd, folder.get(), name, contents, calls);
+    if (error == 0 && calls.rename(folder.get(), temporary.name.constData(), name.constData()) != 0)
         error = errno;
     if (error != 0) {
-        ::unlinkat(folder.fd, temporary.name.constData(), 0);
+        ::unlinkat(folder.get(), temporary.name.constData(), 0);
         throw unchanged(what, error);
     }
-    if (calls.fsync(folder.fd) != 0) {
-        const int code = errno;
+    if (const int code = syncFolder(target.absolutePath(), calls))
         throw WriteError(
             QStringLiteral("Could not confirm that %1 was saved (%2).").arg(what, systemText(code)), code);
-    }
 }
 
 int writeAndClose(int fd, const QByteArray& contents, const SystemCalls& calls)
@@ -158,6 +154,13 @@ int writeAndClose(int fd, const QByteArray& contents, const SystemCalls& calls)
     // A close is never retried: the descriptor is gone whatever it returned.
     if (calls.close(fd) != 0 && error == 0) error = errno;
     return error;
+}
+
+int syncFolder(const QString& folder, const SystemCalls& calls)
+{
+    const Descriptor fd = openFolder(folder);
+    if (!fd.isOpen()) return errno;
+    return calls.fsync(fd.get()) == 0 ? 0 : errno;
 }
 
 std::optional<QString> setAside(const QString& path)

@@ -45,6 +45,10 @@ struct SystemCalls {
 // owner; a link at `path` keeps pointing at the file it names, which is replaced. `what` names the
 // file for the user ("the archive list"); a failure throws WriteError in words ("Not enough space to
 // save the archive list. Nothing was changed.") and leaves no trace beside the old file.
+// The one exception is the last step: when the folder cannot be synced after the rename, the new file
+// is already in place and stays (the old one is gone), and WriteError says "Could not confirm that the
+// archive list was saved (…)." — the new content is there to read, but a crash before the folder
+// reaches the disk may bring the old file back.
 void write(const QString& path, const QByteArray& contents, const QString& what);
 void write(const QString& path, const QByteArray& contents, const QString& what, const SystemCalls& calls);
 
@@ -52,6 +56,10 @@ void write(const QString& path, const QByteArray& contents, const QString& what,
 // whatever happens): 0 when all of it is on the disk, else the errno value of the first failed step.
 // For a file that must be made in place (exclusively) rather than replace another one.
 int writeAndClose(int fd, const QByteArray& contents, const SystemCalls& calls = SystemCalls::system());
+
+// Writes the entries of `folder` (a new name, a rename) to its disk, so that they outlast a crash:
+// 0, or the errno value of the open or the fsync that failed. The one folder sync of every writer.
+int syncFolder(const QString& folder, const SystemCalls& calls = SystemCalls::system());
 
 // Renames a stored file that failed to decode to "<path>.unreadable-<UTC time>" so that writing a new one
 // loses nothing. Returns the new path, or nothing when there was no file or it could not be renamed.

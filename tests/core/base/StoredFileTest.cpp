@@ -193,3 +193,24 @@ TEST(StoredFileTest, KeepsTheOldFilesModeAndALinkToIt)
     ASSERT_EQ(::stat(QFile::encodeName(real).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
+
+// The rename is done when the folder's sync fails: the new file stays in place, nothing else is left
+// beside it, and the words say that the save is not confirmed rather than that nothing changed.
+TEST(StoredFileTest, AFolderSyncThatFailsLeavesTheNewFileInPlaceUnconfirmed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("archive-catalog.json");
+    writePlain(path, oldContents);
+    StoredFile::SystemCalls calls = StoredFile::SystemCalls::system();
+    calls.fsync = [real = calls.fsync](int fd) {
+        struct stat info { };
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return refuse(EIO);
+        return real(fd);
+    };
+
+    EXPECT_EQ(attempt(path, "new", calls),
+        "Could not confirm that the archive list was saved (Input/output error).");
+
+    EXPECT_EQ(readAll(path), "new");
+    EXPECT_EQ(entries(dir.path()), QStringList { "archive-catalog.json" });
+}
