@@ -22,6 +22,7 @@ struct Verifying {
 };
 struct Finished {
     QString destinationDescription; // names where the copy now is
+    bool permissionsKept = true; // false on a drive that cannot keep them (FAT, exFAT, many shares)
 };
 struct Failed {
     QString message;

@@ -10,12 +10,12 @@
 #include "base/ByteCountFormatter.h"
 #include "base/CancellationError.h"
 #include "base/Error.h"
+#include "base/StoredFile.h"
 #include "git/CanonicalURL.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <sys/stat.h>
@@ -45,22 +45,16 @@ bool liesWithin(const QString& path, const QString& folder)
     return resolved == folder || resolved.startsWith(folder + u'/');
 }
 
-// The folder that received a rename is written to disk too, so the copy keeps its name after a crash.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 class Transfer {
 public:
-    Transfer(const ArchiveEventSink& emit, std::stop_token stop, const TransferSeams& seams, bool isArchive)
+    Transfer(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
+        const TransferSeams& seams, bool isArchive)
         : m_emit(emit)
         , m_stop(stop)
+        , m_commit(commit)
         , m_seams(seams)
         , m_isArchive(isArchive)
+        , m_modes { seams.setMode, true }
     {
     }
 
@@ -103,8 +97,9 @@ private:
         }
         try {
             StagedFolder::create(m_staged);
-            m_sourceDigest
-                = FolderCopy::copyTree(source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener);
+            m_modes.kept = FolderCopy::keepsModes(m_staged, m_modes);
+            m_sourceDigest = FolderCopy::copyTree(
+                source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener, m_modes);
             return true;
         } catch (const CancellationError&) {
             failed(QStringLiteral("Cancelled.") + discardPartialCopy());
@@ -124,8 +119,8 @@ private:
         CopyVerification::Outcome checked;
         FolderMeasure sourceNow;
         try {
-            checked = CopyVerification::check(
-                m_sourceDigest, source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener);
+            checked = CopyVerification::check(m_sourceDigest, source, m_staged, m_modes.kept, measured.bytes,
+                m_emit, m_stop, m_seams.opener);
             // What changed in the original after it was read would go to the Trash with it.
             sourceNow = measure(source, m_stop, m_seams.opener);
         } catch (const CancellationError&) {
@@ -141,20 +136,27 @@ private:
         }
         if (checked.difference || checked.copy != sourceNow)
             return failed(mismatch(checked, sourceNow) + untouchedNote() + keptCopy());
-        // The last moment a cancellation can still leave everything as it was.
-        if (m_stop.stop_requested()) return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
+        // The last moment a cancellation can still leave everything as it was; from here on the run
+        // goes to its end, so that what it did is told.
+        if (!m_commit()) return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
         if (const int code = StagedFolder::place(m_staged, m_newFolder)) {
             const QString reason = code == EEXIST ? m_newFolder + QStringLiteral(" already exists")
                                                   : FolderWalk::describeError(code);
             return failed(asSentence(reason) + discardPartialCopy());
         }
         m_seams.copies.remove({ m_staged, {}, {} });
-        syncFolder(m_destination);
+        // The copy must keep its name after a crash before anything may rely on it.
+        const int unsynced
+            = m_seams.syncFolder ? m_seams.syncFolder(m_destination) : StoredFile::syncFolder(m_destination);
+        if (unsynced != 0)
+            return failed(QStringLiteral("Could not confirm that the copy at %1 reached the disk: %2. ")
+                              .arg(m_newFolder, FolderWalk::describeError(unsynced))
+                + untouchedNote());
         if (m_isArchive)
             if (const std::optional<QString> failure
                 = ArchiveCompletion::recordAndTrash(m_seams.record, m_original, m_newFolder, m_seams.trash))
                 return failed(*failure);
-        m_emit(ArchiveEvents::Finished { m_newFolder });
+        m_emit(ArchiveEvents::Finished { m_newFolder, m_modes.kept });
     }
 
     // The counts when they differ, as they say most; else the first item that differs.
@@ -200,8 +202,10 @@ private:
 
     const ArchiveEventSink& m_emit;
     std::stop_token m_stop;
+    const ArchiveTask::Commit& m_commit;
     const TransferSeams& m_seams;
     bool m_isArchive;
+    FolderCopy::Modes m_modes; // kept or not as the destination showed before the copy
     QString m_destination;
     QString m_newFolder;
     QString m_staged;
@@ -215,8 +219,9 @@ std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into
     ArchiveEventSink sink, const TransferSeams& seams)
 {
     return ArchiveTask::start(std::move(sink),
-        [source, into, isArchive, seams](const ArchiveEventSink& emit, std::stop_token stop) {
-            Transfer(emit, stop, seams, isArchive).run(source, into);
+        [source, into, isArchive, seams](
+            const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
+            Transfer(emit, stop, commit, seams, isArchive).run(source, into);
         });
 }
 

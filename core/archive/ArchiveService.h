@@ -24,11 +24,12 @@ namespace ArchiveService {
 
 // One running archive or restore. cancel() stops the copy before the original or the final place is
 // touched, and no event follows the cancellation; dropping the last reference cancels too, without
-// waiting for the run.
+// waiting for the run. Once the copy is taking its final name, a cancel comes too late: it returns
+// false and changes nothing, and the run's Finished or Failed still comes.
 class ArchiveRun {
 public:
     virtual ~ArchiveRun() = default;
-    virtual void cancel() = 0;
+    virtual bool cancel() = 0;
 };
 
 // Copies `folder` into `destination` under the folder's own (real) name, verifies the copy, has
@@ -41,21 +42,26 @@ std::shared_ptr<ArchiveRun> archive(
 std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink);
 
 // Where a transfer meets the file system, replaceable so tests can refuse a folder or the Trash, look
-// at the copy before it is proved, or keep the record of copies in progress elsewhere.
+// at the copy before it is proved, keep the record of copies in progress elsewhere, or play a drive
+// that ignores or refuses modes or cannot write a folder to disk.
 struct TransferSeams {
     DirectoryOpener opener;
     TrashService::Steps trash;
     std::function<void(const QString& copy)> beforeVerifying;
     CopiesInProgress copies;
     RecordArchive record; // an archive's step before the original goes; none records nothing
+    std::function<int(const char* path, mode_t mode)> setMode; // chmod(2) when empty
+    std::function<int(const QString& folder)> syncFolder; // StoredFile::syncFolder when empty
 };
 
 // The common body of archive (isArchive) and restore. The copy is recorded as in progress, made under
 // a hidden name in `into` (each file hashed as it is read), written to disk, read back and compared
-// with the source (path, kind, permissions, link text, SHA-256 of every file), and only then renamed to
-// its final name; an archive's record is written next, and only then does the original go to the
-// Trash. A copy cut short is removed; one that does not prove whole is kept for the user to look at.
-// A destination at or inside the source is refused.
+// with the source (path, kind, link text, SHA-256 of every file, and permissions where the destination
+// keeps them, as a scratch file there shows before the copy), and only then renamed to its final name
+// and that name synced; an archive's record is written next, and only then does the original go to
+// the Trash. A copy cut short is removed; one that does not prove whole, or whose name could not be
+// synced, is kept for the user to look at. Finished says whether the permissions were kept. A
+// destination at or inside the source is refused.
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
     ArchiveEventSink sink, const TransferSeams& seams = {});
 

@@ -12,6 +12,7 @@ struct ArchiveTask::State {
     // Recursive, so that a sink may cancel the run from inside an event.
     mutable std::recursive_mutex deliveryMutex;
     bool silenced = false;
+    bool committed = false;
     mutable std::mutex endMutex;
     mutable std::condition_variable endChanged;
     bool ended = false;
@@ -21,6 +22,13 @@ struct ArchiveTask::State {
         const std::lock_guard lock(deliveryMutex);
         if (!silenced) sink(event);
     }
+
+    bool commit()
+    {
+        const std::lock_guard lock(deliveryMutex);
+        committed = !silenced && !stop.stop_requested();
+        return committed;
+    }
 };
 
 std::shared_ptr<ArchiveTask> ArchiveTask::start(ArchiveEventSink sink, Body body)
@@ -28,7 +36,8 @@ std::shared_ptr<ArchiveTask> ArchiveTask::start(ArchiveEventSink sink, Body body
     auto state = std::make_shared<State>();
     state->sink = std::move(sink);
     std::thread([state, body = std::move(body)] {
-        body([&state](const ArchiveEvent& event) { state->deliver(event); }, state->stop.get_token());
+        body([&state](const ArchiveEvent& event) { state->deliver(event); }, state->stop.get_token(),
+            [&state] { return state->commit(); });
         const std::lock_guard lock(state->endMutex);
         state->ended = true;
         state->endChanged.notify_all();
@@ -46,13 +55,15 @@ ArchiveTask::~ArchiveTask()
     m_state->stop.request_stop();
 }
 
-void ArchiveTask::cancel()
+bool ArchiveTask::cancel()
 {
     {
         const std::lock_guard lock(m_state->deliveryMutex);
+        if (m_state->committed) return false;
         m_state->silenced = true;
     }
     m_state->stop.request_stop();
+    return true;
 }
 
 void ArchiveTask::wait() const

@@ -3,6 +3,7 @@
 #include "archive/FolderCopy.h"
 #include "archive/Sha256.h"
 #include "base/CancellationError.h"
+#include "base/Descriptor.h"
 #include "base/Error.h"
 
 #include <QFile>
@@ -72,30 +73,25 @@ private:
 
 QByteArray hashFile(const WalkItem& item, char* buffer, std::stop_token stop, HashedBytes& hashed)
 {
-    const int fd = ::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const Descriptor fd(
+        ::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const auto cannotRead = [&item](int code) {
         return Error(
             QStringLiteral("Cannot read %1: %2").arg(item.displayPath(), FolderWalk::describeError(code)));
     };
-    if (fd < 0) throw cannotRead(errno);
+    if (!fd.isOpen()) throw cannotRead(errno);
     Sha256 sha;
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, kBufferSize);
+        const ssize_t count = ::read(fd.get(), buffer, kBufferSize);
         if (count == 0) break;
         if (count < 0) {
             if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            throw cannotRead(code);
+            throw cannotRead(errno);
         }
         sha.add(buffer, size_t(count));
         hashed.add(count);
-        if (stop.stop_requested()) {
-            ::close(fd);
-            throw CancellationError();
-        }
+        if (stop.stop_requested()) throw CancellationError();
     }
-    ::close(fd);
     return sha.result();
 }
 
@@ -160,7 +156,12 @@ private:
 
 QByteArray itemRecord(const QByteArray& relativePath, const ItemDigest& item)
 {
-    return item.kind + QByteArray::number(item.mode, 8) + ' ' + relativePath + '\0' + item.content;
+    return item.kind + (' ' + relativePath) + '\0' + item.content;
+}
+
+QByteArray modeRecord(const QByteArray& relativePath, const ItemDigest& item)
+{
+    return "m " + QByteArray::number(item.mode, 8) + ' ' + relativePath;
 }
 
 QByteArray fileHashRecord(const QByteArray& relativePath, const QByteArray& hash)
@@ -188,6 +189,7 @@ CopyDigest::CopyDigest(Detail detail)
 void CopyDigest::add(const QByteArray& relativePath, const ItemDigest& item)
 {
     m_sum.add(itemRecord(relativePath, item));
+    m_modes.add(modeRecord(relativePath, item));
     if (m_listed) m_items.insert(relativePath, item);
 }
 
@@ -273,9 +275,9 @@ CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const
     return digest;
 }
 
-std::optional<QString> CopyDigest::differenceFrom(const CopyDigest& copy) const
+std::optional<QString> CopyDigest::differenceFrom(const CopyDigest& copy, bool withModes) const
 {
-    if (sameAs(copy)) return std::nullopt;
+    if (sameAs(copy, withModes)) return std::nullopt;
     QList<QByteArray> paths = m_items.keys() + copy.m_items.keys();
     std::sort(paths.begin(), paths.end());
     for (const QByteArray& path : paths) {
@@ -288,7 +290,7 @@ std::optional<QString> CopyDigest::differenceFrom(const CopyDigest& copy) const
             return shown(path) + QStringLiteral(" is another kind of item in the copy");
         if (original->content != copied->content)
             return shown(path) + QStringLiteral(" differs from the original");
-        if (original->mode != copied->mode)
+        if (withModes && original->mode != copied->mode)
             return shown(path) + QStringLiteral(" has other permissions in the copy");
     }
     return QStringLiteral("The copy holds a file hash that belongs to no file of it");

@@ -30,9 +30,10 @@ struct ItemDigest {
 
 // The digest of a whole tree. Two trees hold the same when their sums are equal: every item and every
 // file's hash goes into an order-free sum, so a tree of any size is proved in flat memory and in
-// whatever order its items come. Only a digest that lists its items (kept by path relative to its top,
-// the top itself under the empty path) can name the first difference; it is taken when a sum already
-// told that there is one.
+// whatever order its items come. The permission bits go into a sum of their own, so that a copy on a
+// drive that cannot keep them (FAT, exFAT, many shares) is proved by everything else it holds. Only a digest
+// that lists its items (kept by path relative to its top, the top itself under the empty path) can name the
+// first difference; it is taken when a sum already told that there is one.
 class CopyDigest {
 public:
     enum class Detail { Sum, Items };
@@ -54,18 +55,23 @@ public:
     static CopyDigest ofTree(const QString& folder, std::stop_token stop, const DirectoryOpener& opener = {},
         const Hashed& hashed = {}, Detail detail = Detail::Sum);
 
-    bool sameAs(const CopyDigest& other) const { return m_sum == other.m_sum; }
+    // Whether `other` holds the same tree; its permission bits only when `withModes`.
+    bool sameAs(const CopyDigest& other, bool withModes = true) const
+    {
+        return m_sum == other.m_sum && (!withModes || m_modes == other.m_modes);
+    }
 
     // The first way in which `copy` differs from this tree, in the order of their paths, worded for the
     // user ("src/main.cpp differs from the original"); nothing when they hold the same. Both must list
     // their items.
-    std::optional<QString> differenceFrom(const CopyDigest& copy) const;
+    std::optional<QString> differenceFrom(const CopyDigest& copy, bool withModes = true) const;
 
     // What the items added from a walk count up to.
     const FolderMeasure& measure() const { return m_measure; }
 
 private:
     DigestSum m_sum;
+    DigestSum m_modes;
     bool m_listed;
     QHash<QByteArray, ItemDigest> m_items;
     FolderMeasure m_measure;

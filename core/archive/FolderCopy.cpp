@@ -2,6 +2,7 @@
 
 #include "archive/Sha256.h"
 #include "base/CancellationError.h"
+#include "base/Descriptor.h"
 #include "base/Error.h"
 
 #include <QFile>
@@ -22,31 +23,6 @@ constexpr qint64 kProgressStep = 8 * 1024 * 1024;
 {
     throw Error(QStringLiteral("%1: %2").arg(what, FolderWalk::describeError(code)));
 }
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    // Closes now, so that a write error the file system reports only at close is seen.
-    int close()
-    {
-        const int result = ::close(m_fd);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
 
 void checkStop(std::stop_token stop)
 {
@@ -94,12 +70,20 @@ QByteArray loopCopy(int in, int out, const WalkItem& item, std::stop_token stop,
     }
 }
 
-// Mode and times are kept where the target's file system allows; a share that refuses them still
-// receives the content, as the platform's own copy does.
-void keepModeAndTimes(const QByteArray& target, const struct stat& info)
+int setMode(const Modes& modes, const QByteArray& path, mode_t mode)
 {
-    const timespec times[2] = { info.st_atim, info.st_mtim };
-    if (!S_ISLNK(info.st_mode)) ::chmod(target.constData(), info.st_mode & 07777);
+    return modes.set ? modes.set(path.constData(), mode) : ::chmod(path.constData(), mode);
+}
+
+// Where the destination keeps modes, a mode it refuses fails the copy, as the copy would not be what
+// the user archived; where it cannot keep them the content is all there is to copy, as the platform's
+// own copy does. Times are kept where the file system allows.
+void keepModeAndTimes(const QByteArray& target, const WalkItem& item, const Modes& modes)
+{
+    if (!S_ISLNK(item.info.st_mode) && setMode(modes, target, item.info.st_mode & 07777) != 0 && modes.kept)
+        throw Error(QStringLiteral("Cannot set the permissions of %1 in the copy: %2")
+                        .arg(item.displayPath(), FolderWalk::describeError(errno)));
+    const timespec times[2] = { item.info.st_atim, item.info.st_mtim };
     ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
 
@@ -108,6 +92,7 @@ struct TreeCopy {
     qint64 totalBytes;
     const ArchiveEventSink& emit;
     std::stop_token stop;
+    const Modes& modes;
     qint64 copied = 0;
     qint64 sinceReport = 0;
     std::unique_ptr<char[]> buffer;
@@ -127,15 +112,15 @@ struct TreeCopy {
         } else if (type == S_IFLNK) {
             if (::symlink(FolderWalk::linkText(item).constData(), to.constData()) != 0)
                 fail(item.displayPath(), errno);
-            keepModeAndTimes(to, item.info);
+            keepModeAndTimes(to, item, modes);
         } else if (type == S_IFREG) {
             digest.add(item);
-            digest.addFileHash(item.relativePath, copyFile(item, to, stop, buffer.get()));
+            digest.addFileHash(item.relativePath, copyFile(item, to, stop, buffer.get(), modes));
             counted(item);
             return;
         } else if (type == S_IFIFO) {
             if (::mkfifo(to.constData(), item.info.st_mode & 07777) != 0) fail(item.displayPath(), errno);
-            keepModeAndTimes(to, item.info);
+            keepModeAndTimes(to, item, modes);
         } else if (type == S_IFCHR || type == S_IFBLK) {
             throw Error(item.displayPath() + QStringLiteral(" is a device file, which cannot be archived"));
         }
@@ -145,7 +130,7 @@ struct TreeCopy {
     // A folder gets its mode and time once its content is in, since adding entries changes both.
     void leave(const WalkItem& item)
     {
-        keepModeAndTimes(targetOf(item), item.info);
+        keepModeAndTimes(targetOf(item), item, modes);
         digest.add(item);
     }
 
@@ -167,9 +152,9 @@ bool isCopied(const WalkItem& item)
 }
 
 CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBytes,
-    const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener)
+    const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener, const Modes& modes)
 {
-    TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, 0, 0,
+    TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, modes, 0, 0,
         std::make_unique_for_overwrite<char[]>(copyBufferSize), CopyDigest() };
     FolderWalk::walk(
         source, opener, stop, [&](const WalkItem& item) { copy.enter(item); },
@@ -178,32 +163,51 @@ CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBy
     return std::move(copy.digest);
 }
 
-QByteArray copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, char* buffer)
+QByteArray copyFile(
+    const WalkItem& item, const QByteArray& target, std::stop_token stop, char* buffer, const Modes& modes)
 {
-    Fd in(::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (in.get() < 0) fail(item.displayPath(), errno);
+    const Descriptor in(
+        ::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!in.isOpen()) fail(item.displayPath(), errno);
     struct stat opened { };
     // What was opened must still be the regular file the walk saw, not something put in its place.
     if (::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != item.info.st_ino)
         throw Error(item.displayPath() + QStringLiteral(" changed while it was being copied"));
-    Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) fail(item.displayPath(), errno);
+    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.isOpen()) fail(item.displayPath(), errno);
     const QByteArray hash = loopCopy(in.get(), out.get(), item, stop, buffer);
-    const timespec times[2] = { item.info.st_atim, item.info.st_mtim };
-    ::fchmod(out.get(), item.info.st_mode & 07777);
-    ::futimens(out.get(), times);
-    if (out.close() != 0) fail(item.displayPath(), errno);
+    keepModeAndTimes(target, item, modes);
+    // Closed here, so that a write error the file system reports only at close is seen.
+    if (const int code = out.close()) fail(item.displayPath(), code);
     return hash;
+}
+
+bool keepsModes(const QString& folder, const Modes& modes)
+{
+    const QByteArray probe = QFile::encodeName(folder) + "/.mode-probe";
+    if (!Descriptor(::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
+             .isOpen())
+        fail(QStringLiteral("Cannot write to ") + folder, errno);
+    // Two modes, so that a drive that shows every file with one fixed mode keeps neither.
+    bool kept = true;
+    for (const mode_t mode : { mode_t(0640), mode_t(0604) }) {
+        struct stat read { };
+        if (setMode(modes, probe, mode) != 0 || ::lstat(probe.constData(), &read) != 0
+            || (read.st_mode & 07777) != mode)
+            kept = false;
+    }
+    if (::unlink(probe.constData()) != 0) fail(QStringLiteral("Cannot write to ") + folder, errno);
+    return kept;
 }
 
 void syncFileSystem(const QString& folder)
 {
-    Fd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 #ifdef __linux__
-    const bool written = fd.get() >= 0 && ::syncfs(fd.get()) == 0;
+    const bool written = fd.isOpen() && ::syncfs(fd.get()) == 0;
 #else
     ::sync();
-    const bool written = fd.get() >= 0 && ::fsync(fd.get()) == 0;
+    const bool written = fd.isOpen() && ::fsync(fd.get()) == 0;
 #endif
     if (!written) fail(QStringLiteral("Cannot write the copy to disk"), errno);
 }

@@ -97,16 +97,19 @@ private:
 
 bool isDigestFailure(int exitCode)
 {
-    return exitCode == cannotList || exitCode == noHashTool || exitCode == cannotHash;
+    return exitCode == cannotList || exitCode == noHashTool || exitCode == cannotHash
+        || exitCode == cannotSync;
 }
 
 QString command(const QString& quotedFolder, qint64 files)
 {
     // The copy is written to disk while it is hashed: both read what the file system holds of it, and
-    // the answer comes only once the write has ended. The hashing processes each append to a file of
-    // their own, so that no answer is cut into another; the digest does not depend on their order.
+    // the answer comes only once the write has ended well: a sync that failed, or a server without
+    // `sync -f`, fails the command rather than pass a copy that may not be on the disk. The hashing
+    // processes each append to a file of their own, so that no answer is cut into another; the digest
+    // does not depend on their order.
     return QStringLiteral(
-        "cd %1 || exit %3; { sync -f . || sync; } 2>/dev/null & "
+        "cd %1 || exit %3; sync -f . & w=$!; "
         "find . ! -type s -printf '%y %m %p\\0%l\\0' || exit %3; printf 'SHA256\\0'; "
         "if command -v sha256sum >/dev/null 2>&1; then "
         "t=$(mktemp -d) || exit %3; p=$(nproc 2>/dev/null || echo 2); "
@@ -115,9 +118,11 @@ QString command(const QString& quotedFolder, qint64 files)
         "cat \"$t\"/h.* 2>/dev/null; rm -rf -- \"$t\"; [ $s = 0 ] || exit %6; "
         "elif command -v shasum >/dev/null 2>&1; then "
         "find . -type f -print0 | xargs -0 -r shasum -a 256 -- | tr '\\n' '\\0'; "
-        "else echo 'neither sha256sum nor shasum is installed on the server' >&2; exit %4; fi; wait")
+        "else echo 'neither sha256sum nor shasum is installed on the server' >&2; exit %4; fi; "
+        "wait \"$w\" || exit %7")
         .arg(quotedFolder, QString::number(std::max<qint64>(files, 0)), QString::number(cannotList),
-            QString::number(noHashTool), QString::number(kSharesPerProcessor), QString::number(cannotHash));
+            QString::number(noHashTool), QString::number(kSharesPerProcessor), QString::number(cannotHash),
+            QString::number(cannotSync));
 }
 
 std::optional<CopyDigest> parse(QIODevice& answer, CopyDigest::Detail detail)

@@ -14,16 +14,18 @@ namespace vellumtide {
 namespace RemoteDigest {
 
 // The exit statuses of the command when the folder cannot be listed, when the server has no SHA-256
-// tool, and when a file cannot be hashed.
+// tool, when a file cannot be hashed, and when the copy could not be written to disk.
 inline constexpr int cannotList = 96;
 inline constexpr int noHashTool = 97;
 inline constexpr int cannotHash = 98;
+inline constexpr int cannotSync = 99;
 
 // Whether `exitCode` is the command's own failure rather than that of what ran before it.
 bool isDigestFailure(int exitCode);
 
-// The remote command that writes the copy at `quotedFolder` (quoted for the remote shell) to disk and
-// prints its digest: each item as "<kind> <mode> ./<path>" and its link text, then "SHA256", then
+// The remote command that writes the copy at `quotedFolder` (quoted for the remote shell) to disk
+// (`sync -f`, whose failure is the command's: cannotSync, with sync's own words) and prints its digest: each
+// item as "<kind> <mode> ./<path>" and its link text, then "SHA256", then
 // "<hash>  ./<path>" for every regular file, all NUL-separated. Names go from find to sha256sum (or
 // `shasum -a 256` where only that exists) NUL-separated, never through the shell's word splitting.
 // sha256sum runs on every processor of the server, each on its own share of about `files` files.

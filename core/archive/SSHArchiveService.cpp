@@ -37,6 +37,8 @@ constexpr double kPipelineTimeout = 14400;
 constexpr int kSshFailed = 255;
 // The exit status of the remote command when the final name is taken already.
 constexpr int kTaken = 95;
+// The exit status of the rename when the folder that received the copy could not be written to disk.
+constexpr int kUnsynced = 94;
 
 std::optional<QString> basePathRefusal(const QString& basePath)
 {
@@ -100,9 +102,11 @@ QString sshCommandLine(const SshConnection& connection, const QString& remoteCom
 // travels under.
 class SshRun {
 protected:
-    SshRun(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host)
+    SshRun(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
+        const QString& user, const QString& host)
         : m_emit(emit)
         , m_stop(stop)
+        , m_commit(commit)
         , m_connection(user, host)
     {
     }
@@ -111,6 +115,7 @@ protected:
 
     const ArchiveEventSink& m_emit;
     std::stop_token m_stop;
+    const ArchiveTask::Commit& m_commit;
     SshConnection m_connection;
     QString m_name;
     QString m_stage;
@@ -118,9 +123,10 @@ protected:
 
 class Upload : SshRun {
 public:
-    Upload(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host,
-        const QString& basePath, const CopiesInProgress& copies, const RecordArchive& record)
-        : SshRun(emit, stop, user, host)
+    Upload(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
+        const QString& user, const QString& host, const QString& basePath, const CopiesInProgress& copies,
+        const RecordArchive& record)
+        : SshRun(emit, stop, commit, user, host)
         , m_basePath(basePath)
         , m_copies(copies)
         , m_record(record)
@@ -211,8 +217,10 @@ private:
         if (result.succeeded && digest) return digest;
         if (!m_stop.stop_requested() && RemoteDigest::isDigestFailure(result.exitCode)) {
             m_emit(ArchiveEvents::Verifying {});
-            failed(QStringLiteral("Verification failed: ")
-                + (result.errorText.isEmpty() ? result.failure : result.errorText) + keptNote());
+            const QString step = result.exitCode == RemoteDigest::cannotSync
+                ? QStringLiteral("The server could not write the copy to disk: ")
+                : QStringLiteral("Verification failed: ");
+            failed(step + (result.errorText.isEmpty() ? result.failure : result.errorText) + keptNote());
             return std::nullopt;
         }
         const bool taken = !m_stop.stop_requested() && result.exitCode == kTaken;
@@ -238,6 +246,12 @@ private:
                 QStringLiteral("Verification failed: unexpected answer from the server") + keptNote());
         if (!local.sameAs(*remote))
             return failed(QStringLiteral("Verification failed: ") + firstDifference(source) + keptNote());
+        // The last moment a cancellation can still leave everything as it was.
+        if (!m_commit()) {
+            removeStage();
+            m_copies.remove(stageRecord());
+            return failed(QStringLiteral("Cancelled"));
+        }
         if (!place()) return;
         m_copies.remove(stageRecord());
         if (const std::optional<QString> failure
@@ -263,16 +277,28 @@ private:
         return QStringLiteral("the original changed while it was being copied");
     }
 
-    // Renames the verified copy to its final name, unless something took that name meanwhile. Only this
-    // process does it, after both tars have succeeded, so a copy whose sender was killed stays hidden.
-    // A rename the server refuses is told in the server's own words.
+    // Renames the verified copy to its final name, unless something took that name meanwhile, and writes
+    // the folder that holds it to disk. Only this process does it, after both tars have succeeded, so a
+    // copy whose sender was killed stays hidden. `mv -T` renames onto the name itself, never into a
+    // folder of that name that appeared in between. A rename or a sync the server refuses is told in
+    // the server's own words, and the original stays.
     bool place()
     {
+        const QString base = trimmedBase(m_basePath);
         const SshConnection::Answer answer = m_connection.run(
-            QStringLiteral("if [ -e %1 ]; then echo EXISTS; exit 0; fi; mv -- %2 %1 || exit; rmdir -- %3 "
-                           "2>/dev/null; echo PLACED")
-                .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage)));
+            QStringLiteral("if [ -e %1 ]; then echo EXISTS; exit 0; fi; mv -T -- %2 %1 || exit; rmdir -- %3 "
+                           "2>/dev/null; sync -- %4 || exit %5; echo PLACED")
+                .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage),
+                    shellQuote(base.isEmpty() ? QStringLiteral("/") : base), QString::number(kUnsynced)));
         if (answer.output && answer.output->contains(QLatin1String("PLACED"))) return true;
+        if (answer.exitCode == kUnsynced) {
+            // The copy bears its name already: it is the user's now, never the next start's to remove.
+            m_copies.remove(stageRecord());
+            failed(QStringLiteral("The server could not write the copy to disk: %1. The copy is at %2, "
+                                  "original untouched")
+                       .arg(answer.errorText, m_description));
+            return false;
+        }
         QString reason = answer.failure;
         if (answer.output)
             reason = m_description + QStringLiteral(" already exists");
@@ -312,9 +338,9 @@ private:
 
 class Download : SshRun {
 public:
-    Download(const ArchiveEventSink& emit, std::stop_token stop, const QString& user, const QString& host,
-        const CopiesInProgress& copies)
-        : SshRun(emit, stop, user, host)
+    Download(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
+        const QString& user, const QString& host, const CopiesInProgress& copies)
+        : SshRun(emit, stop, commit, user, host)
         , m_copies(copies)
     {
     }
@@ -382,7 +408,7 @@ private:
             discard();
             return failed(*failure);
         }
-        if (m_stop.stop_requested()) {
+        if (!m_commit()) {
             discard();
             return failed(QStringLiteral("Cancelled"));
         }
@@ -440,17 +466,19 @@ private:
 std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
     const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies, RecordArchive record)
 {
-    return ArchiveTask::start(std::move(sink), [=](const ArchiveEventSink& emit, std::stop_token stop) {
-        Upload(emit, stop, user, host, basePath, copies, record).run(folder);
-    });
+    return ArchiveTask::start(std::move(sink),
+        [=](const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
+            Upload(emit, stop, commit, user, host, basePath, copies, record).run(folder);
+        });
 }
 
 std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
     const QString& name, const QString& destination, ArchiveEventSink sink, const CopiesInProgress& copies)
 {
-    return ArchiveTask::start(std::move(sink), [=](const ArchiveEventSink& emit, std::stop_token stop) {
-        Download(emit, stop, user, host, copies).run(basePath, name, destination);
-    });
+    return ArchiveTask::start(std::move(sink),
+        [=](const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
+            Download(emit, stop, commit, user, host, copies).run(basePath, name, destination);
+        });
 }
 
 QString shellQuote(const QString& path)

@@ -62,8 +62,14 @@ public:
 class FakeArchive {
 public:
     struct Run final : vellumtide::ArchiveService::ArchiveRun {
-        void cancel() override { cancelled = true; }
+        // Cancelled unless the run has passed the moment a cancel could still change anything.
+        bool cancel() override
+        {
+            cancelled = !committed;
+            return cancelled;
+        }
         std::atomic<bool> cancelled = false;
+        std::atomic<bool> committed = false;
     };
     struct Start {
         QString folder;

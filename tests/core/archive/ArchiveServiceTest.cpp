@@ -2,6 +2,7 @@
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
 #include "core/archive/ArchiveFixtures.h"
+#include "support/ExfatDrive.h"
 #include "support/FullDisk.h"
 #include "support/RefusingOpener.h"
 #include "support/TempHome.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -192,7 +194,15 @@ TEST_P(FolderTransferFailureTest, ReportsItsTextAndLeavesWhatItSays)
 namespace {
 ArchiveService::TransferSeams refusingFolder(const char* name)
 {
-    return { testsupport::refusing({ QByteArray(name) }), {}, {}, {}, {} };
+    ArchiveService::TransferSeams seams;
+    seams.opener = testsupport::refusing({ QByteArray(name) });
+    return seams;
+}
+ArchiveService::TransferSeams failingFolderSync()
+{
+    ArchiveService::TransferSeams seams;
+    seams.syncFolder = [](const QString&) { return EIO; };
+    return seams;
 }
 ArchiveService::TransferSeams refusingTrash()
 {
@@ -232,6 +242,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
                 return QString("null0 is a device file, which cannot be archived.");
             },
             true, false },
+        FolderTransferFailureCase { "the copy's name cannot be written to disk", {}, {}, failingFolderSync,
+            [](const QString&, const QString& volume) {
+                return "Could not confirm that the copy at " + volume
+                    + "/my 'demo' project reached the disk: Input/output error. Original left untouched.";
+            },
+            true, true },
         FolderTransferFailureCase { "trash refuses the original", {}, {}, refusingTrash,
             [](const QString&, const QString& volume) {
                 return "Copy verified at " + volume
@@ -520,4 +536,129 @@ TEST(ArchiveMeasureTest, CountsRegularFilesTheirBytesAndEveryEntry)
 
     const FolderMeasure measured = ArchiveService::measure(dir.path());
     EXPECT_EQ(measured, (FolderMeasure { 2, 15, 5 }));
+}
+
+namespace {
+
+// What a drive that cannot keep modes must still give back: every item's kind, every file's bytes,
+// every link's text.
+QMap<QByteArray, QString> contentOf(const QMap<QByteArray, QString>& snapshot)
+{
+    QMap<QByteArray, QString> content;
+    for (auto item = snapshot.cbegin(); item != snapshot.cend(); ++item) {
+        const QStringList words = item.value().split(u' ');
+        content.insert(item.key(),
+            words.first() == u"link"       ? item.value()
+                : words.first() == u"file" ? words.first() + u' ' + words.last()
+                                           : words.first());
+    }
+    return content;
+}
+
+std::optional<ArchiveEvents::Finished> finishedOf(const EventLog& log)
+{
+    const std::vector<ArchiveEvent> events = log.events();
+    if (events.empty()) return std::nullopt;
+    if (const auto* finished = std::get_if<ArchiveEvents::Finished>(&events.back())) return *finished;
+    return std::nullopt;
+}
+
+int refusedMode(int code)
+{
+    errno = code;
+    return -1;
+}
+
+// How a drive answers the copy's chmod, and what the archive must then say.
+struct DriveModesCase {
+    const char* name;
+    std::function<int(const char* path, mode_t mode)> setMode;
+    bool permissionsKept;
+    const char* failure; // nothing when the archive finishes
+};
+
+class DriveModesTest : public FolderTransferTest, public testing::WithParamInterface<DriveModesCase> { };
+
+} // namespace
+
+TEST_P(DriveModesTest, ArchivesWhatTheDriveKeepsAndSaysWhatItDidNot)
+{
+    const auto before = snapshotTree(project);
+    const QString copy = volume + "/my 'demo' project";
+    ArchiveService::TransferSeams seams;
+    seams.setMode = GetParam().setMode;
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_TRUE(log.inOrder());
+    if (GetParam().failure) {
+        EXPECT_EQ(log.failure(), GetParam().failure);
+        EXPECT_EQ(snapshotTree(project), before);
+        EXPECT_TRUE(namesIn(volume).isEmpty()) << namesIn(volume).join(", ").toStdString();
+        return;
+    }
+    const std::optional<ArchiveEvents::Finished> finished = finishedOf(log);
+    ASSERT_TRUE(finished) << log.failure().toStdString();
+    EXPECT_EQ(finished->destinationDescription, copy);
+    EXPECT_EQ(finished->permissionsKept, GetParam().permissionsKept);
+    EXPECT_EQ(contentOf(snapshotTree(copy)), contentOf(before));
+    EXPECT_EQ(snapshotTree(copy) == before, GetParam().permissionsKept);
+    EXPECT_FALSE(QFileInfo::exists(project));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DriveModesTest,
+    testing::Values(DriveModesCase { "a drive that keeps modes", ::chmod, true, nullptr },
+        DriveModesCase {
+            "a drive that ignores every mode", [](const char*, mode_t) { return 0; }, false, nullptr },
+        DriveModesCase { "a drive that refuses every mode",
+            [](const char*, mode_t) { return refusedMode(EPERM); }, false, nullptr },
+        DriveModesCase { "a drive that keeps modes but refuses one",
+            [](const char* path, mode_t mode) {
+                return QByteArray(path).endsWith("/run.sh") ? refusedMode(EPERM) : ::chmod(path, mode);
+            },
+            true, "Cannot set the permissions of run.sh in the copy: Operation not permitted." }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+// A real exFAT drive shows every mode as 777: the archive proves the rest and says so.
+TEST(ExfatArchiveTest, AnArchiveToAnExfatDriveFinishesWithoutItsPermissions)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) GTEST_SKIP() << drive.skipReason().toStdString();
+    TempHome home;
+    const QString project = home.filePath("projects/stick demo");
+    ASSERT_TRUE(QDir().mkpath(project + "/src/empty"));
+    makeFile(project + "/src/main.cpp", 3000);
+    makeFile(project + "/big.bin", 3 * 1024 * 1024);
+    makeFile(project + "/run.sh", 20);
+    ASSERT_EQ(::chmod(QFile::encodeName(project + "/run.sh").constData(), 0750), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(project + "/src").constData(), 0700), 0);
+    const auto before = snapshotTree(project);
+    EventLog log;
+
+    ArchiveService::transfer(project, drive.path() + "/MossgateArchive", true, log.sink())->wait();
+
+    const std::optional<ArchiveEvents::Finished> finished = finishedOf(log);
+    ASSERT_TRUE(finished) << log.failure().toStdString();
+    EXPECT_FALSE(finished->permissionsKept);
+    EXPECT_EQ(contentOf(snapshotTree(drive.path() + "/MossgateArchive/stick demo")), contentOf(before));
+    EXPECT_FALSE(QFileInfo::exists(project));
+    EXPECT_EQ(contentOf(snapshotTree(trashedPath(home.dataHome(), "stick demo"))), contentOf(before));
+}
+
+// A cancel that comes once the copy is taking its name changes nothing: the record is written, the
+// original goes, and Finished still reaches the sink.
+TEST_F(FolderTransferTest, ACancelAfterTheCopyIsInPlaceStillReportsTheOutcome)
+{
+    std::promise<std::shared_ptr<ArchiveTask>> started;
+    std::shared_future<std::shared_ptr<ArchiveTask>> task = started.get_future().share();
+    std::optional<bool> cancelled;
+    ArchiveService::TransferSeams seams;
+    seams.record = [&] { cancelled = task.get()->cancel(); };
+
+    started.set_value(start(project, volume, true, seams));
+    task.get()->wait();
+
+    EXPECT_EQ(cancelled, false);
+    EXPECT_EQ(log.finished(), volume + "/my 'demo' project");
+    EXPECT_FALSE(QFileInfo::exists(project));
 }

@@ -44,6 +44,7 @@ struct CopyChangeCase {
     const char* name;
     void (*change)(std::vector<Entry>& copy);
     const char* difference; // nothing when the copy holds the same
+    bool onlyModes = false; // the copy holds the same when permissions are left out
 };
 
 class CopyChangeTest : public testing::TestWithParam<CopyChangeCase> { };
@@ -59,6 +60,19 @@ TEST_P(CopyChangeTest, TheSumTellsAndTheListNamesTheFirstDifference)
     EXPECT_EQ(digestOf(original()).sameAs(digestOf(copy)), same);
     const std::optional<QString> difference = digestOf(original(), CopyDigest::Detail::Items)
                                                   .differenceFrom(digestOf(copy, CopyDigest::Detail::Items));
+    EXPECT_EQ(difference, same ? std::nullopt : std::optional<QString>(GetParam().difference));
+}
+
+TEST_P(CopyChangeTest, LeavingPermissionsOutProvesEverythingElse)
+{
+    std::vector<Entry> copy = original();
+    GetParam().change(copy);
+
+    const bool same = GetParam().difference == nullptr || GetParam().onlyModes;
+    EXPECT_EQ(digestOf(original()).sameAs(digestOf(copy), false), same);
+    const std::optional<QString> difference
+        = digestOf(original(), CopyDigest::Detail::Items)
+              .differenceFrom(digestOf(copy, CopyDigest::Detail::Items), false);
     EXPECT_EQ(difference, same ? std::nullopt : std::optional<QString>(GetParam().difference));
 }
 
@@ -79,7 +93,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, CopyChangeTest,
             [](std::vector<Entry>& copy) { copy[4].item.content = "src/b.cpp"; },
             "link differs from the original" },
         CopyChangeCase { "a folder made private", [](std::vector<Entry>& copy) { copy[0].item.mode = 0700; },
-            "The folder itself has other permissions in the copy" },
+            "The folder itself has other permissions in the copy", true },
+        CopyChangeCase { "every mode read back as 777",
+            [](std::vector<Entry>& copy) {
+                for (Entry& entry : copy)
+                    if (entry.item.kind != 'l') entry.item.mode = 0777;
+            },
+            "The folder itself has other permissions in the copy", true },
         CopyChangeCase { "a file become a folder",
             [](std::vector<Entry>& copy) {
                 copy[3] = { "src/b.cpp", { 'd', 0644, {} }, {} };

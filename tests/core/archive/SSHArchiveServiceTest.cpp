@@ -336,8 +336,9 @@ TEST_F(SshTransferTest, AByteFlippedInAnOddlyNamedFileIsNamed)
 TEST_F(SshTransferTest, ARefusedRenameGivesTheServersOwnWords)
 {
     const QString base = server.home() + "/A";
-    changeRemoteCommand(R"sh(case "$9" in *PLACED*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
-                        R"sh("$(printf '%s' "$9" | sed 's/mv --/mv -T -- \/nonexistent-place/')";; esac)sh");
+    changeRemoteCommand(
+        R"sh(case "$9" in *PLACED*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+        R"sh("$(printf '%s' "$9" | sed 's/mv -T --/mv -T -- \/nonexistent-place/')";; esac)sh");
 
     const EventLog archived = archive(project, base);
 
@@ -345,6 +346,50 @@ TEST_F(SshTransferTest, ARefusedRenameGivesTheServersOwnWords)
         << archived.failure().toStdString();
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
 }
+
+// A `sync` on the server that fails as a disk that cannot write would, in the remote command that
+// names `when`: the archive fails in the server's words, the copy stays there and the original here.
+struct ServerSyncCase {
+    const char* name;
+    const char* when;
+    bool placed; // whether the copy already bears its final name
+};
+
+class ServerSyncTest : public SshTransferTest, public testing::WithParamInterface<ServerSyncCase> { };
+
+TEST_P(ServerSyncTest, KeepsTheOriginalAndTheCopy)
+{
+    const auto before = snapshotTree(project);
+    const QString base = server.home() + "/A";
+    changeRemoteCommand(QByteArray(
+        R"sh(case "$9" in *WHEN*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+        R"sh("sync() { echo 'sync: error syncing: Input/output error' >&2; return 1; }; $9";; esac)sh")
+                            .replace("WHEN", GetParam().when));
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_TRUE(archived.inOrder());
+    const QString copy = base + "/my 'demo' project";
+    const QString said
+        = "The server could not write the copy to disk: sync: error syncing: Input/output error. ";
+    if (GetParam().placed) {
+        EXPECT_EQ(archived.failure(), said + "The copy is at " + description(copy) + ", original untouched.");
+        EXPECT_TRUE(QFileInfo::exists(copy + "/big.bin"));
+    } else {
+        EXPECT_TRUE(archived.failure().startsWith(said + "Remote copy kept at " + server.user()
+            + "@127.0.0.1:" + base + "/.my 'demo' project.partial-"))
+            << archived.failure().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(copy));
+    }
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty())
+        << "a copy kept for the user is not removed at start-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ServerSyncTest,
+    testing::Values(ServerSyncCase { "the copy written to disk before it is hashed", "SHA256", false },
+        ServerSyncCase { "the final name written to disk after the rename", "PLACED", true }),
+    [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
 {

@@ -1,0 +1,76 @@
+#include "support/ExfatDrive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sys/mount.h>
+
+namespace vellumtide::test {
+
+namespace {
+constexpr qint64 kImageBytes = 64 * 1024 * 1024;
+constexpr int kToolTimeoutMs = 30000;
+} // namespace
+
+ExfatDrive::ExfatDrive()
+    : m_dir(QDir::tempPath() + QStringLiteral("/mossgate-exfat-XXXXXX"))
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
+        m_skipReason = QStringLiteral("FUSE is absent here (no /dev/fuse), so no exFAT drive can be mounted");
+        return;
+    }
+    for (const QString& tool :
+        { QStringLiteral("/usr/sbin/mkfs.exfat"), QStringLiteral("/usr/sbin/mount.exfat-fuse") })
+        if (!QFileInfo(tool).isExecutable()) {
+            m_skipReason
+                = tool + QStringLiteral(" is missing: scripts/setup installs exfatprogs and exfat-fuse");
+            return;
+        }
+    const QString image = m_dir.filePath(QStringLiteral("drive.img"));
+    const QString mountPoint = path();
+    QFile file(image);
+    if (!m_dir.isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(kImageBytes)
+        || !QDir().mkpath(mountPoint)) {
+        m_skipReason = QStringLiteral("no room for an exFAT image in the temporary folder");
+        return;
+    }
+    file.close();
+    if (!run(QStringLiteral("/usr/sbin/mkfs.exfat"), { image })) return;
+    // exfat-fuse run as root wants a block device.
+    if (!run(QStringLiteral("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image },
+            &m_loopDevice))
+        return;
+    m_loopDevice = m_loopDevice.trimmed();
+    if (!run(QStringLiteral("/usr/sbin/mount.exfat-fuse"), { m_loopDevice, mountPoint })) return;
+    m_mounted = true;
+}
+
+ExfatDrive::~ExfatDrive()
+{
+    if (m_mounted) ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
+    if (!m_loopDevice.isEmpty())
+        QProcess::execute(QStringLiteral("losetup"), { QStringLiteral("-d"), m_loopDevice });
+}
+
+QString ExfatDrive::path() const
+{
+    return m_dir.filePath(QStringLiteral("drive"));
+}
+
+bool ExfatDrive::run(const QString& program, const QStringList& arguments, QString* output)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(kToolTimeoutMs) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+    if (output) *output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    if (!ran)
+        m_skipReason = QStringLiteral("%1 could not make the exFAT drive: %2")
+                           .arg(QFileInfo(program).fileName(),
+                               QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+    return ran;
+}
+
+} // namespace vellumtide::test
