@@ -209,9 +209,9 @@ void ArchivesModel::restore(const ArchiveRecord& record, const std::optional<QSt
 void ArchivesModel::cancelRestore()
 {
     const std::shared_ptr<RestoreTask> task = m_restoreTask;
-    if (!task || task->ended) return;
+    // A restore whose copy is already taking its name goes on to its end, so that its outcome is shown.
+    if (!task || task->ended || !task->run->cancel()) return;
     task->ended = true;
-    task->run->cancel();
     task->inbox->close();
     setRestoreProgress(std::nullopt);
 }

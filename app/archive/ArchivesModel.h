@@ -89,7 +89,8 @@ public:
     // Starts restoring `record` into `to`, or into the folder that held the project when absent.
     // Dropped while another restore runs.
     void restore(const vellumtide::ArchiveRecord& record, const std::optional<QString>& to = std::nullopt);
-    // Stops the running restore: nothing is shown, the record stays as it was.
+    // Stops the running restore: nothing is shown, the record stays as it was. A restore whose copy is
+    // already taking its name goes on to its end, and its outcome is shown.
     void cancelRestore();
 
     // The last look at each record's folders, by record id; a record not looked at yet has none.

@@ -210,7 +210,8 @@ public:
     // (the stream is never started) while another archive runs or connects.
     void trackArchive(const vellumtide::Project& project, vellumtide::ArchiveStream events,
         const vellumtide::ArchiveLocation& location);
-    // Stops the running archive, or the wait for its share: nothing more is copied or trashed.
+    // Stops the running archive, or the wait for its share: nothing more is copied or trashed. A run
+    // whose copy is already taking its final name goes on to its end, and its outcome is shown.
     void cancelArchive();
     // Drops `project` and every scanned project inside its folder from the results.
     void forget(const vellumtide::Project& project);

@@ -210,7 +210,9 @@ void ScanSession::applyArchiveEvent(const ArchiveEvent& event)
                 if (m_onArchived) m_onArchived(m_archive->archived, m_archive->location);
                 forget(project);
                 m_archive->successMessage = QStringLiteral("Archived %1 to %2. The original is in the Trash.")
-                                                .arg(project.name, e.destinationDescription);
+                                                .arg(project.name, e.destinationDescription)
+                    + (e.permissionsKept ? QString()
+                                         : QStringLiteral(" Permissions were not kept on this drive."));
             }
         },
         event);
@@ -222,8 +224,7 @@ void ScanSession::cancelArchive()
         // Nothing was started yet; a share that mounts later is left alone.
         m_mountWait.reset();
         assign(m_archiveProgress, {}, Field::archiveProgress);
-    } else if (m_archive) {
-        m_archive->run->cancel();
+    } else if (m_archive && m_archive->run->cancel()) {
         endArchiveRun(true);
     }
 }

@@ -127,6 +127,37 @@ TEST_F(ScanSessionArchiveTest, CancellingARunStopsTheCopyAndIgnoresWhatFollows)
     EXPECT_EQ(toasts.current(), std::nullopt);
 }
 
+// The run had passed the moment a cancel could change anything: its copy bears its name and the
+// original is going to the Trash, so the page still learns the outcome and drops the project.
+TEST_F(ScanSessionArchiveTest, ACancelAfterTheCopyIsInPlaceStillShowsTheOutcome)
+{
+    session.trackArchive(app, archives.stream(app.url, "/x"), location);
+    archives.starts.back().run->committed = true;
+
+    session.cancelArchive();
+    EXPECT_FALSE(archives.starts.back().run->cancelled);
+    EXPECT_NE(session.archiveProgress(), std::nullopt) << "the sheet stays until the outcome";
+    archives.send({ Archive::Finished { "Drive" } });
+    ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
+    pauses.runAll();
+
+    EXPECT_EQ(session.projects(), QList<Project> { sibling });
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Archived app to Drive. The original is in the Trash.");
+}
+
+TEST_F(ScanSessionArchiveTest, AnArchiveToADriveWithoutPermissionsSaysSoInItsMessage)
+{
+    session.trackArchive(app, archives.stream(app.url, "/x"), location);
+    archives.send({ Archive::Finished { "Stick", false } });
+    ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
+    pauses.runAll();
+
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message,
+        "Archived app to Stick. The original is in the Trash. Permissions were not kept on this drive.");
+}
+
 struct InvalidShareCase {
     const char* name;
     const char* smbURL;
