@@ -23,6 +23,17 @@ constexpr qint64 kProgressStep = 8 * 1024 * 1024;
     throw Error(QStringLiteral("%1: %2").arg(what, FolderWalk::describeError(code)));
 }
 
+// Which side failed is said in words: a file gone from the copy is no fault of the source.
+[[noreturn]] void failReading(const WalkItem& item, int code)
+{
+    fail(QStringLiteral("Cannot read %1").arg(item.displayPath()), code);
+}
+
+[[noreturn]] void failWriting(const WalkItem& item, int code)
+{
+    fail(QStringLiteral("Cannot write %1 in the copy").arg(item.displayPath()), code);
+}
+
 class Fd {
 public:
     explicit Fd(int fd)
@@ -58,7 +69,7 @@ void writeAll(int out, const char* chunk, ssize_t count, const WalkItem& item)
     for (ssize_t written = 0; written < count;) {
         const ssize_t step = ::write(out, chunk + written, size_t(count - written));
         if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) fail(item.displayPath(), step < 0 ? errno : EIO);
+        if (step <= 0) failWriting(item, step < 0 ? errno : EIO);
         written += step;
     }
 }
@@ -68,7 +79,7 @@ ssize_t readSome(int in, char* chunk, const WalkItem& item)
     for (;;) {
         const ssize_t count = ::read(in, chunk, copyChunkSize);
         if (count >= 0) return count;
-        if (errno != EINTR) fail(item.displayPath(), errno);
+        if (errno != EINTR) failReading(item, errno);
     }
 }
 
@@ -123,10 +134,10 @@ struct TreeCopy {
         const QByteArray to = targetOf(item);
         const mode_t type = item.info.st_mode & S_IFMT;
         if (type == S_IFDIR) {
-            if (::mkdir(to.constData(), 0700) != 0) fail(item.displayPath(), errno);
+            if (::mkdir(to.constData(), 0700) != 0) failWriting(item, errno);
         } else if (type == S_IFLNK) {
             if (::symlink(FolderWalk::linkText(item).constData(), to.constData()) != 0)
-                fail(item.displayPath(), errno);
+                failWriting(item, errno);
             keepModeAndTimes(to, item.info);
         } else if (type == S_IFREG) {
             digest.add(item);
@@ -134,7 +145,7 @@ struct TreeCopy {
             counted(item);
             return;
         } else if (type == S_IFIFO) {
-            if (::mkfifo(to.constData(), item.info.st_mode & 07777) != 0) fail(item.displayPath(), errno);
+            if (::mkfifo(to.constData(), item.info.st_mode & 07777) != 0) failWriting(item, errno);
             keepModeAndTimes(to, item.info);
         } else if (type == S_IFCHR || type == S_IFBLK) {
             throw Error(item.displayPath() + QStringLiteral(" is a device file, which cannot be archived"));
@@ -181,18 +192,18 @@ CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBy
 QByteArray copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, char* buffer)
 {
     Fd in(::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (in.get() < 0) fail(item.displayPath(), errno);
+    if (in.get() < 0) failReading(item, errno);
     struct stat opened { };
     // What was opened must still be the regular file the walk saw, not something put in its place.
     if (::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != item.info.st_ino)
         throw Error(item.displayPath() + QStringLiteral(" changed while it was being copied"));
     Fd out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.get() < 0) fail(item.displayPath(), errno);
+    if (out.get() < 0) failWriting(item, errno);
     const QByteArray hash = loopCopy(in.get(), out.get(), item, stop, buffer);
     const timespec times[2] = { item.info.st_atim, item.info.st_mtim };
     ::fchmod(out.get(), item.info.st_mode & 07777);
     ::futimens(out.get(), times);
-    if (out.close() != 0) fail(item.displayPath(), errno);
+    if (out.close() != 0) failWriting(item, errno);
     return hash;
 }
 
