@@ -14,7 +14,7 @@ void start(QObject* context, CleanUp cleanUp, Tell notice, Tell alert)
     applyOnNextTurn(QtConcurrent::run(std::move(cleanUp)), context,
         [notice = std::move(notice), alert = std::move(alert)](const CopiesInProgress::Cleanup& done) {
             if (const QString text = noticeText(done.removed); !text.isEmpty()) notice(text);
-            if (const QString text = alertText(done.left); !text.isEmpty()) alert(text);
+            if (const QString text = alertText(done); !text.isEmpty()) alert(text);
         });
 }
 
@@ -29,7 +29,9 @@ QString noticeText(const QStringList& removed)
         .arg(removed.join(QStringLiteral("; ")));
 }
 
-QString alertText(const QStringList& left)
+namespace {
+
+QString leftText(const QStringList& left)
 {
     if (left.isEmpty()) return {};
     if (left.size() == 1)
@@ -40,6 +42,32 @@ QString alertText(const QStringList& left)
                           "Delete them yourself.")
         .arg(left.size())
         .arg(left.join(QStringLiteral("; ")));
+}
+
+QString unownedText(const QStringList& unowned)
+{
+    if (unowned.isEmpty()) return {};
+    if (unowned.size() == 1)
+        return QStringLiteral(
+            "The partial copy at %1 was made by an earlier version of Mossgate Dadov, which "
+            "may still be copying into it, so it was not removed. Delete it yourself once "
+            "no archive is running.")
+            .arg(unowned.first());
+    return QStringLiteral(
+        "%1 partial copies made by an earlier version of Mossgate Dadov, which may still be "
+        "copying into them, were not removed: %2. Delete them yourself once no archive "
+        "is running.")
+        .arg(unowned.size())
+        .arg(unowned.join(QStringLiteral("; ")));
+}
+
+} // namespace
+
+QString alertText(const CopiesInProgress::Cleanup& cleanup)
+{
+    QStringList texts { leftText(cleanup.left), unownedText(cleanup.unowned) };
+    texts.removeAll(QString());
+    return texts.join(u' ');
 }
 
 } // namespace mossgate::InterruptedArchives

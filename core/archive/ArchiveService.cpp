@@ -90,7 +90,7 @@ private:
     {
         m_staged = StagedFolder::pathFor(m_newFolder);
         try {
-            m_seams.copies.add({ m_staged, {}, {} });
+            m_hold = m_seams.copies.add({ m_staged, {}, {} });
         } catch (const Error& e) {
             failed(e.message());
             return false;
@@ -211,6 +211,7 @@ private:
     QString m_staged;
     CopyDigest m_sourceDigest;
     TrashService::Item m_original; // the folder measured and copied: only it may go to the Trash
+    CopiesInProgress::Hold m_hold; // held until the run has ended
 };
 
 } // namespace

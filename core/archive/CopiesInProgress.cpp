@@ -6,27 +6,27 @@
 #include "base/ByteCountFormatter.h"
 #include "base/StoredFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QUuid>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace vellumtide {
 
 namespace {
 
-// Runs of one process share the record; each change reads and writes it whole under this lock.
-std::mutex& recordLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+const QString recordName = QStringLiteral("the list of archives in progress");
 
 QJsonObject encoded(const CopiesInProgress::Copy& copy)
 {
@@ -43,30 +43,44 @@ QString named(const QString& where, std::optional<qint64> bytes)
     return bytes ? QStringLiteral("%1 (%2)").arg(where, ByteCountFormatter::string(*bytes)) : where;
 }
 
+bool occupied(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
 struct Outcome {
     enum { absent, removed, left } kind = absent;
     QString line;
 };
 
+// Only what was there before and is gone after counts as removed.
 Outcome cleanLocal(const QString& path)
 {
-    if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) return {};
+    if (!occupied(path)) return {};
     const qint64 bytes = CopiesInProgress::sizeOf(path);
     if (const std::optional<QString> failure = CopiesInProgress::removeLocal(path))
         return { Outcome::left, named(path, bytes) + QStringLiteral(": ") + *failure };
+    if (occupied(path)) return { Outcome::left, named(path, bytes) + QStringLiteral(": it is still there") };
     return { Outcome::removed, named(path, bytes) };
+}
+
+QString remoteWhere(const CopiesInProgress::Copy& copy)
+{
+    return SshConnection(copy.user, copy.host).login() + u':' + copy.path;
 }
 
 // One remote command looks, sizes and removes, so a server that went away is asked once.
 Outcome cleanRemote(const CopiesInProgress::Copy& copy, std::stop_token stop)
 {
     const SshConnection connection(copy.user, copy.host);
-    const QString where = connection.login() + u':' + copy.path;
+    const QString where = remoteWhere(copy);
     if (SshConnection::refusal(copy.user, copy.host))
         return { Outcome::left, where + QStringLiteral(": the server's name cannot be used") };
     const QString quoted = SSHArchiveService::shellQuote(copy.path);
     const SshConnection::Answer answer = connection.run(
-        QStringLiteral("if [ -e %1 ]; then du -sk -- %1 2>/dev/null; rm -rf -- %1 && echo REMOVED; fi")
+        QStringLiteral("if [ -e %1 ] || [ -L %1 ]; then du -sk -- %1 2>/dev/null; rm -rf -- %1 && "
+                       "! [ -e %1 ] && ! [ -L %1 ] && echo REMOVED; fi")
             .arg(quoted),
         stop);
     if (!answer.output) return { Outcome::left, where + QStringLiteral(": ") + answer.failure };
@@ -79,6 +93,15 @@ Outcome cleanRemote(const CopiesInProgress::Copy& copy, std::stop_token stop)
 
 } // namespace
 
+CopiesInProgress::Hold& CopiesInProgress::Hold::operator=(Hold&& other) noexcept
+{
+    if (this != &other) {
+        m_lock.removeAndRelease();
+        m_lock = std::move(other.m_lock);
+    }
+    return *this;
+}
+
 CopiesInProgress::CopiesInProgress()
     : CopiesInProgress(AppSupport::folder(QDir::homePath()) + u'/' + QLatin1String(fileName))
 {
@@ -89,26 +112,58 @@ CopiesInProgress::CopiesInProgress(QString file)
 {
 }
 
-void CopiesInProgress::add(const Copy& copy) const
+// Every process of the home changes the list by reading and writing it whole under this lock, which
+// lives in a file of its own that is never removed.
+FileLock CopiesInProgress::lockRecord() const
 {
-    const std::lock_guard lock(recordLock());
-    QList<Copy> all = copies();
-    if (!all.contains(copy)) all.append(copy);
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(ownerLockPath({})).toStdString(), error);
+    if (error) throw StoredFile::unchanged(recordName, error.value());
+    FileLock lock = FileLock::take(m_file + QStringLiteral(".lock"), true);
+    if (!lock.isHeld()) throw StoredFile::unchanged(recordName, lock.error());
+    return lock;
+}
+
+// The owners' locks live beside the list, one file each, named by the entry's lock key.
+QString CopiesInProgress::ownerLockPath(const QString& lock) const
+{
+    return m_file + QStringLiteral(".owners/") + lock;
+}
+
+CopiesInProgress::Hold CopiesInProgress::add(const Copy& copy) const
+{
+    const FileLock record = lockRecord();
+    const Owner owner { QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+        QCoreApplication::applicationPid(), QSysInfo::machineHostName() };
+    Hold hold;
+    hold.m_lock = FileLock::take(ownerLockPath(owner.lock), false);
+    if (!hold.m_lock.isHeld()) throw StoredFile::unchanged(recordName, hold.m_lock.error());
+    QList<Entry> all = entries();
+    all.append({ copy, owner });
     save(all);
+    return hold;
 }
 
 void CopiesInProgress::remove(const Copy& copy) const
 {
-    const std::lock_guard lock(recordLock());
-    QList<Copy> all = copies();
-    if (all.removeAll(copy) == 0) return;
     try {
+        const FileLock record = lockRecord();
+        QList<Entry> all = entries();
+        if (all.removeIf([&](const Entry& entry) { return entry.copy == copy; }) == 0) return;
         save(all);
     } catch (const StoredFile::WriteError&) {
     }
 }
 
 QList<CopiesInProgress::Copy> CopiesInProgress::copies() const
+{
+    QList<Copy> all;
+    for (const Entry& entry : entries())
+        all.append(entry.copy);
+    return all;
+}
+
+QList<CopiesInProgress::Entry> CopiesInProgress::entries() const
 {
     QFile file(m_file);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -119,43 +174,85 @@ QList<CopiesInProgress::Copy> CopiesInProgress::copies() const
         StoredFile::setAside(m_file);
         return {};
     }
-    QList<Copy> all;
+    QList<Entry> all;
     for (const QJsonValue& value : document.array()) {
         const QJsonObject object = value.toObject();
-        const Copy copy { object.value(QStringLiteral("path")).toString(),
-            object.value(QStringLiteral("user")).toString(),
-            object.value(QStringLiteral("host")).toString() };
-        if (!copy.path.isEmpty()) all.append(copy);
+        Entry entry { { object.value(QStringLiteral("path")).toString(),
+                          object.value(QStringLiteral("user")).toString(),
+                          object.value(QStringLiteral("host")).toString() },
+            std::nullopt };
+        if (entry.copy.path.isEmpty()) continue;
+        const QJsonObject owner = object.value(QStringLiteral("owner")).toObject();
+        const QString lock = owner.value(QStringLiteral("lock")).toString();
+        // The key becomes a file name: only a key this program makes is taken for one.
+        if (!QUuid::fromString(lock).isNull() && lock == lock.toUpper() && !lock.startsWith(u'{'))
+            entry.owner = Owner { lock, owner.value(QStringLiteral("process")).toInteger(),
+                owner.value(QStringLiteral("computer")).toString() };
+        all.append(entry);
     }
     return all;
 }
 
-void CopiesInProgress::save(const QList<Copy>& copies) const
+void CopiesInProgress::save(const QList<Entry>& entries) const
 {
     QJsonArray array;
-    for (const Copy& copy : copies)
-        array.append(encoded(copy));
-    StoredFile::write(
-        m_file, QJsonDocument(array).toJson(), QStringLiteral("the list of archives in progress"));
+    for (const Entry& entry : entries) {
+        QJsonObject object = encoded(entry.copy);
+        if (entry.owner)
+            object.insert(QStringLiteral("owner"),
+                QJsonObject { { QStringLiteral("lock"), entry.owner->lock },
+                    { QStringLiteral("process"), entry.owner->process },
+                    { QStringLiteral("computer"), entry.owner->computer } });
+        array.append(object);
+    }
+    StoredFile::write(m_file, QJsonDocument(array).toJson(), recordName);
 }
 
 CopiesInProgress::Cleanup CopiesInProgress::cleanUp(std::stop_token stop) const
 {
     Cleanup cleanup;
-    for (const Copy& copy : copies()) {
-        if (!isHiddenCopy(copy.path)) {
-            remove(copy);
+    for (const Entry& entry : entries()) {
+        if (!isHiddenCopy(entry.copy.path)) {
+            remove(entry.copy);
             continue;
         }
-        const Outcome outcome = copy.host.isEmpty() ? cleanLocal(copy.path) : cleanRemote(copy, stop);
-        if (outcome.kind == Outcome::left) {
-            cleanup.left.append(outcome.line);
+        if (entry.owner) {
+            cleanOne(entry, stop, cleanup);
             continue;
         }
-        if (outcome.kind == Outcome::removed) cleanup.removed.append(outcome.line);
-        remove(copy);
+        // Whether the earlier version that wrote it still runs cannot be known, so its copy is only
+        // named, once.
+        const bool local = entry.copy.host.isEmpty();
+        if (!local || occupied(entry.copy.path))
+            cleanup.unowned.append(
+                local ? named(entry.copy.path, sizeOf(entry.copy.path)) : remoteWhere(entry.copy));
+        remove(entry.copy);
     }
     return cleanup;
+}
+
+void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const
+{
+    FileLock owner = FileLock::take(ownerLockPath(entry.owner->lock), false);
+    if (!owner.isHeld()) {
+        // A live owner holds it: the copy is being made, or is already under its final name.
+        if (owner.error() == EWOULDBLOCK) return;
+        cleanup.left.append((entry.copy.host.isEmpty() ? entry.copy.path : remoteWhere(entry.copy))
+            + QStringLiteral(": whether the archive that makes it still runs cannot be told (%1)")
+                  .arg(QString::fromLocal8Bit(std::strerror(owner.error()))));
+        return;
+    }
+    // The owner may have ended, and forgotten its copy, between the reading of the list and the lock.
+    if (!entries().contains(entry)) return owner.removeAndRelease();
+    const Outcome outcome
+        = entry.copy.host.isEmpty() ? cleanLocal(entry.copy.path) : cleanRemote(entry.copy, stop);
+    if (outcome.kind == Outcome::left) {
+        cleanup.left.append(outcome.line);
+        return;
+    }
+    if (outcome.kind == Outcome::removed) cleanup.removed.append(outcome.line);
+    remove(entry.copy);
+    owner.removeAndRelease();
 }
 
 bool CopiesInProgress::isHiddenCopy(const QString& path)

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "base/FileLock.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <stop_token>
 
 namespace vellumtide {
@@ -11,6 +14,11 @@ namespace vellumtide {
 // The hidden copies that archives and restores are making at this moment, kept in a stored file from
 // before the first byte is copied until the copy is placed or removed, so that what a run cut short
 // (a crash, a kill, a power cut) left behind is found and removed at the next start.
+//
+// Every process of one home shares the file, so each entry names its owner (the process that makes the
+// copy) and the owner holds a lock of the entry's own for the whole run. A clean-up touches a copy only
+// once it holds that lock itself, that is once the owner is gone; a copy whose owner still runs, in
+// this process or another, is left alone. Changes to the file are made under a lock of the file's own.
 class CopiesInProgress {
 public:
     // One hidden copy: a local folder, or a folder on a server when `host` is set.
@@ -26,6 +34,26 @@ public:
     struct Cleanup {
         QStringList removed; // "/path/.demo.partial-1a2b3c (94 MB)"
         QStringList left; // the same, then ": " and why it could not be removed
+        // Copies recorded by an earlier version, which named no owner: that version may still be
+        // copying into them, so they are named once and left for the user.
+        QStringList unowned;
+    };
+
+    // The owner's hold on the entry of the copy it makes: while the object lives, no clean-up touches
+    // the copy. It goes (and the lock's file with it) when the run that made the copy has ended, after
+    // the copy was placed under its final name or removed and the entry forgotten.
+    class Hold {
+    public:
+        Hold() = default;
+        Hold(Hold&& other) noexcept = default;
+        Hold& operator=(Hold&& other) noexcept;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() { m_lock.removeAndRelease(); }
+
+    private:
+        friend class CopiesInProgress;
+        FileLock m_lock;
     };
 
     static constexpr const char* fileName = "archives-in-progress.json";
@@ -34,14 +62,16 @@ public:
     CopiesInProgress();
     explicit CopiesInProgress(QString file);
 
-    // Records `copy`. Throws StoredFile::WriteError: nothing may be copied when it is not recorded.
-    void add(const Copy& copy) const;
+    // Records `copy` as this process's, held by the returned hold. Throws StoredFile::WriteError:
+    // nothing may be copied when it is not recorded.
+    [[nodiscard]] Hold add(const Copy& copy) const;
     // Forgets `copy`. A failed save is let go: the next start then finds nothing at its path.
     void remove(const Copy& copy) const;
     QList<Copy> copies() const;
 
-    // Removes every recorded copy that is still there (a server's with `rm -rf` through ssh) and forgets
-    // it; one that cannot be removed stays recorded, to be tried at the next start.
+    // Removes every recorded copy whose owner is gone and that is still there (a server's with `rm -rf`
+    // through ssh), and forgets it; one that cannot be removed stays recorded, to be tried at the next
+    // start. Names only what it removed itself.
     Cleanup cleanUp(std::stop_token stop = {}) const;
 
     // Whether `path` ends in a name that only a hidden copy bears (".<name>.partial-<suffix>"): nothing
@@ -56,7 +86,25 @@ public:
     static qint64 sizeOf(const QString& path);
 
 private:
-    void save(const QList<Copy>& copies) const;
+    struct Owner {
+        QString lock; // names the file whose lock the owner holds
+        qint64 process = 0;
+        QString computer;
+
+        bool operator==(const Owner&) const = default;
+    };
+    struct Entry {
+        Copy copy;
+        std::optional<Owner> owner; // none in what an earlier version wrote
+
+        bool operator==(const Entry&) const = default;
+    };
+
+    QList<Entry> entries() const;
+    void save(const QList<Entry>& entries) const;
+    FileLock lockRecord() const;
+    QString ownerLockPath(const QString& lock) const;
+    void cleanOne(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const;
 
     QString m_file;
 };

@@ -24,6 +24,17 @@ constexpr qint64 kProgressStep = 8 * 1024 * 1024;
     throw Error(QStringLiteral("%1: %2").arg(what, FolderWalk::describeError(code)));
 }
 
+// Which side failed is said in words: a file gone from the copy is no fault of the source.
+[[noreturn]] void failReading(const WalkItem& item, int code)
+{
+    fail(QStringLiteral("Cannot read %1").arg(item.displayPath()), code);
+}
+
+[[noreturn]] void failWriting(const WalkItem& item, int code)
+{
+    fail(QStringLiteral("Cannot write %1 in the copy").arg(item.displayPath()), code);
+}
+
 void checkStop(std::stop_token stop)
 {
     if (stop.stop_requested()) throw CancellationError();
@@ -34,7 +45,7 @@ void writeAll(int out, const char* chunk, ssize_t count, const WalkItem& item)
     for (ssize_t written = 0; written < count;) {
         const ssize_t step = ::write(out, chunk + written, size_t(count - written));
         if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) fail(item.displayPath(), step < 0 ? errno : EIO);
+        if (step <= 0) failWriting(item, step < 0 ? errno : EIO);
         written += step;
     }
 }
@@ -44,7 +55,7 @@ ssize_t readSome(int in, char* chunk, const WalkItem& item)
     for (;;) {
         const ssize_t count = ::read(in, chunk, copyChunkSize);
         if (count >= 0) return count;
-        if (errno != EINTR) fail(item.displayPath(), errno);
+        if (errno != EINTR) failReading(item, errno);
     }
 }
 
@@ -108,10 +119,10 @@ struct TreeCopy {
         const QByteArray to = targetOf(item);
         const mode_t type = item.info.st_mode & S_IFMT;
         if (type == S_IFDIR) {
-            if (::mkdir(to.constData(), 0700) != 0) fail(item.displayPath(), errno);
+            if (::mkdir(to.constData(), 0700) != 0) failWriting(item, errno);
         } else if (type == S_IFLNK) {
             if (::symlink(FolderWalk::linkText(item).constData(), to.constData()) != 0)
-                fail(item.displayPath(), errno);
+                failWriting(item, errno);
             keepModeAndTimes(to, item, modes);
         } else if (type == S_IFREG) {
             digest.add(item);
@@ -119,7 +130,7 @@ struct TreeCopy {
             counted(item);
             return;
         } else if (type == S_IFIFO) {
-            if (::mkfifo(to.constData(), item.info.st_mode & 07777) != 0) fail(item.displayPath(), errno);
+            if (::mkfifo(to.constData(), item.info.st_mode & 07777) != 0) failWriting(item, errno);
             keepModeAndTimes(to, item, modes);
         } else if (type == S_IFCHR || type == S_IFBLK) {
             throw Error(item.displayPath() + QStringLiteral(" is a device file, which cannot be archived"));
@@ -168,17 +179,17 @@ QByteArray copyFile(
 {
     const Descriptor in(
         ::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!in.isOpen()) fail(item.displayPath(), errno);
+    if (!in.isOpen()) failReading(item, errno);
     struct stat opened { };
     // What was opened must still be the regular file the walk saw, not something put in its place.
     if (::fstat(in.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_ino != item.info.st_ino)
         throw Error(item.displayPath() + QStringLiteral(" changed while it was being copied"));
     Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!out.isOpen()) fail(item.displayPath(), errno);
+    if (!out.isOpen()) failWriting(item, errno);
     const QByteArray hash = loopCopy(in.get(), out.get(), item, stop, buffer);
     keepModeAndTimes(target, item, modes);
     // Closed here, so that a write error the file system reports only at close is seen.
-    if (const int code = out.close()) fail(item.displayPath(), code);
+    if (const int code = out.close()) failWriting(item, code);
     return hash;
 }
 

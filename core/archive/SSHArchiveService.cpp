@@ -163,7 +163,7 @@ private:
     bool record()
     {
         try {
-            m_copies.add(stageRecord());
+            m_hold = m_copies.add(stageRecord());
             return true;
         } catch (const Error& e) {
             return failed(e.message()), false;
@@ -334,6 +334,7 @@ private:
     const RecordArchive& m_record;
     QTemporaryFile m_answer; // what the server said of its copy
     TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
+    CopiesInProgress::Hold m_hold;
 };
 
 class Download : SshRun {
@@ -368,7 +369,7 @@ public:
                 QStringLiteral("Cannot create %1: %2").arg(folder, QString::fromStdString(error.message())));
         m_stage = StagedFolder::pathFor(target);
         try {
-            m_copies.add({ m_stage, {}, {} });
+            m_hold = m_copies.add({ m_stage, {}, {} });
             StagedFolder::create(m_stage);
         } catch (const Error& e) {
             discard();
@@ -459,6 +460,7 @@ private:
 
     const CopiesInProgress& m_copies;
     QString m_archived;
+    CopiesInProgress::Hold m_hold;
 };
 
 } // namespace

@@ -28,14 +28,6 @@ QString systemText(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-WriteError unchanged(const QString& what, int code)
-{
-    if (code == ENOSPC || code == EDQUOT)
-        return { QStringLiteral("Not enough space to save %1. Nothing was changed.").arg(what), code };
-    return { QStringLiteral("Could not save %1 (%2). Nothing was changed.").arg(what, systemText(code)),
-        code };
-}
-
 // The file a link at `path` names is the one to replace, so that a linked file stays linked.
 QString fileToReplace(const QString& path)
 {
@@ -114,6 +106,14 @@ int fill(int fd, int folder, const QByteArray& name, const QByteArray& contents,
 }
 
 } // namespace
+
+WriteError unchanged(const QString& what, int code)
+{
+    if (code == ENOSPC || code == EDQUOT)
+        return { QStringLiteral("Not enough space to save %1. Nothing was changed.").arg(what), code };
+    return { QStringLiteral("Could not save %1 (%2). Nothing was changed.").arg(what, systemText(code)),
+        code };
+}
 
 SystemCalls SystemCalls::system()
 {

@@ -52,6 +52,10 @@ struct SystemCalls {
 void write(const QString& path, const QByteArray& contents, const QString& what);
 void write(const QString& path, const QByteArray& contents, const QString& what, const SystemCalls& calls);
 
+// The error that a write of `what` which failed with the errno value `code` throws, for a step that
+// must fail as a write of the file would (one made before the file is written).
+WriteError unchanged(const QString& what, int code);
+
 // Writes `contents` to the open file `fd`, every write checked, then syncs and closes it (closed
 // whatever happens): 0 when all of it is on the disk, else the errno value of the first failed step.
 // For a file that must be made in place (exclusively) rather than replace another one.

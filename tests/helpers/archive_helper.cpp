@@ -1,7 +1,8 @@
 // Stands in for the application in tests that kill it mid-copy: runs one archive the way the
 // application does (its record of copies in progress in the application-support folder of $HOME) and
-// prints "copying" once data is on its way. A folder archive then holds its copy where it is, so the
-// test kills it in the middle of the copy, never after it.
+// prints "copying" once data is on its way. A folder archive then holds its copy where it is until a
+// line comes on its standard input, so the test kills it in the middle of the copy, never after it, or
+// lets it go on. At the end it prints "finished " and where the copy is, or "failed " and why.
 //
 //     archive_helper folder SOURCE DESTINATION
 //     archive_helper ssh SOURCE USER HOST BASE
@@ -13,17 +14,42 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <unistd.h>
+#include <utility>
 
 using namespace vellumtide;
 
 namespace {
 
-void say(const char* line)
+void say(const QString& line)
 {
-    std::printf("%s\n", line);
+    std::printf("%s\n", qPrintable(line));
     std::fflush(stdout);
 }
+
+void holdUntilALine()
+{
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) { }
+}
+
+// The end of a run, as the test reads it.
+class Outcome {
+public:
+    void take(const ArchiveEvent& event)
+    {
+        if (const auto* done = std::get_if<ArchiveEvents::Finished>(&event))
+            m_line = "finished " + done->destinationDescription;
+        if (const auto* failed = std::get_if<ArchiveEvents::Failed>(&event))
+            m_line = "failed " + failed->message;
+    }
+    int told() const
+    {
+        say(m_line);
+        return 0;
+    }
+
+private:
+    QString m_line = QStringLiteral("failed without an end");
+};
 
 } // namespace
 
@@ -31,20 +57,24 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    Outcome outcome;
     if (args.size() == 4 && args[1] == u"folder") {
-        ArchiveService::transfer(args[2], args[3], true, [](const ArchiveEvent& event) {
+        bool held = false;
+        ArchiveService::transfer(args[2], args[3], true, [&](const ArchiveEvent& event) {
+            outcome.take(event);
             const auto* progress = std::get_if<ArchiveEvents::Progress>(&event);
-            if (!progress || progress->currentPath.isEmpty()) return;
-            say("copying");
-            ::pause();
+            if (!progress || progress->currentPath.isEmpty() || std::exchange(held, true)) return;
+            say(QStringLiteral("copying"));
+            holdUntilALine();
         })->wait();
-        return 0;
+        return outcome.told();
     }
     if (args.size() == 6 && args[1] == u"ssh") {
-        SSHArchiveService::archive(args[2], args[3], args[4], args[5], [](const ArchiveEvent& event) {
-            if (std::holds_alternative<ArchiveEvents::Progress>(event)) say("copying");
+        SSHArchiveService::archive(args[2], args[3], args[4], args[5], [&](const ArchiveEvent& event) {
+            outcome.take(event);
+            if (std::holds_alternative<ArchiveEvents::Progress>(event)) say(QStringLiteral("copying"));
         })->wait();
-        return 0;
+        return outcome.told();
     }
     std::fprintf(stderr, "usage: archive_helper folder SOURCE DESTINATION | ssh SOURCE USER HOST BASE\n");
     return 2;

@@ -49,7 +49,7 @@ TEST(InterruptedArchivesTest, RemovesARecordedPartialCopyAndSaysSoOnce)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(1500, 'x'));
     file.close();
-    CopiesInProgress().add({ partial, {}, {} });
+    static_cast<void>(CopiesInProgress().add({ partial, {}, {} })); // its owner is gone at once
 
     const Heard heard = heardAfter([] { return CopiesInProgress().cleanUp(); });
 
@@ -76,4 +76,19 @@ TEST(InterruptedArchivesTest, NamesEveryCopyThatCouldNotBeRemovedInOneAlert)
         QStringList { "2 partial copies that interrupted archives left could not be removed: /c/.z.partial-3 "
                       "(94 MB): Permission denied; me@nas:/srv/.w.partial-4: ssh failed (exit 255): down. "
                       "Delete them yourself." });
+}
+
+TEST(InterruptedArchivesTest, NamesTheCopiesAnEarlierVersionLeftAfterThoseThatCouldNotBeRemoved)
+{
+    const Heard heard = heardAfter([] {
+        return CopiesInProgress::Cleanup { {}, { "/c/.z.partial-3 (94 MB): Permission denied" },
+            { "/a/.x.partial-1 (1 MB)" } };
+    });
+
+    EXPECT_TRUE(heard.notices.isEmpty());
+    EXPECT_EQ(heard.alerts,
+        QStringList { "The partial copy an interrupted archive left at /c/.z.partial-3 (94 MB): Permission "
+                      "denied could not be removed. Delete it yourself. The partial copy at /a/.x.partial-1 "
+                      "(1 MB) was made by an earlier version of Mossgate Dadov, which may still be copying "
+                      "into it, so it was not removed. Delete it yourself once no archive is running." });
 }

@@ -3,8 +3,8 @@
 #include "archive/ArchiveEvent.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "support/ArchiveHelper.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -53,20 +53,5 @@ RecordArchive recordingInto(const QString& catalogPath, const QString& original,
 
 // The path of an item moved to the Trash of the home set by TempHome.
 QString trashedPath(const QString& dataHome, const QString& name);
-
-// The application's stand-in (tests/helpers/archive_helper.cpp) running one archive, in a session of
-// its own so that a kill reaches every process it started, as a crash of the application would.
-class ArchiveHelper {
-public:
-    explicit ArchiveHelper(const QStringList& arguments);
-    ~ArchiveHelper();
-    // Waits until the helper says its copy is under way; false when it ended or said nothing.
-    bool waitUntilCopying();
-    // SIGKILL to the helper and every process of its session, until none is left.
-    void killEverything();
-
-private:
-    QProcess m_process;
-};
 
 } // namespace vellumtide::test

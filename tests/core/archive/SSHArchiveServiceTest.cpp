@@ -441,7 +441,7 @@ TEST_F(SshTransferTest, ACopyOnAServerThatIsGoneStaysRecordedAndIsNamed)
 {
     const CopiesInProgress copies;
     const CopiesInProgress::Copy copy { "/srv/.demo.partial-0123456789ab", "me", "127.0.0.1" };
-    copies.add(copy);
+    static_cast<void>(copies.add(copy)); // its owner is gone at once
     tools.add("ssh", "echo 'ssh: connect to host 127.0.0.1 port 22: Connection refused' >&2; exit 255\n");
 
     const CopiesInProgress::Cleanup cleanup = copies.cleanUp();

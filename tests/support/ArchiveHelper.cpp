@@ -1,0 +1,80 @@
+#include "support/ArchiveHelper.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace vellumtide::test {
+
+namespace {
+
+// The living processes whose session is `session`, read from /proc (a zombie is past killing).
+QList<pid_t> sessionMembers(pid_t session)
+{
+    QList<pid_t> members;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const pid_t pid = entry.toInt(&numeric);
+        if (!numeric) continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // After the command's closing parenthesis: state, parent, group, session.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 3 && fields[0] != "Z" && fields[3].toInt() == session) members.append(pid);
+    }
+    return members;
+}
+
+} // namespace
+
+ArchiveHelper::ArchiveHelper(const QStringList& arguments)
+{
+    m_process.setChildProcessModifier([] { ::setsid(); });
+    m_process.start(MOSSGATE_ARCHIVE_HELPER, arguments);
+}
+
+ArchiveHelper::~ArchiveHelper()
+{
+    if (m_process.state() != QProcess::NotRunning) killEverything();
+}
+
+bool ArchiveHelper::waitUntilCopying()
+{
+    while (!m_process.canReadLine())
+        if (!m_process.waitForReadyRead(60000)) return false;
+    return m_process.readLine().trimmed() == "copying";
+}
+
+void ArchiveHelper::resume()
+{
+    m_process.write("\n");
+    m_process.waitForBytesWritten();
+}
+
+QString ArchiveHelper::outcome()
+{
+    for (;;) {
+        while (!m_process.canReadLine())
+            if (!m_process.waitForReadyRead(120000)) return QStringLiteral("no end: ") + m_process.readAll();
+        const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+        if (line.startsWith(QLatin1String("finished ")) || line.startsWith(QLatin1String("failed ")))
+            return line;
+    }
+}
+
+void ArchiveHelper::killEverything()
+{
+    const pid_t session = pid_t(m_process.processId());
+    for (QList<pid_t> members = sessionMembers(session); !members.isEmpty();
+         members = sessionMembers(session)) {
+        for (const pid_t pid : members)
+            ::kill(pid, SIGKILL);
+        m_process.waitForFinished(100);
+    }
+    m_process.waitForFinished();
+}
+
+} // namespace vellumtide::test

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vellumtide::test {
+
+// The application's stand-in (tests/helpers/archive_helper.cpp) running one archive, in a session of
+// its own so that a kill reaches every process it started, as a crash of the application would.
+class ArchiveHelper {
+public:
+    explicit ArchiveHelper(const QStringList& arguments);
+    ~ArchiveHelper();
+    // Waits until the helper says its copy is under way; false when it ended or said nothing.
+    bool waitUntilCopying();
+    // SIGKILL to the helper and every process of its session, until none is left.
+    void killEverything();
+    // Lets a folder archive held in the middle of its copy go on.
+    void resume();
+    // Waits for the run's end: "finished " and where the copy is, or "failed " and why.
+    QString outcome();
+
+private:
+    QProcess m_process;
+};
+
+} // namespace vellumtide::test
