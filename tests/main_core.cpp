@@ -1,4 +1,5 @@
 #include "support/ScopedTimeZone.h"
+#include "support/TestProgram.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -10,5 +11,5 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     vellumtide::test::ScopedTimeZone::pinForTestProgram();
     QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return vellumtide::test::runTests();
 }

@@ -37,8 +37,8 @@ bool isBundle(const InstalledApp& app)
     return app.source != vellumtide::AppSource::flatpak && app.source != vellumtide::AppSource::home;
 }
 
-constexpr int padding = 20;
-constexpr int spacing = 14;
+constexpr int sheetPadding = 20;
+constexpr int sheetSpacing = 14;
 constexpr int maximumListHeight = 240;
 
 QLabel* wrapped(const QString& text, int points, const QString& objectName, QWidget* parent)
@@ -100,8 +100,8 @@ RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidge
     footer->addWidget(confirm);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(spacing);
+    column->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
+    column->setSpacing(sheetSpacing);
     column->addLayout(header);
     column->addWidget(wrapped(explanation(app), 12, QStringLiteral("sheetExplanation"), this));
     column->addWidget(dataSection());
@@ -175,7 +175,7 @@ QWidget* RemoveAppSheet::dataSection()
     column->setSpacing(4);
     column->addWidget(heading);
     column->addWidget(advice);
-    column->addSpacing(spacing - 4);
+    column->addSpacing(sheetSpacing - 4);
     column->addWidget(scroll);
     return section;
 }

@@ -21,7 +21,7 @@ namespace mossgate {
 
 namespace {
 constexpr int padding = 20;
-constexpr int rowSpacing = 14;
+constexpr int transferRowSpacing = 14;
 constexpr int spinnerSpacing = 8;
 constexpr int smallSpinner = 16;
 constexpr int barSteps = 10000;
@@ -91,7 +91,7 @@ TransferProgressView::TransferProgressView(
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(rowSpacing);
+    column->setSpacing(transferRowSpacing);
     column->addWidget(m_title);
     column->addWidget(m_forms);
     column->addLayout(footer);

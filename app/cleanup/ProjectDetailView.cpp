@@ -26,7 +26,7 @@ using vellumtide::GitDetails;
 using vellumtide::GitStatus;
 
 namespace {
-constexpr int headerPadding = 16;
+constexpr int detailHeaderPadding = 16;
 constexpr int headerRowSpacing = 10;
 constexpr int topRowSpacing = 16;
 constexpr int titleLineSpacing = 5;
@@ -106,7 +106,8 @@ QWidget* ProjectDetailView::makeHeader(OrganizeModel& organize, DestinationsStor
     }
 
     auto* column = new QVBoxLayout(header);
-    column->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
+    column->setContentsMargins(
+        detailHeaderPadding, detailHeaderPadding, detailHeaderPadding, detailHeaderPadding);
     column->setSpacing(headerRowSpacing);
     column->addLayout(topRow);
     column->addLayout(actionRow);

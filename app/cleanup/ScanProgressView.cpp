@@ -12,9 +12,9 @@
 namespace mossgate {
 
 namespace {
-constexpr int spacing = 10;
-constexpr int horizontalPadding = 14;
-constexpr int verticalPadding = 8;
+constexpr int progressSpacing = 10;
+constexpr int progressHorizontalPadding = 14;
+constexpr int progressVerticalPadding = 8;
 constexpr int spinnerDiameter = 16;
 } // namespace
 
@@ -36,8 +36,9 @@ ScanProgressView::ScanProgressView(ScanSession& session, QWidget* parent)
 
     auto* row = new QHBoxLayout(this);
     // One point more below for the border line along the bottom edge.
-    row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding + 1);
-    row->setSpacing(spacing);
+    row->setContentsMargins(progressHorizontalPadding, progressVerticalPadding, progressHorizontalPadding,
+        progressVerticalPadding + 1);
+    row->setSpacing(progressSpacing);
     row->addWidget(spinner, 0, Qt::AlignVCenter);
     row->addWidget(m_count, 0, Qt::AlignVCenter);
     row->addWidget(m_path, 1, Qt::AlignVCenter);

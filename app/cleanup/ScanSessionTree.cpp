@@ -11,7 +11,7 @@ namespace {
 constexpr qint64 kStaleAfterSeconds = 180 * 24 * 60 * 60;
 
 // Work that exists only on this machine. A count of 0 still counts: the state itself says so.
-bool isUnsynced(const GitStatus& status)
+bool treeIsUnsynced(const GitStatus& status)
 {
     return status.is<GitStatus::Dirty>() || status.is<GitStatus::AheadOfRemote>()
         || status.is<GitStatus::NoUpstream>() || status.is<GitStatus::UpstreamGone>();
@@ -40,7 +40,7 @@ std::optional<GitDetails> ScanSession::gitDetails(const QUuid& projectID) const
 bool ScanSession::hasUnsyncedWork(const QUuid& projectID) const
 {
     const std::optional<GitStatus> status = gitStatus(projectID);
-    return status && isUnsynced(*status);
+    return status && treeIsUnsynced(*status);
 }
 
 int ScanSession::unsyncedProjects() const

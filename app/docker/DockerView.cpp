@@ -45,7 +45,7 @@ constexpr int noticeVerticalPadding = 12;
 constexpr int cardVerticalPadding = 10;
 constexpr int smallSpinner = 16;
 
-QString bytesText(qint64 bytes)
+QString viewBytesText(qint64 bytes)
 {
     return vellumtide::ByteCountFormatter::string(bytes);
 }
@@ -289,13 +289,13 @@ void DockerView::renderPruneAlert()
     m_pruneAlert->setInformativeText(
         tr("Removes %1 of cached build layers no build is using. The next build of each "
            "image takes longer while Docker rebuilds them.")
-            .arg(bytesText(reclaimable)));
+            .arg(viewBytesText(reclaimable)));
 }
 
 void DockerView::renderHeader()
 {
     const qsizetype count = m_model.selectedCount();
-    m_selection->showSelection(count, bytesText(m_model.selectedBytes()));
+    m_selection->showSelection(count, viewBytesText(m_model.selectedBytes()));
     m_remove->setText(removeLabel(count));
     m_remove->updateGeometry();
     m_remove->setEnabled(count != 0 && !m_model.isRemoving() && m_model.busyContainerIDs().isEmpty());
@@ -309,19 +309,19 @@ void DockerView::renderStatistics()
     }
     const std::optional<DockerSnapshot>& snapshot = m_model.snapshot();
     if (m_model.status() && m_model.status()->isRunning() && snapshot) {
-        m_metrics->addWidget(metricCell(QStringLiteral("imagesCell"), bytesText(m_model.imagesTotalBytes()),
-            tr("%1 images").arg(snapshot->images.size())));
+        m_metrics->addWidget(metricCell(QStringLiteral("imagesCell"),
+            viewBytesText(m_model.imagesTotalBytes()), tr("%1 images").arg(snapshot->images.size())));
         m_metrics->addWidget(metricCell(QStringLiteral("containersCell"),
             tr("%1 of %2").arg(m_model.runningContainerCount()).arg(snapshot->containers.size()),
             tr("containers running")));
-        m_metrics->addWidget(metricCell(QStringLiteral("volumesCell"), bytesText(m_model.volumesTotalBytes()),
-            tr("%1 volumes").arg(snapshot->volumes.size())));
-        m_metrics->addWidget(metricCell(
-            QStringLiteral("buildCacheCell"), bytesText(snapshot->buildCache.totalBytes), tr("build cache")));
+        m_metrics->addWidget(metricCell(QStringLiteral("volumesCell"),
+            viewBytesText(m_model.volumesTotalBytes()), tr("%1 volumes").arg(snapshot->volumes.size())));
+        m_metrics->addWidget(metricCell(QStringLiteral("buildCacheCell"),
+            viewBytesText(snapshot->buildCache.totalBytes), tr("build cache")));
     }
     const std::optional<DevToolUsage> usage = m_footprints.usage(DevToolArea::docker);
     m_diskImage->setVisible(usage.has_value());
-    if (usage) m_diskImageBytes->setText(bytesText(usage->totalBytes()));
+    if (usage) m_diskImageBytes->setText(viewBytesText(usage->totalBytes()));
     m_working->setVisible(m_model.isLoading() || m_model.isRemoving() || m_model.isPruning());
     const qsizetype unused = m_model.unusedImages().size();
     m_selectUnused->setVisible(unused > 0);
@@ -368,7 +368,7 @@ void DockerView::renderContents()
         = snapshot ? snapshot->buildCache : vellumtide::DockerBuildCache {};
     m_cacheCard->setVisible(cache.entryCount > 0);
     m_cacheDetail->setText(cacheDetail(cache));
-    m_cacheBytes->setText(bytesText(cache.reclaimableBytes));
+    m_cacheBytes->setText(viewBytesText(cache.reclaimableBytes));
     m_clearCache->setEnabled(cache.reclaimableBytes != 0 && !m_model.isPruning() && !m_model.isRemoving());
     m_images->setVisible(snapshot && !snapshot->images.isEmpty());
     m_containers->setVisible(snapshot && !snapshot->containers.isEmpty());

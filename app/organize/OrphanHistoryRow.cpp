@@ -18,7 +18,7 @@ namespace mossgate {
 using namespace vellumtide;
 
 namespace {
-constexpr int pathSpacing = 6;
+constexpr int orphanPathSpacing = 6;
 constexpr int hintSpacing = 5;
 
 QString counted(qsizetype count, const char* kind, const char* one, const char* many)
@@ -53,7 +53,7 @@ OrphanHistoryRow::OrphanHistoryRow(
     auto* summary = new LineLabel(sessionSummary(orphan), Fonts::system(10), Color::textSecondary, this);
     summary->setObjectName(QStringLiteral("sessionSummary"));
     auto* pathLine = new QHBoxLayout;
-    pathLine->setSpacing(pathSpacing);
+    pathLine->setSpacing(orphanPathSpacing);
     path->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pathLine->addWidget(path);
     pathLine->addWidget(summary);

@@ -11,7 +11,7 @@ namespace mossgate {
 
 namespace {
 
-constexpr int dotSize = 5;
+constexpr int chipDotSize = 5;
 constexpr int dotSpacing = 4;
 constexpr QSize padding { 7, 2 };
 
@@ -56,7 +56,7 @@ void UnsyncedFilterChip::refresh()
 QSize UnsyncedFilterChip::sizeHint() const
 {
     const QFontMetrics metrics(chipFont());
-    return { dotSize + dotSpacing + metrics.horizontalAdvance(text()) + 2 * padding.width(),
+    return { chipDotSize + dotSpacing + metrics.horizontalAdvance(text()) + 2 * padding.width(),
         metrics.height() + 2 * padding.height() };
 }
 
@@ -77,10 +77,10 @@ void UnsyncedFilterChip::paintEvent(QPaintEvent*)
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(foreground);
-    painter.drawEllipse(QRectF(padding.width(), (height() - dotSize) / 2.0, dotSize, dotSize));
+    painter.drawEllipse(QRectF(padding.width(), (height() - chipDotSize) / 2.0, chipDotSize, chipDotSize));
     painter.setPen(foreground);
     painter.setFont(chipFont());
-    painter.drawText(rect().adjusted(padding.width() + dotSize + dotSpacing, 0, 0, 0),
+    painter.drawText(rect().adjusted(padding.width() + chipDotSize + dotSpacing, 0, 0, 0),
         Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 

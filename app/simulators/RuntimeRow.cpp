@@ -20,13 +20,13 @@
 namespace mossgate {
 
 namespace {
-constexpr int horizontalPadding = 14;
-constexpr int verticalPadding = 8;
-constexpr int spacing = 11;
+constexpr int runtimeHorizontalPadding = 14;
+constexpr int runtimeVerticalPadding = 8;
+constexpr int runtimeSpacing = 11;
 constexpr int controlFrameWidth = 16;
-constexpr int miniSpinnerDiameter = 12;
-constexpr int symbolFrameWidth = 18;
-constexpr int minimumGap = 8;
+constexpr int runtimeMiniSpinnerDiameter = 12;
+constexpr int runtimeSymbolFrameWidth = 18;
+constexpr int runtimeMinimumGap = 8;
 constexpr int sizeColumnWidth = 74;
 constexpr qreal deletingOpacity = 0.55;
 } // namespace
@@ -36,7 +36,7 @@ RuntimeRow::RuntimeRow(SimulatorsModel& model, const vellumtide::SimulatorRuntim
     , m_model(model)
     , m_runtime(runtime)
     , m_check(new QCheckBox(this))
-    , m_spinner(new BusyIndicator(miniSpinnerDiameter, this))
+    , m_spinner(new BusyIndicator(runtimeMiniSpinnerDiameter, this))
     , m_detail(new LineLabel({}, Fonts::system(10), Color::textSecondary, this, Qt::ElideRight))
     , m_sdkTag(new TagCapsule({}, Color::success, this))
     , m_dimming(new QGraphicsOpacityEffect(this))
@@ -73,13 +73,14 @@ RuntimeRow::RuntimeRow(SimulatorsModel& model, const vellumtide::SimulatorRuntim
     size->setAlignment(Qt::AlignRight);
 
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
-    line->setSpacing(spacing);
+    line->setContentsMargins(
+        runtimeHorizontalPadding, runtimeVerticalPadding, runtimeHorizontalPadding, runtimeVerticalPadding);
+    line->setSpacing(runtimeSpacing);
     line->addWidget(control);
-    line->addWidget(
-        new SymbolLabel(platformSymbol(runtime.platform), 13, Color::textSecondary, symbolFrameWidth, this));
+    line->addWidget(new SymbolLabel(
+        platformSymbol(runtime.platform), 13, Color::textSecondary, runtimeSymbolFrameWidth, this));
     line->addLayout(texts, 1);
-    line->addSpacing(minimumGap);
+    line->addSpacing(runtimeMinimumGap);
     line->addWidget(m_sdkTag);
     if (!runtime.isDeletable) {
         auto* managed = new TagCapsule(tr("managed by Xcode"), Color::textSecondary, this);

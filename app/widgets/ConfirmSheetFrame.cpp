@@ -16,7 +16,7 @@ namespace mossgate {
 
 namespace {
 constexpr int padding = 20;
-constexpr int spacing = 14;
+constexpr int sheetSpacing = 14;
 constexpr int totalSpacing = 5;
 constexpr int rowHorizontalPadding = 12;
 constexpr int rowVerticalPadding = 7;
@@ -58,11 +58,11 @@ ConfirmSheetFrame::ConfirmSheetFrame(
     m_footer->addLayout(m_totals);
     m_footer->addStretch(1);
     m_footer->addWidget(m_cancel);
-    m_footer->addSpacing(spacing - totalSpacing);
+    m_footer->addSpacing(sheetSpacing - totalSpacing);
     m_footer->addWidget(m_confirm);
 
     m_column->setContentsMargins(padding, padding, padding, padding);
-    m_column->setSpacing(spacing);
+    m_column->setSpacing(sheetSpacing);
     m_column->addWidget(m_title);
     m_column->addWidget(m_explanation);
 

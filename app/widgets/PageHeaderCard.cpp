@@ -11,8 +11,8 @@
 namespace mossgate {
 
 namespace {
-constexpr int padding = 16;
-constexpr int spacing = 12;
+constexpr int pageHeaderPadding = 16;
+constexpr int pageHeaderSpacing = 12;
 constexpr int titleSpacing = 5;
 constexpr int titleRowSpacing = 16;
 
@@ -43,8 +43,8 @@ PageHeaderCard::PageHeaderCard(const QString& title, const QString& description,
     titleRow->setAlignment(texts, Qt::AlignTop);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(spacing);
+    column->setContentsMargins(pageHeaderPadding, pageHeaderPadding, pageHeaderPadding, pageHeaderPadding);
+    column->setSpacing(pageHeaderSpacing);
     column->addLayout(titleRow);
     column->addWidget(figures);
 }

@@ -14,7 +14,7 @@ struct Values {
 };
 
 // Indexed by Color, in its declaration order.
-constexpr std::array<Values, 19> table { {
+constexpr std::array<Values, 19> paletteTable { {
     { 0x090a0f, 0xf3f4f7 }, // appBackground
     { 0x131520, 0xffffff }, // surface
     { 0x1a1d2b, 0xeef0f4 }, // surfaceSecondary
@@ -35,13 +35,13 @@ constexpr std::array<Values, 19> table { {
     { 0x008300, 0x008300 }, // segmentAndroid
     { 0x4a5066, 0xb9becb }, // segmentOther
 } };
-static_assert(table.size() == size_t(Color::segmentOther) + 1);
+static_assert(paletteTable.size() == size_t(Color::segmentOther) + 1);
 
 } // namespace
 
 QColor color(Color color, ColorScheme scheme)
 {
-    const Values& values = table[size_t(color)];
+    const Values& values = paletteTable[size_t(color)];
     return QColor::fromRgb(scheme == ColorScheme::dark ? values.dark : values.light);
 }
 

@@ -9,8 +9,8 @@
 namespace mossgate {
 
 namespace {
-constexpr int horizontalPadding = 14;
-constexpr int verticalPadding = 10;
+constexpr int cardHorizontalPadding = 14;
+constexpr int cardVerticalPadding = 10;
 constexpr int textSpacing = 3;
 constexpr int headerSpacing = 10;
 } // namespace
@@ -31,7 +31,8 @@ SectionCard::SectionCard(const QString& title, const QString& note, QWidget* par
     texts->addWidget(new LineLabel(title, Fonts::system(13, QFont::DemiBold), Color::textPrimary, m_header),
         0, Qt::AlignLeft);
     texts->addWidget(m_note);
-    m_line->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    m_line->setContentsMargins(
+        cardHorizontalPadding, cardVerticalPadding, cardHorizontalPadding, cardVerticalPadding);
     m_line->setSpacing(headerSpacing);
     m_line->addLayout(texts, 1);
     arrange({ m_header });

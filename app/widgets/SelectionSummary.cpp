@@ -10,7 +10,7 @@
 namespace mossgate {
 
 namespace {
-constexpr int spacing = 7;
+constexpr int summarySpacing = 7;
 constexpr int bytesSpacing = 5;
 } // namespace
 
@@ -30,7 +30,7 @@ SelectionSummary::SelectionSummary(TintedButton* action, QWidget* parent)
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
+    column->setSpacing(summarySpacing);
     column->addWidget(m_nothingSelected, 0, Qt::AlignRight);
     column->addWidget(m_selected, 0, Qt::AlignRight);
     column->addWidget(action, 0, Qt::AlignRight);

@@ -9,7 +9,7 @@ namespace mossgate {
 
 namespace {
 constexpr qreal fillOpacity = 0.12;
-constexpr QSize padding(7, 2);
+constexpr QSize capsulePadding(7, 2);
 } // namespace
 
 TagCapsule::TagCapsule(const QString& text, Color tint, QWidget* parent)
@@ -37,8 +37,8 @@ void TagCapsule::setTint(Color tint)
 
 QSize TagCapsule::sizeHint() const
 {
-    return { RowPainting::textWidth(font(), m_text) + 2 * padding.width(),
-        QFontMetrics(font()).height() + 2 * padding.height() };
+    return { RowPainting::textWidth(font(), m_text) + 2 * capsulePadding.width(),
+        QFontMetrics(font()).height() + 2 * capsulePadding.height() };
 }
 
 void TagCapsule::paintEvent(QPaintEvent*)
@@ -47,7 +47,7 @@ void TagCapsule::paintEvent(QPaintEvent*)
     QColor fill = Palette::color(m_tint);
     fill.setAlphaF(fillOpacity);
     RowPainting::paintCapsuleAt(
-        painter, 0, height() / 2, m_text, font(), Palette::color(m_tint), fill, padding);
+        painter, 0, height() / 2, m_text, font(), Palette::color(m_tint), fill, capsulePadding);
 }
 
 } // namespace mossgate

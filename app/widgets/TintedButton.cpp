@@ -7,8 +7,8 @@
 namespace mossgate {
 
 namespace {
-constexpr int horizontalPadding = 12;
-constexpr int verticalPadding = 5;
+constexpr int buttonHorizontalPadding = 12;
+constexpr int buttonVerticalPadding = 5;
 constexpr qreal cornerRadius = 6;
 constexpr qreal disabledOpacity = 0.45;
 constexpr qreal pressedDarkening = 115; // percent, as QColor::darker takes it
@@ -40,8 +40,8 @@ TintedButton::TintedButton(const QString& text, Color tint, const QFont& font, Q
 QSize TintedButton::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return { metrics.horizontalAdvance(text()) + 2 * horizontalPadding,
-        metrics.height() + 2 * verticalPadding };
+    return { metrics.horizontalAdvance(text()) + 2 * buttonHorizontalPadding,
+        metrics.height() + 2 * buttonVerticalPadding };
 }
 
 void TintedButton::paintEvent(QPaintEvent*)

@@ -10,7 +10,7 @@ namespace vellumtide::relink {
 
 namespace {
 
-std::optional<QByteArray> readAll(const QString& path)
+std::optional<QByteArray> readStepFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -28,7 +28,7 @@ RelinkReport warningReport(const QString& warning)
 
 std::optional<QByteArray> readUtf8File(const QString& path)
 {
-    auto bytes = readAll(path);
+    auto bytes = readStepFile(path);
     if (!bytes) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(*bytes);
@@ -39,7 +39,7 @@ std::optional<QByteArray> readUtf8File(const QString& path)
 std::optional<QString> replaceFile(const QString& path, const QByteArray& before, const QByteArray& after)
 {
     // The owning program may have written the file since it was read: its change is never overwritten.
-    if (readAll(path) != before)
+    if (readStepFile(path) != before)
         return QStringLiteral("it changed while it was being edited; left untouched");
     StoredFile::write(path, after, QFileInfo(path).fileName());
     return std::nullopt;

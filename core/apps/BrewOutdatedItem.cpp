@@ -6,7 +6,7 @@ namespace vellumtide {
 
 namespace {
 
-constexpr EnumNames<BrewOutdatedItem::Kind, 2> kindNames { {
+constexpr EnumNames<BrewOutdatedItem::Kind, 2> outdatedKindNames { {
     { BrewOutdatedItem::Kind::formula, "formula" },
     { BrewOutdatedItem::Kind::cask, "cask" },
 } };
@@ -32,12 +32,12 @@ size_t qHash(const BrewOutdatedItem& item, size_t seed)
 
 QString toString(BrewOutdatedItem::Kind kind)
 {
-    return enumToString(kindNames, kind);
+    return enumToString(outdatedKindNames, kind);
 }
 
 std::optional<BrewOutdatedItem::Kind> brewItemKindFromString(const QString& raw)
 {
-    return enumFromString(kindNames, raw);
+    return enumFromString(outdatedKindNames, raw);
 }
 
 } // namespace vellumtide

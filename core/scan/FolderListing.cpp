@@ -19,7 +19,7 @@ struct KernelDirent {
     char name[];
 };
 
-bool isDotOrDotDot(const char* name)
+bool isSelfOrParentEntry(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -47,7 +47,7 @@ bool FolderListing::next(Entry& entry)
         if (m_offset >= m_filled && !refill()) return false;
         const auto* record = reinterpret_cast<const KernelDirent*>(m_buffer + m_offset);
         m_offset += record->length;
-        if (isDotOrDotDot(record->name)) continue;
+        if (isSelfOrParentEntry(record->name)) continue;
         entry = { record->name, record->type };
         return true;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RefusedFacility.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -13,7 +15,8 @@ namespace vellumtide::test {
 // A real Docker engine of the test's own: dockerd with its data, state and socket in a temporary folder
 // and no network of its own, started as root (as tests run here). While the object lives DOCKER_HOST names
 // its socket, so the real client and the application's runs of it talk to this engine only. Where dockerd
-// is missing or can't start, isRunning() is false and failure() says why; the engine stops with the object.
+// is missing or can't start, isRunning() is false and failure() says why (a skip, or a failure in CI); the
+// engine stops with the object.
 class DockerEngine {
 public:
     DockerEngine();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/RefusedFacility.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -9,10 +11,11 @@ namespace vellumtide::test {
 
 // A small file system of its own (tmpfs) mounted on a fresh temporary folder, to show what a program
 // does when its disk is full. Mounting needs root, which tests have here; where it is refused, the
-// disk is not mounted and skipReason() says so for GTEST_SKIP(). Unmounted and removed when it goes.
+// disk is not mounted and skipReason() says so (a skip, or a failure in CI). Unmounted and removed when it
+// goes.
 //
 //     FullDisk disk;
-//     if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+//     if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
 //     … write the files the test needs …
 //     disk.fill(); // from here on any write of data fails with ENOSPC
 class FullDisk {

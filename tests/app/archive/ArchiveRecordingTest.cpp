@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+        if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
         home.writeFile("Code/app/package.json", "{ \"name\": \"app\" }\n");
         home.writeFile("Code/app/src/main.js", QByteArray(64 * 1024, 'x'));
         original = home.filePath("Code/app");

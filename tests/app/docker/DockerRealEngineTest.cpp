@@ -51,7 +51,7 @@ class DockerWithARealEngine : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!engine.isRunning()) GTEST_SKIP() << engine.failure().toStdString();
+        if (!engine.isRunning()) MOSSGATE_SKIP_WHEN_REFUSED(engine.failure().toStdString());
         ASSERT_TRUE(engine.importBusybox()) << engine.failure().toStdString();
         ASSERT_TRUE(engine.docker({ "volume", "create", "blob-data" })) << engine.failure().toStdString();
         ASSERT_TRUE(engine.docker({ "run", "--rm", "--network", "none", "-v", "blob-data:/data",
@@ -154,7 +154,7 @@ TEST_F(DockerWithARealEngine, ASocketClosedToTheAccountIsNotAStoppedEngine)
 
 TEST(DockerWithoutAnEngine, SaysHowTheSystemsEngineStarts)
 {
-    if (!QFile::exists("/usr/bin/docker")) GTEST_SKIP() << "no docker client";
+    if (!QFile::exists("/usr/bin/docker")) MOSSGATE_SKIP_WHEN_REFUSED("no docker client");
     const QTemporaryDir nowhere;
     const std::optional<QByteArray> previous
         = qEnvironmentVariableIsSet("DOCKER_HOST") ? std::optional(qgetenv("DOCKER_HOST")) : std::nullopt;

@@ -227,7 +227,7 @@ TEST_F(DestinationsTab, AddsEditsAndRemovesCardsInOrder)
 TEST_F(DestinationsTab, ADestinationThatCannotBeKeptStaysForNowAndTheTabSaysSo)
 {
     vellumtide::test::FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
     tab->show();
     child<QAbstractButton>(*tab, QStringLiteral("addSSHButton"))->click();

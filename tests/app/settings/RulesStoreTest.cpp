@@ -155,7 +155,7 @@ TEST_F(RulesStoreTest, EditsSaveUpperCaseIdsAndReachTheCatalogAtOnce)
 TEST_F(RulesStoreTest, ARuleThatCannotBeKeptIsStillAppliedAndTheFailureIsSaid)
 {
     vellumtide::test::FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(disk.path()));
     RulesStore store;
     store.addRule();

@@ -404,7 +404,7 @@ class RelinkOnFullDiskTest : public RelinkHomeTest, public testing::WithParamInt
 TEST_P(RelinkOnFullDiskTest, AFileThatCannotBeWrittenStopsTheRelinkAndNothingCounts)
 {
     test::FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     const QString linked = home.filePath(GetParam());
     const QString onDisk = disk.filePath(QFileInfo(linked).fileName());
     ASSERT_TRUE(QFile::copy(linked, onDisk) && QFile::remove(linked) && QFile::link(onDisk, linked));

@@ -158,7 +158,7 @@ TEST_F(ArchiveCatalogTest, ASaveWithoutALoadStillSetsAnUnreadableFileAside)
 TEST(ArchiveCatalogFullDiskTest, ASaveOnAFullDiskThrowsInWordsAndKeepsEveryRecord)
 {
     test::FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     const ArchiveCatalog catalog { disk.filePath("Mossgate Dadov/archive-catalog.json") };
     const QList<ArchiveRecord> three { sshRecord(), folderRecord("/mnt/a/web"), folderRecord("/mnt/b/web") };
     catalog.save(three);

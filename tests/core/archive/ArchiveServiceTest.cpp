@@ -307,7 +307,7 @@ TEST_F(FolderTransferTest, TheArchiveIsRecordedBeforeItsOriginalGoesToTheTrash)
 TEST_F(FolderTransferTest, AnArchiveListThatCannotBeSavedKeepsTheOriginalAndTheVerifiedCopy)
 {
     FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     ASSERT_TRUE(disk.fill());
     const auto before = snapshotTree(project);
     const QString copy = volume + "/my 'demo' project";
@@ -464,7 +464,7 @@ TEST_F(FolderTransferTest, ACopyThatCannotBeRecordedIsNeverStarted)
 TEST_F(FolderTransferTest, AFullDestinationIsLeftWithNoPartialCopy)
 {
     FullDisk disk(4 * 1024 * 1024);
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     const auto before = snapshotTree(project);
     const qint64 free = QStorageInfo(disk.path()).bytesAvailable();
 

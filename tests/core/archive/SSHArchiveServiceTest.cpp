@@ -166,7 +166,7 @@ TEST_F(SshTransferTest, TheArchiveIsRecordedBeforeItsOriginalGoesToTheTrash)
 TEST_F(SshTransferTest, AnArchiveListThatCannotBeSavedKeepsTheServersCopyAndTheOriginal)
 {
     FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     ASSERT_TRUE(disk.fill());
     const auto before = snapshotTree(project);
     const QString remote = server.home() + "/MossgateArchive/my 'demo' project";

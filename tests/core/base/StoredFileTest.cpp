@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailedSaveTest, testing::ValuesIn(failedSteps())
 TEST(StoredFileTest, OnAFullDiskThrowsInWordsAndKeepsTheOldFile)
 {
     FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     const QString path = disk.filePath("support/archive-catalog.json");
     StoredFile::write(path, oldContents, what);
     ASSERT_TRUE(disk.fill());

@@ -121,7 +121,7 @@ TEST_F(OrganizeExecutorTest, NoSavedRecordNoMove)
 TEST_F(OrganizeExecutorTest, OnAFullDiskNothingMovesAndTheJournalStaysAsItWas)
 {
     test::FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     home.makeDir("Library/Application Support");
     ASSERT_TRUE(QFile::link(disk.path(), home.filePath("Library/Application Support/Mossgate Dadov")));
     const QString a = project("w/a");

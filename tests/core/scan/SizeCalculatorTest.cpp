@@ -1,6 +1,7 @@
 #include "scan/SizeCalculator.h"
 #include "base/CancellationError.h"
 #include "scan/SizeHelpers.h"
+#include "support/RefusedFacility.h"
 #include "support/TestNames.h"
 
 #include <QDir>
@@ -228,7 +229,7 @@ TEST(SizeCalculatorMountTest, NeverMeasuresThroughAMountPoint)
     writeFile(item + "/own", 10'000);
     writeFile(dir.filePath("elsewhere/big"), 200'000);
     Mount tmpfs("tmpfs", item + "/tmpfs", "tmpfs", 0);
-    if (!tmpfs) GTEST_SKIP() << "mounting is refused here";
+    if (!tmpfs) MOSSGATE_SKIP_WHEN_REFUSED("mounting is refused here");
     writeFile(item + "/tmpfs/big", 200'000);
     Mount bind(dir.filePath("elsewhere"), item + "/bound", nullptr, MS_BIND);
     ASSERT_TRUE(bind);

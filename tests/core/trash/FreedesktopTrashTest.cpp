@@ -2,6 +2,7 @@
 
 #include "scan/SizeCalculator.h"
 #include "support/FullDisk.h"
+#include "support/RefusedFacility.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TrashInfoReader.h"
@@ -286,7 +287,7 @@ TEST_F(FreedesktopTrashTest, AnItemNobodyRecordedIsNotMoved)
 TEST_F(FreedesktopTrashTest, OnAFullDiskNothingMovesAndNoInfoFileIsLeft)
 {
     FullDisk disk;
-    if (!disk.isMounted()) GTEST_SKIP() << disk.skipReason().toStdString();
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
     const QByteArray item = makeItem(disk.path(), "node_modules");
     const QString volumeTrash = disk.filePath(QString(".Trash-%1").arg(::getuid()));
     ASSERT_TRUE(QDir().mkpath(volumeTrash + "/files") && QDir().mkpath(volumeTrash + "/info"));
@@ -437,7 +438,7 @@ protected:
     {
         FreedesktopTrashTest::SetUp();
         volume = home.makeDir("work/app/my volume"); // the kernel lists it as "my\040volume"
-        if (const std::string why = mounts.tmpfs(volume); !why.empty()) GTEST_SKIP() << why;
+        if (const std::string why = mounts.tmpfs(volume); !why.empty()) MOSSGATE_SKIP_WHEN_REFUSED(why);
     }
 
     void prepare(VolumeTrash trash)
@@ -489,7 +490,7 @@ TEST_F(FreedesktopTrashTest, AnItemHoldingAMountIsNotMovedAndItsSizeLeavesTheMou
     ASSERT_TRUE(QDir().mkpath(linked) && QDir().mkpath(volume));
     ASSERT_TRUE(writeFile(native(outside) + "/data", QByteArray(1'000'000, 'x')));
     const qint64 before = SizeCalculator::size(QFile::decodeName(item));
-    if (const std::string why = mounts.bind(outside, linked); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = mounts.bind(outside, linked); !why.empty()) MOSSGATE_SKIP_WHEN_REFUSED(why);
 
     EXPECT_EQ(SizeCalculator::size(QFile::decodeName(item)), before);
     EXPECT_EQ(trash({ scanned(item) }),
@@ -500,7 +501,7 @@ TEST_F(FreedesktopTrashTest, AnItemHoldingAMountIsNotMovedAndItsSizeLeavesTheMou
     EXPECT_TRUE(readTrash(homeTrash()).empty());
 
     ASSERT_EQ(::umount2(native(linked).constData(), MNT_DETACH), 0);
-    if (const std::string why = mounts.tmpfs(volume); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = mounts.tmpfs(volume); !why.empty()) MOSSGATE_SKIP_WHEN_REFUSED(why);
     ASSERT_TRUE(writeFile(native(volume) + "/data", QByteArray(100'000, 'x')));
     EXPECT_EQ(SizeCalculator::size(QFile::decodeName(item)), before);
     EXPECT_EQ(trash({ scanned(item) }).failures.value(0).message,
