@@ -91,9 +91,11 @@ int setMode(const Modes& modes, const QByteArray& path, mode_t mode)
 // own copy does. Times are kept where the file system allows.
 void keepModeAndTimes(const QByteArray& target, const WalkItem& item, const Modes& modes)
 {
-    if (!S_ISLNK(item.info.st_mode) && setMode(modes, target, item.info.st_mode & 07777) != 0 && modes.kept)
+    if (!S_ISLNK(item.info.st_mode) && setMode(modes, target, item.info.st_mode & 07777) != 0 && modes.kept) {
+        const int code = errno;
         throw Error(QStringLiteral("Cannot set the permissions of %1 in the copy: %2")
-                        .arg(item.displayPath(), FolderWalk::describeError(errno)));
+                        .arg(item.displayPath(), FolderWalk::describeError(code)));
+    }
     const timespec times[2] = { item.info.st_atim, item.info.st_mtim };
     ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);
 }
