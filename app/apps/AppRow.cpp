@@ -168,7 +168,7 @@ void AppRow::mouseReleaseEvent(QMouseEvent* event)
 QWidget* AppRow::picture(const vellumtide::InstalledApp& app, int side, QWidget* parent)
 {
     const QFileInfo file(app.url);
-    if (!file.isDir())
+    if (!file.isDir() || app.source == AppSource::flatpak || app.source == AppSource::home)
         return new SymbolLabel(
             QStringLiteral("square.grid.2x2"), side * 3 / 4, Color::textSecondary, side, parent);
     auto* label = new QLabel(parent);

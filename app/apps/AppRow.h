@@ -27,8 +27,8 @@ public:
 
     // "2.1 · opened just now", "never opened, or not recorded".
     static QString subtitle(const vellumtide::InstalledApp& app);
-    // The app's picture, `side` pixels square: its bundle's or folder's own, and for a program file (an
-    // AppImage, a home app) the apps symbol in the text colour, since a generic file picture hardly shows.
+    // The app's picture, `side` pixels square: its bundle's own, and for a Flatpak or a home app the apps
+    // symbol in the text colour, since a generic file or folder picture hardly shows.
     static QWidget* picture(const vellumtide::InstalledApp& app, int side, QWidget* parent);
     // "downloaded", "App Store"…, with its tint.
     static QString sourceTag(vellumtide::AppSource source);

@@ -7,6 +7,7 @@
 #include "apps/AppRemover.h"
 #include "apps/BrewError.h"
 #include "base/ByteCountFormatter.h"
+#include "base/PlatformWords.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -110,11 +111,22 @@ qint64 AppsModel::totalLeftoverBytes() const
 
 QString AppsModel::sidebarSubtitle() const
 {
-    if (!hasLoaded()) return QStringLiteral("Apps, their data, Homebrew");
-    QString text = QString::number(m_inventory.apps.size()) + QStringLiteral(" apps");
+    if (!hasLoaded()) {
+        // Homebrew is named only where it is at home or was found.
+        if (vellumtide::PlatformWords::thisPlatform == vellumtide::PlatformWords::Platform::macOS
+            || m_brewInstalled)
+            return QStringLiteral("Apps, their data, Homebrew");
+        return QStringLiteral("Apps and their data");
+    }
+    QString text = appCount(m_inventory.apps.size());
     if (const qsizetype pending = pendingOutdated().size(); pending > 0)
         text += QStringLiteral(", ") + plural(pending, "update", "updates");
     return text;
+}
+
+QString AppsModel::appCount(qsizetype apps)
+{
+    return plural(apps, "app", "apps");
 }
 
 QList<BrewOutdatedItem> AppsModel::outdatedCasks() const
@@ -336,22 +348,32 @@ QFuture<void> AppsModel::confirmRemoval()
 
 void AppsModel::reportRemoval(const InstalledApp& app, const vellumtide::AppRemovalOutcome& outcome)
 {
-    using Method = vellumtide::AppRemovalOutcome::Method;
     if (outcome.terminalCommand) copyTerminalCommand(*outcome.terminalCommand);
     m_failures = outcome.failures;
     Q_EMIT changed();
     if (!outcome.appMethod) return;
-    static const QHash<Method, QString> how { { Method::trash, QStringLiteral("moved to the Trash") },
-        { Method::homebrew, QStringLiteral("uninstalled with Homebrew") },
-        { Method::flatpak, QStringLiteral("uninstalled with Flatpak") } };
-    QString message = app.name + u' ' + how.value(*outcome.appMethod);
-    if (!outcome.trashedData.isEmpty())
-        message += QStringLiteral(" with ") + QString::number(outcome.trashedData.size())
-            + QStringLiteral(" data ")
-            + QLatin1String(outcome.trashedData.size() == 1 ? "folder" : "folders");
-    message += QStringLiteral(", ") + vellumtide::ByteCountFormatter::string(outcome.freedBytes)
+    m_toasts->post(removalMessage(app, outcome), Style::success);
+}
+
+QString AppsModel::removalMessage(const InstalledApp& app, const vellumtide::AppRemovalOutcome& outcome)
+{
+    using Method = vellumtide::AppRemovalOutcome::Method;
+    using vellumtide::ByteCountFormatter::string;
+    const qsizetype moved = outcome.trashedData.size();
+    // flatpak deletes the app itself: only the data waits in the Trash.
+    if (outcome.appMethod == Method::flatpak) {
+        QString message = app.name + QStringLiteral(" uninstalled with Flatpak (") + string(app.sizeBytes);
+        if (moved == 0) return message + QStringLiteral(").");
+        return message + QStringLiteral("), and ") + plural(moved, "data folder", "data folders")
+            + QStringLiteral(" (") + string(outcome.freedBytes - app.sizeBytes)
+            + QStringLiteral(") moved to the Trash. Empty the Trash to free that space.");
+    }
+    QString message = app.name
+        + (outcome.appMethod == Method::homebrew ? QStringLiteral(" uninstalled with Homebrew")
+                                                 : QStringLiteral(" moved to the Trash"));
+    if (moved > 0) message += QStringLiteral(" with ") + plural(moved, "data folder", "data folders");
+    return message + QStringLiteral(", ") + string(outcome.freedBytes)
         + QStringLiteral(". Empty the Trash to free the space.");
-    m_toasts->post(message, Style::success);
 }
 
 void AppsModel::copyTerminalCommand(const QString& command)

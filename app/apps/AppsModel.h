@@ -49,6 +49,8 @@ public:
     qint64 totalDataBytes() const;
     qint64 totalLeftoverBytes() const;
     QString sidebarSubtitle() const;
+    // "1 app", "2 apps".
+    static QString appCount(qsizetype apps);
 
     // Homebrew.
     bool brewInstalled() const { return m_brewInstalled; }
@@ -91,6 +93,9 @@ public:
     void toggleRemovalItem(const vellumtide::AppDataItem& item);
     qint64 removalFreedBytes(const vellumtide::InstalledApp& app) const;
     QFuture<void> confirmRemoval();
+    // The toast after `app` went: how, with how many data folders, and what it frees.
+    static QString removalMessage(
+        const vellumtide::InstalledApp& app, const vellumtide::AppRemovalOutcome& outcome);
     // Puts the command on the clipboard and says so in a toast.
     void copyTerminalCommand(const QString& command);
 

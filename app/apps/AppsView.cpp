@@ -105,6 +105,13 @@ QString AppsView::introduction(vellumtide::PlatformWords::Platform platform)
         "or moves an app to the Trash; the data you choose goes to the Trash. Running apps stay.");
 }
 
+QString AppsView::noAppsText(vellumtide::PlatformWords::Platform platform)
+{
+    if (platform == vellumtide::PlatformWords::Platform::macOS)
+        return QStringLiteral("No apps were found in the Applications folders.");
+    return QStringLiteral("No Flatpak apps and no apps installed in your home folder were found.");
+}
+
 QString AppsView::systemPackagesNote()
 {
     return QStringLiteral(
@@ -179,8 +186,8 @@ void AppsView::showFigures()
         delete item;
     }
     if (!m_model.hasLoaded()) return;
-    m_figures->addWidget(headerFigure(string(m_model.totalAppBytes()),
-        QString::number(m_model.inventory().apps.size()) + QStringLiteral(" apps")));
+    m_figures->addWidget(
+        headerFigure(string(m_model.totalAppBytes()), AppsModel::appCount(m_model.inventory().apps.size())));
     m_figures->addWidget(headerFigure(string(m_model.totalDataBytes()), QStringLiteral("their data")));
     if (m_model.totalLeftoverBytes() > 0)
         m_figures->addWidget(
@@ -208,6 +215,15 @@ void AppsView::showApps()
         order.append(row);
     }
     m_appRows = kept;
+    // A finished load that found nothing says so, rather than leaving a heading over nothing.
+    if (kept.isEmpty()) {
+        if (!m_noApps) {
+            m_noApps = wrappedText(noAppsText(), 12, m_appList);
+            m_noApps->setObjectName(QStringLiteral("noAppsText"));
+            m_noApps->setContentsMargins(14, 12, 14, 12);
+        }
+        order.append(m_noApps);
+    }
     m_appList->arrange(order);
 }
 

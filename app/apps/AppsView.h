@@ -38,6 +38,9 @@ public:
     // What the page holds and what removing does, in the platform's terms.
     static QString introduction(
         vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
+    // What the installed apps card says when a load found none.
+    static QString noAppsText(
+        vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
     // Where there is a system package manager: that its apps are left to it.
     static QString systemPackagesNote();
 
@@ -61,6 +64,7 @@ private:
     RowStack* m_appList;
     QWidget* m_appListHeading;
     QHash<QString, AppRow*> m_appRows;
+    QPointer<QLabel> m_noApps;
     LeftoversCard* m_leftovers;
     QPointer<RemoveAppSheet> m_sheet;
     StateAlert* m_failures;

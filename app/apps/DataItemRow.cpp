@@ -42,8 +42,22 @@ DataItemRow::DataItemRow(const vellumtide::AppDataItem& item, WorkspaceOpener& o
     line->addWidget(new RevealInFinder(opener, item.url, this));
 }
 
-QString DataItemRow::kindLabel(Kind kind)
+QString DataItemRow::kindLabel(Kind kind, vellumtide::PlatformWords::Platform platform)
 {
+    if (platform != vellumtide::PlatformWords::Platform::macOS) {
+        switch (kind) {
+        case Kind::applicationSupport:
+            return QStringLiteral("Data");
+        case Kind::caches:
+            return QStringLiteral("Cache");
+        case Kind::containers:
+            return QStringLiteral("Sandbox");
+        case Kind::preferences:
+            return QStringLiteral("Settings");
+        default:
+            break;
+        }
+    }
     switch (kind) {
     case Kind::applicationSupport:
         return QStringLiteral("Application Support");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/AppDataItem.h"
+#include "base/PlatformWords.h"
 
 #include <QWidget>
 
@@ -15,8 +16,11 @@ class DataItemRow : public QWidget {
 public:
     DataItemRow(const vellumtide::AppDataItem& item, WorkspaceOpener& opener, QWidget* parent = nullptr);
 
-    // "Web storage", "Container", "Saved window state"…
-    static QString kindLabel(vellumtide::AppDataItem::Kind kind);
+    // "Web storage", "Container", "Saved window state"…; elsewhere than macOS the kinds a home folder
+    // holds read as what they are there: "Sandbox" (.var/app), "Settings" (.config), "Data"
+    // (.local/share), "Cache" (.cache).
+    static QString kindLabel(vellumtide::AppDataItem::Kind kind,
+        vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
     // The path with every occurrence of the account's home folder (not the one given with --home) as "~".
     static QString abbreviated(const QString& path);
     // The rows of `items` in their order, each followed by 4 points of space, as an expanded row lists them.

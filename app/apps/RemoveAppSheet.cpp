@@ -136,10 +136,30 @@ QString RemoveAppSheet::explanation(const InstalledApp& app)
             + vellumtide::FlatpakService::terminalCommand(
                 app.bundleIdentifier.value_or(QString()), app.flatpakInstallation.value_or(QString()))
             + QStringLiteral("). The data you tick below goes to the Trash.");
-    if (app.source == vellumtide::AppSource::home)
-        return QStringLiteral("The app's program") + QLatin1String(app.desktopEntry ? ", its launcher" : "")
+    if (app.source == vellumtide::AppSource::home) {
+        const QFileInfo installed(app.url);
+        QStringList parts { installed.isDir() && !installed.isSymLink()
+                ? QStringLiteral("The app's folder")
+                : QStringLiteral("The app's program") };
+        if (const qsizetype entries = app.desktopEntries.size(); entries > 0)
+            parts << (entries == 1 ? QStringLiteral("its launcher")
+                                   : QStringLiteral("its %1 launchers").arg(entries));
+        if (const qsizetype links = app.commandLinks.size(); links > 0)
+            parts << (links == 1 ? QStringLiteral("its link in ~/.local/bin")
+                                 : QStringLiteral("its %1 links in ~/.local/bin").arg(links));
+        return parts.join(QStringLiteral(", "))
             + QStringLiteral(" and the data you tick below go to the Trash, so you can put them back.");
+    }
     return QStringLiteral("The app and the data you tick below go to the Trash, so you can put them back.");
+}
+
+QString RemoveAppSheet::advice(vellumtide::PlatformWords::Platform platform)
+{
+    if (platform == vellumtide::PlatformWords::Platform::macOS)
+        return QStringLiteral("Caches, logs and window state are ticked. Application Support, containers and "
+                              "preferences can hold your documents or settings, so they are not.");
+    return QStringLiteral("Caches are ticked. Settings, data folders and Flatpak sandboxes can hold your "
+                          "documents or choices, so they are not.");
 }
 
 QWidget* RemoveAppSheet::dataSection()
@@ -151,10 +171,7 @@ QWidget* RemoveAppSheet::dataSection()
     auto* section = new QWidget(this);
     auto* heading = new LineLabel(
         QStringLiteral("Its data"), Fonts::system(12, QFont::DemiBold), Color::textPrimary, section);
-    auto* advice
-        = wrapped(QStringLiteral("Caches, logs and window state are ticked. Application Support, containers "
-                                 "and preferences can hold your documents or settings, so they are not."),
-            11, QStringLiteral("sheetAdvice"), section);
+    auto* adviceLabel = wrapped(advice(), 11, QStringLiteral("sheetAdvice"), section);
     auto* list = new RowStack(Color::surfaceSecondary);
     list->setObjectName(QStringLiteral("sheetDataList"));
     QList<QWidget*> rows;
@@ -174,7 +191,7 @@ QWidget* RemoveAppSheet::dataSection()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(heading);
-    column->addWidget(advice);
+    column->addWidget(adviceLabel);
     column->addSpacing(sheetSpacing - 4);
     column->addWidget(scroll);
     return section;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/InstalledApp.h"
+#include "base/PlatformWords.h"
 
 #include <QDialog>
 #include <QHash>
@@ -24,6 +25,9 @@ public:
     // A Homebrew app with the token of its cask, or a Flatpak: its package tool uninstalls it.
     static bool isUninstalled(const vellumtide::InstalledApp& app);
     static QString explanation(const vellumtide::InstalledApp& app);
+    // Which data starts ticked and why the rest does not, in the words of the platform's folders.
+    static QString advice(
+        vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
 
 private:
     QWidget* dataSection();

@@ -120,6 +120,28 @@ QStringList pathsToMeasure(const QList<InstalledApp>& apps,
     return paths;
 }
 
+// This program's own files are never offered, neither as an application's data nor as left behind.
+QList<AppInventory::DataMatch> withoutOwnFolders(
+    QList<AppInventory::DataMatch> matches, const QStringList& own)
+{
+    matches.removeIf([&own](const AppInventory::DataMatch& match) {
+        return std::any_of(own.begin(), own.end(), [&match](const QString& folder) {
+            return match.url == folder || match.url.startsWith(folder + QLatin1Char('/'));
+        });
+    });
+    return matches;
+}
+
+// A Flatpak's deployment and a home installation hard-link files among their own paths; the bundles of
+// the Applications folders are measured per path, as the file manager shows them.
+QSet<QString> installationFolders(const QList<InstalledApp>& apps)
+{
+    QSet<QString> folders;
+    for (const InstalledApp& app : apps)
+        if (app.source == AppSource::flatpak || app.source == AppSource::home) folders.insert(app.url);
+    return folders;
+}
+
 // The registry is asked once per identifier and scan.
 std::function<bool(const QString&)> remembering(const std::function<bool(const QString&)>& isRegistered)
 {
@@ -187,20 +209,29 @@ AppInventory AppInventory::scan(const QString& home, const QHash<QString, QStrin
     const QString library = QDir::cleanPath(home + QStringLiteral("/Library"));
     const LibraryListing listing = listLibrary(library);
 
+    const QStringList ownFolders = AppInventory::ownFolders(home);
     QList<QList<DataMatch>> matches;
-    QSet<QString> installedIdentifiers;
+    InstalledNames installed { ownIdentifiers(),
+        systemApplicationNames(
+            home, platform.systemFlatpaks, flatpaks.value_or(QList<FlatpakService::ListedApp>())) };
     for (const InstalledApp& app : apps) {
-        matches.append(matchLibraryData(app, library, listing, teamAppCounts) + matchHomeData(app, home));
-        if (app.bundleIdentifier) installedIdentifiers.insert(*app.bundleIdentifier);
+        matches.append(withoutOwnFolders(
+            matchLibraryData(app, library, listing, teamAppCounts) + matchHomeData(app, home), ownFolders));
+        if (app.bundleIdentifier) installed.identifiers.insert(*app.bundleIdentifier);
     }
     const std::function<bool(const QString&)> isRegistered = remembering(platform.isRegistered);
-    QMap<QString, QList<DataMatch>> leftovers = leftBehindData(listing, installedIdentifiers, isRegistered);
+    QMap<QString, QList<DataMatch>> leftovers = leftBehindData(listing, installed, isRegistered);
     const QMap<QString, QList<DataMatch>> homeLeftovers
-        = leftBehindHomeData(home, installedIdentifiers, flatpakIdentifiers(flatpaks), isRegistered);
+        = leftBehindHomeData(home, installed, flatpakIdentifiers(flatpaks), isRegistered);
     for (auto it = homeLeftovers.begin(); it != homeLeftovers.end(); ++it)
         leftovers[it.key()] += it.value();
+    for (auto it = leftovers.begin(); it != leftovers.end();) {
+        it.value() = withoutOwnFolders(it.value(), ownFolders);
+        it = it.value().isEmpty() ? leftovers.erase(it) : std::next(it);
+    }
 
-    const QHash<QString, qint64> sizes = measureSizes(pathsToMeasure(apps, matches, leftovers), stop);
+    const QHash<QString, qint64> sizes
+        = measureSizes(pathsToMeasure(apps, matches, leftovers), stop, installationFolders(apps));
 
     AppInventory inventory;
     for (qsizetype i = 0; i < apps.size(); ++i) {
@@ -287,7 +318,8 @@ std::optional<QString> AppInventory::infoString(const QString& key, const QVaria
     return text;
 }
 
-QHash<QString, qint64> AppInventory::measureSizes(const QStringList& paths, std::stop_token stop)
+QHash<QString, qint64> AppInventory::measureSizes(
+    const QStringList& paths, std::stop_token stop, const QSet<QString>& countingFilesOnce)
 {
     QHash<QString, qint64> sizes;
     const qsizetype window
@@ -299,7 +331,7 @@ QHash<QString, qint64> AppInventory::measureSizes(const QStringList& paths, std:
             if (stop.stop_requested()) return;
             const qsizetype index = next++;
             if (index >= paths.size()) return;
-            const qint64 bytes = allocatedSize(paths[index], stop);
+            const qint64 bytes = allocatedSize(paths[index], stop, countingFilesOnce.contains(paths[index]));
             const std::lock_guard guard(lock);
             sizes.insert(paths[index], bytes);
         }
@@ -313,10 +345,12 @@ QHash<QString, qint64> AppInventory::measureSizes(const QStringList& paths, std:
     return sizes;
 }
 
-qint64 AppInventory::allocatedSize(const QString& path, std::stop_token stop)
+qint64 AppInventory::allocatedSize(const QString& path, std::stop_token stop, bool countingFilesOnce)
 {
     try {
-        return stop.stop_requested() ? 0 : SizeCalculator::size(path, stop);
+        if (stop.stop_requested()) return 0;
+        return countingFilesOnce ? SizeCalculator::sizeCountingFilesOnce(path, stop)
+                                 : SizeCalculator::size(path, stop);
     } catch (const CancellationError&) {
         return 0;
     }

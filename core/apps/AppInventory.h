@@ -89,9 +89,12 @@ struct AppInventory {
     // The value of `key` when it is a string that is not blank; returned untrimmed.
     static std::optional<QString> infoString(const QString& key, const QVariantMap& info);
 
-    // Allocated bytes of each path, measured with at most as many at once as there are processors.
-    static QHash<QString, qint64> measureSizes(const QStringList& paths, std::stop_token stop = {});
-    static qint64 allocatedSize(const QString& path, std::stop_token stop = {});
+    // Allocated bytes of each path, measured with at most as many at once as there are processors; a
+    // path of `countingFilesOnce` counts a file with several hard links inside it once, as `du` does.
+    static QHash<QString, qint64> measureSizes(
+        const QStringList& paths, std::stop_token stop = {}, const QSet<QString>& countingFilesOnce = {});
+    static qint64 allocatedSize(
+        const QString& path, std::stop_token stop = {}, bool countingFilesOnce = false);
 
     // The Library data of one application, in the order the rules find it.
     static QList<DataMatch> matchLibraryData(const InstalledApp& app, const QString& library,
@@ -99,10 +102,38 @@ struct AppInventory {
     // Not empty, not "." or "..", and without '/' or NUL: safe to use as one file name.
     static bool isSafePathComponent(const QString& text);
 
+    // What the left-behind search takes to be installed.
+    struct InstalledNames {
+        // The identifiers of the applications found and this program's own, compared as they are.
+        QSet<QString> identifiers;
+        // What the system's desktop entries and Flatpaks name their applications by, lower-cased: the
+        // file names of desktop entries, their window classes and the Flatpak ids, compared without
+        // regard to case, since a window class rarely keeps the identifier's letters.
+        QSet<QString> systemNames;
+
+        // Whether the candidate is one of them or continues one after a '.' (a companion's data).
+        bool owns(const QString& candidate) const;
+    };
+
+    // The names of the applications the system knows besides the bundles: every desktop entry of
+    // $XDG_DATA_HOME and $XDG_DATA_DIRS (for `home`), of both Flatpak installations' exports, and every
+    // installed Flatpak. Nothing is read when `flatpaks` and the folders are empty.
+    static QSet<QString> systemApplicationNames(
+        const QString& home, const QString& systemFlatpaks, const QList<FlatpakService::ListedApp>& flatpaks);
+
+    // The identifiers this program's own settings go by, its earlier identity's included.
+    static QSet<QString> ownIdentifiers();
+    // This program's own folders under `home`: its support folder in every place it was or is kept.
+    static QStringList ownFolders(const QString& home);
+
     // Library entries named after identifiers that no installed application owns and the system does
-    // not know, grouped by identifier; within a group in the order found.
+    // not know, grouped by identifier; within a group in the order found. `suffixes` are tried in their
+    // order, and the first one a name ends with is dropped before the name is read as an identifier.
     static QMap<QString, QList<DataMatch>> leftBehindData(const LibraryListing& listing,
-        const QSet<QString>& installedIdentifiers, const std::function<bool(const QString&)>& isRegistered);
+        const InstalledNames& installed, const std::function<bool(const QString&)>& isRegistered,
+        const QStringList& suffixes = librarySuffixes());
+    // ".plist", ".savedState", ".binarycookies".
+    static const QStringList& librarySuffixes();
     static bool looksLikeBundleIdentifier(const QString& text);
     static bool isIgnoredIdentifier(const QString& identifier);
 
@@ -116,10 +147,22 @@ struct AppInventory {
     static QList<InstalledApp> flatpakApps(
         const QList<FlatpakService::ListedApp>& listed, const QString& home, const QString& systemFlatpaks);
 
-    // The applications installed into the home folder, sorted by program path: each launcher entry of
-    // <home>/.local/share/applications whose program lies in the home folder, then each AppImage of
+    // The applications installed into the home folder, sorted by path: each launcher entry of
+    // <home>/.local/share/applications that is shown as an application and whose program (links resolved)
+    // lies in the home folder, as the home install folder that holds the program (or the program alone),
+    // with every such entry and the links of <home>/.local/bin that lead into it; then each AppImage of
     // <home>/Applications that no such entry starts.
     static QList<InstalledApp> findHomeApps(const QString& home);
+
+    // The folders of the home folder, relative to it, that hold one installed application per entry:
+    // .local/opt, opt, Applications and the apps folder of JetBrains Toolbox.
+    static const QStringList& homeInstallRoots();
+    // The entry that is `path` or holds it (links resolved) and lies directly in a home install root, or
+    // is a "<name>.app" folder directly in <home>/.local (how Zed installs itself); none when the path lies
+    // in neither. Roots that resolve outside the home folder do not count.
+    static std::optional<QString> homeInstallEntry(const QString& path, const QString& home);
+    // The symbolic links in <home>/.local/bin that lead to `target` or into it, sorted by path.
+    static QStringList commandLinksInto(const QString& target, const QString& home);
 
     // A Flatpak's sandbox folder; a home application's folders of .config, .local/share and .cache named
     // after its id (exact) or else after its name (possibly related). Nothing for other applications.
@@ -129,7 +172,7 @@ struct AppInventory {
     // when the Flatpaks could be listed: `flatpaks` is none otherwise), and the folders of .config,
     // .local/share and .cache named like identifiers, by the Library's rules.
     static QMap<QString, QList<DataMatch>> leftBehindHomeData(const QString& home,
-        const QSet<QString>& installedIdentifiers, const std::optional<QSet<QString>>& flatpaks,
+        const InstalledNames& installed, const std::optional<QSet<QString>>& flatpaks,
         const std::function<bool(const QString&)>& isRegistered);
 };
 

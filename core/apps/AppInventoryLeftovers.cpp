@@ -1,5 +1,11 @@
 #include "apps/AppInventory.h"
 
+#include "base/AppSupport.h"
+#include "base/UserDefaults.h"
+#include "base/XdgFolders.h"
+#include "platform/ApplicationLookup.h"
+
+#include <QDir>
 #include <QFileInfo>
 
 #include <array>
@@ -9,8 +15,6 @@ namespace vellumtide {
 namespace {
 
 using Kind = AppDataItem::Kind;
-
-constexpr std::array<const char*, 3> kSuffixes { ".plist", ".savedState", ".binarycookies" };
 
 constexpr std::array<const char*, 9> kIgnoredIdentifierPrefixes { "org.swift", "com.apple", "org.python",
     "com.github.git", "org.llvm", "homebrew", "com.docker", "org.cups", "net.java" };
@@ -23,22 +27,28 @@ const QSet<QString>& topLevelDomains()
     return domains;
 }
 
-QString withoutKnownSuffix(const QString& name)
+QString withoutSuffix(const QString& name, const QStringList& suffixes)
 {
-    for (const char* suffix : kSuffixes)
-        if (name.endsWith(QLatin1String(suffix))) return name.chopped(qsizetype(qstrlen(suffix)));
+    for (const QString& suffix : suffixes)
+        if (name.endsWith(suffix)) return name.chopped(suffix.size());
     return name;
 }
 
-// The candidate itself or any of its dot-ended prefixes is installed: a few lookups per candidate
+// The candidate itself or any of its dot-ended prefixes is in the set: a few lookups per candidate
 // rather than one comparison per installed application.
-bool isOwnedByInstalled(const QString& candidate, const QSet<QString>& installed)
+bool isOwnedBy(const QString& candidate, const QSet<QString>& names)
 {
-    if (installed.contains(candidate)) return true;
+    if (names.contains(candidate)) return true;
     for (qsizetype dot = candidate.indexOf(QLatin1Char('.')); dot >= 0;
          dot = candidate.indexOf(QLatin1Char('.'), dot + 1))
-        if (installed.contains(candidate.left(dot))) return true;
+        if (names.contains(candidate.left(dot))) return true;
     return false;
+}
+
+// This program's support folder as it is named in the Library, under its current and earlier names.
+QString librarySupportFolder(const QString& home, const char* name)
+{
+    return QDir::cleanPath(home + QStringLiteral("/Library/Application Support/") + QLatin1String(name));
 }
 
 bool isIdentifierByte(char c)
@@ -55,16 +65,62 @@ const QList<AppDataItem::Kind>& AppInventory::orphanKinds()
     return kinds;
 }
 
+bool AppInventory::InstalledNames::owns(const QString& candidate) const
+{
+    return isOwnedBy(candidate, identifiers) || isOwnedBy(candidate.toLower(), systemNames);
+}
+
+QSet<QString> AppInventory::systemApplicationNames(
+    const QString& home, const QString& systemFlatpaks, const QList<FlatpakService::ListedApp>& flatpaks)
+{
+    // Flatpak's exports are in $XDG_DATA_DIRS only where its profile script ran for the session.
+    QStringList folders
+        = ApplicationLookup::desktopEntryFolders(home, QProcessEnvironment::systemEnvironment());
+    folders << home + QStringLiteral("/.local/share/flatpak/exports/share/applications")
+            << systemFlatpaks + QStringLiteral("/exports/share/applications");
+    folders.removeDuplicates();
+    QSet<QString> names;
+    for (const QString& name : ApplicationLookup::applicationNames(folders))
+        names.insert(name.toLower());
+    for (const FlatpakService::ListedApp& app : flatpaks)
+        names.insert(app.application.toLower());
+    return names;
+}
+
+QSet<QString> AppInventory::ownIdentifiers()
+{
+    return { QString::fromLatin1(UserDefaults::currentIdentifier),
+        QString::fromLatin1(UserDefaults::earlierIdentifier) };
+}
+
+QStringList AppInventory::ownFolders(const QString& home)
+{
+    QStringList folders { AppSupport::folder(home), librarySupportFolder(home, AppSupport::folderName),
+        librarySupportFolder(home, AppSupport::legacyFolderName),
+        XdgFolders::of(home, QProcessEnvironment::systemEnvironment()).dataHome
+            + QStringLiteral("/mossgate-dadov") };
+    folders.removeDuplicates();
+    return folders;
+}
+
+const QStringList& AppInventory::librarySuffixes()
+{
+    static const QStringList suffixes { QStringLiteral(".plist"), QStringLiteral(".savedState"),
+        QStringLiteral(".binarycookies") };
+    return suffixes;
+}
+
 QMap<QString, QList<AppInventory::DataMatch>> AppInventory::leftBehindData(const LibraryListing& listing,
-    const QSet<QString>& installedIdentifiers, const std::function<bool(const QString&)>& isRegistered)
+    const InstalledNames& installed, const std::function<bool(const QString&)>& isRegistered,
+    const QStringList& suffixes)
 {
     QMap<QString, QList<DataMatch>> found;
     for (const Kind kind : orphanKinds()) {
         for (const QString& entry : listing.folders.value(kind)) {
-            const QString candidate = withoutKnownSuffix(QFileInfo(entry).fileName());
+            const QString candidate = withoutSuffix(QFileInfo(entry).fileName(), suffixes);
             if (!looksLikeBundleIdentifier(candidate) || isIgnoredIdentifier(candidate)) continue;
             // The cheap test first: the registry is a lookup across the disk.
-            if (isOwnedByInstalled(candidate, installedIdentifiers) || isRegistered(candidate)) continue;
+            if (installed.owns(candidate) || isRegistered(candidate)) continue;
             found[candidate].append({ kind, entry, true });
         }
     }

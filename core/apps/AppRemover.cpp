@@ -36,7 +36,9 @@ QString outsideFoldersText()
 
 QString outsideLibraryText()
 {
-    return QStringLiteral("Only data inside your Library can be removed here.");
+    if (PlatformWords::thisPlatform == PlatformWords::Platform::macOS)
+        return QStringLiteral("Only data inside your Library can be removed here.");
+    return QStringLiteral("Only app data in your home folder can be removed here.");
 }
 
 QString libraryOf(const QString& home)
@@ -68,11 +70,27 @@ TrashOutcome trashData(const QList<TrashService::Item>& items, const QString& ho
     return outcome;
 }
 
+// Whether the entry at `path` (a link itself) lies directly in `folder`, both with links resolved.
+bool liesDirectlyIn(const QString& path, const QString& folder)
+{
+    const std::optional<QString> parent = FileChecks::resolvedPath(QFileInfo(path).path());
+    return FileChecks::entryExists(path) && parent && parent == FileChecks::resolvedPath(folder);
+}
+
+// A program of the home folder, or the folder of a home install root that holds one: never another
+// folder of the home, and launchers only where the desktop and the shell look for them.
 std::optional<QString> homeAppRefusal(const InstalledApp& app, const QString& home)
 {
-    const bool entryInPlace = !app.desktopEntry
-        || isInside(*app.desktopEntry, home + QStringLiteral("/.local/share/applications"));
-    if (isInside(app.url, home) && !FileChecks::isFolderEntry(app.url) && entryInPlace) return std::nullopt;
+    const bool inPlace = isInside(app.url, home) && !QFileInfo(app.url).isSymLink()
+        && (!FileChecks::isFolderEntry(app.url)
+            || AppInventory::homeInstallEntry(app.url, home) == FileChecks::resolvedPath(app.url));
+    const QString entries = home + QStringLiteral("/.local/share/applications");
+    const QString commands = home + QStringLiteral("/.local/bin");
+    const bool launchersInPlace = std::all_of(app.desktopEntries.begin(), app.desktopEntries.end(),
+                                      [&](const QString& entry) { return liesDirectlyIn(entry, entries); })
+        && std::all_of(app.commandLinks.begin(), app.commandLinks.end(),
+            [&](const QString& link) { return liesDirectlyIn(link, commands); });
+    if (inPlace && launchersInPlace) return std::nullopt;
     return QStringLiteral("Only apps installed in your home folder can be removed here.");
 }
 
@@ -174,15 +192,53 @@ bool uninstallWithFlatpak(const InstalledApp& app, const BrewService::LineCallba
         outcome);
 }
 
-// The program and its launcher entry; whether the program went.
-bool moveHomeAppToTrash(const InstalledApp& app, const QList<TrashService::Item>& files, const QString& home,
-    AppRemovalOutcome& outcome)
+// What goes with a home application, each as it was when the removal began.
+struct HomeAppFiles {
+    TrashService::Item app;
+    QList<TrashService::Item> desktopEntries;
+    QList<TrashService::Item> commandLinks;
+
+    static HomeAppFiles of(const InstalledApp& app)
+    {
+        HomeAppFiles files { TrashService::itemAt(app.url), {}, {} };
+        for (const QString& entry : app.desktopEntries)
+            files.desktopEntries.append(TrashService::itemAt(entry));
+        for (const QString& link : app.commandLinks)
+            files.commandLinks.append(TrashService::itemAt(link));
+        return files;
+    }
+};
+
+// The application (its folder or its program), then its launchers; whether the application went. A link
+// into the folder must go first: once its target is in the Trash it dangles, and nothing dangling moves.
+bool moveHomeAppToTrash(
+    const InstalledApp& app, const HomeAppFiles& files, const QString& home, AppRemovalOutcome& outcome)
 {
-    const TrashOutcome moved = TrashService::trash(files, home,
-        [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });
-    for (const TrashFailure& failure : moved.failures)
-        outcome.failures.append(failure.message);
-    return moved.trashed.contains(app.url);
+    const auto trash = [&](const QList<TrashService::Item>& items) {
+        const TrashOutcome moved = TrashService::trash(items, home,
+            [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });
+        for (const TrashFailure& failure : moved.failures)
+            outcome.failures.append(failure.message);
+        return moved.trashed;
+    };
+    // Only links that still lead into the application: one pointed elsewhere meanwhile is not its own.
+    QList<TrashService::Item> links;
+    for (const TrashService::Item& link : files.commandLinks)
+        if (QFileInfo(link.url).isSymLink()
+            && AppInventory::commandLinksInto(app.url, home).contains(link.url))
+            links.append(link);
+    const QStringList movedLinks = trash(links);
+    if (trash({ files.app }).isEmpty()) {
+        if (!movedLinks.isEmpty())
+            outcome.failures.append(
+                QStringLiteral("%1's %2 in ~/.local/bin went to the Trash already: put %3 back "
+                               "from there.")
+                    .arg(app.name, movedLinks.size() == 1 ? QStringLiteral("link") : QStringLiteral("links"),
+                        movedLinks.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+        return false;
+    }
+    trash(files.desktopEntries);
+    return true;
 }
 
 bool moveBundleToTrash(const InstalledApp& app, const TrashService::Item& bundle, const QString& home,
@@ -270,9 +326,8 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
     bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots, std::stop_token stop)
 {
     AppRemovalOutcome outcome;
-    // The bundle or program first, then a home application's launcher entry.
-    QList<TrashService::Item> appFiles { TrashService::itemAt(app.url) };
-    if (app.desktopEntry) appFiles.append(TrashService::itemAt(*app.desktopEntry));
+    // What may move is what was there before the checks.
+    const HomeAppFiles appFiles = HomeAppFiles::of(app);
     if (const std::optional<QString> refused = refusal(app, home, isRunning, roots)) {
         outcome.failures.append(*refused);
         return outcome;
@@ -286,7 +341,7 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
         if (method == AppRemovalOutcome::Method::flatpak)
             return uninstallWithFlatpak(app, onLine, stop, outcome);
         if (app.source == AppSource::home) return moveHomeAppToTrash(app, appFiles, home, outcome);
-        return moveBundleToTrash(app, appFiles.first(), home, roots, outcome);
+        return moveBundleToTrash(app, appFiles.app, home, roots, outcome);
     }();
     if (!removed) {
         if (!items.isEmpty())

@@ -39,8 +39,9 @@ const QList<AppDataItem::Kind>& preselectedKinds();
 
 // The text that forbids the removal, or none: an Apple application, a running one, or one outside
 // the places it may be removed from (a bundle outside the Applications folders, a home application
-// outside the home folder, a Flatpak of an installation flatpak can't be told about), checked in that
-// order.
+// that is neither a program of the home folder nor a folder of a home install root, or whose launchers
+// lie elsewhere than <home>/.local/share/applications and <home>/.local/bin, a Flatpak of an installation
+// flatpak can't be told about), checked in that order.
 std::optional<QString> refusal(
     const InstalledApp& app, const QString& home, bool isRunning, const QStringList& roots = defaultRoots());
 
@@ -55,10 +56,11 @@ std::optional<QString> applicationFolder(
 QSet<QString> defaultSelection(const InstalledApp& app);
 
 // Removes the application and then the ticked items (`items`, each of which must be one of the app's
-// exact items inside <home>/Library or a data folder of the home). A home application's program and
-// launcher entry go to the Trash; a Flatpak is uninstalled by flatpak from its installation. `onLine`
-// gets brew's or flatpak's output lines while an uninstall runs, on this thread. Blocks; call it from a
-// worker thread.
+// exact items inside <home>/Library or a data folder of the home). A home application's folder (or
+// program alone), its links in <home>/.local/bin and its launcher entries go to the Trash, each only when
+// it is still the file that was there when the removal began; a Flatpak is uninstalled by flatpak from its
+// installation. `onLine` gets brew's or flatpak's output lines while an uninstall runs, on this thread.
+// Blocks; call it from a worker thread.
 AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& items, const QString& home,
     bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots = defaultRoots(),
     std::stop_token stop = {});

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,7 +23,7 @@ size_t qHash(AppSource source, size_t seed = 0);
 // One installed application: a bundle in an Applications folder, a Flatpak or a home application.
 struct InstalledApp {
     // The ".app" bundle, standardised; a Flatpak's folder in its installation; a home application's
-    // program.
+    // folder in a home install folder (~/.local/opt, ~/Applications, …), else its program alone.
     QString url;
     QString name;
     std::optional<QString> bundleIdentifier;
@@ -30,11 +31,14 @@ struct InstalledApp {
     std::optional<QString> teamIdentifier; // code-signing team
     AppSource source = AppSource::other;
     std::optional<QString> caskToken; // only for a Homebrew application
-    qint64 sizeBytes = 0; // allocated bytes of the bundle
+    qint64 sizeBytes = 0; // allocated bytes of the bundle (of a Flatpak's or home folder: each file once)
     std::optional<QDateTime> lastUsedAt;
     QList<AppDataItem> data; // its Library data, ordered by path
     std::optional<QString> flatpakInstallation; // only for a Flatpak: "user" or "system"
-    std::optional<QString> desktopEntry; // a home application's launcher entry, removed with it
+    // A home application's launcher entries, and the links of ~/.local/bin that lead into it: each goes
+    // with it.
+    QStringList desktopEntries;
+    QStringList commandLinks;
 
     const QString& id() const { return url; }
     qint64 dataBytes() const;

@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QVariantMap>
@@ -177,6 +178,31 @@ std::optional<QString> desktopEntryPath(const QString& desktopId, const QStringL
         return std::nullopt;
     }
     return std::nullopt;
+}
+
+QStringList desktopEntryFolders(const QString& home, const QProcessEnvironment& environment)
+{
+    return applicationFolders(XdgFolders::of(home, environment));
+}
+
+QSet<QString> applicationNames(const QStringList& folders)
+{
+    static const QLatin1String extension(".desktop");
+    QSet<QString> names;
+    for (const QString& folder : folders) {
+        QDirIterator entries(
+            folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+        while (entries.hasNext()) {
+            const QString path = entries.next();
+            const QString relative = QDir(folder).relativeFilePath(path).chopped(extension.size());
+            names.insert(entries.fileInfo().fileName().chopped(extension.size()));
+            names.insert(QString(relative).replace(QLatin1Char('/'), QLatin1Char('-')));
+            if (const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+                entry && !entry->startupWMClass.isEmpty())
+                names.insert(entry->startupWMClass);
+        }
+    }
+    return names;
 }
 
 QStringList handlers(const QString& mimeType, const QProcessEnvironment& environment)

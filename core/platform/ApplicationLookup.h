@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,16 @@ std::optional<QString> applicationPath(const QString& bundleIdentifier, const Se
 // the "applications" folders that has one, when that entry is launchable; a hidden or broken entry
 // masks the same id further down. None otherwise.
 std::optional<QString> desktopEntryPath(const QString& desktopId, const QStringList& folders);
+
+// The "applications" folders of the desktop entries of `home` under `environment`: $XDG_DATA_HOME's, then
+// each $XDG_DATA_DIRS entry's, highest precedence first.
+QStringList desktopEntryFolders(const QString& home, const QProcessEnvironment& environment);
+
+// The names the applications of the desktop entries in `folders` (and their subfolders) go by: each
+// entry's file name without ".desktop", its desktop-file id where it lies in a subfolder ("kde4-okular"
+// for kde4/okular.desktop), and its StartupWMClass. Every entry counts, hidden or not shown ones too:
+// an application that has an entry is installed.
+QSet<QString> applicationNames(const QStringList& folders);
 
 // The launchable desktop entries that open `mimeType` ("inode/directory", "x-scheme-handler/claude"),
 // most preferred first and each once: the defaults of the mimeapps.list files in their order of

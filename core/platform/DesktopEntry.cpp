@@ -138,6 +138,10 @@ std::optional<DesktopEntry> DesktopEntry::read(const QString& path)
             entry.hidden = value == QLatin1String("true");
         else if (key == QLatin1String("MimeType"))
             entry.mimeTypes = value.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        else if (key == QLatin1String("NoDisplay"))
+            entry.noDisplay = value == QLatin1String("true");
+        else if (key == QLatin1String("StartupWMClass"))
+            entry.startupWMClass = value;
     }
     if (!sawMainGroup) return std::nullopt;
     return entry;

@@ -18,6 +18,8 @@ struct DesktopEntry {
     QString tryExec;
     bool hidden = false;
     QStringList mimeTypes; // the types the application opens, "x-scheme-handler/<scheme>" for links
+    bool noDisplay = false; // installed, but not to be shown as an application of its own
+    QString startupWMClass; // the window class its windows carry
 
     bool operator==(const DesktopEntry&) const = default;
 

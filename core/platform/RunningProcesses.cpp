@@ -39,7 +39,8 @@ bool isRunningFrom(const QString& bundle, const QString& procRoot)
     const QStringList entries = QDir(procRoot).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
         if (!isProcessId(entry)) continue;
-        if (programOf(procRoot + QLatin1Char('/') + entry).startsWith(prefix)) return true;
+        const QString program = programOf(procRoot + QLatin1Char('/') + entry);
+        if (program == folder || program.startsWith(prefix)) return true;
     }
     return false;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -98,6 +99,8 @@ struct SharedMeasurement {
     std::stop_token stop;
     std::atomic<qint64> total = 0;
     std::mutex mutex;
+    // The files with several links counted so far, when each file counts once; under `mutex`.
+    std::optional<std::set<std::pair<dev_t, ino_t>>> linkedFiles;
     std::condition_variable partsEnded;
     int runningParts = 0;
     bool cancelled = false;
@@ -117,7 +120,8 @@ struct Within {
     size_t depth = 0;
 };
 
-qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within);
+qint64 measureOpened(
+    Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within, bool filesOnce = false);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
@@ -154,7 +158,7 @@ private:
     {
         if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
         if (entry.type == DT_REG)
-            m_total += allocatedBytes(statWithoutFollowing(dirFd, entry.name));
+            m_total += fileBytes(statWithoutFollowing(dirFd, entry.name));
         else if (entry.type == DT_DIR)
             descend(dirFd, entry.name);
         else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
@@ -167,7 +171,16 @@ private:
         if (info && S_ISDIR(info->st_mode))
             descend(dirFd, name);
         else
-            m_total += allocatedBytes(info);
+            m_total += fileBytes(info);
+    }
+
+    qint64 fileBytes(const std::optional<struct stat>& info)
+    {
+        if (m_shared->linkedFiles && info && S_ISREG(info->st_mode) && info->st_nlink > 1) {
+            std::lock_guard lock(m_shared->mutex);
+            if (!m_shared->linkedFiles->insert({ info->st_dev, info->st_ino }).second) return 0;
+        }
+        return allocatedBytes(info);
     }
 
     void descend(int dirFd, const char* name)
@@ -197,8 +210,8 @@ private:
             push(std::move(child), std::move(deeper));
             return;
         }
-        const qint64 bytes = measureOpened(
-            std::move(child), m_stop, m_helpers, { m_within.inner, std::move(deeper), component + 1 });
+        const qint64 bytes = measureOpened(std::move(child), m_stop, m_helpers,
+            { m_within.inner, std::move(deeper), component + 1 }, m_shared->linkedFiles.has_value());
         for (const int index : reached)
             m_within.inner->at(index).bytes = bytes;
         m_total += bytes;
@@ -274,9 +287,11 @@ Descriptor openMeasuredFolder(const QByteArray& path)
     return folder;
 }
 
-qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within)
+qint64 measureOpened(
+    Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within, bool filesOnce)
 {
     auto shared = std::make_shared<SharedMeasurement>(stop);
+    if (filesOnce) shared->linkedFiles.emplace();
     bool cancelled = false;
     try {
         shared->total += TreeWalk(std::move(stop), helpers, shared, std::move(within)).run(std::move(root));
@@ -289,12 +304,13 @@ qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers
     return shared->total;
 }
 
-qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers, Within within = {})
+qint64 measure(
+    const QString& of, std::stop_token stop, SizeHelpers* helpers, Within within = {}, bool filesOnce = false)
 {
     const QByteArray path = withoutTrailingSlashes(of);
     Descriptor root = openMeasuredFolder(path);
     if (!root.isOpen()) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
-    return measureOpened(std::move(root), std::move(stop), helpers, std::move(within));
+    return measureOpened(std::move(root), std::move(stop), helpers, std::move(within), filesOnce);
 }
 
 // The names that lead from `of` down to `folder`; nothing when it does not lie below `of`.
@@ -315,6 +331,11 @@ std::optional<std::vector<QByteArray>> componentsBelow(const QByteArray& of, con
 qint64 size(const QString& of, std::stop_token stop)
 {
     return measure(of, std::move(stop), nullptr);
+}
+
+qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop)
+{
+    return measure(of, std::move(stop), nullptr, {}, true);
 }
 
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)

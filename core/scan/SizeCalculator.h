@@ -30,6 +30,10 @@ namespace SizeCalculator {
 // from a worker thread. Keeps no state, so any number may run at once.
 qint64 size(const QString& of, std::stop_token stop = {});
 
+// The same, except that a file with several hard links below `of` counts once, as `du` counts it: the size
+// of an installation whose files are hard links into a shared store (a Flatpak's deployment).
+qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop = {});
+
 // The same, with `helpers` taking subfolders over whenever one of them is idle, so that a large tree is
 // measured on several processors. Returns once every part has ended.
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});

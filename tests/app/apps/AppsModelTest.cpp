@@ -4,6 +4,7 @@
 #include "support/WidgetTesting.h"
 
 #include "base/ByteCountFormatter.h"
+#include "base/PlatformWords.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -27,8 +28,11 @@ TEST_F(AppsFixture, LoadListsAppsLargestFirstWithTheirTotalsAndSubtitle)
 {
     writeFixture();
     makeModel();
-    EXPECT_EQ(model->sidebarSubtitle(), "Apps, their data, Homebrew");
     EXPECT_FALSE(model->brewInstalled());
+    EXPECT_EQ(model->sidebarSubtitle(),
+        vellumtide::PlatformWords::thisPlatform == vellumtide::PlatformWords::Platform::macOS
+            ? "Apps, their data, Homebrew"
+            : "Apps and their data");
 
     loadModel();
 
@@ -289,12 +293,15 @@ TEST_F(AppsFixture, AFlatpakIsUninstalledWithItsTickedSandboxAndLeavesTheList)
     ASSERT_TRUE(model->removing());
     EXPECT_TRUE(model->removalSelection().isEmpty());
     model->toggleRemovalItem(app("Notes").data.first());
+    const QString appSize = vellumtide::ByteCountFormatter::string(app("Notes").sizeBytes);
+    const QString dataSize = vellumtide::ByteCountFormatter::string(app("Notes").dataBytes());
 
     await(model->confirmRemoval());
 
     EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
-    EXPECT_TRUE(toast().startsWith("Notes uninstalled with Flatpak with 1 data folder, "))
-        << toast().toStdString();
+    EXPECT_EQ(toast(),
+        "Notes uninstalled with Flatpak (" + appSize + "), and 1 data folder (" + dataSize
+            + ") moved to the Trash. Empty the Trash to free that space.");
     EXPECT_TRUE(flatpak.runs().contains(
         QStringList({ "uninstall", "--noninteractive", "--user", "--", "org.example.Notes" })));
     QStringList names;

@@ -168,8 +168,9 @@ protected:
             installation == "user" ? home.filePath(".local/share/flatpak") : systemFlatpaks, bytes);
     }
     // Notes (3.2, the user's) with its sandbox and Paint (the system's) as Flatpaks; the Editor AppImage with
-    // a launcher, its settings, a cache and a folder only named like it; a bare Viewer AppImage; and the
-    // sandbox and settings of a removed Flatpak.
+    // a launcher, its settings, a cache and a folder only named like it; a bare Viewer AppImage; Studio
+    // unpacked into ~/.local/opt with a launcher and a link in ~/.local/bin; and the sandbox and settings of
+    // a removed Flatpak.
     void writeLinuxFixture()
     {
         flatpakApp("org.example.Notes", "Notes", "3.2", "user", 900'000, 2'500'000);
@@ -182,6 +183,12 @@ protected:
         fill(home.filePath(".cache/org.example.Editor/blob"), 400'000);
         fill(home.filePath(".local/share/Editor/recent"), 2000);
         fill(home.filePath("Applications/Viewer-1.0.AppImage"), 300'000);
+        const QString studio = home.filePath(".local/opt/Studio");
+        fill(studio + "/bin/studio", 1000);
+        fill(studio + "/lib/core.so", 3'000'000);
+        const QString link = home.makeSymlink(".local/bin/studio", studio + "/bin/studio");
+        home.writeFile(".local/share/applications/studio.desktop",
+            "[Desktop Entry]\nType=Application\nName=Studio\nExec=" + link.toUtf8() + "\n");
         fill(home.filePath(".var/app/org.gone.Game/data/save"), 1'500'000);
         fill(home.filePath(".config/org.gone.Game/settings"), 1000);
     }

@@ -105,6 +105,23 @@ TEST_F(AppsViewTest, LoadShowsFiguresAppsLargestFirstAndTheLeftBehindCard)
     EXPECT_EQ(leftovers->findChild<QPushButton*>("showSmallEntriesButton")->text(), "Hide Small Entries");
 }
 
+TEST_F(AppsViewTest, AHomeWithoutAppsSaysSoUnderTheHeadingAndTheFirstAppReplacesTheWords)
+{
+    showPage();
+
+    auto* none = page->findChild<QLabel*>("noAppsText");
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->isVisibleTo(page.get()));
+    EXPECT_EQ(none->text(), AppsView::noAppsText());
+    saveScreenshot(*page, "apps-empty");
+
+    fill(home.filePath("Applications/Viewer-1.0.AppImage"), 300'000);
+    await(model->load());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->findChild<QLabel*>("noAppsText"), nullptr);
+    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Viewer" }));
+}
+
 TEST_F(AppsViewTest, RemovingFromARowDisablesEveryRemoveButtonUntilTheListIsReloaded)
 {
     writeFixture();
@@ -277,7 +294,23 @@ INSTANTIATE_TEST_SUITE_P(Labels, AppsLabelTest,
             [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::httpStorages); },
             "Web storage" },
         AppsLabelCase { "container",
-            [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::containers); }, "Container" },
+            [] {
+                return DataItemRow::kindLabel(
+                    vellumtide::AppDataItem::Kind::containers, vellumtide::PlatformWords::Platform::macOS);
+            },
+            "Container" },
+        AppsLabelCase { "sandbox in the home folder",
+            [] {
+                return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::containers,
+                    vellumtide::PlatformWords::Platform::freedesktop);
+            },
+            "Sandbox" },
+        AppsLabelCase { "settings in the home folder",
+            [] {
+                return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::preferences,
+                    vellumtide::PlatformWords::Platform::freedesktop);
+            },
+            "Settings" },
         AppsLabelCase { "saved state",
             [] { return DataItemRow::kindLabel(vellumtide::AppDataItem::Kind::savedState); },
             "Saved window state" },
@@ -290,6 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Labels, AppsLabelTest,
         AppsLabelCase { "two locations in the home folder",
             [] { return OrphanRow::countLine(2, vellumtide::PlatformWords::Platform::freedesktop); },
             "2 locations in your home folder" },
+        AppsLabelCase { "one app", [] { return AppsModel::appCount(1); }, "1 app" },
         AppsLabelCase { "nothing to move", [] { return LeftoversCard::moveLabel(0); }, "Move to Trash" },
         AppsLabelCase { "three to move", [] { return LeftoversCard::moveLabel(3); }, "Move 3 to Trash" },
         AppsLabelCase { "two small", [] { return LeftoversCard::showSmallLabel(2); },
@@ -307,15 +341,15 @@ TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoe
     writeLinuxFixture();
     showPage();
 
-    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Paint", "Notes", "Editor", "Viewer" }));
+    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Paint", "Notes", "Studio", "Editor", "Viewer" }));
     EXPECT_EQ(texts(*page, "appSubtitle"),
         QStringList({ "for all users · never opened, or not recorded",
             "3.2 · for you only · never opened, or not recorded", "never opened, or not recorded",
-            "never opened, or not recorded" }));
+            "never opened, or not recorded", "never opened, or not recorded" }));
     QStringList tags;
     for (const AppTag* tag : page->findChildren<AppTag*>("sourceTag"))
         tags << tag->text();
-    EXPECT_EQ(tags, QStringList({ "Flatpak", "Flatpak", "in your home", "in your home" }));
+    EXPECT_EQ(tags, QStringList({ "Flatpak", "Flatpak", "in your home", "in your home", "in your home" }));
     auto* note = page->findChild<QLabel*>("systemPackagesNote");
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), AppsView::systemPackagesNote());
@@ -344,6 +378,17 @@ TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoe
     QTest::keyClick(flatpakSheet, Qt::Key_Escape);
     QCoreApplication::processEvents();
 
+    model->beginRemoval(app("Studio"));
+    QCoreApplication::processEvents();
+    auto* folderSheet = page->findChild<RemoveAppSheet*>();
+    ASSERT_NE(folderSheet, nullptr);
+    EXPECT_EQ(folderSheet->findChild<QLabel*>("sheetExplanation")->text(),
+        "The app's folder, its launcher, its link in ~/.local/bin and the data you tick below go to the "
+        "Trash, "
+        "so you can put them back.");
+    QTest::keyClick(folderSheet, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
     model->beginRemoval(app("Editor"));
     QCoreApplication::processEvents();
     auto* homeSheet = page->findChild<RemoveAppSheet*>();
@@ -357,6 +402,6 @@ TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoe
     EXPECT_TRUE(QTest::qWaitFor([this] { return !model->isRemovingApp(); }, 30000));
     EXPECT_TRUE(toast().startsWith("Editor moved to the Trash with 1 data folder, "))
         << toast().toStdString();
-    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Paint", "Notes", "Viewer" }));
+    EXPECT_EQ(texts(*page, "appName"), QStringList({ "Paint", "Notes", "Studio", "Viewer" }));
     saveScreenshot(*page, "apps-linux-after-removal");
 }

@@ -185,6 +185,13 @@ TEST_P(PageRows, TellTheirFeaturesStateInAFewWords)
     EXPECT_EQ(row.data(SidebarModel::SubtitleRole), after);
 }
 
+// Homebrew is named before the first load only where it is at home (or found).
+#ifdef Q_OS_MACOS
+constexpr const char* appsBeforeLoad = "Apps, their data, Homebrew";
+#else
+constexpr const char* appsBeforeLoad = "Apps and their data";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Rows, PageRows,
     testing::Values(PageRowCase { Kind::overview, "Overview", "Disk and tools at a glance", nullptr },
         PageRowCase { Kind::organize, "Organize", "Gather scattered projects", "Everything in place" },
@@ -200,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PageRows,
         PageRowCase { Kind::docker, "Docker", "Images, containers, volumes", "Not installed" },
         PageRowCase { Kind::aiModels, "AI Models", "LM Studio, Ollama, Hugging Face", "No local models" },
         PageRowCase { Kind::android, "Android", "SDK and emulators", "Not installed" },
-        PageRowCase { Kind::apps, "Apps", "Apps, their data, Homebrew", "0 apps" }),
+        PageRowCase { Kind::apps, "Apps", appsBeforeLoad, "0 apps" }),
     [](const auto& info) {
         return QString::fromLatin1(info.param.title).remove(QLatin1Char(' ')).toStdString();
     });

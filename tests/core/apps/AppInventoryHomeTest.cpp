@@ -5,7 +5,12 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <gtest/gtest.h>
+
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vellumtide;
 using Kind = AppDataItem::Kind;
@@ -17,8 +22,48 @@ QString described(const InstalledApp& app)
 {
     return QStringList { app.name, toString(app.source), app.bundleIdentifier.value_or("-"),
         app.version.value_or("-"), app.flatpakInstallation.value_or("-"),
-        app.desktopEntry ? QFileInfo(*app.desktopEntry).fileName() : "-" }
+        app.desktopEntries.isEmpty() ? "-" : QFileInfo(app.desktopEntries.first()).fileName() }
         .join(" | ");
+}
+
+// What `du` counts of the regular files below `path`: each file once, whatever number of hard links it has.
+qint64 bytesCountingFilesOnce(const QString& path)
+{
+    std::set<std::pair<dev_t, ino_t>> seen;
+    qint64 total = 0;
+    QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        struct stat info { };
+        if (::lstat(QFile::encodeName(files.next()).constData(), &info) == 0 && S_ISREG(info.st_mode)
+            && seen.insert({ info.st_dev, info.st_ino }).second)
+            total += qint64(info.st_blocks) * 512;
+    }
+    return total;
+}
+
+// XDG_DATA_DIRS names the given folders while it lives, and is unset again afterwards.
+class ScopedDataDirs {
+public:
+    explicit ScopedDataDirs(const QStringList& folders)
+    {
+        qputenv("XDG_DATA_DIRS", folders.join(':').toUtf8());
+    }
+    ~ScopedDataDirs() { qunsetenv("XDG_DATA_DIRS"); }
+    ScopedDataDirs(const ScopedDataDirs&) = delete;
+    ScopedDataDirs& operator=(const ScopedDataDirs&) = delete;
+};
+
+// The identifiers of the left-behind groups with the home-relative paths of their items.
+QStringList leftBehind(const AppInventory& inventory, const QString& home)
+{
+    QStringList groups;
+    for (const OrphanedAppData& orphan : inventory.orphans) {
+        QStringList items;
+        for (const AppDataItem& item : orphan.items)
+            items.append(QDir(home).relativeFilePath(item.url));
+        groups.append(orphan.bundleIdentifier + ": " + items.join(", "));
+    }
+    return groups;
 }
 
 } // namespace
@@ -162,4 +207,114 @@ TEST(FlatpakListTest, ReadsTheTabSeparatedColumnsAndSkipsWhatIsNoApplication)
         QList<FlatpakService::ListedApp>({ { "org.example.Notes", "Notes", QString("3.2"), "user" },
             { "org.example.Paint", "Paint", std::nullopt, "system" },
             { "org.example.Blank", "org.example.Blank", std::nullopt, "user" } }));
+}
+
+TEST_F(AppInventoryHomeTest, DataOfAppsTheSystemKnowsAndThisProgramsOwnFilesAreNeverLeftBehind)
+{
+    // Debian's own apps in one system folder, a Flatpak's export in another and one in the home's exports.
+    const QString usrShare = home.makeDir("usr/share");
+    const QString localShare = home.makeDir("usr/local/share");
+    const ScopedDataDirs dataDirs({ localShare, usrShare });
+    home.writeFile("usr/share/applications/org.gnome.TextEditor.desktop",
+        "[Desktop Entry]\nType=Application\nName=Text Editor\nExec=gnome-text-editor\n");
+    home.writeFile("usr/share/applications/gnome-calculator.desktop",
+        "[Desktop Entry]\nType=Application\nName=Calculator\nExec=gnome-calculator\n"
+        "StartupWMClass=org.gnome.Calculator\n");
+    home.writeFile("usr/local/share/applications/vendor/com.vendor.Tool.desktop",
+        "[Desktop Entry]\nType=Application\nName=Tool\nExec=tool\n");
+    home.writeFile(".local/share/flatpak/exports/share/applications/org.flat.Reader.desktop",
+        "[Desktop Entry]\nType=Application\nName=Reader\nExec=flatpak run org.flat.Reader\n");
+    launcher("com.home.Helper", "Helper", "/usr/bin/true", "NoDisplay=true\n");
+    flatpak.install("org.example.Extra", "Extra", "1", "extra", home.filePath("elsewhere"));
+
+    fill(home.filePath(".local/share/org.gnome.TextEditor/state"));
+    fill(home.filePath(".cache/org.gnome.Calculator/history"));
+    fill(home.filePath(".cache/org.gnome.TextEditor.SearchProvider/x"));
+    fill(home.filePath(".config/com.vendor.tool/x"));
+    fill(home.filePath(".config/org.flat.reader/settings"));
+    fill(home.filePath(".config/com.home.Helper/settings"));
+    fill(home.filePath(".config/org.example.Extra/settings"));
+    fill(home.filePath("Library/Caches/org.gnome.Calculator/x"));
+    // This program's settings under both its identities, and its support folder in each place.
+    fill(home.filePath(".config/com.mossgate.dadov.ini"));
+    fill(home.filePath(".config/com.vellumtide.MacVellumtide.ini"));
+    fill(home.filePath(".local/share/mossgate-dadov/archives.json"));
+    fill(home.filePath("Library/Application Support/Mossgate Dadov/archives.json"));
+    // Really left behind: a removed app's settings file and data folder, one group.
+    fill(home.filePath(".config/org.gone.App.ini"));
+    fill(home.filePath(".local/share/org.gone.App/x"));
+    fill(home.filePath(".cache/org.gnome.TextEditorx/x"));
+
+    const AppInventory inventory = scan();
+
+    EXPECT_EQ(leftBehind(inventory, home.path()),
+        QStringList({ "org.gone.App: .config/org.gone.App.ini, .local/share/org.gone.App",
+            "org.gnome.TextEditorx: .cache/org.gnome.TextEditorx" }));
+    EXPECT_TRUE(inventory.apps.isEmpty()) << "an entry the menus leave out is no app";
+}
+
+TEST_F(AppInventoryHomeTest, HomeInstallIsTheFolderThatHoldsItsProgramWithItsLaunchersAndLinks)
+{
+    // A Toolbox IDE, launched straight from its folder.
+    const QString ide = home.filePath(".local/share/JetBrains/Toolbox/apps/intellij-idea");
+    fill(ide + "/bin/idea", 4096);
+    fill(ide + "/lib/app.jar", 300'000);
+    launcher("jetbrains-idea", "IntelliJ IDEA", "\"" + ide + "/bin/idea\" %u");
+    // An edition unpacked into ~/.local/opt, with a name of spaces and quotes, launched through its link
+    // in ~/.local/bin, by two launchers; one of its libraries hard-linked under a second name.
+    const QString firefox = home.filePath(".local/opt/Fire \"fox\" dev");
+    fill(firefox + "/firefox", 1000);
+    fill(firefox + "/libxul.so", 600'000);
+    ASSERT_EQ(
+        ::link(QFile::encodeName(firefox + "/libxul.so"), QFile::encodeName(firefox + "/libxul-2.so")), 0);
+    const QString firefoxLink = home.makeSymlink(".local/bin/firefox-dev", "../opt/Fire \"fox\" dev/firefox");
+    launcher("firefox-dev", "Firefox Developer Edition", firefoxLink + " %u");
+    launcher("firefox-dev_private", "Firefox Developer Edition (private)", firefoxLink + " --private-window");
+    // Zed: its folder directly in ~/.local, its command linked to a program other than the launcher's.
+    const QString zed = home.filePath(".local/zed.app");
+    fill(zed + "/bin/zed", 2000);
+    fill(zed + "/libexec/zed-editor", 500'000);
+    const QString zedLink = home.makeSymlink(".local/bin/zed", zed + "/bin/zed");
+    launcher("dev.zed.Zed", "Zed", zed + "/libexec/zed-editor %U");
+    // Neither an app nor links of one: a helper the menus leave out, links to elsewhere.
+    fill(home.filePath(".local/opt/helper/run"));
+    launcher("helper", "Helper", home.filePath(".local/opt/helper/run"), "NoDisplay=true\n");
+    home.makeSymlink(".local/bin/true", "/usr/bin/true");
+    home.makeSymlink(".local/bin/run", home.filePath(".local/opt/helper/run"));
+
+    const AppInventory inventory = scan();
+
+    QStringList apps;
+    for (const InstalledApp& app : inventory.apps) {
+        QStringList launchers;
+        for (const QString& path : app.desktopEntries + app.commandLinks)
+            launchers.append(QFileInfo(path).fileName());
+        apps.append(
+            app.name + " | " + QDir(home.path()).relativeFilePath(app.url) + " | " + launchers.join(", "));
+    }
+    EXPECT_EQ(apps,
+        QStringList({ "Firefox Developer Edition | .local/opt/Fire \"fox\" dev | firefox-dev.desktop, "
+                      "firefox-dev_private.desktop, firefox-dev",
+            "Zed | .local/zed.app | dev.zed.Zed.desktop, zed",
+            "IntelliJ IDEA | .local/share/JetBrains/Toolbox/apps/intellij-idea | jetbrains-idea.desktop" }));
+    for (const InstalledApp& app : inventory.apps)
+        EXPECT_EQ(app.sizeBytes, bytesCountingFilesOnce(app.url)) << app.name.toStdString();
+    ASSERT_FALSE(inventory.apps.isEmpty());
+    EXPECT_LT(inventory.apps.first().sizeBytes, test::allocatedBytes(firefox)) << "the hard link counts once";
+    EXPECT_EQ(inventory.apps[1].commandLinks, QStringList({ zedLink }));
+}
+
+TEST_F(AppInventoryHomeTest, FlatpakCountsAFileHardLinkedAtSeveralPathsOnce)
+{
+    const QString notes = installFlatpak("org.example.Notes", "Notes", "3.2", "user", 200'000);
+    const QString files = notes + "/x86_64/stable/active/files";
+    ASSERT_EQ(::link(QFile::encodeName(files + "/bin/program"), QFile::encodeName(files + "/bin/same")), 0);
+    fill(files + "/share/other", 50'000);
+
+    const AppInventory inventory = scan();
+
+    ASSERT_EQ(inventory.apps.size(), 1);
+    EXPECT_EQ(inventory.apps[0].sizeBytes, bytesCountingFilesOnce(notes));
+    EXPECT_EQ(inventory.apps[0].sizeBytes,
+        test::allocatedBytes(files + "/bin/program") + test::allocatedBytes(files + "/share/other"));
 }

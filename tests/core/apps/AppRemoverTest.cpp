@@ -26,6 +26,12 @@ namespace {
 
 const QString editorId = "org.example.editor";
 
+#ifdef Q_OS_MACOS
+const QString outsideDataText = "Only data inside your Library can be removed here.";
+#else
+const QString outsideDataText = "Only app data in your home folder can be removed here.";
+#endif
+
 AppInventory::Platform nothingKnown()
 {
     return { [](const QString&) { return std::optional<QString>(); },
@@ -47,7 +53,7 @@ protected:
     QStringList trashContents() const
     {
         return QDir(home.dataHome() + "/Trash/files")
-            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden);
+            .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System);
     }
 
     void fill(const QString& path, qint64 bytes = 100) const
@@ -122,8 +128,7 @@ TEST_F(AppRemoverTest, ItemsNotOfTheAppOrOutsideTheLibraryAreRefused)
     const AppRemovalOutcome outcome
         = remove(claimed, { foreign, { Kind::caches, lib("Caches/other"), 1, true } });
     EXPECT_EQ(outcome.failures,
-        QStringList({ "file: Only data inside your Library can be removed here.",
-            "other: This data does not belong to Editor." }));
+        QStringList({ "file: " + outsideDataText, "other: This data does not belong to Editor." }));
     EXPECT_EQ(outcome.appMethod, Method::trash);
     EXPECT_TRUE(QFileInfo::exists(foreign.url));
 }
@@ -189,6 +194,24 @@ TEST_F(AppRemoverTest, NoProcessRunsFromABundleThatDoesNotResolve)
     EXPECT_FALSE(RunningProcesses::isRunningFrom(home.filePath("missing.app")));
 }
 
+TEST_F(AppRemoverTest, AProgramFileRunsWhileItIsTheProgramOfAProcess)
+{
+    const QString program = home.filePath("Applications/Tool.AppImage");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(program).path()));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner);
+    fill(home.filePath("Applications/Tool.AppImage.other"));
+    QProcess running;
+    running.start(program, { "30" });
+    ASSERT_TRUE(running.waitForStarted());
+
+    EXPECT_TRUE(RunningProcesses::isRunningFrom(program));
+    EXPECT_FALSE(RunningProcesses::isRunningFrom(home.filePath("Applications/Tool.AppImage.other")));
+    running.kill();
+    running.waitForFinished();
+    EXPECT_FALSE(RunningProcesses::isRunningFrom(program));
+}
+
 struct FolderCase {
     const char* bundle; // relative to the home
     bool qualifies;
@@ -246,7 +269,7 @@ TEST_F(AppRemoverTest, LeftBehindDataGoesToTheTrashOnlyFromInsideTheLibrary)
 
     EXPECT_EQ(
         outcome.trashed, QStringList({ lib("Caches/com.gone.app"), lib("Preferences/com.gone.app.plist") }));
-    const QString text = "Only data inside your Library can be removed here.";
+    const QString text = outsideDataText;
     EXPECT_EQ(outcome.failures,
         QList<TrashFailure>({ { library, text }, { home.filePath("outside/com.gone.app"), text },
             { lib("Caches/com.vanished.app"), "No longer exists" } }));
@@ -420,6 +443,60 @@ TEST_F(AppRemoverHomeTest, HomeAppGoesToTheTrashWithItsLauncherAndTheTickedData)
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".config/org.example.Editor")));
 }
 
+TEST_F(AppRemoverHomeTest, HomeInstallGoesToTheTrashAsItsFolderWithItsLaunchersAndTheLinksIntoIt)
+{
+    const QString folder = home.filePath(".local/opt/Fire fox");
+    fill(folder + "/firefox", 5000);
+    fill(folder + "/lib/libxul.so", 80000);
+    const QString link = home.makeSymlink(".local/bin/firefox", "../opt/Fire fox/firefox");
+    home.makeSymlink(".local/bin/true", "/usr/bin/true");
+    fill(home.filePath(".local/opt/other/run"));
+    home.makeSymlink(".local/bin/other", home.filePath(".local/opt/other/run"));
+    for (const char* id : { "firefox", "firefox-private" })
+        home.writeFile(QString(".local/share/applications/%1.desktop").arg(id),
+            "[Desktop Entry]\nType=Application\nName=Firefox\nExec=" + link.toUtf8() + " %u\n");
+    const InstalledApp app = scanned("Firefox");
+    ASSERT_EQ(app.url, folder);
+
+    const AppRemovalOutcome outcome = remove(app, {});
+
+    EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join('\n').toStdString();
+    EXPECT_EQ(outcome.appMethod, Method::trash);
+    EXPECT_EQ(outcome.freedBytes, app.sizeBytes);
+    QStringList inTrash = trashContents();
+    inTrash.sort();
+    EXPECT_EQ(inTrash, QStringList({ "Fire fox", "firefox", "firefox-private.desktop", "firefox.desktop" }));
+    EXPECT_TRUE(QFileInfo(trashed("Fire fox") + "/lib/libxul.so").isFile());
+    EXPECT_TRUE(QFileInfo(trashed("firefox")).isSymLink())
+        << "the link itself, its target gone with the folder";
+    for (const char* stays : { ".local/bin/true", ".local/bin/other", ".local/opt/other/run" })
+        EXPECT_TRUE(QFileInfo(home.filePath(stays)).isSymLink() || QFileInfo::exists(home.filePath(stays)))
+            << stays;
+}
+
+TEST_F(AppRemoverHomeTest, HomeInstallSwappedForALinkAfterTheScanIsRefusedAndNothingMoves)
+{
+    const QString folder = home.filePath(".local/opt/tool");
+    fill(folder + "/tool", 5000);
+    home.makeSymlink(".local/bin/tool", folder + "/tool");
+    home.writeFile(".local/share/applications/tool.desktop",
+        "[Desktop Entry]\nType=Application\nName=Tool\nExec=" + folder.toUtf8() + "/tool\n");
+    const InstalledApp app = scanned("Tool");
+    ASSERT_EQ(app.url, folder);
+    // The folder moves away and a link to the user's documents takes its name.
+    fill(home.filePath("Documents/tool"));
+    ASSERT_TRUE(QDir().rename(folder, home.filePath(".local/opt/tool-moved")));
+    home.makeSymlink(".local/opt/tool", home.filePath("Documents"));
+
+    const AppRemovalOutcome outcome = remove(app, {});
+
+    EXPECT_FALSE(outcome.appMethod);
+    EXPECT_EQ(
+        outcome.failures, QStringList({ "Only apps installed in your home folder can be removed here." }));
+    EXPECT_TRUE(trashContents().isEmpty());
+    EXPECT_TRUE(QFileInfo(home.filePath(".local/bin/tool")).isSymLink());
+}
+
 TEST_F(AppRemoverHomeTest, AppsOutsideTheirPlacesAreRefused)
 {
     InstalledApp system;
@@ -449,6 +526,6 @@ TEST_F(AppRemoverHomeTest, LeftBehindDataOfTheHomeGoesToTheTrashFromItsOwnFolder
 
     EXPECT_EQ(outcome.trashed, QStringList({ items[0].url, items[1].url }));
     ASSERT_EQ(outcome.failures.size(), 1);
-    EXPECT_EQ(outcome.failures[0].message, "Only data inside your Library can be removed here.");
+    EXPECT_EQ(outcome.failures[0].message, outsideDataText);
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".config")));
 }

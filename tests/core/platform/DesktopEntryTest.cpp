@@ -62,15 +62,15 @@ TEST(DesktopEntryTest, ReadsOnlyTheMainGroupAndUnlocalisedKeys)
     QTemporaryDir dir;
     const QString path = testsupport::writeDesktopEntry(dir.path(), "tool.desktop",
         "# comment\n[Desktop Entry]\nType=Application\nName[de]=Werkzeug\nName=Tool\n"
-        "Exec=tool\\s--flag %F\nIcon=tool\nMimeType=inode/directory;x-scheme-handler/tool;\n[Desktop Action "
-        "new]\nExec=other\nName=Other\n");
+        "Exec=tool\\s--flag %F\nIcon=tool\nMimeType=inode/directory;x-scheme-handler/tool;\nNoDisplay=true\n"
+        "StartupWMClass=tool-main\n[Desktop Action new]\nExec=other\nName=Other\nNoDisplay=false\n");
 
     const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
 
     ASSERT_TRUE(entry);
     EXPECT_EQ(*entry,
         (DesktopEntry { path, "Application", "Tool", "tool", "tool --flag %F", QString(), false,
-            { "inode/directory", "x-scheme-handler/tool" } }));
+            { "inode/directory", "x-scheme-handler/tool" }, true, "tool-main" }));
     EXPECT_TRUE(entry->isLaunchable());
 }
 
