@@ -49,7 +49,9 @@ TEST_F(OverviewLegendTest, EveryEntryLiesInsideItsCardInTheDefaultWindowAfterASc
     ASSERT_GE(legend->segments().size(), 2);
     const QRect inside = card->layout()->contentsRect();
     QStringList cut;
+    int lowest = 0;
     for (const QWidget* entry : legend->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        lowest = std::max(lowest, entry->y());
         const QRect shown(entry->mapTo(card, QPoint(0, 0)), entry->size());
         if (!inside.contains(shown))
             cut << QStringLiteral("%1 at %2,%3 %4x%5")
@@ -59,6 +61,7 @@ TEST_F(OverviewLegendTest, EveryEntryLiesInsideItsCardInTheDefaultWindowAfterASc
                        .arg(shown.width())
                        .arg(shown.height());
     }
+    EXPECT_GT(lowest, 0) << "the entries take two lines";
     EXPECT_EQ(cut, QStringList()) << "the card's content ends at " << inside.bottom();
     saveScreenshot(window, QStringLiteral("overview-after-scan"));
 }
