@@ -8,6 +8,7 @@
 
 #include "base/ByteCountFormatter.h"
 #include "base/Error.h"
+#include "base/Plural.h"
 #include "docker/DockerValueTexts.h"
 
 #include <QLocale>
@@ -63,18 +64,13 @@ template <typename T, typename Size> qint64 total(const QList<T>& list, Size siz
     return sum;
 }
 
-QString counted(qsizetype count, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
-}
-
 // "2 containers, 1 image and 3 volumes", as the user's language writes a list; empty for no items.
 QString countsPhrase(qsizetype containers, qsizetype images, qsizetype volumes)
 {
     QStringList parts;
-    if (containers > 0) parts << counted(containers, "container", "containers");
-    if (images > 0) parts << counted(images, "image", "images");
-    if (volumes > 0) parts << counted(volumes, "volume", "volumes");
+    if (containers > 0) parts << vellumtide::Plural::counted(containers, "container", "containers");
+    if (images > 0) parts << vellumtide::Plural::counted(images, "image", "images");
+    if (volumes > 0) parts << vellumtide::Plural::counted(volumes, "volume", "volumes");
     return QLocale().createSeparatedList(parts);
 }
 

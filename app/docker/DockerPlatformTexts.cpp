@@ -33,4 +33,13 @@ QString diskImageHelp()
         .arg(PlatformWords::yourComputer());
 }
 
+QString notInstalled(PlatformWords::Platform platform)
+{
+    if (platform == PlatformWords::Platform::macOS)
+        return tr("Docker is not installed. Install Docker Desktop, OrbStack or Colima to manage containers "
+                  "here.");
+    return tr("Docker is not installed. Install it with \"sudo apt install docker.io\" to manage containers "
+              "here.");
+}
+
 } // namespace mossgate::DockerPlatformTexts

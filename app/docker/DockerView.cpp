@@ -25,6 +25,7 @@
 #include "widgets/WrappingText.h"
 
 #include "base/ByteCountFormatter.h"
+#include "base/Plural.h"
 #include "base/RelativeTime.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ QString removeLabel(qsizetype count)
 
 QString cacheDetail(const vellumtide::DockerBuildCache& cache)
 {
-    QString detail = DockerView::tr("%1 cached layers").arg(cache.entryCount);
+    QString detail = vellumtide::Plural::counted(cache.entryCount, "cached layer", "cached layers");
     if (cache.lastUsedAt)
         detail += DockerView::tr(", last used %1").arg(vellumtide::relativeTimeText(*cache.lastUsedAt));
     return detail + DockerView::tr(". Rebuilt by the next build that needs them.");
@@ -174,9 +175,7 @@ QWidget* DockerView::buildEngineBlock()
     column->setSpacing(0);
     m_notInstalled
         = notice(QStringLiteral("notInstalledNotice"), QStringLiteral("shippingbox"), Color::textSecondary,
-            wrappingText(tr("Docker is not installed. Install Docker Desktop, OrbStack or Colima to manage "
-                            "containers here."),
-                Fonts::system(12), Color::textSecondary));
+            wrappingText(DockerPlatformTexts::notInstalled(), Fonts::system(12), Color::textSecondary));
     m_loadErrorText = wrappingText({}, Fonts::system(12), Color::textSecondary);
     m_loadErrorText->setObjectName(QStringLiteral("loadErrorText"));
     m_loadFailed = notice(QStringLiteral("loadErrorNotice"), QStringLiteral("exclamationmark.triangle.fill"),
@@ -309,15 +308,17 @@ void DockerView::renderStatistics()
     }
     const std::optional<DockerSnapshot>& snapshot = m_model.snapshot();
     if (m_model.status() && m_model.status()->isRunning() && snapshot) {
-        m_metrics->addWidget(metricCell(QStringLiteral("imagesCell"),
-            viewBytesText(m_model.imagesTotalBytes()), tr("%1 images").arg(snapshot->images.size())));
+        m_metrics->addWidget(metricCell(QStringLiteral("imagesCell"), viewBytesText(m_model.imagesTotalBytes()),
+            vellumtide::Plural::counted(snapshot->images.size(), "image", "images")));
         m_metrics->addWidget(metricCell(QStringLiteral("containersCell"),
             tr("%1 of %2").arg(m_model.runningContainerCount()).arg(snapshot->containers.size()),
             tr("containers running")));
-        m_metrics->addWidget(metricCell(QStringLiteral("volumesCell"),
-            viewBytesText(m_model.volumesTotalBytes()), tr("%1 volumes").arg(snapshot->volumes.size())));
+        m_metrics->addWidget(metricCell(QStringLiteral("volumesCell"), viewBytesText(m_model.volumesTotalBytes()),
+            vellumtide::Plural::counted(snapshot->volumes.size(), "volume", "volumes")));
+        // What the build cache card shows: docker's own summary leaves out the entries other records
+        // share, and a prune could not free them either.
         m_metrics->addWidget(metricCell(QStringLiteral("buildCacheCell"),
-            viewBytesText(snapshot->buildCache.totalBytes), tr("build cache")));
+            viewBytesText(snapshot->buildCache.reclaimableBytes), tr("build cache")));
     }
     const std::optional<DevToolUsage> usage = m_footprints.usage(DevToolArea::docker);
     m_diskImage->setVisible(usage.has_value());

@@ -92,8 +92,12 @@ QWidget* introPage()
     header->addWidget(words, 1);
     static_cast<QVBoxLayout*>(page->layout())->addLayout(header);
     QWidget* features = column(16);
+    // Xcode's simulators exist only on macOS.
     features->layout()->addWidget(featureRow("magnifyingglass", tr("Finds what can go"),
-        tr("Dependencies, build output, caches, simulators, Docker images and AI models, largest first.")));
+        vellumtide::PlatformWords::thisPlatform == vellumtide::PlatformWords::Platform::macOS
+            ? tr(
+                "Dependencies, build output, caches, simulators, Docker images and AI models, largest first.")
+            : tr("Dependencies, build output, caches, Docker images and AI models, largest first.")));
     features->layout()->addWidget(featureRow("checkmark.shield", tr("Checks git first"),
         tr("A whole project is only offered when every change is committed and pushed.")));
     features->layout()->addWidget(featureRow("arrow.uturn.backward", tr("Uses the Trash"),

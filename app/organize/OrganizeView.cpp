@@ -13,11 +13,11 @@
 #include "widgets/PageHeaderCard.h"
 #include "widgets/PageLayout.h"
 #include "widgets/SectionCard.h"
+#include "widgets/SegmentedToggle.h"
 #include "widgets/StateAlert.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/TintedButton.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
@@ -179,23 +179,12 @@ QWidget* OrganizeView::settingsRow()
     destination->addWidget(m_destination);
     line->addLayout(destination);
 
-    m_layoutPicker = new QWidget(row);
+    m_layoutPicker = new SegmentedToggle(row);
     m_layoutPicker->setObjectName(QStringLiteral("layoutPicker"));
-    auto* segments = new QHBoxLayout(m_layoutPicker);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    m_layouts = new QButtonGroup(m_layoutPicker);
-    m_layouts->setExclusive(true);
-    for (const OrganizeLayout layout : allOrganizeLayouts()) {
-        auto* segment = new QToolButton(m_layoutPicker);
-        segment->setObjectName(QStringLiteral("layout_") + toString(layout));
-        segment->setText(title(layout));
-        segment->setFont(Fonts::system(11));
-        segment->setCheckable(true);
-        m_layouts->addButton(segment, static_cast<int>(layout));
-        segments->addWidget(segment);
-    }
-    connect(m_layouts, &QButtonGroup::idClicked, this,
+    for (const OrganizeLayout layout : allOrganizeLayouts())
+        m_layoutPicker->addOption(
+            static_cast<int>(layout), title(layout), QStringLiteral("layout_") + toString(layout));
+    connect(m_layoutPicker, &SegmentedToggle::picked, this,
         [this](int id) { m_model.setLayout(static_cast<OrganizeLayout>(id)); });
     line->addWidget(m_layoutPicker);
     line->addStretch(1);
@@ -321,7 +310,7 @@ void OrganizeView::showHeader()
     const QString root = m_model.displayPath(m_model.destinationRoot());
     m_destination->setText(root);
     m_destination->setEnabled(!running);
-    m_layouts->button(static_cast<int>(m_model.layout()))->setChecked(true);
+    m_layoutPicker->setChosen(static_cast<int>(m_model.layout()));
     m_layoutPicker->setEnabled(!running);
     m_layoutPicker->setToolTip(QStringLiteral("By agent: ") + root
         + QStringLiteral("/claude/app. By owner: the GitHub account. Flat: straight into the destination."));

@@ -8,7 +8,6 @@
 #include <optional>
 
 class QAbstractButton;
-class QButtonGroup;
 class QPushButton;
 class QToolButton;
 
@@ -25,6 +24,7 @@ class OrganizeRow;
 class OrphanHistoryRow;
 class RowStack;
 class SectionCard;
+class SegmentedToggle;
 class StateAlert;
 class SymbolLabel;
 class TintedButton;
@@ -70,8 +70,7 @@ private:
     TintedButton* m_move = nullptr;
     QPushButton* m_undo = nullptr;
     QToolButton* m_destination = nullptr;
-    QButtonGroup* m_layouts = nullptr;
-    QWidget* m_layoutPicker = nullptr;
+    SegmentedToggle* m_layoutPicker = nullptr;
     BusyIndicator* m_working = nullptr;
     QPushButton* m_addFolder = nullptr;
     QToolButton* m_refresh = nullptr;

@@ -4,11 +4,13 @@
 
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
+#include "base/Plural.h"
 
 namespace mossgate::OverviewTiles {
 
 using vellumtide::DevToolArea;
 using vellumtide::ByteCountFormatter::string;
+using vellumtide::Plural::counted;
 
 namespace {
 
@@ -30,9 +32,8 @@ OverviewTile::Content projectArtifacts(const Projects& figures, std::function<vo
     const bool measuring = figures.scanning && figures.reclaimable == 0;
     const QString detail = figures.scanning
         ? QStringLiteral("Scanning %1\u2026").arg(figures.folderLabel)
-        : QStringLiteral("Reclaimable in %1, %2 %3")
-              .arg(figures.folderLabel, count(figures.topLevelCount),
-                  figures.topLevelCount == 1 ? QStringLiteral("project") : QStringLiteral("projects"));
+        : QStringLiteral("Reclaimable in %1, %2")
+              .arg(figures.folderLabel, counted(figures.topLevelCount, "project", "projects"));
     return { QStringLiteral("Project artifacts"), QStringLiteral("folder"), SegmentKind::of(SegmentKind::Case::projects),
         measuring ? std::nullopt : std::optional(string(figures.reclaimable)), detail, std::move(selectLargest) };
 }
@@ -40,17 +41,21 @@ OverviewTile::Content projectArtifacts(const Projects& figures, std::function<vo
 OverviewTile::Content globalCaches(const Caches& figures, std::function<void()> select)
 {
     const bool measuring = figures.scanning && figures.bytes == 0;
-    return { QStringLiteral("Global caches"), QStringLiteral("archivebox"), SegmentKind::of(SegmentKind::Case::caches),
+    return { QStringLiteral("Global caches"), QStringLiteral("archivebox"),
+        SegmentKind::of(SegmentKind::Case::caches),
         measuring ? std::nullopt : std::optional(string(figures.bytes)),
-        count(figures.count) + QStringLiteral(" caches; their tools rebuild them when needed"), std::move(select) };
+        figures.count == 1
+            ? QStringLiteral("1 cache; its tool rebuilds it when needed")
+            : count(figures.count) + QStringLiteral(" caches; their tools rebuild them when needed"),
+        std::move(select) };
 }
 
 OverviewTile::Content simulators(const Simulators& figures, std::function<void()> select)
 {
     QString detail = QStringLiteral("Asking Xcode\u2026");
     if (figures.hasLoaded) {
-        detail = count(figures.runtimes) + QStringLiteral(" runtimes, ") + count(figures.devices)
-            + QStringLiteral(" devices");
+        detail = counted(figures.runtimes, "runtime", "runtimes") + QStringLiteral(", ")
+            + counted(figures.devices, "device", "devices");
         if (figures.olderThanSDK > 0)
             detail += QStringLiteral("; ") + count(figures.olderThanSDK) + QStringLiteral(" older than the current SDK");
     }
@@ -78,7 +83,8 @@ OverviewTile::Content scatteredProjects(const Scattered& figures, std::function<
 {
     QString detail = QStringLiteral("Ready to gather into ") + figures.destination;
     if (figures.orphans > 0)
-        detail += QStringLiteral("; ") + count(figures.orphans) + QStringLiteral(" agent histories to relink");
+        detail += QStringLiteral("; ") + counted(figures.orphans, "agent history", "agent histories")
+            + QStringLiteral(" to relink");
     return { QStringLiteral("Scattered projects"), QStringLiteral("square.stack.3d.down.right"), std::nullopt,
         figures.hasLoaded ? std::optional(count(figures.ready)) : std::nullopt, detail, std::move(select) };
 }

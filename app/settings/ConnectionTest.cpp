@@ -48,7 +48,8 @@ QString status(const QString& target, const std::optional<vellumtide::ProcessRes
     if (result && result->exitCode == 0) return tr("Connected");
     const QString error = result ? result->errorText().trimmed() : tr("no response");
     if (error.contains(QLatin1String("permission denied"), Qt::CaseInsensitive))
-        return tr("Key auth missing. Run once in Terminal: ssh-copy-id ") + target;
+        return tr("Key auth missing. Run once in %1: ssh-copy-id %2")
+            .arg(vellumtide::PlatformWords::terminal(), target);
     // Only macOS turns a refused local-network permission into this error; elsewhere it is a real route
     // failure, reported like any other.
     if (vellumtide::PlatformWords::thisPlatform == vellumtide::PlatformWords::Platform::macOS

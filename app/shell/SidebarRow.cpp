@@ -11,6 +11,7 @@
 #include "simulators/SimulatorsModel.h"
 
 #include "base/ByteCountFormatter.h"
+#include "base/PlatformWords.h"
 
 #include <QCoreApplication>
 
@@ -30,6 +31,15 @@ qint64 toolBytes(const OverviewModel& overview, DevToolArea area)
 {
     const std::optional<DevToolUsage> usage = overview.usage(area);
     return usage ? usage->totalBytes() : 0;
+}
+
+// The caches the page lists first on this platform: Xcode's only exist on macOS.
+QString globalCachesSubtitle()
+{
+    using vellumtide::PlatformWords::Platform;
+    return vellumtide::PlatformWords::thisPlatform == Platform::macOS
+        ? QStringLiteral("DerivedData, package caches, \u2026")
+        : QStringLiteral("npm, pip, Cargo, Gradle, \u2026");
 }
 
 SystemRow overview(const OverviewModel& overview)
@@ -88,8 +98,8 @@ SystemRow of(Kind page, const AppModels& models)
     case Kind::archived:
         return { QStringLiteral("archivebox"), tr("Archived"), archivedSubtitle(models.archives()), 0 };
     case Kind::globalCaches:
-        return { QStringLiteral("internaldrive.fill"), tr("Global Caches"),
-            QStringLiteral("DerivedData, package caches, \u2026"), models.session().totalCacheBytes() };
+        return { QStringLiteral("internaldrive.fill"), tr("Global Caches"), globalCachesSubtitle(),
+            models.session().totalCacheBytes() };
     case Kind::simulators:
         return simulators(models.simulators());
     case Kind::docker:

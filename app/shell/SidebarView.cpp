@@ -12,10 +12,10 @@
 #include "widgets/Fonts.h"
 #include "widgets/Icons.h"
 #include "widgets/LineLabel.h"
+#include "widgets/SegmentedToggle.h"
 
 #include "base/ByteCountFormatter.h"
 
-#include <QButtonGroup>
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -129,24 +129,13 @@ QWidget* SidebarView::buildHeader(std::function<void()> onPick)
 
     m_total = new LineLabel(QString(), Fonts::monospaced(11, QFont::DemiBold), Color::accent, header);
     m_total->setObjectName(QStringLiteral("reclaimableTotal"));
-    auto* sortControl = new QWidget(header);
-    sortControl->setObjectName(QStringLiteral("sortControl"));
-    sortControl->setToolTip(tr("Sort projects by reclaimable size, or by last "
+    m_sortModes = new SegmentedToggle(header);
+    m_sortModes->setObjectName(QStringLiteral("sortControl"));
+    m_sortModes->setToolTip(tr("Sort projects by reclaimable size, or by last "
                                "commit with the longest untouched first"));
-    auto* segments = new QHBoxLayout(sortControl);
-    segments->setContentsMargins(0, 0, 0, 0);
-    segments->setSpacing(0);
-    m_sortModes = new QButtonGroup(sortControl);
-    for (const ProjectSortMode mode : allProjectSortModes()) {
-        auto* segment = new QToolButton(sortControl);
-        segment->setText(toString(mode));
-        segment->setObjectName(QStringLiteral("sort") + toString(mode));
-        segment->setCheckable(true);
-        segment->setFont(Fonts::system(11));
-        m_sortModes->addButton(segment, int(mode));
-        segments->addWidget(segment);
-    }
-    connect(m_sortModes, &QButtonGroup::idClicked, this,
+    for (const ProjectSortMode mode : allProjectSortModes())
+        m_sortModes->addOption(int(mode), toString(mode), QStringLiteral("sort") + toString(mode));
+    connect(m_sortModes, &SegmentedToggle::picked, this,
         [this](int mode) { m_models.session().setSortMode(ProjectSortMode(mode)); });
 
     auto* totalRow = new QHBoxLayout;
@@ -154,7 +143,7 @@ QWidget* SidebarView::buildHeader(std::function<void()> onPick)
     totalRow->addWidget(new LineLabel(tr("Reclaimable"), Fonts::system(11), Color::textSecondary, header));
     totalRow->addWidget(m_total);
     totalRow->addStretch();
-    totalRow->addWidget(sortControl);
+    totalRow->addWidget(m_sortModes);
 
     auto* block = new QVBoxLayout(header);
     block->setContentsMargins(14, 12, 14, 12);
@@ -220,7 +209,7 @@ void SidebarView::refreshTotals()
 
 void SidebarView::refreshSortMode()
 {
-    m_sortModes->button(int(m_models.session().sortMode()))->setChecked(true);
+    m_sortModes->setChosen(int(m_models.session().sortMode()));
 }
 
 void SidebarView::showSessionSelection()

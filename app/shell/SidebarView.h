@@ -4,7 +4,6 @@
 
 #include <functional>
 
-class QButtonGroup;
 class QToolButton;
 class QTreeView;
 
@@ -12,6 +11,7 @@ namespace mossgate {
 
 class AppModels;
 class LineLabel;
+class SegmentedToggle;
 class SelectionFooter;
 class SidebarModel;
 
@@ -51,7 +51,7 @@ private:
     LineLabel* m_folderPath = nullptr;
     QToolButton* m_rescan = nullptr;
     LineLabel* m_total = nullptr;
-    QButtonGroup* m_sortModes = nullptr;
+    SegmentedToggle* m_sortModes = nullptr;
     bool m_showingSelection = false;
 };
 

@@ -34,6 +34,11 @@ QString operatingSystem(Platform platform)
     return choose(platform, "macOS", "the system");
 }
 
+QString terminal(Platform platform)
+{
+    return choose(platform, "Terminal", "a terminal");
+}
+
 QString appleSystem()
 {
     return QStringLiteral("macOS");

@@ -32,6 +32,10 @@ QString passwordStore(Platform platform = thisPlatform);
 // The system as the subject inside a sentence: "macOS"; elsewhere "the system".
 QString operatingSystem(Platform platform = thisPlatform);
 
+// Where a user types a command, as a sentence names it: "Terminal"; elsewhere "a terminal", as each desktop
+// brings a terminal of its own.
+QString terminal(Platform platform = thisPlatform);
+
 // The name of Apple's system on every platform, for the texts that say what runs only there.
 QString appleSystem();
 

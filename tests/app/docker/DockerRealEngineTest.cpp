@@ -127,6 +127,8 @@ TEST_F(DockerWithARealEngine, ThePagesFiguresAreDockersOwn)
     EXPECT_GT(volumeBytes, 290'000) << "the volume's data is counted";
     EXPECT_EQ(child<LineLabel>(*view, "buildCacheBytes")->text(),
         string(dockerBytes(types.value("Build Cache").value("Reclaimable").toString())));
+    EXPECT_EQ(figure(*view, "buildCacheCell"), child<LineLabel>(*view, "buildCacheBytes")->text())
+        << "the header counts the build cache as its card does";
     saveScreenshot(*view, "docker-real-engine");
 
     ASSERT_TRUE(settle([this] { return !model->isPruning(); }));
@@ -135,6 +137,7 @@ TEST_F(DockerWithARealEngine, ThePagesFiguresAreDockersOwn)
     EXPECT_EQ(child<LineLabel>(*view, "buildCacheBytes")->text(),
         string(dockerBytes(summary().value("Build Cache").value("Reclaimable").toString())))
         << "after a clear, what docker reports then";
+    EXPECT_EQ(figure(*view, "buildCacheCell"), child<LineLabel>(*view, "buildCacheBytes")->text());
 }
 
 TEST_F(DockerWithARealEngine, ASocketClosedToTheAccountIsNotAStoppedEngine)

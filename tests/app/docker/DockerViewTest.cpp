@@ -167,6 +167,41 @@ TEST_F(DockerViewTest, TheCacheAlertSaysWhatItWouldClearNowAndCancelClearsNothin
     EXPECT_TRUE(docker.changes().isEmpty()) << "Return picks Cancel";
 }
 
+// One image, one volume and a build cache of 23 MB of its own beside 41 MB it shares with other records.
+class DockerSharedCacheTest : public DockerViewTest {
+protected:
+    DockerSharedCacheTest()
+    {
+        docker.set("FAKE_DOCKER_REPORT", "system-df-v-shared-cache.json");
+        docker.set("FAKE_DOCKER_PRUNE", "prune-shared-cache.txt");
+    }
+};
+
+// Like docker's own summary, neither counts the shared entries, which a clear leaves behind.
+TEST_F(DockerSharedCacheTest, TheHeaderCountsTheBuildCacheAsItsCardDoesBeforeAndAfterClearing)
+{
+    open();
+    EXPECT_EQ(labelIn(*view, "buildCacheCell"), "23 MB");
+    EXPECT_EQ(child<LineLabel>(*view, "buildCacheBytes")->text(), "23 MB");
+
+    ASSERT_TRUE(finishes(model->pruneBuildCache()));
+    ASSERT_TRUE(settle([this] { return !model->isLoading() && !model->isPruning(); }));
+    EXPECT_EQ(toast(), "Cleared the build cache, freed 23 MB.");
+    EXPECT_TRUE(child<LineLabel>(*view, "buildCacheDetail")->text().startsWith("1 cached layer, last used"))
+        << "the shared entry stays";
+    EXPECT_EQ(labelIn(*view, "buildCacheCell"), "0 bytes");
+    EXPECT_EQ(child<LineLabel>(*view, "buildCacheBytes")->text(), "0 bytes");
+}
+
+TEST_F(DockerSharedCacheTest, OneOfAKindIsCountedInTheSingular)
+{
+    open();
+    EXPECT_EQ(labelIn(*view, "imagesCell", "metricLabel"), "1 image");
+    EXPECT_EQ(labelIn(*view, "volumesCell", "metricLabel"), "1 volume");
+    EXPECT_TRUE(child<LineLabel>(*view, "buildCacheDetail")->text().startsWith("2 cached layers, "));
+    EXPECT_EQ(child<QPushButton>(*view, "selectUnusedButton")->text(), "Select 1 Unused Image");
+}
+
 struct NoticeCase {
     const char* name;
     const char* variable;
@@ -249,11 +284,22 @@ TEST_F(DockerViewTest, WithoutAClientThePageSaysDockerIsNotInstalled)
     view->resize(900, 500);
     view->show();
     ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isLoading(); }));
-    EXPECT_TRUE(child<QWidget>(*view, "notInstalledNotice")->isVisible());
+    auto* notice = child<QWidget>(*view, "notInstalledNotice");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->findChild<QLabel*>()->text(), DockerPlatformTexts::notInstalled());
     EXPECT_FALSE(child<QWidget>(*view, "notRunningCard")->isVisible());
     EXPECT_EQ(child<TintedButton>(*view, "removeSelectedButton")->text(), "Remove");
     EXPECT_TRUE(docker.invocations().isEmpty());
     saveScreenshot(*view, "docker-notInstalled");
+}
+
+TEST(DockerPlatformTextsTest, WithoutDockerThePageSaysHowThisSystemInstallsIt)
+{
+    using vellumtide::PlatformWords::Platform;
+    EXPECT_EQ(DockerPlatformTexts::notInstalled(Platform::macOS),
+        "Docker is not installed. Install Docker Desktop, OrbStack or Colima to manage containers here.");
+    EXPECT_EQ(DockerPlatformTexts::notInstalled(Platform::freedesktop),
+        "Docker is not installed. Install it with \"sudo apt install docker.io\" to manage containers here.");
 }
 
 // The whole application over the fake client, the page opened from the sidebar.

@@ -8,6 +8,7 @@
 #include "widgets/LineLabel.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,20 @@ TEST_F(OnboardingViewTest, ReturnWalksThroughThePagesWithTheirOnePrimaryButton)
     child<QAbstractButton>(view, QStringLiteral("backButton"))->click();
     EXPECT_EQ(onboarding.step(), Step::intro) << "Back stops at the first page";
 }
+
+#ifndef Q_OS_MACOS
+TEST_F(OnboardingViewTest, TheWelcomeNamesNoSimulatorsWhereXcodeCannotRun)
+{
+    view.show();
+    QStringList texts;
+    for (const QLabel* label : child<QWidget>(view, QStringLiteral("introPage"))->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(
+        texts.contains("Dependencies, build output, caches, Docker images and AI models, largest first."))
+        << qPrintable(texts.join(u'\n'));
+    EXPECT_FALSE(texts.join(u' ').contains(QStringLiteral("simulator"), Qt::CaseInsensitive));
+}
+#endif
 
 TEST_F(OnboardingViewTest, ThePillFollowsTheProbeOnlyWhileItsPageIsShown)
 {

@@ -71,7 +71,7 @@ const TileCase tileCases[] = {
         [] {
             return globalCaches({ 30'000, false, 1 }, someAction);
         },
-        QStringLiteral("30 KB"), "1 caches; their tools rebuild them when needed", true },
+        QStringLiteral("30 KB"), "1 cache; its tool rebuilds it when needed", true },
     { "simulators not loaded", [] { return simulators({}, someAction); }, std::nullopt,
         QStringLiteral("Asking Xcode\u2026"), true },
     { "simulators with older runtimes",
@@ -84,6 +84,11 @@ const TileCase tileCases[] = {
             return simulators({ true, 0, 0, 0, 0 }, someAction);
         },
         QStringLiteral("0 bytes"), "0 runtimes, 0 devices", true },
+    { "simulators with one runtime and one device",
+        [] {
+            return simulators({ true, 1'000, 1, 1, 0 }, someAction);
+        },
+        QStringLiteral("1 KB"), "1 runtime, 1 device", true },
     { "docker lowercases the first letter of its subtitle",
         [] {
             return *tool(DevToolArea::docker,
@@ -114,6 +119,11 @@ const TileCase tileCases[] = {
             return scatteredProjects({ true, 4, "~/Projects", 2 }, someAction);
         },
         QStringLiteral("4"), "Ready to gather into ~/Projects; 2 agent histories to relink", true },
+    { "scattered projects with one orphan",
+        [] {
+            return scatteredProjects({ true, 1, "~/Projects", 1 }, someAction);
+        },
+        QStringLiteral("1"), "Ready to gather into ~/Projects; 1 agent history to relink", true },
     { "unsynced while scanning with none found", [] { return unsyncedProjects(0, true, someAction); },
         std::nullopt, "Uncommitted changes or commits not pushed yet", false },
     { "unsynced none after a scan", [] { return unsyncedProjects(0, false, someAction); },

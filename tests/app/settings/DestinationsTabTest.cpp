@@ -60,7 +60,7 @@ TEST_P(ConnectionStatus, TurnsSshsAnswerIntoOneLine)
 }
 
 const QString keyMessage
-    = QStringLiteral("Key auth missing. Run once in Terminal: ssh-copy-id ann@nas.local");
+    = QStringLiteral("Key auth missing. Run once in a terminal: ssh-copy-id ann@nas.local");
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConnectionStatus,
     testing::Values(
@@ -396,7 +396,7 @@ TEST_F(RealServer, ALoginTheServerRefusesAsksForTheKeyToBeCopied)
     sshd.installClient(tools);
     // No account of that name, so the server accepts no key for it.
     EXPECT_EQ(test(QStringLiteral("mossgate-nobody")),
-        QStringLiteral("Key auth missing. Run once in Terminal: ssh-copy-id mossgate-nobody@127.0.0.1"));
+        QStringLiteral("Key auth missing. Run once in a terminal: ssh-copy-id mossgate-nobody@127.0.0.1"));
 }
 
 TEST_F(RealServer, AnUnknownHostKeyFails)

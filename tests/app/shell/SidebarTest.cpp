@@ -196,11 +196,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, PageRows,
     testing::Values(PageRowCase { Kind::overview, "Overview", "Disk and tools at a glance", nullptr },
         PageRowCase { Kind::organize, "Organize", "Gather scattered projects", "Everything in place" },
         PageRowCase { Kind::archived, "Archived", "Nothing archived yet", "1 project" },
+#ifdef Q_OS_MACOS
         PageRowCase { Kind::globalCaches, "Global Caches", "DerivedData, package caches, \u2026",
             "DerivedData, package caches, \u2026" },
-#ifdef Q_OS_MACOS
         PageRowCase { Kind::simulators, "Simulators", "Xcode runtimes and devices", "0 runtimes" },
 #else
+        PageRowCase { Kind::globalCaches, "Global Caches", "npm, pip, Cargo, Gradle, \u2026",
+            "npm, pip, Cargo, Gradle, \u2026" },
         PageRowCase { Kind::simulators, "Simulators", "Xcode simulators run only on macOS.",
             "Xcode simulators run only on macOS." },
 #endif

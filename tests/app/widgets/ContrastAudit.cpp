@@ -4,12 +4,14 @@
 #include "widgets/SymbolLabel.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QColor>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QWidget>
 
@@ -105,6 +107,14 @@ QRect shownArea(const QWidget& widget, const QWidget& window)
     return area;
 }
 
+// Whether what `widget` shows in `area` is enough to read: a scroll area may leave a row or two of it in
+// view at its edge, where no glyph and no stroke shows whole.
+bool showsALine(const QWidget& widget, const QRect& area)
+{
+    const int line = std::min(widget.height(), widget.fontMetrics().height());
+    return !area.isEmpty() && area.height() >= line;
+}
+
 QList<Sample> samples(const QWidget& widget, const QRect& area)
 {
     QList<Sample> found;
@@ -131,6 +141,32 @@ QList<Sample> samples(const QWidget& widget, const QRect& area)
     return found;
 }
 
+// A chosen option among others shown beside it (checkable buttons of one exclusive group; radio buttons
+// carry their own mark) has to stand out from each of them by its fill, 3:1 as any graphic.
+QStringList choiceFailures(const QAbstractButton& chosen, const QWidget& window, const QImage& image)
+{
+    QStringList failures;
+    const QButtonGroup* group = chosen.group();
+    if (!chosen.isChecked() || !group || !group->exclusive() || qobject_cast<const QRadioButton*>(&chosen))
+        return failures;
+    const QRect area = shownArea(chosen, window).intersected(image.rect());
+    if (area.isEmpty()) return failures;
+    const QColor fill = background(image, area);
+    for (const QAbstractButton* other : group->buttons()) {
+        if (other == &chosen || !other->isVisibleTo(&window)) continue;
+        const QRect otherArea = shownArea(*other, window).intersected(image.rect());
+        if (!showsALine(*other, otherArea)) continue;
+        const QColor otherFill = background(image, otherArea);
+        const double ratio = contrastRatio(fill, otherFill);
+        if (ratio + 0.005 >= graphicContrast) continue;
+        failures.append(QStringLiteral("%1 chosen: %2 beside %3 on %4 is %5:1, needs %6:1")
+                            .arg(describe(chosen), fill.name(), describe(*other), otherFill.name())
+                            .arg(ratio, 0, 'f', 2)
+                            .arg(graphicContrast));
+    }
+    return failures;
+}
+
 } // namespace
 
 double contrastRatio(const QColor& first, const QColor& second)
@@ -150,7 +186,9 @@ QStringList contrastFailures(QWidget& window)
         if (widget->window() != window.window() || faded(*widget, window)) continue;
         if (!widget->isVisibleTo(&window) || !widget->isEnabled()) continue;
         const QRect area = shownArea(*widget, window).intersected(image.rect());
-        if (area.isEmpty()) continue;
+        if (!showsALine(*widget, area)) continue;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            failures += choiceFailures(*button, window, image);
         for (const Sample& sample : samples(*widget, area)) {
             const QRect inside = sample.area.intersected(image.rect());
             if (inside.isEmpty()) continue;

@@ -21,6 +21,7 @@ TEST(PlatformWordsTest, MacKeepsItsOwnWords)
     EXPECT_EQ(PlatformWords::passwordStore(Platform::macOS), "the Keychain");
     EXPECT_EQ(PlatformWords::fileManager(Platform::macOS), "Finder");
     EXPECT_EQ(PlatformWords::serverAddressShortcut(Platform::macOS), "Cmd+K");
+    EXPECT_EQ(PlatformWords::terminal(Platform::macOS), "Terminal");
 }
 
 TEST(PlatformWordsTest, FreedesktopWordsNameNoMac)
@@ -30,6 +31,7 @@ TEST(PlatformWordsTest, FreedesktopWordsNameNoMac)
     EXPECT_EQ(PlatformWords::yourComputer(Platform::freedesktop), "your computer");
     EXPECT_EQ(PlatformWords::passwordStore(Platform::freedesktop), "the keyring");
     EXPECT_EQ(PlatformWords::serverAddressShortcut(Platform::freedesktop), "Ctrl+L");
+    EXPECT_EQ(PlatformWords::terminal(Platform::freedesktop), "a terminal");
     EXPECT_EQ(PlatformWords::thisPlatform, Platform::freedesktop) << "these tests run on Linux";
 }
 
