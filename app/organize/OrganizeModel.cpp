@@ -1,6 +1,7 @@
 #include "organize/OrganizeModel.h"
 
 #include "organize/OrganizeCandidates.h"
+#include "organize/OrganizePaths.h"
 #include "organize/OrganizePlanner.h"
 #include "services/HomeDirectory.h"
 #include "services/ToastCenter.h"
@@ -12,6 +13,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -74,6 +76,8 @@ OrganizeModel::OrganizeModel(ToastCenter* toasts, Options options, QObject* pare
             QStringLiteral("it could not be read in full and was kept as ") + displayPath(*loaded.setAside)
                 + QStringLiteral("; the runs in it can no longer be undone here."));
     settleInterruptedRun();
+    // Backups wait for their undo; past 30 days they go even when no relink comes to prune them.
+    QThreadPool::globalInstance()->start([relinker = m_relinker] { relinker->pruneExpiredBackups(); });
 }
 
 // A run cut short is told once: settled, it is saved as an ordinary run of what moved.
@@ -235,6 +239,26 @@ QString OrganizeModel::displayPath(const QString& path) const
 QString OrganizeModel::failureLine(const QString& path, const QString& message) const
 {
     return displayPath(path) + QStringLiteral(": ") + message;
+}
+
+QString OrganizeModel::heldBackLine(const OrganizeExecutor::HeldBack& held) const
+{
+    const QString name = OrganizePaths::lastComponent(held.source);
+    QString line;
+    if (!held.movedFolder)
+        line = QStringLiteral("The agent history of ") + name + QStringLiteral(" still points to ")
+            + displayPath(held.destination);
+    else if (held.folderBack)
+        line = name + QStringLiteral(" is back at ") + displayPath(held.source)
+            + QStringLiteral(", but its agent history still points to ") + displayPath(held.destination);
+    else
+        line = name + QStringLiteral(" was not put back");
+    QString reason = held.why.reason;
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return line + QStringLiteral(": ") + reason
+        + (held.why.peerAtWork ? QStringLiteral(". Undo again when it has finished.")
+                               : QStringLiteral(". Undo again to finish it."));
 }
 
 QString OrganizeModel::journalFailure(const QString& message) const

@@ -187,6 +187,9 @@ private:
     QFuture<void> endOperation();
     QString failureLine(const QString& path, const QString& message) const;
     QString journalFailure(const QString& message) const;
+    // What an undo left of a record and when to undo again: "app is back at ~/Code/app, but its agent
+    // history still points to ~/Projects/app: Claude Code is running. Undo again when it has finished."
+    QString heldBackLine(const vellumtide::OrganizeExecutor::HeldBack& held) const;
     QSet<QString> protectedFolders() const;
 
     ToastCenter* m_toasts;

@@ -240,6 +240,11 @@ void RelinkBackup::forget(
     }
 }
 
+void RelinkBackup::pruneExpired(const AgentLocations& locations)
+{
+    pruneOld(backupsRoot(locations));
+}
+
 void RelinkBackup::remove()
 {
     QDir(m_folder).removeRecursively();
