@@ -4,6 +4,7 @@
 #include "organize/OrganizePaths.h"
 #include "organize/OrganizePlanner.h"
 #include "services/HomeDirectory.h"
+#include "services/SetAsideNotice.h"
 #include "services/ToastCenter.h"
 
 #include "agents/AgentLocations.h"
@@ -71,26 +72,29 @@ OrganizeModel::OrganizeModel(ToastCenter* toasts, Options options, QObject* pare
 {
     const OrganizeJournal::Loaded loaded = m_journal.load();
     m_runs = loaded.runs;
+    // Start-up notices, not failures of a move: none has been tried yet.
+    QStringList notices;
     if (loaded.setAside)
-        m_failures << failureLine(m_journal.url,
-            QStringLiteral("it could not be read in full and was kept as ") + displayPath(*loaded.setAside)
-                + QStringLiteral("; the runs in it can no longer be undone here."));
-    settleInterruptedRun();
+        notices << setAsideNotice(QStringLiteral("The organize journal"),
+            QStringLiteral("the runs it could not read can no longer be undone"),
+            displayPath(*loaded.setAside));
+    if (const auto interrupted = settleInterruptedRun()) notices << *interrupted;
+    if (m_toasts && !notices.isEmpty()) m_toasts->post(notices.join(u' '), ToastCenter::Toast::Style::info);
     // Backups wait for their undo; past 30 days they go even when no relink comes to prune them.
     QThreadPool::globalInstance()->start([relinker = m_relinker] { relinker->pruneExpiredBackups(); });
 }
 
 // A run cut short is told once: settled, it is saved as an ordinary run of what moved.
-void OrganizeModel::settleInterruptedRun()
+std::optional<QString> OrganizeModel::settleInterruptedRun()
 {
     const auto interruption = OrganizeExecutor::settleInterrupted(m_runs);
-    if (!interruption) return;
+    if (!interruption) return std::nullopt;
     try {
         m_journal.save(m_runs);
     } catch (const Error& error) {
         m_failures << journalFailure(error.message());
     }
-    if (m_toasts) m_toasts->post(interruptedNotice(*interruption), ToastCenter::Toast::Style::info);
+    return interruptedNotice(*interruption);
 }
 
 OrganizeModel::~OrganizeModel() = default;

@@ -182,7 +182,8 @@ private:
     QFuture<void> runEntries(const QList<vellumtide::OrganizeEntry>& entries);
     void applyRun(const RunResult& result);
     void applyUndo(const UndoResult& result, const vellumtide::OrganizeRun& run);
-    void settleInterruptedRun();
+    // The notice of a run cut short, once.
+    std::optional<QString> settleInterruptedRun();
     void applyRelink(const RelinkResult& result, const QString& missingPath, const QString& newPath);
     QFuture<void> endOperation();
     QString failureLine(const QString& path, const QString& message) const;

@@ -100,12 +100,13 @@ TEST_F(OrganizeSettings, AJournalThatDoesNotDecodeIsSetAsideAndSaid)
     home.writeFile("Library/Application Support/Mossgate Dadov/organize-journal.json", "[{\"id\": 1}]");
     OrganizeModel model(&toasts, at(home.path()));
     EXPECT_TRUE(model.runs().isEmpty());
-    ASSERT_EQ(model.failures().size(), 1);
-    EXPECT_TRUE(model.failures().constFirst().startsWith(
-        "~/Library/Application Support/Mossgate Dadov/organize-journal.json: it could not be read in full "
-        "and was "
-        "kept as ~/Library/Application Support/Mossgate Dadov/organize-journal.json.unreadable-"))
-        << model.failures().constFirst().toStdString();
+    EXPECT_TRUE(model.failures().isEmpty()) << "no move was tried";
+    ASSERT_TRUE(toasts.current().has_value());
+    EXPECT_TRUE(toasts.current()->message.startsWith(
+        "The organize journal could not be read, so the runs it could not read can no longer be undone. "
+        "The unreadable file was kept as ~/Library/Application Support/Mossgate "
+        "Dadov/organize-journal.json.unreadable-"))
+        << toasts.current()->message.toStdString();
 }
 
 TEST_F(OrganizeSettings, RelinkBackupsOlderThanThirtyDaysGoAtStartUp)
