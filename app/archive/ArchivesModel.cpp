@@ -2,6 +2,7 @@
 
 #include "cleanup/ScanSessionInbox.h"
 #include "services/HomeDirectory.h"
+#include "services/SetAsideNotice.h"
 #include "services/ToastCenter.h"
 #include "widgets/NextTurn.h"
 
@@ -115,9 +116,8 @@ ArchivesModel::ArchivesModel(ToastCenter* toasts, Options options, QObject* pare
         [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.archivedAt > b.archivedAt; });
     m_records = loaded.records;
     if (loaded.setAside)
-        m_errorMessage = tr("The archive list could not be read, so it starts empty. The unreadable file "
-                            "was kept as %1.")
-                             .arg(*loaded.setAside);
+        m_errorMessage = setAsideNotice(
+            QStringLiteral("The archive list"), QStringLiteral("it starts empty"), *loaded.setAside);
 }
 
 ArchivesModel::~ArchivesModel()

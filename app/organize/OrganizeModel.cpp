@@ -1,8 +1,10 @@
 #include "organize/OrganizeModel.h"
 
 #include "organize/OrganizeCandidates.h"
+#include "organize/OrganizePaths.h"
 #include "organize/OrganizePlanner.h"
 #include "services/HomeDirectory.h"
+#include "services/SetAsideNotice.h"
 #include "services/ToastCenter.h"
 
 #include "agents/AgentLocations.h"
@@ -12,6 +14,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -69,24 +72,29 @@ OrganizeModel::OrganizeModel(ToastCenter* toasts, Options options, QObject* pare
 {
     const OrganizeJournal::Loaded loaded = m_journal.load();
     m_runs = loaded.runs;
+    // Start-up notices, not failures of a move: none has been tried yet.
+    QStringList notices;
     if (loaded.setAside)
-        m_failures << failureLine(m_journal.url,
-            QStringLiteral("it could not be read in full and was kept as ") + displayPath(*loaded.setAside)
-                + QStringLiteral("; the runs in it can no longer be undone here."));
-    settleInterruptedRun();
+        notices << setAsideNotice(QStringLiteral("The organize journal"),
+            QStringLiteral("the runs it could not read can no longer be undone"),
+            displayPath(*loaded.setAside));
+    if (const auto interrupted = settleInterruptedRun()) notices << *interrupted;
+    if (m_toasts && !notices.isEmpty()) m_toasts->post(notices.join(u' '), ToastCenter::Toast::Style::info);
+    // Backups wait for their undo; past 30 days they go even when no relink comes to prune them.
+    QThreadPool::globalInstance()->start([relinker = m_relinker] { relinker->pruneExpiredBackups(); });
 }
 
 // A run cut short is told once: settled, it is saved as an ordinary run of what moved.
-void OrganizeModel::settleInterruptedRun()
+std::optional<QString> OrganizeModel::settleInterruptedRun()
 {
     const auto interruption = OrganizeExecutor::settleInterrupted(m_runs);
-    if (!interruption) return;
+    if (!interruption) return std::nullopt;
     try {
         m_journal.save(m_runs);
     } catch (const Error& error) {
         m_failures << journalFailure(error.message());
     }
-    if (m_toasts) m_toasts->post(interruptedNotice(*interruption), ToastCenter::Toast::Style::info);
+    return interruptedNotice(*interruption);
 }
 
 OrganizeModel::~OrganizeModel() = default;
@@ -235,6 +243,26 @@ QString OrganizeModel::displayPath(const QString& path) const
 QString OrganizeModel::failureLine(const QString& path, const QString& message) const
 {
     return displayPath(path) + QStringLiteral(": ") + message;
+}
+
+QString OrganizeModel::heldBackLine(const OrganizeExecutor::HeldBack& held) const
+{
+    const QString name = OrganizePaths::lastComponent(held.source);
+    QString line;
+    if (!held.movedFolder)
+        line = QStringLiteral("The agent history of ") + name + QStringLiteral(" still points to ")
+            + displayPath(held.destination);
+    else if (held.folderBack)
+        line = name + QStringLiteral(" is back at ") + displayPath(held.source)
+            + QStringLiteral(", but its agent history still points to ") + displayPath(held.destination);
+    else
+        line = name + QStringLiteral(" was not put back");
+    QString reason = held.why.reason;
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return line + QStringLiteral(": ") + reason
+        + (held.why.peerAtWork ? QStringLiteral(". Undo again when it has finished.")
+                               : QStringLiteral(". Undo again to finish it."));
 }
 
 QString OrganizeModel::journalFailure(const QString& message) const

@@ -182,11 +182,15 @@ private:
     QFuture<void> runEntries(const QList<vellumtide::OrganizeEntry>& entries);
     void applyRun(const RunResult& result);
     void applyUndo(const UndoResult& result, const vellumtide::OrganizeRun& run);
-    void settleInterruptedRun();
+    // The notice of a run cut short, once.
+    std::optional<QString> settleInterruptedRun();
     void applyRelink(const RelinkResult& result, const QString& missingPath, const QString& newPath);
     QFuture<void> endOperation();
     QString failureLine(const QString& path, const QString& message) const;
     QString journalFailure(const QString& message) const;
+    // What an undo left of a record and when to undo again: "app is back at ~/Code/app, but its agent
+    // history still points to ~/Projects/app: Claude Code is running. Undo again when it has finished."
+    QString heldBackLine(const vellumtide::OrganizeExecutor::HeldBack& held) const;
     QSet<QString> protectedFolders() const;
 
     ToastCenter* m_toasts;

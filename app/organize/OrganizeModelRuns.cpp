@@ -134,6 +134,7 @@ QFuture<void> OrganizeModel::undoLastRun()
     setup.journal = m_journal;
     setup.earlierRuns = m_runs.first(m_runs.size() - 1);
     setup.home = m_home;
+    setup.workingProcesses = m_workingProcesses;
     const auto work = QtConcurrent::run([run, setup, relinker = m_relinker] {
         return UndoResult { OrganizeExecutor::undo(run, *relinker, setup) };
     });
@@ -161,9 +162,14 @@ void OrganizeModel::applyUndo(const UndoResult& result, const OrganizeRun& run)
     QStringList lines;
     for (const OrganizeExecutor::Failure& failure : outcome.failures)
         lines << failureLine(failure.source, failure.message);
+    for (const OrganizeExecutor::HeldBack& held : outcome.heldBack)
+        lines << heldBackLine(held);
     if (outcome.journalError) lines << journalFailure(*outcome.journalError);
     assign(m_failures, lines);
-    if (m_toasts) m_toasts->post(undoToast(outcome.moved, outcome.relinked), ToastCenter::Toast::Style::info);
+    // An undo that only left records for the next one says so in its lines, not as nothing reversed.
+    const bool onlyHeldBack = outcome.moved + outcome.relinked == 0 && !outcome.heldBack.isEmpty();
+    if (m_toasts && !onlyHeldBack)
+        m_toasts->post(undoToast(outcome.moved, outcome.relinked), ToastCenter::Toast::Style::info);
 }
 
 QFuture<void> OrganizeModel::move(const OrganizeEntry& entry)

@@ -1,5 +1,6 @@
 #include "agents/AgentRelinker.h"
 
+#include "agents/AgentKind.h"
 #include "agents/CodexTransaction.h"
 #include "agents/RelinkBackup.h"
 #include "agents/RelinkSteps.h"
@@ -35,6 +36,43 @@ QString runningWarning(const QString& agent)
     return QStringLiteral("Agent history: ") + agent
         + QStringLiteral(
             " is working in this project, so its history was not relinked; quit it and try again.");
+}
+
+// The probe names agents by their commands.
+QString agentName(const QString& command)
+{
+    if (command == QLatin1String("claude")) return displayName(AgentKind::claudeCode);
+    if (command == QLatin1String("codex")) return displayName(AgentKind::codex);
+    return command;
+}
+
+AgentRelinker::Attempt heldBack(const QString& warning, const AgentRelinker::HeldBack& why)
+{
+    return { relink::warningReport(warning), why };
+}
+
+AgentRelinker::Attempt codexBusy()
+{
+    return heldBack(
+        CodexTransaction::busyWarning, { QStringLiteral("Codex is busy with its database"), true });
+}
+
+// Refused paths (nothing to do) and an agent at work (held back), before anything is read.
+std::optional<AgentRelinker::Attempt> turnedAway(
+    const RunningAgentProbe& probe, const QString& from, const QString& to)
+{
+    if (isRefused(from, to)) return AgentRelinker::Attempt {};
+    if (const auto agent = probe ? probe({ from, to }) : std::nullopt)
+        return heldBack(runningWarning(*agent), { agentName(*agent) + QStringLiteral(" is running"), true });
+    return std::nullopt;
+}
+
+// Commits what the undo changed in Codex's database into `result`; false when the commit failed.
+bool commitInto(CodexTransaction& codex, const RelinkReport& changes, RelinkReport& result)
+{
+    const RelinkReport kept = codex.committed(changes);
+    result.merge(kept);
+    return kept == changes; // a failed commit drops the counts and adds its warning
 }
 
 std::optional<QByteArray> readAll(const QString& path)
@@ -99,11 +137,6 @@ RelinkReport restoreDesktopSessions(const RelinkBackup& backup, const QString& f
     return report;
 }
 
-std::optional<QString> agentAtWork(const RunningAgentProbe& probe, const QString& from, const QString& to)
-{
-    return probe ? probe({ from, to }) : std::nullopt;
-}
-
 // Everything a relink will change, known before it changes anything.
 struct RelinkPlan {
     relink::HistoryPlan history;
@@ -148,16 +181,19 @@ std::optional<QString> makeChanges(const AgentLocations& locations, CodexTransac
 
 // After a write or the commit failed: the folders go back and the files get their bytes back; the report
 // counts nothing and says why, and what could not be taken back.
-RelinkReport rolledBack(const AgentLocations& locations, const RelinkReport& made, const RelinkPlan& plan,
-    std::optional<RelinkBackup>& backup, const QString& reason)
+AgentRelinker::Attempt rolledBack(const AgentLocations& locations, const RelinkReport& made,
+    const RelinkPlan& plan, std::optional<RelinkBackup>& backup, const QString& warning,
+    const QString& reason)
 {
     const QStringList leftOver = relink::moveHistoryBack(locations, made.claudeFolderMoves).warnings
         + restoreFiles(plan.edits()).warnings;
     if (backup && leftOver.isEmpty()) backup->remove();
     RelinkReport report;
-    report.warnings = made.warnings + QStringList { reason } + leftOver;
-    return report;
+    report.warnings = made.warnings + QStringList { warning } + leftOver;
+    return { report, AgentRelinker::HeldBack { reason, false, leftOver.isEmpty() } };
 }
+
+const QString kCodexNotSaved = QStringLiteral("Codex's database could not be saved");
 
 } // namespace
 
@@ -188,6 +224,17 @@ bool AgentRelinker::isAffected(const QString& path, const QString& root)
     return p == r || (p.startsWith(r) && p.size() > r.size() && p.at(r.size()) == QLatin1Char('/'));
 }
 
+QString AgentRelinker::movedPath(const QString& path, const QString& from, const QString& to)
+{
+    const QString root = from.normalized(QString::NormalizationForm_C);
+    for (qsizetype end = 0; end <= path.size(); ++end) {
+        if (end < path.size() && path.at(end) != QLatin1Char('/')) continue;
+        if (path.first(end).normalized(QString::NormalizationForm_C) == root) return to + path.sliced(end);
+    }
+    // Not inside `from`: nothing of it is kept.
+    return to;
+}
+
 QString AgentRelinker::trimmedPath(const QString& path)
 {
     QString trimmed = path;
@@ -208,44 +255,48 @@ RelinkReport AgentRelinker::previewRelink(const QString& from, const QString& to
 
 RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPath, bool previewOnly) const
 {
+    if (!previewOnly) return attemptRelink(fromPath, toPath).report;
     const QString from = trimmedPath(fromPath);
     const QString to = trimmedPath(toPath);
-    if (isRefused(from, to)) return {};
-    if (const auto agent = agentAtWork(runningAgent, from, to))
-        return relink::warningReport(runningWarning(*agent));
-    if (previewOnly) {
-        RelinkReport report = relinkClaudeHistoryFolders(from, to, true);
-        report.merge(relinkClaudeDesktopSessions(from, to, true));
-        report.merge(relinkClaudeProjectSettings(from, to, true));
-        report.merge(relinkCodexThreads(from, to, true));
-        report.merge(relinkCodexTrust(from, to, true));
-        return report;
-    }
+    if (const auto early = turnedAway(runningAgent, from, to)) return early->report;
+    RelinkReport report = relinkClaudeHistoryFolders(from, to, true);
+    report.merge(relinkClaudeDesktopSessions(from, to, true));
+    report.merge(relinkClaudeProjectSettings(from, to, true));
+    report.merge(relinkCodexThreads(from, to, true));
+    report.merge(relinkCodexTrust(from, to, true));
+    return report;
+}
+
+AgentRelinker::Attempt AgentRelinker::attemptRelink(const QString& fromPath, const QString& toPath) const
+{
+    const QString from = trimmedPath(fromPath);
+    const QString to = trimmedPath(toPath);
+    if (auto early = turnedAway(runningAgent, from, to)) return *early;
     // Codex's lock first: when Codex is busy, nothing else may have changed yet.
     CodexTransaction codex(locations.codexHome, codexBusyTimeoutMs);
-    if (codex.state() == CodexTransaction::State::busy)
-        return relink::warningReport(CodexTransaction::busyWarning);
+    if (codex.state() == CodexTransaction::State::busy) return codexBusy();
     const RelinkPlan plan = planRelink(locations, codex, from, to);
     std::optional<RelinkBackup> backup;
     if (!plan.isEmpty()) {
         auto made = RelinkBackup::create(locations, from, to, plan.edits(), plan.rows);
         if (const auto* error = std::get_if<QString>(&made))
-            return relink::warningReport(
-                QStringLiteral("Agent history: could not keep a backup before relinking (") + *error
-                + QStringLiteral("), so nothing was changed."));
+            return heldBack(QStringLiteral("Agent history: could not keep a backup before relinking (")
+                    + *error + QStringLiteral("), so nothing was changed."),
+                { QStringLiteral("Could not keep a backup of its records (") + *error + u')' });
         backup = std::get<RelinkBackup>(std::move(made));
     }
     RelinkReport report;
     if (const auto failure = makeChanges(locations, codex, plan, from, to, report))
-        return rolledBack(
-            locations, report, plan, backup, QStringLiteral("Agent history was not relinked: ") + *failure);
+        return rolledBack(locations, report, plan, backup,
+            QStringLiteral("Agent history was not relinked: ") + *failure, *failure);
     // Committed last, so that a commit that fails can still take every other change back.
-    if (!codex.commit()) return rolledBack(locations, report, plan, backup, CodexTransaction::saveWarning);
+    if (!codex.commit())
+        return rolledBack(locations, report, plan, backup, CodexTransaction::saveWarning, kCodexNotSaved);
     if (backup && !backup->seal(report))
         report.warnings.append(
             QStringLiteral("Agent history: could not record the backup of this relink; undoing "
                            "it will rewrite every record of the new path."));
-    return report;
+    return { report, std::nullopt };
 }
 
 void AgentRelinker::forgetBackup(const RelinkReport& report, const QString& from, const QString& to) const
@@ -253,30 +304,41 @@ void AgentRelinker::forgetBackup(const RelinkReport& report, const QString& from
     RelinkBackup::forget(locations, report, trimmedPath(from), trimmedPath(to));
 }
 
+void AgentRelinker::pruneExpiredBackups() const
+{
+    RelinkBackup::pruneExpired(locations);
+}
+
 RelinkReport AgentRelinker::undoRelink(
+    const RelinkReport& report, const QString& fromPath, const QString& toPath) const
+{
+    return attemptUndoRelink(report, fromPath, toPath).report;
+}
+
+AgentRelinker::Attempt AgentRelinker::attemptUndoRelink(
     const RelinkReport& report, const QString& fromPath, const QString& toPath) const
 {
     const QString from = trimmedPath(fromPath);
     const QString to = trimmedPath(toPath);
-    if (isRefused(from, to)) return {};
-    if (const auto agent = agentAtWork(runningAgent, from, to))
-        return relink::warningReport(runningWarning(*agent));
+    if (auto early = turnedAway(runningAgent, from, to)) return *early;
     CodexTransaction codex(locations.codexHome, codexBusyTimeoutMs);
-    if (codex.state() == CodexTransaction::State::busy)
-        return relink::warningReport(CodexTransaction::busyWarning);
+    if (codex.state() == CodexTransaction::State::busy) return codexBusy();
 
     std::optional<RelinkBackup> backup = RelinkBackup::find(locations, report, from, to);
-    RelinkReport result = relink::moveHistoryBack(locations, report.claudeFolderMoves);
+    Attempt attempt { relink::moveHistoryBack(locations, report.claudeFolderMoves), std::nullopt };
+    RelinkReport& result = attempt.report;
+    bool saved = true;
     if (backup) {
         result.merge(restoreDesktopSessions(*backup, to, from));
-        result.merge(codex.committed(codex.restore(backup->rows())));
+        saved = commitInto(codex, codex.restore(backup->rows()), result);
         if (result.warnings.isEmpty()) backup->remove();
     } else if (report.claudeDesktopSessions + report.codexThreads + report.codexProjectRoots > 0) {
         // A relink whose backup is gone: every record of the new path goes back, as the only way left.
         result.merge(relinkClaudeDesktopSessions(to, from, false));
-        result.merge(codex.committed(codex.update(to, from)));
+        saved = commitInto(codex, codex.update(to, from), result);
     }
-    return result;
+    if (!saved) attempt.heldBack = HeldBack { kCodexNotSaved, false, false };
+    return attempt;
 }
 
 } // namespace vellumtide

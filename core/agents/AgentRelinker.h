@@ -35,11 +35,28 @@ struct AgentRelinker {
     // How long a relink or an undo waits for Codex's lock before it gives up with the busy warning.
     int codexBusyTimeoutMs = CodexTransaction::defaultBusyTimeoutMs;
 
+    // Why a relink, or the undo of one, has to be made again: a peer at work, or a write that failed.
+    struct HeldBack {
+        QString reason; // "Claude Code is running", "Codex is busy with its database", or the failure
+        bool peerAtWork = false; // it passes once that peer has finished
+        bool changedNothing = true; // false when part of it was made before it stopped
+        bool operator==(const HeldBack&) const = default;
+    };
+
+    // What a relink or an undo did, and why it must be made again when it could not be made in full.
+    struct Attempt {
+        RelinkReport report;
+        std::optional<HeldBack> heldBack;
+    };
+
     // Driver -------------------------------------------------------------------------------------------
 
     // Does nothing (the empty report) when the trimmed paths are equal or empty or either is "/".
     RelinkReport relink(const QString& from, const QString& to, bool previewOnly) const;
     RelinkReport relink(const QString& from, const QString& to) const;
+    // A relink (not a preview), held back when an agent works in either folder, Codex keeps its database
+    // busy, its backup can't be kept or a write fails (everything it made is then taken back).
+    Attempt attemptRelink(const QString& from, const QString& to) const;
     // Reads only, with read-only opens, and reports the counts and warnings the relink would.
     RelinkReport previewRelink(const QString& from, const QString& to) const;
     // Takes back the relink that returned `report`, given the paths exactly as that relink was given them:
@@ -48,9 +65,15 @@ struct AgentRelinker {
     // counts desktop records or Codex rows, every desktop record and Codex row of the new path is rewritten
     // back. What steps 3 and 5 added stays.
     RelinkReport undoRelink(const RelinkReport& report, const QString& from, const QString& to) const;
+    // The same undo, held back when an agent works in either folder or Codex keeps its database busy
+    // (nothing changed), or when Codex's part could not be saved (the rest was taken back).
+    Attempt attemptUndoRelink(const RelinkReport& report, const QString& from, const QString& to) const;
     // Removes the backup of the relink that returned `report` (and those of the same paths cut short)
     // once it can no longer be undone.
     void forgetBackup(const RelinkReport& report, const QString& from, const QString& to) const;
+    // Removes the backups older than 30 days (they hold copies of the agents' sign-in tokens); for the
+    // start of the application, off the main thread.
+    void pruneExpiredBackups() const;
 
     static QString trimmedPath(const QString& path);
 
@@ -62,6 +85,9 @@ struct AgentRelinker {
 
     // Whether `path` is `root` or lies inside it, compared in Unicode composed form.
     static bool isAffected(const QString& path, const QString& root);
+    // What an affected path becomes: `to` followed by what followed `from` in `path`, in the Unicode form
+    // `path` has it, so that a record keeps its own form below the moved folder.
+    static QString movedPath(const QString& path, const QString& from, const QString& to);
 
     // Step 1: Claude Code history folders ---------------------------------------------------------------
 

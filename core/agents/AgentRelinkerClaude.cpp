@@ -30,18 +30,10 @@ bool isPathField(const QString& name)
     return false;
 }
 
-// The new value of an affected path: the new path followed by whatever followed the old one.
-QString movedPath(const QString& path, const QString& from, const QString& to)
-{
-    return to
-        + path.normalized(QString::NormalizationForm_C)
-              .mid(from.normalized(QString::NormalizationForm_C).size());
-}
-
 std::optional<QString> rewrittenValue(const QJsonValue& value, const QString& from, const QString& to)
 {
     if (!value.isString() || !AgentRelinker::isAffected(value.toString(), from)) return std::nullopt;
-    return movedPath(value.toString(), from, to);
+    return AgentRelinker::movedPath(value.toString(), from, to);
 }
 
 // A value alone as the JSON writer puts it: compact, sorted keys, slashes unescaped.
@@ -117,7 +109,7 @@ QMap<QString, QJsonValue> newEntries(const QJsonObject& projects, const QString&
     QMap<QString, QJsonValue> entries;
     for (auto it = projects.begin(); it != projects.end(); ++it) {
         if (!AgentRelinker::isAffected(it.key(), from)) continue;
-        const QString key = movedPath(it.key(), from, to);
+        const QString key = AgentRelinker::movedPath(it.key(), from, to);
         if (present.contains(key.normalized(QString::NormalizationForm_C))) continue;
         entries.insert(key, it.value());
     }

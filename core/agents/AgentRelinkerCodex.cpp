@@ -108,9 +108,7 @@ AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(
     QString insertion;
     for (const ProjectTable& table : tables) {
         if (!isAffected(table.path, from)) continue;
-        const QString newPath = to
-            + table.path.normalized(QString::NormalizationForm_C)
-                  .mid(from.normalized(QString::NormalizationForm_C).size());
+        const QString newPath = movedPath(table.path, from, to);
         if (present.contains(newPath.normalized(QString::NormalizationForm_C))) continue;
         insertion += QLatin1Char('\n') + kHeaderStart + escapedHeaderPath(newPath) + kHeaderEnd
             + QLatin1Char('\n') + withoutTrailingBlankLines(table.body).join(QLatin1Char('\n'))

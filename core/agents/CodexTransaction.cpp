@@ -58,14 +58,6 @@ void visitAffected(SQLiteDatabase& database, const Target& target, const QString
     }
 }
 
-// The path a value gets: `to` followed by what lay below `from`, in composed form.
-QString movedValue(const QString& value, const QString& from, const QString& to)
-{
-    return to
-        + value.normalized(QString::NormalizationForm_C)
-              .mid(from.normalized(QString::NormalizationForm_C).size());
-}
-
 // Sets each row from one of its values to the other while it still holds the first; counts per table.
 RelinkReport setRows(SQLiteDatabase& database, const QList<CodexRow>& rows, bool forward)
 {
@@ -124,7 +116,7 @@ QList<CodexRow> CodexTransaction::rowsToChange(const QString& from, const QStrin
     QList<CodexRow> rows;
     for (const Target& target : presentTargets(*m_database))
         visitAffected(*m_database, target, from, [&](qint64 rowid, const QString& value) {
-            rows.append({ table(target), rowid, value, movedValue(value, from, to) });
+            rows.append({ table(target), rowid, value, AgentRelinker::movedPath(value, from, to) });
         });
     return rows;
 }

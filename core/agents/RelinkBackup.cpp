@@ -233,6 +233,11 @@ void RelinkBackup::forget(
     }
 }
 
+void RelinkBackup::pruneExpired(const AgentLocations& locations)
+{
+    pruneOld(backupsRoot(locations));
+}
+
 void RelinkBackup::remove()
 {
     QDir(m_folder).removeRecursively();

@@ -23,8 +23,8 @@ struct FileEdit;
 //
 // Kept in "relink-backups" beside the folder ledger, one folder (0700) per relink with the copies (0600):
 // the Claude configuration file holds sign-in tokens. Everything is synced to disk before it is used.
-// A backup goes once its relink is undone or can no longer be, and every new backup first removes those
-// older than 30 days.
+// A backup goes once its relink is undone or can no longer be; none is kept longer than 30 days: those
+// older go at start-up (pruneExpired) and before every new backup.
 class RelinkBackup {
 public:
     struct File {
@@ -45,6 +45,9 @@ public:
     // it recorded a report: none of them can be undone any more.
     static void forget(
         const AgentLocations& locations, const RelinkReport& report, const QString& from, const QString& to);
+
+    // Removes every backup made more than 30 days ago, undone or not.
+    static void pruneExpired(const AgentLocations& locations);
 
     // Records the relink's final report, by which find() knows this backup (until then it holds none, so
     // the backup of a relink cut short is never taken for another's). False when it could not.

@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -163,14 +164,41 @@ int syncFolder(const QString& folder, const SystemCalls& calls)
     return calls.fsync(fd.get()) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// 0, or the errno value; EEXIST when something is at `to`, which is never replaced.
+int renameWithoutReplacing(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+#ifdef Q_OS_MACOS
+    return ::renamex_np(source.constData(), target.constData(), RENAME_EXCL) == 0 ? 0 : errno;
+#else
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL) return errno;
+    // A file system without the flag: a second name made exclusively, then the first one removed.
+    if (::link(source.constData(), target.constData()) != 0) return errno;
+    ::unlink(source.constData());
+    return 0;
+#endif
+}
+
+} // namespace
+
 std::optional<QString> setAside(const QString& path)
 {
     if (!QFileInfo::exists(path)) return std::nullopt;
-    const QString stamp
-        = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
-    const QString aside = path + QStringLiteral(".unreadable-") + stamp;
-    if (!QFile::rename(path, aside)) return std::nullopt;
-    return aside;
+    const QString stamped = path + QStringLiteral(".unreadable-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
+    // Set-asides within one millisecond (two windows, a quick retry) each keep a name of their own.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString aside = attempt == 0 ? stamped : stamped + u'-' + QString::number(attempt);
+        const int error = renameWithoutReplacing(path, aside);
+        if (error == 0) return aside;
+        if (error != EEXIST && error != ENOTEMPTY) return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace vellumtide::StoredFile

@@ -40,8 +40,12 @@ QString setAside(QSettings& defaults, const QString& key)
     const QString prefix = key + QStringLiteral(".unreadable-");
     for (const QString& earlier : defaults.allKeys())
         if (earlier.startsWith(prefix) && defaults.value(earlier) == stored) return earlier;
-    const QString aside
+    const QString stamped
         = prefix + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    // Another value set aside within the same second keeps its key.
+    QString aside = stamped;
+    for (int attempt = 1; defaults.contains(aside); ++attempt)
+        aside = stamped + u'-' + QString::number(attempt);
     defaults.setValue(aside, stored);
     defaults.sync();
     return aside;

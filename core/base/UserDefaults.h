@@ -25,8 +25,9 @@ std::unique_ptr<QSettings> standard();
 // setting for the user.
 void save(QSettings& defaults, const QString& what);
 
-// Keeps the value under `key`, which did not decode, under "<key>.unreadable-<UTC time>" so that no later
-// save loses it; a copy made earlier of the same value is reused. Returns the key it is kept under.
+// Keeps the value under `key`, which did not decode, under "<key>.unreadable-<UTC time>" (with "-<n>" after
+// it when another value holds that key) so that no later save loses it; a copy made earlier of the same
+// value is reused. Returns the key it is kept under.
 QString setAside(QSettings& defaults, const QString& key);
 
 } // namespace UserDefaults

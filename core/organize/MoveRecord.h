@@ -26,11 +26,14 @@ struct MoveRecord {
     // Journaled before its undo begins: a record still undoing after a crash may have its folder back at
     // the source with its history partly pointed back, and the next undo finishes that.
     bool undoing = false;
+    // Journaled when an undo put the folder back but its relink was held back before it changed anything
+    // (an agent at work, Codex busy): the next undo takes only the relink back, from the report.
+    bool relinkHeldBack = false;
 
     bool operator==(const MoveRecord&) const = default;
 
-    // "source", "destination", "relink", "createdFolders", "movedFolder"; "unfinished" and "undoing" only
-    // when set.
+    // "source", "destination", "relink", "createdFolders", "movedFolder"; "unfinished", "undoing" and
+    // "relinkHeldBack" only when set.
     QJsonObject toJson() const;
     // The five keys are required; a record that lacks one, or holds a value of the wrong kind, is nothing.
     static std::optional<MoveRecord> fromJson(const QJsonValue& value);

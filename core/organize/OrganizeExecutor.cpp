@@ -176,15 +176,21 @@ Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relink
 UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Setup& setup)
 {
     const QString normalizedHome = normalizedPath(setup.home);
-    UndoOutcome outcome { {}, 0, 0, run, std::nullopt };
+    UndoOutcome outcome { {}, 0, 0, {}, run, std::nullopt };
     OrganizeRun& left = *outcome.remaining;
     const auto save = [&] {
         QList<OrganizeRun> runs = setup.earlierRuns;
         if (!left.moves.isEmpty()) runs.append(left);
         setup.journal.save(runs);
     };
-    while (!left.moves.isEmpty()) {
-        MoveRecord& record = left.moves.last();
+    const bool movesFolders = std::any_of(
+        left.moves.cbegin(), left.moves.cend(), [](const MoveRecord& record) { return record.movedFolder; });
+    const std::optional<ProcessLister::WorkingProcesses> processes
+        = movesFolders ? setup.workingProcesses() : ProcessLister::WorkingProcesses {};
+    for (qsizetype index = left.moves.size() - 1; index >= 0; --index) {
+        MoveRecord& record = left.moves[index];
+        const MoveRecord given = record;
+        std::optional<MoveRecord> kept;
         if (!isTrusted(record, normalizedHome)) {
             outcome.failures.append({ record.source,
                 QStringLiteral(
@@ -196,29 +202,42 @@ UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Se
             try {
                 save();
             } catch (const Error& error) {
-                record.undoing = false;
+                record.undoing = given.undoing;
                 outcome.failures.append(
                     { record.source, QStringLiteral("Nothing was put back: ") + error.message() });
                 return outcome; // nothing of this record changed; it and the ones before it stay
             }
             try {
-                if (ProjectMover::undo(record, relinker, setup.hooks))
+                const ProjectMover::Undone undone
+                    = ProjectMover::undo(given, relinker, processes, setup.hooks);
+                if (undone.heldBack) {
+                    kept = undone.kept;
+                    outcome.heldBack.append({ given.source, given.destination, given.movedFolder,
+                        undone.folderBack, *undone.heldBack });
+                } else if (undone.folderBack) {
                     ++outcome.moved;
-                else if (!record.movedFolder)
+                } else if (!given.movedFolder) {
                     ++outcome.relinked;
+                }
             } catch (const Error& error) {
                 outcome.failures.append({ record.source, error.message() });
             }
-            relinker.forgetBackup(record.relink, record.source, record.destination);
         }
-        left.moves.removeLast();
+        // A record held back keeps its place and its backup, so that the next undo can finish it.
+        if (kept) {
+            record = *kept;
+        } else {
+            if (isTrusted(given, normalizedHome))
+                relinker.forgetBackup(given.relink, given.source, given.destination);
+            left.moves.removeAt(index);
+        }
         try {
             save();
         } catch (const Error& error) {
             outcome.journalError = error.message();
         }
     }
-    outcome.remaining.reset();
+    if (left.moves.isEmpty()) outcome.remaining.reset();
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/AgentRelinker.h"
 #include "organize/OrganizeEntry.h"
 #include "organize/OrganizeJournal.h"
 #include "organize/OrganizeRun.h"
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace vellumtide {
-
-struct AgentRelinker;
 
 // Carries out a plan and takes a run back. The run is journaled move by move: the whole list of runs is
 // saved with the record marked unfinished before each rename, and again once its relink is done, so a
@@ -52,21 +51,37 @@ struct Setup {
 // leaves the journal as it was.
 Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relinker, const Setup& setup);
 
+// A record an undo could not finish: its folder stayed (a program works in it) or its agent records still
+// name the destination (an agent at work, Codex busy, a failed write). It stays in the journal until an
+// undo finishes it.
+struct HeldBack {
+    QString source;
+    QString destination;
+    bool movedFolder = false; // false for a relink-only record
+    bool folderBack = false; // the folder is back at the source
+    AgentRelinker::HeldBack why;
+    bool operator==(const HeldBack&) const = default;
+};
+
 struct UndoOutcome {
     QList<Failure> failures;
-    qsizetype moved = 0; // folders back at their sources
+    qsizetype moved = 0; // folders back at their sources, their relinks taken back
     qsizetype relinked = 0; // relink-only records pointed back
+    QList<HeldBack> heldBack; // newest first
     std::optional<OrganizeRun> remaining; // what the journal still holds of the run; nothing once it is gone
     std::optional<QString> journalError; // the last save that failed
 };
 
 // Takes the run's moves back, newest first, journaling step by step after `setup.earlierRuns` (the other
 // runs): each record is saved marked undoing before anything of it moves back, and leaves the journal
-// once done or failed, its relink backup with it; the run goes with its last record. A save that fails
-// before a record stops the undo there ("Nothing was put back: <reason>"), that record and the ones
-// before it kept. A record whose paths
-// aren't absolute, normalised and inside `setup.home` (created folders above its destination) is refused.
-// `setup.hooks.afterRename` is called once a folder is back. Trashed folders stay in the Trash.
+// once done or failed, its relink backup with it; the run goes with its last record. A record held back
+// (a program working in its folder, an agent at work, Codex busy, a failed write) stays in the journal
+// with its backup, and the next undo does what is left of it. A save that fails before a record stops the
+// undo there ("Nothing was put back: <reason>"), that record and the ones before it kept. A record whose
+// paths aren't absolute, normalised and inside `setup.home` (created folders above its destination) is
+// refused. The processes working in folders are listed once for the whole undo (`setup.workingProcesses`)
+// when it moves folders back. `setup.hooks.afterRename` is called once a folder is back.
+// Trashed folders stay in the Trash.
 UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Setup& setup);
 
 // What runs cut short by a crash left: how many projects they set out to move, how many of them moved.

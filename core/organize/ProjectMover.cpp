@@ -249,7 +249,7 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
         throw ProjectMoverError(*busy + QStringLiteral(" is running inside ") + source + u'.');
     const CheckedRename checked = checkRename(source, destination);
     MoveRecord record { source, destination, {}, createMissingParents(parentOf(destination)), true, true,
-        false };
+        false, false };
     // The hook journals the record: made before the first folder is created, so a crash leaves nothing
     // on disk that no record names.
     if (hooks.beforeRename) hooks.beforeRename(record);
@@ -260,45 +260,68 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
     return record;
 }
 
-bool undo(const MoveRecord& record, const AgentRelinker& relinker, const Hooks& hooks)
+Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
+    const std::optional<ProcessLister::WorkingProcesses>& processes, const Hooks& hooks)
 {
+    Undone undone;
     // A report says what its relink changed only once that relink ended and while no undo of it began;
-    // otherwise the new path's records are pointed back in full.
+    // otherwise the new path's records are pointed back in full. A relink held back keeps the record: as
+    // it was when nothing of the relink changed, else marked undoing, so that the next undo points the
+    // records back in full.
     const auto pointBack = [&](bool reportIsWhole) {
-        if (reportIsWhole)
-            relinker.undoRelink(record.relink, record.source, record.destination);
-        else
-            relinker.relink(record.destination, record.source, false);
+        const AgentRelinker::Attempt attempt = reportIsWhole
+            ? relinker.attemptUndoRelink(record.relink, record.source, record.destination)
+            : relinker.attemptRelink(record.destination, record.source);
+        if (!attempt.heldBack) return;
+        MoveRecord left = record;
+        left.unfinished = record.unfinished && !record.movedFolder;
+        left.undoing = !reportIsWhole || !attempt.heldBack->changedNothing;
+        left.relinkHeldBack = record.movedFolder && !left.undoing;
+        undone.kept = left;
+        undone.heldBack = attempt.heldBack;
     };
     if (!record.movedFolder) {
         pointBack(!record.unfinished && !record.undoing);
-        return false;
+        return undone;
     }
     const bool atSource = entryExists(record.source);
     const bool atDestination = entryExists(record.destination);
     // A move cut before its rename never moved the folder nor relinked anything; an undo cut after its
-    // rename already put the folder back.
+    // rename, or one whose relink was held back, already put the folder back.
     const bool neverMoved = record.unfinished && !record.undoing && atSource;
-    const bool putBack = record.undoing && atSource && !atDestination;
+    const bool putBack = (record.undoing || record.relinkHeldBack) && atSource && !atDestination;
     if (neverMoved || putBack) {
-        if (putBack) pointBack(false);
+        if (putBack) pointBack(record.relinkHeldBack && !record.undoing);
         removeCreatedFolders(record.createdFolders);
-        return putBack;
+        undone.folderBack = putBack;
+        return undone;
     }
     if (!atDestination) throw ProjectMoverError(record.destination + QStringLiteral(" is no longer there."));
     if (atSource) throw ProjectMoverError(QStringLiteral("Something now exists at ") + record.source + u'.');
+    // As a move does: never while a program works in the folder.
+    const auto busy = processes ? ProcessLister::busyText(record.destination, *processes) : std::nullopt;
+    if (!processes || busy) {
+        undone.kept = record;
+        undone.heldBack = busy
+            ? AgentRelinker::HeldBack { *busy + QStringLiteral(" is running inside ") + record.destination,
+                  true }
+            : AgentRelinker::HeldBack { QStringLiteral("Could not check whether a program is working inside ")
+                  + record.destination };
+        return undone;
+    }
     rename(record.destination, record.source);
+    undone.folderBack = true;
     if (hooks.afterRename) hooks.afterRename(record);
     pointBack(!record.unfinished);
     removeCreatedFolders(record.createdFolders);
-    return true;
+    return undone;
 }
 
 MoveRecord relink(const QString& from, const QString& to, const AgentRelinker& relinker, const Hooks& hooks)
 {
     if (entryExists(from)) throw ProjectMoverError(from + QStringLiteral(" still exists; move it instead."));
     if (!exists(to)) throw ProjectMoverError(to + QStringLiteral(" does not exist."));
-    MoveRecord record { from, to, {}, {}, false, true, false };
+    MoveRecord record { from, to, {}, {}, false, true, false, false };
     if (hooks.beforeRename) hooks.beforeRename(record);
     record.relink = relinker.relink(from, to, false);
     record.unfinished = false;

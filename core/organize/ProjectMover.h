@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agents/AgentRelinker.h"
 #include "organize/MoveRecord.h"
 #include "organize/ProcessLister.h"
 
@@ -7,10 +8,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace vellumtide {
-
-struct AgentRelinker;
 
 // Moves one project folder to a new place on the same volume, keeps the agents' history attached to it,
 // and takes such a move back. A folder is only ever renamed, never copied, and nothing is ever replaced:
@@ -42,15 +42,28 @@ void validate(const QString& source, const QString& destination);
 MoveRecord move(const QString& source, const QString& destination, const AgentRelinker& relinker,
     const ProcessLister::WorkingProcesses& processes, const QString& projectsFolder, const Hooks& hooks = {});
 
-// Puts the record back: a relink-only record hands its report back to the relinker and never fails.
-// A moved one needs the folder at the destination ("<destination> is no longer there.") and nothing at the
-// source ("Something now exists at <source>."), moves it back (then `afterRename` of `hooks` is called),
-// undoes the relink and removes the folders the move created (only empty ones). An unfinished record
-// (cut during its move) or an undoing one (cut during its undo) relinks the destination's records back to
-// the source in full instead; when its folder is already at the source, an unfinished one never moved and
-// only its created folders go, an undoing one was put back and only its relink is finished. True when
-// the folder is back at the source by this undo or the one it finishes.
-bool undo(const MoveRecord& record, const AgentRelinker& relinker, const Hooks& hooks = {});
+// What an undo of one record did.
+struct Undone {
+    bool folderBack = false; // the folder is back at the source, by this undo or the one it finishes
+    // Set when the undo must be made again: a program works in the folder (nothing moved), or the relink
+    // could not be taken back (an agent at work, Codex busy, a failed write). The record as the journal
+    // keeps it, so that the next undo does what is left, and why.
+    std::optional<MoveRecord> kept;
+    std::optional<AgentRelinker::HeldBack> heldBack;
+};
+
+// Puts the record back: a relink-only record hands its report back to the relinker.
+// A moved one needs the folder at the destination ("<destination> is no longer there.") and nothing at
+// the source ("Something now exists at <source>."); while a process of `processes` works inside it
+// ("<who> is running inside <destination>") or without a listing, it is held back, unmoved. It moves the
+// folder back (then `afterRename` of `hooks` is called), undoes the relink and removes the folders the
+// move created (only empty ones).
+// An unfinished record (cut during its move) or an undoing one (cut during its undo) relinks the
+// destination's records back to the source in full instead; when its folder is already at the source, an
+// unfinished one never moved and only its created folders go, an undoing one was put back and only its
+// relink is finished, as is the relink of a record whose relink was held back.
+Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
+    const std::optional<ProcessLister::WorkingProcesses>& processes, const Hooks& hooks = {});
 
 // A relink-only record for a folder moved outside the application: the old path must be gone ("<old>
 // still exists; move it instead.") and the new one there ("<new> does not exist."). `beforeRename` of

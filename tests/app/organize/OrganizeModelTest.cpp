@@ -100,12 +100,33 @@ TEST_F(OrganizeSettings, AJournalThatDoesNotDecodeIsSetAsideAndSaid)
     home.writeFile("Library/Application Support/Mossgate Dadov/organize-journal.json", "[{\"id\": 1}]");
     OrganizeModel model(&toasts, at(home.path()));
     EXPECT_TRUE(model.runs().isEmpty());
-    ASSERT_EQ(model.failures().size(), 1);
-    EXPECT_TRUE(model.failures().constFirst().startsWith(
-        "~/Library/Application Support/Mossgate Dadov/organize-journal.json: it could not be read in full "
-        "and was "
-        "kept as ~/Library/Application Support/Mossgate Dadov/organize-journal.json.unreadable-"))
-        << model.failures().constFirst().toStdString();
+    EXPECT_TRUE(model.failures().isEmpty()) << "no move was tried";
+    ASSERT_TRUE(toasts.current().has_value());
+    EXPECT_TRUE(toasts.current()->message.startsWith(
+        "The organize journal could not be read, so the runs it could not read can no longer be undone. "
+        "The unreadable file was kept as ~/Library/Application Support/Mossgate "
+        "Dadov/organize-journal.json.unreadable-"))
+        << toasts.current()->message.toStdString();
+}
+
+TEST_F(OrganizeSettings, RelinkBackupsOlderThanThirtyDaysGoAtStartUp)
+{
+    const auto made = [this](int daysAgo) {
+        const QString stamp
+            = QDateTime::currentDateTimeUtc().addDays(-daysAgo).toString("yyyyMMdd'T'HHmmsszzz");
+        return home
+            .writeFile("Library/Application Support/Mossgate Dadov/relink-backups/0123456789abcdef-" + stamp
+                    + "-0a1b2c3d/file-1",
+                "a copy of ~/.claude.json")
+            .section('/', 0, -2);
+    };
+    const QString expired = made(31);
+    const QString kept = made(29);
+
+    OrganizeModel model(&toasts, at(home.path()));
+
+    EXPECT_TRUE(QTest::qWaitFor([&expired] { return !QFileInfo::exists(expired); }, 10'000));
+    EXPECT_TRUE(QFileInfo::exists(kept + "/file-1"));
 }
 
 TEST_F(OrganizeHome, ARefreshPlansSectionsAndSelectsWhatAgentsWorkedIn)
@@ -263,8 +284,9 @@ TEST_F(OrganizeHome, AtStartUpARunCutShortIsToldOnceAndItsUndoCountsOnlyWhatMove
     ASSERT_TRUE(QDir().rename(shop, movedShop));
     ASSERT_TRUE(QDir().rename(site, movedSite));
     const OrganizeRun cut { QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
-        { { shop, movedShop, {}, {}, true, false, false }, { site, movedSite, {}, {}, true, true, false },
-            { busy, emptyGroup + "/app", {}, { emptyGroup }, true, true, false } },
+        { { shop, movedShop, {}, {}, true, false, false, false },
+            { site, movedSite, {}, {}, true, true, false, false },
+            { busy, emptyGroup + "/app", {}, { emptyGroup }, true, true, false, false } },
         {}, 3 };
     OrganizeJournal::in(home.path()).save({ cut });
 
@@ -378,6 +400,41 @@ TEST_F(OrganizeHome, AJournalThatCannotBeSavedRefusesTheRelinkInWords)
     EXPECT_TRUE(model->runs().isEmpty());
     EXPECT_TRUE(
         QFileInfo::exists(home.filePath(".claude/projects/" + AgentRelinker::claudeProjectKey(lostNotes))));
+}
+
+TEST_F(OrganizeHome, AnUndoWhoseRelinkWaitsOnCodexSaysWhatStayedAndTheNextUndoFinishesIt)
+{
+    auto relinker
+        = std::make_shared<AgentRelinker>(AgentLocations(home.path()), vellumtide::test::noAgentRunning());
+    relinker->codexBusyTimeoutMs = 50;
+    OrganizeModel::Options given = options();
+    given.relinker = relinker;
+    model = makeModel(given);
+    ASSERT_TRUE(refreshed());
+    const QStringList rowsBefore = codexRows();
+    model->organize({ *entry(site) });
+    ASSERT_TRUE(idle());
+
+    vellumtide::test::SQLiteFixture lock(home.filePath(vellumtide::test::codexDatabase));
+    ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE"));
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(model->failures(),
+        QStringList { "site is back at ~/old/site, but its agent history still points to ~/Code/codex/site: "
+                      "Codex is busy with its database. Undo again when it has finished." });
+    EXPECT_NE(toast(), "Undone: 1 project is back where it was.");
+    EXPECT_TRUE(QFileInfo::exists(site + "/README.md"));
+    ASSERT_EQ(model->runs().size(), 1);
+    EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, model->runs());
+    EXPECT_TRUE(codexRows().contains("t1|" + code() + "/codex/site/web"));
+
+    ASSERT_TRUE(lock.exec("COMMIT"));
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(toast(), "Undone: 1 project is back where it was.");
+    EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
+    EXPECT_TRUE(model->runs().isEmpty());
+    EXPECT_EQ(codexRows(), rowsBefore);
 }
 
 TEST_F(OrganizeHome, WhileUndoWaitsOnALockedCodexDatabaseTheEventLoopTurns)

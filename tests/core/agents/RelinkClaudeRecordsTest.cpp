@@ -71,7 +71,13 @@ INSTANTIATE_TEST_SUITE_P(AgentRelinker, DesktopSessionEditTest,
             R"j({"cwd":"/a/app.v2 (1)/x","gitRoot":"/a/appXv2 (1)"})j",
             edited(R"j({"cwd":"/a/$1\\n/x","gitRoot":"/a/appXv2 (1)"})j"), "/a/app.v2 (1)", "/a/$1\\n" },
         EditCase { "decomposed accent matches the composed path", "{\"cwd\":\"/a/caf\xC3\xA9\"}",
-            edited("{\"cwd\":\"/b\"}"), "/a/cafe\xCC\x81", "/b" }),
+            edited("{\"cwd\":\"/b\"}"), "/a/cafe\xCC\x81", "/b" },
+        EditCase { "decomposed record keeps the decomposed folder below the path",
+            "{\"cwd\":\"/a/cafe\xCC\x81/re\xCC\x81sume\xCC\x81\",\"gitRoot\":\"/a/cafe\xCC\x81\"}",
+            edited("{\"cwd\":\"/b/re\xCC\x81sume\xCC\x81\",\"gitRoot\":\"/b\"}"), "/a/cafe\xCC\x81", "/b" },
+        EditCase { "composed path given for a decomposed record",
+            "{\"cwd\":\"/a/cafe\xCC\x81/re\xCC\x81sume\xCC\x81\"}",
+            edited("{\"cwd\":\"/b/re\xCC\x81sume\xCC\x81\"}"), "/a/caf\xC3\xA9", "/b" }),
     caseName);
 
 class ClaudeConfigEditTest : public testing::TestWithParam<EditCase> { };

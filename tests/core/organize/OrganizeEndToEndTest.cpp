@@ -216,6 +216,83 @@ TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
     expectOriginal();
 }
 
+// What keeps an undo from taking a relink back: an agent at work (the relinker's probe), or Codex holding
+// its database's write lock (a real lock, taken by another connection).
+struct PeerCase {
+    const char* name;
+    bool codexLocked;
+    const char* reason;
+};
+
+class OrganizeUndoHeldBack : public OrganizeHome, public testing::WithParamInterface<PeerCase> { };
+
+TEST_P(OrganizeUndoHeldBack, KeepsRecordAndBackupAndTheNextUndoFinishesTheRelink)
+{
+    std::optional<QString> agentAtWork;
+    AgentRelinker relinker { AgentLocations(home.path()),
+        [&agentAtWork](const QStringList&) { return agentAtWork; } };
+    relinker.codexBusyTimeoutMs = 50;
+    OrganizeExecutor::Setup setup = runSetup();
+    setup.workingProcesses = [] { return ProcessLister::WorkingProcesses {}; };
+    const ShellReferences shell = ShellProfile::references(home.path());
+    const OrganizeRun run = OrganizeExecutor::execute(
+        OrganizePlanner::plan(gatherCandidates(shell), OrganizeLayout::byOwner, code(), {}, shell), relinker,
+        setup)
+                                .run;
+    ASSERT_EQ(run.moves.size(), 3);
+    const QString backups
+        = QFileInfo(AgentLocations(home.path()).claudeFolderLedger).path() + "/relink-backups";
+    const auto backupCount
+        = [&backups] { return QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    ASSERT_EQ(backupCount(), 2) << "shop and site have records; the third project has none";
+    const QStringList movedRows = codexRows();
+
+    std::optional<test::SQLiteFixture> lock;
+    if (GetParam().codexLocked) {
+        lock.emplace(home.filePath(test::codexDatabase));
+        ASSERT_TRUE(lock->exec("BEGIN IMMEDIATE"));
+    } else {
+        agentAtWork = "claude";
+    }
+    const auto held = OrganizeExecutor::undo(run, relinker, setup);
+
+    EXPECT_TRUE(held.failures.isEmpty());
+    EXPECT_EQ(held.moved, 0) << "a folder whose history still points away is not counted as put back";
+    ASSERT_EQ(held.heldBack.size(), 3);
+    for (const OrganizeExecutor::HeldBack& record : held.heldBack) {
+        EXPECT_TRUE(record.folderBack);
+        EXPECT_EQ(record.why, (AgentRelinker::HeldBack { GetParam().reason, true }));
+        EXPECT_TRUE(QFileInfo::exists(record.source + "/package.json")
+            || QFileInfo::exists(record.source + "/README.md"));
+    }
+    ASSERT_TRUE(held.remaining.has_value());
+    EXPECT_EQ(held.remaining->moves.size(), 3);
+    for (const MoveRecord& record : held.remaining->moves)
+        EXPECT_TRUE(record.relinkHeldBack && !record.undoing) << record.source.toStdString();
+    EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, QList<OrganizeRun> { *held.remaining });
+    EXPECT_EQ(backupCount(), 2);
+    EXPECT_EQ(codexRows(), movedRows) << "the records still name the new paths";
+
+    agentAtWork.reset();
+    if (lock) {
+        ASSERT_TRUE(lock->exec("COMMIT"));
+    }
+    const auto finished = OrganizeExecutor::undo(*held.remaining, relinker, setup);
+
+    EXPECT_TRUE(finished.failures.isEmpty());
+    EXPECT_TRUE(finished.heldBack.isEmpty());
+    EXPECT_EQ(finished.moved, 3);
+    EXPECT_EQ(finished.remaining, std::nullopt);
+    EXPECT_TRUE(OrganizeJournal::in(home.path()).load().runs.isEmpty());
+    EXPECT_EQ(backupCount(), 0);
+    expectOriginal();
+}
+
+INSTANTIATE_TEST_SUITE_P(Organize, OrganizeUndoHeldBack,
+    testing::Values(PeerCase { "an agent at work", false, "Claude Code is running" },
+        PeerCase { "Codex database locked", true, "Codex is busy with its database" }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
 // Where the helper dies: in its run before the second rename, right after the first, inside the first
 // relink (with Codex's lock taken), inside the relink of the project with history once its history
 // folders have moved, and after the whole run; or in the undo of the whole run, once the second project

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -173,6 +172,35 @@ TEST_F(OrganizeExecutorTest, UndoBringsBackWhatItCanNewestFirst)
     EXPECT_TRUE(QFileInfo::exists(c + "/package.json"));
 }
 
+TEST_F(OrganizeExecutorTest, AnUndoLeavesAFolderAProgramWorksInOrThatCannotBeCheckedAndKeepsItsRecord)
+{
+    const QString a = project("w/a");
+    const QString moved = code + "/other/a";
+    const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
+    using Listing = std::optional<ProcessLister::WorkingProcesses>;
+    const QList<std::pair<Listing, QString>> refusals {
+        { ProcessLister::WorkingProcesses { { 5, "node", moved + "/web" } },
+            "node is running inside " + moved },
+        { std::nullopt, "Could not check whether a program is working inside " + moved },
+    };
+    for (const auto& [listing, reason] : refusals) {
+        setup.workingProcesses = [listing] { return listing; };
+        const auto undone = OrganizeExecutor::undo(outcome.run, relinker, setup);
+        const QList<OrganizeExecutor::HeldBack> held { { a, moved, true, false,
+            { reason, listing.has_value() } } };
+        EXPECT_EQ(undone.heldBack, held);
+        EXPECT_EQ(undone.moved, 0);
+        EXPECT_EQ(undone.remaining, outcome.run) << "the record stays as it was";
+        EXPECT_EQ(journaled(), QList<OrganizeRun> { outcome.run });
+        EXPECT_TRUE(QFileInfo::exists(moved + "/package.json"));
+    }
+    setup.workingProcesses = [] { return ProcessLister::WorkingProcesses {}; };
+    const auto undone = OrganizeExecutor::undo(outcome.run, relinker, setup);
+    EXPECT_EQ(undone.moved, 1);
+    EXPECT_TRUE(QFileInfo::exists(a + "/package.json"));
+    EXPECT_TRUE(journaled().isEmpty());
+}
+
 TEST_F(OrganizeExecutorTest, UndoJournalsEachRecordBeforeItMovesBackAndDropsItOnceBack)
 {
     const QString a = project("w/a");
@@ -256,12 +284,12 @@ TEST_F(OrganizeExecutorTest, ARunCutShortKeepsOnlyWhatMovedAndTheFoldersItFilled
     const QString c = project("w/c");
     const QString emptyGroup = home.makeDir("Code/group");
     ASSERT_TRUE(QDir().rename(c, code + "/other/c"));
-    const MoveRecord neverMoved { b, emptyGroup + "/b", {}, { emptyGroup }, true, true, false };
-    const MoveRecord movedUnfinished { c, code + "/other/c", {}, {}, true, true, false };
+    const MoveRecord neverMoved { b, emptyGroup + "/b", {}, { emptyGroup }, true, true, false, false };
+    const MoveRecord movedUnfinished { c, code + "/other/c", {}, {}, true, true, false, false };
     run.moves << movedUnfinished << neverMoved;
     run.plannedMoves = 4;
     const OrganizeRun relinkOnly { QUuid::createUuid(), run.date,
-        { { "/x", "/y", {}, {}, false, false, false } }, {}, std::nullopt };
+        { { "/x", "/y", {}, {}, false, false, false, false } }, {}, std::nullopt };
     QList<OrganizeRun> runs { relinkOnly, run };
 
     const auto interruption = OrganizeExecutor::settleInterrupted(runs);
@@ -308,14 +336,15 @@ TEST_F(OrganizeExecutorTest, TheJournalWritesSortedKeysAndSetsAnUnreadableFileAs
     EXPECT_FALSE(QFileInfo::exists(setup.journal.url));
     EXPECT_EQ(run.date.toMSecsSinceEpoch() / 10, loaded.runs.front().date.toMSecsSinceEpoch() / 10);
 
-    // Set-aside names carry the time to the millisecond; a second one in the same millisecond would clash.
-    QThread::msleep(5);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[{\"date\": \"not a run\"}]");
-    file.close();
-    setup.journal.save(loaded.runs);
+    // Set-asides back to back, several of them within one millisecond, each keep a file of their own.
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[{\"date\": \"not a run\"}]");
+        file.close();
+        setup.journal.save(loaded.runs);
+    }
     EXPECT_EQ(journaled(), loaded.runs);
     const QStringList aside
         = QDir(QFileInfo(setup.journal.url).path()).entryList({ "organize-journal.json.unreadable-*" });
-    EXPECT_EQ(aside.size(), 2) << aside.join(", ").toStdString();
+    EXPECT_EQ(aside.size(), 11) << aside.join(", ").toStdString();
 }

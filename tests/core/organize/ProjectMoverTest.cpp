@@ -37,7 +37,7 @@ protected:
     std::optional<QString> undoRefusal(const MoveRecord& record)
     {
         try {
-            ProjectMover::undo(record, relinker);
+            ProjectMover::undo(record, relinker, ProcessLister::WorkingProcesses {});
         } catch (const ProjectMoverError& error) {
             return error.message();
         }
@@ -96,7 +96,7 @@ TEST_F(ProjectMoverTest, MovesIntoNewFoldersAndUndoRemovesOnlyThoseLeftEmpty)
     EXPECT_FALSE(QFileInfo::exists(source));
 
     home.writeFile("Code/claude/other/README.md");
-    ProjectMover::undo(record, relinker);
+    ProjectMover::undo(record, relinker, ProcessLister::WorkingProcesses {});
     EXPECT_TRUE(QFileInfo::exists(source + "/package.json"));
     EXPECT_FALSE(QFileInfo::exists(projects + "/claude/web"));
     EXPECT_TRUE(QFileInfo::exists(projects + "/claude/other/README.md"));
@@ -187,7 +187,7 @@ TEST_F(ProjectMoverTest, AnUnfinishedRecordMovesTheFolderBackOnlyWhenItHadMoved)
     const QString destination = projects + "/g/app";
     MoveRecord record = ProjectMover::move(source, destination, relinker, {}, projects);
     record.unfinished = true;
-    ProjectMover::undo(record, relinker);
+    ProjectMover::undo(record, relinker, ProcessLister::WorkingProcesses {});
     EXPECT_TRUE(QFileInfo::exists(source + "/package.json"));
     EXPECT_FALSE(QFileInfo::exists(projects + "/g"));
 
@@ -254,6 +254,6 @@ TEST_F(ProjectMoverTest, AnUnfinishedRelinkOnlyRecordPointsTheNewPathsHistoryBac
     // As a crash would have left it: the history rewritten, the journal still saying unfinished.
     record.relink = {};
     record.unfinished = true;
-    ProjectMover::undo(record, relinker);
+    ProjectMover::undo(record, relinker, ProcessLister::WorkingProcesses {});
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".claude/projects/" + key + "/s.jsonl")));
 }
