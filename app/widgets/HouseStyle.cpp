@@ -46,7 +46,7 @@ void paintCheckBox(QPainter* painter, const QStyleOption* option)
     const bool enabled = option->state.testFlag(QStyle::State_Enabled);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (!enabled) painter->setOpacity(0.45);
+    if (!enabled) painter->setOpacity(Palette::disabledOpacity);
     painter->setPen(QPen(on ? Palette::color(Color::accent) : Palette::color(Color::textSecondary), 1.5));
     painter->setBrush(on ? Palette::color(Color::accent) : Palette::color(Color::surface));
     painter->drawRoundedRect(box, boxRadius, boxRadius);

@@ -36,6 +36,9 @@ enum class ColorScheme { light, dark };
 
 namespace Palette {
 
+// How strongly a disabled control is drawn, the same for every control the program paints itself.
+inline constexpr qreal disabledOpacity = 0.45;
+
 // The fixed sRGB value of a colour in a scheme. Pure.
 QColor color(Color color, ColorScheme scheme);
 

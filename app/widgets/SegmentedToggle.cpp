@@ -11,7 +11,6 @@ namespace mossgate {
 
 namespace {
 constexpr qreal trackRadius = 6;
-constexpr qreal disabledOpacity = 0.45;
 } // namespace
 
 SegmentedToggle::SegmentedToggle(QWidget* parent)
@@ -49,7 +48,7 @@ void SegmentedToggle::paintEvent(QPaintEvent*)
     // stands out from it in both appearances.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(disabledOpacity);
+    if (!isEnabled()) painter.setOpacity(Palette::disabledOpacity);
     painter.setPen(QPen(Palette::color(Color::border), 1));
     painter.setBrush(Palette::color(Color::appBackground));
     const qreal half = 0.5;

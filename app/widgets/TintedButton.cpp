@@ -1,5 +1,7 @@
 #include "widgets/TintedButton.h"
 
+#include "widgets/Palette.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -10,7 +12,6 @@ namespace {
 constexpr int buttonHorizontalPadding = 12;
 constexpr int buttonVerticalPadding = 5;
 constexpr qreal cornerRadius = 6;
-constexpr qreal disabledOpacity = 0.45;
 constexpr qreal pressedDarkening = 115; // percent, as QColor::darker takes it
 
 // White where it reads on the fill; the light fills of the dark appearance take the dark background's
@@ -48,7 +49,7 @@ void TintedButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(disabledOpacity);
+    if (!isEnabled()) painter.setOpacity(Palette::disabledOpacity);
     QColor fill = Palette::color(m_tint);
     if (isDown()) fill = fill.darker(pressedDarkening);
     painter.setPen(Qt::NoPen);

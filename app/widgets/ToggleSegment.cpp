@@ -9,11 +9,10 @@
 namespace mossgate {
 
 namespace {
-constexpr int horizontalPadding = 10;
-constexpr int verticalPadding = 4;
+constexpr int segmentPaddingX = 10;
+constexpr int segmentPaddingY = 4;
 constexpr int thumbInset = 2; // the track shows around the thumb
 constexpr qreal thumbRadius = 4;
-constexpr qreal disabledOpacity = 0.45;
 constexpr qreal hoverWash = 0.08;
 constexpr qreal pressedWash = 0.14;
 } // namespace
@@ -31,15 +30,15 @@ ToggleSegment::ToggleSegment(const QString& text, QWidget* parent)
 QSize ToggleSegment::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return { metrics.horizontalAdvance(text()) + 2 * (horizontalPadding + thumbInset),
-        metrics.height() + 2 * (verticalPadding + thumbInset) };
+    return { metrics.horizontalAdvance(text()) + 2 * (segmentPaddingX + thumbInset),
+        metrics.height() + 2 * (segmentPaddingY + thumbInset) };
 }
 
 void ToggleSegment::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled()) painter.setOpacity(disabledOpacity);
+    if (!isEnabled()) painter.setOpacity(Palette::disabledOpacity);
     const QRectF thumb = QRectF(rect()).adjusted(thumbInset, thumbInset, -thumbInset, -thumbInset);
     QColor fill = Qt::transparent;
     if (isChecked())

@@ -130,20 +130,6 @@ std::optional<std::optional<QByteArray>> readExisting(const QString& url)
     return std::optional(file.readAll());
 }
 
-// Moves the unreadable file at `url` aside; its new path, or nothing when the move failed.
-std::optional<QString> setAside(const QString& url)
-{
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString target = url + QStringLiteral(".unreadable-") + stamp
-            + (attempt ? QStringLiteral("-%1").arg(attempt) : QString());
-        if (QFileInfo::exists(target)) continue;
-        if (QFile::rename(url, target)) return target;
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 QByteArray ArchiveCatalog::encode(const QList<ArchiveRecord>& records)
@@ -176,13 +162,13 @@ ArchiveCatalog::Loaded ArchiveCatalog::load() const
     if (!existing) return {};
     if (*existing)
         if (auto records = decode(**existing)) return { *records, std::nullopt };
-    return { {}, setAside(url) };
+    return { {}, StoredFile::setAside(url) };
 }
 
 void ArchiveCatalog::save(const QList<ArchiveRecord>& records) const
 {
     const auto existing = readExisting(url);
-    if (existing && (!*existing || !decode(**existing)) && !setAside(url))
+    if (existing && (!*existing || !decode(**existing)) && !StoredFile::setAside(url))
         throw Error(
             QStringLiteral("The archive catalog at %1 cannot be read and cannot be set aside").arg(url));
     StoredFile::write(url, encode(records), QStringLiteral("the archive list"));

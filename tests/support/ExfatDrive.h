@@ -8,7 +8,7 @@ namespace vellumtide::test {
 // A small exFAT drive, as a USB stick would be: an image made by mkfs.exfat, attached to a loop device
 // and mounted through FUSE by exfat-fuse (the kernel here has no exFAT driver). Like such a stick it
 // shows every file and folder with mode 777, whatever chmod is asked. Where FUSE, a loop device or the
-// exFAT tools are missing, the drive is not mounted and skipReason() says why for GTEST_SKIP().
+// exFAT tools are missing, the drive is not mounted and skipReason() says why for MOSSGATE_SKIP_WHEN_REFUSED.
 // Unmounted and detached when it goes.
 class ExfatDrive {
 public:

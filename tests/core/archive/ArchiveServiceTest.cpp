@@ -623,7 +623,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DriveModesTest,
 TEST(ExfatArchiveTest, AnArchiveToAnExfatDriveFinishesWithoutItsPermissions)
 {
     ExfatDrive drive;
-    if (!drive.isMounted()) GTEST_SKIP() << drive.skipReason().toStdString();
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
     TempHome home;
     const QString project = home.filePath("projects/stick demo");
     ASSERT_TRUE(QDir().mkpath(project + "/src/empty"));
