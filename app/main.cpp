@@ -1,5 +1,7 @@
 #include "platform/CommandLine.h"
+#include "services/HomeDirectory.h"
 #include "settings/SettingsLayout.h"
+#include "shell/SingleInstance.h"
 #include "shell/VellumtideApp.h"
 #include "widgets/Icons.h"
 
@@ -41,6 +43,21 @@ int main(int argc, char** argv)
     // A bare X server names no icon theme; the freedesktop icons are still there to be found.
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     QApplication::setWindowIcon(mossgate::Icons::application());
+    mossgate::SingleInstance instance(mossgate::resolvedHomeDirectory());
+    switch (instance.claim(QApplication::arguments())) {
+    case mossgate::SingleInstance::Role::first:
+        break;
+    case mossgate::SingleInstance::Role::handedOver:
+        return 0;
+    case mossgate::SingleInstance::Role::unanswered:
+        std::fputs(
+            "Mossgate Dadov already runs for this home folder but does not answer. Quit it, or end its "
+            "process, and start again.\n",
+            stderr);
+        return 1;
+    }
     mossgate::VellumtideApp app({ .arguments = QApplication::arguments() });
+    QObject::connect(
+        &instance, &mossgate::SingleInstance::laterStart, &app, &mossgate::VellumtideApp::takeLaterStart);
     return application.exec();
 }

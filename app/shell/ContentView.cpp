@@ -64,13 +64,16 @@ void ContentView::chooseScreen()
 
 void ContentView::pickFolder()
 {
-    const std::optional<QString> folder = m_chooser(window());
-    if (!folder) return;
-    if (const std::optional<QString> refusal = scanRootRefusal(*folder)) {
+    if (const std::optional<QString> folder = m_chooser(window())) scanFolder(*folder);
+}
+
+void ContentView::scanFolder(const QString& folder)
+{
+    if (const std::optional<QString> refusal = scanRootRefusal(folder)) {
         setPickError(refusal);
         return;
     }
-    m_models.session().startScan(*folder);
+    m_models.session().startScan(folder);
 }
 
 void ContentView::setPickError(const std::optional<QString>& error)

@@ -25,6 +25,8 @@ public:
 
     // Asks for a folder and scans it, or explains in an alert why it is refused.
     void pickFolder();
+    // Scans `folder`, or explains in that alert why it is refused.
+    void scanFolder(const QString& folder);
 
     QWidget* currentScreen() const;
     MainSplitView* splitView() const { return m_split; }

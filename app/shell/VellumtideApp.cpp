@@ -1,15 +1,18 @@
 #include "shell/VellumtideApp.h"
 
+#include "platform/CommandLine.h"
 #include "services/HomeDirectory.h"
 #include "services/UpdaterModel.h"
 #include "settings/SettingsWindow.h"
 #include "shell/AppMover.h"
+#include "shell/ContentView.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuBarExtra.h"
 
 #include "base/AppSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
@@ -78,6 +81,14 @@ void VellumtideApp::installCommands()
 void VellumtideApp::openMainWindow()
 {
     m_mainWindow->bringForward();
+}
+
+void VellumtideApp::takeLaterStart(const QStringList& arguments, const QString& workingDirectory)
+{
+    openMainWindow();
+    if (const std::optional<QString> root
+        = CommandLine::argumentValue(QStringLiteral("--scan-root"), arguments))
+        m_mainWindow->content()->scanFolder(QDir(workingDirectory).absoluteFilePath(*root));
 }
 
 void VellumtideApp::openSettings()

@@ -31,6 +31,9 @@ public:
 
     // Shows the main window again, or brings it to the front: the same session and results.
     void openMainWindow();
+    // What a later start of the program asked (its command line, the program's name first, and the
+    // folder it was started in): the main window comes to the front and scans its "--scan-root".
+    void takeLaterStart(const QStringList& arguments, const QString& workingDirectory);
     void openSettings();
     void checkForUpdates();
 

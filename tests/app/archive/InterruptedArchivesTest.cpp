@@ -66,7 +66,8 @@ TEST(InterruptedArchivesTest, NamesEveryCopyThatCouldNotBeRemovedInOneAlert)
     const Heard heard = heardAfter([] {
         return CopiesInProgress::Cleanup { { "/a/.x.partial-1 (1 MB)", "/b/.y.partial-2 (2 MB)" },
             { "/c/.z.partial-3 (94 MB): Permission denied",
-                "me@nas:/srv/.w.partial-4: ssh failed (exit 255): down" } };
+                "me@nas:/srv/.w.partial-4: ssh failed (exit 255): down" },
+            {} };
     });
 
     EXPECT_EQ(heard.notices,

@@ -1,10 +1,10 @@
 #include "shell/VellumtideApp.h"
 
 #include "app/shell/ShellFixture.h"
+#include "settings/SettingsWindow.h"
 #include "shell/ContentView.h"
 #include "shell/MainSplitView.h"
 #include "shell/MainWindow.h"
-#include "settings/SettingsWindow.h"
 
 #include "base/AppSupport.h"
 
@@ -90,6 +90,32 @@ TEST_F(VellumtideAppTest, AReopenedMainWindowShowsTheSameSession)
     EXPECT_TRUE(app->mainWindow().isVisible());
     EXPECT_EQ(app->mainWindow().content()->currentScreen(), app->mainWindow().content()->splitView());
     EXPECT_EQ(app->models().session().projects().size(), 3);
+}
+
+TEST_F(VellumtideAppTest, ALaterStartBringsTheWindowBackAndScansItsFolder)
+{
+    const auto app = start();
+    const QString root = folder(QStringLiteral("Code"));
+    app->mainWindow().close();
+
+    app->takeLaterStart(
+        { QStringLiteral("Mossgate_Clean"), QStringLiteral("--scan-root"), QStringLiteral("Code") },
+        home.path());
+
+    EXPECT_TRUE(app->mainWindow().isVisible());
+    EXPECT_EQ(app->models().session().rootURL(), root);
+    EXPECT_EQ(engine.starts.size(), 1u);
+}
+
+TEST_F(VellumtideAppTest, ALaterStartWithAFolderThatCannotBeScannedSaysWhy)
+{
+    const auto app = start();
+
+    app->takeLaterStart(
+        { QStringLiteral("Mossgate_Clean"), QStringLiteral("--scan-root"), QStringLiteral("/") }, "/");
+
+    EXPECT_TRUE(app->mainWindow().content()->pickError().has_value());
+    EXPECT_FALSE(app->models().session().rootURL());
 }
 
 } // namespace
