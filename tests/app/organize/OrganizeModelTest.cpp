@@ -97,14 +97,15 @@ TEST_F(OrganizeSettings, ExistingGroupsAreTheBuiltInNamesAndTheVisibleFolders)
 
 TEST_F(OrganizeSettings, AJournalThatDoesNotDecodeIsSetAsideAndSaid)
 {
-    home.writeFile("Library/Application Support/Mossgate Dadov/organize-journal.json", "[{\"id\": 1}]");
+    home.writeFile(home.supportFolder() + "/organize-journal.json", "[{\"id\": 1}]");
     OrganizeModel model(&toasts, at(home.path()));
     EXPECT_TRUE(model.runs().isEmpty());
     ASSERT_EQ(model.failures().size(), 1);
-    EXPECT_TRUE(model.failures().constFirst().startsWith(
-        "~/Library/Application Support/Mossgate Dadov/organize-journal.json: it could not be read in full "
-        "and was "
-        "kept as ~/Library/Application Support/Mossgate Dadov/organize-journal.json.unreadable-"))
+    EXPECT_TRUE(model.failures().constFirst().startsWith("~/" + home.supportFolder()
+        + "/organize-journal.json: it could not be read in full "
+          "and was "
+          "kept as ~/"
+        + home.supportFolder() + "/organize-journal.json.unreadable-"))
         << model.failures().constFirst().toStdString();
 }
 
@@ -369,7 +370,7 @@ TEST_F(OrganizeHome, AJournalThatCannotBeSavedRefusesTheRelinkInWords)
     makeModel();
     ASSERT_TRUE(refreshed());
     // A file where the application's folder should be: the journal's folder can't be made.
-    home.writeFile("Library/Application Support/Mossgate Dadov", "not a folder");
+    home.writeFile(home.supportFolder(), "not a folder");
     model->relink(lostNotes, renamed);
     ASSERT_TRUE(idle());
     ASSERT_EQ(model->failures().size(), 1);
