@@ -17,13 +17,15 @@ namespace {
 
 const QString versionText = QStringLiteral("Mossgate Dadov " MOSSGATE_VERSION " (" MOSSGATE_BUILD_NUMBER ")");
 
-// --help, --version and a mistyped option are answered before Qt looks for a display.
+// --help, --version, a mistyped option and a missing display are answered before Qt looks for a display.
 std::optional<int> answerCommandLine(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const mossgate::CommandLine::Request request = mossgate::CommandLine::parse(arguments, versionText);
+    mossgate::CommandLine::Request request = mossgate::CommandLine::parse(arguments, versionText);
+    if (!request.exitCode)
+        request = mossgate::CommandLine::requireDisplay(arguments, QProcessEnvironment::systemEnvironment());
     if (!request.exitCode) return std::nullopt;
     std::fputs(request.text.toLocal8Bit().constData(), *request.exitCode == 0 ? stdout : stderr);
     return request.exitCode;

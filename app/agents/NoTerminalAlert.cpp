@@ -22,6 +22,8 @@ void show(QWidget* parent, const QString& commandLine)
     copy->setObjectName(QStringLiteral("copyCommandButton"));
     alert->addButton(QMessageBox::Ok);
     alert->setDefaultButton(QMessageBox::Ok);
+    // With two buttons and neither a cancelling one, the box would pick no Escape button of its own.
+    alert->setEscapeButton(QMessageBox::Ok);
     QObject::connect(
         alert, &QMessageBox::buttonClicked, alert, [copy, commandLine](QAbstractButton* clicked) {
             if (clicked == copy) QGuiApplication::clipboard()->setText(commandLine);

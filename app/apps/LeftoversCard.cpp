@@ -90,7 +90,7 @@ void LeftoversCard::confirmMove()
 {
     const Alert question { QStringLiteral("Move left behind data to the Trash?"),
         confirmationMessage(m_model.selectedLeftovers().size(), m_model.selectedLeftoverBytes()),
-        { QStringLiteral("Cancel"), QStringLiteral("Move to Trash") }, std::nullopt };
+        { QStringLiteral("Cancel"), QStringLiteral("Move to Trash") }, std::nullopt, 1 };
     if (m_model.alerts().run(question).button == 1) m_model.removeSelectedLeftovers();
 }
 

@@ -89,6 +89,8 @@ RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidge
     // Return must not remove an app: no button of the sheet is a default one.
     cancel->setAutoDefault(false);
     confirm->setAutoDefault(false);
+    // Nor Space: the sheet opens with the focus on Cancel.
+    cancel->setFocus();
     auto* footer = new QHBoxLayout;
     footer->setSpacing(5);
     footer->addWidget(new LineLabel(QStringLiteral("Frees"), Fonts::system(12), Color::textSecondary, this));

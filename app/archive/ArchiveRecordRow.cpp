@@ -146,10 +146,11 @@ QString ArchiveRecordRow::symbolOf(const ArchiveRecord& record)
 void ArchiveRecordRow::showRecord(const ArchiveRecord& record)
 {
     m_record = record;
-    const std::optional<ArchivesModel::RecordState> state = m_model.recordStates().contains(record.id)
-        ? std::optional(m_model.recordStates().value(record.id))
-        : std::nullopt;
-    const bool unreachable = state && state->isAvailable == false;
+    // Neither reachable nor unreachable until the first look at the folders.
+    const auto state = m_model.recordStates().constFind(record.id);
+    const bool looked = state != m_model.recordStates().cend() && state->isAvailable.has_value();
+    const bool reachable = looked && *state->isAvailable;
+    const bool unreachable = looked && !*state->isAvailable;
     m_symbol->setSymbol(symbolOf(record));
     m_name->setText(record.name);
     m_sessions->setVisible(record.agentSessionCount > 0);
@@ -164,7 +165,7 @@ void ArchiveRecordRow::showRecord(const ArchiveRecord& record)
     m_badge->setVisible(record.restoredAt || unreachable);
     m_origin->setText(originText(record));
     m_location->setText(record.locationDescription());
-    m_reveal->setVisible(state && state->isAvailable == true);
+    m_reveal->setVisible(reachable);
     showRestoreControl(record);
 }
 

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace mossgate {
 
 namespace {
@@ -50,22 +52,28 @@ OnboardingModel::AccessProbe OnboardingModel::standardAccessProbe()
 }
 
 OnboardingModel::OnboardingModel(
-    const QStringList& arguments, AccessProbe probe, QObject* parent, bool asksForAccess)
+    const QStringList& arguments, AccessProbe probe, QObject* parent, bool asksForAccess, bool offersUpdates)
     : QObject(parent)
     , m_probe(std::move(probe))
     , m_asksForAccess(asksForAccess)
+    , m_offersUpdates(offersUpdates)
 {
     const auto defaults = vellumtide::UserDefaults::standard();
     m_isActive = activeAtLaunch(arguments, *defaults);
-    m_step = stepAtLaunch(arguments, *defaults);
-    if (!m_asksForAccess && m_step == Step::fullDiskAccess) m_step = Step::updates;
+    const Step stored = stepAtLaunch(arguments, *defaults);
+    const QList<Step> shown = steps();
+    const auto resumed
+        = std::find_if(shown.cbegin(), shown.cend(), [stored](Step step) { return step >= stored; });
+    m_step = resumed != shown.cend() ? *resumed : shown.constLast();
     refreshAccess();
 }
 
 QList<OnboardingModel::Step> OnboardingModel::steps() const
 {
-    if (m_asksForAccess) return { Step::intro, Step::fullDiskAccess, Step::updates };
-    return { Step::intro, Step::updates };
+    QList<Step> shown { Step::intro };
+    if (m_asksForAccess) shown.append(Step::fullDiskAccess);
+    if (m_offersUpdates) shown.append(Step::updates);
+    return shown;
 }
 
 std::optional<OnboardingModel::Step> OnboardingModel::nextStep() const

@@ -28,10 +28,12 @@ public:
     // Decides once from the command line and the stored "welcomeCompleted": active from the first step
     // with "--show-welcome"; otherwise while onboarding was never finished, no "--scan-root" is given
     // and no home-folder override is in force, at the step stored last. Writes nothing; probes once.
-    // Without `asksForAccess` (a system with no Full Disk Access) the access step is passed over, and a
-    // stored access step resumes at the step after it.
+    // Without `asksForAccess` (a system with no Full Disk Access) the access step is passed over, and
+    // without `offersUpdates` (a system with no updater) the update step; a stored step that is passed over
+    // resumes at the next step shown, else at the last one.
     explicit OnboardingModel(const QStringList& arguments, AccessProbe probe = standardAccessProbe(),
-        QObject* parent = nullptr, bool asksForAccess = canOpenFullDiskAccessSettings());
+        QObject* parent = nullptr, bool asksForAccess = canOpenFullDiskAccessSettings(),
+        bool offersUpdates = true);
 
     bool isActive() const { return m_isActive; }
     // The steps shown, in order.
@@ -61,6 +63,7 @@ Q_SIGNALS:
 private:
     AccessProbe m_probe;
     bool m_asksForAccess;
+    bool m_offersUpdates;
     bool m_isActive;
     vellumtide::FullDiskAccess::Status m_access = vellumtide::FullDiskAccess::Status::unknown;
     Step m_step = Step::intro;

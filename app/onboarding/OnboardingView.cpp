@@ -189,6 +189,8 @@ OnboardingView::OnboardingView(OnboardingModel& onboarding, UpdaterModel& update
     layout->addStretch();
     layout->addWidget(card(), 0, Qt::AlignHCenter);
     m_stepIndicator = new StepIndicator(static_cast<int>(onboarding.steps().size()), this);
+    // A single page has no steps to mark.
+    m_stepIndicator->setVisible(onboarding.steps().size() > 1);
     layout->addWidget(m_stepIndicator, 0, Qt::AlignHCenter);
     layout->addStretch();
 
@@ -310,7 +312,6 @@ void OnboardingView::showStep()
     m_pages->setCurrentIndex(static_cast<int>(m_onboarding.step()));
     m_stepIndicator->setCurrent(static_cast<int>(m_onboarding.steps().indexOf(m_onboarding.step())));
     m_back->setVisible(m_onboarding.step() != Step::intro);
-    m_start->setVisible(m_onboarding.step() == Step::updates);
     showAccess();
     watchAccess();
 }
@@ -330,12 +331,15 @@ void OnboardingView::showAccess()
     m_pill->setAccessibleName(tr(look.text));
     m_pill->update();
 
-    const bool onAccessPage = m_onboarding.step() == Step::fullDiskAccess;
-    // Without a pane to open, the page can only be read and left.
-    const bool canAsk = access != Status::granted && OnboardingModel::canOpenFullDiskAccessSettings();
-    m_continue->setVisible(m_onboarding.step() == Step::intro || (onAccessPage && !canAsk));
-    m_skip->setVisible(onAccessPage && canAsk);
-    m_openSettings->setVisible(onAccessPage && canAsk);
+    // Without a pane to open, the access page can only be read and left.
+    const bool asking = m_onboarding.step() == Step::fullDiskAccess && access != Status::granted
+        && OnboardingModel::canOpenFullDiskAccessSettings();
+    // The last page shown starts the program, whichever it is where the system passes pages over.
+    const bool last = !m_onboarding.nextStep();
+    m_continue->setVisible(!asking && !last);
+    m_start->setVisible(!asking && last);
+    m_skip->setVisible(asking);
+    m_openSettings->setVisible(asking);
 }
 
 void OnboardingView::watchAccess()

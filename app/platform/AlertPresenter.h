@@ -11,8 +11,13 @@ namespace mossgate {
 struct Alert {
     QString message; // the bold first line
     QString informativeText;
-    QStringList buttons; // first is the default; none means the platform's single OK button
+    // The first is the default (Return), unless it is the destructive one. Escape presses the button titled
+    // "Cancel", else the last. None means the platform's single OK button.
+    QStringList buttons;
     std::optional<QString> suppressionTitle; // shows a check box with this title, initially off
+    // The button that lets something go: never the default, and not where the alert opens its focus, so
+    // neither Return nor Space presses it; the Escape button takes both in its place.
+    std::optional<qsizetype> destructiveButton = std::nullopt;
 
     bool operator==(const Alert&) const = default;
 };

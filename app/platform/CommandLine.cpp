@@ -99,4 +99,20 @@ Request parse(const QStringList& arguments, const QString& versionText)
     return {};
 }
 
+Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+#ifdef Q_OS_MACOS
+    Q_UNUSED(arguments);
+    Q_UNUSED(environment);
+    return {};
+#else
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        if (!environment.value(QLatin1String(variable)).isEmpty()) return {};
+    for (const char* option : { "-platform", "--platform", "-display", "--display" })
+        if (argumentValue(QLatin1String(option), arguments)) return {};
+    return { 1,
+        QStringLiteral("Mossgate Dadov needs a display (set DISPLAY, or QT_QPA_PLATFORM=offscreen).\n") };
+#endif
+}
+
 } // namespace mossgate::CommandLine

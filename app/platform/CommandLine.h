@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,12 @@ struct Request {
 // Reads `arguments` (the program's name first) without a display. Qt's own options (-platform, -style…)
 // pass through to the application.
 Request parse(const QStringList& arguments, const QString& versionText);
+
+// Whether the application may try to show its windows. Where windows go through a display server (not on
+// macOS), it may not with neither DISPLAY nor WAYLAND_DISPLAY set and no platform or display named (by
+// QT_QPA_PLATFORM or Qt's -platform and -display options): then exit code 1 and the one line that says so,
+// where Qt would abort with a plugin message.
+Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& environment);
 
 } // namespace CommandLine
 

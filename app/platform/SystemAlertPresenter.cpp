@@ -14,14 +14,19 @@ AlertResponse SystemAlertPresenter::run(const Alert& alert)
     box.setWindowModality(Qt::ApplicationModal);
     box.setText(alert.message);
     box.setInformativeText(alert.informativeText);
-    QList<QAbstractButton*> buttons;
+    QList<QPushButton*> buttons;
     for (const QString& title : alert.buttons)
         buttons.append(
             box.addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
-    if (buttons.isEmpty())
+    if (buttons.isEmpty()) {
         box.setStandardButtons(QMessageBox::Ok);
-    else
-        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    } else {
+        const qsizetype cancel = alert.buttons.indexOf(QStringLiteral("Cancel"));
+        QPushButton* escape = buttons.at(cancel >= 0 ? cancel : buttons.size() - 1);
+        box.setEscapeButton(escape);
+        // Setting the default also gives it the focus.
+        box.setDefaultButton(alert.destructiveButton == 0 ? escape : buttons.first());
+    }
     if (alert.suppressionTitle) {
         auto* checkBox = new QCheckBox(*alert.suppressionTitle, &box);
         checkBox->setObjectName(QStringLiteral("suppressionCheckBox"));
@@ -31,7 +36,8 @@ AlertResponse SystemAlertPresenter::run(const Alert& alert)
     box.raise();
     box.activateWindow();
     box.exec();
-    return { buttons.indexOf(box.clickedButton()), box.checkBox() != nullptr && box.checkBox()->isChecked() };
+    return { buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())),
+        box.checkBox() != nullptr && box.checkBox()->isChecked() };
 }
 
 } // namespace mossgate

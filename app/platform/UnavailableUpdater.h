@@ -11,6 +11,7 @@ class UnavailableUpdater final : public Updater {
 public:
     using Updater::Updater;
 
+    bool isAvailable() const override { return false; }
     void start(const UpdaterDelegate*) override { }
     bool canCheckForUpdates() const override { return false; }
     bool automaticallyChecksForUpdates() const override { return false; }

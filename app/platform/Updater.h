@@ -23,6 +23,10 @@ class Updater : public QObject {
 public:
     using QObject::QObject;
 
+    // Whether this system has a software-update framework at all; without one nothing is ever checked,
+    // so no page offers checks.
+    virtual bool isAvailable() const = 0;
+
     // Starts the updater. The delegate is not owned and outlives the updater.
     virtual void start(const UpdaterDelegate* delegate) = 0;
 

@@ -56,6 +56,11 @@ UpdaterModel::UpdaterModel(std::unique_ptr<Updater> updater, const QStringList& 
 
 UpdaterModel::~UpdaterModel() = default;
 
+bool UpdaterModel::isAvailable() const
+{
+    return m_updater->isAvailable();
+}
+
 void UpdaterModel::setAutomaticallyChecks(bool automatically)
 {
     if (m_automaticallyChecks != automatically) {

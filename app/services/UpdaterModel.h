@@ -25,6 +25,9 @@ public:
     UpdaterModel(std::unique_ptr<Updater> updater, const QStringList& arguments, QObject* parent = nullptr);
     ~UpdaterModel() override;
 
+    // Whether the system has an updater: without one, automatic checks are not offered anywhere.
+    bool isAvailable() const;
+
     // False until the updater's first answer has reached the main thread, so a check command
     // bound to it starts disabled.
     bool canCheckForUpdates() const { return m_canCheckForUpdates; }

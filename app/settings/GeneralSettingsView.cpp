@@ -83,6 +83,8 @@ QWidget* GeneralSettingsView::updatesSection(UpdaterModel& updater)
 {
     auto* automatic = new QCheckBox(tr("Check for updates automatically"));
     automatic->setObjectName(QStringLiteral("automaticUpdatesToggle"));
+    // A choice that no updater would ever act on is not offered.
+    automatic->setVisible(updater.isAvailable());
     automatic->setChecked(updater.automaticallyChecks());
     connect(automatic, &QCheckBox::toggled, &updater, &UpdaterModel::setAutomaticallyChecks);
     connect(&updater, &UpdaterModel::automaticallyChecksChanged, automatic, &QCheckBox::setChecked);

@@ -157,7 +157,8 @@ UpdaterModel& AppModels::updater()
 OnboardingModel& AppModels::onboarding()
 {
     if (!m_onboarding)
-        m_onboarding = new OnboardingModel(m_arguments, OnboardingModel::standardAccessProbe(), this);
+        m_onboarding = new OnboardingModel(m_arguments, OnboardingModel::standardAccessProbe(), this,
+            OnboardingModel::canOpenFullDiskAccessSettings(), updater().isAvailable());
     return *m_onboarding;
 }
 

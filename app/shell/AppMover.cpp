@@ -261,7 +261,7 @@ void offerToTrashInstaller(const QString& installer, Environment& environment)
         = environment.alerts.run({ QStringLiteral("Move the installer to the Trash?"),
             QStringLiteral("Mossgate Dadov is now in Applications, so ") + QFileInfo(installer).fileName()
                 + QStringLiteral(" is no longer needed."),
-            { QStringLiteral("Move to Trash"), QStringLiteral("Keep") }, std::nullopt });
+            { QStringLiteral("Move to Trash"), QStringLiteral("Keep") }, std::nullopt, 0 });
     if (response.button == 0) environment.files.trashItem(installer);
 }
 

@@ -21,12 +21,14 @@ namespace mossgate {
 
 namespace {
 
-// What the earlier identity stored is carried over before any model reads it. The user defaults are the real
-// account's, so they are left alone when another home is given.
+// What the earlier identity stored, and what the support folder held in its earlier place, is carried over
+// before any model reads it. The user defaults are the real account's, so they are left alone when another
+// home is given; the copies in progress are always the account's, so its own folder is carried over too.
 AppModels::Options afterMigration(AppModels::Options options)
 {
     if (!homeOverride()) vellumtide::AppSupport::migrateDefaults();
     vellumtide::AppSupport::migrateFolder(resolvedHomeDirectory());
+    if (homeOverride()) vellumtide::AppSupport::migrateFolder(QDir::homePath());
     return options;
 }
 

@@ -85,6 +85,8 @@ void ConfirmSheetFrame::addFooter()
     m_confirm->setParent(this);
     m_cancel->setParent(this);
     m_column->addLayout(m_footer);
+    // The sheet opens on Cancel: the first in the chain would take the focus, and Space would confirm.
+    m_cancel->setFocus();
 }
 
 void ConfirmSheetFrame::addBody(QWidget* body)

@@ -1,5 +1,7 @@
 #include "support/TempHome.h"
 
+#include "base/AppSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +73,11 @@ QString TempHome::cacheHome() const
 QString TempHome::runtimeDir() const
 {
     return filePath(QStringLiteral(".run"));
+}
+
+QString TempHome::supportFolder() const
+{
+    return QDir(path()).relativeFilePath(AppSupport::folder(path()));
 }
 
 QString TempHome::filePath(const QString& relative) const

@@ -33,6 +33,8 @@ public:
     QString configHome() const;
     QString cacheHome() const;
     QString runtimeDir() const;
+    // The application's own support folder of this home, relative to the home.
+    QString supportFolder() const;
 
     // The absolute path of a path relative to the home; no file-system access.
     QString filePath(const QString& relative) const;

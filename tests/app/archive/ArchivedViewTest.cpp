@@ -121,8 +121,7 @@ protected:
     }
 
     vellumtide::test::TempHome home;
-    const QString catalogPath
-        = home.filePath("Library/Application Support/Mossgate Dadov/archive-catalog.json");
+    const QString catalogPath = home.filePath(home.supportFolder() + "/archive-catalog.json");
     QString copy;
     FakeArchive archives;
     FakeDelay pauses;

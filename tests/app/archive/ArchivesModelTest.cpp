@@ -80,8 +80,7 @@ protected:
     }
 
     vellumtide::test::TempHome home;
-    const QString catalogPath
-        = home.filePath("Library/Application Support/Mossgate Dadov/archive-catalog.json");
+    const QString catalogPath = home.filePath(home.supportFolder() + "/archive-catalog.json");
     FakeArchive archives;
     FakeDelay pauses;
     RelinkLog relinks;
@@ -174,7 +173,7 @@ TEST_F(ArchivesModelTest, AFailedSaveKeepsTheListAndSaysSo)
     const auto model = makeModel();
     // A file where the catalog's folder should be.
     ASSERT_TRUE(QDir(QFileInfo(catalogPath).path()).removeRecursively());
-    ASSERT_FALSE(home.writeFile("Library/Application Support/Mossgate Dadov").isEmpty());
+    ASSERT_FALSE(home.writeFile(home.supportFolder()).isEmpty());
 
     model->removeFromList(gone);
     EXPECT_EQ(model->records(), QList<ArchiveRecord> { kept });

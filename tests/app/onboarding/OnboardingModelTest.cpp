@@ -95,21 +95,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, OnboardingResume,
         ResumeCase { "show_welcome_ignores_it", 2, { "--show-welcome" }, OnboardingModel::Step::intro }),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OnboardingModel, WithoutFullDiskAccessAStoredAccessStepResumesAtTheNextStep)
+// A system without Full Disk Access or without an updater passes those steps over; the stored step numbers
+// stay those of all three steps, and one passed over resumes at the next step shown, else the last.
+struct PassedOverCase {
+    const char* name;
+    int stored;
+    bool asksForAccess;
+    bool offersUpdates;
+    QList<OnboardingModel::Step> steps;
+    OnboardingModel::Step resumed;
+};
+
+class OnboardingPassingOver : public ::testing::TestWithParam<PassedOverCase> { };
+
+TEST_P(OnboardingPassingOver, ShowsTheStepsTheSystemHasAndResumesAmongThem)
 {
     vellumtide::test::TempHome home;
     const auto defaults = vellumtide::UserDefaults::standard();
-    defaults->setValue(QStringLiteral("welcomeStep"), 1);
+    defaults->setValue(QStringLiteral("welcomeStep"), GetParam().stored);
     defaults->sync();
-    const OnboardingModel without(
-        { "app" }, [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr, false);
-    EXPECT_EQ(without.step(), OnboardingModel::Step::updates);
-    EXPECT_EQ(without.previousStep(), OnboardingModel::Step::intro);
-    EXPECT_EQ(without.steps().size(), 2);
-    const OnboardingModel with(
-        { "app" }, [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr, true);
-    EXPECT_EQ(with.step(), OnboardingModel::Step::fullDiskAccess);
+    const OnboardingModel onboarding(
+        { "app" }, [] { return vellumtide::FullDiskAccess::Status::unknown; }, nullptr,
+        GetParam().asksForAccess, GetParam().offersUpdates);
+    EXPECT_EQ(onboarding.steps(), GetParam().steps);
+    EXPECT_EQ(onboarding.step(), GetParam().resumed);
+    EXPECT_EQ(defaults->value(QStringLiteral("welcomeStep")).toInt(), GetParam().stored)
+        << "resuming writes nothing";
 }
+
+using S = OnboardingModel::Step;
+INSTANTIATE_TEST_SUITE_P(Cases, OnboardingPassingOver,
+    ::testing::Values(PassedOverCase { "all_three_at_access", 1, true, true,
+                          { S::intro, S::fullDiskAccess, S::updates }, S::fullDiskAccess },
+        PassedOverCase { "no_access_access_goes_on", 1, false, true, { S::intro, S::updates }, S::updates },
+        PassedOverCase { "no_updater_updates_goes_back", 2, true, false, { S::intro, S::fullDiskAccess },
+            S::fullDiskAccess },
+        PassedOverCase { "neither_updates_at_intro", 2, false, false, { S::intro }, S::intro },
+        PassedOverCase { "neither_access_at_intro", 1, false, false, { S::intro }, S::intro },
+        PassedOverCase {
+            "no_updater_access_kept", 1, true, false, { S::intro, S::fullDiskAccess }, S::fullDiskAccess }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OnboardingModel, EveryStepAssignmentIsStoredButOnlyAChangeIsAnnounced)
 {

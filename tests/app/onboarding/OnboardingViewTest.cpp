@@ -154,4 +154,47 @@ TEST(OnboardingWithoutFullDiskAccess, TwoStepsWithNoAccessPage)
     EXPECT_EQ(onboarding.step(), Step::intro) << "Back passes over the access step";
 }
 
+TEST(OnboardingWithoutAnUpdater, OffersNoUpdatesAndStartsFromTheLastPageShown)
+{
+    vellumtide::test::TempHome home;
+    UpdaterRecord record;
+    record.available = false;
+    record.canCheck = false;
+    std::unique_ptr<UpdaterModel> updater = makeUpdaterModel(record);
+    ASSERT_FALSE(updater->isAvailable());
+    for (const bool asksForAccess : { false, true }) {
+        SCOPED_TRACE(asksForAccess ? "with Full Disk Access" : "without Full Disk Access");
+        OnboardingModel onboarding { { "app" }, [] { return Status::granted; }, nullptr, asksForAccess,
+            updater->isAvailable() };
+        OnboardingView view { onboarding, *updater, nullptr, 10ms };
+        view.resize(720, 620);
+        view.show();
+        const auto shown = [&view] {
+            QStringList names;
+            for (const char* name : { "backButton", "continueButton", "startButton" })
+                if (child<QAbstractButton>(view, QLatin1String(name))->isVisibleTo(&view)) names << name;
+            return names;
+        };
+        auto* indicator = child<QWidget>(view, QStringLiteral("stepIndicator"));
+        if (asksForAccess) {
+            EXPECT_EQ(shown(), QStringList { "continueButton" });
+            EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Step 1 of 2"));
+            QTest::keyClick(&view, Qt::Key_Return);
+            EXPECT_EQ(onboarding.step(), Step::fullDiskAccess);
+            EXPECT_EQ(indicator->accessibleName(), QStringLiteral("Step 2 of 2"));
+            EXPECT_EQ(shown(), (QStringList { "backButton", "startButton" }));
+        } else {
+            EXPECT_FALSE(indicator->isVisibleTo(&view)) << "one page marks no steps";
+            EXPECT_EQ(shown(), QStringList { "startButton" });
+            saveScreenshot(view, QStringLiteral("onboarding-without-updater"));
+        }
+        EXPECT_FALSE(child<QWidget>(view, QStringLiteral("updatesPage"))->isVisible());
+
+        QTest::keyClick(&view, Qt::Key_Return);
+        EXPECT_FALSE(onboarding.isActive()) << "Start finishes without an updates page";
+        EXPECT_TRUE(record.automaticWrites.isEmpty());
+        vellumtide::UserDefaults::standard()->remove(QStringLiteral("welcomeCompleted"));
+    }
+}
+
 } // namespace

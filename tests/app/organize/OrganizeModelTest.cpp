@@ -97,15 +97,15 @@ TEST_F(OrganizeSettings, ExistingGroupsAreTheBuiltInNamesAndTheVisibleFolders)
 
 TEST_F(OrganizeSettings, AJournalThatDoesNotDecodeIsSetAsideAndSaid)
 {
-    home.writeFile("Library/Application Support/Mossgate Dadov/organize-journal.json", "[{\"id\": 1}]");
+    home.writeFile(home.supportFolder() + "/organize-journal.json", "[{\"id\": 1}]");
     OrganizeModel model(&toasts, at(home.path()));
     EXPECT_TRUE(model.runs().isEmpty());
     EXPECT_TRUE(model.failures().isEmpty()) << "no move was tried";
     ASSERT_TRUE(toasts.current().has_value());
     EXPECT_TRUE(toasts.current()->message.startsWith(
         "The organize journal could not be read, so the runs it could not read can no longer be undone. "
-        "The unreadable file was kept as ~/Library/Application Support/Mossgate "
-        "Dadov/organize-journal.json.unreadable-"))
+        "The unreadable file was kept as ~/"
+        + home.supportFolder() + "/organize-journal.json.unreadable-"))
         << toasts.current()->message.toStdString();
 }
 
@@ -115,7 +115,7 @@ TEST_F(OrganizeSettings, RelinkBackupsOlderThanThirtyDaysGoAtStartUp)
         const QString stamp
             = QDateTime::currentDateTimeUtc().addDays(-daysAgo).toString("yyyyMMdd'T'HHmmsszzz");
         return home
-            .writeFile("Library/Application Support/Mossgate Dadov/relink-backups/0123456789abcdef-" + stamp
+            .writeFile(home.supportFolder() + "/relink-backups/0123456789abcdef-" + stamp
                     + "-0a1b2c3d/file-1",
                 "a copy of ~/.claude.json")
             .section('/', 0, -2);
@@ -391,7 +391,7 @@ TEST_F(OrganizeHome, AJournalThatCannotBeSavedRefusesTheRelinkInWords)
     makeModel();
     ASSERT_TRUE(refreshed());
     // A file where the application's folder should be: the journal's folder can't be made.
-    home.writeFile("Library/Application Support/Mossgate Dadov", "not a folder");
+    home.writeFile(home.supportFolder(), "not a folder");
     model->relink(lostNotes, renamed);
     ASSERT_TRUE(idle());
     ASSERT_EQ(model->failures().size(), 1);

@@ -57,6 +57,59 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramAnswersWithoutADisplay,
         Answer { "stray argument", { QStringLiteral("somewhere") }, 2, "", "Usage:" }),
     [](const testing::TestParamInfo<Answer>& info) { return vellumtide::test::caseName(info.param.name); });
 
+// macOS shows windows without a display server.
+#ifndef Q_OS_MACOS
+TEST(CommandLine, WithoutADisplayTheProgramSaysSoInOneLineAndExitsWithOne)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString()); // set but empty names none
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(
+        QStringLiteral(MOSSGATE_APP_BINARY), { QStringLiteral("--scan-root"), QStringLiteral("/tmp") });
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+        "Mossgate Dadov needs a display (set DISPLAY, or QT_QPA_PLATFORM=offscreen).\n");
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+}
+
+struct DisplayCase {
+    const char* name;
+    QStringList environment; // NAME=value
+    QStringList arguments;
+    bool starts;
+};
+
+class DisplayCheck : public testing::TestWithParam<DisplayCase> { };
+
+TEST_P(DisplayCheck, StartsWhereAWindowCanBeShown)
+{
+    QProcessEnvironment environment;
+    for (const QString& variable : GetParam().environment)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    const CommandLine::Request request = CommandLine::requireDisplay(
+        QStringList { QStringLiteral("app") } + GetParam().arguments, environment);
+    EXPECT_EQ(!request.exitCode.has_value(), GetParam().starts) << request.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, DisplayCheck,
+    testing::Values(DisplayCase { "nothing at all", {}, {}, false },
+        DisplayCase { "empty display", { "DISPLAY=" }, {}, false },
+        DisplayCase { "platform option without a name", {}, { "-platform" }, false },
+        DisplayCase { "x display", { "DISPLAY=:0" }, {}, true },
+        DisplayCase { "wayland display", { "WAYLAND_DISPLAY=wayland-0" }, {}, true },
+        DisplayCase { "platform variable", { "QT_QPA_PLATFORM=offscreen" }, {}, true },
+        DisplayCase { "platform option", {}, { "-platform", "offscreen" }, true },
+        DisplayCase { "display option", {}, { "--display", ":1" }, true }),
+    [](const testing::TestParamInfo<DisplayCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+#endif
+
 TEST(CommandLine, VersionNamesABuildNeverAQuestionMark)
 {
     QProcess program;

@@ -14,6 +14,7 @@ namespace mossgate {
 struct UpdaterRecord {
     Updater* updater = nullptr; // valid while the model lives
     const UpdaterDelegate* delegate = nullptr;
+    bool available = true;
     bool canCheck = true;
     bool automatically = true;
     QList<bool> automaticWrites;
@@ -27,6 +28,7 @@ public:
     {
         record.updater = this;
     }
+    bool isAvailable() const override { return m_record.available; }
     void start(const UpdaterDelegate* delegate) override { m_record.delegate = delegate; }
     bool canCheckForUpdates() const override { return m_record.canCheck; }
     bool automaticallyChecksForUpdates() const override { return m_record.automatically; }

@@ -69,7 +69,22 @@ TEST_F(GeneralTab, ASystemWithoutFullDiskAccessShowsNoPrivacyRow)
     tab.show();
     EXPECT_FALSE(child<LineLabel>(tab, QStringLiteral("accessStatus"))->isVisible());
     EXPECT_TRUE(child<QWidget>(tab, QStringLiteral("checkNowButton"))->isVisible());
+    EXPECT_TRUE(child<QWidget>(tab, QStringLiteral("automaticUpdatesToggle"))->isVisible());
     saveScreenshot(tab, QStringLiteral("settings-general-without-access"));
+}
+
+TEST_F(GeneralTab, ASystemWithoutAnUpdaterOffersNoAutomaticChecks)
+{
+    record.available = false;
+    record.canCheck = false;
+    updater = makeUpdaterModel(record);
+    GeneralSettingsView tab(*updater, probe, nullptr, false);
+    tab.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(child<QWidget>(tab, QStringLiteral("automaticUpdatesToggle"))->isVisible());
+    EXPECT_TRUE(child<QWidget>(tab, QStringLiteral("versionText"))->isVisible());
+    EXPECT_FALSE(child<QWidget>(tab, QStringLiteral("checkNowButton"))->isEnabled());
+    saveScreenshot(tab, QStringLiteral("settings-general-without-updater"));
 }
 
 TEST_F(GeneralTab, TheAccessRowFollowsTheProbeOnEachActivation)

@@ -395,7 +395,7 @@ TEST_P(AppMoverVolumeTest, RelaunchedCopyEjectsThenOffersOnlyTheArrangedInstalle
 
     const QList<Alert> offer { { "Move the installer to the Trash?",
         "Mossgate Dadov is now in Applications, so Mossgate Dadov 1.4.dmg is no longer needed.",
-        { "Move to Trash", "Keep" }, std::nullopt } };
+        { "Move to Trash", "Keep" }, std::nullopt, 0 } };
     EXPECT_EQ(relaunched.alerts.shown, GetParam().offered ? offer : QList<Alert>());
     EXPECT_EQ(relaunched.files.calls.last() == "trash " + installer, GetParam().trashed);
 }

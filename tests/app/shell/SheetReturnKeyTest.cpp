@@ -12,6 +12,7 @@
 #include "widgets/TintedButton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -21,7 +22,8 @@ using namespace mossgate::test;
 namespace {
 
 // Every sheet that asks before something goes, and whether its Return key may confirm: only the move
-// of projects, which can be undone, does; removals and permanent deletes wait for a click.
+// of projects, which can be undone, does; removals and permanent deletes wait for a click. Space never
+// confirms: every sheet opens with the focus on Cancel.
 struct ReturnCase {
     const char* name;
     std::function<QDialog*(AppModels&)> open;
@@ -39,27 +41,33 @@ QAbstractButton* button(QDialog& sheet, bool confirming)
         confirming ? QStringLiteral("sheetConfirmButton") : QStringLiteral("sheetCancelButton"));
 }
 
-TEST_P(SheetReturnKey, ConfirmsOnlyWhereTheSheetAllows)
+TEST_P(SheetReturnKey, OpensOnCancelAndConfirmsByReturnOnlyWhereTheSheetAllows)
 {
+    QWidget window;
+    window.show();
     QPointer<QDialog> sheet = GetParam().open(*models);
-    sheet->show();
+    sheet->setParent(&window, sheet->windowFlags());
+    sheet->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     QAbstractButton* confirm = button(*sheet, true);
     QAbstractButton* cancel = button(*sheet, false);
     ASSERT_NE(confirm, nullptr);
     ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), cancel);
     QSignalSpy confirmed(confirm, &QAbstractButton::clicked);
+    QSignalSpy rejected(sheet.data(), &QDialog::rejected);
+    const auto focused = [&sheet] {
+        return QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(sheet);
+    };
 
-    for (QWidget* focus : { static_cast<QWidget*>(cancel), static_cast<QWidget*>(confirm) }) {
-        if (sheet.isNull() || confirmed.count() > 0) break;
-        focus->setFocus();
-        QTest::keyClick(focus, Qt::Key_Return);
-    }
-
+    QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_EQ(confirmed.count(), GetParam().returnConfirms ? 1 : 0);
-    if (!GetParam().returnConfirms) {
-        EXPECT_TRUE(sheet->isVisible());
-    }
-    delete sheet.data();
+    if (GetParam().returnConfirms) return;
+    EXPECT_TRUE(sheet->isVisible());
+
+    QTest::keyClick(focused(), Qt::Key_Space);
+    EXPECT_EQ(confirmed.count(), 0);
+    EXPECT_EQ(rejected.count(), 1) << "Space pressed Cancel";
 }
 
 vellumtide::InstalledApp someApp()

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTabWidget>
 
@@ -54,6 +55,32 @@ TEST_F(VellumtideAppTest, CarriesTheEarlierSupportFolderOverIntoTheHome)
     EXPECT_TRUE(
         QFile::exists(vellumtide::AppSupport::folder(home.path()) + QStringLiteral("/archive-catalog.json")));
 }
+
+#ifndef Q_OS_MACOS
+TEST_F(VellumtideAppTest, KeepsItsDataInTheDataHomeAndLeavesNoLibraryFolderBehind)
+{
+    const auto app = start();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Library"))));
+    EXPECT_TRUE(vellumtide::AppSupport::folder(home.path()).startsWith(home.dataHome() + u'/'));
+}
+
+TEST_F(VellumtideAppTest, FillsTheDataHomeFolderFromTheLibraryOnceAndKeepsTheLibraryCopy)
+{
+    const QString old = QStringLiteral("Library/Application Support/Mossgate Dadov/organize-journal.json");
+    home.writeFile(old, "[]");
+    const QString moved
+        = vellumtide::AppSupport::folder(home.path()) + QStringLiteral("/organize-journal.json");
+    start();
+    EXPECT_TRUE(QFileInfo::exists(moved));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(old)));
+
+    home.writeFile(old, "[\"changed afterwards\"]");
+    start();
+    QFile copy(moved);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "[]") << "copied once, never over the folder in use";
+}
+#endif
 
 TEST_F(VellumtideAppTest, CheckingForUpdatesIsDisabledWhereNoUpdaterCanCheck)
 {

@@ -1,6 +1,7 @@
 #include "agents/AgentLocations.h"
 #include "agents/AgentRelinker.h"
 #include "agents/AgentSession.h"
+#include "base/AppSupport.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(AgentLocationsTest, EveryLocationLiesBelowTheGivenHome)
     EXPECT_EQ(locations.claudeDesktopSessions, "/h/Library/Application Support/Claude/claude-code-sessions");
     EXPECT_EQ(locations.claudeConfig, "/h/.claude.json");
     EXPECT_EQ(locations.codexHome, "/h/.codex");
-    EXPECT_EQ(locations.claudeFolderLedger, "/h/Library/Application Support/Mossgate Dadov/claude-folder-paths.json");
+    EXPECT_EQ(locations.claudeFolderLedger, AppSupport::folder("/h") + "/claude-folder-paths.json");
     QStringList rows;
     for (const EditorStorage& storage : locations.editorStorages)
         rows.append(QStringList { toString(storage.agent), storage.appName, storage.appBundleID, storage.url }.join('|'));

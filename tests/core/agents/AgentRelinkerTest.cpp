@@ -150,7 +150,7 @@ protected:
     QMap<QString, QByteArray> untouchedDigest() const
     {
         return test::treeDigest(home.path(),
-            { "Library/Application Support/Mossgate Dadov", ".claude.json", ".codex/",
+            { home.supportFolder(), ".claude.json", ".codex/",
                 QString(test::desktopSessionsFolder) + "/acct/local_a.json" });
     }
 
@@ -223,7 +223,7 @@ TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
     EXPECT_EQ(config.st_mode & 07777, 0600u);
     EXPECT_EQ(config.st_uid, 4321u);
     EXPECT_EQ(config.st_gid, 4322u);
-    const QString backups = home.filePath("Library/Application Support/Mossgate Dadov/relink-backups");
+    const QString backups = home.filePath(home.supportFolder() + "/relink-backups");
     const QStringList folders = QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(folders.size(), 1);
     const QDir backup(backups + "/" + folders.first());
@@ -242,16 +242,14 @@ TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
 
 TEST_F(RelinkHomeTest, BackupsGoWhenTheirRelinkCanNoLongerBeUndoneAndNoneOutlivesThirtyDays)
 {
-    const QString backups = home.filePath("Library/Application Support/Mossgate Dadov/relink-backups");
+    const QString backups = home.filePath(home.supportFolder() + "/relink-backups");
     const auto stamp = [](int daysAgo) {
         return QDateTime::currentDateTimeUtc().addDays(-daysAgo).toString("yyyyMMdd'T'HHmmsszzz");
     };
     const QString old = "0123456789abcdef-" + stamp(31) + "-0badf00d";
     const QString recent = "0123456789abcdef-" + stamp(29) + "-0badf00d";
-    test::writeText(
-        home, "Library/Application Support/Mossgate Dadov/relink-backups/" + old + "/file-1", "{}");
-    test::writeText(
-        home, "Library/Application Support/Mossgate Dadov/relink-backups/" + recent + "/file-1", "{}");
+    test::writeText(home, home.supportFolder() + "/relink-backups/" + old + "/file-1", "{}");
+    test::writeText(home, home.supportFolder() + "/relink-backups/" + recent + "/file-1", "{}");
     const auto folders = [&] { return QDir(backups).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
 
     const RelinkReport report = relinker.relink(app, moved);
@@ -266,8 +264,7 @@ TEST_F(RelinkHomeTest, BackupsGoWhenTheirRelinkCanNoLongerBeUndoneAndNoneOutlive
     QJsonObject manifest
         = QJsonDocument::fromJson(test::readBytes(backups + "/" + sealed + "/manifest.json")).object();
     manifest.insert("report", QJsonValue());
-    test::writeText(home,
-        "Library/Application Support/Mossgate Dadov/relink-backups/" + unsealed + "/manifest.json",
+    test::writeText(home, home.supportFolder() + "/relink-backups/" + unsealed + "/manifest.json",
         QString::fromUtf8(QJsonDocument(manifest).toJson()));
 
     relinker.forgetBackup(report, app, moved);
@@ -321,7 +318,7 @@ TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
     EXPECT_EQ(after, before);
     EXPECT_EQ(test::readBytes(recordA), recordBefore);
     EXPECT_EQ(test::readBytes(later), laterBytes);
-    EXPECT_TRUE(QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups"))
+    EXPECT_TRUE(QDir(home.filePath(home.supportFolder() + "/relink-backups"))
                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                     .isEmpty()); // a clean undo needs its backup no longer
     EXPECT_EQ(rows(kThreads), threadsBefore + QStringList { "t9|" + moved });
@@ -335,7 +332,7 @@ TEST_F(RelinkHomeTest, WithoutItsBackupAnUndoRewritesEveryRecordOfTheNewPathBack
 {
     const QStringList threadsBefore = rows(kThreads);
     const RelinkReport report = relinker.relink(app, moved);
-    QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups")).removeRecursively();
+    QDir(home.filePath(home.supportFolder() + "/relink-backups")).removeRecursively();
     const QString later
         = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_later.json",
             R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + moved + R"("})");
@@ -375,8 +372,7 @@ TEST_F(RelinkHomeTest, BusyCodexStopsTheRelinkBeforeAnythingChanges)
 
 TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
 {
-    const auto before
-        = test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" });
+    const auto before = test::treeDigest(home.path(), { home.supportFolder(), ".codex/" });
     const QStringList threadsBefore = rows(kThreads);
     test::SQLiteFixture reader(database);
     reader.exec("BEGIN");
@@ -387,10 +383,9 @@ TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
 
     EXPECT_EQ(report,
         warningsOnly({ expectedReport().warnings.first(), "Codex history: could not save the change." }));
-    EXPECT_EQ(
-        test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" }), before);
+    EXPECT_EQ(test::treeDigest(home.path(), { home.supportFolder(), ".codex/" }), before);
     EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
-    EXPECT_TRUE(QDir(home.filePath("Library/Application Support/Mossgate Dadov/relink-backups"))
+    EXPECT_TRUE(QDir(home.filePath(home.supportFolder() + "/relink-backups"))
                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
                     .isEmpty());
     reader.exec("COMMIT");
@@ -410,8 +405,7 @@ TEST_P(RelinkOnFullDiskTest, AFileThatCannotBeWrittenStopsTheRelinkAndNothingCou
     ASSERT_TRUE(QFile::copy(linked, onDisk) && QFile::remove(linked) && QFile::link(onDisk, linked));
     ASSERT_TRUE(disk.fill());
     const QByteArray bytes = test::readBytes(onDisk);
-    const auto before
-        = test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" });
+    const auto before = test::treeDigest(home.path(), { home.supportFolder(), ".codex/" });
     const QStringList threadsBefore = rows(kThreads);
     const QByteArray codexConfigBefore = test::readBytes(codexConfig);
 
@@ -422,8 +416,7 @@ TEST_P(RelinkOnFullDiskTest, AFileThatCannotBeWrittenStopsTheRelinkAndNothingCou
         testing::Contains("Agent history was not relinked: Not enough space to save "
             + QFileInfo(linked).fileName() + ". Nothing was changed."));
     EXPECT_EQ(test::readBytes(onDisk), bytes);
-    EXPECT_EQ(
-        test::treeDigest(home.path(), { "Library/Application Support/Mossgate Dadov", ".codex/" }), before);
+    EXPECT_EQ(test::treeDigest(home.path(), { home.supportFolder(), ".codex/" }), before);
     EXPECT_EQ(test::readBytes(codexConfig), codexConfigBefore);
     EXPECT_EQ(rows(kThreads), threadsBefore);
 }

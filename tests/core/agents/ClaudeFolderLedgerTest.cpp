@@ -62,7 +62,7 @@ class DamagedLedgerTest : public ClaudeFolderLedgerTest, public testing::WithPar
 
 TEST_P(DamagedLedgerTest, ReadsAsEmptyAndIsSetAsideBeforeTheNextUpdate)
 {
-    home.writeFile("Library/Application Support/Mossgate Dadov/claude-folder-paths.json", GetParam());
+    home.writeFile(home.supportFolder() + "/claude-folder-paths.json", GetParam());
     EXPECT_TRUE(ledger.load().isEmpty());
     ledger.update([](ClaudeFolderLedger::Map& map) { map.insert("-b-app", "/b/app"); });
     EXPECT_EQ(ledger.load(), (ClaudeFolderLedger::Map { { "-b-app", "/b/app" } }));

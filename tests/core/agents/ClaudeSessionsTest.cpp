@@ -111,7 +111,7 @@ protected:
     }
     void ledger(const QByteArray& json)
     {
-        home.writeFile("Library/Application Support/Mossgate Dadov/claude-folder-paths.json", json);
+        home.writeFile(home.supportFolder() + "/claude-folder-paths.json", json);
     }
 
     test::TempHome home;

@@ -75,7 +75,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         home.makeDir("Code");
-        home.makeDir("Library/Application Support/Mossgate Dadov");
+        home.makeDir(home.supportFolder());
         shop = addRepository("work/shop", "git@example.org:acme/shop.git");
         site = addRepository("old/site", "https://github.com/Owner2/site");
         busy = home.writeFile("busy/app/package.json", "{}").section('/', 0, -2);
@@ -116,8 +116,7 @@ protected:
     // (compared by rows).
     QMap<QString, QByteArray> digest() const
     {
-        return test::treeDigest(
-            home.path(), { "Library/Application Support/Mossgate Dadov", ".local/share/Trash", ".codex/" });
+        return test::treeDigest(home.path(), { home.supportFolder(), ".local/share/Trash", ".codex/" });
     }
 
     // As the page does: a run cut short is settled at start-up, then Undo takes the last run back.

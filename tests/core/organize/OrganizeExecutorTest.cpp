@@ -109,7 +109,7 @@ TEST_F(OrganizeExecutorTest, AFreshBusyFolderFailsAloneAndAMissingListingMovesNo
 TEST_F(OrganizeExecutorTest, NoSavedRecordNoMove)
 {
     const QString a = project("w/a");
-    home.writeFile("Library/Application Support/Mossgate Dadov"); // a file where the folder must be
+    home.writeFile(home.supportFolder()); // a file where the folder must be
     const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(outcome.failures.front().message.startsWith("Nothing was moved: "));
@@ -121,8 +121,8 @@ TEST_F(OrganizeExecutorTest, OnAFullDiskNothingMovesAndTheJournalStaysAsItWas)
 {
     test::FullDisk disk;
     if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
-    home.makeDir("Library/Application Support");
-    ASSERT_TRUE(QFile::link(disk.path(), home.filePath("Library/Application Support/Mossgate Dadov")));
+    home.makeDir(QFileInfo(home.supportFolder()).path());
+    ASSERT_TRUE(QFile::link(disk.path(), home.filePath(home.supportFolder())));
     const QString a = project("w/a");
     const QString b = project("w/b");
     setup.earlierRuns = { OrganizeExecutor::execute({ ready(a) }, relinker, setup).run };
@@ -224,9 +224,9 @@ TEST_F(OrganizeExecutorTest, AnUndoWhoseRecordCannotBeJournaledPutsNothingBack)
 {
     const QString a = project("w/a");
     const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
-    const QString support = home.filePath("Library/Application Support/Mossgate Dadov");
+    const QString support = home.filePath(home.supportFolder());
     ASSERT_TRUE(QDir(support).removeRecursively());
-    home.writeFile("Library/Application Support/Mossgate Dadov"); // a file where the folder must be
+    home.writeFile(home.supportFolder()); // a file where the folder must be
 
     const auto undone = OrganizeExecutor::undo(outcome.run, relinker, setup);
 
