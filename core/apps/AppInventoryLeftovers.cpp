@@ -98,7 +98,7 @@ QStringList AppInventory::ownFolders(const QString& home)
     QStringList folders { AppSupport::folder(home), librarySupportFolder(home, AppSupport::folderName),
         librarySupportFolder(home, AppSupport::legacyFolderName),
         XdgFolders::of(home, QProcessEnvironment::systemEnvironment()).dataHome
-            + QStringLiteral("/mossgate-dadov") };
+            + u'/' + QLatin1String(AppSupport::dataFolderName) };
     folders.removeDuplicates();
     return folders;
 }
