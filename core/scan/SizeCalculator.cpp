@@ -90,12 +90,14 @@ QByteArray withoutTrailingSlashes(const QString& path)
 
 // What the parts of one measurement share when helpers take some of its folders over.
 struct SharedMeasurement {
-    explicit SharedMeasurement(std::stop_token token)
+    SharedMeasurement(std::stop_token token, FolderListing::ReadBatch read)
         : stop(std::move(token))
+        , read(read)
     {
     }
 
     std::stop_token stop;
+    FolderListing::ReadBatch read;
     std::atomic<qint64> total = 0;
     std::mutex mutex;
     std::condition_variable partsEnded;
@@ -117,11 +119,14 @@ struct Within {
     size_t depth = 0;
 };
 
-qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within);
+qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
+    FolderListing::ReadBatch read, Within within);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
-// met while one of them is idle is handed over whole instead of entered.
+// met while one of them is idle is handed over whole instead of entered. A folder whose listing fails
+// part-way counts as one that could not be opened: what was counted in it goes, so a listing cut short
+// never passes for a complete one.
 class TreeWalk {
 public:
     TreeWalk(std::stop_token stop, SizeHelpers* helpers, std::shared_ptr<SharedMeasurement> shared,
@@ -142,8 +147,7 @@ public:
             if (folder.next(entry)) {
                 visit(folder.fd(), entry);
             } else {
-                m_open.pop_back();
-                m_candidates.pop_back();
+                close();
             }
         }
         return m_total;
@@ -154,7 +158,7 @@ private:
     {
         if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
         if (entry.type == DT_REG)
-            m_total += allocatedBytes(statWithoutFollowing(dirFd, entry.name));
+            m_bytes.back() += allocatedBytes(statWithoutFollowing(dirFd, entry.name));
         else if (entry.type == DT_DIR)
             descend(dirFd, entry.name);
         else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
@@ -167,7 +171,7 @@ private:
         if (info && S_ISDIR(info->st_mode))
             descend(dirFd, name);
         else
-            m_total += allocatedBytes(info);
+            m_bytes.back() += allocatedBytes(info);
     }
 
     void descend(int dirFd, const char* name)
@@ -197,11 +201,11 @@ private:
             push(std::move(child), std::move(deeper));
             return;
         }
-        const qint64 bytes = measureOpened(
-            std::move(child), m_stop, m_helpers, { m_within.inner, std::move(deeper), component + 1 });
+        const qint64 bytes = measureOpened(std::move(child), m_stop, m_helpers, m_shared->read,
+            { m_within.inner, std::move(deeper), component + 1 });
         for (const int index : reached)
             m_within.inner->at(index).bytes = bytes;
-        m_total += bytes;
+        m_bytes.back() += bytes;
     }
 
     // Each depth lists into a buffer of its own, kept for the whole walk.
@@ -210,8 +214,20 @@ private:
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
             m_buffers.push_back(std::make_unique<char[]>(FolderListing::bufferSize));
-        m_open.emplace_back(std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize);
+        m_open.emplace_back(
+            std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize, m_shared->read);
         m_candidates.push_back(std::move(candidates));
+        m_bytes.push_back(0);
+    }
+
+    // The folder on top has been listed: its bytes join its parent's, unless its listing failed.
+    void close()
+    {
+        const qint64 bytes = m_open.back().failed() ? 0 : m_bytes.back();
+        m_open.pop_back();
+        m_candidates.pop_back();
+        m_bytes.pop_back();
+        (m_bytes.empty() ? m_total : m_bytes.back()) += bytes;
     }
 
     bool handOver(Descriptor& folder);
@@ -224,6 +240,8 @@ private:
     std::vector<std::unique_ptr<char[]>> m_buffers;
     // Per open folder, the inner folders (indexes into m_within.inner) whose path leads through it.
     std::vector<std::vector<int>> m_candidates;
+    // Per open folder, the bytes counted in it so far.
+    std::vector<qint64> m_bytes;
     qint64 m_total = 0;
     quint64 m_seen = 0;
 };
@@ -274,9 +292,10 @@ Descriptor openMeasuredFolder(const QByteArray& path)
     return folder;
 }
 
-qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within)
+qint64 measureOpened(
+    Descriptor root, std::stop_token stop, SizeHelpers* helpers, FolderListing::ReadBatch read, Within within)
 {
-    auto shared = std::make_shared<SharedMeasurement>(stop);
+    auto shared = std::make_shared<SharedMeasurement>(stop, read);
     bool cancelled = false;
     try {
         shared->total += TreeWalk(std::move(stop), helpers, shared, std::move(within)).run(std::move(root));
@@ -289,12 +308,13 @@ qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers
     return shared->total;
 }
 
-qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers, Within within = {})
+qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
+    FolderListing::ReadBatch read = FolderListing::readBatch, Within within = {})
 {
     const QByteArray path = withoutTrailingSlashes(of);
     Descriptor root = openMeasuredFolder(path);
     if (!root.isOpen()) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
-    return measureOpened(std::move(root), std::move(stop), helpers, std::move(within));
+    return measureOpened(std::move(root), std::move(stop), helpers, read, std::move(within));
 }
 
 // The names that lead from `of` down to `folder`; nothing when it does not lie below `of`.
@@ -322,6 +342,11 @@ qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)
     return measure(of, std::move(stop), &helpers);
 }
 
+qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpers)
+{
+    return measure(of, {}, &helpers, read);
+}
+
 QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop)
 {
     const QByteArray root = withoutTrailingSlashes(of);
@@ -335,7 +360,7 @@ QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& h
         below.push_back(static_cast<int>(inner.size()));
         inner.push_back({ std::move(*components), std::nullopt });
     }
-    QList<qint64> result { measure(of, stop, &helpers, { &inner, below, 0 }) };
+    QList<qint64> result { measure(of, stop, &helpers, FolderListing::readBatch, { &inner, below, 0 }) };
     // What the walk did not reach as a folder (a file, a link, a folder gone) measures on its own.
     for (qsizetype index = 0; index < inside.size(); ++index) {
         const int found = indexOf[static_cast<size_t>(index)];

@@ -1,5 +1,7 @@
 #include "scan/SizeCalculator.h"
 #include "base/CancellationError.h"
+#include "base/Descriptor.h"
+#include "scan/FolderListing.h"
 #include "scan/SizeHelpers.h"
 #include "support/TestNames.h"
 
@@ -9,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,6 +162,65 @@ TEST_F(SizeCalculatorTree, OneWalkGivesEachInnerFolderWhatItsOwnWalkWould)
 TEST_F(SizeCalculatorTree, TrailingSlashOnAFolderChangesNothing)
 {
     EXPECT_EQ(SizeCalculator::size(item("nested/")), SizeCalculator::size(item("nested")));
+}
+
+// The folder whose listing fails once its first batch has been read, as a failing disk does (EIO).
+ino_t failingListingInode = 0;
+
+long readFailingAfterFirstBatch(int fd, char* buffer, std::size_t size)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && info.st_ino == failingListingInode && ::lseek(fd, 0, SEEK_CUR) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return FolderListing::readBatch(fd, buffer, size);
+}
+
+class SizeCalculatorFailingListing : public SizeCalculatorTree {
+protected:
+    void SetUp() override
+    {
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(item("wide")).constData(), &info), 0);
+        failingListingInode = info.st_ino;
+    }
+    void TearDown() override { failingListingInode = 0; }
+
+    static std::pair<int, bool> listWide(FolderListing::ReadBatch read)
+    {
+        auto buffer = std::make_unique<char[]>(FolderListing::bufferSize);
+        FolderListing listing(
+            Descriptor(::open(QFile::encodeName(item("wide")).constData(), O_RDONLY | O_DIRECTORY)),
+            buffer.get(), FolderListing::bufferSize, read);
+        int count = 0;
+        FolderListing::Entry entry {};
+        while (listing.next(entry))
+            ++count;
+        return { count, listing.failed() };
+    }
+};
+
+TEST_F(SizeCalculatorFailingListing, AListingCutShortSaysSoAfterGivingItsFirstBatch)
+{
+    const auto [complete, completeFailed] = listWide(FolderListing::readBatch);
+    EXPECT_EQ(complete, 2000);
+    EXPECT_FALSE(completeFailed);
+    const auto [cut, cutFailed] = listWide(readFailingAfterFirstBatch);
+    EXPECT_GT(cut, 0);
+    EXPECT_LT(cut, 2000);
+    EXPECT_TRUE(cutFailed);
+}
+
+TEST_F(SizeCalculatorFailingListing, AFolderWhoseListingFailsCountsAsOneThatCouldNotBeOpened)
+{
+    SizeHelpers helpers(2);
+    const QString root = dir->filePath("root");
+    EXPECT_EQ(SizeCalculator::size(item("wide"), readFailingAfterFirstBatch, helpers), 0);
+    EXPECT_EQ(SizeCalculator::size(root, readFailingAfterFirstBatch, helpers),
+        findAllocatedBytes(root) - findAllocatedBytes(item("wide")));
+    EXPECT_EQ(SizeCalculator::size(item("nested"), readFailingAfterFirstBatch, helpers),
+        findAllocatedBytes(item("nested")));
 }
 
 void writeEmptyFiles(const QString& folder, int count)
