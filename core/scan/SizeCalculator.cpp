@@ -88,6 +88,26 @@ QByteArray withoutTrailingSlashes(const QString& path)
     return native;
 }
 
+// What helpers measured of the subfolders one folder handed over. It counts only once that folder, and
+// every folder above it, was listed to the end: a folder whose listing fails counts nothing below it.
+struct HandedOver {
+    explicit HandedOver(std::shared_ptr<HandedOver> above)
+        : above(std::move(above))
+    {
+    }
+
+    bool counts() const
+    {
+        for (const HandedOver* folder = this; folder != nullptr; folder = folder->above.get())
+            if (folder->unread) return false;
+        return true;
+    }
+
+    const std::shared_ptr<HandedOver> above; // the folder above that one, as far as it handed over too
+    std::atomic<qint64> bytes = 0;
+    std::atomic<bool> unread = false;
+};
+
 // What the parts of one measurement share when helpers take some of its folders over.
 struct SharedMeasurement {
     SharedMeasurement(std::stop_token token, FolderListing::ReadBatch read)
@@ -98,8 +118,8 @@ struct SharedMeasurement {
 
     std::stop_token stop;
     FolderListing::ReadBatch read;
-    std::atomic<qint64> total = 0;
     std::mutex mutex;
+    std::vector<std::shared_ptr<HandedOver>> handedOver; // under the mutex
     std::condition_variable partsEnded;
     int runningParts = 0;
     bool cancelled = false;
@@ -130,11 +150,12 @@ qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers
 class TreeWalk {
 public:
     TreeWalk(std::stop_token stop, SizeHelpers* helpers, std::shared_ptr<SharedMeasurement> shared,
-        Within within = {})
+        Within within = {}, std::shared_ptr<HandedOver> from = {})
         : m_stop(std::move(stop))
         , m_helpers(helpers)
         , m_shared(std::move(shared))
         , m_within(std::move(within))
+        , m_from(std::move(from))
     {
     }
 
@@ -218,40 +239,61 @@ private:
             std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize, m_shared->read);
         m_candidates.push_back(std::move(candidates));
         m_bytes.push_back(0);
+        m_handedOver.emplace_back();
     }
 
     // The folder on top has been listed: its bytes join its parent's, unless its listing failed.
     void close()
     {
-        const qint64 bytes = m_open.back().failed() ? 0 : m_bytes.back();
+        const bool failed = m_open.back().failed();
+        const qint64 bytes = failed ? 0 : m_bytes.back();
+        if (failed && m_handedOver.back()) m_handedOver.back()->unread = true;
         m_open.pop_back();
         m_candidates.pop_back();
         m_bytes.pop_back();
+        m_handedOver.pop_back();
         (m_bytes.empty() ? m_total : m_bytes.back()) += bytes;
     }
 
     bool handOver(Descriptor& folder);
 
+    // Where the helpers' bytes for the subfolders the open folder at `depth` hands over go, made on its
+    // first hand-over together with those of the open folders above it.
+    const std::shared_ptr<HandedOver>& handedOverAt(size_t depth)
+    {
+        std::shared_ptr<HandedOver>& folder = m_handedOver[depth];
+        if (folder) return folder;
+        folder = std::make_shared<HandedOver>(depth == 0 ? m_from : handedOverAt(depth - 1));
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->handedOver.push_back(folder);
+        return folder;
+    }
+
     std::stop_token m_stop;
     SizeHelpers* m_helpers;
     std::shared_ptr<SharedMeasurement> m_shared;
     Within m_within;
+    // The folder that handed this walk's root over, when a helper runs it.
+    std::shared_ptr<HandedOver> m_from;
     std::vector<FolderListing> m_open;
     std::vector<std::unique_ptr<char[]>> m_buffers;
     // Per open folder, the inner folders (indexes into m_within.inner) whose path leads through it.
     std::vector<std::vector<int>> m_candidates;
     // Per open folder, the bytes counted in it so far.
     std::vector<qint64> m_bytes;
+    // Per open folder, what helpers measure of the subfolders it handed over; none until it hands one over.
+    std::vector<std::shared_ptr<HandedOver>> m_handedOver;
     qint64 m_total = 0;
     quint64 m_seen = 0;
 };
 
-// Measures one handed-over folder on a helper and adds it to the measurement's total.
-void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared, Descriptor folder)
+// Measures one handed-over folder on a helper and adds it to what the folder that handed it over gave.
+void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared,
+    const std::shared_ptr<HandedOver>& from, Descriptor folder)
 {
     bool cancelled = false;
     try {
-        shared->total += TreeWalk(shared->stop, helpers, shared).run(std::move(folder));
+        from->bytes += TreeWalk(shared->stop, helpers, shared, {}, from).run(std::move(folder));
     } catch (const CancellationError&) {
         cancelled = true;
     }
@@ -266,7 +308,9 @@ bool TreeWalk::handOver(Descriptor& folder)
     // A function object must be copyable; the folder is released only once the helper accepted it.
     auto held = std::make_shared<Descriptor>(std::move(folder));
     std::function<void()> part
-        = [helpers = m_helpers, shared = m_shared, held] { measurePart(helpers, shared, std::move(*held)); };
+        = [helpers = m_helpers, shared = m_shared, from = handedOverAt(m_open.size() - 1), held] {
+              measurePart(helpers, shared, from, std::move(*held));
+          };
     {
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->runningParts;
@@ -297,15 +341,18 @@ qint64 measureOpened(
 {
     auto shared = std::make_shared<SharedMeasurement>(stop, read);
     bool cancelled = false;
+    qint64 total = 0;
     try {
-        shared->total += TreeWalk(std::move(stop), helpers, shared, std::move(within)).run(std::move(root));
+        total = TreeWalk(std::move(stop), helpers, shared, std::move(within)).run(std::move(root));
     } catch (const CancellationError&) {
         cancelled = true;
     }
     std::unique_lock lock(shared->mutex);
     shared->partsEnded.wait(lock, [&shared] { return shared->runningParts == 0; });
     if (cancelled || shared->cancelled) throw CancellationError();
-    return shared->total;
+    for (const std::shared_ptr<HandedOver>& folder : shared->handedOver)
+        if (folder->counts()) total += folder->bytes;
+    return total;
 }
 
 qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,

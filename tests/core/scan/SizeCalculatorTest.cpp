@@ -83,6 +83,11 @@ protected:
             writeFile(
                 root + QStringLiteral("/wide/a-long-name-so-that-few-fit-in-one-listing-batch-%1").arg(index),
                 1);
+        for (int index = 0; index < 600; ++index)
+            writeFile(root
+                    + QStringLiteral("/wide-folders/a-long-name-so-that-few-fit-in-one-listing-batch-%1/file")
+                          .arg(index),
+                4096);
     }
     static void TearDownTestSuite() { delete dir; }
 
@@ -179,13 +184,15 @@ long readFailingAfterFirstBatch(int fd, char* buffer, std::size_t size)
 
 class SizeCalculatorFailingListing : public SizeCalculatorTree {
 protected:
-    void SetUp() override
+    void SetUp() override { failListingOf("wide"); }
+    void TearDown() override { failingListingInode = 0; }
+
+    static void failListingOf(const QString& relative)
     {
         struct stat info { };
-        ASSERT_EQ(::stat(QFile::encodeName(item("wide")).constData(), &info), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(item(relative)).constData(), &info), 0);
         failingListingInode = info.st_ino;
     }
-    void TearDown() override { failingListingInode = 0; }
 
     static std::pair<int, bool> listWide(FolderListing::ReadBatch read)
     {
@@ -221,6 +228,15 @@ TEST_F(SizeCalculatorFailingListing, AFolderWhoseListingFailsCountsAsOneThatCoul
         findAllocatedBytes(root) - findAllocatedBytes(item("wide")));
     EXPECT_EQ(SizeCalculator::size(item("nested"), readFailingAfterFirstBatch, helpers),
         findAllocatedBytes(item("nested")));
+}
+
+TEST_F(SizeCalculatorFailingListing, SubfoldersHelpersTookOverCountNothingWhenTheirParentsListingFails)
+{
+    failListingOf("wide-folders");
+    SizeHelpers helpers(4);
+    EXPECT_EQ(SizeCalculator::size(item("wide-folders"), readFailingAfterFirstBatch, helpers), 0);
+    EXPECT_EQ(SizeCalculator::size(dir->filePath("root"), readFailingAfterFirstBatch, helpers),
+        findAllocatedBytes(dir->filePath("root")) - findAllocatedBytes(item("wide-folders")));
 }
 
 void writeEmptyFiles(const QString& folder, int count)
