@@ -54,7 +54,10 @@ OpenFolder OpenFolder::child(const WalkItem& item, const DirectoryOpener& opener
 std::vector<WalkItem> OpenFolder::items()
 {
     std::vector<WalkItem> items;
-    for (const DirectoryEntry& entry : m_reader.entries()) {
+    const std::vector<DirectoryEntry> entries = m_reader.entries();
+    // A listing cut short would make a copy, its proof and its measure all miss the same entries.
+    if (m_reader.listingError() != 0) cannotRead(m_item, m_reader.listingError());
+    for (const DirectoryEntry& entry : entries) {
         WalkItem& item = items.emplace_back();
         item.relativePath
             = m_item.relativePath.isEmpty() ? entry.rawName : m_item.relativePath + '/' + entry.rawName;

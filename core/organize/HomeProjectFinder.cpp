@@ -22,10 +22,11 @@ struct Walk {
     void visit(const QString& folder, int depth)
     {
         DirectoryReader reader = DirectoryReader::open(folder, opener);
-        if (!reader.isOpen()) return;
+        const std::vector<DirectoryEntry> entries = reader.entries();
+        if (!reader.isOpen() || reader.listingError() != 0) return;
         QList<std::pair<QString, DirectoryEntry::Type>> children;
         QSet<QString> names;
-        for (const DirectoryEntry& entry : reader.entries()) {
+        for (const DirectoryEntry& entry : entries) {
             const auto name = entry.name();
             if (!name) continue;
             names.insert(*name);

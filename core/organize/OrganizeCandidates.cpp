@@ -171,9 +171,10 @@ const QSet<QString>& agentFiles()
 std::optional<QSet<QString>> entryNames(const QString& folder)
 {
     DirectoryReader reader = DirectoryReader::open(folder);
-    if (!reader.isOpen()) return std::nullopt;
+    const std::vector<QByteArray> raws = reader.rawNames();
+    if (!reader.isOpen() || reader.listingError() != 0) return std::nullopt;
     QSet<QString> names;
-    for (const QByteArray& raw : reader.rawNames())
+    for (const QByteArray& raw : raws)
         if (const auto name = decodeFileName(raw)) names.insert(*name);
     return names;
 }

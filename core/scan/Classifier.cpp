@@ -23,7 +23,9 @@ QSet<QString> entryNames(const QString& folder, const DirectoryOpener& opener)
 {
     QSet<QString> names;
     DirectoryReader reader = DirectoryReader::open(folder, opener);
-    for (const QByteArray& raw : reader.rawNames())
+    const std::vector<QByteArray> raws = reader.rawNames();
+    if (reader.listingError() != 0) return names;
+    for (const QByteArray& raw : raws)
         if (const auto name = decodeFileName(raw)) names.insert(*name);
     return names;
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,9 +79,14 @@ DirectoryReader DirectoryReader::openChild(const QByteArray& name, const Directo
 template <typename Visit> void DirectoryReader::forEachRaw(Visit&& visit)
 {
     if (!m_dir) return;
-    while (const dirent* entry = ::readdir(m_dir.get())) {
+    for (;;) {
+        // readdir tells its end from its failure only by errno.
+        errno = 0;
+        const dirent* entry = ::readdir(m_dir.get());
+        if (entry == nullptr) break;
         if (!isDotOrDotDot(entry->d_name)) visit(*entry);
     }
+    if (errno != 0) m_listingError = errno;
 }
 
 std::vector<DirectoryEntry> DirectoryReader::entries()

@@ -40,6 +40,10 @@ public:
     // Only the names, without typing anything.
     std::vector<QByteArray> rawNames();
 
+    // Why the listing stopped before the end of the directory (an errno: EIO on a failing disk…), or 0
+    // when it was read to the end. The entries given before are then not all of it.
+    int listingError() const { return m_listingError; }
+
 private:
     struct Closer {
         void operator()(DIR* dir) const;
@@ -50,6 +54,7 @@ private:
     template <typename Visit> void forEachRaw(Visit&& visit);
 
     std::unique_ptr<DIR, Closer> m_dir;
+    int m_listingError = 0;
 };
 
 } // namespace vellumtide

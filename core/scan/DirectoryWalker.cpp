@@ -67,13 +67,14 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
 
     DirectoryReader reader
         = parent ? parent->openChild(rawName, m_opener) : DirectoryReader::open(path, m_opener);
-    if (!reader.isOpen()) return true;
+    std::vector<DirectoryEntry> entries = reader.entries();
+    if (!reader.isOpen() || reader.listingError() != 0) return true;
 
     // Names that do not survive a round trip through text are left out: a path built from them
     // could later name a different folder.
     std::vector<NamedEntry> listed;
     QSet<QString> names;
-    for (DirectoryEntry& entry : reader.entries()) {
+    for (DirectoryEntry& entry : entries) {
         if (std::optional<QString> name = entry.name()) {
             names.insert(*name);
             listed.push_back({ std::move(entry), std::move(*name) });

@@ -26,18 +26,28 @@ bool isSelfOrParentEntry(const char* name)
 
 } // namespace
 
-FolderListing::FolderListing(Descriptor folder, char* buffer, std::size_t size)
+long FolderListing::readBatch(int fd, char* buffer, std::size_t size)
+{
+    return ::syscall(SYS_getdents64, fd, buffer, size);
+}
+
+FolderListing::FolderListing(Descriptor folder, char* buffer, std::size_t size, ReadBatch read)
     : m_folder(std::move(folder))
     , m_buffer(buffer)
     , m_size(size)
+    , m_read(read)
 {
 }
 
 bool FolderListing::refill()
 {
-    if (!m_folder.isOpen()) return false;
-    m_filled = ::syscall(SYS_getdents64, m_folder.get(), m_buffer, m_size);
+    if (!m_folder.isOpen() || m_failed) return false;
+    m_filled = m_read(m_folder.get(), m_buffer, m_size);
     m_offset = 0;
+    if (m_filled < 0) {
+        m_failed = true;
+        m_filled = 0;
+    }
     return m_filled > 0;
 }
 

@@ -17,14 +17,26 @@ public:
         unsigned char type; // DT_REG, DT_DIR, DT_UNKNOWN…
     };
 
+    // Reads the next batch of records of the folder `fd` into `buffer`: their length in bytes, 0 at the
+    // end, -1 with errno set when reading failed.
+    using ReadBatch = long (*)(int fd, char* buffer, std::size_t size);
+
+    // getdents64.
+    static long readBatch(int fd, char* buffer, std::size_t size);
+
     // Takes `folder` (an open folder, or none for an empty listing) and lists into `buffer`, which must
-    // outlive the listing and serve no other listing meanwhile.
-    FolderListing(Descriptor folder, char* buffer, std::size_t size);
+    // outlive the listing and serve no other listing meanwhile. `read` is the seam through which tests
+    // make a listing fail part-way.
+    FolderListing(Descriptor folder, char* buffer, std::size_t size, ReadBatch read = readBatch);
 
     int fd() const { return m_folder.get(); }
 
     // The next entry but "." and ".."; false at the end of the folder or once reading it failed.
     bool next(Entry& entry);
+
+    // Whether reading the folder failed (EIO on a failing disk, a folder removed meanwhile on some file
+    // systems…): the entries given were then not all of it, however many came before.
+    bool failed() const { return m_failed; }
 
     // A buffer size that lists a folder of a few hundred entries in one call.
     static constexpr std::size_t bufferSize = 32 * 1024;
@@ -35,8 +47,10 @@ private:
     Descriptor m_folder;
     char* m_buffer = nullptr;
     std::size_t m_size = 0;
+    ReadBatch m_read = readBatch;
     long m_filled = 0;
     long m_offset = 0;
+    bool m_failed = false;
 };
 
 } // namespace vellumtide

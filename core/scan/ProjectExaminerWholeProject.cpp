@@ -118,8 +118,9 @@ std::optional<QStringList> nestedRepositories(const QString& folder, const Direc
     while (!pending.isEmpty()) {
         const QString current = pending.takeLast();
         DirectoryReader reader = DirectoryReader::open(current, opener);
-        if (!reader.isOpen()) return std::nullopt;
-        for (const DirectoryEntry& entry : reader.entries()) {
+        const std::vector<DirectoryEntry> entries = reader.entries();
+        if (!reader.isOpen() || reader.listingError() != 0) return std::nullopt;
+        for (const DirectoryEntry& entry : entries) {
             const std::optional<QString> name = entry.name();
             if (!name) return std::nullopt;
             if (*name == QLatin1String(".git")) {

@@ -89,17 +89,39 @@ QByteArray withoutTrailingSlashes(const QString& path)
     return native;
 }
 
+// What helpers measured of the subfolders one folder handed over. It counts only once that folder, and
+// every folder above it, was listed to the end: a folder whose listing fails counts nothing below it.
+struct HandedOver {
+    explicit HandedOver(std::shared_ptr<HandedOver> above)
+        : above(std::move(above))
+    {
+    }
+
+    bool counts() const
+    {
+        for (const HandedOver* folder = this; folder != nullptr; folder = folder->above.get())
+            if (folder->unread) return false;
+        return true;
+    }
+
+    const std::shared_ptr<HandedOver> above; // the folder above that one, as far as it handed over too
+    std::atomic<qint64> bytes = 0;
+    std::atomic<bool> unread = false;
+};
+
 // What the parts of one measurement share when helpers take some of its folders over.
 struct SharedMeasurement {
-    explicit SharedMeasurement(std::stop_token token)
+    SharedMeasurement(std::stop_token token, FolderListing::ReadBatch read)
         : stop(std::move(token))
+        , read(read)
     {
     }
 
     std::stop_token stop;
-    std::atomic<qint64> total = 0;
+    FolderListing::ReadBatch read;
     std::mutex mutex;
-    // The files with several links counted so far, when each file counts once; under `mutex`.
+    std::vector<std::shared_ptr<HandedOver>> handedOver; // under the mutex
+    // The files with several links counted so far, when each file counts once; under the mutex.
     std::optional<std::set<std::pair<dev_t, ino_t>>> linkedFiles;
     std::condition_variable partsEnded;
     int runningParts = 0;
@@ -120,20 +142,23 @@ struct Within {
     size_t depth = 0;
 };
 
-qint64 measureOpened(
-    Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within, bool filesOnce = false);
+qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
+    FolderListing::ReadBatch read, Within within, bool filesOnce = false);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
-// met while one of them is idle is handed over whole instead of entered.
+// met while one of them is idle is handed over whole instead of entered. A folder whose listing fails
+// part-way counts as one that could not be opened: what was counted in it goes, so a listing cut short
+// never passes for a complete one.
 class TreeWalk {
 public:
     TreeWalk(std::stop_token stop, SizeHelpers* helpers, std::shared_ptr<SharedMeasurement> shared,
-        Within within = {})
+        Within within = {}, std::shared_ptr<HandedOver> from = {})
         : m_stop(std::move(stop))
         , m_helpers(helpers)
         , m_shared(std::move(shared))
         , m_within(std::move(within))
+        , m_from(std::move(from))
     {
     }
 
@@ -146,8 +171,7 @@ public:
             if (folder.next(entry)) {
                 visit(folder.fd(), entry);
             } else {
-                m_open.pop_back();
-                m_candidates.pop_back();
+                close();
             }
         }
         return m_total;
@@ -158,7 +182,7 @@ private:
     {
         if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
         if (entry.type == DT_REG)
-            m_total += fileBytes(statWithoutFollowing(dirFd, entry.name));
+            m_bytes.back() += fileBytes(statWithoutFollowing(dirFd, entry.name));
         else if (entry.type == DT_DIR)
             descend(dirFd, entry.name);
         else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
@@ -171,7 +195,7 @@ private:
         if (info && S_ISDIR(info->st_mode))
             descend(dirFd, name);
         else
-            m_total += fileBytes(info);
+            m_bytes.back() += fileBytes(info);
     }
 
     qint64 fileBytes(const std::optional<struct stat>& info)
@@ -210,11 +234,11 @@ private:
             push(std::move(child), std::move(deeper));
             return;
         }
-        const qint64 bytes = measureOpened(std::move(child), m_stop, m_helpers,
+        const qint64 bytes = measureOpened(std::move(child), m_stop, m_helpers, m_shared->read,
             { m_within.inner, std::move(deeper), component + 1 }, m_shared->linkedFiles.has_value());
         for (const int index : reached)
             m_within.inner->at(index).bytes = bytes;
-        m_total += bytes;
+        m_bytes.back() += bytes;
     }
 
     // Each depth lists into a buffer of its own, kept for the whole walk.
@@ -223,30 +247,65 @@ private:
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
             m_buffers.push_back(std::make_unique<char[]>(FolderListing::bufferSize));
-        m_open.emplace_back(std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize);
+        m_open.emplace_back(
+            std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize, m_shared->read);
         m_candidates.push_back(std::move(candidates));
+        m_bytes.push_back(0);
+        m_handedOver.emplace_back();
+    }
+
+    // The folder on top has been listed: its bytes join its parent's, unless its listing failed.
+    void close()
+    {
+        const bool failed = m_open.back().failed();
+        const qint64 bytes = failed ? 0 : m_bytes.back();
+        if (failed && m_handedOver.back()) m_handedOver.back()->unread = true;
+        m_open.pop_back();
+        m_candidates.pop_back();
+        m_bytes.pop_back();
+        m_handedOver.pop_back();
+        (m_bytes.empty() ? m_total : m_bytes.back()) += bytes;
     }
 
     bool handOver(Descriptor& folder);
+
+    // Where the helpers' bytes for the subfolders the open folder at `depth` hands over go, made on its
+    // first hand-over together with those of the open folders above it.
+    const std::shared_ptr<HandedOver>& handedOverAt(size_t depth)
+    {
+        std::shared_ptr<HandedOver>& folder = m_handedOver[depth];
+        if (folder) return folder;
+        folder = std::make_shared<HandedOver>(depth == 0 ? m_from : handedOverAt(depth - 1));
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->handedOver.push_back(folder);
+        return folder;
+    }
 
     std::stop_token m_stop;
     SizeHelpers* m_helpers;
     std::shared_ptr<SharedMeasurement> m_shared;
     Within m_within;
+    // The folder that handed this walk's root over, when a helper runs it.
+    std::shared_ptr<HandedOver> m_from;
     std::vector<FolderListing> m_open;
     std::vector<std::unique_ptr<char[]>> m_buffers;
     // Per open folder, the inner folders (indexes into m_within.inner) whose path leads through it.
     std::vector<std::vector<int>> m_candidates;
+    // Per open folder, the bytes counted in it so far.
+    std::vector<qint64> m_bytes;
+    // Per open folder, what helpers measure of the subfolders it handed over; none until it hands one over.
+    std::vector<std::shared_ptr<HandedOver>> m_handedOver;
     qint64 m_total = 0;
     quint64 m_seen = 0;
 };
 
-// Measures one handed-over folder on a helper and adds it to the measurement's total.
-void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared, Descriptor folder)
+// Measures one handed-over folder on a helper and adds it to what the folder that handed it over gave.
+void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared,
+    const std::shared_ptr<HandedOver>& from, Descriptor folder)
 {
     bool cancelled = false;
     try {
-        shared->total += TreeWalk(shared->stop, helpers, shared).run(std::move(folder));
+        from->bytes += TreeWalk(shared->stop, helpers, shared, {}, from).run(std::move(folder));
     } catch (const CancellationError&) {
         cancelled = true;
     }
@@ -261,7 +320,9 @@ bool TreeWalk::handOver(Descriptor& folder)
     // A function object must be copyable; the folder is released only once the helper accepted it.
     auto held = std::make_shared<Descriptor>(std::move(folder));
     std::function<void()> part
-        = [helpers = m_helpers, shared = m_shared, held] { measurePart(helpers, shared, std::move(*held)); };
+        = [helpers = m_helpers, shared = m_shared, from = handedOverAt(m_open.size() - 1), held] {
+              measurePart(helpers, shared, from, std::move(*held));
+          };
     {
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->runningParts;
@@ -287,30 +348,33 @@ Descriptor openMeasuredFolder(const QByteArray& path)
     return folder;
 }
 
-qint64 measureOpened(
-    Descriptor root, std::stop_token stop, SizeHelpers* helpers, Within within, bool filesOnce)
+qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
+    FolderListing::ReadBatch read, Within within, bool filesOnce)
 {
-    auto shared = std::make_shared<SharedMeasurement>(stop);
+    auto shared = std::make_shared<SharedMeasurement>(stop, read);
     if (filesOnce) shared->linkedFiles.emplace();
     bool cancelled = false;
+    qint64 total = 0;
     try {
-        shared->total += TreeWalk(std::move(stop), helpers, shared, std::move(within)).run(std::move(root));
+        total = TreeWalk(std::move(stop), helpers, shared, std::move(within)).run(std::move(root));
     } catch (const CancellationError&) {
         cancelled = true;
     }
     std::unique_lock lock(shared->mutex);
     shared->partsEnded.wait(lock, [&shared] { return shared->runningParts == 0; });
     if (cancelled || shared->cancelled) throw CancellationError();
-    return shared->total;
+    for (const std::shared_ptr<HandedOver>& folder : shared->handedOver)
+        if (folder->counts()) total += folder->bytes;
+    return total;
 }
 
-qint64 measure(
-    const QString& of, std::stop_token stop, SizeHelpers* helpers, Within within = {}, bool filesOnce = false)
+qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
+    FolderListing::ReadBatch read = FolderListing::readBatch, Within within = {}, bool filesOnce = false)
 {
     const QByteArray path = withoutTrailingSlashes(of);
     Descriptor root = openMeasuredFolder(path);
     if (!root.isOpen()) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
-    return measureOpened(std::move(root), std::move(stop), helpers, std::move(within), filesOnce);
+    return measureOpened(std::move(root), std::move(stop), helpers, read, std::move(within), filesOnce);
 }
 
 // The names that lead from `of` down to `folder`; nothing when it does not lie below `of`.
@@ -335,12 +399,17 @@ qint64 size(const QString& of, std::stop_token stop)
 
 qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop)
 {
-    return measure(of, std::move(stop), nullptr, {}, true);
+    return measure(of, std::move(stop), nullptr, FolderListing::readBatch, {}, true);
 }
 
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)
 {
     return measure(of, std::move(stop), &helpers);
+}
+
+qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpers)
+{
+    return measure(of, {}, &helpers, read);
 }
 
 QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop)
@@ -356,7 +425,7 @@ QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& h
         below.push_back(static_cast<int>(inner.size()));
         inner.push_back({ std::move(*components), std::nullopt });
     }
-    QList<qint64> result { measure(of, stop, &helpers, { &inner, below, 0 }) };
+    QList<qint64> result { measure(of, stop, &helpers, FolderListing::readBatch, { &inner, below, 0 }) };
     // What the walk did not reach as a folder (a file, a link, a folder gone) measures on its own.
     for (qsizetype index = 0; index < inside.size(); ++index) {
         const int found = indexOf[static_cast<size_t>(index)];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/FolderListing.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,7 +25,8 @@ namespace SizeCalculator {
 // - a mount point at or below `of` (another file system, or a bind mount) is not measured through:
 //   what lies there is not the item's, so an `of` that is itself one measures 0;
 // - a regular file given as `of` measures itself; a missing `of` measures 0.
-// Unreadable folders and entries are passed over silently.
+// Unreadable folders and entries are passed over silently; a folder whose listing fails part-way is
+// unreadable too and measures 0, as one that could not be opened, never the part that was listed.
 //
 // Checks `stop` before every 512th entry and throws CancellationError when it was requested, so a
 // tree of fewer than 512 entries is always measured completely. Blocks for the whole walk: call it
@@ -37,6 +40,9 @@ qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop = {});
 // The same, with `helpers` taking subfolders over whenever one of them is idle, so that a large tree is
 // measured on several processors. Returns once every part has ended.
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
+
+// The same, each folder listed through `read`: the seam through which tests make a listing fail.
+qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpers);
 
 // The size of `of` followed by the size of each of `inside`, each exactly what size() gives for it,
 // in one walk where they are folders below `of` (a project and the items inside it); any other

@@ -11,4 +11,8 @@ namespace testsupport {
 // (tests run as root, so chmod can't produce one).
 vellumtide::DirectoryOpener refusing(QSet<QByteArray> names);
 
+// A folder opener that opens the folders with the given names but so that listing them fails (a
+// descriptor that only names the folder), as a failing disk fails a listing.
+vellumtide::DirectoryOpener unlistable(QSet<QByteArray> names);
+
 } // namespace testsupport

@@ -204,6 +204,10 @@ ArchiveService::TransferSeams failingFolderSync()
     seams.syncFolder = [](const QString&) { return EIO; };
     return seams;
 }
+ArchiveService::TransferSeams unlistableFolder(const char* name)
+{
+    return { testsupport::unlistable({ QByteArray(name) }), {}, {}, {}, {} };
+}
 ArchiveService::TransferSeams refusingTrash()
 {
     ArchiveService::TransferSeams seams;
@@ -231,6 +235,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
         FolderTransferFailureCase { "unreadable subfolder", {}, {}, [] { return refusingFolder("src"); },
             [](const QString&, const QString&) {
                 return QString("Cannot measure source: Cannot read src: Permission denied.");
+            },
+            true, false },
+        FolderTransferFailureCase { "subfolder whose listing fails", {}, {},
+            [] { return unlistableFolder("src"); },
+            [](const QString&, const QString&) {
+                return QString("Cannot measure source: Cannot read src: Bad file descriptor.");
             },
             true, false },
         FolderTransferFailureCase { "device file",

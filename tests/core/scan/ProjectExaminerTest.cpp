@@ -7,6 +7,7 @@
 #include "support/FakeTools.h"
 #include "support/FixtureTree.h"
 #include "support/GitRepoBuilder.h"
+#include "support/RefusingOpener.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -287,6 +288,20 @@ TEST_F(ProjectExaminerTest, FolderGitCouldNotReadWithholdsTheOffer)
 
     EXPECT_EQ(log.detailsOf(canonical(repo.path()))->status, GitStatus::fullySynced());
     EXPECT_FALSE(offersWholeProject(log, repo.path()));
+}
+
+TEST_F(ProjectExaminerTest, FolderWhoseListingFailsWithholdsTheOfferAsAnUnreadableOneDoes)
+{
+    GitRepoBuilder repo;
+    repo.write("package.json", "{}\n").write("vendor/lib/index.js", "x\n");
+    repo.commit("first").addBareRemote();
+    repo.push();
+    // The walk opens the folder by its name, the offer's check by its path.
+    const QSet<QByteArray> vendor { "vendor", QFile::encodeName(canonical(repo.path()) + "/vendor") };
+
+    EXPECT_TRUE(offersWholeProject(recordScan(repo.path()), repo.path()));
+    for (const DirectoryOpener& opener : { testsupport::refusing(vendor), testsupport::unlistable(vendor) })
+        EXPECT_FALSE(offersWholeProject(recordScan(repo.path(), {}, { .opener = opener }), repo.path()));
 }
 
 TEST_F(ProjectExaminerTest, ItemsOfARepositoryComeWithoutWaitingForOthers)

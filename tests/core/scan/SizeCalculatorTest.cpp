@@ -1,5 +1,7 @@
 #include "scan/SizeCalculator.h"
 #include "base/CancellationError.h"
+#include "base/Descriptor.h"
+#include "scan/FolderListing.h"
 #include "scan/SizeHelpers.h"
 #include "support/RefusedFacility.h"
 #include "support/TestNames.h"
@@ -10,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +84,11 @@ protected:
             writeFile(
                 root + QStringLiteral("/wide/a-long-name-so-that-few-fit-in-one-listing-batch-%1").arg(index),
                 1);
+        for (int index = 0; index < 600; ++index)
+            writeFile(root
+                    + QStringLiteral("/wide-folders/a-long-name-so-that-few-fit-in-one-listing-batch-%1/file")
+                          .arg(index),
+                4096);
     }
     static void TearDownTestSuite() { delete dir; }
 
@@ -158,6 +168,76 @@ TEST_F(SizeCalculatorTree, OneWalkGivesEachInnerFolderWhatItsOwnWalkWould)
 TEST_F(SizeCalculatorTree, TrailingSlashOnAFolderChangesNothing)
 {
     EXPECT_EQ(SizeCalculator::size(item("nested/")), SizeCalculator::size(item("nested")));
+}
+
+// The folder whose listing fails once its first batch has been read, as a failing disk does (EIO).
+ino_t failingListingInode = 0;
+
+long readFailingAfterFirstBatch(int fd, char* buffer, std::size_t size)
+{
+    struct stat info { };
+    if (::fstat(fd, &info) == 0 && info.st_ino == failingListingInode && ::lseek(fd, 0, SEEK_CUR) != 0) {
+        errno = EIO;
+        return -1;
+    }
+    return FolderListing::readBatch(fd, buffer, size);
+}
+
+class SizeCalculatorFailingListing : public SizeCalculatorTree {
+protected:
+    void SetUp() override { failListingOf("wide"); }
+    void TearDown() override { failingListingInode = 0; }
+
+    static void failListingOf(const QString& relative)
+    {
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(item(relative)).constData(), &info), 0);
+        failingListingInode = info.st_ino;
+    }
+
+    static std::pair<int, bool> listWide(FolderListing::ReadBatch read)
+    {
+        auto buffer = std::make_unique<char[]>(FolderListing::bufferSize);
+        FolderListing listing(
+            Descriptor(::open(QFile::encodeName(item("wide")).constData(), O_RDONLY | O_DIRECTORY)),
+            buffer.get(), FolderListing::bufferSize, read);
+        int count = 0;
+        FolderListing::Entry entry {};
+        while (listing.next(entry))
+            ++count;
+        return { count, listing.failed() };
+    }
+};
+
+TEST_F(SizeCalculatorFailingListing, AListingCutShortSaysSoAfterGivingItsFirstBatch)
+{
+    const auto [complete, completeFailed] = listWide(FolderListing::readBatch);
+    EXPECT_EQ(complete, 2000);
+    EXPECT_FALSE(completeFailed);
+    const auto [cut, cutFailed] = listWide(readFailingAfterFirstBatch);
+    EXPECT_GT(cut, 0);
+    EXPECT_LT(cut, 2000);
+    EXPECT_TRUE(cutFailed);
+}
+
+TEST_F(SizeCalculatorFailingListing, AFolderWhoseListingFailsCountsAsOneThatCouldNotBeOpened)
+{
+    SizeHelpers helpers(2);
+    const QString root = dir->filePath("root");
+    EXPECT_EQ(SizeCalculator::size(item("wide"), readFailingAfterFirstBatch, helpers), 0);
+    EXPECT_EQ(SizeCalculator::size(root, readFailingAfterFirstBatch, helpers),
+        findAllocatedBytes(root) - findAllocatedBytes(item("wide")));
+    EXPECT_EQ(SizeCalculator::size(item("nested"), readFailingAfterFirstBatch, helpers),
+        findAllocatedBytes(item("nested")));
+}
+
+TEST_F(SizeCalculatorFailingListing, SubfoldersHelpersTookOverCountNothingWhenTheirParentsListingFails)
+{
+    failListingOf("wide-folders");
+    SizeHelpers helpers(4);
+    EXPECT_EQ(SizeCalculator::size(item("wide-folders"), readFailingAfterFirstBatch, helpers), 0);
+    EXPECT_EQ(SizeCalculator::size(dir->filePath("root"), readFailingAfterFirstBatch, helpers),
+        findAllocatedBytes(dir->filePath("root")) - findAllocatedBytes(item("wide-folders")));
 }
 
 void writeEmptyFiles(const QString& folder, int count)
