@@ -22,7 +22,11 @@ AlertResponse SystemAlertPresenter::run(const Alert& alert)
         box.setStandardButtons(QMessageBox::Ok);
     } else {
         const qsizetype cancel = alert.buttons.indexOf(QStringLiteral("Cancel"));
-        QPushButton* escape = buttons.at(cancel >= 0 ? cancel : buttons.size() - 1);
+        qsizetype escapeIndex = cancel >= 0 ? cancel : buttons.size() - 1;
+        // Escape backs out: it never lets something go, even where the destructive button comes last.
+        if (escapeIndex == alert.destructiveButton && buttons.size() > 1)
+            escapeIndex = escapeIndex == 0 ? 1 : 0;
+        QPushButton* escape = buttons.at(escapeIndex);
         box.setEscapeButton(escape);
         // Setting the default also gives it the focus.
         box.setDefaultButton(alert.destructiveButton == 0 ? escape : buttons.first());

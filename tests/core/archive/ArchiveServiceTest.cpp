@@ -206,7 +206,9 @@ ArchiveService::TransferSeams failingFolderSync()
 }
 ArchiveService::TransferSeams unlistableFolder(const char* name)
 {
-    return { testsupport::unlistable({ QByteArray(name) }), {}, {}, {}, {} };
+    ArchiveService::TransferSeams seams;
+    seams.opener = testsupport::unlistable({ QByteArray(name) });
+    return seams;
 }
 ArchiveService::TransferSeams refusingTrash()
 {
