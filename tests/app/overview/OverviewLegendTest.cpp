@@ -11,6 +11,7 @@
 #include "shell/WelcomeView.h"
 #include <QLayout>
 #include <QPushButton>
+#include <QTest>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -45,24 +46,34 @@ TEST_F(OverviewLegendTest, EveryEntryLiesInsideItsCardInTheDefaultWindowAfterASc
     ASSERT_TRUE(page);
     const auto* legend = child<Legend>(*page, "legend");
     const auto* card = child<QWidget>(*page, "diskCard");
+    // The page draws the scan's last figures, and its layouts place them, on later turns of the event
+    // loop: the entries are measured once they stop moving, or after a generous wait.
+    const auto cutEntries = [legend, card] {
+        const QRect inside = card->layout()->contentsRect();
+        QStringList cut;
+        for (const QWidget* entry : legend->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect shown(entry->mapTo(card, QPoint(0, 0)), entry->size());
+            if (!inside.contains(shown))
+                cut << QStringLiteral("%1 at %2,%3 %4x%5 in a card whose content ends at %6")
+                           .arg(entry->objectName())
+                           .arg(shown.x())
+                           .arg(shown.y())
+                           .arg(shown.width())
+                           .arg(shown.height())
+                           .arg(inside.bottom());
+        }
+        return cut;
+    };
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return legend->isVisible() && legend->segments().size() >= 2 && cutEntries().isEmpty(); },
+        10'000));
     ASSERT_TRUE(legend->isVisible());
     ASSERT_GE(legend->segments().size(), 2);
-    const QRect inside = card->layout()->contentsRect();
-    QStringList cut;
     int lowest = 0;
-    for (const QWidget* entry : legend->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (const QWidget* entry : legend->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         lowest = std::max(lowest, entry->y());
-        const QRect shown(entry->mapTo(card, QPoint(0, 0)), entry->size());
-        if (!inside.contains(shown))
-            cut << QStringLiteral("%1 at %2,%3 %4x%5")
-                       .arg(entry->objectName())
-                       .arg(shown.x())
-                       .arg(shown.y())
-                       .arg(shown.width())
-                       .arg(shown.height());
-    }
     EXPECT_GT(lowest, 0) << "the entries take two lines";
-    EXPECT_EQ(cut, QStringList()) << "the card's content ends at " << inside.bottom();
+    EXPECT_EQ(cutEntries(), QStringList());
     saveScreenshot(window, QStringLiteral("overview-after-scan"));
 }
 
