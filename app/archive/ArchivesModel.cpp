@@ -85,7 +85,7 @@ struct ArchivesModel::RestoreTask {
     std::shared_ptr<Inbox> inbox;
     std::shared_ptr<ArchiveService::ArchiveRun> run;
     std::optional<QString> failure;
-    std::optional<QString> finishedPath;
+    std::optional<ArchiveEvents::Finished> finished;
     bool ended = false;
 };
 
@@ -233,7 +233,7 @@ void ArchivesModel::takeRestoreEvents(const std::shared_ptr<RestoreTask>& task)
             m_restoreProgress->verify(verifying->checkedBytes, verifying->totalBytes);
             Q_EMIT restoreProgressChanged();
         } else if (const auto* finished = std::get_if<ArchiveEvents::Finished>(&event)) {
-            task->finishedPath = finished->destinationDescription;
+            task->finished = *finished;
             ended = true;
         } else if (const auto* failed = std::get_if<ArchiveEvents::Failed>(&event)) {
             task->failure = failed->message;
@@ -256,20 +256,21 @@ void ArchivesModel::showRestoreOutcome(const std::shared_ptr<RestoreTask>& task)
 {
     if (task->failure)
         setErrorMessage(tr("Restoring %1 failed: %2").arg(task->record.name, *task->failure));
-    else if (task->finishedPath)
-        finishRestore(task->record, *task->finishedPath);
+    else if (task->finished)
+        finishRestore(task->record, *task->finished);
 }
 
 // The agents find their history again by path: a project back at its own path needs no relink, and
 // one restored elsewhere while a project lives at the original path leaves that project its history.
-void ArchivesModel::finishRestore(const ArchiveRecord& record, const QString& restoredPath)
+void ArchivesModel::finishRestore(const ArchiveRecord& record, const ArchiveEvents::Finished& finished)
 {
+    const QString& restoredPath = finished.destinationDescription;
     if (normalizedPath(restoredPath) == normalizedPath(record.originalPath)) {
-        markRestored(record, restoredPath, QStringLiteral(" Its agent history is attached again."));
+        markRestored(record, finished, QStringLiteral(" Its agent history is attached again."));
         return;
     }
     if (somethingAt(record.originalPath)) {
-        markRestored(record, restoredPath,
+        markRestored(record, finished,
             QStringLiteral(" Its agent history stays with the project at ")
                 + abbreviatedPath(record.originalPath) + u'.');
         return;
@@ -279,14 +280,15 @@ void ArchivesModel::finishRestore(const ArchiveRecord& record, const QString& re
               if (relink) relink(from, to);
               return true;
           });
-    applyOnNextTurn(relinked, this, [this, record, restoredPath](bool) {
-        markRestored(record, restoredPath, QStringLiteral(" Its agent history was relinked there."));
+    applyOnNextTurn(relinked, this, [this, record, finished](bool) {
+        markRestored(record, finished, QStringLiteral(" Its agent history was relinked there."));
     });
 }
 
 void ArchivesModel::markRestored(
-    const ArchiveRecord& record, const QString& restoredPath, const QString& historySentence)
+    const ArchiveRecord& record, const ArchiveEvents::Finished& finished, const QString& historySentence)
 {
+    const QString& restoredPath = finished.destinationDescription;
     QList<ArchiveRecord> records = m_records;
     const auto stored = std::find_if(records.begin(), records.end(),
         [&record](const ArchiveRecord& candidate) { return candidate.id == record.id; });
@@ -297,7 +299,7 @@ void ArchivesModel::markRestored(
     }
     if (m_toasts)
         m_toasts->post(tr("Restored %1 to %2.").arg(record.name, abbreviatedPath(restoredPath))
-                + sessionsSuffix(record, historySentence),
+                + notKeptNote(finished) + sessionsSuffix(record, historySentence),
             ToastCenter::Toast::Style::success);
     if (onFilesystemChanged) onFilesystemChanged();
 }

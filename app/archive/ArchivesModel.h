@@ -112,10 +112,11 @@ private:
     void takeRestoreEvents(const std::shared_ptr<RestoreTask>& task);
     void endRestore(const std::shared_ptr<RestoreTask>& task);
     void showRestoreOutcome(const std::shared_ptr<RestoreTask>& task);
-    void finishRestore(const vellumtide::ArchiveRecord& record, const QString& restoredPath);
+    void finishRestore(
+        const vellumtide::ArchiveRecord& record, const vellumtide::ArchiveEvents::Finished& finished);
     // `historySentence` ends the toast when the record counted agent sessions.
-    void markRestored(
-        const vellumtide::ArchiveRecord& record, const QString& restoredPath, const QString& historySentence);
+    void markRestored(const vellumtide::ArchiveRecord& record,
+        const vellumtide::ArchiveEvents::Finished& finished, const QString& historySentence);
     void setRecords(QList<vellumtide::ArchiveRecord> records);
     // Shows `records` without saving them.
     void adoptRecords(QList<vellumtide::ArchiveRecord> records);

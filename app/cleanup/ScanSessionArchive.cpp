@@ -211,8 +211,7 @@ void ScanSession::applyArchiveEvent(const ArchiveEvent& event)
                 forget(project);
                 m_archive->successMessage = QStringLiteral("Archived %1 to %2. The original is in the Trash.")
                                                 .arg(project.name, e.destinationDescription)
-                    + (e.permissionsKept ? QString()
-                                         : QStringLiteral(" Permissions were not kept on this drive."));
+                    + notKeptNote(e);
             }
         },
         event);

@@ -9,4 +9,9 @@ QString asSentence(const QString& message)
     return message + u'.';
 }
 
+QString notKeptNote(const ArchiveEvents::Finished& finished)
+{
+    return finished.permissionsKept ? QString() : QStringLiteral(" Permissions were not kept on this drive.");
+}
+
 } // namespace vellumtide

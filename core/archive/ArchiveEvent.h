@@ -38,4 +38,8 @@ using ArchiveEventSink = std::function<void(const ArchiveEvent&)>;
 // `message` as the end of a failure: with its full stop, unless it already ends a sentence.
 QString asSentence(const QString& message);
 
+// What a finished copy could not keep, as a sentence to follow the outcome (with its leading space);
+// nothing when it kept everything.
+QString notKeptNote(const ArchiveEvents::Finished& finished);
+
 } // namespace vellumtide

@@ -114,7 +114,9 @@ private:
         // The copy is read back while the file system writes it to disk. Both take what the file system
         // holds of the copy (the read-back cannot bypass it), and the copy is proved only once both have
         // ended without an error, so their order changes nothing but the time they take together.
-        auto written = std::async(std::launch::async, [this] { FolderCopy::syncFileSystem(m_staged); });
+        auto written = std::async(std::launch::async, [this] {
+            return m_seams.syncCopy ? m_seams.syncCopy(m_staged) : FolderCopy::syncFileSystem(m_staged);
+        });
         if (m_seams.beforeVerifying) m_seams.beforeVerifying(m_staged);
         CopyVerification::Outcome checked;
         FolderMeasure sourceNow;
@@ -129,11 +131,11 @@ private:
             return failed(QStringLiteral("Verification failed: ") + asSentence(e.message()) + u' '
                 + untouchedNote() + keptCopy());
         }
-        try {
-            written.get();
-        } catch (const Error& e) {
-            return failed(asSentence(e.message()) + discardPartialCopy());
-        }
+        // What the disk refused may be only part of the copy; the rest is the user's to look at.
+        if (const int code = written.get())
+            return failed(
+                QStringLiteral("Cannot write the copy to disk: %1. ").arg(FolderWalk::describeError(code))
+                + untouchedNote() + keptCopy());
         if (checked.difference || checked.copy != sourceNow)
             return failed(mismatch(checked, sourceNow) + untouchedNote() + keptCopy());
         // The last moment a cancellation can still leave everything as it was; from here on the run

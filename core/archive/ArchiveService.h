@@ -51,6 +51,7 @@ struct TransferSeams {
     CopiesInProgress copies;
     RecordArchive record; // an archive's step before the original goes; none records nothing
     std::function<int(const char* path, mode_t mode)> setMode; // chmod(2) when empty
+    std::function<int(const QString& folder)> syncCopy; // FolderCopy::syncFileSystem when empty
     std::function<int(const QString& folder)> syncFolder; // StoredFile::syncFolder when empty
 };
 
@@ -59,9 +60,9 @@ struct TransferSeams {
 // with the source (path, kind, link text, SHA-256 of every file, and permissions where the destination
 // keeps them, as a scratch file there shows before the copy), and only then renamed to its final name
 // and that name synced; an archive's record is written next, and only then does the original go to
-// the Trash. A copy cut short is removed; one that does not prove whole, or whose name could not be
-// synced, is kept for the user to look at. Finished says whether the permissions were kept. A
-// destination at or inside the source is refused.
+// the Trash. A copy cut short is removed; one that does not prove whole, that could not be written to
+// disk or whose name could not be synced, is kept for the user to look at. Finished says whether the
+// permissions were kept. A destination at or inside the source is refused.
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
     ArchiveEventSink sink, const TransferSeams& seams = {});
 

@@ -213,16 +213,16 @@ bool keepsModes(const QString& folder, const Modes& modes)
     return kept;
 }
 
-void syncFileSystem(const QString& folder)
+int syncFileSystem(const QString& folder)
 {
     const Descriptor fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isOpen()) return errno;
 #ifdef __linux__
-    const bool written = fd.isOpen() && ::syncfs(fd.get()) == 0;
+    return ::syncfs(fd.get()) == 0 ? 0 : errno;
 #else
     ::sync();
-    const bool written = fd.isOpen() && ::fsync(fd.get()) == 0;
+    return ::fsync(fd.get()) == 0 ? 0 : errno;
 #endif
-    if (!written) fail(QStringLiteral("Cannot write the copy to disk"), errno);
 }
 
 } // namespace vellumtide::FolderCopy

@@ -50,9 +50,9 @@ QByteArray copyFile(const WalkItem& item, const QByteArray& target, std::stop_to
 inline constexpr size_t copyChunkSize = 1024 * 1024;
 inline constexpr size_t copyBufferSize = 2 * copyChunkSize;
 
-// Writes everything cached for the file system that holds `folder` to its disk; throws Error when
-// the disk reports a failed write.
-void syncFileSystem(const QString& folder);
+// Writes everything cached for the file system that holds `folder` to its disk; 0, or the errno of
+// the failed open or of the write the disk reports as failed.
+int syncFileSystem(const QString& folder);
 
 // Whether `item` is kept by a copy: sockets are not.
 bool isCopied(const WalkItem& item);

@@ -1,12 +1,15 @@
 #include "archive/RemoteDigest.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vellumtide::RemoteDigest {
 
 namespace {
 
 const QByteArray kHashesFollow = QByteArrayLiteral("SHA256");
+const QByteArray kModesKept = QByteArrayLiteral("MODES 1");
+const QByteArray kModesNotKept = QByteArrayLiteral("MODES 0");
 constexpr qint64 kReadSize = 64 * 1024;
 // Each hashing process takes about a quarter of its processor's share, so that a slow one is balanced
 // by the others, while a tree of many small files still starts few processes.
@@ -33,8 +36,8 @@ QByteArray unescaped(const QByteArray& name)
     return plain;
 }
 
-// Takes the answer's NUL-terminated records one by one: first pairs of "<kind> <mode> <path>" and link
-// text, then, after "SHA256", one "<hash>  <path>" each.
+// Takes the answer's NUL-terminated records one by one: the probe's "MODES <0|1>" where one ran, then
+// pairs of "<kind> <mode> <path>" and link text, then, after "SHA256", one "<hash>  <path>" each.
 class AnswerReader {
 public:
     explicit AnswerReader(CopyDigest::Detail detail)
@@ -45,6 +48,10 @@ public:
     bool take(const QByteArray& record)
     {
         if (m_hashes) return takeHash(record);
+        if (std::exchange(m_first, false) && (record == kModesKept || record == kModesNotKept)) {
+            m_modesKept = record == kModesKept;
+            return true;
+        }
         if (!m_item) {
             if (record == kHashesFollow) return m_hashes = true;
             m_item = record;
@@ -55,10 +62,10 @@ public:
         return added;
     }
 
-    std::optional<CopyDigest> finish(bool complete)
+    std::optional<Answer> finish(bool complete)
     {
         if (!complete || !m_hashes) return std::nullopt;
-        return std::move(m_digest);
+        return Answer { std::move(m_digest), m_modesKept };
     }
 
 private:
@@ -90,6 +97,8 @@ private:
 
     CopyDigest m_digest;
     std::optional<QByteArray> m_item; // the item whose link text comes next
+    bool m_first = true;
+    bool m_modesKept = true;
     bool m_hashes = false;
 };
 
@@ -125,7 +134,17 @@ QString command(const QString& quotedFolder, qint64 files)
             QString::number(cannotSync));
 }
 
-std::optional<CopyDigest> parse(QIODevice& answer, CopyDigest::Detail detail)
+QString modesProbeCommand(const QString& quotedFolder)
+{
+    // find's %m reads the mode back as the digest's own listing will.
+    return QStringLiteral(
+        "f=%1/.mode-probe; : >\"$f\" || exit; m=1; for x in 640 604; do "
+        "chmod \"$x\" \"$f\" 2>/dev/null && [ \"$(find \"$f\" -prune -printf %m)\" = \"$x\" ] "
+        "|| m=0; done; rm -f -- \"$f\" || exit; printf 'MODES %s\\0' \"$m\"; ")
+        .arg(quotedFolder);
+}
+
+std::optional<Answer> parse(QIODevice& answer, CopyDigest::Detail detail)
 {
     AnswerReader reader(detail);
     QByteArray pending;

@@ -31,8 +31,21 @@ bool isDigestFailure(int exitCode);
 // sha256sum runs on every processor of the server, each on its own share of about `files` files.
 QString command(const QString& quotedFolder, qint64 files);
 
-// Reads an answer of command() from `answer` as it comes; nothing when it is not one.
-std::optional<CopyDigest> parse(QIODevice& answer, CopyDigest::Detail detail = CopyDigest::Detail::Sum);
+// The remote command that finds out, once, whether the folder `quotedFolder` keeps permission bits: it
+// sets two modes on a scratch file there and reads each back. It leaves the shell variable `m` at 1
+// when they were kept and 0 when not, prints a record that tells parse(), and exits when the scratch
+// file cannot be made or removed. Drives that show every file with one mode (FAT, exFAT, many shares)
+// keep neither.
+QString modesProbeCommand(const QString& quotedFolder);
+
+struct Answer {
+    CopyDigest digest;
+    bool modesKept = true; // false only where a probe came first and found them not kept
+};
+
+// Reads an answer of command(), after that of modesProbeCommand() if one came first, from `answer` as it
+// comes; nothing when it is not one.
+std::optional<Answer> parse(QIODevice& answer, CopyDigest::Detail detail = CopyDigest::Detail::Sum);
 
 } // namespace RemoteDigest
 

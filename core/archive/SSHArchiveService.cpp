@@ -170,16 +170,18 @@ private:
         }
     }
 
-    // One command on the server makes the hidden folder (unless the final name is taken), unpacks the
-    // tar stream into it, writes it to disk and hashes it, so that the whole copy costs one connection.
-    // Its answer goes to a private file, read back piece by piece, so that the memory it takes does not
-    // grow with the files.
+    // One command on the server makes the hidden folder (unless the final name is taken), finds out
+    // whether it keeps permissions, unpacks the tar stream into it, writes it to disk and hashes it, so
+    // that the whole copy costs one connection. Where permissions can't be kept, tar sets none and no
+    // owners, which such drives refuse or ignore. Its answer goes to a private file, read back piece by
+    // piece, so that the memory it takes does not grow with the files.
     QString receiveCommand(const FolderMeasure& measured) const
     {
         return QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; mkdir -- %4 || exit; "
-                              "tar -C %4 -xpf - || exit; %5")
+                              "%5if [ \"$m\" = 1 ]; then tar -C %4 -xpf -; "
+                              "else tar -C %4 --no-same-permissions --no-same-owner -xf -; fi || exit; %6")
             .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), QString::number(kTaken),
-                shellQuote(m_stage),
+                shellQuote(m_stage), RemoteDigest::modesProbeCommand(shellQuote(m_stage)),
                 RemoteDigest::command(shellQuote(m_stage + u'/' + m_name), measured.files));
     }
 
@@ -240,11 +242,11 @@ private:
     {
         m_emit(ArchiveEvents::Verifying {});
         m_answer.reset();
-        const std::optional<CopyDigest> remote = RemoteDigest::parse(m_answer);
+        const std::optional<RemoteDigest::Answer> remote = RemoteDigest::parse(m_answer);
         if (!remote)
             return failed(
                 QStringLiteral("Verification failed: unexpected answer from the server") + keptNote());
-        if (!local.sameAs(*remote))
+        if (!local.sameAs(remote->digest, remote->modesKept))
             return failed(QStringLiteral("Verification failed: ") + firstDifference(source) + keptNote());
         // The last moment a cancellation can still leave everything as it was.
         if (!m_commit()) {
@@ -257,7 +259,7 @@ private:
         if (const std::optional<QString> failure
             = ArchiveCompletion::recordAndTrash(m_record, m_original, m_description))
             return failed(*failure);
-        m_emit(ArchiveEvents::Finished { m_description });
+        m_emit(ArchiveEvents::Finished { m_description, remote->modesKept });
     }
 
     // The sums told that the copy differs; lists of both sides' items tell where: the server's answer
@@ -265,11 +267,12 @@ private:
     QString firstDifference(const QString& source)
     {
         m_answer.reset();
-        const std::optional<CopyDigest> remote = RemoteDigest::parse(m_answer, CopyDigest::Detail::Items);
+        const std::optional<RemoteDigest::Answer> remote
+            = RemoteDigest::parse(m_answer, CopyDigest::Detail::Items);
         try {
             const CopyDigest listed = CopyDigest::ofTree(source, m_stop, {}, {}, CopyDigest::Detail::Items);
             if (const std::optional<QString> difference
-                = remote ? listed.differenceFrom(*remote) : std::nullopt)
+                = remote ? listed.differenceFrom(remote->digest, remote->modesKept) : std::nullopt)
                 return *difference;
         } catch (const Error& e) {
             return e.message();
@@ -371,6 +374,7 @@ public:
         try {
             m_hold = m_copies.add({ m_stage, {}, {} });
             StagedFolder::create(m_stage);
+            m_modesKept = FolderCopy::keepsModes(m_stage);
         } catch (const Error& e) {
             discard();
             return failed(e.message());
@@ -387,11 +391,15 @@ private:
                 .arg(ByteCountFormatter::string(remote.bytes), m_connection.host()) });
         const QString send
             = QStringLiteral("tar -C %1 -cf - -- %2").arg(shellQuote(basePath), Shell::quote(m_name));
-        // Only the named folder is taken from the stream, whatever else the server sends.
-        const QString pipeline = QStringLiteral("%1 | %2 -C %3 -xpf - -- %4")
-                                     .arg(sshCommandLine(m_connection, send),
-                                         Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
-                                         Shell::quote(m_stage), Shell::quote(m_name));
+        // Only the named folder is taken from the stream, whatever else the server sends. A drive that
+        // can't keep permissions gets none, and no owners, which it would refuse or ignore.
+        const QString pipeline
+            = QStringLiteral("%1 | %2 -C %3 %4 - -- %5")
+                  .arg(sshCommandLine(m_connection, send),
+                      Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)), Shell::quote(m_stage),
+                      m_modesKept ? QStringLiteral("-xpf")
+                                  : QStringLiteral("--no-same-permissions --no-same-owner -xf"),
+                      Shell::quote(m_name));
         const PipelineResult result = runPipeline(pipeline, {}, m_stop);
         if (result.succeeded) return true;
         discard();
@@ -420,7 +428,7 @@ private:
         }
         ::rmdir(QFile::encodeName(m_stage).constData());
         m_copies.remove({ m_stage, {}, {} });
-        m_emit(ArchiveEvents::Finished { target });
+        m_emit(ArchiveEvents::Finished { target, m_modesKept });
     }
 
     // Reads the restored copy back once it is on disk and compares it with the server's digest of the
@@ -430,7 +438,10 @@ private:
         const QString differs = QStringLiteral("Verification failed: the restored copy does not match the "
                                                "archive. The archived copy is untouched.");
         try {
-            FolderCopy::syncFileSystem(m_stage);
+            if (const int code = FolderCopy::syncFileSystem(m_stage))
+                return QStringLiteral("Verification failed: Cannot write the copy to disk: %1. The archived "
+                                      "copy is untouched.")
+                    .arg(FolderWalk::describeError(code));
             const CopyDigest local = CopyDigest::ofTree(copy, m_stop, {}, [&](qint64 bytes) {
                 m_emit(ArchiveEvents::Verifying { bytes, remote.bytes });
             });
@@ -442,8 +453,8 @@ private:
             QBuffer said;
             said.setData(answer.bytes);
             said.open(QIODevice::ReadOnly);
-            const std::optional<CopyDigest> archived = RemoteDigest::parse(said);
-            if (!archived || !archived->sameAs(local)) return differs;
+            const std::optional<RemoteDigest::Answer> archived = RemoteDigest::parse(said);
+            if (!archived || !archived->digest.sameAs(local, m_modesKept)) return differs;
             return std::nullopt;
         } catch (const Error& e) {
             return QStringLiteral("Verification failed: ") + asSentence(e.message())
@@ -460,6 +471,7 @@ private:
 
     const CopiesInProgress& m_copies;
     QString m_archived;
+    bool m_modesKept = true; // as the restored copy's drive showed before the copy
     CopiesInProgress::Hold m_hold;
 };
 

@@ -295,6 +295,7 @@ struct RestoreCase {
     bool relinked;
     const char* toast; // "~" stands for the test's home
     bool liveAtOriginal = false; // a project lives at the original path again
+    bool permissionsKept = true; // as the drive restored onto kept them
 };
 
 class ArchivesModelRestoreTest : public ArchivesModelTest,
@@ -317,7 +318,8 @@ TEST_P(ArchivesModelRestoreTest, MarksTheRecordRelinksOnlyAMovedPathAndSaysSo)
         return QFuture<void>();
     };
 
-    restoreWith(*model, record, { Events::Verifying {}, Events::Finished { restoredPath } },
+    restoreWith(*model, record,
+        { Events::Verifying {}, Events::Finished { restoredPath, row.permissionsKept } },
         row.to ? std::optional(QString(*row.to).replace("~", home.path())) : std::nullopt);
     ASSERT_TRUE(settle([&] { return toasts.current().has_value(); }));
     EXPECT_EQ(relinks.taken(),
@@ -344,7 +346,13 @@ INSTANTIATE_TEST_SUITE_P(Restores, ArchivesModelRestoreTest,
             "Restored app to ~/Old/app. Its agent history stays with the project at ~/Code/app.", true },
         RestoreCase { "same path spelled with a trailing slash and dot", "/srv/code/app", std::nullopt,
             "/srv/code/./app/", 3, false,
-            "Restored app to /srv/code/app. Its agent history is attached again." }),
+            "Restored app to /srv/code/app. Its agent history is attached again." },
+        RestoreCase { "onto a drive that cannot keep permissions", "~/Code/app", "/media/stick",
+            "/media/stick/app", 1, true,
+            "Restored app to /media/stick/app. Permissions were not kept on this drive. Its agent history "
+            "was "
+            "relinked there.",
+            false, false }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(ArchivesModelTest, ARecordRemovedDuringTheRestoreIsNotWrittenBack)

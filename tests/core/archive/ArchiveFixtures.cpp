@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace vellumtide::test {
 
@@ -36,6 +37,20 @@ QString makeProject(const QString& parent)
     return project;
 }
 
+QString makeStickProject(const QString& parent)
+{
+    const QString project = parent + "/stick demo";
+    if (!QDir().mkpath(project + "/src/empty"))
+        throw std::runtime_error("cannot make the project in " + parent.toStdString());
+    makeFile(project + "/src/main.cpp", 3000);
+    makeFile(project + "/big.bin", 3 * 1024 * 1024);
+    makeFile(project + "/run.sh", 20);
+    if (::chmod(QFile::encodeName(project + "/run.sh").constData(), 0750) != 0
+        || ::chmod(QFile::encodeName(project + "/src").constData(), 0700) != 0)
+        throw std::runtime_error("cannot set the modes in " + project.toStdString());
+    return project;
+}
+
 void makeFile(const QString& path, qint64 size)
 {
     QFile file(path);
@@ -49,6 +64,19 @@ void waitForContent(const QString& folder, int settle)
          i < 3000 && dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot); ++i)
         QThread::msleep(5);
     QThread::msleep(settle);
+}
+
+QMap<QByteArray, QString> contentOf(const QMap<QByteArray, QString>& snapshot)
+{
+    QMap<QByteArray, QString> content;
+    for (auto item = snapshot.cbegin(); item != snapshot.cend(); ++item) {
+        const QStringList words = item.value().split(u' ');
+        content.insert(item.key(),
+            words.first() == u"link"       ? item.value()
+                : words.first() == u"file" ? words.first() + u' ' + words.last()
+                                           : words.first());
+    }
+    return content;
 }
 
 ArchiveEventSink EventLog::sink()
@@ -75,10 +103,16 @@ QString EventLog::failure() const
 
 QString EventLog::finished() const
 {
-    const auto all = events();
-    if (all.empty()) return {};
-    const auto* done = std::get_if<ArchiveEvents::Finished>(&all.back());
+    const std::optional<ArchiveEvents::Finished> done = finishedEvent();
     return done ? done->destinationDescription : QString();
+}
+
+std::optional<ArchiveEvents::Finished> EventLog::finishedEvent() const
+{
+    const auto all = events();
+    if (all.empty()) return std::nullopt;
+    if (const auto* done = std::get_if<ArchiveEvents::Finished>(&all.back())) return *done;
+    return std::nullopt;
 }
 
 bool EventLog::inOrder() const

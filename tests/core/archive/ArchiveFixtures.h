@@ -5,11 +5,14 @@
 #include "archive/ArchiveTask.h"
 #include "support/ArchiveHelper.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vellumtide::test {
@@ -19,8 +22,15 @@ namespace vellumtide::test {
 // `parent`; returns its path.
 QString makeProject(const QString& parent);
 
+// A project a drive without links can hold, as a USB stick is: files, a 3 MiB file, an executable
+// script, an empty folder and a folder of mode 700, in `parent`/"stick demo"; returns its path.
+QString makeStickProject(const QString& parent);
+
 // A file of `size` bytes (sparse, so quick to make); fails the test when it cannot be made.
 void makeFile(const QString& path, qint64 size);
+
+// A tree snapshot without the permissions: what a drive that cannot keep them must still hold.
+QMap<QByteArray, QString> contentOf(const QMap<QByteArray, QString>& snapshot);
 
 // Waits until something appears in `folder` (a copy under way), then `settle` milliseconds more.
 void waitForContent(const QString& folder, int settle);
@@ -34,6 +44,8 @@ public:
     QString failure() const;
     // The Finished description, or an empty text.
     QString finished() const;
+    // The Finished event, when the run ended with one.
+    std::optional<ArchiveEvents::Finished> finishedEvent() const;
     // Whether the events came as Progress*, then (Verifying, Finished) or (Verifying?, Failed), nothing
     // after.
     bool inOrder() const;

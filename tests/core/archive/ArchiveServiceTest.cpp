@@ -386,60 +386,66 @@ TEST_F(FolderTransferTest, ASourceThatChangedDuringTheCopyKeepsBothForTheUser)
         << "a copy kept for the user is not removed at start-up";
 }
 
-// Each row changes the finished copy at the moment its check begins, as a bad disk or cable would.
-struct TamperedCopyCase {
+// Each row changes the finished copy at the moment its check begins, as a bad disk or cable would, or
+// has the disk report a failed write of the copy (EIO from syncfs), after which the copy may lack what
+// the read-back saw in the cache. Either way the original stays, and the copy stays hidden for the user,
+// out of the start-up clean-up's reach.
+struct KeptCopyCase {
     const char* name;
-    std::function<void(const QString& copy)> tamper;
-    const char* difference;
+    std::function<void(const QString& copy)> tamper; // none: the disk fails to write the copy
+    const char* failure; // what the run says before "Original left untouched."
 };
 
-class TamperedCopyTest : public FolderTransferTest, public testing::WithParamInterface<TamperedCopyCase> { };
+class KeptCopyTest : public FolderTransferTest, public testing::WithParamInterface<KeptCopyCase> { };
 
-TEST_P(TamperedCopyTest, FailsInWordsKeepsTheCopyAndLeavesTheOriginal)
+TEST_P(KeptCopyTest, FailsInWordsKeepsTheCopyAndLeavesTheOriginal)
 {
     const auto before = snapshotTree(project);
     ArchiveService::TransferSeams seams;
     QString staged;
     seams.beforeVerifying = [&](const QString& copy) {
         staged = copy;
-        GetParam().tamper(copy + "/");
+        if (GetParam().tamper) GetParam().tamper(copy + "/");
     };
+    if (!GetParam().tamper) seams.syncCopy = [](const QString&) { return EIO; };
 
     runToEnd(project, volume, true, seams);
 
     EXPECT_TRUE(log.inOrder());
     EXPECT_EQ(log.failure(),
-        QString(
-            "Verification failed: %1. Original left untouched. The copy was kept at %2 for you to look at.")
-            .arg(GetParam().difference, staged));
+        QString("%1. Original left untouched. The copy was kept at %2 for you to look at.")
+            .arg(GetParam().failure, staged));
     EXPECT_EQ(snapshotTree(project), before);
     EXPECT_FALSE(QFileInfo::exists(volume + "/my 'demo' project"));
     EXPECT_TRUE(QFileInfo::exists(staged + "/big.bin"));
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TamperedCopyTest,
-    testing::Values(TamperedCopyCase { "one byte flipped",
+INSTANTIATE_TEST_SUITE_P(Rows, KeptCopyTest,
+    testing::Values(KeptCopyCase { "one byte flipped",
                         [](const QString& copy) {
                             QFile file(copy + "big.bin");
                             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
                             file.seek(12'345'678);
                             file.write("y");
                         },
-                        "big.bin differs from the original" },
-        TamperedCopyCase { "permissions changed",
+                        "Verification failed: big.bin differs from the original" },
+        KeptCopyCase { "permissions changed",
             [](const QString& copy) {
                 QFile::setPermissions(copy + "run.sh", QFile::ReadOwner | QFile::WriteOwner);
             },
-            "run.sh has other permissions in the copy" },
-        TamperedCopyCase { "link pointing elsewhere",
+            "Verification failed: run.sh has other permissions in the copy" },
+        KeptCopyCase { "link pointing elsewhere",
             [](const QString& copy) {
                 QFile::remove(copy + "main-link");
                 QFile::link("src/other.cpp", copy + "main-link");
             },
-            "main-link differs from the original" },
-        TamperedCopyCase { "file renamed",
+            "Verification failed: main-link differs from the original" },
+        KeptCopyCase { "file renamed",
             [](const QString& copy) { QFile::rename(copy + "run.sh", copy + "run.bash"); },
-            "run.bash is in the copy but not in the original" }),
+            "Verification failed: run.bash is in the copy but not in the original" },
+        KeptCopyCase {
+            "the disk fails to write the copy", {}, "Cannot write the copy to disk: Input/output error" }),
     [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(FolderTransferTest, TheCopyIsRecordedWhileItIsMadeAndForgottenOncePlaced)
@@ -554,27 +560,6 @@ namespace {
 
 // What a drive that cannot keep modes must still give back: every item's kind, every file's bytes,
 // every link's text.
-QMap<QByteArray, QString> contentOf(const QMap<QByteArray, QString>& snapshot)
-{
-    QMap<QByteArray, QString> content;
-    for (auto item = snapshot.cbegin(); item != snapshot.cend(); ++item) {
-        const QStringList words = item.value().split(u' ');
-        content.insert(item.key(),
-            words.first() == u"link"       ? item.value()
-                : words.first() == u"file" ? words.first() + u' ' + words.last()
-                                           : words.first());
-    }
-    return content;
-}
-
-std::optional<ArchiveEvents::Finished> finishedOf(const EventLog& log)
-{
-    const std::vector<ArchiveEvent> events = log.events();
-    if (events.empty()) return std::nullopt;
-    if (const auto* finished = std::get_if<ArchiveEvents::Finished>(&events.back())) return *finished;
-    return std::nullopt;
-}
-
 int refusedMode(int code)
 {
     errno = code;
@@ -609,7 +594,7 @@ TEST_P(DriveModesTest, ArchivesWhatTheDriveKeepsAndSaysWhatItDidNot)
         EXPECT_TRUE(namesIn(volume).isEmpty()) << namesIn(volume).join(", ").toStdString();
         return;
     }
-    const std::optional<ArchiveEvents::Finished> finished = finishedOf(log);
+    const std::optional<ArchiveEvents::Finished> finished = log.finishedEvent();
     ASSERT_TRUE(finished) << log.failure().toStdString();
     EXPECT_EQ(finished->destinationDescription, copy);
     EXPECT_EQ(finished->permissionsKept, GetParam().permissionsKept);
@@ -637,19 +622,13 @@ TEST(ExfatArchiveTest, AnArchiveToAnExfatDriveFinishesWithoutItsPermissions)
     ExfatDrive drive;
     if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
     TempHome home;
-    const QString project = home.filePath("projects/stick demo");
-    ASSERT_TRUE(QDir().mkpath(project + "/src/empty"));
-    makeFile(project + "/src/main.cpp", 3000);
-    makeFile(project + "/big.bin", 3 * 1024 * 1024);
-    makeFile(project + "/run.sh", 20);
-    ASSERT_EQ(::chmod(QFile::encodeName(project + "/run.sh").constData(), 0750), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(project + "/src").constData(), 0700), 0);
+    const QString project = makeStickProject(home.filePath("projects"));
     const auto before = snapshotTree(project);
     EventLog log;
 
     ArchiveService::transfer(project, drive.path() + "/MossgateArchive", true, log.sink())->wait();
 
-    const std::optional<ArchiveEvents::Finished> finished = finishedOf(log);
+    const std::optional<ArchiveEvents::Finished> finished = log.finishedEvent();
     ASSERT_TRUE(finished) << log.failure().toStdString();
     EXPECT_FALSE(finished->permissionsKept);
     EXPECT_EQ(contentOf(snapshotTree(drive.path() + "/MossgateArchive/stick demo")), contentOf(before));

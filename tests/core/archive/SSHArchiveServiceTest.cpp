@@ -4,8 +4,10 @@
 #include "archive/SshConnection.h"
 #include "base/Shell.h"
 #include "core/archive/ArchiveFixtures.h"
+#include "support/ExfatDrive.h"
 #include "support/FakeTools.h"
 #include "support/FullDisk.h"
+#include "support/RefusedFacility.h"
 #include "support/SshServer.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -451,6 +453,35 @@ TEST_F(SshTransferTest, ACopyOnAServerThatIsGoneStaysRecordedAndIsNamed)
             "me@127.0.0.1:/srv/.demo.partial-0123456789ab: ssh failed (exit 255): ssh: connect to host "
             "127.0.0.1 port 22: Connection refused" });
     EXPECT_EQ(copies.copies(), QList { copy });
+}
+
+// A server folder on a USB stick (exFAT shows every mode as 777): the server finds that out before it
+// unpacks, the copy is proved by all else it holds, and the run says so. A restore onto such a stick
+// here does the same.
+TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutThePermissions)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    const QString toStick = makeStickProject(home.filePath("one"));
+    const QString toServer = makeStickProject(home.filePath("two"));
+    const auto before = snapshotTree(toStick);
+    const QString onStick = drive.path() + "/MossgateArchive";
+    const QString onServer = server.home() + "/MossgateArchive";
+
+    const EventLog archived = archive(toStick, onStick);
+    ASSERT_EQ(archive(toServer, onServer).finished(), description(onServer + "/stick demo"));
+    const EventLog restored = restore(onServer, "stick demo", drive.path() + "/back");
+
+    for (const EventLog* log : { &archived, &restored }) {
+        const std::optional<ArchiveEvents::Finished> finished = log->finishedEvent();
+        ASSERT_TRUE(finished) << log->failure().toStdString();
+        EXPECT_FALSE(finished->permissionsKept) << finished->destinationDescription.toStdString();
+    }
+    EXPECT_EQ(contentOf(snapshotTree(onStick + "/stick demo")), contentOf(before));
+    EXPECT_EQ(namesIn(onStick), QStringList { "stick demo" });
+    EXPECT_FALSE(QFileInfo::exists(toStick));
+    EXPECT_EQ(contentOf(snapshotTree(drive.path() + "/back/stick demo")), contentOf(before));
+    EXPECT_EQ(snapshotTree(onServer + "/stick demo"), before) << "the server's own disk keeps the modes";
 }
 
 TEST_F(SshTransferTest, ARestoreThatDiffersFromTheArchiveIsDiscarded)
