@@ -1,5 +1,7 @@
 #include "archive/ArchiveEvent.h"
 
+#include "base/Plural.h"
+
 namespace vellumtide {
 
 QString asSentence(const QString& message)
@@ -11,7 +13,14 @@ QString asSentence(const QString& message)
 
 QString notKeptNote(const ArchiveEvents::Finished& finished)
 {
-    return finished.permissionsKept ? QString() : QStringLiteral(" Permissions were not kept on this drive.");
+    if (finished.linksLeftOut == 0)
+        return finished.permissionsKept ? QString()
+                                        : QStringLiteral(" Permissions were not kept on this drive.");
+    const QString links = Plural::counted(finished.linksLeftOut, "symbolic link", "symbolic links");
+    if (!finished.permissionsKept)
+        return QStringLiteral(" Permissions and %1 were not kept on this drive.").arg(links);
+    return QStringLiteral(" %1 not kept on this drive.")
+        .arg(links + (finished.linksLeftOut == 1 ? " was" : " were"));
 }
 
 } // namespace vellumtide

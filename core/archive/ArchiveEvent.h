@@ -23,6 +23,7 @@ struct Verifying {
 struct Finished {
     QString destinationDescription; // names where the copy now is
     bool permissionsKept = true; // false on a drive that cannot keep them (FAT, exFAT, many shares)
+    qint64 linksLeftOut = 0; // the symbolic links a drive without them could not hold
 };
 struct Failed {
     QString message;

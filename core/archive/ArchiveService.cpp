@@ -54,7 +54,7 @@ public:
         , m_commit(commit)
         , m_seams(seams)
         , m_isArchive(isArchive)
-        , m_modes { seams.setMode, true }
+        , m_drive { seams.setMode }
     {
     }
 
@@ -97,9 +97,9 @@ private:
         }
         try {
             StagedFolder::create(m_staged);
-            m_modes.kept = FolderCopy::keepsModes(m_staged, m_modes);
+            m_drive = DestinationDrive::probe(m_staged, m_seams.setMode);
             m_sourceDigest = FolderCopy::copyTree(
-                source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener, m_modes);
+                source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener, m_drive);
             return true;
         } catch (const CancellationError&) {
             failed(QStringLiteral("Cancelled.") + discardPartialCopy());
@@ -121,10 +121,10 @@ private:
         CopyVerification::Outcome checked;
         FolderMeasure sourceNow;
         try {
-            checked = CopyVerification::check(m_sourceDigest, source, m_staged, m_modes.kept, measured.bytes,
-                m_emit, m_stop, m_seams.opener);
+            checked = CopyVerification::check(
+                m_sourceDigest, source, m_staged, m_drive, measured.bytes, m_emit, m_stop, m_seams.opener);
             // What changed in the original after it was read would go to the Trash with it.
-            sourceNow = measure(source, m_stop, m_seams.opener);
+            sourceNow = measure(source, m_stop, m_seams.opener, m_drive);
         } catch (const CancellationError&) {
             return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
         } catch (const Error& e) {
@@ -158,7 +158,8 @@ private:
             if (const std::optional<QString> failure
                 = ArchiveCompletion::recordAndTrash(m_seams.record, m_original, m_newFolder, m_seams.trash))
                 return failed(*failure);
-        m_emit(ArchiveEvents::Finished { m_newFolder, m_modes.kept });
+        m_emit(ArchiveEvents::Finished {
+            m_newFolder, m_drive.keepsModes, m_drive.keepsLinks ? 0 : measured.links });
     }
 
     // The counts when they differ, as they say most; else the first item that differs.
@@ -207,7 +208,7 @@ private:
     const ArchiveTask::Commit& m_commit;
     const TransferSeams& m_seams;
     bool m_isArchive;
-    FolderCopy::Modes m_modes; // kept or not as the destination showed before the copy
+    DestinationDrive m_drive; // what the destination keeps, as it showed before the copy
     QString m_destination;
     QString m_newFolder;
     QString m_staged;
@@ -241,10 +242,11 @@ std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destin
     return transfer(folder, destination, false, std::move(sink));
 }
 
-FolderMeasure measure(const QString& folder, std::stop_token stop, const DirectoryOpener& opener)
+FolderMeasure measure(
+    const QString& folder, std::stop_token stop, const DirectoryOpener& opener, const DestinationDrive& drive)
 {
     FolderMeasure measured;
-    FolderWalk::walk(folder, opener, stop, [&](const WalkItem& item) { measured.count(item); });
+    FolderWalk::walk(folder, opener, stop, [&](const WalkItem& item) { measured.count(item, drive); });
     return measured;
 }
 

@@ -58,17 +58,19 @@ struct TransferSeams {
 // The common body of archive (isArchive) and restore. The copy is recorded as in progress, made under
 // a hidden name in `into` (each file hashed as it is read), written to disk, read back and compared
 // with the source (path, kind, link text, SHA-256 of every file, and permissions where the destination
-// keeps them, as a scratch file there shows before the copy), and only then renamed to its final name
-// and that name synced; an archive's record is written next, and only then does the original go to
-// the Trash. A copy cut short is removed; one that does not prove whole, that could not be written to
-// disk or whose name could not be synced, is kept for the user to look at. Finished says whether the
-// permissions were kept. A destination at or inside the source is refused.
+// keeps them; links only where it holds them, as scratch items there show before the copy), and only
+// then renamed to its final name and that name synced; an archive's record is written next, and only
+// then does the original go to the Trash. A copy cut short is removed; one that does not prove whole,
+// that could not be written to disk or whose name could not be synced, is kept for the user to look at.
+// Finished says whether the permissions were kept and how many links were left out. A destination at
+// or inside the source is refused.
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
     ArchiveEventSink sink, const TransferSeams& seams = {});
 
 // Counts what lies below `folder`. Throws CancellationError when `stop` is requested and Error when a
 // folder below cannot be read: a count that skipped it would pass a copy that lacks it.
-FolderMeasure measure(const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {});
+FolderMeasure measure(const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {},
+    const DestinationDrive& drive = {});
 
 } // namespace ArchiveService
 

@@ -1,6 +1,5 @@
 #include "archive/CopyDigest.h"
 
-#include "archive/FolderCopy.h"
 #include "archive/Sha256.h"
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
@@ -201,15 +200,15 @@ void CopyDigest::addFileHash(const QByteArray& relativePath, const QByteArray& h
     if (item != m_items.end() && item->kind == 'f') item->content = hash;
 }
 
-void CopyDigest::add(const WalkItem& item)
+void CopyDigest::add(const WalkItem& item, const DestinationDrive& drive)
 {
-    if (!FolderCopy::isCopied(item)) return;
-    if (!item.relativePath.isEmpty()) m_measure.count(item);
+    if (!drive.holds(item)) return;
+    if (!item.relativePath.isEmpty()) m_measure.count(item, drive);
     add(item.relativePath, ItemDigest::of(item));
 }
 
 CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const DirectoryOpener& opener,
-    const Hashed& hashed, Detail detail)
+    const Hashed& hashed, Detail detail, const DestinationDrive& drive)
 {
     CopyDigest digest(detail);
     std::mutex digestMutex;
@@ -246,16 +245,16 @@ CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const
     };
     // A folder is added once it has been left, as a copy adds it once its mode is set.
     const auto enter = [&](const WalkItem& item) {
-        if (item.isFolder()) return;
+        if (item.isFolder() || !drive.holds(item)) return;
         {
             const std::lock_guard lock(digestMutex);
-            digest.add(item);
+            digest.add(item, drive);
         }
         if (S_ISREG(item.info.st_mode) && !files.push(item)) throw CancellationError();
     };
     const auto leave = [&](const WalkItem& item) {
         const std::lock_guard lock(digestMutex);
-        digest.add(item);
+        digest.add(item, drive);
     };
     {
         std::vector<std::jthread> readers;

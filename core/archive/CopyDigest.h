@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/DestinationDrive.h"
 #include "archive/DigestSum.h"
 #include "archive/FolderMeasure.h"
 #include "archive/FolderWalk.h"
@@ -46,14 +47,15 @@ public:
     void add(const QByteArray& relativePath, const ItemDigest& item);
     // Adds the SHA-256 of the bytes of the regular file at `relativePath`.
     void addFileHash(const QByteArray& relativePath, const QByteArray& hash);
-    // Adds `item` of a walk and counts it; a regular file's hash comes with addFileHash.
-    void add(const WalkItem& item);
+    // Adds `item` of a walk and counts it, when a copy on `drive` holds it; a regular file's hash comes
+    // with addFileHash.
+    void add(const WalkItem& item, const DestinationDrive& drive = {});
 
-    // Reads every file below `folder` (several at once, as the walk finds them) and hashes it;
-    // reports to `hashed` at most once per 8 MiB. Throws CancellationError when stopped, Error when an
-    // item cannot be read.
+    // Reads every file below `folder` (several at once, as the walk finds them) and hashes it, taking
+    // what a copy on `drive` holds; reports to `hashed` at most once per 8 MiB. Throws CancellationError
+    // when stopped, Error when an item cannot be read.
     static CopyDigest ofTree(const QString& folder, std::stop_token stop, const DirectoryOpener& opener = {},
-        const Hashed& hashed = {}, Detail detail = Detail::Sum);
+        const Hashed& hashed = {}, Detail detail = Detail::Sum, const DestinationDrive& drive = {});
 
     // Whether `other` holds the same tree; its permission bits only when `withModes`.
     bool sameAs(const CopyDigest& other, bool withModes = true) const

@@ -81,17 +81,13 @@ QByteArray loopCopy(int in, int out, const WalkItem& item, std::stop_token stop,
     }
 }
 
-int setMode(const Modes& modes, const QByteArray& path, mode_t mode)
-{
-    return modes.set ? modes.set(path.constData(), mode) : ::chmod(path.constData(), mode);
-}
-
 // Where the destination keeps modes, a mode it refuses fails the copy, as the copy would not be what
 // the user archived; where it cannot keep them the content is all there is to copy, as the platform's
 // own copy does. Times are kept where the file system allows.
-void keepModeAndTimes(const QByteArray& target, const WalkItem& item, const Modes& modes)
+void keepModeAndTimes(const QByteArray& target, const WalkItem& item, const DestinationDrive& drive)
 {
-    if (!S_ISLNK(item.info.st_mode) && setMode(modes, target, item.info.st_mode & 07777) != 0 && modes.kept) {
+    if (!S_ISLNK(item.info.st_mode) && drive.set(target, item.info.st_mode & 07777) != 0
+        && drive.keepsModes) {
         const int code = errno;
         throw Error(QStringLiteral("Cannot set the permissions of %1 in the copy: %2")
                         .arg(item.displayPath(), FolderWalk::describeError(code)));
@@ -105,7 +101,7 @@ struct TreeCopy {
     qint64 totalBytes;
     const ArchiveEventSink& emit;
     std::stop_token stop;
-    const Modes& modes;
+    const DestinationDrive& drive;
     qint64 copied = 0;
     qint64 sinceReport = 0;
     std::unique_ptr<char[]> buffer;
@@ -118,6 +114,7 @@ struct TreeCopy {
 
     void enter(const WalkItem& item)
     {
+        if (!drive.holds(item)) return;
         const QByteArray to = targetOf(item);
         const mode_t type = item.info.st_mode & S_IFMT;
         if (type == S_IFDIR) {
@@ -125,26 +122,26 @@ struct TreeCopy {
         } else if (type == S_IFLNK) {
             if (::symlink(FolderWalk::linkText(item).constData(), to.constData()) != 0)
                 failWriting(item, errno);
-            keepModeAndTimes(to, item, modes);
+            keepModeAndTimes(to, item, drive);
         } else if (type == S_IFREG) {
             digest.add(item);
-            digest.addFileHash(item.relativePath, copyFile(item, to, stop, buffer.get(), modes));
+            digest.addFileHash(item.relativePath, copyFile(item, to, stop, buffer.get(), drive));
             counted(item);
             return;
         } else if (type == S_IFIFO) {
             if (::mkfifo(to.constData(), item.info.st_mode & 07777) != 0) failWriting(item, errno);
-            keepModeAndTimes(to, item, modes);
+            keepModeAndTimes(to, item, drive);
         } else if (type == S_IFCHR || type == S_IFBLK) {
             throw Error(item.displayPath() + QStringLiteral(" is a device file, which cannot be archived"));
         }
-        if (type != S_IFDIR) digest.add(item);
+        if (type != S_IFDIR) digest.add(item, drive);
     }
 
     // A folder gets its mode and time once its content is in, since adding entries changes both.
     void leave(const WalkItem& item)
     {
-        keepModeAndTimes(targetOf(item), item, modes);
-        digest.add(item);
+        keepModeAndTimes(targetOf(item), item, drive);
+        digest.add(item, drive);
     }
 
     void counted(const WalkItem& item)
@@ -159,15 +156,11 @@ struct TreeCopy {
 
 } // namespace
 
-bool isCopied(const WalkItem& item)
-{
-    return !S_ISSOCK(item.info.st_mode);
-}
-
 CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBytes,
-    const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener, const Modes& modes)
+    const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener,
+    const DestinationDrive& drive)
 {
-    TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, modes, 0, 0,
+    TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, drive, 0, 0,
         std::make_unique_for_overwrite<char[]>(copyBufferSize), CopyDigest() };
     FolderWalk::walk(
         source, opener, stop, [&](const WalkItem& item) { copy.enter(item); },
@@ -176,8 +169,8 @@ CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBy
     return std::move(copy.digest);
 }
 
-QByteArray copyFile(
-    const WalkItem& item, const QByteArray& target, std::stop_token stop, char* buffer, const Modes& modes)
+QByteArray copyFile(const WalkItem& item, const QByteArray& target, std::stop_token stop, char* buffer,
+    const DestinationDrive& drive)
 {
     const Descriptor in(
         ::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -189,28 +182,10 @@ QByteArray copyFile(
     Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.isOpen()) failWriting(item, errno);
     const QByteArray hash = loopCopy(in.get(), out.get(), item, stop, buffer);
-    keepModeAndTimes(target, item, modes);
+    keepModeAndTimes(target, item, drive);
     // Closed here, so that a write error the file system reports only at close is seen.
     if (const int code = out.close()) failWriting(item, code);
     return hash;
-}
-
-bool keepsModes(const QString& folder, const Modes& modes)
-{
-    const QByteArray probe = QFile::encodeName(folder) + "/.mode-probe";
-    if (!Descriptor(::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
-             .isOpen())
-        fail(QStringLiteral("Cannot write to ") + folder, errno);
-    // Two modes, so that a drive that shows every file with one fixed mode keeps neither.
-    bool kept = true;
-    for (const mode_t mode : { mode_t(0640), mode_t(0604) }) {
-        struct stat read { };
-        if (setMode(modes, probe, mode) != 0 || ::lstat(probe.constData(), &read) != 0
-            || (read.st_mode & 07777) != mode)
-            kept = false;
-    }
-    if (::unlink(probe.constData()) != 0) fail(QStringLiteral("Cannot write to ") + folder, errno);
-    return kept;
 }
 
 int syncFileSystem(const QString& folder)

@@ -1,14 +1,14 @@
 #include "archive/FolderMeasure.h"
 
-#include "archive/FolderCopy.h"
 #include "archive/FolderWalk.h"
 
 namespace vellumtide {
 
-void FolderMeasure::count(const WalkItem& item)
+void FolderMeasure::count(const WalkItem& item, const DestinationDrive& drive)
 {
-    if (!FolderCopy::isCopied(item)) return;
+    if (!drive.holds(item)) return;
     ++entries;
+    if (S_ISLNK(item.info.st_mode)) ++links;
     if (!S_ISREG(item.info.st_mode)) return;
     ++files;
     bytes += item.info.st_size;

@@ -374,7 +374,7 @@ public:
         try {
             m_hold = m_copies.add({ m_stage, {}, {} });
             StagedFolder::create(m_stage);
-            m_modesKept = FolderCopy::keepsModes(m_stage);
+            m_modesKept = DestinationDrive::probe(m_stage).keepsModes;
         } catch (const Error& e) {
             discard();
             return failed(e.message());

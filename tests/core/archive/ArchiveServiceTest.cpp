@@ -544,7 +544,7 @@ TEST_F(FolderTransferTest, AKilledCopyIsRemovedAtTheNextStartAndNamed)
     EXPECT_TRUE(CopiesInProgress().cleanUp().removed.isEmpty()) << "said once";
 }
 
-TEST(ArchiveMeasureTest, CountsRegularFilesTheirBytesAndEveryEntry)
+TEST(ArchiveMeasureTest, CountsRegularFilesTheirBytesLinksAndEveryEntryTheDriveHolds)
 {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("a/b");
@@ -552,8 +552,10 @@ TEST(ArchiveMeasureTest, CountsRegularFilesTheirBytesAndEveryEntry)
     makeFile(dir.filePath(".two"), 5);
     QFile::link("a", dir.filePath("link"));
 
-    const FolderMeasure measured = ArchiveService::measure(dir.path());
-    EXPECT_EQ(measured, (FolderMeasure { 2, 15, 5 }));
+    EXPECT_EQ(ArchiveService::measure(dir.path()), (FolderMeasure { 2, 15, 1, 5 }));
+    DestinationDrive withoutLinks;
+    withoutLinks.keepsLinks = false;
+    EXPECT_EQ(ArchiveService::measure(dir.path(), {}, {}, withoutLinks), (FolderMeasure { 2, 15, 0, 4 }));
 }
 
 namespace {
@@ -616,14 +618,26 @@ INSTANTIATE_TEST_SUITE_P(Rows, DriveModesTest,
             true, "Cannot set the permissions of run.sh in the copy: Operation not permitted." }),
     [](const auto& info) { return caseName(info.param.name); });
 
-// A real exFAT drive shows every mode as 777: the archive proves the rest and says so.
-TEST(ExfatArchiveTest, AnArchiveToAnExfatDriveFinishesWithoutItsPermissions)
+// A real exFAT drive shows every mode as 777 and holds no links: the archive proves the rest and says
+// what it left out; the links stay with the original in the Trash.
+struct ExfatArchiveCase {
+    const char* name;
+    QString (*make)(const QString& parent);
+    qint64 linksLeftOut;
+};
+
+class ExfatArchiveTest : public testing::TestWithParam<ExfatArchiveCase> { };
+
+TEST_P(ExfatArchiveTest, FinishesWithoutWhatTheDriveCannotHold)
 {
     ExfatDrive drive;
     if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
     TempHome home;
-    const QString project = makeStickProject(home.filePath("projects"));
+    const QString project = GetParam().make(home.filePath("projects"));
+    const QString name = QFileInfo(project).fileName();
     const auto before = snapshotTree(project);
+    QMap<QByteArray, QString> withoutLinks = contentOf(before);
+    withoutLinks.removeIf([](const auto& item) { return item.value().startsWith("link "); });
     EventLog log;
 
     ArchiveService::transfer(project, drive.path() + "/MossgateArchive", true, log.sink())->wait();
@@ -631,10 +645,16 @@ TEST(ExfatArchiveTest, AnArchiveToAnExfatDriveFinishesWithoutItsPermissions)
     const std::optional<ArchiveEvents::Finished> finished = log.finishedEvent();
     ASSERT_TRUE(finished) << log.failure().toStdString();
     EXPECT_FALSE(finished->permissionsKept);
-    EXPECT_EQ(contentOf(snapshotTree(drive.path() + "/MossgateArchive/stick demo")), contentOf(before));
+    EXPECT_EQ(finished->linksLeftOut, GetParam().linksLeftOut);
+    EXPECT_EQ(contentOf(snapshotTree(drive.path() + "/MossgateArchive/" + name)), withoutLinks);
     EXPECT_FALSE(QFileInfo::exists(project));
-    EXPECT_EQ(contentOf(snapshotTree(trashedPath(home.dataHome(), "stick demo"))), contentOf(before));
+    EXPECT_EQ(snapshotTree(trashedPath(home.dataHome(), name)), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExfatArchiveTest,
+    testing::Values(ExfatArchiveCase { "a project without links", makeStickProject, 0 },
+        ExfatArchiveCase { "a project with three links", makeProject, 3 }),
+    [](const auto& info) { return caseName(info.param.name); });
 
 // A cancel that comes once the copy is taking its name changes nothing: the record is written, the
 // original goes, and Finished still reaches the sink.

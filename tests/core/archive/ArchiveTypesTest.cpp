@@ -1,3 +1,4 @@
+#include "archive/ArchiveEvent.h"
 #include "archive/DefaultArchiveFolder.h"
 #include "archive/SavedDestination.h"
 #include "support/TestNames.h"
@@ -55,3 +56,29 @@ TEST(DefaultArchiveFolderTest, PrefersAnExistingEarlierFolder)
     ASSERT_TRUE(QDir(volume.path()).mkdir("VellumtideArchive"));
     EXPECT_EQ(defaultArchiveFolder(volume.path()), volume.path() + "/VellumtideArchive");
 }
+
+struct NotKeptCase {
+    const char* name;
+    bool permissionsKept;
+    qint64 linksLeftOut;
+    const char* note;
+};
+
+class NotKeptNoteTest : public testing::TestWithParam<NotKeptCase> { };
+
+TEST_P(NotKeptNoteTest, SaysWhatTheDriveDidNotKeep)
+{
+    const NotKeptCase& row = GetParam();
+    EXPECT_EQ(
+        notKeptNote(ArchiveEvents::Finished { "/media/stick/app", row.permissionsKept, row.linksLeftOut }),
+        row.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NotKeptNoteTest,
+    testing::Values(NotKeptCase { "everything kept", true, 0, "" },
+        NotKeptCase { "permissions", false, 0, " Permissions were not kept on this drive." },
+        NotKeptCase { "permissions and one link", false, 1,
+            " Permissions and 1 symbolic link were not kept on this drive." },
+        NotKeptCase { "one link", true, 1, " 1 symbolic link was not kept on this drive." },
+        NotKeptCase { "links", true, 12, " 12 symbolic links were not kept on this drive." }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
