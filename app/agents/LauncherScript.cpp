@@ -1,5 +1,6 @@
 #include "agents/LauncherScript.h"
 
+#include "base/Descriptor.h"
 #include "base/Shell.h"
 #include "base/ToolPaths.h"
 
@@ -16,28 +17,10 @@
 
 namespace mossgate::LauncherScript {
 
+using vellumtide::Descriptor;
 using vellumtide::ToolPaths::Tool;
 
 namespace {
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QString userLoginShell()
 {

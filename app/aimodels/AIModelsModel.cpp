@@ -8,6 +8,7 @@
 #include "aimodels/AIModelCatalog.h"
 #include "base/ByteCountFormatter.h"
 #include "base/Error.h"
+#include "base/Plural.h"
 #include "trash/TrashService.h"
 
 #include <QTimer>
@@ -22,11 +23,6 @@ using vellumtide::AIModelSource;
 namespace Catalog = vellumtide::AIModelCatalog;
 
 namespace {
-
-QString counted(qsizetype count, const char* one, const char* many)
-{
-    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
-}
 
 qint64 sum(const QList<AIModel>& models, qint64 AIModel::*field)
 {
@@ -193,7 +189,7 @@ QString AIModelsModel::subtitle() const
 {
     if (!hasLoaded()) return QStringLiteral("LM Studio, Ollama, Hugging Face");
     if (m_models.isEmpty()) return QStringLiteral("No local models");
-    return counted(m_models.size(), "model", "models");
+    return vellumtide::Plural::counted(m_models.size(), "model", "models");
 }
 
 bool AIModelsModel::canSelect(const AIModel& model) const
@@ -310,7 +306,7 @@ QFuture<void> AIModelsModel::removeSelected()
     Q_EMIT changed();
     if (m_isDryRun) {
         m_toasts->post(QStringLiteral("Dry run: would remove %1 and free %2.")
-                           .arg(counted(targets.size(), "model", "models"),
+                           .arg(vellumtide::Plural::counted(targets.size(), "model", "models"),
                                vellumtide::ByteCountFormatter::string(sum(targets, &AIModel::freesBytes))),
             ToastCenter::Toast::Style::info);
         assign(m_isRemoving, false);
@@ -343,7 +339,7 @@ void AIModelsModel::announce(const Removal& removal)
     QStringList sentences;
     if (removal.trashed > 0)
         sentences << QStringLiteral("Moved %1 (%2) to the Trash; the space comes back when you empty it")
-                         .arg(counted(removal.trashed, "model", "models"),
+                         .arg(vellumtide::Plural::counted(removal.trashed, "model", "models"),
                              vellumtide::ByteCountFormatter::string(removal.trashedBytes));
     if (removal.removedByOllama > 0)
         sentences << QStringLiteral("Removed %1 Ollama %2, freed %3")

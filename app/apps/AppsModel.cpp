@@ -8,6 +8,7 @@
 #include "apps/BrewError.h"
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
+#include "base/Plural.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -26,10 +27,6 @@ namespace {
 // Brew runs are few but may each block a thread for an hour; none may wait for another's thread.
 constexpr int brewThreadLimit = 16;
 
-QString plural(qsizetype count, const char* one, const char* many)
-{
-    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
-}
 } // namespace
 
 // How one brew command ended.
@@ -120,13 +117,13 @@ QString AppsModel::sidebarSubtitle() const
     }
     QString text = appCount(m_inventory.apps.size());
     if (const qsizetype pending = pendingOutdated().size(); pending > 0)
-        text += QStringLiteral(", ") + plural(pending, "update", "updates");
+        text += QStringLiteral(", ") + vellumtide::Plural::counted(pending, "update", "updates");
     return text;
 }
 
 QString AppsModel::appCount(qsizetype apps)
 {
-    return plural(apps, "app", "apps");
+    return vellumtide::Plural::counted(apps, "app", "apps");
 }
 
 QList<BrewOutdatedItem> AppsModel::outdatedCasks() const
@@ -364,14 +361,17 @@ QString AppsModel::removalMessage(const InstalledApp& app, const vellumtide::App
     if (outcome.appMethod == Method::flatpak) {
         QString message = app.name + QStringLiteral(" uninstalled with Flatpak (") + string(app.sizeBytes);
         if (moved == 0) return message + QStringLiteral(").");
-        return message + QStringLiteral("), and ") + plural(moved, "data folder", "data folders")
-            + QStringLiteral(" (") + string(outcome.freedBytes - app.sizeBytes)
+        return message + QStringLiteral("), and ")
+            + vellumtide::Plural::counted(moved, "data folder", "data folders") + QStringLiteral(" (")
+            + string(outcome.freedBytes - app.sizeBytes)
             + QStringLiteral(") moved to the Trash. Empty the Trash to free that space.");
     }
     QString message = app.name
         + (outcome.appMethod == Method::homebrew ? QStringLiteral(" uninstalled with Homebrew")
                                                  : QStringLiteral(" moved to the Trash"));
-    if (moved > 0) message += QStringLiteral(" with ") + plural(moved, "data folder", "data folders");
+    if (moved > 0)
+        message
+            += QStringLiteral(" with ") + vellumtide::Plural::counted(moved, "data folder", "data folders");
     return message + QStringLiteral(", ") + string(outcome.freedBytes)
         + QStringLiteral(". Empty the Trash to free the space.");
 }
@@ -446,8 +446,9 @@ void AppsModel::reportLeftovers(const QList<AppDataItem>& items, const vellumtid
     for (const AppDataItem& item : items)
         if (moved.contains(item.url)) freed += item.sizeBytes;
     m_toasts->post(QStringLiteral("Moved ")
-            + plural(outcome.trashed.size(), "left behind item", "left behind items") + QStringLiteral(" (")
-            + vellumtide::ByteCountFormatter::string(freed) + QStringLiteral(") to the Trash."),
+            + vellumtide::Plural::counted(outcome.trashed.size(), "left behind item", "left behind items")
+            + QStringLiteral(" (") + vellumtide::ByteCountFormatter::string(freed)
+            + QStringLiteral(") to the Trash."),
         Style::success);
 }
 
@@ -482,7 +483,8 @@ QFuture<void> AppsModel::checkForUpdates()
                     const qsizetype pending = pendingOutdated().size();
                     m_toasts->post(pending == 0 ? QStringLiteral("Homebrew: everything is up to date.")
                                                 : QStringLiteral("Homebrew: ")
-                                + plural(pending, "update", "updates") + QStringLiteral(" available."),
+                                + vellumtide::Plural::counted(pending, "update", "updates")
+                                + QStringLiteral(" available."),
                         Style::info);
                 } else if (*updated) {
                     m_failures = { QStringLiteral("Homebrew: ") + *m_brewCheckError };
@@ -595,7 +597,7 @@ void AppsModel::finishUpgradeAll(const std::shared_ptr<UpgradeAllRun>& run)
                           .arg(QString::number(run->upgraded), QString::number(total),
                               QLatin1String(total == 1 ? "item" : "items"));
     if (run->needPassword > 0)
-        summary += u' ' + plural(run->needPassword, "needs", "need")
+        summary += u' ' + vellumtide::Plural::counted(run->needPassword, "needs", "need")
             + QStringLiteral(" Terminal (your password).");
     m_toasts->post(summary, run->upgraded == total ? Style::success : Style::info);
     AsyncSteps::whenEnded(refreshOutdated(), this, [this, run] {

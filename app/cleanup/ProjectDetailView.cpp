@@ -32,12 +32,6 @@ constexpr int topRowSpacing = 16;
 constexpr int titleLineSpacing = 5;
 constexpr int gitLineGap = 2;
 constexpr int actionSpacing = 7;
-
-bool isUnsynced(const GitStatus& status)
-{
-    return status.is<GitStatus::Dirty>() || status.is<GitStatus::AheadOfRemote>()
-        || status.is<GitStatus::NoUpstream>() || status.is<GitStatus::UpstreamGone>();
-}
 } // namespace
 
 ProjectDetailView::ProjectDetailView(ScanSession& session, AgentsModel& agents, OrganizeModel& organize,
@@ -155,7 +149,7 @@ void ProjectDetailView::showGit()
     m_gitLine->setVisible(details.has_value());
     if (details) m_gitLine->showDetails(*details, m_session.duplicateClones(m_project.id));
 
-    const bool wantsCard = details && isUnsynced(details->status);
+    const bool wantsCard = details && details->status.hasUnsyncedWork();
     if (m_unsynced && (!wantsCard || m_unsynced->details() != *details)) delete m_unsynced;
     if (wantsCard && !m_unsynced) {
         m_unsynced = new UnsyncedWorkCard(m_project, *details);

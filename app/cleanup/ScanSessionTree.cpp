@@ -10,13 +10,6 @@ using namespace vellumtide;
 namespace {
 constexpr qint64 kStaleAfterSeconds = 180 * 24 * 60 * 60;
 
-// Work that exists only on this machine. A count of 0 still counts: the state itself says so.
-bool treeIsUnsynced(const GitStatus& status)
-{
-    return status.is<GitStatus::Dirty>() || status.is<GitStatus::AheadOfRemote>()
-        || status.is<GitStatus::NoUpstream>() || status.is<GitStatus::UpstreamGone>();
-}
-
 QString removingPrefix(const QString& text, QLatin1StringView prefix)
 {
     return text.startsWith(prefix) ? text.mid(prefix.size()) : text;
@@ -40,7 +33,7 @@ std::optional<GitDetails> ScanSession::gitDetails(const QUuid& projectID) const
 bool ScanSession::hasUnsyncedWork(const QUuid& projectID) const
 {
     const std::optional<GitStatus> status = gitStatus(projectID);
-    return status && treeIsUnsynced(*status);
+    return status && status->hasUnsyncedWork();
 }
 
 int ScanSession::unsyncedProjects() const

@@ -10,6 +10,7 @@
 #include "agents/AgentLocations.h"
 #include "base/Error.h"
 #include "base/NormalizedPath.h"
+#include "base/Plural.h"
 #include "base/UserDefaults.h"
 
 #include <QCollator>
@@ -26,11 +27,6 @@ namespace {
 
 const QString destinationKey = QStringLiteral("organizeDestination");
 const QString layoutKey = QStringLiteral("organizeLayout");
-
-QString plural(qsizetype count, const char* one, const char* many)
-{
-    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
-}
 
 QString storedDestination(const QString& home, bool homeOverridden)
 {
@@ -332,7 +328,7 @@ QString OrganizeModel::undoToast(qsizetype moved, qsizetype relinked)
         parts << QString::number(moved) + QLatin1String(moved == 1 ? " project is" : " projects are")
                 + QStringLiteral(" back where ") + QLatin1String(moved == 1 ? "it was" : "they were");
     if (relinked > 0)
-        parts << QStringLiteral("history for ") + plural(relinked, "project", "projects")
+        parts << QStringLiteral("history for ") + vellumtide::Plural::counted(relinked, "project", "projects")
                 + QStringLiteral(" points to the old location again");
     return QStringLiteral("Undone: ")
         + (parts.isEmpty() ? QStringLiteral("nothing could be reversed") : parts.join(QStringLiteral(", ")))
@@ -343,7 +339,7 @@ QString OrganizeModel::interruptedNotice(const OrganizeExecutor::Interruption& i
 {
     const qsizetype moved = interruption.moved;
     return QStringLiteral("Mossgate Dadov was stopped while moving ")
-        + plural(interruption.planned, "project", "projects") + QStringLiteral(". ")
+        + vellumtide::Plural::counted(interruption.planned, "project", "projects") + QStringLiteral(". ")
         + (moved == 0 ? QStringLiteral("None moved.")
                       : QString::number(moved) + QStringLiteral(" moved; Undo puts ")
                     + QLatin1String(moved == 1 ? "it" : "them") + QStringLiteral(" back."));
@@ -351,8 +347,8 @@ QString OrganizeModel::interruptedNotice(const OrganizeExecutor::Interruption& i
 
 QString OrganizeModel::runToast(qsizetype moves, const RelinkReport& report)
 {
-    return QStringLiteral("Moved ") + plural(moves, "project", "projects") + QStringLiteral(". ")
-        + relinkSummary(report) + u'.';
+    return QStringLiteral("Moved ") + vellumtide::Plural::counted(moves, "project", "projects")
+        + QStringLiteral(". ") + relinkSummary(report) + u'.';
 }
 
 } // namespace mossgate

@@ -36,13 +36,6 @@ using Kind = SidebarSelection::Kind;
 
 namespace {
 
-bool isUnsynced(const vellumtide::GitStatus& status)
-{
-    using vellumtide::GitStatus;
-    return status.is<GitStatus::Dirty>() || status.is<GitStatus::AheadOfRemote>()
-        || status.is<GitStatus::NoUpstream>() || status.is<GitStatus::UpstreamGone>();
-}
-
 LineLabel* sectionHeader(const QString& title, QWidget* parent)
 {
     auto* header = new LineLabel(title, Fonts::system(12, QFont::DemiBold), Color::textSecondary, parent);
@@ -209,7 +202,7 @@ void OverviewView::showUnsyncedProjects()
     m_session.setShowOnlyUnsynced(true);
     for (const vellumtide::Project& project : m_session.projects()) {
         const auto details = m_session.gitDetailsByProject().constFind(project.id);
-        if (details == m_session.gitDetailsByProject().cend() || !isUnsynced(details->status)) continue;
+        if (details == m_session.gitDetailsByProject().cend() || !details->status.hasUnsyncedWork()) continue;
         select(SidebarSelection::project(project.id));
         return;
     }

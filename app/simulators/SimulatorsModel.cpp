@@ -10,6 +10,7 @@
 #include "base/ByteCountFormatter.h"
 #include "base/Error.h"
 #include "base/PlatformWords.h"
+#include "base/Plural.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -128,11 +129,6 @@ QString systemOpeningASentence()
     using namespace vellumtide::PlatformWords;
     const QString system = operatingSystem();
     return thisPlatform == Platform::macOS ? system : system.left(1).toUpper() + system.mid(1);
-}
-
-QString counted(qsizetype count, const char* one, const char* many)
-{
-    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
 }
 
 } // namespace
@@ -466,11 +462,12 @@ void SimulatorsModel::announce(const Deletion& deletion)
             totalBytes(removed, [](const SimulatorRuntime& runtime) { return runtime.sizeBytes; }));
         sentences << (m_isDryRun ? QStringLiteral("Dry run: would delete %1 and free %2")
                                  : QStringLiteral("Deleted %1, freed %2"))
-                         .arg(counted(removed.size(), "runtime", "runtimes"), freed);
+                         .arg(vellumtide::Plural::counted(removed.size(), "runtime", "runtimes"), freed);
     }
     if (still > 0)
         sentences << QStringLiteral("%1 is still removing %2 in the background; %3 will disappear shortly")
-                         .arg(systemOpeningASentence(), counted(still, "runtime", "runtimes"),
+                         .arg(systemOpeningASentence(),
+                             vellumtide::Plural::counted(still, "runtime", "runtimes"),
                              still == 1 ? QStringLiteral("it") : QStringLiteral("they"));
     if (sentences.isEmpty()) return;
     const bool quiet = m_isDryRun || still > 0;

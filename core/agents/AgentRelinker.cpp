@@ -75,13 +75,6 @@ bool commitInto(CodexTransaction& codex, const RelinkReport& changes, RelinkRepo
     return kept == changes; // a failed commit drops the counts and adds its warning
 }
 
-std::optional<QByteArray> readAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
 QString desktopSource(const QString& path)
 {
     return QStringLiteral("Claude desktop session ") + QFileInfo(path).fileName();
@@ -102,7 +95,7 @@ RelinkReport restoreFiles(const QList<FileEdit>& edits)
 {
     RelinkReport report;
     for (const FileEdit& edit : edits) {
-        if (readAll(edit.path) != edit.after) continue;
+        if (StoredFile::contents(edit.path) != edit.after) continue;
         if (const auto error = putBack(edit.path, edit.after, edit.before))
             report.warnings.append(edit.source + QStringLiteral(" could not be put back: ") + *error);
     }
@@ -116,7 +109,7 @@ RelinkReport restoreDesktopSessions(const RelinkBackup& backup, const QString& f
     RelinkReport report;
     for (const RelinkBackup::File& file : backup.files()) {
         if (!file.isDesktopSession) continue;
-        const auto current = readAll(file.path);
+        const auto current = StoredFile::contents(file.path);
         if (!current) continue; // Claude removed the record since; there is nothing to take back
         QByteArray restored = file.before;
         if (RelinkBackup::hash(*current) != file.afterHash) {

@@ -107,13 +107,6 @@ std::optional<CodexRow> rowFromJson(const QJsonValue& value)
     return CodexRow { table.toString(), rowid.toInteger(), before.toString(), after.toString() };
 }
 
-std::optional<QByteArray> readBackupFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
 // Backups are named "<pair>-<UTC time>-<random>"; one whose time is past the limit goes.
 void pruneOld(const QString& root)
 {
@@ -135,7 +128,7 @@ QStringList pairFolders(const QString& root, const QString& from, const QString&
 // The manifest of a backup of the relink from `from` to `to`.
 std::optional<QJsonObject> manifestOf(const QString& folder, const QString& from, const QString& to)
 {
-    const auto bytes = readBackupFile(folder + QLatin1Char('/') + kManifest);
+    const auto bytes = StoredFile::contents(folder + QLatin1Char('/') + kManifest);
     const auto manifest = bytes ? jsonObject(*bytes) : std::nullopt;
     if (!manifest || manifest->value(QLatin1String("from")).toString() != from
         || manifest->value(QLatin1String("to")).toString() != to)
@@ -207,7 +200,7 @@ std::optional<RelinkBackup> RelinkBackup::find(
         const QJsonArray files = manifest->value(QLatin1String("files")).toArray();
         for (qsizetype i = 0; i < files.size(); ++i) {
             const QJsonObject file = files[i].toObject();
-            const auto before = readBackupFile(folder + QLatin1Char('/') + copyName(i + 1));
+            const auto before = StoredFile::contents(folder + QLatin1Char('/') + copyName(i + 1));
             if (!before) return std::nullopt; // a copy that is gone cannot restore anything
             backup.m_files.append({ file.value(QLatin1String("path")).toString(),
                 file.value(QLatin1String("desktopSession")).toBool(), *before,

@@ -8,17 +8,6 @@
 
 namespace vellumtide::relink {
 
-namespace {
-
-std::optional<QByteArray> readStepFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return file.readAll();
-}
-
-} // namespace
-
 RelinkReport warningReport(const QString& warning)
 {
     RelinkReport report;
@@ -28,7 +17,7 @@ RelinkReport warningReport(const QString& warning)
 
 std::optional<QByteArray> readUtf8File(const QString& path)
 {
-    auto bytes = readStepFile(path);
+    auto bytes = StoredFile::contents(path);
     if (!bytes) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(*bytes);
@@ -39,7 +28,7 @@ std::optional<QByteArray> readUtf8File(const QString& path)
 std::optional<QString> replaceFile(const QString& path, const QByteArray& before, const QByteArray& after)
 {
     // The owning program may have written the file since it was read: its change is never overwritten.
-    if (readStepFile(path) != before)
+    if (StoredFile::contents(path) != before)
         return QStringLiteral("it changed while it was being edited; left untouched");
     StoredFile::write(path, after, QFileInfo(path).fileName());
     return std::nullopt;

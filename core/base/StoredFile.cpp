@@ -201,4 +201,13 @@ std::optional<QString> setAside(const QString& path)
     return std::nullopt;
 }
 
+std::optional<QByteArray> contents(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
 } // namespace vellumtide::StoredFile

@@ -65,6 +65,9 @@ int writeAndClose(int fd, const QByteArray& contents, const SystemCalls& calls =
 // 0, or the errno value of the open or the fsync that failed. The one folder sync of every writer.
 int syncFolder(const QString& folder, const SystemCalls& calls = SystemCalls::system());
 
+// The whole content of the file at `path`; nothing when it cannot be opened or read.
+std::optional<QByteArray> contents(const QString& path);
+
 // Renames a stored file that failed to decode to "<path>.unreadable-<UTC time>" (with "-<n>" after it
 // when that name is taken) so that writing a new one loses nothing, nor replaces an earlier one. Returns
 // the new path, or nothing when there was no file or it could not be renamed.

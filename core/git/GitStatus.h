@@ -59,6 +59,12 @@ struct GitStatus {
     // keeps everything of its own from being pre-selected or offered whole. Git itself never reports a
     // dirty repository without a change.
     bool isUnknown() const { return *this == dirty(0); }
+    // Whether work here exists only on this machine: uncommitted changes, or commits no remote has. A
+    // count of 0 still counts: the state itself says so.
+    bool hasUnsyncedWork() const
+    {
+        return is<Dirty>() || is<AheadOfRemote>() || is<NoUpstream>() || is<UpstreamGone>();
+    }
 
     bool operator==(const GitStatus&) const = default;
 };

@@ -25,4 +25,10 @@ struct DirectoryEntry {
 // A file name as text; nothing when it is lossy (see DirectoryEntry::name).
 std::optional<QString> decodeFileName(const QByteArray& rawName);
 
+// Whether `name` is "." or "..", which every listing holds for the folder itself and its parent.
+inline bool isSelfOrParentName(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 } // namespace vellumtide

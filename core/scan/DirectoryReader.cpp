@@ -12,11 +12,6 @@ namespace vellumtide {
 
 namespace {
 
-bool isDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 DirectoryEntry::Type typeFromDirent(unsigned char type)
 {
     switch (type) {
@@ -84,7 +79,7 @@ template <typename Visit> void DirectoryReader::forEachRaw(Visit&& visit)
         errno = 0;
         const dirent* entry = ::readdir(m_dir.get());
         if (entry == nullptr) break;
-        if (!isDotOrDotDot(entry->d_name)) visit(*entry);
+        if (!isSelfOrParentName(entry->d_name)) visit(*entry);
     }
     if (errno != 0) m_listingError = errno;
 }

@@ -1,5 +1,7 @@
 #include "scan/FolderListing.h"
 
+#include "scan/DirectoryEntry.h"
+
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -18,11 +20,6 @@ struct KernelDirent {
     unsigned char type;
     char name[];
 };
-
-bool isSelfOrParentEntry(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 } // namespace
 
@@ -57,7 +54,7 @@ bool FolderListing::next(Entry& entry)
         if (m_offset >= m_filled && !refill()) return false;
         const auto* record = reinterpret_cast<const KernelDirent*>(m_buffer + m_offset);
         m_offset += record->length;
-        if (isSelfOrParentEntry(record->name)) continue;
+        if (isSelfOrParentName(record->name)) continue;
         entry = { record->name, record->type };
         return true;
     }

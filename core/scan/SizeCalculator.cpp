@@ -341,11 +341,9 @@ Descriptor openMeasuredFolder(const QByteArray& path)
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0 || path == "/") return openFolder(AT_FDCWD, path.constData());
     const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
-    const int parentFd = ::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0) return openFolder(AT_FDCWD, path.constData());
-    Descriptor folder = openFolderOnSameMount(parentFd, path.constData() + slash + 1);
-    ::close(parentFd);
-    return folder;
+    const Descriptor parentFd(::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd.isOpen()) return openFolder(AT_FDCWD, path.constData());
+    return openFolderOnSameMount(parentFd.get(), path.constData() + slash + 1);
 }
 
 qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
