@@ -11,7 +11,7 @@ using vellumtide::SavedDestination;
 DestinationsStore::Storage DestinationsStore::standardStorage()
 {
     using namespace vellumtide;
-    return { [] { return SavedDestinationList::load(*UserDefaults::standard()).destinations; },
+    return { [] { return SavedDestinationList::load(*UserDefaults::standard()); },
         [](const QList<SavedDestination>& destinations) {
             SavedDestinationList::save(*UserDefaults::standard(), destinations);
         } };
@@ -26,7 +26,10 @@ DestinationsStore::DestinationsStore(Storage storage, QObject* parent)
     : QObject(parent)
     , m_storage(std::move(storage))
 {
-    if (m_storage.load) m_destinations = m_storage.load();
+    if (!m_storage.load) return;
+    SavedDestinationList::Loaded loaded = m_storage.load();
+    m_destinations = std::move(loaded.destinations);
+    m_setAsideKey = std::move(loaded.setAsideKey);
 }
 
 void DestinationsStore::setDestinations(const QList<SavedDestination>& destinations)
@@ -51,7 +54,8 @@ void DestinationsStore::update(const SavedDestination& destination)
 
 void DestinationsStore::add(SavedDestination::Kind kind)
 {
-    setDestinations(m_destinations + QList<SavedDestination> { vellumtide::SavedDestinationList::newEntry(kind) });
+    setDestinations(
+        m_destinations + QList<SavedDestination> { vellumtide::SavedDestinationList::newEntry(kind) });
 }
 
 void DestinationsStore::remove(const QUuid& id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/SavedDestination.h"
+#include "archive/SavedDestinationList.h"
 
 #include <QList>
 #include <QObject>
@@ -16,7 +17,7 @@ class DestinationsStore : public QObject {
 public:
     // Where the list is kept between launches; `save` throws vellumtide::Error in words when it fails.
     struct Storage {
-        std::function<QList<vellumtide::SavedDestination>()> load;
+        std::function<vellumtide::SavedDestinationList::Loaded()> load;
         std::function<void(const QList<vellumtide::SavedDestination>&)> save;
     };
 
@@ -27,6 +28,8 @@ public:
     DestinationsStore(Storage storage, QObject* parent);
 
     const QList<vellumtide::SavedDestination>& destinations() const { return m_destinations; }
+    // Where an unreadable stored value was kept at load, if there was one.
+    const std::optional<QString>& setAsideKey() const { return m_setAsideKey; }
     // Saves every assignment (a failed save keeps the list for this session and is announced by
     // saveFailed); announces only a change.
     void setDestinations(const QList<vellumtide::SavedDestination>& destinations);
@@ -44,6 +47,7 @@ Q_SIGNALS:
 private:
     Storage m_storage;
     QList<vellumtide::SavedDestination> m_destinations;
+    std::optional<QString> m_setAsideKey;
 };
 
 } // namespace mossgate

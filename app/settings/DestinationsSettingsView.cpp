@@ -50,6 +50,8 @@ DestinationsSettingsView::DestinationsSettingsView(
             .arg(vellumtide::PlatformWords::operatingSystem(), vellumtide::PlatformWords::fileManager(),
                 vellumtide::PlatformWords::passwordStore()),
         Fonts::system(11), Color::textSecondary, this));
+    if (store.setAsideKey())
+        layout->addWidget(SettingsLayout::setAsideNote(tr("destinations"), *store.setAsideKey(), this));
 
     auto* empty = new CardBackground(Color::surface, this);
     empty->setObjectName(QStringLiteral("noDestinationsCard"));

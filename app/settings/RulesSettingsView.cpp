@@ -50,6 +50,8 @@ RulesSettingsView::RulesSettingsView(RulesStore& store, ScanSession& session, QW
            "gitignore\" "
            "rules are only safe when the repo gitignores them."),
         Fonts::system(11), Color::textSecondary, this));
+    if (store.setAsideKey())
+        layout->addWidget(SettingsLayout::setAsideNote(tr("rules"), *store.setAsideKey(), this));
 
     auto* card = new CardBackground(Color::surface, this);
     card->setObjectName(QStringLiteral("rulesCard"));

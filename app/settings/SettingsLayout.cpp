@@ -6,7 +6,11 @@
 #include "widgets/LineLabel.h"
 #include "widgets/WrappingText.h"
 
+#include "archive/ArchivesModel.h"
+#include "base/UserDefaults.h"
+
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,6 +71,17 @@ QToolButton* removeButton(const QString& objectName, QWidget* parent)
     button->setIcon(QIcon(Icons::tinted(QStringLiteral("minus.circle.fill"), Palette::color(Color::danger),
         { 16, 16 }, parent->devicePixelRatioF())));
     return button;
+}
+
+QWidget* setAsideNote(const QString& what, const QString& key, QWidget* parent)
+{
+    QLabel* note = wrappingText(
+        QCoreApplication::translate("SettingsLayout",
+            "Some saved %1 could not be read and are not shown. What was stored is kept in %2 under \"%3\".")
+            .arg(what, abbreviatedPath(vellumtide::UserDefaults::standard()->fileName()), key),
+        Fonts::system(11), Color::textPrimary, parent);
+    note->setObjectName(QStringLiteral("setAsideNote"));
+    return note;
 }
 
 void alertSaveFailed(QWidget* tab, const QString& message)

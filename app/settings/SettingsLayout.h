@@ -30,6 +30,10 @@ QWidget* labelledRow(QWidget* label, const QList<QWidget*>& trailing);
 // The borderless remove button of a row, a minus in the destructive colour.
 QToolButton* removeButton(const QString& objectName, QWidget* parent);
 
+// The note of a tab whose stored list did not all decode at start: "Some saved <what> could not be read
+// and are not shown. What was stored is kept in <settings file> under "<key>"."
+QWidget* setAsideNote(const QString& what, const QString& key, QWidget* parent);
+
 // Says, in a sheet over `tab`'s window, that a change could not be kept; the tab stays usable.
 void alertSaveFailed(QWidget* tab, const QString& message);
 

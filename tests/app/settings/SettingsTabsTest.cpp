@@ -1,9 +1,13 @@
 #include "app/cleanup/ScanSessionFakes.h"
 #include "app/services/FakeUpdater.h"
+#include "archive/ArchivesModel.h"
+#include "archive/DestinationsStore.h"
+#include "settings/DestinationsSettingsView.h"
 #include "settings/GeneralSettingsView.h"
 #include "settings/RulesSettingsView.h"
 #include "settings/RulesStore.h"
 
+#include "archive/SavedDestinationList.h"
 #include "base/UserDefaults.h"
 #include "scan/ArtifactCatalog.h"
 #include "support/TempHome.h"
@@ -13,6 +17,7 @@
 
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -202,6 +207,34 @@ TEST_F(RulesTab, AnUnknownKindShowsNoChoice)
     store.setRules({ odd });
     ASSERT_EQ(rows().size(), 1);
     EXPECT_EQ(child<QComboBox>(*rows().first(), QStringLiteral("ruleKind"))->currentIndex(), -1);
+}
+
+// A stored list that did not all decode at start is set aside; the tab that lists it says so and where
+// the stored value was kept. A list that decoded says nothing.
+TEST_F(RulesTab, ATabWhoseStoredListCouldNotBeReadSaysWhereItWasKept)
+{
+    EXPECT_EQ(tab.findChild<QWidget*>(QStringLiteral("setAsideNote")), nullptr);
+    const auto defaults = vellumtide::UserDefaults::standard();
+    defaults->setValue(QLatin1String(RulesStore::key), QByteArray("not a list"));
+    defaults->setValue(QLatin1String(vellumtide::SavedDestinationList::key), QByteArray("not a list"));
+    defaults->sync();
+    RulesStore rules;
+    DestinationsStore destinations;
+    ASSERT_TRUE(rules.setAsideKey());
+    ASSERT_TRUE(destinations.setAsideKey());
+
+    RulesSettingsView rulesTab { rules, session };
+    DestinationsSettingsView destinationsTab { destinations, 15 };
+
+    const QString where = " could not be read and are not shown. What was stored is kept in "
+        + abbreviatedPath(defaults->fileName()) + " under \"";
+    EXPECT_EQ(child<QLabel>(rulesTab, QStringLiteral("setAsideNote"))->text(),
+        "Some saved rules" + where + *rules.setAsideKey() + "\".");
+    EXPECT_EQ(child<QLabel>(destinationsTab, QStringLiteral("setAsideNote"))->text(),
+        "Some saved destinations" + where + *destinations.setAsideKey() + "\".");
+    rulesTab.resize(560, 360);
+    rulesTab.show();
+    saveScreenshot(rulesTab, QStringLiteral("settings-rules-set-aside"));
 }
 
 TEST_F(RulesTab, RescanNowWaitsForAFolderAndForTheRunningScan)
