@@ -9,6 +9,7 @@
 #include "archive/SshConnection.h"
 #include "archive/StagedFolder.h"
 #include "base/ByteCountFormatter.h"
+#include "base/CancellationError.h"
 #include "base/Error.h"
 #include "base/ProcessRunner.h"
 #include "base/Shell.h"
@@ -154,7 +155,9 @@ public:
         if (!m_answer.open())
             return failed(QStringLiteral("Cannot make a temporary file: ") + m_answer.errorString());
         if (!record()) return;
-        if (const std::optional<CopyDigest> local = send(source, measured)) finish(source, *local);
+        if (measured.links > 0 && !probeLinks()) return;
+        if (!m_drive.keepsLinks && !listMembers(source)) return;
+        if (const std::optional<CopyDigest> local = send(source, measured)) finish(source, *local, measured);
     }
 
 private:
@@ -170,6 +173,59 @@ private:
         }
     }
 
+    // A project with links is sent without them to a server folder that cannot hold them, as a local
+    // copy on such a drive is made. Only a project with links costs this connection of its own, which
+    // makes the hidden folder (unless the final name is taken) and makes and reads back a link in it.
+    bool probeLinks()
+    {
+        const SshConnection::Answer answer = m_connection.run(
+            QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; mkdir -- %4 || exit; "
+                           "l=%4/.link-probe; if ln -s link-probe-target \"$l\" 2>/dev/null && "
+                           "[ \"$(readlink -- \"$l\")\" = link-probe-target ]; then k=1; else k=0; fi; "
+                           "rm -f -- \"$l\" || exit; echo \"LINKS $k\"")
+                .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), QString::number(kTaken),
+                    shellQuote(m_stage)),
+            m_stop);
+        if (answer.output && answer.output->contains(QLatin1String("LINKS "))) {
+            m_drive.keepsLinks = answer.output->contains(QLatin1String("LINKS 1"));
+            return true;
+        }
+        const bool taken = answer.exitCode == kTaken;
+        if (!taken) removeStage();
+        m_copies.remove(stageRecord());
+        if (taken) return failed(m_description + QStringLiteral(" already exists")), false;
+        return failed(answer.exitCode != kSshFailed && !answer.errorText.isEmpty()
+                       ? QStringLiteral("The server could not prepare the copy: ") + answer.errorText
+                       : answer.failure),
+               false;
+    }
+
+    // Writes the names tar sends when links stay behind: the folder and everything below it that is
+    // neither a link nor a socket, NUL-separated, as tar reads them.
+    bool listMembers(const QString& source)
+    {
+        if (!m_members.open())
+            return failed(QStringLiteral("Cannot make a temporary file: ") + m_members.errorString()), false;
+        const QByteArray top = QFile::encodeName(m_name);
+        bool written = m_members.write(top + '\0') > 0;
+        QString failure;
+        try {
+            FolderWalk::walk(source, {}, m_stop, [&](const WalkItem& item) {
+                if (!item.relativePath.isEmpty() && m_drive.holds(item))
+                    written = written && m_members.write(top + '/' + item.relativePath + '\0') > 0;
+            });
+            if (written && m_members.flush()) return true;
+            failure = QStringLiteral("Cannot write a temporary file: ") + m_members.errorString();
+        } catch (const CancellationError&) {
+            failure = QStringLiteral("Cancelled");
+        } catch (const Error& e) {
+            failure = QStringLiteral("Cannot measure source: ") + e.message();
+        }
+        removeStage();
+        m_copies.remove(stageRecord());
+        return failed(failure), false;
+    }
+
     // One command on the server makes the hidden folder (unless the final name is taken), finds out
     // whether it keeps permissions, unpacks the tar stream into it, writes it to disk and hashes it, so
     // that the whole copy costs one connection. Where permissions can't be kept, tar sets none and no
@@ -177,9 +233,10 @@ private:
     // piece, so that the memory it takes does not grow with the files.
     QString receiveCommand(const FolderMeasure& measured) const
     {
-        return QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; mkdir -- %4 || exit; "
-                              "%5if [ \"$m\" = 1 ]; then tar -C %4 -xpf -; "
-                              "else tar -C %4 --no-same-permissions --no-same-owner -xf -; fi || exit; %6")
+        return QStringLiteral(
+            "mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; "
+            "{ [ -d %4 ] || mkdir -- %4; } || exit; %5if [ \"$m\" = 1 ]; then tar -C %4 -xpf -; "
+            "else tar -C %4 --no-same-permissions --no-same-owner -xf -; fi || exit; %6")
             .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), QString::number(kTaken),
                 shellQuote(m_stage), RemoteDigest::modesProbeCommand(shellQuote(m_stage)),
                 RemoteDigest::command(shellQuote(m_stage + u'/' + m_name), measured.files));
@@ -194,15 +251,21 @@ private:
                 .arg(ByteCountFormatter::string(measured.bytes), m_connection.host()) });
         std::stop_source hashing;
         const std::stop_callback follow(m_stop, [&hashing] { hashing.request_stop(); });
-        auto local = std::async(std::launch::async,
-            [&source, stop = hashing.get_token()] { return CopyDigest::ofTree(source, stop); });
+        auto local = std::async(std::launch::async, [&source, stop = hashing.get_token(), drive = m_drive] {
+            return CopyDigest::ofTree(source, stop, {}, {}, CopyDigest::Detail::Sum, drive);
+        });
         // A failed local tar counts even when the server did its part, but a taken name or a failed
         // connection (which ends the local tar too) is told by ssh.
-        const QString pipeline = QStringLiteral("%1 -C %2 -cf - -- %3 | %4 >%5; s=(\"${PIPESTATUS[@]}\"); "
+        // Without links, tar takes the listed names only, as they are written (one may begin with "-").
+        const QString members = m_drive.keepsLinks
+            ? QStringLiteral("-- ") + Shell::quote(m_name)
+            : QStringLiteral("--null --verbatim-files-from --no-recursion -T ")
+                + Shell::quote(m_members.fileName());
+        const QString pipeline = QStringLiteral("%1 -C %2 -cf - %3 | %4 >%5; s=(\"${PIPESTATUS[@]}\"); "
                                                 "case ${s[1]} in %6|%7) exit ${s[1]};; esac; "
                                                 "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
                                      .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
-                                         Shell::quote(QFileInfo(source).path()), Shell::quote(m_name),
+                                         Shell::quote(QFileInfo(source).path()), members,
                                          sshCommandLine(m_connection, receiveCommand(measured)),
                                          Shell::quote(m_answer.fileName()), QString::number(kTaken),
                                          QString::number(kSshFailed));
@@ -226,7 +289,8 @@ private:
             return std::nullopt;
         }
         const bool taken = !m_stop.stop_requested() && result.exitCode == kTaken;
-        if (!taken) removeStage();
+        // The hidden folder may be there even when the name was taken: the link probe made it.
+        if (!taken || measured.links > 0) removeStage();
         m_copies.remove(stageRecord());
         if (taken)
             failed(m_description + QStringLiteral(" already exists"));
@@ -238,7 +302,7 @@ private:
 
     // Compares the server's answer with the source's digest; only a copy that holds the same may take
     // its name.
-    void finish(const QString& source, const CopyDigest& local)
+    void finish(const QString& source, const CopyDigest& local, const FolderMeasure& measured)
     {
         m_emit(ArchiveEvents::Verifying {});
         m_answer.reset();
@@ -259,7 +323,8 @@ private:
         if (const std::optional<QString> failure
             = ArchiveCompletion::recordAndTrash(m_record, m_original, m_description))
             return failed(*failure);
-        m_emit(ArchiveEvents::Finished { m_description, remote->modesKept });
+        m_emit(ArchiveEvents::Finished {
+            m_description, remote->modesKept, m_drive.keepsLinks ? 0 : measured.links });
     }
 
     // The sums told that the copy differs; lists of both sides' items tell where: the server's answer
@@ -270,7 +335,8 @@ private:
         const std::optional<RemoteDigest::Answer> remote
             = RemoteDigest::parse(m_answer, CopyDigest::Detail::Items);
         try {
-            const CopyDigest listed = CopyDigest::ofTree(source, m_stop, {}, {}, CopyDigest::Detail::Items);
+            const CopyDigest listed
+                = CopyDigest::ofTree(source, m_stop, {}, {}, CopyDigest::Detail::Items, m_drive);
             if (const std::optional<QString> difference
                 = remote ? listed.differenceFrom(remote->digest, remote->modesKept) : std::nullopt)
                 return *difference;
@@ -336,6 +402,8 @@ private:
     const CopiesInProgress& m_copies;
     const RecordArchive& m_record;
     QTemporaryFile m_answer; // what the server said of its copy
+    DestinationDrive m_drive; // whether the server's folder holds links, asked only when there are some
+    QTemporaryFile m_members; // the names sent when links stay behind
     TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
     CopiesInProgress::Hold m_hold;
 };

@@ -455,31 +455,38 @@ TEST_F(SshTransferTest, ACopyOnAServerThatIsGoneStaysRecordedAndIsNamed)
     EXPECT_EQ(copies.copies(), QList { copy });
 }
 
-// A server folder on a USB stick (exFAT shows every mode as 777): the server finds that out before it
-// unpacks, the copy is proved by all else it holds, and the run says so. A restore onto such a stick
-// here does the same.
-TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutThePermissions)
+// A server folder on a USB stick (exFAT shows every mode as 777 and holds no links): the server finds
+// that out before it unpacks, the copy is proved by all else it holds, and the run says what was not
+// kept; the links stay with the original in the Trash. A restore onto such a stick here does the same.
+TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutWhatTheDriveCannotHold)
 {
     ExfatDrive drive;
     if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
     const QString toStick = makeStickProject(home.filePath("one"));
     const QString toServer = makeStickProject(home.filePath("two"));
     const auto before = snapshotTree(toStick);
+    const auto withLinks = snapshotTree(project);
+    QMap<QByteArray, QString> withoutLinks = contentOf(withLinks);
+    withoutLinks.removeIf([](const auto& item) { return item.value().startsWith("link "); });
     const QString onStick = drive.path() + "/MossgateArchive";
     const QString onServer = server.home() + "/MossgateArchive";
 
     const EventLog archived = archive(toStick, onStick);
+    const EventLog linksLeft = archive(project, onStick);
     ASSERT_EQ(archive(toServer, onServer).finished(), description(onServer + "/stick demo"));
     const EventLog restored = restore(onServer, "stick demo", drive.path() + "/back");
 
-    for (const EventLog* log : { &archived, &restored }) {
+    for (const EventLog* log : { &archived, &linksLeft, &restored }) {
         const std::optional<ArchiveEvents::Finished> finished = log->finishedEvent();
         ASSERT_TRUE(finished) << log->failure().toStdString();
         EXPECT_FALSE(finished->permissionsKept) << finished->destinationDescription.toStdString();
+        EXPECT_EQ(finished->linksLeftOut, log == &linksLeft ? 3 : 0);
     }
     EXPECT_EQ(contentOf(snapshotTree(onStick + "/stick demo")), contentOf(before));
-    EXPECT_EQ(namesIn(onStick), QStringList { "stick demo" });
+    EXPECT_EQ(contentOf(snapshotTree(onStick + "/my 'demo' project")), withoutLinks);
+    EXPECT_EQ(namesIn(onStick), QStringList({ "my 'demo' project", "stick demo" }));
     EXPECT_FALSE(QFileInfo::exists(toStick));
+    EXPECT_EQ(snapshotTree(trashedPath(home.dataHome(), "my 'demo' project")), withLinks);
     EXPECT_EQ(contentOf(snapshotTree(drive.path() + "/back/stick demo")), contentOf(before));
     EXPECT_EQ(snapshotTree(onServer + "/stick demo"), before) << "the server's own disk keeps the modes";
 }
