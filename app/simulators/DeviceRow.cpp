@@ -1,6 +1,7 @@
 #include "simulators/DeviceRow.h"
 
 #include "simulators/PlatformSymbol.h"
+#include "simulators/SimulatorRowMetrics.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/Fonts.h"
@@ -17,13 +18,10 @@
 namespace mossgate {
 
 namespace {
-constexpr int horizontalPadding = 14;
-constexpr int verticalPadding = 8;
-constexpr int spacing = 11;
-constexpr int symbolFrameWidth = 18;
-constexpr int minimumGap = 8;
+
+using namespace SimulatorRowMetrics;
+
 constexpr int eraseMinimumWidth = 58;
-constexpr int miniSpinnerDiameter = 12;
 
 std::optional<vellumtide::SimulatorRuntime> runtimeOf(
     const SimulatorsModel& model, const vellumtide::SimulatorDevice& device)

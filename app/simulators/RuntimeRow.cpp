@@ -1,6 +1,7 @@
 #include "simulators/RuntimeRow.h"
 
 #include "simulators/PlatformSymbol.h"
+#include "simulators/SimulatorRowMetrics.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/BusyIndicator.h"
 #include "widgets/Fonts.h"
@@ -20,13 +21,10 @@
 namespace mossgate {
 
 namespace {
-constexpr int runtimeHorizontalPadding = 14;
-constexpr int runtimeVerticalPadding = 8;
-constexpr int runtimeSpacing = 11;
+
+using namespace SimulatorRowMetrics;
+
 constexpr int controlFrameWidth = 16;
-constexpr int runtimeMiniSpinnerDiameter = 12;
-constexpr int runtimeSymbolFrameWidth = 18;
-constexpr int runtimeMinimumGap = 8;
 constexpr int sizeColumnWidth = 74;
 constexpr qreal deletingOpacity = 0.55;
 } // namespace
@@ -36,7 +34,7 @@ RuntimeRow::RuntimeRow(SimulatorsModel& model, const vellumtide::SimulatorRuntim
     , m_model(model)
     , m_runtime(runtime)
     , m_check(new QCheckBox(this))
-    , m_spinner(new BusyIndicator(runtimeMiniSpinnerDiameter, this))
+    , m_spinner(new BusyIndicator(miniSpinnerDiameter, this))
     , m_detail(new LineLabel({}, Fonts::system(10), Color::textSecondary, this, Qt::ElideRight))
     , m_sdkTag(new TagCapsule({}, Color::success, this))
     , m_dimming(new QGraphicsOpacityEffect(this))
@@ -73,14 +71,13 @@ RuntimeRow::RuntimeRow(SimulatorsModel& model, const vellumtide::SimulatorRuntim
     size->setAlignment(Qt::AlignRight);
 
     auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(
-        runtimeHorizontalPadding, runtimeVerticalPadding, runtimeHorizontalPadding, runtimeVerticalPadding);
-    line->setSpacing(runtimeSpacing);
+    line->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    line->setSpacing(spacing);
     line->addWidget(control);
-    line->addWidget(new SymbolLabel(
-        platformSymbol(runtime.platform), 13, Color::textSecondary, runtimeSymbolFrameWidth, this));
+    line->addWidget(
+        new SymbolLabel(platformSymbol(runtime.platform), 13, Color::textSecondary, symbolFrameWidth, this));
     line->addLayout(texts, 1);
-    line->addSpacing(runtimeMinimumGap);
+    line->addSpacing(minimumGap);
     line->addWidget(m_sdkTag);
     if (!runtime.isDeletable) {
         auto* managed = new TagCapsule(tr("managed by Xcode"), Color::textSecondary, this);
