@@ -194,9 +194,10 @@ private:
         if (!taken) removeStage();
         m_copies.remove(stageRecord());
         if (taken) return failed(m_description + QStringLiteral(" already exists")), false;
-        return failed(answer.exitCode != kSshFailed && !answer.errorText.isEmpty()
-                       ? QStringLiteral("The server could not prepare the copy: ") + answer.errorText
-                       : answer.failure),
+        if (answer.exitCode != kSshFailed && !answer.errorText.isEmpty())
+            return failed(QStringLiteral("The server could not prepare the copy: ") + answer.errorText),
+                   false;
+        return failed(answer.output ? QStringLiteral("Unexpected answer from the server") : answer.failure),
                false;
     }
 
@@ -204,10 +205,8 @@ private:
     // neither a link nor a socket, NUL-separated, as tar reads them.
     bool listMembers(const QString& source)
     {
-        if (!m_members.open())
-            return failed(QStringLiteral("Cannot make a temporary file: ") + m_members.errorString()), false;
         const QByteArray top = QFile::encodeName(m_name);
-        bool written = m_members.write(top + '\0') > 0;
+        bool written = m_members.open() && m_members.write(top + '\0') > 0;
         QString failure;
         try {
             FolderWalk::walk(source, {}, m_stop, [&](const WalkItem& item) {
