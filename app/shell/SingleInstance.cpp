@@ -1,5 +1,7 @@
 #include "shell/SingleInstance.h"
 
+#include "base/ErrnoText.h"
+
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -11,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace mossgate {
@@ -70,8 +71,7 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, std::ch
         // keep two instances apart.
         if (m_lock.error() != EWOULDBLOCK) {
             std::fprintf(stderr, "Cannot tell whether Mossgate Dadov already runs: %s\n",
-                qPrintable(QStringLiteral("%1.lock: %2")
-                               .arg(m_path, QString::fromLocal8Bit(std::strerror(m_lock.error())))));
+                qPrintable(QStringLiteral("%1.lock: %2").arg(m_path, vellumtide::errnoText(m_lock.error()))));
             return Role::first;
         }
         const Clock::duration left = deadline - Clock::now();

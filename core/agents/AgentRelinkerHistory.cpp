@@ -3,6 +3,7 @@
 #include "agents/AgentHistoryIndex.h"
 #include "agents/ClaudeFolderLedger.h"
 #include "agents/RelinkSteps.h"
+#include "base/ErrnoText.h"
 #include "base/StoredFile.h"
 
 #include <QDir>
@@ -16,7 +17,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 namespace vellumtide {
@@ -40,11 +40,6 @@ Entry entryAt(const QString& path)
     return S_ISDIR(status.st_mode) ? Entry::folder : Entry::other;
 }
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Renames without ever replacing what is at `to`: rename(2) would silently replace an empty folder or a
 // file, and with it history that was there.
 std::optional<QString> moveEntry(const QString& from, const QString& to)
@@ -55,10 +50,10 @@ std::optional<QString> moveEntry(const QString& from, const QString& to)
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return std::nullopt;
 #else
-    if (entryAt(to) != Entry::missing) return systemError(EEXIST);
+    if (entryAt(to) != Entry::missing) return errnoText(EEXIST);
     if (::rename(source.constData(), target.constData()) == 0) return std::nullopt;
 #endif
-    return systemError(errno);
+    return errnoText(errno);
 }
 
 QStringList entryNames(const QString& folder)

@@ -2,6 +2,7 @@
 
 #include "agents/RelinkSteps.h"
 #include "base/Descriptor.h"
+#include "base/ErrnoText.h"
 #include "base/JsonValues.h"
 #include "base/StoredFile.h"
 
@@ -19,7 +20,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace vellumtide {
 
@@ -29,11 +29,6 @@ const QLatin1String kManifest("manifest.json");
 const QString kStampFormat = QStringLiteral("yyyyMMdd'T'HHmmsszzz");
 // A backup holds a copy of the file with the agent's sign-in token: none is kept longer than this.
 constexpr qint64 kLongestKeptDays = 30;
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 QString backupsRoot(const AgentLocations& locations)
 {
@@ -51,7 +46,7 @@ QString pairPrefix(const QString& from, const QString& to)
 std::optional<QString> failure(int code)
 {
     if (code == 0) return std::nullopt;
-    return QString::fromLocal8Bit(std::strerror(code));
+    return errnoText(code);
 }
 
 std::optional<QString> syncFolder(const QString& path)
@@ -62,7 +57,7 @@ std::optional<QString> syncFolder(const QString& path)
 std::optional<QString> makePrivateFolder(const QString& path)
 {
     if (!QDir().mkpath(path)) return QStringLiteral("could not create ") + path;
-    if (::chmod(QFile::encodeName(path).constData(), 0700) != 0) return systemError();
+    if (::chmod(QFile::encodeName(path).constData(), 0700) != 0) return errnoText(errno);
     return syncFolder(QFileInfo(path).absolutePath());
 }
 
@@ -72,7 +67,7 @@ std::optional<QString> writeSynced(const QString& path, const QByteArray& bytes)
     const QString temporary = path + QStringLiteral(".partial");
     Descriptor fd(
         ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (!fd.isOpen()) return systemError();
+    if (!fd.isOpen()) return errnoText(errno);
     int error = StoredFile::writeAndClose(fd.release(), bytes);
     if (error == 0
         && ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)

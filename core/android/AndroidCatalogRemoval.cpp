@@ -2,6 +2,7 @@
 
 #include "android/AndroidCatalogError.h"
 #include "android/AndroidPaths.h"
+#include "base/ErrnoText.h"
 #include "trash/FileHandle.h"
 #include "trash/TrashService.h"
 
@@ -18,11 +19,6 @@
 namespace vellumtide::AndroidCatalog {
 
 namespace {
-
-QString errorText(int code)
-{
-    return qt_error_string(code);
-}
 
 int renameWithoutReplacing(int fromFolder, const char* name, int toFolder, const char* newName)
 {
@@ -51,10 +47,10 @@ Carrier openCarrier(const QString& path, const QString& root)
     carrier.path = path;
     carrier.root = openFolder(AT_FDCWD, QFile::encodeName(AndroidPaths::resolved(root)));
     if (!carrier.root.isValid())
-        throw Error(QStringLiteral("Could not open %1: %2").arg(root, errorText(carrier.root.error())));
+        throw Error(QStringLiteral("Could not open %1: %2").arg(root, errnoText(carrier.root.error())));
     carrier.folder = openFolder(carrier.root.get(), QFile::encodeName(AndroidPaths::lastComponent(path)));
     if (!carrier.folder.isValid())
-        throw Error(QStringLiteral("Could not open %1: %2").arg(path, errorText(carrier.folder.error())));
+        throw Error(QStringLiteral("Could not open %1: %2").arg(path, errnoText(carrier.folder.error())));
     return carrier;
 }
 
@@ -72,7 +68,7 @@ QStringList restore(const QList<Move>& moves, const Carrier& carrier, const Remo
             carrier.folder.get(), move->name.constData(), carrier.root.get(), move->name.constData());
         if (error != 0)
             lines.append(QStringLiteral("Could not restore %1: %2 (it is in %3)")
-                             .arg(move->from, errorText(error), carrier.path));
+                             .arg(move->from, errnoText(error), carrier.path));
     }
     return lines;
 }
@@ -84,7 +80,7 @@ std::optional<QString> moveIn(
         const QByteArray name = QFile::encodeName(AndroidPaths::lastComponent(url));
         const int error
             = steps.rename(carrier.root.get(), name.constData(), carrier.folder.get(), name.constData());
-        if (error != 0) return errorText(error);
+        if (error != 0) return errnoText(error);
         moves.append({ url, name });
     }
     return std::nullopt;

@@ -4,6 +4,7 @@
 #include "apps/BrewService.h"
 #include "base/CancellationError.h"
 #include "base/ChildSpawn.h"
+#include "base/ErrnoText.h"
 #include "base/ProcessRunnerError.h"
 
 #include <QFile>
@@ -100,8 +101,7 @@ QByteArray BrewStreamingRunner::run(
 
     Pipes pipes;
     pipes.nullInput = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    if (!pipes.nullInput.isOpen())
-        throw BrewError::failed(QString::fromStdString(std::generic_category().message(errno)));
+    if (!pipes.nullInput.isOpen()) throw BrewError::failed(errnoText(errno));
     try {
         pipes.output = ChildSpawn::openPipe(invocation.executable);
         pipes.error = ChildSpawn::openPipe(invocation.executable);

@@ -9,6 +9,7 @@
 #include "archive/StagedFolder.h"
 #include "base/ByteCountFormatter.h"
 #include "base/CancellationError.h"
+#include "base/ErrnoText.h"
 #include "base/Error.h"
 #include "base/StoredFile.h"
 #include "git/CanonicalURL.h"
@@ -133,8 +134,7 @@ private:
         }
         // What the disk refused may be only part of the copy; the rest is the user's to look at.
         if (const int code = written.get())
-            return failed(
-                QStringLiteral("Cannot write the copy to disk: %1. ").arg(FolderWalk::describeError(code))
+            return failed(QStringLiteral("Cannot write the copy to disk: %1. ").arg(errnoText(code))
                 + untouchedNote() + keptCopy());
         if (checked.difference || checked.copy != sourceNow)
             return failed(mismatch(checked, sourceNow) + untouchedNote() + keptCopy());
@@ -142,8 +142,8 @@ private:
         // goes to its end, so that what it did is told.
         if (!m_commit()) return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
         if (const int code = StagedFolder::place(m_staged, m_newFolder)) {
-            const QString reason = code == EEXIST ? m_newFolder + QStringLiteral(" already exists")
-                                                  : FolderWalk::describeError(code);
+            const QString reason
+                = code == EEXIST ? m_newFolder + QStringLiteral(" already exists") : errnoText(code);
             return failed(asSentence(reason) + discardPartialCopy());
         }
         m_seams.copies.remove({ m_staged, {}, {} });
@@ -152,7 +152,7 @@ private:
             = m_seams.syncFolder ? m_seams.syncFolder(m_destination) : StoredFile::syncFolder(m_destination);
         if (unsynced != 0)
             return failed(QStringLiteral("Could not confirm that the copy at %1 reached the disk: %2. ")
-                              .arg(m_newFolder, FolderWalk::describeError(unsynced))
+                              .arg(m_newFolder, errnoText(unsynced))
                 + untouchedNote());
         if (m_isArchive)
             if (const std::optional<QString> failure

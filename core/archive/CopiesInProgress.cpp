@@ -4,6 +4,7 @@
 #include "archive/SshConnection.h"
 #include "base/AppSupport.h"
 #include "base/ByteCountFormatter.h"
+#include "base/ErrnoText.h"
 #include "base/StoredFile.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QUuid>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
@@ -239,7 +239,7 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
         if (owner.error() == EWOULDBLOCK) return;
         cleanup.left.append((entry.copy.host.isEmpty() ? entry.copy.path : remoteWhere(entry.copy))
             + QStringLiteral(": whether the archive that makes it still runs cannot be told (%1)")
-                  .arg(QString::fromLocal8Bit(std::strerror(owner.error()))));
+                  .arg(errnoText(owner.error())));
         return;
     }
     // The owner may have ended, and forgotten its copy, between the reading of the list and the lock.

@@ -3,6 +3,7 @@
 #include "archive/Sha256.h"
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
+#include "base/ErrnoText.h"
 #include "base/Error.h"
 
 #include <QFile>
@@ -75,8 +76,7 @@ QByteArray hashFile(const WalkItem& item, char* buffer, std::stop_token stop, Ha
     const Descriptor fd(
         ::open(item.path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const auto cannotRead = [&item](int code) {
-        return Error(
-            QStringLiteral("Cannot read %1: %2").arg(item.displayPath(), FolderWalk::describeError(code)));
+        return Error(QStringLiteral("Cannot read %1: %2").arg(item.displayPath(), errnoText(code)));
     };
     if (!fd.isOpen()) throw cannotRead(errno);
     Sha256 sha;

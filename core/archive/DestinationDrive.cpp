@@ -2,6 +2,7 @@
 
 #include "archive/FolderWalk.h"
 #include "base/Descriptor.h"
+#include "base/ErrnoText.h"
 #include "base/Error.h"
 
 #include <QFile>
@@ -17,7 +18,7 @@ namespace {
 
 [[noreturn]] void cannotWrite(const QString& folder, int code)
 {
-    throw Error(QStringLiteral("Cannot write to %1: %2").arg(folder, FolderWalk::describeError(code)));
+    throw Error(QStringLiteral("Cannot write to %1: %2").arg(folder, errnoText(code)));
 }
 
 // Two modes, so that a drive that shows every file with one fixed mode keeps neither.

@@ -3,6 +3,7 @@
 #include "archive/Sha256.h"
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
+#include "base/ErrnoText.h"
 #include "base/Error.h"
 
 #include <QFile>
@@ -21,7 +22,7 @@ constexpr qint64 kProgressStep = 8 * 1024 * 1024;
 
 [[noreturn]] void fail(const QString& what, int code)
 {
-    throw Error(QStringLiteral("%1: %2").arg(what, FolderWalk::describeError(code)));
+    throw Error(QStringLiteral("%1: %2").arg(what, errnoText(code)));
 }
 
 // Which side failed is said in words: a file gone from the copy is no fault of the source.
@@ -90,7 +91,7 @@ void keepModeAndTimes(const QByteArray& target, const WalkItem& item, const Dest
         && drive.keepsModes) {
         const int code = errno;
         throw Error(QStringLiteral("Cannot set the permissions of %1 in the copy: %2")
-                        .arg(item.displayPath(), FolderWalk::describeError(code)));
+                        .arg(item.displayPath(), errnoText(code)));
     }
     const timespec times[2] = { item.info.st_atim, item.info.st_mtim };
     ::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW);

@@ -1,12 +1,12 @@
 #include "archive/FolderWalk.h"
 
 #include "base/CancellationError.h"
+#include "base/ErrnoText.h"
 #include "base/Error.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <system_error>
 #include <unistd.h>
 
 namespace vellumtide {
@@ -20,8 +20,7 @@ namespace {
 
 [[noreturn]] void cannotRead(const WalkItem& item, int code)
 {
-    throw Error(
-        QStringLiteral("Cannot read %1: %2").arg(item.displayPath(), FolderWalk::describeError(code)));
+    throw Error(QStringLiteral("Cannot read %1: %2").arg(item.displayPath(), errnoText(code)));
 }
 
 } // namespace
@@ -108,11 +107,6 @@ QByteArray linkText(const WalkItem& item)
         if (length < text.size()) return text.left(length);
         text.resize(text.size() * 2);
     }
-}
-
-QString describeError(int code)
-{
-    return QString::fromStdString(std::generic_category().message(code));
 }
 
 } // namespace FolderWalk

@@ -61,9 +61,6 @@ void walk(const QString& root, const DirectoryOpener& opener, std::stop_token st
 // The text of the symbolic link `item`, as stored. Throws Error when it cannot be read.
 QByteArray linkText(const WalkItem& item);
 
-// The system's words for an errno value.
-QString describeError(int code);
-
 } // namespace FolderWalk
 
 } // namespace vellumtide

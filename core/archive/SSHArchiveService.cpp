@@ -10,6 +10,7 @@
 #include "archive/StagedFolder.h"
 #include "base/ByteCountFormatter.h"
 #include "base/CancellationError.h"
+#include "base/ErrnoText.h"
 #include "base/Error.h"
 #include "base/ProcessRunner.h"
 #include "base/Shell.h"
@@ -490,8 +491,7 @@ private:
         }
         if (const int code = StagedFolder::place(copy, target)) {
             discard();
-            return failed(code == EEXIST ? target + QStringLiteral(" already exists")
-                                         : QString::fromStdString(std::generic_category().message(code)));
+            return failed(code == EEXIST ? target + QStringLiteral(" already exists") : errnoText(code));
         }
         ::rmdir(QFile::encodeName(m_stage).constData());
         m_copies.remove({ m_stage, {}, {} });
@@ -508,7 +508,7 @@ private:
             if (const int code = FolderCopy::syncFileSystem(m_stage))
                 return QStringLiteral("Verification failed: Cannot write the copy to disk: %1. The archived "
                                       "copy is untouched.")
-                    .arg(FolderWalk::describeError(code));
+                    .arg(errnoText(code));
             const CopyDigest local = CopyDigest::ofTree(copy, m_stop, {}, [&](qint64 bytes) {
                 m_emit(ArchiveEvents::Verifying { bytes, remote.bytes });
             });

@@ -1,6 +1,7 @@
 #include "archive/StagedFolder.h"
 
 #include "archive/FolderWalk.h"
+#include "base/ErrnoText.h"
 #include "base/Error.h"
 
 #include <QFile>
@@ -29,7 +30,7 @@ QString pathFor(const QString& finalPath)
 void create(const QString& path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
-        throw Error(QStringLiteral("Cannot create %1: %2").arg(path, FolderWalk::describeError(errno)));
+        throw Error(QStringLiteral("Cannot create %1: %2").arg(path, errnoText(errno)));
 }
 
 int place(const QString& staged, const QString& finalPath)

@@ -1,5 +1,6 @@
 #include "base/ChildSpawn.h"
 
+#include "base/ErrnoText.h"
 #include "base/ProcessRunnerError.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -21,11 +21,6 @@ namespace vellumtide {
 namespace ChildSpawn {
 
 namespace {
-
-QString errorText(int error)
-{
-    return QString::fromStdString(std::generic_category().message(error));
-}
 
 // Owned C strings plus the null-terminated pointer array that exec wants.
 class CStringArray {
@@ -57,7 +52,7 @@ QByteArrayList argumentVector(const QString& executable, const QStringList& argu
 Pipe openPipe(const QString& executable)
 {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw ProcessRunnerError::launchFailed(executable, errorText(errno));
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw ProcessRunnerError::launchFailed(executable, errnoText(errno));
     return { Descriptor(fds[0]), Descriptor(fds[1]) };
 }
 
@@ -128,7 +123,7 @@ pid_t spawn(const QString& executable, const QStringList& arguments, const QByte
     pid_t pid = 0;
     if (const int error
         = ::posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), envp.data()))
-        throw ProcessRunnerError::launchFailed(executable, errorText(error));
+        throw ProcessRunnerError::launchFailed(executable, errnoText(error));
     return pid;
 }
 

@@ -1,6 +1,7 @@
 #include "base/StoredFile.h"
 
 #include "base/Descriptor.h"
+#include "base/ErrnoText.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -23,11 +23,6 @@ namespace {
 // Enough for names drawn at random to meet a free one in any folder that is not being attacked.
 constexpr int nameAttempts = 16;
 constexpr mode_t newFileMode = 0644;
-
-QString systemText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
 
 // The file a link at `path` names is the one to replace, so that a linked file stays linked.
 QString fileToReplace(const QString& path)
@@ -112,7 +107,7 @@ WriteError unchanged(const QString& what, int code)
 {
     if (code == ENOSPC || code == EDQUOT)
         return { QStringLiteral("Not enough space to save %1. Nothing was changed.").arg(what), code };
-    return { QStringLiteral("Could not save %1 (%2). Nothing was changed.").arg(what, systemText(code)),
+    return { QStringLiteral("Could not save %1 (%2). Nothing was changed.").arg(what, errnoText(code)),
         code };
 }
 
@@ -145,7 +140,7 @@ void write(const QString& path, const QByteArray& contents, const QString& what,
     }
     if (const int code = syncFolder(target.absolutePath(), calls))
         throw WriteError(
-            QStringLiteral("Could not confirm that %1 was saved (%2).").arg(what, systemText(code)), code);
+            QStringLiteral("Could not confirm that %1 was saved (%2).").arg(what, errnoText(code)), code);
 }
 
 int writeAndClose(int fd, const QByteArray& contents, const SystemCalls& calls)

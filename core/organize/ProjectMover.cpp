@@ -1,6 +1,7 @@
 #include "organize/ProjectMover.h"
 
 #include "agents/AgentRelinker.h"
+#include "base/ErrnoText.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
 #include "trash/FileHandle.h"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,7 +136,7 @@ int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* 
         throw ProjectMoverError(to + QStringLiteral(" already exists."));
     if (error == EXDEV) throw ProjectMoverError(QStringLiteral("The destination is on another disk."));
     throw ProjectMoverError(QStringLiteral("Could not move the folder to ") + to + QStringLiteral(": ")
-        + QString::fromLocal8Bit(std::strerror(error)) + u'.');
+        + errnoText(error) + u'.');
 }
 
 // Takes away the folders made below `ancestor` (outermost first), innermost first, while empty.
@@ -175,8 +175,7 @@ void renameChecked(const CheckedRename& checked)
             const int error = errno;
             removeMade(ancestor.get(), checked.foldersToCreate.first(i));
             throw ProjectMoverError(QStringLiteral("Could not create the folder ")
-                + checked.foldersToCreate[i] + QStringLiteral(": ")
-                + QString::fromLocal8Bit(std::strerror(error)) + u'.');
+                + checked.foldersToCreate[i] + QStringLiteral(": ") + errnoText(error) + u'.');
         }
         made = FileHandle(::openat(parent, name.constData(), folderFlags));
         if (!made.isValid()) {

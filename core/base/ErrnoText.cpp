@@ -1,0 +1,12 @@
+#include "base/ErrnoText.h"
+
+#include <cstring>
+
+namespace vellumtide {
+
+QString errnoText(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace vellumtide
