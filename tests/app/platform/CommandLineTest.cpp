@@ -1,5 +1,6 @@
 #include "platform/CommandLine.h"
 
+#include "support/EnvironmentOf.h"
 #include "support/TestNames.h"
 
 #include <QProcess>
@@ -88,9 +89,7 @@ class DisplayCheck : public testing::TestWithParam<DisplayCase> { };
 
 TEST_P(DisplayCheck, StartsWhereAWindowCanBeShown)
 {
-    QProcessEnvironment environment;
-    for (const QString& variable : GetParam().environment)
-        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    const QProcessEnvironment environment = vellumtide::test::environmentOf(GetParam().environment);
     const CommandLine::Request request = CommandLine::requireDisplay(
         QStringList { QStringLiteral("app") } + GetParam().arguments, environment);
     EXPECT_EQ(!request.exitCode.has_value(), GetParam().starts) << request.text.toStdString();

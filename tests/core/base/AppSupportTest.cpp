@@ -1,5 +1,6 @@
 #include "base/AppSupport.h"
 
+#include "support/EnvironmentOf.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
@@ -50,9 +51,7 @@ class AppSupportFolderRule : public testing::TestWithParam<FolderCase> { };
 
 TEST_P(AppSupportFolderRule, NamesTheFolderWithoutTouchingTheDisk)
 {
-    QProcessEnvironment environment;
-    for (const QString& variable : GetParam().environment)
-        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    const QProcessEnvironment environment = vellumtide::test::environmentOf(GetParam().environment);
     EXPECT_EQ(AppSupport::folder(GetParam().home, environment), GetParam().folder);
     EXPECT_FALSE(QFileInfo::exists("/Users/a"));
 }
