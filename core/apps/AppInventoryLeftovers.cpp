@@ -5,7 +5,6 @@
 #include "base/XdgFolders.h"
 #include "platform/ApplicationLookup.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <array>
@@ -43,12 +42,6 @@ bool isOwnedBy(const QString& candidate, const QSet<QString>& names)
          dot = candidate.indexOf(QLatin1Char('.'), dot + 1))
         if (names.contains(candidate.left(dot))) return true;
     return false;
-}
-
-// This program's support folder as it is named in the Library, under its current and earlier names.
-QString librarySupportFolder(const QString& home, const char* name)
-{
-    return QDir::cleanPath(home + QStringLiteral("/Library/Application Support/") + QLatin1String(name));
 }
 
 bool isIdentifierByte(char c)
@@ -95,10 +88,10 @@ QSet<QString> AppInventory::ownIdentifiers()
 
 QStringList AppInventory::ownFolders(const QString& home)
 {
-    QStringList folders { AppSupport::folder(home), librarySupportFolder(home, AppSupport::folderName),
-        librarySupportFolder(home, AppSupport::legacyFolderName),
-        XdgFolders::of(home, QProcessEnvironment::systemEnvironment()).dataHome
-            + u'/' + QLatin1String(AppSupport::dataFolderName) };
+    QStringList folders = QStringList { AppSupport::folder(home),
+        XdgFolders::of(home, QProcessEnvironment::systemEnvironment()).dataHome + u'/'
+            + QLatin1String(AppSupport::dataFolderName) }
+        + AppSupport::earlierFolders(home);
     folders.removeDuplicates();
     return folders;
 }

@@ -222,11 +222,10 @@ bool moveHomeAppToTrash(
         return moved.trashed;
     };
     // Only links that still lead into the application: one pointed elsewhere meanwhile is not its own.
+    const QStringList stillInto = AppInventory::commandLinksInto(app.url, home);
     QList<TrashService::Item> links;
     for (const TrashService::Item& link : files.commandLinks)
-        if (QFileInfo(link.url).isSymLink()
-            && AppInventory::commandLinksInto(app.url, home).contains(link.url))
-            links.append(link);
+        if (QFileInfo(link.url).isSymLink() && stillInto.contains(link.url)) links.append(link);
     const QStringList movedLinks = trash(links);
     if (trash({ files.app }).isEmpty()) {
         if (!movedLinks.isEmpty())
