@@ -302,12 +302,6 @@ void AgentRelinker::pruneExpiredBackups() const
     RelinkBackup::pruneExpired(locations);
 }
 
-RelinkReport AgentRelinker::undoRelink(
-    const RelinkReport& report, const QString& fromPath, const QString& toPath) const
-{
-    return attemptUndoRelink(report, fromPath, toPath).report;
-}
-
 AgentRelinker::Attempt AgentRelinker::attemptUndoRelink(
     const RelinkReport& report, const QString& fromPath, const QString& toPath) const
 {

@@ -63,10 +63,9 @@ struct AgentRelinker {
     // the folder moves last first; then the desktop records and Codex values it changed, restored from its
     // backup (a record edited since is rewritten back instead). Without a backup, and only when the report
     // counts desktop records or Codex rows, every desktop record and Codex row of the new path is rewritten
-    // back. What steps 3 and 5 added stays.
-    RelinkReport undoRelink(const RelinkReport& report, const QString& from, const QString& to) const;
-    // The same undo, held back when an agent works in either folder or Codex keeps its database busy
-    // (nothing changed), or when Codex's part could not be saved (the rest was taken back).
+    // back. What steps 3 and 5 added stays. Held back when an agent works in either folder or Codex keeps
+    // its database busy (nothing changed), or when Codex's part could not be saved (the rest was taken
+    // back).
     Attempt attemptUndoRelink(const RelinkReport& report, const QString& from, const QString& to) const;
     // Removes the backup of the relink that returned `report` (and those of the same paths cut short)
     // once it can no longer be undone.

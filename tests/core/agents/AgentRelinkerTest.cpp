@@ -305,7 +305,7 @@ TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
 
     const auto journaled = RelinkReport::fromJson(report.toJson()); // as a journal keeps it
     ASSERT_TRUE(journaled);
-    const RelinkReport undo = relinker.undoRelink(*journaled, app, moved);
+    const RelinkReport undo = relinker.attemptUndoRelink(*journaled, app, moved).report;
 
     RelinkReport expected;
     expected.claudeHistoryFolders = 2;
@@ -337,7 +337,7 @@ TEST_F(RelinkHomeTest, WithoutItsBackupAnUndoRewritesEveryRecordOfTheNewPathBack
         = test::writeText(home, QString(test::desktopSessionsFolder) + "/acct/local_later.json",
             R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + moved + R"("})");
 
-    const RelinkReport undo = relinker.undoRelink(report, app, moved);
+    const RelinkReport undo = relinker.attemptUndoRelink(report, app, moved).report;
 
     EXPECT_EQ(undo.claudeDesktopSessions, 2);
     EXPECT_EQ(undo.codexThreads, 3);
@@ -350,7 +350,7 @@ TEST_F(RelinkHomeTest, WithoutItsBackupAnUndoRewritesEveryRecordOfTheNewPathBack
         test::SQLiteFixture db(database);
         test::insertCodexThread(db, {}, { "t9", moved, "Later", 1, 0, QVariant(), "cli" });
     }
-    EXPECT_EQ(relinker.undoRelink(RelinkReport(), app, moved), RelinkReport());
+    EXPECT_EQ(relinker.attemptUndoRelink(RelinkReport(), app, moved).report, RelinkReport());
     EXPECT_EQ(rows(kThreads), threadsBefore + QStringList { "t9|" + moved });
 }
 
@@ -468,7 +468,8 @@ TEST_P(RefusedPathsTest, ChangesNothingAndReportsNothing)
 
     EXPECT_EQ(relinker.relink(expand(GetParam().from), expand(GetParam().to)), RelinkReport());
     EXPECT_EQ(
-        relinker.undoRelink(RelinkReport(), expand(GetParam().from), expand(GetParam().to)), RelinkReport());
+        relinker.attemptUndoRelink(RelinkReport(), expand(GetParam().from), expand(GetParam().to)).report,
+        RelinkReport());
     EXPECT_EQ(test::treeDigest(home.path()), everything);
 }
 

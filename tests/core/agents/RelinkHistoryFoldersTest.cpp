@@ -153,7 +153,7 @@ TEST_F(HistoryFoldersTest, AParentMovesOnlyAfterTheChildFolderItWouldLandIn)
     EXPECT_THAT(entries(folder(renamed)), ElementsAre("parent.jsonl"));
     EXPECT_THAT(entries(folder(renamed + "/web")), ElementsAre("child.jsonl"));
 
-    EXPECT_EQ(relinker.undoRelink(report, app, renamed).claudeHistoryFolders, 2);
+    EXPECT_EQ(relinker.attemptUndoRelink(report, app, renamed).report.claudeHistoryFolders, 2);
     EXPECT_THAT(entries(folder(app)), ElementsAre("parent.jsonl"));
     EXPECT_THAT(entries(folder(app + "/web")), ElementsAre("child.jsonl"));
 }
@@ -184,7 +184,7 @@ TEST_F(HistoryFoldersTest, AMergeThatFailsHalfWayRecordsWhatItMoved)
     EXPECT_TRUE(report.warnings.first().startsWith("Claude Code history for " + to + ": "));
     EXPECT_EQ(report.claudeFolderMoves,
         (QList<ClaudeFolderMove> { { key(from), key(to), from, to, QStringList { "first.jsonl" } } }));
-    EXPECT_EQ(relinker.undoRelink(report, from, to).claudeHistoryFolders, 1);
+    EXPECT_EQ(relinker.attemptUndoRelink(report, from, to).report.claudeHistoryFolders, 1);
     EXPECT_TRUE(QFileInfo::exists(folder(from) + "/first.jsonl"));
 }
 
@@ -229,7 +229,7 @@ TEST_F(HistoryFoldersTest, UndoMergesIntoAReappearedFolderAndWarnsForAVanishedOn
     session(app, "s1"); // Claude wrote the same session again at the old place
     QDir(folder(moved + "/web")).removeRecursively();
 
-    const RelinkReport undo = relinker.undoRelink(report, app, moved);
+    const RelinkReport undo = relinker.attemptUndoRelink(report, app, moved).report;
 
     EXPECT_EQ(undo.claudeHistoryFolders, 1);
     ASSERT_EQ(undo.warnings.size(), 2);
@@ -265,7 +265,7 @@ TEST_F(HistoryFoldersTest, AFolderSharedByTwoPathsGivesUpOnlyTheMovedPathsSessio
     EXPECT_THAT(entries(folder(renamed)), ElementsAre("s1", "s1.jsonl"));
     EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(dashed), dashed }, { key(renamed), renamed } }));
 
-    relinker.undoRelink(report, underscored, renamed);
+    relinker.attemptUndoRelink(report, underscored, renamed);
     EXPECT_EQ(test::treeDigest(home.path() + "/.claude"), before);
     EXPECT_EQ(ledger(), (ClaudeFolderLedger::Map { { key(dashed), dashed } }));
 }
@@ -287,7 +287,7 @@ TEST_P(UnsafeRecordedMoveTest, IsNotTakenBack)
     RelinkReport report;
     report.claudeFolderMoves = { GetParam().move };
 
-    const RelinkReport undo = relinker.undoRelink(report, app, moved);
+    const RelinkReport undo = relinker.attemptUndoRelink(report, app, moved).report;
 
     EXPECT_EQ(undo.claudeHistoryFolders, 0);
     EXPECT_EQ(undo.warnings.size(), 1);
