@@ -4,6 +4,7 @@
 #include "support/ApplicationFixtures.h"
 #include "support/FakeTools.h"
 #include "support/RecordingOpener.h"
+#include "support/RefusedFacility.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
@@ -326,6 +327,7 @@ TEST_P(UnsafeLauncherFolder, IsRefused)
         qputenv("TMPDIR", QFile::encodeName(home.makeDir("tmp")));
     }
     c.prepare(home);
+    if (IsSkipped() || HasFatalFailure()) return; // no case that can fail to prepare changes TMPDIR
 
     launcher().newSession(AgentKind::codex, home.path(), "x");
     if (hadTemporaryFolder)
@@ -347,13 +349,16 @@ INSTANTIATE_TEST_SUITE_P(Table, UnsafeLauncherFolder,
             [](const TempHome& h) { h.makeSymlink(".run/MossgateLaunchers", h.filePath("elsewhere")); } },
         UnsafeFolderCase { "a folder others can write to",
             [](const TempHome& h) {
-                ::chmod(QFile::encodeName(h.makeDir(".run/MossgateLaunchers")), 0777);
+                ASSERT_EQ(::chmod(QFile::encodeName(h.makeDir(".run/MossgateLaunchers")), 0777), 0);
             } },
         UnsafeFolderCase { "a folder owned by another user",
             [](const TempHome& h) {
                 const QByteArray path = QFile::encodeName(h.makeDir(".run/MossgateLaunchers"));
-                ::chmod(path, 0700);
-                ASSERT_EQ(::chown(path, ::geteuid() + 4242, ::getegid()), 0);
+                ASSERT_EQ(::chmod(path, 0700), 0);
+                if (const std::string why = vellumtide::test::refusalOf(
+                        ::chown(path, ::geteuid() + 4242, ::getegid()), "chown to another user");
+                    !why.empty())
+                    MOSSGATE_SKIP_WHEN_REFUSED(why);
             } },
         UnsafeFolderCase { "a link planted in the temporary folder",
             [](const TempHome& h) { h.makeSymlink("tmp/MossgateLaunchers-" + uid, h.filePath("elsewhere")); },

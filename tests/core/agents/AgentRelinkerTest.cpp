@@ -3,6 +3,7 @@
 #include "support/AgentPrinters.h"
 #include "support/AgentRecords.h"
 #include "support/FullDisk.h"
+#include "support/RefusedFacility.h"
 #include "support/RelinkHome.h"
 #include "support/SQLiteFixture.h"
 #include "support/TempHome.h"
@@ -213,7 +214,10 @@ TEST_F(RelinkHomeTest, RelinkRewritesEveryRecordOfTheProjectAndNothingElse)
 
 TEST_F(RelinkHomeTest, RewrittenFilesKeepTheirModeAndOwnerAndTheBackupIsPrivate)
 {
-    ASSERT_EQ(::chown(QFile::encodeName(claudeConfig).constData(), 4321, 4322), 0);
+    if (const std::string why = vellumtide::test::refusalOf(
+            ::chown(QFile::encodeName(claudeConfig).constData(), 4321, 4322), "chown to another user");
+        !why.empty())
+        MOSSGATE_SKIP_WHEN_REFUSED(why);
     ASSERT_EQ(::chmod(QFile::encodeName(claudeConfig).constData(), 0600), 0);
 
     relinker.relink(app, moved);

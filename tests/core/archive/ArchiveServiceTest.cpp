@@ -4,6 +4,7 @@
 #include "core/archive/ArchiveFixtures.h"
 #include "support/ExfatDrive.h"
 #include "support/FullDisk.h"
+#include "support/RefusedFacility.h"
 #include "support/RefusingOpener.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -174,6 +175,7 @@ TEST_P(FolderTransferFailureTest, ReportsItsTextAndLeavesWhatItSays)
 {
     const FolderTransferFailureCase& row = GetParam();
     if (row.prepare) row.prepare(project, volume);
+    if (IsSkipped() || HasFatalFailure()) return;
     const auto before = snapshotTree(project);
     const QString into = row.into ? row.into(project, volume) : volume;
 
@@ -247,7 +249,11 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
             true, false },
         FolderTransferFailureCase { "device file",
             [](const QString& project, const QString&) {
-                ::mknod(QFile::encodeName(project + "/null0").constData(), S_IFCHR | 0600, makedev(1, 3));
+                const QByteArray node = QFile::encodeName(project + "/null0");
+                if (const std::string why = vellumtide::test::refusalOf(
+                        ::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 3)), "mknod of a device node");
+                    !why.empty())
+                    MOSSGATE_SKIP_WHEN_REFUSED(why);
             },
             {}, {},
             [](const QString&, const QString&) {

@@ -1,6 +1,7 @@
 #include "git/GitStatusReader.h"
 #include "support/FakeTools.h"
 #include "support/GitRepoBuilder.h"
+#include "support/RefusedFacility.h"
 
 #include <QDir>
 #include <QFile>
@@ -403,7 +404,10 @@ TEST(GitStatusReaderTest, RepositoryGitRefusesToReadIsUnknown)
     GitRepoBuilder repo;
     repo.write("a").commit().write("precious.txt");
     // Owned by someone else, git refuses the repository as of dubious ownership and exits with 128.
-    ASSERT_EQ(::chown(QFile::encodeName(repo.path()).constData(), 4242, 4242), 0);
+    if (const std::string why = vellumtide::test::refusalOf(
+            ::chown(QFile::encodeName(repo.path()).constData(), 4242, 4242), "chown to another user");
+        !why.empty())
+        MOSSGATE_SKIP_WHEN_REFUSED(why);
     const GitReading inspection = GitStatusReader::details(repo.path(), {}, kTimeout);
     ASSERT_NE(inspection.failure(), nullptr);
     EXPECT_EQ(inspection.failure()->reason, Reason::gitFailed);
