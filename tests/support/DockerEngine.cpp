@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 namespace vellumtide::test {
 
@@ -45,7 +44,8 @@ DockerEngine::DockerEngine()
         if (probe.waitForFinished(10000) && probe.exitCode() == 0
             && !probe.readAllStandardOutput().trimmed().isEmpty())
             return;
-        QThread::msleep(100);
+        // Waiting on the daemon, not sleeping, is what notices at once that it exited (it does without root).
+        m_daemon.waitForFinished(100);
     }
     QFile log(m_folder.filePath(QStringLiteral("dockerd.log")));
     log.open(QIODevice::ReadOnly);

@@ -13,7 +13,7 @@
 namespace vellumtide::test {
 
 // A real Docker engine of the test's own: dockerd with its data, state and socket in a temporary folder
-// and no network of its own, started as root (as tests run here). While the object lives DOCKER_HOST names
+// and no network of its own (dockerd needs root). While the object lives DOCKER_HOST names
 // its socket, so the real client and the application's runs of it talk to this engine only. Where dockerd
 // is missing or can't start, isRunning() is false and failure() says why (a skip, or a failure in CI); the
 // engine stops with the object.
