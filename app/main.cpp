@@ -1,4 +1,5 @@
 #include "platform/CommandLine.h"
+#include "platform/PlatformStartGuard.h"
 #include "services/HomeDirectory.h"
 #include "settings/SettingsLayout.h"
 #include "shell/SingleInstance.h"
@@ -17,12 +18,17 @@ namespace {
 
 const QString versionText = QStringLiteral("Mossgate Dadov " MOSSGATE_VERSION " (" MOSSGATE_BUILD_NUMBER ")");
 
-// --help, --version, a mistyped option and a missing display are answered before Qt looks for a display.
-std::optional<int> answerCommandLine(int argc, char** argv)
+QStringList argumentList(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// --help, --version, a mistyped option and a missing display are answered before Qt looks for a display.
+std::optional<int> answerCommandLine(const QStringList& arguments)
+{
     mossgate::CommandLine::Request request = mossgate::CommandLine::parse(arguments, versionText);
     if (!request.exitCode)
         request = mossgate::CommandLine::requireDisplay(arguments, QProcessEnvironment::systemEnvironment());
@@ -35,8 +41,13 @@ std::optional<int> answerCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (const std::optional<int> exitCode = answerCommandLine(argc, argv)) return *exitCode;
+    const QStringList arguments = argumentList(argc, argv);
+    if (const std::optional<int> exitCode = answerCommandLine(arguments)) return *exitCode;
+    // A display that is named but can't be reached is known only once Qt tries it.
+    std::optional<mossgate::PlatformStartGuard> startGuard(std::in_place,
+        mossgate::CommandLine::unreachableDisplay(arguments, QProcessEnvironment::systemEnvironment()).text);
     QApplication application(argc, argv);
+    startGuard.reset();
     QApplication::setApplicationName(QStringLiteral("Mossgate Dadov"));
     QApplication::setApplicationVersion(QStringLiteral(MOSSGATE_VERSION));
     application.setProperty(

@@ -115,4 +115,19 @@ Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& 
 #endif
 }
 
+Request unreachableDisplay(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QStringList given;
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        if (const QString value = environment.value(QLatin1String(variable)); !value.isEmpty())
+            given << QLatin1String(variable) + u'=' + value;
+    for (const char* option : { "-platform", "--platform", "-display", "--display" })
+        if (const std::optional<QString> value = argumentValue(QLatin1String(option), arguments))
+            given << QLatin1String(option) + u' ' + *value;
+    return { 1,
+        QStringLiteral("Mossgate Dadov cannot reach the display it was given (%1); start it from a desktop "
+                       "session, or with QT_QPA_PLATFORM=offscreen.\n")
+            .arg(given.join(QStringLiteral(", "))) };
+}
+
 } // namespace mossgate::CommandLine

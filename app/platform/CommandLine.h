@@ -31,6 +31,10 @@ Request parse(const QStringList& arguments, const QString& versionText);
 // where Qt would abort with a plugin message.
 Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& environment);
 
+// What the program says where the display it was given (by DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM, or
+// Qt's -platform and -display options) can't be reached: exit code 1 and the one line that names it.
+Request unreachableDisplay(const QStringList& arguments, const QProcessEnvironment& environment);
+
 } // namespace CommandLine
 
 } // namespace mossgate

@@ -60,12 +60,22 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramAnswersWithoutADisplay,
 
 // macOS shows windows without a display server.
 #ifndef Q_OS_MACOS
-TEST(CommandLine, WithoutADisplayTheProgramSaysSoInOneLineAndExitsWithOne)
+struct NoWindowCase {
+    const char* name;
+    const char* display; // DISPLAY, or none
+    const char* standardError;
+};
+
+class ProgramWithoutAWindow : public testing::TestWithParam<NoWindowCase> { };
+
+TEST_P(ProgramWithoutAWindow, SaysSoInOneLineAndExitsWithOne)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString()); // set but empty names none
+    if (GetParam().display)
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(GetParam().display));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(
@@ -73,10 +83,20 @@ TEST(CommandLine, WithoutADisplayTheProgramSaysSoInOneLineAndExitsWithOne)
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
-        "Mossgate Dadov needs a display (set DISPLAY, or QT_QPA_PLATFORM=offscreen).\n");
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), GetParam().standardError);
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramWithoutAWindow,
+    testing::Values(NoWindowCase { "no display", nullptr,
+                        "Mossgate Dadov needs a display (set DISPLAY, or QT_QPA_PLATFORM=offscreen).\n" },
+        // A stale DISPLAY, as an ended ssh -X session leaves: no X server listens there.
+        NoWindowCase { "a display that cannot be reached", ":77",
+            "Mossgate Dadov cannot reach the display it was given (DISPLAY=:77); start it from a desktop "
+            "session, or with QT_QPA_PLATFORM=offscreen.\n" }),
+    [](const testing::TestParamInfo<NoWindowCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
 
 struct DisplayCase {
     const char* name;
