@@ -24,7 +24,8 @@ QString withPrivatePrefix(const QString& path)
 QString normalizedPath(const QString& path)
 {
     const QString standardized = QDir::cleanPath(QDir::current().absoluteFilePath(path));
-    if constexpr (platformHasPrivateFolder) return withPrivatePrefix(standardized);
+    // A plain if: the call stays compiled, and used, where the platform has no such folder.
+    if (platformHasPrivateFolder) return withPrivatePrefix(standardized);
     return standardized;
 }
 
