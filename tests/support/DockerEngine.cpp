@@ -49,7 +49,9 @@ DockerEngine::DockerEngine()
     }
     QFile log(m_folder.filePath(QStringLiteral("dockerd.log")));
     log.open(QIODevice::ReadOnly);
-    m_failure = QStringLiteral("dockerd did not start: ") + QString::fromUtf8(log.readAll().right(2000));
+    // Its last line says why it stopped (without root: that it needs root); the lines before are the start.
+    m_failure = QStringLiteral("dockerd did not start: ")
+        + QString::fromUtf8(log.readAll().trimmed().split('\n').constLast());
 }
 
 DockerEngine::~DockerEngine()
