@@ -1,6 +1,7 @@
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
+#include "base/StoredFile.h"
 #include "core/archive/ArchiveFixtures.h"
 #include "support/ExfatDrive.h"
 #include "support/FullDisk.h"
@@ -477,6 +478,33 @@ TEST_F(FolderTransferTest, ACopyThatCannotBeRecordedIsNeverStarted)
         "Could not save the list of archives in progress (Not a directory). Nothing was changed.");
     EXPECT_TRUE(namesIn(volume).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
+}
+
+// The list's entry reached the file but its folder could not be written to disk: a crash could lose
+// the entry while the copy stays, so the archive does not start, and the entry does not outlive it.
+TEST_F(FolderTransferTest, AListOfCopiesWhoseFolderCannotBeSyncedStopsTheArchiveBeforeTheCopy)
+{
+    StoredFile::SystemCalls calls = StoredFile::SystemCalls::system();
+    calls.fsync = [real = calls.fsync](int fd) {
+        struct stat info { };
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return real(fd);
+    };
+    const QString list = home.filePath("support/archives-in-progress.json");
+    ArchiveService::TransferSeams seams;
+    seams.copies = CopiesInProgress(list, calls);
+    const auto before = snapshotTree(project);
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_EQ(log.failure(),
+        "Could not confirm that the list of archives in progress was saved (Input/output error).");
+    EXPECT_TRUE(namesIn(volume).isEmpty()) << namesIn(volume).join(", ").toStdString();
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_TRUE(CopiesInProgress(list).copies().isEmpty()) << "no entry outlives the run";
 }
 
 TEST_F(FolderTransferTest, AFullDestinationIsLeftWithNoPartialCopy)
