@@ -6,6 +6,7 @@
 #include "archive/CopiesInProgress.h"
 #include "archive/FolderCopy.h"
 #include "archive/RemoteDigest.h"
+#include "archive/RemoteSync.h"
 #include "archive/SshConnection.h"
 #include "archive/StagedFolder.h"
 #include "base/ByteCountFormatter.h"
@@ -356,9 +357,10 @@ private:
         const QString base = trimmedBase(m_basePath);
         const SshConnection::Answer answer = m_connection.run(
             QStringLiteral("if [ -e %1 ]; then echo EXISTS; exit 0; fi; mv -T -- %2 %1 || exit; rmdir -- %3 "
-                           "2>/dev/null; sync -- %4 || exit %5; echo PLACED")
+                           "2>/dev/null; %4 || exit %5; echo PLACED")
                 .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage),
-                    shellQuote(base.isEmpty() ? QStringLiteral("/") : base), QString::number(kUnsynced)));
+                    RemoteSync::command(shellQuote(base.isEmpty() ? QStringLiteral("/") : base), false),
+                    QString::number(kUnsynced)));
         if (answer.output && answer.output->contains(QLatin1String("PLACED"))) return true;
         if (answer.exitCode == kUnsynced) {
             // The copy bears its name already: it is the user's now, never the next start's to remove.
