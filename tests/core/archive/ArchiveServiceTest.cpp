@@ -684,6 +684,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExfatArchiveTest,
         ExfatArchiveCase { "a project with three links", makeProject, 3 }),
     [](const auto& info) { return caseName(info.param.name); });
 
+// Names the drive takes for one, or whose characters it refuses, are found out on the drive before the
+// copy: the run names them and why, nothing is written there, and the original stays.
+TEST(ExfatNamesTest, NamesTheDriveCannotHoldAreRefusedBeforeTheCopy)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    TempHome home;
+    const QString project = makeStickProject(home.filePath("projects"));
+    const QString refusal = addNamesAStickRefuses(project);
+    const auto before = snapshotTree(project);
+    const QString into = drive.path() + "/MossgateArchive";
+    EventLog log;
+
+    ArchiveService::transfer(project, into, true, log.sink())->wait();
+
+    EXPECT_EQ(log.failure(), refusal);
+    EXPECT_EQ(log.events().size(), 1u) << "nothing was copied";
+    EXPECT_TRUE(QDir(into).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(snapshotTree(project), before);
+}
+
 // A cancel that comes once the copy is taking its name changes nothing: the record is written, the
 // original goes, and Finished still reaches the sink.
 TEST_F(FolderTransferTest, ACancelAfterTheCopyIsInPlaceStillReportsTheOutcome)

@@ -491,6 +491,33 @@ TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutWhatTheDr
     EXPECT_EQ(snapshotTree(onServer + "/stick demo"), before) << "the server's own disk keeps the modes";
 }
 
+// A server folder on a USB stick: names the stick takes for one, or whose characters it refuses, are
+// tried there before anything is sent, and named; a file with a second name arrives as two files, as a
+// local copy on such a stick makes it.
+TEST_F(SshTransferTest, OnAnExfatDriveRefusedNamesStopTheArchiveAndHardLinksArrive)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    const QString refused = makeStickProject(home.filePath("one"));
+    const QString refusal = addNamesAStickRefuses(refused);
+    const QString linked = makeStickProject(home.filePath("two"));
+    ASSERT_EQ(::link(QFile::encodeName(linked + "/big.bin").constData(),
+                  QFile::encodeName(linked + "/src/same.bin").constData()),
+        0);
+    const auto refusedBefore = snapshotTree(refused);
+    const auto linkedBefore = snapshotTree(linked);
+    const QString base = drive.path() + "/A";
+
+    const EventLog stopped = archive(refused, base);
+    const EventLog archived = archive(linked, base);
+
+    EXPECT_EQ(stopped.failure(), refusal);
+    EXPECT_EQ(snapshotTree(refused), refusedBefore);
+    ASSERT_EQ(archived.finished(), description(base + "/stick demo")) << archived.failure().toStdString();
+    EXPECT_EQ(contentOf(snapshotTree(base + "/stick demo")), contentOf(linkedBefore));
+    EXPECT_EQ(namesIn(base), QStringList { "stick demo" }) << "the refused archive left nothing";
+}
+
 // A server whose `sync` takes no options or operands (coreutils before 8.24, some BusyBox builds):
 // the whole system's sync writes the copy, and its status counts.
 struct OldSyncCase {
