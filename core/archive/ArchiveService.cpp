@@ -4,6 +4,7 @@
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/CopyVerification.h"
+#include "archive/DriveDemands.h"
 #include "archive/FolderCopy.h"
 #include "archive/FolderWalk.h"
 #include "archive/StagedFolder.h"
@@ -77,7 +78,7 @@ public:
                 QStringLiteral("Cannot create destination: ") + QString::fromStdString(error.message()));
         FolderMeasure measured;
         try {
-            measured = measure(source, m_stop, m_seams.opener);
+            measured = measure(source, m_stop, m_seams.opener, {}, &m_demands);
         } catch (const Error& e) {
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
@@ -99,6 +100,8 @@ private:
         try {
             StagedFolder::create(m_staged);
             m_drive = DestinationDrive::probe(m_staged, m_seams.setMode);
+            if (const std::optional<QString> refused = m_demands.refusalOn(m_staged, m_drive))
+                throw Error(*refused);
             m_sourceDigest = FolderCopy::copyTree(
                 source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener, m_drive);
             return true;
@@ -209,6 +212,7 @@ private:
     const TransferSeams& m_seams;
     bool m_isArchive;
     DestinationDrive m_drive; // what the destination keeps, as it showed before the copy
+    DriveDemands m_demands; // what the copy asks of the destination's names
     QString m_destination;
     QString m_newFolder;
     QString m_staged;
@@ -242,11 +246,19 @@ std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destin
     return transfer(folder, destination, false, std::move(sink));
 }
 
-FolderMeasure measure(
-    const QString& folder, std::stop_token stop, const DirectoryOpener& opener, const DestinationDrive& drive)
+FolderMeasure measure(const QString& folder, std::stop_token stop, const DirectoryOpener& opener,
+    const DestinationDrive& drive, DriveDemands* demands)
 {
     FolderMeasure measured;
-    FolderWalk::walk(folder, opener, stop, [&](const WalkItem& item) { measured.count(item, drive); });
+    FolderWalk::walk(
+        folder, opener, stop,
+        [&](const WalkItem& item) {
+            measured.count(item, drive);
+            if (demands) demands->enter(item);
+        },
+        [&](const WalkItem& item) {
+            if (demands) demands->leave(item);
+        });
     return measured;
 }
 

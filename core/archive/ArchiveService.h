@@ -15,6 +15,7 @@
 namespace vellumtide {
 
 class ArchiveTask;
+class DriveDemands;
 
 // Writes down where an archive's copy is, once the copy is verified and bears its name and before the
 // original goes to the Trash. Throws Error in words when it could not: the original then stays.
@@ -58,7 +59,8 @@ struct TransferSeams {
 // The common body of archive (isArchive) and restore. The copy is recorded as in progress, made under
 // a hidden name in `into` (each file hashed as it is read), written to disk, read back and compared
 // with the source (path, kind, link text, SHA-256 of every file, and permissions where the destination
-// keeps them; links only where it holds them, as scratch items there show before the copy), and only
+// keeps them; links only where it holds them, as scratch items there show before the copy, which also
+// refuse in words a copy whose names the destination cannot hold), and only
 // then renamed to its final name and that name synced; an archive's record is written next, and only
 // then does the original go to the Trash. A copy cut short is removed; one that does not prove whole,
 // that could not be written to disk or whose name could not be synced, is kept for the user to look at.
@@ -67,10 +69,11 @@ struct TransferSeams {
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
     ArchiveEventSink sink, const TransferSeams& seams = {});
 
-// Counts what lies below `folder`. Throws CancellationError when `stop` is requested and Error when a
-// folder below cannot be read: a count that skipped it would pass a copy that lacks it.
+// Counts what lies below `folder`, and notes in `demands`, when given, what a copy of it asks of its
+// drive. Throws CancellationError when `stop` is requested and Error when a folder below cannot be read:
+// a count that skipped it would pass a copy that lacks it.
 FolderMeasure measure(const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {},
-    const DestinationDrive& drive = {});
+    const DestinationDrive& drive = {}, DriveDemands* demands = nullptr);
 
 } // namespace ArchiveService
 

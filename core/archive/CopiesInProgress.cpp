@@ -107,8 +107,9 @@ CopiesInProgress::CopiesInProgress()
 {
 }
 
-CopiesInProgress::CopiesInProgress(QString file)
+CopiesInProgress::CopiesInProgress(QString file, StoredFile::SystemCalls calls)
     : m_file(std::move(file))
+    , m_calls(std::move(calls))
 {
 }
 
@@ -138,9 +139,23 @@ CopiesInProgress::Hold CopiesInProgress::add(const Copy& copy) const
     Hold hold;
     hold.m_lock = FileLock::take(ownerLockPath(owner.lock), false);
     if (!hold.m_lock.isHeld()) throw StoredFile::unchanged(recordName, hold.m_lock.error());
+    const Entry entry { copy, owner };
     QList<Entry> all = entries();
-    all.append({ copy, owner });
-    save(all);
+    all.append(entry);
+    try {
+        save(all);
+    } catch (const StoredFile::WriteError&) {
+        // A save whose folder sync failed has put the entry in place already: it goes again, so that
+        // no entry outlives the run that could not start.
+        QList<Entry> now = entries();
+        if (now.removeAll(entry) > 0) {
+            try {
+                save(now);
+            } catch (const StoredFile::WriteError&) {
+            }
+        }
+        throw;
+    }
     return hold;
 }
 
@@ -205,7 +220,7 @@ void CopiesInProgress::save(const QList<Entry>& entries) const
                     { QStringLiteral("computer"), entry.owner->computer } });
         array.append(object);
     }
-    StoredFile::write(m_file, QJsonDocument(array).toJson(), recordName);
+    StoredFile::write(m_file, QJsonDocument(array).toJson(), recordName, m_calls);
 }
 
 CopiesInProgress::Cleanup CopiesInProgress::cleanUp(std::stop_token stop) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FileLock.h"
+#include "base/StoredFile.h"
 
 #include <QList>
 #include <QString>
@@ -60,10 +61,13 @@ public:
 
     // The record kept in the application-support folder of the user's home folder.
     CopiesInProgress();
-    explicit CopiesInProgress(QString file);
+    // The record in `file`, written through `calls` (tests make one of its steps fail).
+    explicit CopiesInProgress(
+        QString file, StoredFile::SystemCalls calls = StoredFile::SystemCalls::system());
 
     // Records `copy` as this process's, held by the returned hold. Throws StoredFile::WriteError:
-    // nothing may be copied when it is not recorded.
+    // nothing may be copied when it is not recorded, nor when the record is not confirmed on the disk
+    // (its entry is then taken out again, so that none outlives the run that could not start).
     [[nodiscard]] Hold add(const Copy& copy) const;
     // Forgets `copy`. A failed save is let go: the next start then finds nothing at its path.
     void remove(const Copy& copy) const;
@@ -107,6 +111,7 @@ private:
     void cleanOne(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const;
 
     QString m_file;
+    StoredFile::SystemCalls m_calls;
 };
 
 } // namespace vellumtide

@@ -1,5 +1,7 @@
 #include "archive/RemoteDigest.h"
 
+#include "archive/RemoteSync.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -113,12 +115,12 @@ bool isDigestFailure(int exitCode)
 QString command(const QString& quotedFolder, qint64 files)
 {
     // The copy is written to disk while it is hashed: both read what the file system holds of it, and
-    // the answer comes only once the write has ended well: a sync that failed, or a server without
-    // `sync -f`, fails the command rather than pass a copy that may not be on the disk. The hashing
+    // the answer comes only once the write has ended well: a sync that failed fails the command rather
+    // than pass a copy that may not be on the disk. The hashing
     // processes each append to a file of their own, so that no answer is cut into another; the digest
     // does not depend on their order.
     return QStringLiteral(
-        "cd %1 || exit %3; sync -f . & w=$!; "
+        "cd %1 || exit %3; %8 & w=$!; "
         "find . ! -type s -printf '%y %m %p\\0%l\\0' || exit %3; printf 'SHA256\\0'; "
         "if command -v sha256sum >/dev/null 2>&1; then "
         "t=$(mktemp -d) || exit %3; p=$(nproc 2>/dev/null || echo 2); "
@@ -131,7 +133,7 @@ QString command(const QString& quotedFolder, qint64 files)
         "wait \"$w\" || exit %7")
         .arg(quotedFolder, QString::number(std::max<qint64>(files, 0)), QString::number(cannotList),
             QString::number(noHashTool), QString::number(kSharesPerProcessor), QString::number(cannotHash),
-            QString::number(cannotSync));
+            QString::number(cannotSync), RemoteSync::command(QStringLiteral("."), true));
 }
 
 QString modesProbeCommand(const QString& quotedFolder)

@@ -24,7 +24,7 @@ inline constexpr int cannotSync = 99;
 bool isDigestFailure(int exitCode);
 
 // The remote command that writes the copy at `quotedFolder` (quoted for the remote shell) to disk
-// (`sync -f`, whose failure is the command's: cannotSync, with sync's own words) and prints its digest: each
+// (RemoteSync, whose failure is the command's: cannotSync, with sync's own words) and prints its digest: each
 // item as "<kind> <mode> ./<path>" and its link text, then "SHA256", then
 // "<hash>  ./<path>" for every regular file, all NUL-separated. Names go from find to sha256sum (or
 // `shasum -a 256` where only that exists) NUL-separated, never through the shell's word splitting.

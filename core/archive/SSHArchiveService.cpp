@@ -4,8 +4,10 @@
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
+#include "archive/DriveDemands.h"
 #include "archive/FolderCopy.h"
 #include "archive/RemoteDigest.h"
+#include "archive/RemoteSync.h"
 #include "archive/SshConnection.h"
 #include "archive/StagedFolder.h"
 #include "base/ByteCountFormatter.h"
@@ -149,14 +151,15 @@ public:
         m_description = m_connection.login() + u':' + m_remoteFolder;
         FolderMeasure measured;
         try {
-            measured = ArchiveService::measure(source, m_stop);
+            measured = ArchiveService::measure(source, m_stop, {}, {}, &m_demands);
         } catch (const Error& e) {
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
         if (!m_answer.open())
             return failed(QStringLiteral("Cannot make a temporary file: ") + m_answer.errorString());
         if (!record()) return;
-        if (measured.links > 0 && !probeLinks()) return;
+        m_trials = m_demands.trials();
+        if ((measured.links > 0 || m_demands.hasHardLinks() || !m_trials.isEmpty()) && !probeDrive()) return;
         if (!m_drive.keepsLinks && !listMembers(source)) return;
         if (const std::optional<CopyDigest> local = send(source, measured)) finish(source, *local, measured);
     }
@@ -174,22 +177,36 @@ private:
         }
     }
 
-    // A project with links is sent without them to a server folder that cannot hold them, as a local
-    // copy on such a drive is made. Only a project with links costs this connection of its own, which
-    // makes the hidden folder (unless the final name is taken) and makes and reads back a link in it.
-    bool probeLinks()
+    // A project with links is sent without them to a server folder that cannot hold them, and one with
+    // hard links as separate files, as a local copy on such a drive is made; one with names the folder
+    // cannot hold is refused before anything is sent. Only a project with links or names other than
+    // plain ones costs this connection of its own, which makes the hidden folder (unless the final name
+    // is taken), makes and reads back a link and a hard link in it, and tries the names there.
+    bool probeDrive()
     {
+        m_probed = true;
         const SshConnection::Answer answer = m_connection.run(
             QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; mkdir -- %4 || exit; "
                            "l=%4/.link-probe; if ln -s link-probe-target \"$l\" 2>/dev/null && "
                            "[ \"$(readlink -- \"$l\")\" = link-probe-target ]; then k=1; else k=0; fi; "
-                           "rm -f -- \"$l\" || exit; echo \"LINKS $k\"")
+                           "rm -f -- \"$l\" || exit; echo \"LINKS $k\"; "
+                           "h=%4/.hard-probe; : >\"$h\" || exit; if ln -- \"$h\" \"$h.2\" 2>/dev/null; "
+                           "then k=1; else k=0; fi; rm -f -- \"$h\" \"$h.2\" || exit; echo \"HARD $k\"; %5")
                 .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), QString::number(kTaken),
-                    shellQuote(m_stage)),
+                    shellQuote(m_stage),
+                    m_trials.isEmpty() ? QString() : m_demands.trialsCommand(shellQuote(m_stage))),
             m_stop);
-        if (answer.output && answer.output->contains(QLatin1String("LINKS "))) {
+        const std::optional<QList<bool>> found
+            = answer.output ? DriveDemands::parseTrials(*answer.output, m_trials.size()) : std::nullopt;
+        if (answer.output && answer.output->contains(QLatin1String("HARD "))
+            && (found || m_trials.isEmpty())) {
             m_drive.keepsLinks = answer.output->contains(QLatin1String("LINKS 1"));
-            return true;
+            m_hardLinksKept = answer.output->contains(QLatin1String("HARD 1"));
+            const std::optional<QString> refused = found ? m_demands.refusal(m_drive, *found) : std::nullopt;
+            if (!refused) return true;
+            removeStage();
+            m_copies.remove(stageRecord());
+            return failed(*refused), false;
         }
         const bool taken = answer.exitCode == kTaken;
         if (!taken) removeStage();
@@ -257,10 +274,10 @@ private:
         // A failed local tar counts even when the server did its part, but a taken name or a failed
         // connection (which ends the local tar too) is told by ssh.
         // Without links, tar takes the listed names only, as they are written (one may begin with "-").
-        const QString members = m_drive.keepsLinks
-            ? QStringLiteral("-- ") + Shell::quote(m_name)
-            : QStringLiteral("--null --verbatim-files-from --no-recursion -T ")
-                + Shell::quote(m_members.fileName());
+        const QString members = (m_hardLinksKept ? QString() : QStringLiteral("--hard-dereference "))
+            + (m_drive.keepsLinks ? QStringLiteral("-- ") + Shell::quote(m_name)
+                                  : QStringLiteral("--null --verbatim-files-from --no-recursion -T ")
+                        + Shell::quote(m_members.fileName()));
         const QString pipeline = QStringLiteral("%1 -C %2 -cf - %3 | %4 >%5; s=(\"${PIPESTATUS[@]}\"); "
                                                 "case ${s[1]} in %6|%7) exit ${s[1]};; esac; "
                                                 "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
@@ -289,8 +306,8 @@ private:
             return std::nullopt;
         }
         const bool taken = !m_stop.stop_requested() && result.exitCode == kTaken;
-        // The hidden folder may be there even when the name was taken: the link probe made it.
-        if (!taken || measured.links > 0) removeStage();
+        // The hidden folder may be there even when the name was taken: the drive's probe made it.
+        if (!taken || m_probed) removeStage();
         m_copies.remove(stageRecord());
         if (taken)
             failed(m_description + QStringLiteral(" already exists"));
@@ -356,9 +373,10 @@ private:
         const QString base = trimmedBase(m_basePath);
         const SshConnection::Answer answer = m_connection.run(
             QStringLiteral("if [ -e %1 ]; then echo EXISTS; exit 0; fi; mv -T -- %2 %1 || exit; rmdir -- %3 "
-                           "2>/dev/null; sync -- %4 || exit %5; echo PLACED")
+                           "2>/dev/null; %4 || exit %5; echo PLACED")
                 .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage),
-                    shellQuote(base.isEmpty() ? QStringLiteral("/") : base), QString::number(kUnsynced)));
+                    RemoteSync::command(shellQuote(base.isEmpty() ? QStringLiteral("/") : base), false),
+                    QString::number(kUnsynced)));
         if (answer.output && answer.output->contains(QLatin1String("PLACED"))) return true;
         if (answer.exitCode == kUnsynced) {
             // The copy bears its name already: it is the user's now, never the next start's to remove.
@@ -403,6 +421,10 @@ private:
     const RecordArchive& m_record;
     QTemporaryFile m_answer; // what the server said of its copy
     DestinationDrive m_drive; // whether the server's folder holds links, asked only when there are some
+    bool m_hardLinksKept = true; // asked with the links
+    bool m_probed = false; // whether the drive's probe made the hidden folder
+    DriveDemands m_demands; // what the copy asks of the server folder's names
+    QList<DriveDemands::Trial> m_trials;
     QTemporaryFile m_members; // the names sent when links stay behind
     TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
     CopiesInProgress::Hold m_hold;

@@ -138,7 +138,9 @@ void write(const QString& path, const QByteArray& contents, const QString& what,
         ::unlinkat(folder.get(), temporary.name.constData(), 0);
         throw unchanged(what, error);
     }
-    if (const int code = syncFolder(target.absolutePath(), calls))
+    // The folder renamed in, by the descriptor it was renamed through: a folder put at its path since
+    // holds nothing of this write.
+    if (const int code = syncFolder(folder, calls))
         throw WriteError(
             QStringLiteral("Could not confirm that %1 was saved (%2).").arg(what, errnoText(code)), code);
 }
@@ -156,7 +158,12 @@ int syncFolder(const QString& folder, const SystemCalls& calls)
 {
     const Descriptor fd = openFolder(folder);
     if (!fd.isOpen()) return errno;
-    return calls.fsync(fd.get()) == 0 ? 0 : errno;
+    return syncFolder(fd, calls);
+}
+
+int syncFolder(const Descriptor& folder, const SystemCalls& calls)
+{
+    return calls.fsync(folder.get()) == 0 ? 0 : errno;
 }
 
 namespace {

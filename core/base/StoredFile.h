@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+namespace vellumtide {
+class Descriptor;
+}
+
 namespace vellumtide::StoredFile {
 
 // Why a stored file could not be replaced. The old file is then byte-identical to what it was.
@@ -64,6 +68,9 @@ int writeAndClose(int fd, const QByteArray& contents, const SystemCalls& calls =
 // Writes the entries of `folder` (a new name, a rename) to its disk, so that they outlast a crash:
 // 0, or the errno value of the open or the fsync that failed. The one folder sync of every writer.
 int syncFolder(const QString& folder, const SystemCalls& calls = SystemCalls::system());
+// The same for a folder already open, for a writer that must sync the very folder it wrote in rather
+// than whatever stands at its path by now.
+int syncFolder(const Descriptor& folder, const SystemCalls& calls = SystemCalls::system());
 
 // The whole content of the file at `path`; nothing when it cannot be opened or read.
 std::optional<QByteArray> contents(const QString& path);

@@ -74,8 +74,9 @@ SshServer::SshServer()
 {
     // The server's privilege separation needs this folder, which the package makes only at boot.
     QDir().mkpath(QStringLiteral("/run/sshd"));
-    if (!m_folder.isValid() || !QDir().mkpath(home()) || !makeKey(path("host_key"))
-        || !makeKey(path("client_key")) || !QFile::copy(path("client_key.pub"), path("authorized_keys")))
+    if (!m_folder.isValid() || !QDir().mkpath(home()) || !QDir().mkpath(binFolder())
+        || !makeKey(path("host_key")) || !makeKey(path("client_key"))
+        || !QFile::copy(path("client_key.pub"), path("authorized_keys")))
         return;
     for (int attempt = 0; attempt < 3 && !m_running; ++attempt)
         m_running = start();
@@ -107,9 +108,10 @@ bool SshServer::start()
         = QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\n"
                          "StrictModes no\nUsePAM no\nPasswordAuthentication no\n"
                          "KbdInteractiveAuthentication no\nPermitRootLogin prohibit-password\n"
-                         "PidFile none\nUseDNS no\nSetEnv HOME=%4\n")
+                         "PidFile none\nUseDNS no\nSetEnv HOME=%4 "
+                         "PATH=%5:/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin\n")
               .arg(m_port)
-              .arg(path("host_key"), path("authorized_keys"), home());
+              .arg(path("host_key"), path("authorized_keys"), home(), binFolder());
     if (!writeFile(path("sshd_config"), config.toUtf8())) return false;
     m_server.setStandardErrorFile(path("sshd.log"), QIODevice::Append);
     // A group of its own, so that stopping the server ends its connection handlers too.

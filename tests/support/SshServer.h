@@ -30,6 +30,9 @@ public:
     int port() const { return m_port; }
     // What "$HOME" is in the server's sessions.
     QString home() const { return m_folder.filePath(QStringLiteral("home")); }
+    // A folder first on the PATH of the server's sessions, empty unless a test puts a tool there (an
+    // older `sync`, say) for the server to run in place of the system's.
+    QString binFolder() const { return m_folder.filePath(QStringLiteral("bin")); }
     // What the server wrote about itself, for a failure's message.
     QString log() const;
 

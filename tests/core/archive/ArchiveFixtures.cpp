@@ -51,6 +51,16 @@ QString makeStickProject(const QString& parent)
     return project;
 }
 
+QString addNamesAStickRefuses(const QString& project)
+{
+    makeFile(project + "/src/Makefile", 10);
+    makeFile(project + "/src/makefile", 20);
+    makeFile(project + "/a:b", 30);
+    return "Nothing was copied, as this drive cannot hold every name of the folder: a:b holds a character "
+           "this drive refuses; src/makefile and src/Makefile are the same name on this drive. Rename them "
+           "and try again.";
+}
+
 void makeFile(const QString& path, qint64 size)
 {
     QFile file(path);

@@ -26,6 +26,11 @@ QString makeProject(const QString& parent);
 // script, an empty folder and a folder of mode 700, in `parent`/"stick demo"; returns its path.
 QString makeStickProject(const QString& parent);
 
+// Adds to `project` two names that a drive such as a USB stick (FAT, exFAT) cannot hold: "src/Makefile"
+// beside "src/makefile", which it takes for one name, and "a:b", whose ':' it refuses. Returns the
+// words an archive there must fail with.
+QString addNamesAStickRefuses(const QString& project);
+
 // A file of `size` bytes (sparse, so quick to make); fails the test when it cannot be made.
 void makeFile(const QString& path, qint64 size);
 

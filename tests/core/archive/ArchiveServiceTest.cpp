@@ -1,6 +1,7 @@
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
+#include "base/StoredFile.h"
 #include "core/archive/ArchiveFixtures.h"
 #include "support/ExfatDrive.h"
 #include "support/FullDisk.h"
@@ -485,6 +486,33 @@ TEST_F(FolderTransferTest, ACopyThatCannotBeRecordedIsNeverStarted)
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
 }
 
+// The list's entry reached the file but its folder could not be written to disk: a crash could lose
+// the entry while the copy stays, so the archive does not start, and the entry does not outlive it.
+TEST_F(FolderTransferTest, AListOfCopiesWhoseFolderCannotBeSyncedStopsTheArchiveBeforeTheCopy)
+{
+    StoredFile::SystemCalls calls = StoredFile::SystemCalls::system();
+    calls.fsync = [real = calls.fsync](int fd) {
+        struct stat info { };
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            errno = EIO;
+            return -1;
+        }
+        return real(fd);
+    };
+    const QString list = home.filePath("support/archives-in-progress.json");
+    ArchiveService::TransferSeams seams;
+    seams.copies = CopiesInProgress(list, calls);
+    const auto before = snapshotTree(project);
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_EQ(log.failure(),
+        "Could not confirm that the list of archives in progress was saved (Input/output error).");
+    EXPECT_TRUE(namesIn(volume).isEmpty()) << namesIn(volume).join(", ").toStdString();
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_TRUE(CopiesInProgress(list).copies().isEmpty()) << "no entry outlives the run";
+}
+
 TEST_F(FolderTransferTest, AFullDestinationIsLeftWithNoPartialCopy)
 {
     FullDisk disk(4 * 1024 * 1024);
@@ -661,6 +689,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExfatArchiveTest,
     testing::Values(ExfatArchiveCase { "a project without links", makeStickProject, 0 },
         ExfatArchiveCase { "a project with three links", makeProject, 3 }),
     [](const auto& info) { return caseName(info.param.name); });
+
+// Names the drive takes for one, or whose characters it refuses, are found out on the drive before the
+// copy: the run names them and why, nothing is written there, and the original stays.
+TEST(ExfatNamesTest, NamesTheDriveCannotHoldAreRefusedBeforeTheCopy)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    TempHome home;
+    const QString project = makeStickProject(home.filePath("projects"));
+    const QString refusal = addNamesAStickRefuses(project);
+    const auto before = snapshotTree(project);
+    const QString into = drive.path() + "/MossgateArchive";
+    EventLog log;
+
+    ArchiveService::transfer(project, into, true, log.sink())->wait();
+
+    EXPECT_EQ(log.failure(), refusal);
+    EXPECT_EQ(log.events().size(), 1u) << "nothing was copied";
+    EXPECT_TRUE(QDir(into).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(snapshotTree(project), before);
+}
 
 // A cancel that comes once the copy is taking its name changes nothing: the record is written, the
 // original goes, and Finished still reaches the sink.

@@ -491,6 +491,84 @@ TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutWhatTheDr
     EXPECT_EQ(snapshotTree(onServer + "/stick demo"), before) << "the server's own disk keeps the modes";
 }
 
+// A server folder on a USB stick: names the stick takes for one, or whose characters it refuses, are
+// tried there before anything is sent, and named; a file with a second name arrives as two files, as a
+// local copy on such a stick makes it.
+TEST_F(SshTransferTest, OnAnExfatDriveRefusedNamesStopTheArchiveAndHardLinksArrive)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    const QString refused = makeStickProject(home.filePath("one"));
+    const QString refusal = addNamesAStickRefuses(refused);
+    const QString linked = makeStickProject(home.filePath("two"));
+    ASSERT_EQ(::link(QFile::encodeName(linked + "/big.bin").constData(),
+                  QFile::encodeName(linked + "/src/same.bin").constData()),
+        0);
+    const auto refusedBefore = snapshotTree(refused);
+    const auto linkedBefore = snapshotTree(linked);
+    const QString base = drive.path() + "/A";
+
+    const EventLog stopped = archive(refused, base);
+    const EventLog archived = archive(linked, base);
+
+    EXPECT_EQ(stopped.failure(), refusal);
+    EXPECT_EQ(snapshotTree(refused), refusedBefore);
+    ASSERT_EQ(archived.finished(), description(base + "/stick demo")) << archived.failure().toStdString();
+    EXPECT_EQ(contentOf(snapshotTree(base + "/stick demo")), contentOf(linkedBefore));
+    EXPECT_EQ(namesIn(base), QStringList { "stick demo" }) << "the refused archive left nothing";
+}
+
+// A server whose `sync` takes no options or operands (coreutils before 8.24, some BusyBox builds):
+// the whole system's sync writes the copy, and its status counts.
+struct OldSyncCase {
+    const char* name;
+    const char* wholeSystemSync; // what the old sync does when called as it must be
+    bool finishes;
+};
+
+class OldSyncTest : public SshTransferTest, public testing::WithParamInterface<OldSyncCase> { };
+
+TEST_P(OldSyncTest, SyncsTheWholeSystemAndChecksIt)
+{
+    const QString calls = home.filePath("sync-calls");
+    const QString sync = server.binFolder() + "/sync";
+    QFile script(sync);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral(
+        "#!/bin/sh\nprintf '[%s]\\n' \"$*\" >>'%1'\n[ \"$1\" = -- ] && shift\n"
+        "if [ $# -gt 0 ]; then case $1 in -?*) echo \"sync: invalid option -- '${1#-}'\" >&2;; "
+        "*) echo \"sync: extra operand '$1'\" >&2;; esac; "
+        "echo \"Try 'sync --help' for more information.\" >&2; exit 1; fi\n%2\n")
+                     .arg(calls, QString::fromUtf8(GetParam().wholeSystemSync))
+                     .toUtf8());
+    script.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(sync).constData(), 0755), 0);
+    const auto before = snapshotTree(project);
+    const QString base = server.home() + "/A";
+
+    const EventLog archived = archive(project, base);
+
+    if (GetParam().finishes) {
+        EXPECT_EQ(archived.finished(), description(base + "/my 'demo' project"))
+            << archived.failure().toStdString();
+        EXPECT_EQ(snapshotTree(base + "/my 'demo' project"), before);
+    } else {
+        EXPECT_TRUE(archived.failure().startsWith(
+            "The server could not write the copy to disk: sync: error syncing: Input/output error. "))
+            << archived.failure().toStdString();
+        EXPECT_EQ(snapshotTree(project), before);
+    }
+    QFile called(calls);
+    ASSERT_TRUE(called.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(called.readAll().split('\n').contains("[]")) << "the whole system was synced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OldSyncTest,
+    testing::Values(OldSyncCase { "a sync that writes everything", "exec /bin/sync", true },
+        OldSyncCase {
+            "a sync that fails", "echo 'sync: error syncing: Input/output error' >&2; exit 1", false }),
+    [](const auto& info) { return caseName(info.param.name); });
+
 TEST_F(SshTransferTest, ARestoreThatDiffersFromTheArchiveIsDiscarded)
 {
     const QString base = server.home() + "/A";

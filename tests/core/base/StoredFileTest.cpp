@@ -214,3 +214,34 @@ TEST(StoredFileTest, AFolderSyncThatFailsLeavesTheNewFileInPlaceUnconfirmed)
     EXPECT_EQ(readAll(path), "new");
     EXPECT_EQ(entries(dir.path()), QStringList { "archive-catalog.json" });
 }
+
+// A folder swapped in between the rename and the folder's sync must not get the sync: the entry that
+// must reach the disk is the one renamed in the folder opened for the write.
+TEST(StoredFileTest, TheFolderSyncedIsTheOneTheFileWasRenamedIn)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("support");
+    const QString path = folder + "/archive-catalog.json";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writePlain(path, oldContents);
+    struct stat renamedIn { };
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &renamedIn), 0);
+    std::optional<ino_t> synced;
+    StoredFile::SystemCalls calls = StoredFile::SystemCalls::system();
+    calls.rename = [&, real = calls.rename](int at, const char* from, const char* to) {
+        const int result = real(at, from, to);
+        QDir().rename(folder, dir.filePath("moved away"));
+        QDir().mkpath(folder);
+        return result;
+    };
+    calls.fsync = [&, real = calls.fsync](int fd) {
+        struct stat info { };
+        if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) synced = info.st_ino;
+        return real(fd);
+    };
+
+    EXPECT_EQ(attempt(path, "new", calls), std::nullopt);
+
+    EXPECT_EQ(synced, renamedIn.st_ino);
+    EXPECT_EQ(readAll(dir.filePath("moved away/archive-catalog.json")), "new");
+}
