@@ -55,7 +55,7 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     : ConfirmSheetFrame({}, {}, parent, Color::accent)
     , m_model(model)
     , m_entries(model.selectedEntries())
-    , m_history(wrappingText(historySummary({}), Fonts::system(11), Color::textSecondary, this))
+    , m_history(wrappingText(countingText(), Fonts::system(11), Color::textSecondary, this))
     , m_trash(new QCheckBox(tr("Move source folders left empty to the Trash"), this))
 {
     setObjectName(QStringLiteral("ConfirmOrganizeSheet"));
@@ -131,6 +131,11 @@ QString ConfirmOrganizeSheet::historySummary(const RelinkReport& report)
         parts << counted(report.codexTrustEntries, " Codex trust entry", " Codex trust entries");
     if (parts.isEmpty()) return QStringLiteral("None of these projects has agent history.");
     return parts.join(QStringLiteral(", ")) + u'.';
+}
+
+QString ConfirmOrganizeSheet::countingText()
+{
+    return QStringLiteral("Counting the agent history of these projects…");
 }
 
 void ConfirmOrganizeSheet::confirm()

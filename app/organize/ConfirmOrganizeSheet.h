@@ -34,6 +34,8 @@ public:
     static QString moveLabel(qsizetype count);
     // What the preview counted, as one sentence; "None of these projects has agent history." when nothing.
     static QString historySummary(const vellumtide::RelinkReport& report);
+    // What the summary says until the preview has counted: never "none" before it knows.
+    static QString countingText();
 
 private:
     void confirm();

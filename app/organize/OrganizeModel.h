@@ -89,6 +89,8 @@ public:
     const QMap<QString, QString>& groupOverrides() const { return m_groupOverrides; }
     bool isRefreshing() const { return m_isRefreshing; }
     bool isRunning() const { return m_isRunning; }
+    // While a run moves projects: how many of how many it has done.
+    const std::optional<vellumtide::OrganizeExecutor::Progress>& runProgress() const { return m_runProgress; }
     // False until the first refresh has finished.
     bool hasLoaded() const { return m_hasLoaded; }
     // One line per failure of the latest operation ("~/path: message").
@@ -181,6 +183,10 @@ private:
     void finishRefresh();
     QFuture<void> runEntries(const QList<vellumtide::OrganizeEntry>& entries);
     void applyRun(const RunResult& result);
+    // One project of a run done: counted, and shown where the next refresh will find it when it moved.
+    void applyProgress(const vellumtide::OrganizeExecutor::Progress& progress);
+    // Hands the run's progress from its worker to the main thread, while the model lives.
+    std::function<void(const vellumtide::OrganizeExecutor::Progress&)> progressReceiver();
     void applyUndo(const UndoResult& result, const vellumtide::OrganizeRun& run);
     // The notice of a run cut short, once.
     std::optional<QString> settleInterruptedRun();
@@ -209,6 +215,7 @@ private:
     QList<vellumtide::OrganizeRun> m_runs;
     bool m_isRefreshing = false;
     bool m_isRunning = false;
+    std::optional<vellumtide::OrganizeExecutor::Progress> m_runProgress;
     bool m_hasLoaded = false;
     QStringList m_failures;
     bool m_trashEmptySourceFolders = true;

@@ -97,6 +97,12 @@ QFuture<void> OrganizeModel::runEntries(const QList<OrganizeEntry>& entries)
     setup.trashEmptiedFolders = m_trashEmptySourceFolders;
     setup.protectedFolders = protectedFolders();
     setup.workingProcesses = m_workingProcesses;
+    setup.progress = progressReceiver();
+    assign(m_runProgress,
+        std::optional(OrganizeExecutor::Progress { 0,
+            std::count_if(entries.begin(), entries.end(),
+                [](const OrganizeEntry& entry) { return entry.status.isReady(); }),
+            {}, std::nullopt }));
     const auto work = QtConcurrent::run([entries, setup, relinker = m_relinker] {
         return RunResult { OrganizeExecutor::execute(entries, *relinker, setup) };
     });
@@ -109,6 +115,7 @@ QFuture<void> OrganizeModel::runEntries(const QList<OrganizeEntry>& entries)
 
 void OrganizeModel::applyRun(const RunResult& result)
 {
+    assign(m_runProgress, {});
     const OrganizeRun& run = result.outcome.run;
     if (!run.moves.isEmpty()) assign(m_runs, m_runs + QList<OrganizeRun> { run });
     QStringList lines;

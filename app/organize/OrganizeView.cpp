@@ -18,6 +18,8 @@
 #include "widgets/SymbolLabel.h"
 #include "widgets/TintedButton.h"
 
+#include "base/Plural.h"
+
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
@@ -192,6 +194,9 @@ QWidget* OrganizeView::settingsRow()
     m_working = new BusyIndicator(smallSpinnerDiameter, row);
     m_working->setObjectName(QStringLiteral("workingSpinner"));
     line->addWidget(m_working);
+    m_progress = new LineLabel({}, Fonts::system(11), Color::textSecondary, row);
+    m_progress->setObjectName(QStringLiteral("runProgressLabel"));
+    line->addWidget(m_progress);
     m_addFolder = new QPushButton(tr("Add Folder…"), row);
     m_addFolder->setObjectName(QStringLiteral("addFolderButton"));
     m_addFolder->setFont(Fonts::system(11));
@@ -280,6 +285,12 @@ QString OrganizeView::undoMessage(const OrganizeRun& run)
         + QStringLiteral(" will be reversed, agent history included.");
 }
 
+QString OrganizeView::progressText(qsizetype done, qsizetype total)
+{
+    return QStringLiteral("Moving ") + QString::number(done) + QStringLiteral(" of ")
+        + vellumtide::Plural::counted(total, "project", "projects") + QStringLiteral("…");
+}
+
 void OrganizeView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -315,6 +326,9 @@ void OrganizeView::showHeader()
     m_layoutPicker->setToolTip(QStringLiteral("By agent: ") + root
         + QStringLiteral("/claude/app. By owner: the GitHub account. Flat: straight into the destination."));
     m_working->setVisible(busy);
+    const auto& progress = m_model.runProgress();
+    m_progress->setVisible(progress.has_value());
+    if (progress) m_progress->setText(progressText(progress->done, progress->total));
     m_addFolder->setEnabled(!busy);
     m_refresh->setEnabled(!busy);
 }

@@ -46,6 +46,8 @@ public:
     static QString undoMessage(const vellumtide::OrganizeRun& run);
     // The run's date in the user's locale, short date and time.
     static QString runDate(const vellumtide::OrganizeRun& run);
+    // "Moving 3 of 12 projects…" while a run moves them.
+    static QString progressText(qsizetype done, qsizetype total);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -72,6 +74,7 @@ private:
     QToolButton* m_destination = nullptr;
     SegmentedToggle* m_layoutPicker = nullptr;
     BusyIndicator* m_working = nullptr;
+    LineLabel* m_progress = nullptr;
     QPushButton* m_addFolder = nullptr;
     QToolButton* m_refresh = nullptr;
     QWidget* m_loading = nullptr;

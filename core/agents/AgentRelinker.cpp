@@ -188,6 +188,53 @@ AgentRelinker::Attempt rolledBack(const AgentLocations& locations, const RelinkR
 
 const QString kCodexNotSaved = QStringLiteral("Codex's database could not be saved");
 
+// Codex's write lock, taken only when the relink or undo has Codex rows to change: one of a folder Codex
+// never worked in never waits for Codex.
+CodexTransaction codexTransactionIf(bool hasRows, const AgentLocations& locations, int busyTimeoutMs)
+{
+    return hasRows ? CodexTransaction(locations.codexHome, busyTimeoutMs) : CodexTransaction();
+}
+
+// Which of the entries that steps 3 and 5 add an undo takes out again.
+struct AddedEntries {
+    const RelinkBackup* backup = nullptr; // the files as the relink found them, when it kept them
+    bool settingsCounted = false; // without a backup: whether to look for the entries at all
+    bool trustCounted = false;
+};
+
+// Steps 3 and 5 taken back. A file that still holds what the relink wrote gets the bytes it had before
+// back; one written since loses only the entries the relink added.
+relink::AppliedEdits takeOutAdded(
+    const AgentLocations& locations, const AddedEntries& added, const QString& from, const QString& to)
+{
+    using Removals = PlannedEdits (*)(
+        const AgentLocations&, const QString&, const QString&, const std::optional<QByteArray>&);
+    const struct {
+        QString path;
+        bool counted;
+        Removals removals;
+    } steps[] = { { locations.claudeConfig, added.settingsCounted, &relink::projectSettingsRemovals },
+        { locations.codexHome + QStringLiteral("/config.toml"), added.trustCounted,
+            &relink::codexTrustRemovals } };
+    PlannedEdits planned;
+    for (const auto& step : steps) {
+        const RelinkBackup::File* kept = added.backup ? added.backup->file(step.path) : nullptr;
+        if (added.backup ? !kept : !step.counted) continue;
+        PlannedEdits removal = step.removals(
+            locations, from, to, kept ? std::optional(kept->before) : std::optional<QByteArray>());
+        for (FileEdit& edit : removal.edits)
+            if (kept && RelinkBackup::hash(edit.before) == kept->afterHash) edit.after = kept->before;
+        planned.edits += removal.edits;
+        planned.report.merge(removal.report);
+    }
+    return relink::applyEdits(planned);
+}
+
+AgentRelinker::HeldBack notSaved(const QString& failure)
+{
+    return { failure, false, false };
+}
+
 } // namespace
 
 AgentRelinker::AgentRelinker(AgentLocations locations, RunningAgentProbe runningAgent)
@@ -266,7 +313,9 @@ AgentRelinker::Attempt AgentRelinker::attemptRelink(const QString& fromPath, con
     const QString to = trimmedPath(toPath);
     if (auto early = turnedAway(runningAgent, from, to)) return *early;
     // Codex's lock first: when Codex is busy, nothing else may have changed yet.
-    CodexTransaction codex(locations.codexHome, codexBusyTimeoutMs);
+    CodexTransaction codex
+        = codexTransactionIf(CodexTransaction::mayHoldRowsOf(locations.codexHome, from, codexBusyTimeoutMs),
+            locations, codexBusyTimeoutMs);
     if (codex.state() == CodexTransaction::State::busy) return codexBusy();
     const RelinkPlan plan = planRelink(locations, codex, from, to);
     std::optional<RelinkBackup> backup;
@@ -307,24 +356,54 @@ AgentRelinker::Attempt AgentRelinker::attemptUndoRelink(
 {
     const QString from = trimmedPath(fromPath);
     const QString to = trimmedPath(toPath);
+    if (isRefused(from, to)) return {};
+    std::optional<RelinkBackup> backup = RelinkBackup::find(locations, report, from, to);
+    const bool codexRows
+        = backup ? !backup->rows().isEmpty() : report.codexThreads + report.codexProjectRoots > 0;
+    const bool records = backup
+        || report.claudeDesktopSessions + report.claudeProjectSettings + report.codexTrustEntries
+                + report.codexThreads + report.codexProjectRoots
+            > 0;
+    // Nothing of it to take back: no agent and no lock has a say.
+    if (report.claudeFolderMoves.isEmpty() && !records) return {};
     if (auto early = turnedAway(runningAgent, from, to)) return *early;
-    CodexTransaction codex(locations.codexHome, codexBusyTimeoutMs);
+    CodexTransaction codex = codexTransactionIf(codexRows, locations, codexBusyTimeoutMs);
     if (codex.state() == CodexTransaction::State::busy) return codexBusy();
 
-    std::optional<RelinkBackup> backup = RelinkBackup::find(locations, report, from, to);
     Attempt attempt { relink::moveHistoryBack(locations, report.claudeFolderMoves), std::nullopt };
     RelinkReport& result = attempt.report;
-    bool saved = true;
+    AddedEntries added { backup ? &*backup : nullptr, report.claudeProjectSettings > 0,
+        report.codexTrustEntries > 0 };
     if (backup) {
         result.merge(restoreDesktopSessions(*backup, to, from));
-        saved = commitInto(codex, codex.restore(backup->rows()), result);
-        if (result.warnings.isEmpty()) backup->remove();
     } else if (report.claudeDesktopSessions + report.codexThreads + report.codexProjectRoots > 0) {
         // A relink whose backup is gone: every record of the new path goes back, as the only way left.
         result.merge(relinkClaudeDesktopSessions(to, from, false));
-        saved = commitInto(codex, codex.update(to, from), result);
     }
-    if (!saved) attempt.heldBack = HeldBack { kCodexNotSaved, false, false };
+    const relink::AppliedEdits removed = takeOutAdded(locations, added, from, to);
+    result.merge(removed.report);
+    if (removed.writeFailure) {
+        attempt.heldBack = notSaved(*removed.writeFailure);
+        return attempt; // Codex's part rolls back with its transaction; the next undo does it all again
+    }
+    const bool saved
+        = commitInto(codex, backup ? codex.restore(backup->rows()) : codex.update(to, from), result);
+    if (!saved)
+        attempt.heldBack = notSaved(kCodexNotSaved);
+    else if (backup && result.warnings.isEmpty())
+        backup->remove();
+    return attempt;
+}
+
+AgentRelinker::Attempt AgentRelinker::attemptRelinkBack(const QString& fromPath, const QString& toPath) const
+{
+    const QString from = trimmedPath(fromPath);
+    const QString to = trimmedPath(toPath);
+    Attempt attempt = attemptRelink(to, from);
+    if (attempt.heldBack || isRefused(from, to)) return attempt;
+    const relink::AppliedEdits removed = takeOutAdded(locations, { nullptr, true, true }, from, to);
+    attempt.report.merge(removed.report);
+    if (removed.writeFailure) attempt.heldBack = notSaved(*removed.writeFailure);
     return attempt;
 }
 

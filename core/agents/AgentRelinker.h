@@ -22,8 +22,9 @@ namespace vellumtide {
 // database (4) and the Codex trust entries (5), for the old path and every path inside it.
 //
 // Synchronous, on the caller's thread; never throws. Every problem is a warning in the returned report.
-// A real relink or undo first takes Codex's write lock and asks `runningAgent` whether an agent works in
-// either folder; when Codex stays busy or an agent is running, it returns one warning and changes nothing.
+// A real relink or undo asks `runningAgent` whether an agent works in either folder and, when it has Codex
+// rows to change, takes Codex's write lock first; when Codex stays busy or an agent is running, it returns
+// one warning and changes nothing.
 // Before its first write it keeps the bytes of every file it will rewrite and the Codex values it will
 // change in a private backup beside the folder ledger, which the undo of that report finds again. The
 // Codex change is committed last; when that fails, what the other steps did is taken back.
@@ -63,10 +64,18 @@ struct AgentRelinker {
     // the folder moves last first; then the desktop records and Codex values it changed, restored from its
     // backup (a record edited since is rewritten back instead). Without a backup, and only when the report
     // counts desktop records or Codex rows, every desktop record and Codex row of the new path is rewritten
-    // back. What steps 3 and 5 added stays. Held back when an agent works in either folder or Codex keeps
-    // its database busy (nothing changed), or when Codex's part could not be saved (the rest was taken
-    // back).
+    // back. The project entries and trust tables that steps 3 and 5 added for the new path go: a file that
+    // still holds what the relink wrote gets its earlier bytes back, one written since loses only those
+    // entries, so that no trust outlives the project at a path it left.
+    // An undo with nothing to take back finishes at once. Held back, with nothing changed, when an agent
+    // works in either folder, or when it has Codex rows to restore and Codex keeps its database busy (an
+    // undo without Codex rows never waits for Codex); held back with the rest taken back when Codex's part
+    // or a settings file could not be saved.
     Attempt attemptUndoRelink(const RelinkReport& report, const QString& from, const QString& to) const;
+    // The undo of a relink whose report does not say what it changed (cut short, or its undo cut short):
+    // every record of `to` relinked back to `from`, and the entries of `to` that still equal the ones of
+    // `from` they were copied from taken out. Held back as a relink is.
+    Attempt attemptRelinkBack(const QString& from, const QString& to) const;
     // Removes the backup of the relink that returned `report` (and those of the same paths cut short)
     // once it can no longer be undone.
     void forgetBackup(const RelinkReport& report, const QString& from, const QString& to) const;
@@ -125,6 +134,9 @@ struct AgentRelinker {
     RelinkReport relinkClaudeProjectSettings(const QString& from, const QString& to, bool previewOnly) const;
     static EditOutcome rewriteClaudeConfigProjects(
         const QString& text, const QString& from, const QString& to);
+    // Step 3 taken back: `text` without the members of its "projects" named `keys`, every other byte as it
+    // was, proved by parsing; nothing to change when none of them is there.
+    static EditOutcome withoutClaudeConfigProjects(const QString& text, const QStringList& keys);
     static std::optional<QJsonObject> parseJSONObject(const QString& text);
     // The text between the quotation marks of the string written as JSON, slashes unescaped.
     static std::optional<QString> jsonStringBody(const QString& text);
@@ -141,6 +153,9 @@ struct AgentRelinker {
         bool operator==(const TomlRewrite&) const = default;
     };
     static TomlRewrite rewriteCodexConfigTOML(const QString& text, const QString& from, const QString& to);
+    // Step 5 taken back: `text` without the project tables of `paths`, each with the blank line that leads
+    // up to it; nothing when the result would not read as the same settings without them.
+    static std::optional<QString> withoutCodexProjects(const QString& text, const QStringList& paths);
 };
 
 } // namespace vellumtide

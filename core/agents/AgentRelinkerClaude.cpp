@@ -22,6 +22,7 @@ const QString kSettingsSource = QStringLiteral("Claude Code project settings");
 const QString kNotMatched
     = QStringLiteral("in-place rewrite did not match the expected result; left untouched");
 const QString kNotPlaced = QStringLiteral("could not place the new entries safely; left untouched");
+const QString kProjectsOpening = QStringLiteral("\"projects\"\\s*:\\s*\\{");
 
 bool isPathField(const QString& name)
 {
@@ -122,7 +123,148 @@ qint64 projectCount(const QString& text)
     return object ? object->value(kProjects).toObject().size() : 0;
 }
 
+bool isJsonSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+qsizetype afterJsonSpace(const QString& text, qsizetype at)
+{
+    while (at < text.size() && isJsonSpace(text.at(at)))
+        ++at;
+    return at;
+}
+
+// Just past the JSON string whose opening quotation mark is at `at`; -1 when it is not closed.
+qsizetype jsonStringEnd(const QString& text, qsizetype at)
+{
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        if (text.at(i) == u'\\')
+            ++i;
+        else if (text.at(i) == u'"')
+            return i + 1;
+    }
+    return -1;
+}
+
+// Just past the JSON value that starts at `at`; -1 when it is cut off. The parse that proves the edit
+// rejects whatever this rough reading lets through.
+qsizetype jsonValueEnd(const QString& text, qsizetype at)
+{
+    if (at >= text.size()) return -1;
+    const QChar first = text.at(at);
+    if (first == u'"') return jsonStringEnd(text, at);
+    if (first != u'{' && first != u'[') {
+        qsizetype end = at;
+        while (end < text.size() && !isJsonSpace(text.at(end)) && text.at(end) != u',' && text.at(end) != u'}'
+            && text.at(end) != u']')
+            ++end;
+        return end;
+    }
+    int depth = 0;
+    for (qsizetype i = at; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'"') {
+            i = jsonStringEnd(text, i);
+            if (i < 0) return -1;
+            --i;
+        } else if (c == u'{' || c == u'[') {
+            ++depth;
+        } else if ((c == u'}' || c == u']') && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// One member of an object as written: its key, the blank space before it, itself, and the blank space
+// after it up to the next comma or the closing brace.
+struct WrittenMember {
+    QString key;
+    qsizetype leadStart = 0;
+    qsizetype end = 0;
+    qsizetype trailEnd = 0;
+};
+
+// The members of the object whose opening brace is at `open`; nothing when it is not written as JSON.
+std::optional<QList<WrittenMember>> writtenMembers(const QString& text, qsizetype open)
+{
+    QList<WrittenMember> members;
+    qsizetype lead = open + 1;
+    qsizetype at = afterJsonSpace(text, lead);
+    if (at < text.size() && text.at(at) == u'}') return members;
+    while (at < text.size() && text.at(at) == u'"') {
+        const qsizetype keyEnd = jsonStringEnd(text, at);
+        if (keyEnd < 0) return std::nullopt;
+        const QJsonDocument key = QJsonDocument::fromJson('[' + text.sliced(at, keyEnd - at).toUtf8() + ']');
+        const qsizetype colon = afterJsonSpace(text, keyEnd);
+        if (!key.isArray() || colon >= text.size() || text.at(colon) != u':') return std::nullopt;
+        const qsizetype end = jsonValueEnd(text, afterJsonSpace(text, colon + 1));
+        if (end < 0) return std::nullopt;
+        const qsizetype next = afterJsonSpace(text, end);
+        members.append({ key.array().first().toString(), lead, end, next });
+        if (next < text.size() && text.at(next) == u'}') return members;
+        if (next >= text.size() || text.at(next) != u',') return std::nullopt;
+        lead = next + 1;
+        at = afterJsonSpace(text, lead);
+    }
+    return std::nullopt;
+}
+
+// The text without the members of `keys` of the object whose opening brace is at `open`: each member kept
+// with the space before it, the space before the closing brace kept as it was.
+std::optional<QString> textWithout(const QString& text, qsizetype open, const QSet<QString>& keys)
+{
+    const auto members = writtenMembers(text, open);
+    if (!members) return std::nullopt;
+    QStringList kept;
+    for (const WrittenMember& member : *members) {
+        if (keys.contains(member.key)) continue;
+        const qsizetype end = &member == &members->last() ? member.end : member.trailEnd;
+        kept.append(text.sliced(member.leadStart, end - member.leadStart));
+    }
+    const qsizetype closingSpace = members->isEmpty() ? open + 1 : members->last().end;
+    return text.first(open + 1) + kept.join(u',') + text.sliced(closingSpace);
+}
+
+// The entries of the new path that a relink copied and that still equal the entries they were copied from.
+QStringList copiedEntries(const QJsonObject& projects, const QString& from, const QString& to)
+{
+    QStringList copied;
+    for (auto it = projects.begin(); it != projects.end(); ++it) {
+        if (!AgentRelinker::isAffected(it.key(), to)) continue;
+        const auto source = projects.constFind(AgentRelinker::movedPath(it.key(), to, from));
+        if (source != projects.constEnd() && *source == it.value()) copied.append(it.key());
+    }
+    return copied;
+}
+
 } // namespace
+
+AgentRelinker::EditOutcome AgentRelinker::withoutClaudeConfigProjects(
+    const QString& text, const QStringList& keys)
+{
+    const auto object = parseJSONObject(text);
+    if (!object) return EditFailure { QStringLiteral("~/.claude.json is not valid JSON") };
+    QJsonObject projects = object->value(kProjects).toObject();
+    bool present = false;
+    for (const QString& key : keys)
+        present = projects.contains(key) || present;
+    if (!present) return NothingToChange {};
+    for (const QString& key : keys)
+        projects.remove(key);
+    QJsonObject expected = *object;
+    expected.insert(kProjects, projects);
+    const QSet<QString> removed(keys.begin(), keys.end());
+    const QRegularExpression pattern(kProjectsOpening);
+    auto matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        const qsizetype open = matches.next().capturedEnd() - 1;
+        const auto edited = textWithout(text, open, removed);
+        if (edited && parseJSONObject(*edited) == expected) return *edited;
+    }
+    return EditFailure { QStringLiteral("could not take out the entries safely; left untouched") };
+}
 
 bool AgentRelinker::rewritePathFields(QJsonObject& object, const QString& from, const QString& to)
 {
@@ -203,7 +345,7 @@ AgentRelinker::EditOutcome AgentRelinker::rewriteClaudeConfigProjects(
     QString failure;
     const auto insertion = insertionText(entries, failure);
     if (!insertion) return EditFailure { failure };
-    const QRegularExpression pattern(QStringLiteral("\"projects\"\\s*:\\s*\\{"));
+    const QRegularExpression pattern(kProjectsOpening);
     if (!pattern.isValid()) return EditFailure { QStringLiteral("pattern error") };
     for (auto it = entries.begin(); it != entries.end(); ++it)
         projects.insert(it.key(), it.value());
@@ -266,6 +408,32 @@ PlannedEdits projectSettingsEdits(const AgentLocations& locations, const QString
         planned.edits.append({ locations.claudeConfig, kSettingsSource, *bytes, edited->toUtf8(),
             &RelinkReport::claudeProjectSettings, added });
         planned.report.claudeProjectSettings = added;
+    }
+    return planned;
+}
+
+PlannedEdits projectSettingsRemovals(const AgentLocations& locations, const QString& from, const QString& to,
+    const std::optional<QByteArray>& before)
+{
+    PlannedEdits planned;
+    const auto bytes = readUtf8File(locations.claudeConfig);
+    if (!bytes) return planned;
+    const QString text = QString::fromUtf8(*bytes);
+    QStringList keys;
+    if (before) {
+        const auto found = AgentRelinker::parseJSONObject(QString::fromUtf8(*before));
+        if (found) keys = newEntries(found->value(kProjects).toObject(), from, to).keys();
+    } else if (const auto current = AgentRelinker::parseJSONObject(text)) {
+        keys = copiedEntries(current->value(kProjects).toObject(), from, to);
+    }
+    const auto outcome = AgentRelinker::withoutClaudeConfigProjects(text, keys);
+    if (const auto* failure = std::get_if<AgentRelinker::EditFailure>(&outcome)) {
+        planned.report.warnings.append(kSettingsSource + QStringLiteral(": ") + failure->reason);
+    } else if (const auto* edited = std::get_if<QString>(&outcome)) {
+        const qint64 removed = projectCount(text) - projectCount(*edited);
+        planned.edits.append({ locations.claudeConfig, kSettingsSource, *bytes, edited->toUtf8(),
+            &RelinkReport::claudeProjectSettings, removed });
+        planned.report.claudeProjectSettings = removed;
     }
     return planned;
 }

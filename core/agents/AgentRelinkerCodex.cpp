@@ -6,6 +6,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace vellumtide {
@@ -70,6 +71,16 @@ bool hasControlCharacter(const QString& text)
     return false;
 }
 
+std::optional<toml::table> parsedToml(const QString& text)
+{
+    try {
+        const QByteArray utf8 = text.toUtf8();
+        return toml::parse(std::string_view(utf8.constData(), utf8.size()));
+    } catch (const toml::parse_error&) {
+        return std::nullopt;
+    }
+}
+
 const toml::table* projectTable(const toml::table& config, const QString& path)
 {
     const QByteArray key = path.toUtf8();
@@ -81,21 +92,67 @@ const toml::table* projectTable(const toml::table& config, const QString& path)
 // value from a table, and either would leave Codex with a file it refuses or a different setting.
 bool copiesVerify(const QString& text, const QList<std::pair<QString, QString>>& copies)
 {
-    try {
-        const QByteArray utf8 = text.toUtf8();
-        const toml::table config = toml::parse(std::string_view(utf8.constData(), utf8.size()));
-        for (const auto& [source, copy] : copies) {
-            const toml::table* original = projectTable(config, source);
-            const toml::table* added = projectTable(config, copy);
-            if (!original || !added || *original != *added) return false;
-        }
-        return true;
-    } catch (const toml::parse_error&) {
-        return false;
+    const auto config = parsedToml(text);
+    if (!config) return false;
+    for (const auto& [source, copy] : copies) {
+        const toml::table* original = projectTable(*config, source);
+        const toml::table* added = projectTable(*config, copy);
+        if (!original || !added || *original != *added) return false;
     }
+    return true;
+}
+
+// The tables of the new path that a relink copied and that still equal the tables they were copied from.
+QStringList copiedTables(const QString& text, const QString& from, const QString& to)
+{
+    const auto config = parsedToml(text);
+    if (!config) return {};
+    QStringList copied;
+    for (const ProjectTable& table : projectTables(text.split(QLatin1Char('\n')))) {
+        if (!AgentRelinker::isAffected(table.path, to)) continue;
+        const toml::table* copy = projectTable(*config, table.path);
+        const toml::table* source = projectTable(*config, AgentRelinker::movedPath(table.path, to, from));
+        if (copy && source && *copy == *source) copied.append(table.path);
+    }
+    return copied;
 }
 
 } // namespace
+
+std::optional<QString> AgentRelinker::withoutCodexProjects(const QString& text, const QStringList& paths)
+{
+    const QSet<QString> removed(paths.begin(), paths.end());
+    QStringList kept;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    qsizetype index = 0;
+    while (index < lines.size()) {
+        const auto path = headerPath(lines[index]);
+        if (!path || !removed.contains(*path)) {
+            kept.append(lines[index++]);
+            continue;
+        }
+        // The table's own lines; a blank line after it separates what follows and stays.
+        qsizetype end = index + 1;
+        while (end < lines.size() && !trimmedOfSpacesAndTabs(lines[end]).startsWith(QLatin1Char('[')))
+            ++end;
+        while (end > index + 1 && trimmedOfSpacesAndTabs(lines[end - 1]).isEmpty())
+            --end;
+        if (!kept.isEmpty() && trimmedOfSpacesAndTabs(kept.last()).isEmpty()) kept.removeLast();
+        index = end;
+    }
+    const QString edited = kept.join(QLatin1Char('\n'));
+    auto expected = parsedToml(text);
+    const auto result = parsedToml(edited);
+    if (!expected || !result) return std::nullopt;
+    if (toml::table* projects = (*expected)[std::string_view("projects")].as_table()) {
+        for (const QString& path : paths) {
+            const QByteArray key = path.toUtf8();
+            projects->erase(std::string_view(key.constData(), key.size()));
+        }
+    }
+    if (*result != *expected) return std::nullopt;
+    return edited;
+}
 
 AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(
     const QString& text, const QString& from, const QString& to)
@@ -163,6 +220,39 @@ PlannedEdits codexTrustEdits(const AgentLocations& locations, const QString& fro
     planned.edits.append({ path, kTrustSource, *bytes, rewrite.text.toUtf8(),
         &RelinkReport::codexTrustEntries, rewrite.appended });
     planned.report.codexTrustEntries = rewrite.appended;
+    return planned;
+}
+
+PlannedEdits codexTrustRemovals(const AgentLocations& locations, const QString& from, const QString& to,
+    const std::optional<QByteArray>& before)
+{
+    PlannedEdits planned;
+    const QString path = locations.codexHome + QStringLiteral("/config.toml");
+    const auto bytes = readUtf8File(path);
+    if (!bytes) return planned;
+    const QString text = QString::fromUtf8(*bytes);
+    const QList<ProjectTable> present = projectTables(text.split(QLatin1Char('\n')));
+    QStringList tables;
+    if (before) {
+        for (const auto& [source, copy] :
+            AgentRelinker::rewriteCodexConfigTOML(QString::fromUtf8(*before), from, to).copies)
+            if (std::any_of(present.begin(), present.end(),
+                    [&copy](const ProjectTable& table) { return table.path == copy; }))
+                tables.append(copy);
+    } else {
+        tables = copiedTables(text, from, to);
+    }
+    if (tables.isEmpty()) return planned;
+    const auto edited = AgentRelinker::withoutCodexProjects(text, tables);
+    if (!edited) {
+        planned.report.warnings.append(kTrustSource
+            + QStringLiteral(": config.toml would not read back the same without the copied entries; left "
+                             "untouched."));
+        return planned;
+    }
+    planned.edits.append(
+        { path, kTrustSource, *bytes, edited->toUtf8(), &RelinkReport::codexTrustEntries, tables.size() });
+    planned.report.codexTrustEntries = tables.size();
     return planned;
 }
 

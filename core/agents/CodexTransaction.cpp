@@ -81,6 +81,18 @@ RelinkReport setRows(SQLiteDatabase& database, const QList<CodexRow>& rows, bool
     return report;
 }
 
+// True at the first row of `target` that a relink from `from` would change, and when the rows could not
+// be read to the end.
+bool holdsAffectedRow(SQLiteDatabase& database, const Target& target, const QString& from)
+{
+    auto select = database.prepare(QStringLiteral("SELECT %1 FROM %2").arg(column(target), table(target)));
+    if (!select) return true;
+    SQLiteStatement::Step step = SQLiteStatement::Step::done;
+    while ((step = select->step()) == SQLiteStatement::Step::row)
+        if (AgentRelinker::isAffected(select->columnText(0).value_or(QString()), from)) return true;
+    return step != SQLiteStatement::Step::done;
+}
+
 } // namespace
 
 const QString CodexTransaction::openWarning = QStringLiteral("Codex history: could not open its database.");
@@ -169,6 +181,22 @@ RelinkReport CodexTransaction::preview(const QString& codexHome, const QString& 
     for (const Target& target : presentTargets(*database))
         visitAffected(*database, target, from, [&](qint64, const QString&) { report.*target.count += 1; });
     return report;
+}
+
+bool CodexTransaction::mayHoldRowsOf(const QString& codexHome, const QString& from, int busyTimeoutMs)
+{
+    const auto path = AgentHistoryIndex::codexDatabase(codexHome);
+    if (!path) return false;
+    auto database = SQLiteDatabase::openReadOnly(*path);
+    if (!database) return true;
+    database->setBusyTimeout(busyTimeoutMs);
+    // The schema is read first: a database that can't even be read would otherwise look like one without
+    // the relinked tables.
+    auto schema = database->prepare(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (!schema || schema->step() != SQLiteStatement::Step::row) return true;
+    for (const Target& target : presentTargets(*database))
+        if (holdsAffectedRow(*database, target, from)) return true;
+    return false;
 }
 
 } // namespace vellumtide

@@ -36,6 +36,8 @@ public:
     static constexpr int defaultBusyTimeoutMs = 5000;
 
     explicit CodexTransaction(const QString& codexHome, int busyTimeoutMs = defaultBusyTimeoutMs);
+    // No transaction at all, for a relink with no Codex row to change: it does nothing and says nothing.
+    CodexTransaction() = default;
     ~CodexTransaction();
     CodexTransaction(const CodexTransaction&) = delete;
     CodexTransaction& operator=(const CodexTransaction&) = delete;
@@ -56,6 +58,11 @@ public:
 
     // The rows that update() would change, counted through a read-only open.
     static RelinkReport preview(const QString& codexHome, const QString& from);
+    // Whether a relink from `from` has a row to change, read without the write lock (which Codex's holding
+    // it does not stop), so that a relink of a folder Codex never worked in never waits for Codex. True
+    // also when it can't be told (the file would not open, or stayed locked past `busyTimeoutMs`): the
+    // caller then takes the lock and finds out.
+    static bool mayHoldRowsOf(const QString& codexHome, const QString& from, int busyTimeoutMs);
 
     static const QString openWarning;
     static const QString busyWarning;

@@ -226,6 +226,13 @@ void RelinkBackup::pruneExpired(const AgentLocations& locations)
     pruneOld(backupsRoot(locations));
 }
 
+const RelinkBackup::File* RelinkBackup::file(const QString& path) const
+{
+    for (const File& kept : m_files)
+        if (kept.path == path) return &kept;
+    return nullptr;
+}
+
 void RelinkBackup::remove()
 {
     QDir(m_folder).removeRecursively();

@@ -55,6 +55,8 @@ public:
     void remove();
 
     const QList<File>& files() const { return m_files; }
+    // The kept file of `path`; nothing when the relink did not rewrite it.
+    const File* file(const QString& path) const;
     const QList<CodexRow>& rows() const { return m_rows; }
 
     static QByteArray hash(const QByteArray& bytes);

@@ -54,6 +54,15 @@ PlannedEdits desktopSessionEdits(const AgentLocations& locations, const QString&
 PlannedEdits projectSettingsEdits(const AgentLocations& locations, const QString& from, const QString& to);
 PlannedEdits codexTrustEdits(const AgentLocations& locations, const QString& from, const QString& to);
 
+// Steps 3 and 5 taken back: the edit that takes out of the file the entries that a relink from `from` to
+// `to` added for the new path, every other byte as it is. Those are the entries that relink added to
+// `before` (the file as it found it) when that is known, else each entry of the new path that still
+// equals the one of the old path it was copied from. Counts the entries taken out.
+PlannedEdits projectSettingsRemovals(const AgentLocations& locations, const QString& from, const QString& to,
+    const std::optional<QByteArray>& before);
+PlannedEdits codexTrustRemovals(const AgentLocations& locations, const QString& from, const QString& to,
+    const std::optional<QByteArray>& before);
+
 // One history folder to move or merge.
 struct HistoryMove {
     QString name;

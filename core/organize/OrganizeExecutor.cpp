@@ -148,20 +148,26 @@ Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relink
     }));
     Outcome outcome;
     const auto processes = setup.workingProcesses();
+    Progress progress { 0, *journal.run().plannedMoves, {}, std::nullopt };
     for (const OrganizeEntry& entry : entries) {
         if (!entry.status.isReady()) continue;
         const QString& source = entry.candidate.path;
+        progress.source = source;
+        progress.movedTo.reset();
         if (!processes) {
             outcome.failures.append({ source,
                 QStringLiteral("Could not check whether a program is working inside ") + source
                     + QStringLiteral(", so it was not moved.") });
-            continue;
+        } else {
+            try {
+                moveOne(entry, relinker, *processes, setup, journal);
+                progress.movedTo = entry.destination();
+            } catch (const Error& error) {
+                outcome.failures.append({ source, error.message() });
+            }
         }
-        try {
-            moveOne(entry, relinker, *processes, setup, journal);
-        } catch (const Error& error) {
-            outcome.failures.append({ source, error.message() });
-        }
+        ++progress.done;
+        if (setup.progress) setup.progress(progress);
     }
     OrganizeRun& run = journal.run();
     if (setup.trashEmptiedFolders) trashEmptiedParents(setup, run);

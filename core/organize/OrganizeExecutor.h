@@ -33,6 +33,15 @@ struct Outcome {
     std::optional<QString> journalError; // the last save that failed after a move, if any
 };
 
+// How far a run has got: sent after each project it set out to move, moved or not.
+struct Progress {
+    qsizetype done = 0;
+    qsizetype total = 0; // the ready entries
+    QString source;
+    std::optional<QString> movedTo; // where the project now lives; nothing when it did not move
+    bool operator==(const Progress&) const = default;
+};
+
 // What a run needs besides its entries.
 struct Setup {
     OrganizeJournal journal;
@@ -43,6 +52,7 @@ struct Setup {
     std::function<std::optional<ProcessLister::WorkingProcesses>()> workingProcesses
         = [] { return ProcessLister::workingProcesses(); };
     ProjectMover::Hooks hooks; // called after the executor's own journaling
+    std::function<void(const Progress&)> progress; // called on the run's thread
 };
 
 // Moves every ready entry, in plan order; one failure never stops the others. When the process list

@@ -270,7 +270,7 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
     const auto pointBack = [&](bool reportIsWhole) {
         const AgentRelinker::Attempt attempt = reportIsWhole
             ? relinker.attemptUndoRelink(record.relink, record.source, record.destination)
-            : relinker.attemptRelink(record.destination, record.source);
+            : relinker.attemptRelinkBack(record.source, record.destination);
         if (!attempt.heldBack) return;
         MoveRecord left = record;
         left.unfinished = record.unfinished && !record.movedFolder;

@@ -15,7 +15,11 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QToolButton>
+
+#include <atomic>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -26,9 +30,11 @@ namespace {
 // The page over the fixture home, its folder choosers answered by the test.
 class OrganizePageTest : public OrganizeHome {
 protected:
-    void open()
+    void open() { open(options()); }
+
+    void open(OrganizeModel::Options given)
     {
-        makeModel();
+        model = makeModel(std::move(given));
         view = std::make_unique<OrganizeView>(*model, [this](QWidget*, const OrganizeFolderRequest& request) {
             requests.append(request);
             return answers.isEmpty() ? std::nullopt : std::optional(answers.takeFirst());
@@ -195,7 +201,8 @@ TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithT
         destinations << label->text();
     EXPECT_EQ(destinations, QStringList({ "~/Code/claude/shop", "~/Code/codex/site" }));
     auto* summary = in<QLabel>(sheet, "historySummary");
-    ASSERT_TRUE(settle([summary] { return summary->text() != "None of these projects has agent history."; }));
+    EXPECT_EQ(summary->text(), ConfirmOrganizeSheet::countingText()) << "never \"none\" before it knows";
+    ASSERT_TRUE(settle([summary] { return summary->text() != ConfirmOrganizeSheet::countingText(); }));
     EXPECT_EQ(summary->text(), "Claude Code: 1 history folder, Codex: 1 thread.");
     saveScreenshot(*sheet, "organize-confirm-sheet");
 
@@ -226,6 +233,51 @@ TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithT
     EXPECT_EQ(toast(), "Undone: 2 projects are back where they were.");
     EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
     EXPECT_TRUE(codexRows().contains("t1|" + site + "/web"));
+}
+
+TEST_F(OrganizePageTest, ARunCountsItsProjectsAndMovesEachRowOutOfReadyAsItGoes)
+{
+    // The relink of the second project waits until the test has looked at the page.
+    auto gate = std::make_shared<QSemaphore>();
+    auto relinks = std::make_shared<std::atomic<int>>(0);
+    const auto release = qScopeGuard([gate] { gate->release(100); });
+    OrganizeModel::Options given = options();
+    given.relinker = std::make_shared<const AgentRelinker>(
+        AgentLocations(home.path()), [gate, relinks](const QStringList&) -> std::optional<QString> {
+            if (++*relinks == 2) gate->acquire();
+            return std::nullopt;
+        });
+    open(std::move(given));
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    const QList<OrganizeEntry> ready = model->readyEntries();
+    ASSERT_GE(ready.size(), 3);
+    const qsizetype organizedBefore = model->organizedEntries().size();
+    const auto inReady = [this](const QString& path) {
+        for (const OrganizeRow* shown : child<QWidget>(*view, "readySection")->findChildren<OrganizeRow*>())
+            if (shown->entry().candidate.path == path && shown->isVisible()) return true;
+        return false;
+    };
+    ASSERT_TRUE(inReady(ready[0].candidate.path));
+
+    model->organize(ready);
+    auto* progress = child<LineLabel>(*view, "runProgressLabel");
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->text(), OrganizeView::progressText(0, ready.size()));
+    ASSERT_TRUE(settle([&] { return progress->text() == OrganizeView::progressText(1, ready.size()); }));
+    EXPECT_EQ(progress->text(), "Moving 1 of " + QString::number(ready.size()) + " projects…");
+    EXPECT_TRUE(model->isRunning());
+    EXPECT_FALSE(inReady(ready[0].candidate.path)) << "a moved project leaves Ready to move at once";
+    EXPECT_TRUE(inReady(ready[1].candidate.path));
+    const QList<OrganizeEntry> organized = model->organizedEntries();
+    EXPECT_EQ(organized.size(), organizedBefore + 1);
+    EXPECT_TRUE(std::any_of(organized.cbegin(), organized.cend(),
+        [&](const OrganizeEntry& entry) { return entry.candidate.path == ready[0].destination(); }));
+
+    gate->release();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(toast().startsWith("Moved " + QString::number(ready.size()) + " projects."))
+        << toast().toStdString();
 }
 
 TEST_F(OrganizePageTest, RelinkAndChooseJournalRelinkOnlyRuns)

@@ -314,8 +314,10 @@ TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
     RelinkReport expected;
     expected.claudeHistoryFolders = 2;
     expected.claudeDesktopSessions = 1;
+    expected.claudeProjectSettings = 2;
     expected.codexThreads = 3;
     expected.codexProjectRoots = 1;
+    expected.codexTrustEntries = 2;
     EXPECT_EQ(undo, expected);
     auto after = untouchedDigest();
     after.remove(QString(test::desktopSessionsFolder) + "/acct/local_later.json");
@@ -327,9 +329,72 @@ TEST_F(RelinkHomeTest, UndoPutsBackExactlyWhatTheRelinkChanged)
                     .isEmpty()); // a clean undo needs its backup no longer
     EXPECT_EQ(rows(kThreads), threadsBefore + QStringList { "t9|" + moved });
     EXPECT_EQ(rows(kRoots), rootsBefore);
-    // What the relink added for the new path stays.
-    EXPECT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeConfigAfterRelink());
-    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigAfterRelink());
+    // What the relink added for the new path goes: no trust stays for a path the project left.
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeConfigText());
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
+}
+
+TEST_F(RelinkHomeTest, AnUndoAfterTheAgentsRewroteTheirSettingsTakesOutOnlyWhatTheRelinkAdded)
+{
+    const RelinkReport report = relinker.relink(app, moved);
+    ASSERT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeConfigAfterRelink());
+    // Claude counts a start, and the user trusts another folder in Codex, both after the move.
+    QString claudeLater = claudeConfigAfterRelink();
+    claudeLater.replace("\"numStartups\": 12", "\"numStartups\": 13");
+    test::writeText(home, ".claude.json", claudeLater);
+    const QString trustLater = "\n[projects.\"" + home.filePath("later") + "\"]\ntrust_level = \"trusted\"\n";
+    test::writeText(home, ".codex/config.toml", codexConfigAfterRelink() + trustLater);
+
+    const AgentRelinker::Attempt undo = relinker.attemptUndoRelink(report, app, moved);
+
+    EXPECT_EQ(undo.heldBack, std::nullopt);
+    EXPECT_EQ(undo.report.claudeProjectSettings, 2);
+    EXPECT_EQ(undo.report.codexTrustEntries, 2);
+    QString claudeExpected = claudeConfigText();
+    claudeExpected.replace("\"numStartups\": 12", "\"numStartups\": 13");
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeExpected);
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText() + trustLater);
+}
+
+TEST(AgentRelinkerSettings, TakingOutEntriesKeepsEveryOtherByteOfTheFile)
+{
+    const QString head = "{\n  \"projects\": {";
+    const QString a = "\n    \"/a\": {\n      \"x\": [1, {\"y\": \"}\"}]\n    }";
+    const QString b = "\n    \"/b\": 2";
+    const QString c = "\n    \"/c\": \"q\\\"\"";
+    const QString tail = "\n  },\n  \"other\": {\"projects\": {}}\n}\n";
+    const QString text = head + a + "," + b + "," + c + tail;
+    const auto without = [&text](const QStringList& keys) {
+        const auto outcome = AgentRelinker::withoutClaudeConfigProjects(text, keys);
+        const auto* edited = std::get_if<QString>(&outcome);
+        return edited ? *edited : QString("not edited");
+    };
+    EXPECT_EQ(without({ "/a" }), head + b + "," + c + tail);
+    EXPECT_EQ(without({ "/b" }), head + a + "," + c + tail);
+    EXPECT_EQ(without({ "/c" }), head + a + "," + b + tail);
+    EXPECT_EQ(without({ "/a", "/b", "/c" }), head + tail);
+    // As a relink inserts them: right after the brace, without spacing of their own.
+    EXPECT_EQ(AgentRelinker::withoutClaudeConfigProjects(head + R"("/n":{"z":1},)" + a + tail, { "/n" }),
+        AgentRelinker::EditOutcome(head + a + tail));
+    EXPECT_EQ(AgentRelinker::withoutClaudeConfigProjects(text, { "/d" }),
+        AgentRelinker::EditOutcome(AgentRelinker::NothingToChange {}));
+}
+
+TEST(AgentRelinkerSettings, TakingOutTrustTablesKeepsEveryOtherLineOfTheFile)
+{
+    const QString text = "model = \"o3\"\n\n[projects.\"/a\"]\ntrust_level = \"trusted\"\n\n"
+                         "[mcp_servers.docs]\ncommand = \"docs\"\n\n[projects.\"/n\"]\ntrust_level = "
+                         "\"trusted\"\n";
+    EXPECT_EQ(AgentRelinker::withoutCodexProjects(text, { "/n" }),
+        "model = \"o3\"\n\n[projects.\"/a\"]\ntrust_level = \"trusted\"\n\n[mcp_servers.docs]\ncommand = "
+        "\"docs\"\n");
+    EXPECT_EQ(AgentRelinker::withoutCodexProjects(text, { "/a" }),
+        "model = \"o3\"\n\n[mcp_servers.docs]\ncommand = \"docs\"\n\n[projects.\"/n\"]\ntrust_level = "
+        "\"trusted\"\n");
+    // A table whose removal would change how the rest reads is left alone.
+    EXPECT_EQ(AgentRelinker::withoutCodexProjects(
+                  "[projects.\"/a\"]\nx = \"\"\"\n[not a table]\n\"\"\"\n", { "/a" }),
+        std::nullopt);
 }
 
 TEST_F(RelinkHomeTest, WithoutItsBackupAnUndoRewritesEveryRecordOfTheNewPathBack)
@@ -348,6 +413,9 @@ TEST_F(RelinkHomeTest, WithoutItsBackupAnUndoRewritesEveryRecordOfTheNewPathBack
     EXPECT_EQ(rows(kThreads), threadsBefore);
     EXPECT_EQ(QString::fromUtf8(test::readBytes(later)),
         R"({"sessionId":"local_later","cliSessionId":"s7","cwd":")" + app + R"("})");
+    // The entries the relink copied are known by still equalling the ones they were copied from.
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeConfigText());
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
 
     // An undo of a relink that rewrote no record has no record to take back.
     {
@@ -372,6 +440,29 @@ TEST_F(RelinkHomeTest, BusyCodexStopsTheRelinkBeforeAnythingChanges)
     EXPECT_EQ(test::treeDigest(home.path(), { ".codex/" }), everything);
     EXPECT_EQ(codex.rows(kThreads), threadsBefore);
     EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
+}
+
+TEST_F(RelinkHomeTest, ARelinkAndItsUndoWithoutCodexRowsNeverWaitForABusyCodex)
+{
+    home.makeDir("Code/notes");
+    writeSession(home.filePath("notes"), "s4");
+    const QString notes = home.filePath("notes");
+    const QString movedNotes = home.filePath("Code/notes");
+    test::SQLiteFixture codex(database);
+    codex.exec("BEGIN IMMEDIATE"); // held for the whole test: any wait for it would end busy
+    relinker.codexBusyTimeoutMs = 100;
+
+    const AgentRelinker::Attempt relinked = relinker.attemptRelink(notes, movedNotes);
+    ASSERT_EQ(relinked.heldBack, std::nullopt);
+    EXPECT_EQ(relinked.report.claudeHistoryFolders, 1);
+    const AgentRelinker::Attempt undone = relinker.attemptUndoRelink(relinked.report, notes, movedNotes);
+
+    EXPECT_EQ(undone.heldBack, std::nullopt);
+    EXPECT_EQ(undone.report.claudeHistoryFolders, 1);
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(projectsEntry(notes) + "/s4.jsonl")));
+    // One with Codex rows waits and keeps everything.
+    const AgentRelinker::Attempt busy = relinker.attemptRelink(app, moved);
+    EXPECT_EQ(busy.heldBack, (AgentRelinker::HeldBack { "Codex is busy with its database", true }));
 }
 
 TEST_F(RelinkHomeTest, FailedCommitTakesEveryOtherChangeBack)
@@ -428,6 +519,47 @@ TEST_P(RelinkOnFullDiskTest, AFileThatCannotBeWrittenStopsTheRelinkAndNothingCou
 INSTANTIATE_TEST_SUITE_P(AgentRelinker, RelinkOnFullDiskTest,
     testing::Values(
         QString(test::desktopSessionsFolder) + "/acct/local_a.json", ".claude.json", ".codex/config.toml"),
+    [](const auto& info) { return test::caseName(info.param); });
+
+// A settings file the undo rewrites lives on a full disk: the undo is held back with the file as it was,
+// Codex's part waits with it, and the next undo (a relink back in full) finishes it once there is room.
+class UndoOnFullDiskTest : public RelinkHomeTest, public testing::WithParamInterface<QString> { };
+
+TEST_P(UndoOnFullDiskTest, AFileThatCannotBeWrittenHoldsTheUndoBackUntilTheNextFinishesIt)
+{
+    test::FullDisk disk;
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
+    const QString linked = home.filePath(GetParam());
+    const QByteArray original = test::readBytes(linked);
+    const QStringList threadsBefore = rows(kThreads);
+    const RelinkReport report = relinker.relink(app, moved);
+    const QString onDisk = disk.filePath(QFileInfo(linked).fileName());
+    ASSERT_TRUE(QFile::copy(linked, onDisk) && QFile::remove(linked) && QFile::link(onDisk, linked));
+    const QByteArray relinked = test::readBytes(onDisk);
+    ASSERT_TRUE(disk.fill());
+
+    const AgentRelinker::Attempt held = relinker.attemptUndoRelink(report, app, moved);
+
+    ASSERT_TRUE(held.heldBack.has_value());
+    EXPECT_TRUE(held.heldBack->reason.startsWith("Not enough space to save "))
+        << held.heldBack->reason.toStdString();
+    EXPECT_FALSE(held.heldBack->peerAtWork);
+    EXPECT_FALSE(held.heldBack->changedNothing);
+    EXPECT_EQ(test::readBytes(onDisk), relinked);
+    EXPECT_NE(rows(kThreads), threadsBefore) << "Codex's rows wait with the file";
+
+    disk.release();
+    const AgentRelinker::Attempt finished = relinker.attemptRelinkBack(app, moved);
+
+    EXPECT_EQ(finished.heldBack, std::nullopt);
+    EXPECT_EQ(test::readBytes(onDisk), original);
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(claudeConfig)), claudeConfigText());
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(codexConfig)), codexConfigText());
+    EXPECT_EQ(rows(kThreads), threadsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(AgentRelinker, UndoOnFullDiskTest,
+    testing::Values(".claude.json", ".codex/config.toml"),
     [](const auto& info) { return test::caseName(info.param); });
 
 TEST_F(RelinkHomeTest, RunningClaudeInTheProjectStopsTheRelink)

@@ -256,8 +256,8 @@ TEST_P(OrganizeUndoHeldBack, KeepsRecordAndBackupAndTheNextUndoFinishesTheRelink
     const auto held = OrganizeExecutor::undo(run, relinker, setup);
 
     EXPECT_TRUE(held.failures.isEmpty());
-    EXPECT_EQ(held.moved, 0) << "a folder whose history still points away is not counted as put back";
-    ASSERT_EQ(held.heldBack.size(), 3);
+    EXPECT_EQ(held.moved, 1) << "only the project without records is put back in full";
+    ASSERT_EQ(held.heldBack.size(), 2) << "a project without records never waits";
     for (const OrganizeExecutor::HeldBack& record : held.heldBack) {
         EXPECT_TRUE(record.folderBack);
         EXPECT_EQ(record.why, (AgentRelinker::HeldBack { GetParam().reason, true }));
@@ -265,7 +265,7 @@ TEST_P(OrganizeUndoHeldBack, KeepsRecordAndBackupAndTheNextUndoFinishesTheRelink
             || QFileInfo::exists(record.source + "/README.md"));
     }
     ASSERT_TRUE(held.remaining.has_value());
-    EXPECT_EQ(held.remaining->moves.size(), 3);
+    EXPECT_EQ(held.remaining->moves.size(), 2);
     for (const MoveRecord& record : held.remaining->moves)
         EXPECT_TRUE(record.relinkHeldBack && !record.undoing) << record.source.toStdString();
     EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, QList<OrganizeRun> { *held.remaining });
@@ -280,7 +280,7 @@ TEST_P(OrganizeUndoHeldBack, KeepsRecordAndBackupAndTheNextUndoFinishesTheRelink
 
     EXPECT_TRUE(finished.failures.isEmpty());
     EXPECT_TRUE(finished.heldBack.isEmpty());
-    EXPECT_EQ(finished.moved, 3);
+    EXPECT_EQ(finished.moved, 2);
     EXPECT_EQ(finished.remaining, std::nullopt);
     EXPECT_TRUE(OrganizeJournal::in(home.path()).load().runs.isEmpty());
     EXPECT_EQ(backupCount(), 0);
