@@ -9,6 +9,7 @@
 #include "widgets/TagCapsule.h"
 
 #include "base/PlatformWords.h"
+#include "base/Plural.h"
 #include "base/RelativeTime.h"
 #include "platform/ExternalVolumes.h"
 
@@ -43,6 +44,18 @@ QString originText(const ArchiveRecord& record)
         + QLocale().toString(record.archivedAt.toLocalTime().date(), QStringLiteral("MMM d, yyyy"));
 }
 
+// What the drive did not keep, as the row says it; nothing when it kept everything or nobody knows.
+QString keptBesideText(const ArchiveRecord& record)
+{
+    if (!record.keptBeside || !record.keptBeside->any()) return {};
+    const qint64 links = record.keptBeside->symbolicLinks;
+    const QString linksText = vellumtide::Plural::counted(links, "symbolic link", "symbolic links");
+    const QString what = !record.keptBeside->permissions ? linksText
+        : links > 0                                      ? QStringLiteral("permissions and ") + linksText
+                                                         : QStringLiteral("permissions");
+    return QStringLiteral("A list beside the copy keeps what the drive could not: %1").arg(what);
+}
+
 LineLabel* detailLine(const QString& name)
 {
     auto* line = new LineLabel({}, Fonts::monospaced(10), Color::textSecondary, nullptr, Qt::ElideMiddle);
@@ -62,6 +75,7 @@ ArchiveRecordRow::ArchiveRecordRow(
     , m_badge(new TagCapsule({}, Color::success))
     , m_origin(detailLine(QStringLiteral("originLine")))
     , m_location(detailLine(QStringLiteral("locationLine")))
+    , m_keptBeside(detailLine(QStringLiteral("keptBesideLine")))
     , m_reveal(new QToolButton)
     , m_restore(new QToolButton)
     , m_restoreTo(new QPushButton(tr("Restore To…")))
@@ -91,6 +105,7 @@ ArchiveRecordRow::ArchiveRecordRow(
     lines->addLayout(title);
     lines->addWidget(m_origin);
     lines->addWidget(m_location);
+    lines->addWidget(m_keptBeside);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
@@ -165,6 +180,8 @@ void ArchiveRecordRow::showRecord(const ArchiveRecord& record)
     m_badge->setVisible(record.restoredAt || unreachable);
     m_origin->setText(originText(record));
     m_location->setText(record.locationDescription());
+    m_keptBeside->setText(keptBesideText(record));
+    m_keptBeside->setVisible(!m_keptBeside->text().isEmpty());
     m_reveal->setVisible(reachable);
     showRestoreControl(record);
 }

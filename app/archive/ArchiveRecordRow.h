@@ -22,7 +22,8 @@ struct ArchivePlatform;
 // "Restore" (back to the original place, after the page asks; its menu restores elsewhere) while the
 // original place is free, else only "Restore To…". Its context menu removes it from the list.
 // What it shows comes from the record, the model's last look at its folders and whether a restore
-// runs; it reads the disk never itself.
+// runs; it reads the disk never itself. Where the copy's drive could not keep permissions or links, a
+// line says that a list beside the copy keeps them.
 class ArchiveRecordRow : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +54,7 @@ private:
     TagCapsule* m_badge;
     LineLabel* m_origin;
     LineLabel* m_location;
+    LineLabel* m_keptBeside;
     QToolButton* m_reveal;
     QToolButton* m_restore;
     QPushButton* m_restoreTo;

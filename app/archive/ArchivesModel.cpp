@@ -155,7 +155,8 @@ void ArchivesModel::setRestoreProgress(const std::optional<ArchiveProgress>& pro
     Q_EMIT restoreProgressChanged();
 }
 
-void ArchivesModel::recordArchived(const Project& project, const ArchiveLocation& location)
+void ArchivesModel::recordArchived(
+    const Project& project, const ArchiveLocation& location, const KeptBeside& kept)
 {
     const ArchiveRecord record { .id = QUuid::createUuid(),
         .name = project.name,
@@ -164,7 +165,8 @@ void ArchivesModel::recordArchived(const Project& project, const ArchiveLocation
         .archivedAt = QDateTime::currentDateTimeUtc(),
         .agentSessionCount = sessionCount ? sessionCount(project.url) : 0,
         .restoredAt = std::nullopt,
-        .restoredPath = std::nullopt };
+        .restoredPath = std::nullopt,
+        .keptBeside = kept };
     QList<ArchiveRecord> records = QList<ArchiveRecord> { record } + m_records;
     ArchiveCatalog { m_options.catalogPath }.save(records);
     adoptRecords(std::move(records));

@@ -79,9 +79,11 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& message);
 
-    // Puts a new record for the archived project at the front once it is saved. Throws Error in words
-    // when the save failed; the list then stays as it was, since the archive does not go on.
-    void recordArchived(const vellumtide::Project& project, const vellumtide::ArchiveLocation& location);
+    // Puts a new record for the archived project at the front once it is saved, with what the list
+    // beside its copy keeps. Throws Error in words when the save failed; the list then stays as it was,
+    // since the archive does not go on.
+    void recordArchived(const vellumtide::Project& project, const vellumtide::ArchiveLocation& location,
+        const vellumtide::KeptBeside& kept = {});
     // Writes the list to the catalog.
     void save();
     // Drops every record with the id of `record` and saves; the archived copy is not touched.

@@ -166,7 +166,7 @@ void ScanSession::setArchiveErrorMessage(const std::optional<QString>& message)
     assign(m_archiveErrorMessage, message, Field::archiveErrorMessage);
 }
 
-void ScanSession::setRecordArchive(ArchivedCallback callback)
+void ScanSession::setRecordArchive(RecordCallback callback)
 {
     m_recordArchive = std::move(callback);
 }

@@ -11,6 +11,7 @@
 
 #include "archive/ArchiveLocation.h"
 #include "archive/ArchiveService.h"
+#include "archive/KeptBeside.h"
 #include "archive/SavedDestination.h"
 #include "platform/ShareMounter.h"
 #include "scan/ScanEngine.h"
@@ -66,6 +67,9 @@ public:
         = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> then)>;
     using ArchivedCallback
         = std::function<void(const vellumtide::Project&, const vellumtide::ArchiveLocation&)>;
+    // Writes an archive down with what the list beside its copy keeps.
+    using RecordCallback = std::function<void(
+        const vellumtide::Project&, const vellumtide::ArchiveLocation&, const vellumtide::KeptBeside&)>;
 
     // What the session runs its work on. standard() gives the real engine, archive service, share
     // mounter and timers; tests replace single members.
@@ -136,7 +140,7 @@ public:
     // Called on the main thread while an archive's run waits for it, once the copy is verified and
     // bears its name and before the original goes to the Trash. Throws Error in words when it could
     // not write the archive down: the original then stays and the run fails with those words.
-    void setRecordArchive(ArchivedCallback callback);
+    void setRecordArchive(RecordCallback callback);
     // Called on the main thread once per successful archive, before the project leaves the results.
     void setOnArchived(ArchivedCallback callback);
 
@@ -386,7 +390,7 @@ private:
     std::optional<QString> m_archiveErrorMessage;
     std::optional<QString> m_pendingSelectionPath;
     std::optional<QString> m_nextSelectionPath;
-    ArchivedCallback m_recordArchive;
+    RecordCallback m_recordArchive;
     ArchivedCallback m_onArchived;
 
     // Derived from the fields above (see forgetFacts() and its neighbours)

@@ -165,10 +165,18 @@ void ScanSession::trackArchive(const Project& project, ArchiveStream events, con
         ActiveArchive { project, archivedProject(project), location, nullptr, nullptr, {}, {} });
     m_archive->inbox
         = std::make_shared<ArchiveInbox>(this, [this](ArchiveInbox* inbox) { takeArchiveEvents(inbox); });
+    // What the list beside the copy keeps is set on the run's thread before the main thread writes it
+    // down, while that thread waits.
+    auto kept = std::make_shared<KeptBeside>();
+    const std::function<void()> write
+        = blockingCall(this, [this, archived = m_archive->archived, location, kept] {
+              if (m_recordArchive) m_recordArchive(archived, location, *kept);
+          });
     m_archive->run = events([inbox = m_archive->inbox](const ArchiveEvent& event) { inbox->post(event); },
-        blockingCall(this, [this, archived = m_archive->archived, location] {
-            if (m_recordArchive) m_recordArchive(archived, location);
-        }));
+        [write, kept](const KeptBeside& beside) {
+            *kept = beside;
+            write();
+        });
 }
 
 // ---- Consuming a run ---------------------------------------------------------------------------

@@ -114,10 +114,11 @@ void AppModels::wireArchives()
         return agents ? agents->index().sessionsUnder(path).size() : 0;
     };
     m_session->setRecordArchive(
-        [archives](const vellumtide::Project& project, const vellumtide::ArchiveLocation& location) {
+        [archives](const vellumtide::Project& project, const vellumtide::ArchiveLocation& location,
+            const vellumtide::KeptBeside& kept) {
             // With no list to write to, the original stays where it is.
             if (!archives) throw vellumtide::CancellationError();
-            archives->recordArchived(project, location);
+            archives->recordArchived(project, location, kept);
         });
     m_session->setOnArchived(
         [this, organize](const vellumtide::Project&, const vellumtide::ArchiveLocation&) {

@@ -93,6 +93,12 @@ ArchiveRecord decodeRecord(const QJsonValue& value)
     if (!isAbsent(object, "restoredAt"))
         record.restoredAt = fromReferenceSeconds(requiredNumber(object, "restoredAt"));
     if (!isAbsent(object, "restoredPath")) record.restoredPath = requiredString(object, "restoredPath");
+    if (!isAbsent(object, "keptBeside")) {
+        const QJsonObject kept = requiredObject(object, "keptBeside");
+        const QJsonValue permissions = kept.value(QLatin1String("permissions"));
+        if (!permissions.isBool()) throw Malformed {};
+        record.keptBeside = KeptBeside { permissions.toBool(), requiredInteger(kept, "symbolicLinks") };
+    }
     return record;
 }
 
@@ -115,6 +121,10 @@ QJsonObject encodeRecord(const ArchiveRecord& record)
         { QStringLiteral("name"), record.name }, { QStringLiteral("originalPath"), record.originalPath } };
     if (record.restoredAt) object.insert(QStringLiteral("restoredAt"), referenceSeconds(*record.restoredAt));
     if (record.restoredPath) object.insert(QStringLiteral("restoredPath"), *record.restoredPath);
+    if (record.keptBeside)
+        object.insert(QStringLiteral("keptBeside"),
+            QJsonObject { { QStringLiteral("permissions"), record.keptBeside->permissions },
+                { QStringLiteral("symbolicLinks"), record.keptBeside->symbolicLinks } });
     return object;
 }
 

@@ -6,12 +6,12 @@
 
 namespace vellumtide::ArchiveCompletion {
 
-std::optional<QString> recordAndTrash(const RecordArchive& record, const TrashService::Item& original,
-    const QString& copy, const TrashService::Steps& steps)
+std::optional<QString> recordAndTrash(const RecordArchive& record, const KeptBeside& kept,
+    const TrashService::Item& original, const QString& copy, const TrashService::Steps& steps)
 {
     if (record) {
         try {
-            record();
+            record(kept);
         } catch (const Error& e) {
             return asSentence(e.message())
                 + QStringLiteral(" The copy is verified and stays at %1. Original left untouched.").arg(copy);

@@ -13,14 +13,19 @@ QString asSentence(const QString& message)
 
 QString notKeptNote(const ArchiveEvents::Finished& finished)
 {
-    if (finished.linksLeftOut == 0)
-        return finished.permissionsKept ? QString()
-                                        : QStringLiteral(" Permissions were not kept on this drive.");
+    if (finished.defaultPermissions)
+        return QStringLiteral(" The archive did not keep permissions, so every item has your default "
+                              "permissions, and none can be changed by other users.");
+    if (finished.permissionsKept && finished.linksLeftOut == 0) return {};
     const QString links = Plural::counted(finished.linksLeftOut, "symbolic link", "symbolic links");
-    if (!finished.permissionsKept)
-        return QStringLiteral(" Permissions and %1 were not kept on this drive.").arg(links);
-    return QStringLiteral(" %1 not kept on this drive.")
-        .arg(links + (finished.linksLeftOut == 1 ? " was" : " were"));
+    const QString lost = finished.linksLeftOut == 0
+        ? QStringLiteral(" Permissions were not kept on this drive.")
+        : !finished.permissionsKept
+        ? QStringLiteral(" Permissions and %1 were not kept on this drive.").arg(links)
+        : QStringLiteral(" %1 not kept on this drive.")
+              .arg(links + (finished.linksLeftOut == 1 ? " was" : " were"));
+    return finished.keptBeside ? lost + QStringLiteral(" A list beside the copy keeps them for the restore.")
+                               : lost;
 }
 
 } // namespace vellumtide

@@ -24,6 +24,11 @@ struct Finished {
     QString destinationDescription; // names where the copy now is
     bool permissionsKept = true; // false on a drive that cannot keep them (FAT, exFAT, many shares)
     qint64 linksLeftOut = 0; // the symbolic links a drive without them could not hold
+    // A restore of a copy whose permissions were not kept and that no list beside it tells: every item
+    // got the user's default permissions, none writable by the group or others.
+    bool defaultPermissions = false;
+    // What the archive's drive did not keep is in the list beside the copy, for the restore.
+    bool keptBeside = false;
 };
 struct Failed {
     QString message;

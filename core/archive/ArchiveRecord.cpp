@@ -27,7 +27,9 @@ size_t qHash(const ArchiveRecord& record, size_t seed)
     const size_t location = vellumtide::qHash(record.location, seed);
     return qHashMulti(location, record.id, record.name, record.originalPath, record.archivedAt,
         record.agentSessionCount, record.restoredAt.value_or(QDateTime()), record.restoredPath.has_value(),
-        record.restoredPath.value_or(QString()));
+        record.restoredPath.value_or(QString()), record.keptBeside.has_value(),
+        record.keptBeside.value_or(KeptBeside {}).permissions,
+        record.keptBeside.value_or(KeptBeside {}).symbolicLinks);
 }
 
 } // namespace vellumtide

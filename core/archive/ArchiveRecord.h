@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveLocation.h"
+#include "archive/KeptBeside.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,6 +21,9 @@ struct ArchiveRecord {
     qint64 agentSessionCount = 0;
     std::optional<QDateTime> restoredAt;
     std::optional<QString> restoredPath;
+    // What the copy's drive could not keep and the list beside the copy holds; nothing for an archive
+    // made before such lists were kept, whose permissions may be lost.
+    std::optional<KeptBeside> keptBeside {};
 
     // The folder path as stored, or user@host:basePath/name for an SSH copy, with nothing normalised.
     QString locationDescription() const;

@@ -2,11 +2,14 @@
 
 #include "archive/ArchiveCompletion.h"
 #include "archive/ArchiveTask.h"
+#include "archive/ArchivedModes.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/CopyVerification.h"
 #include "archive/DriveDemands.h"
 #include "archive/FolderCopy.h"
+#include "archive/FolderListing.h"
 #include "archive/FolderWalk.h"
+#include "archive/KeptModes.h"
 #include "archive/StagedFolder.h"
 #include "base/ByteCountFormatter.h"
 #include "base/CancellationError.h"
@@ -68,6 +71,9 @@ public:
         m_destination = withoutTrailingSlashes(into);
         m_newFolder = m_destination + u'/' + QFileInfo(source).fileName();
         if (occupied(m_newFolder)) return failed(m_newFolder + QStringLiteral(" already exists"));
+        // A list left beside an earlier copy of that name would be taken for this copy's.
+        if (m_isArchive && occupied(KeptModes::pathFor(m_newFolder)))
+            return failed(KeptModes::pathFor(m_newFolder) + QStringLiteral(" already exists"));
         if (liesWithin(m_destination, source))
             return failed(QStringLiteral("Cannot copy a folder into itself: %1 lies inside %2")
                               .arg(m_destination, source));
@@ -82,6 +88,7 @@ public:
         } catch (const Error& e) {
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
+        if (!m_isArchive && !findArchivedModes(source)) return;
         if (copy(source, measured)) finish(source, measured);
     }
 
@@ -102,6 +109,13 @@ private:
             m_drive = DestinationDrive::probe(m_staged, m_seams.setMode);
             if (const std::optional<QString> refused = m_demands.refusalOn(m_staged, m_drive))
                 throw Error(*refused);
+            m_restoredDrive = m_drive;
+            // Modes the archive's drive shows are not the project's: none is set, so that what is
+            // copied stays its owner's alone until the list or the defaults are put back.
+            if (m_archivedModes.fromElsewhere()) {
+                m_drive.setMode = [](const char*, mode_t) { return 0; };
+                m_drive.keepsModes = false;
+            }
             m_sourceDigest = FolderCopy::copyTree(
                 source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener, m_drive);
             return true;
@@ -141,15 +155,25 @@ private:
                 + untouchedNote() + keptCopy());
         if (checked.difference || checked.copy != sourceNow)
             return failed(mismatch(checked, sourceNow) + untouchedNote() + keptCopy());
+        FolderListing proved;
+        try {
+            keepModes(source, measured);
+            proved = FolderListing::of(m_staged, m_stop);
+        } catch (const CancellationError&) {
+            return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
+        } catch (const Error& e) {
+            return failed(asSentence(e.message()) + u' ' + untouchedNote() + discardPartialCopy());
+        }
         // The last moment a cancellation can still leave everything as it was; from here on the run
         // goes to its end, so that what it did is told.
         if (!m_commit()) return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
-        if (const int code = StagedFolder::place(m_staged, m_newFolder)) {
+        if (const int code = placeStaged(m_staged, m_newFolder)) {
             const QString reason
                 = code == EEXIST ? m_newFolder + QStringLiteral(" already exists") : errnoText(code);
             return failed(asSentence(reason) + discardPartialCopy());
         }
         m_seams.copies.remove({ m_staged, {}, {} });
+        if (const std::optional<QString> failure = placeList()) return failed(*failure);
         // The copy must keep its name after a crash before anything may rely on it.
         const int unsynced
             = m_seams.syncFolder ? m_seams.syncFolder(m_destination) : StoredFile::syncFolder(m_destination);
@@ -157,12 +181,86 @@ private:
             return failed(QStringLiteral("Could not confirm that the copy at %1 reached the disk: %2. ")
                               .arg(m_newFolder, errnoText(unsynced))
                 + untouchedNote());
+        // A file system may lose what a folder holds when it renames it: the copy must hold under its
+        // name what was proved under the hidden one, or nothing may rely on it.
+        if (const std::optional<QString> changed = proved.lookAt(m_newFolder, m_stop))
+            return failed(*changed + u' ' + untouchedNote()
+                + QStringLiteral(" The copy stays there for you to look at."));
         if (m_isArchive)
-            if (const std::optional<QString> failure
-                = ArchiveCompletion::recordAndTrash(m_seams.record, m_original, m_newFolder, m_seams.trash))
+            if (const std::optional<QString> failure = ArchiveCompletion::recordAndTrash(
+                    m_seams.record, m_keptBeside, m_original, m_newFolder, m_seams.trash))
                 return failed(*failure);
-        m_emit(ArchiveEvents::Finished {
-            m_newFolder, m_drive.keepsModes, m_drive.keepsLinks ? 0 : measured.links });
+        m_emit(finishedEvent(measured));
+    }
+
+    // A restore of a copy on a drive that keeps no permissions takes them, and the links, from the list
+    // beside the copy; where there is none (an archive made before lists were kept), the user's
+    // defaults, never the drive's. A list that cannot be read fails the restore.
+    bool findArchivedModes(const QString& source)
+    {
+        const QString list = KeptModes::pathFor(source);
+        try {
+            if (occupied(list)) {
+                m_archivedModes.list = KeptModes::read(list);
+                return true;
+            }
+        } catch (const Error& e) {
+            failed(asSentence(e.message()) + u' ' + untouchedNote());
+            return false;
+        }
+        // Probed in a folder of its own, which no other run and no leftover of a crash share. A drive
+        // that cannot be looked at tells nothing of its permissions.
+        const QString scratch = StagedFolder::pathFor(source);
+        try {
+            StagedFolder::create(scratch);
+            m_archivedModes.unknown = !DestinationDrive::probe(scratch).keepsModes;
+        } catch (const Error&) {
+            m_archivedModes.unknown = true;
+        }
+        ::rmdir(QFile::encodeName(scratch).constData());
+        return true;
+    }
+
+    // An archive on a drive that cannot keep permissions or links writes them to a list beside the
+    // copy, read back before the original may go; a restore puts them back onto its copy and proves
+    // them. Throws Error in words.
+    void keepModes(const QString& source, const FolderMeasure& measured)
+    {
+        if (!m_isArchive) return m_archivedModes.putBack(m_staged, m_restoredDrive, m_stop);
+        m_keptBeside = { !m_drive.keepsModes, m_drive.keepsLinks ? 0 : measured.links };
+        if (!m_keptBeside.any()) return;
+        m_hiddenList = StagedFolder::pathFor(KeptModes::pathFor(m_newFolder));
+        m_listHold = m_seams.copies.add({ m_hiddenList, {}, {} });
+        KeptModes::ofTree(source, m_stop, m_seams.opener).write(m_hiddenList);
+    }
+
+    // The list takes its name once the copy has; a failure leaves the copy under its name for the user.
+    std::optional<QString> placeList()
+    {
+        if (m_hiddenList.isEmpty()) return std::nullopt;
+        const QString list = KeptModes::pathFor(m_newFolder);
+        const int code = placeStaged(m_hiddenList, list);
+        if (code != 0) CopiesInProgress::removeLocal(m_hiddenList);
+        m_seams.copies.remove({ m_hiddenList, {}, {} });
+        if (code == 0) return std::nullopt;
+        return QStringLiteral("Cannot name the list of permissions and links %1: %2. The copy is at %3. ")
+                   .arg(list,
+                       code == EEXIST ? QStringLiteral("something else has that name") : errnoText(code),
+                       m_newFolder)
+            + untouchedNote();
+    }
+
+    int placeStaged(const QString& staged, const QString& finalPath) const
+    {
+        return m_seams.place ? m_seams.place(staged, finalPath) : StagedFolder::place(staged, finalPath);
+    }
+
+    ArchiveEvents::Finished finishedEvent(const FolderMeasure& measured) const
+    {
+        if (m_isArchive)
+            return { m_newFolder, m_drive.keepsModes, m_drive.keepsLinks ? 0 : measured.links, false,
+                m_keptBeside.any() };
+        return m_archivedModes.finished(m_newFolder, m_restoredDrive, measured.links);
     }
 
     // The counts when they differ, as they say most; else the first item that differs.
@@ -199,6 +297,8 @@ private:
         const qint64 bytes = CopiesInProgress::sizeOf(m_staged);
         const std::optional<QString> failure = CopiesInProgress::removeLocal(m_staged);
         m_seams.copies.remove({ m_staged, {}, {} });
+        if (!m_hiddenList.isEmpty() && !CopiesInProgress::removeLocal(m_hiddenList))
+            m_seams.copies.remove({ m_hiddenList, {}, {} });
         if (!failure) return {};
         return QStringLiteral(" A partial copy was left at %1 (%2); delete it manually.")
             .arg(m_staged, ByteCountFormatter::string(bytes));
@@ -211,8 +311,13 @@ private:
     const ArchiveTask::Commit& m_commit;
     const TransferSeams& m_seams;
     bool m_isArchive;
-    DestinationDrive m_drive; // what the destination keeps, as it showed before the copy
     DriveDemands m_demands; // what the copy asks of the destination's names
+    DestinationDrive m_drive; // what the copy keeps: the destination's, without modes where they are not real
+    DestinationDrive m_restoredDrive; // what the destination keeps, as it showed before the copy
+    ArchivedModes m_archivedModes; // where a restore takes permissions and links from
+    KeptBeside m_keptBeside; // what an archive's list beside its copy keeps
+    QString m_hiddenList; // that list under its hidden name, until it is placed
+    CopiesInProgress::Hold m_listHold;
     QString m_destination;
     QString m_newFolder;
     QString m_staged;

@@ -3,6 +3,7 @@
 #include "archive/ArchiveEvent.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/FolderMeasure.h"
+#include "archive/KeptBeside.h"
 #include "scan/DirectoryReader.h"
 #include "trash/TrashService.h"
 
@@ -17,9 +18,10 @@ namespace vellumtide {
 class ArchiveTask;
 class DriveDemands;
 
-// Writes down where an archive's copy is, once the copy is verified and bears its name and before the
-// original goes to the Trash. Throws Error in words when it could not: the original then stays.
-using RecordArchive = std::function<void()>;
+// Writes down where an archive's copy is and what the list beside it keeps, once the copy is verified
+// and bears its name and before the original goes to the Trash. Throws Error in words when it could
+// not: the original then stays.
+using RecordArchive = std::function<void(const KeptBeside& kept)>;
 
 namespace ArchiveService {
 
@@ -54,6 +56,8 @@ struct TransferSeams {
     std::function<int(const char* path, mode_t mode)> setMode; // chmod(2) when empty
     std::function<int(const QString& folder)> syncCopy; // FolderCopy::syncFileSystem when empty
     std::function<int(const QString& folder)> syncFolder; // StoredFile::syncFolder when empty
+    std::function<int(const QString& staged, const QString& finalPath)>
+        place; // StagedFolder::place when empty
 };
 
 // The common body of archive (isArchive) and restore. The copy is recorded as in progress, made under

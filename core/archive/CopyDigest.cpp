@@ -1,5 +1,6 @@
 #include "archive/CopyDigest.h"
 
+#include "archive/KeptModes.h"
 #include "archive/Sha256.h"
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
@@ -28,18 +29,8 @@ constexpr size_t kQueuedFiles = 1024;
 
 char kindOf(mode_t mode)
 {
-    switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return 'd';
-    case S_IFREG:
-        return 'f';
-    case S_IFLNK:
-        return 'l';
-    case S_IFIFO:
-        return 'p';
-    default:
-        return '?';
-    }
+    const char kind = KeptModes::kindOf(mode);
+    return kind != 0 ? kind : '?';
 }
 
 QString shown(const QByteArray& relativePath)

@@ -3,9 +3,12 @@
 #include "archive/ArchiveCompletion.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "archive/ArchivedModes.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/DriveDemands.h"
 #include "archive/FolderCopy.h"
+#include "archive/FolderListing.h"
+#include "archive/KeptModes.h"
 #include "archive/RemoteDigest.h"
 #include "archive/RemoteSync.h"
 #include "archive/SshConnection.h"
@@ -329,19 +332,68 @@ private:
                 QStringLiteral("Verification failed: unexpected answer from the server") + keptNote());
         if (!local.sameAs(remote->digest, remote->modesKept))
             return failed(QStringLiteral("Verification failed: ") + firstDifference(source) + keptNote());
+        m_keptBeside = { !remote->modesKept, m_drive.keepsLinks ? 0 : measured.links };
+        if (m_keptBeside.any() && !sendKeptModes(source)) return;
+        // What the server proved holds what the source holds, as the digests agree.
+        FolderListing proved;
+        try {
+            proved = FolderListing::of(source, m_stop, m_drive);
+        } catch (const Error& e) {
+            return failed(e.message() + keptNote());
+        }
         // The last moment a cancellation can still leave everything as it was.
         if (!m_commit()) {
             removeStage();
             m_copies.remove(stageRecord());
             return failed(QStringLiteral("Cancelled"));
         }
-        if (!place()) return;
+        if (!place(proved)) return;
         m_copies.remove(stageRecord());
         if (const std::optional<QString> failure
-            = ArchiveCompletion::recordAndTrash(m_record, m_original, m_description))
+            = ArchiveCompletion::recordAndTrash(m_record, m_keptBeside, m_original, m_description))
             return failed(*failure);
-        m_emit(ArchiveEvents::Finished {
-            m_description, remote->modesKept, m_drive.keepsLinks ? 0 : measured.links });
+        m_emit(ArchiveEvents::Finished { m_description, remote->modesKept,
+            m_drive.keepsLinks ? 0 : measured.links, false, m_keptBeside.any() });
+    }
+
+    // Where the server's folder keeps no permissions or links, their list goes into the hidden folder
+    // beside the copy, is written to disk there and read back, and takes its name with the copy.
+    bool sendKeptModes(const QString& source)
+    {
+        QByteArray list;
+        try {
+            list = KeptModes::ofTree(source, m_stop).encode();
+        } catch (const Error& e) {
+            return failed(e.message() + keptNote()), false;
+        }
+        QTemporaryFile sent;
+        QTemporaryFile readBack;
+        if (!sent.open() || sent.write(list) != list.size() || !sent.flush() || !readBack.open())
+            return failed(
+                       QStringLiteral("Cannot write a temporary file: ") + sent.errorString() + keptNote()),
+                   false;
+        const QString there = shellQuote(m_stage + u'/' + KeptModes::pathFor(m_name));
+        const QString pipeline = QStringLiteral("%1 <%2 >%3")
+                                     .arg(sshCommandLine(m_connection,
+                                              QStringLiteral("cat >%1 || exit; %2 || exit; cat -- %1")
+                                                  .arg(there, RemoteSync::command(there, false))),
+                                         Shell::quote(sent.fileName()), Shell::quote(readBack.fileName()));
+        const PipelineResult result = runPipeline(pipeline, {}, m_stop);
+        if (m_stop.stop_requested()) {
+            removeStage();
+            m_copies.remove(stageRecord());
+            return failed(QStringLiteral("Cancelled")), false;
+        }
+        if (!result.succeeded)
+            return failed(QStringLiteral("Cannot keep the permissions and links beside the copy: ")
+                       + result.failure + keptNote()),
+                   false;
+        if (readBack.readAll() != list)
+            return failed(QStringLiteral("The list of permissions and links does not read back from the "
+                                         "server as it was sent")
+                       + keptNote()),
+                   false;
+        return true;
     }
 
     // The sums told that the copy differs; lists of both sides' items tell where: the server's answer
@@ -368,16 +420,42 @@ private:
     // copy whose sender was killed stays hidden. `mv -T` renames onto the name itself, never into a
     // folder of that name that appeared in between. A rename or a sync the server refuses is told in
     // the server's own words, and the original stays.
-    bool place()
+    bool place(const FolderListing& proved)
     {
         const QString base = trimmedBase(m_basePath);
+        // The list of permissions and links, where there is one, takes its name right after the copy.
+        const QString list = m_keptBeside.any()
+            ? QStringLiteral("if [ -e %1 ]; then echo EXISTS; exit 0; fi; ")
+                  .arg(shellQuote(KeptModes::pathFor(m_remoteFolder)))
+            : QString();
+        const QString placeList = m_keptBeside.any()
+            ? QStringLiteral("mv -T -- %1 %2 || exit; ")
+                  .arg(shellQuote(m_stage + u'/' + KeptModes::pathFor(m_name)),
+                      shellQuote(KeptModes::pathFor(m_remoteFolder)))
+            : QString();
+        // The copy is listed again under its final name, which is what the user will rely on.
         const SshConnection::Answer answer = m_connection.run(
-            QStringLiteral("if [ -e %1 ]; then echo EXISTS; exit 0; fi; mv -T -- %2 %1 || exit; rmdir -- %3 "
-                           "2>/dev/null; %4 || exit %5; echo PLACED")
+            QStringLiteral(
+                "if [ -e %1 ]; then echo EXISTS; exit 0; fi; %6mv -T -- %2 %1 || exit; %7rmdir -- %3 "
+                "2>/dev/null; %4 || exit %5; printf 'PLACED\\0'; (%8) || true")
                 .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage),
                     RemoteSync::command(shellQuote(base.isEmpty() ? QStringLiteral("/") : base), false),
-                    QString::number(kUnsynced)));
-        if (answer.output && answer.output->contains(QLatin1String("PLACED"))) return true;
+                    QString::number(kUnsynced), list,
+                    placeList, FolderListing::command(shellQuote(m_remoteFolder))));
+        const QByteArray placed("PLACED\0", 7);
+        if (answer.output && answer.bytes.contains(placed)) {
+            const std::optional<FolderListing> listed
+                = FolderListing::parse(answer.bytes.mid(answer.bytes.indexOf(placed) + placed.size()));
+            const std::optional<QString> difference = listed
+                ? proved.differenceFrom(*listed)
+                : std::optional(QStringLiteral("the server's listing of it cannot be read"));
+            if (!difference) return true;
+            // The copy bears its name already: it is the user's now, never the next start's to remove.
+            m_copies.remove(stageRecord());
+            failed(FolderListing::changed(m_description, *difference)
+                + QStringLiteral(" Original left untouched. The copy stays there for you to look at."));
+            return false;
+        }
         if (answer.exitCode == kUnsynced) {
             // The copy bears its name already: it is the user's now, never the next start's to remove.
             m_copies.remove(stageRecord());
@@ -420,6 +498,7 @@ private:
     const CopiesInProgress& m_copies;
     const RecordArchive& m_record;
     QTemporaryFile m_answer; // what the server said of its copy
+    KeptBeside m_keptBeside; // what the list beside the copy keeps, where the server's folder could not
     DestinationDrive m_drive; // whether the server's folder holds links, asked only when there are some
     bool m_hardLinksKept = true; // asked with the links
     bool m_probed = false; // whether the drive's probe made the hidden folder
@@ -455,6 +534,7 @@ public:
         if (!remote.counts)
             return failed(QStringLiteral("The archive is not reachable on %1: %2")
                               .arg(m_connection.host(), remote.failure));
+        if (!findArchivedModes(trimmedBase(basePath) + u'/' + name)) return;
         std::error_code error;
         std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
         if (error)
@@ -464,7 +544,7 @@ public:
         try {
             m_hold = m_copies.add({ m_stage, {}, {} });
             StagedFolder::create(m_stage);
-            m_modesKept = DestinationDrive::probe(m_stage).keepsModes;
+            m_drive = DestinationDrive::probe(m_stage);
         } catch (const Error& e) {
             discard();
             return failed(e.message());
@@ -487,8 +567,8 @@ private:
             = QStringLiteral("%1 | %2 -C %3 %4 - -- %5")
                   .arg(sshCommandLine(m_connection, send),
                       Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)), Shell::quote(m_stage),
-                      m_modesKept ? QStringLiteral("-xpf")
-                                  : QStringLiteral("--no-same-permissions --no-same-owner -xf"),
+                      takesModes() ? QStringLiteral("-xpf")
+                                   : QStringLiteral("--no-same-permissions --no-same-owner -xf"),
                       Shell::quote(m_name));
         const PipelineResult result = runPipeline(pipeline, {}, m_stop);
         if (result.succeeded) return true;
@@ -507,6 +587,14 @@ private:
             discard();
             return failed(*failure);
         }
+        FolderListing proved;
+        try {
+            m_archivedModes.putBack(copy, m_drive, m_stop);
+            proved = FolderListing::of(copy, m_stop);
+        } catch (const Error& e) {
+            discard();
+            return failed(asSentence(e.message()) + QStringLiteral(" The archived copy is untouched."));
+        }
         if (!m_commit()) {
             discard();
             return failed(QStringLiteral("Cancelled"));
@@ -517,8 +605,47 @@ private:
         }
         ::rmdir(QFile::encodeName(m_stage).constData());
         m_copies.remove({ m_stage, {}, {} });
-        m_emit(ArchiveEvents::Finished { target, m_modesKept });
+        if (const std::optional<QString> changed = proved.lookAt(target, m_stop))
+            return failed(*changed
+                + QStringLiteral(
+                    " The archived copy is untouched. The copy stays there for you to look at."));
+        m_emit(m_archivedModes.finished(target, m_drive, 0));
     }
+
+    // The archive's permissions and links come from the list beside it on the server, where there is
+    // one; else from the archive itself, unless the server's folder keeps no permissions: then nobody
+    // knows them, and the restored copy gets the user's defaults.
+    bool findArchivedModes(const QString& archived)
+    {
+        const QString list = shellQuote(KeptModes::pathFor(archived));
+        const SshConnection::Answer answer = m_connection.run(
+            QStringLiteral("if [ -f %1 ] && ! [ -L %1 ]; then printf 'LIST\\0'; cat -- %1; "
+                           "else (%2) || printf 'MODES 0\\0'; fi")
+                .arg(list, RemoteDigest::modesProbeCommand(shellQuote(QFileInfo(archived).path()))),
+            m_stop);
+        if (!answer.output)
+            return failed(QStringLiteral("The archive is not reachable on %1: %2")
+                              .arg(m_connection.host(), answer.failure)),
+                   false;
+        const QByteArray listed("LIST\0", 5);
+        if (!answer.bytes.startsWith(listed)) {
+            m_archivedModes.unknown = !answer.bytes.contains(QByteArray("MODES 1\0", 8));
+            return true;
+        }
+        try {
+            m_archivedModes.list = KeptModes::decode(answer.bytes.mid(listed.size()));
+            return true;
+        } catch (const Error& e) {
+            return failed(
+                       QStringLiteral("Cannot read the list of permissions and links at %1:%2: %3 The "
+                                      "archived copy is untouched.")
+                           .arg(m_connection.login(), KeptModes::pathFor(archived), asSentence(e.message()))),
+                   false;
+        }
+    }
+
+    // The archive's own permissions, where they are the project's, as the restored copy's drive keeps them.
+    bool takesModes() const { return m_drive.keepsModes && !m_archivedModes.fromElsewhere(); }
 
     // Reads the restored copy back once it is on disk and compares it with the server's digest of the
     // archive; the reason when they differ or cannot be compared.
@@ -543,7 +670,7 @@ private:
             said.setData(answer.bytes);
             said.open(QIODevice::ReadOnly);
             const std::optional<RemoteDigest::Answer> archived = RemoteDigest::parse(said);
-            if (!archived || !archived->digest.sameAs(local, m_modesKept)) return differs;
+            if (!archived || !archived->digest.sameAs(local, takesModes())) return differs;
             return std::nullopt;
         } catch (const Error& e) {
             return QStringLiteral("Verification failed: ") + asSentence(e.message())
@@ -560,7 +687,8 @@ private:
 
     const CopiesInProgress& m_copies;
     QString m_archived;
-    bool m_modesKept = true; // as the restored copy's drive showed before the copy
+    DestinationDrive m_drive; // what the restored copy's drive keeps, as it showed before the copy
+    ArchivedModes m_archivedModes; // where the permissions and links come from
     CopiesInProgress::Hold m_hold;
 };
 

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,10 +27,16 @@ QString describe(const QByteArray& path, const struct stat& info)
     case S_IFIFO:
         return QStringLiteral("fifo %1").arg(mode);
     case S_IFREG: {
-        QFile file(QFile::decodeName(path));
+        // Read by its bytes: a name that is not valid text does not survive a trip through QString.
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw std::runtime_error("cannot read " + path.toStdString());
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-            throw std::runtime_error("cannot read " + path.toStdString());
+        char chunk[65536];
+        ssize_t count = 0;
+        while ((count = ::read(fd, chunk, sizeof chunk)) > 0)
+            hash.addData(QByteArrayView(chunk, count));
+        ::close(fd);
+        if (count < 0) throw std::runtime_error("cannot read " + path.toStdString());
         return QStringLiteral("file %1 %2 %3")
             .arg(mode)
             .arg(qint64(info.st_mtim.tv_sec))

@@ -35,10 +35,11 @@ protected:
         ArchivesModel::Options options = ArchivesModel::Options::standard(home.path());
         options.catalogPath = disk.filePath("archive-catalog.json");
         archives = std::make_unique<ArchivesModel>(&toasts, std::move(options));
-        session.setRecordArchive([this](const Project& project, const ArchiveLocation& location) {
-            originalWhenRecorded = QFileInfo::exists(original);
-            archives->recordArchived(project, location);
-        });
+        session.setRecordArchive(
+            [this](const Project& project, const ArchiveLocation& location, const KeptBeside& kept) {
+                originalWhenRecorded = QFileInfo::exists(original);
+                archives->recordArchived(project, location, kept);
+            });
     }
 
     // Archives the project into "Archive" of the home and waits until the outcome is shown.

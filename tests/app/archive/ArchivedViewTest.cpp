@@ -196,6 +196,30 @@ TEST_F(ArchivedViewTest, TheArchiveDateIsTheLocalDay)
         child<LineLabel>(*page->rows().constFirst(), "originLine")->text(), "from ~/Code/app · Nov 2, 2026");
 }
 
+// What the copy's drive could not keep is told on its row; a drive that kept everything, and an
+// archive made before lists were kept, which nobody knows of, say nothing.
+TEST_F(ArchivedViewTest, ARowSaysWhatTheListBesideItsCopyKeeps)
+{
+    ArchiveRecord both = record("app", ArchiveLocations::Folder { copy });
+    both.keptBeside = vellumtide::KeptBeside { true, 2 };
+    ArchiveRecord link = record("site", ArchiveLocations::Ssh { "bob", "nas", "~/MossgateArchive" });
+    link.keptBeside = vellumtide::KeptBeside { false, 1 };
+    ArchiveRecord kept = record("api", ArchiveLocations::Folder { copy });
+    kept.keptBeside = vellumtide::KeptBeside {};
+    makeModel({ both, link, kept, record("tool", ArchiveLocations::Folder { copy }) });
+    const auto page = showPage();
+
+    QStringList lines;
+    for (ArchiveRecordRow* row : page->rows()) {
+        const auto* line = child<LineLabel>(*row, "keptBesideLine");
+        lines << (line->isVisibleTo(row) ? line->text() : QString());
+    }
+    EXPECT_EQ(lines,
+        QStringList(
+            { "A list beside the copy keeps what the drive could not: permissions and 2 symbolic links",
+                "A list beside the copy keeps what the drive could not: 1 symbolic link", {}, {} }));
+}
+
 TEST_F(ArchivedViewTest, RestoringToTheOriginalPlaceAsksFirst)
 {
     const ArchiveRecord app = record("app", ArchiveLocations::Folder { copy }, 2);

@@ -319,7 +319,7 @@ TEST_F(ScanSessionArchiveTest, TheRecordStepWritesTheArchiveDownOnTheMainThreadE
 {
     QStringList recorded;
     bool refuse = true;
-    session.setRecordArchive([&](const Project& project, const ArchiveLocation& where) {
+    session.setRecordArchive([&](const Project& project, const ArchiveLocation& where, const KeptBeside&) {
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
         EXPECT_EQ(where, location);
         recorded << project.name;

@@ -105,7 +105,10 @@ public:
 
     // Calls the latest run's record step from a worker thread, as a service does once its copy bears
     // its name; the words of the error it threw, or nothing when the record was written.
-    std::optional<QString> record() { return vellumtide::test::callFromWorker(starts.back().record); }
+    std::optional<QString> record()
+    {
+        return vellumtide::test::callFromWorker([record = starts.back().record] { record({}); });
+    }
 
     void send(const std::vector<vellumtide::ArchiveEvent>& events)
     {

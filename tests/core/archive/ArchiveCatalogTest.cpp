@@ -100,6 +100,22 @@ TEST_F(ArchiveCatalogTest, ReadsLenientlyWhatOtherWritersMayProduce)
     EXPECT_EQ(records[0].archivedAt, at(7));
     EXPECT_EQ(records[0].restoredAt, std::nullopt);
     EXPECT_EQ(records[0].restoredPath, std::nullopt);
+    EXPECT_EQ(records[0].keptBeside, std::nullopt) << "a record from before lists were kept knows nothing";
+}
+
+TEST_F(ArchiveCatalogTest, KeepsWhatTheListBesideEachCopyHolds)
+{
+    ArchiveRecord onStick = folderRecord("/media/stick/MossgateArchive/web");
+    onStick.keptBeside = KeptBeside { true, 3 };
+    ArchiveRecord onDisk = folderRecord("/srv/MossgateArchive/web");
+    onDisk.keptBeside = KeptBeside {};
+    catalog.save({ onStick, onDisk, sshRecord() });
+
+    EXPECT_TRUE(readAll(catalog.url)
+                    .contains("\"keptBeside\": {\n            \"permissions\": true,\n            "
+                              "\"symbolicLinks\": 3\n        }"))
+        << readAll(catalog.url).toStdString();
+    EXPECT_EQ(catalog.load().records, QList({ onStick, onDisk, sshRecord() }));
 }
 
 struct UnreadableCatalogCase {

@@ -67,6 +67,16 @@ void makeFile(const QString& path, qint64 size)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)) << path.toStdString();
 }
 
+QMap<QByteArray, QString> withoutTimes(QMap<QByteArray, QString> snapshot)
+{
+    for (QString& item : snapshot) {
+        QStringList words = item.split(u' ');
+        if (words.first() == u"file") words.removeAt(2);
+        item = words.join(u' ');
+    }
+    return snapshot;
+}
+
 void waitForContent(const QString& folder, int settle)
 {
     const QDir dir(folder);
@@ -142,7 +152,7 @@ bool EventLog::inOrder() const
 
 RecordArchive recordingInto(const QString& catalogPath, const QString& original, const QString& copy)
 {
-    return [=] {
+    return [=](const KeptBeside&) {
         ArchiveCatalog { catalogPath }.save(
             { { QUuid::createUuid(), QFileInfo(copy).fileName(), original, ArchiveLocations::Folder { copy },
                 QDateTime::currentDateTimeUtc(), 0, std::nullopt, std::nullopt } });

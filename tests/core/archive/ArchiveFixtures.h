@@ -37,6 +37,10 @@ void makeFile(const QString& path, qint64 size);
 // A tree snapshot without the permissions: what a drive that cannot keep them must still hold.
 QMap<QByteArray, QString> contentOf(const QMap<QByteArray, QString>& snapshot);
 
+// A tree snapshot without the files' modification times, which a trip need not keep: what the list
+// beside a copy gives back, and what a server's tar leaves on a drive that sets its own times.
+QMap<QByteArray, QString> withoutTimes(QMap<QByteArray, QString> snapshot);
+
 // Waits until something appears in `folder` (a copy under way), then `settle` milliseconds more.
 void waitForContent(const QString& folder, int settle);
 

@@ -1,8 +1,11 @@
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
+#include "archive/KeptModes.h"
+#include "archive/StagedFolder.h"
 #include "base/StoredFile.h"
 #include "core/archive/ArchiveFixtures.h"
+#include "support/EveryKindTree.h"
 #include "support/ExfatDrive.h"
 #include "support/FullDisk.h"
 #include "support/RefusedFacility.h"
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -301,7 +305,7 @@ TEST_F(FolderTransferTest, TheArchiveIsRecordedBeforeItsOriginalGoesToTheTrash)
     const QString copy = volume + "/my 'demo' project";
     QStringList steps;
     ArchiveService::TransferSeams seams;
-    seams.record = [&] {
+    seams.record = [&](const KeptBeside&) {
         steps << "record";
         EXPECT_TRUE(QFileInfo::exists(project));
         EXPECT_TRUE(QFileInfo::exists(copy + "/big.bin"));
@@ -349,7 +353,7 @@ TEST_F(FolderTransferTest, ATrashStepThatFailsAfterTheRecordSaysWhereCopyAndOrig
 {
     ArchiveService::TransferSeams seams = refusingTrash();
     bool recorded = false;
-    seams.record = [&] { recorded = true; };
+    seams.record = [&](const KeptBeside&) { recorded = true; };
 
     runToEnd(project, volume, true, seams);
 
@@ -719,7 +723,7 @@ TEST_F(FolderTransferTest, ACancelAfterTheCopyIsInPlaceStillReportsTheOutcome)
     std::shared_future<std::shared_ptr<ArchiveTask>> task = started.get_future().share();
     std::optional<bool> cancelled;
     ArchiveService::TransferSeams seams;
-    seams.record = [&] { cancelled = task.get()->cancel(); };
+    seams.record = [&](const KeptBeside&) { cancelled = task.get()->cancel(); };
 
     started.set_value(start(project, volume, true, seams));
     task.get()->wait();
@@ -727,4 +731,138 @@ TEST_F(FolderTransferTest, ACancelAfterTheCopyIsInPlaceStillReportsTheOutcome)
     EXPECT_EQ(cancelled, false);
     EXPECT_EQ(log.finished(), volume + "/my 'demo' project");
     EXPECT_FALSE(QFileInfo::exists(project));
+}
+
+// A file system that loses what a folder holds when it renames it (a FUSE FAT driver was seen to) is
+// caught by the look at the copy under its final name: the original stays, the copy is left for the user.
+TEST_F(FolderTransferTest, ACopyThatLosesItsContentWhenItTakesItsNameKeepsTheOriginal)
+{
+    const auto before = snapshotTree(project);
+    const QString copy = volume + "/my 'demo' project";
+    ArchiveService::TransferSeams seams;
+    seams.place = [](const QString& staged, const QString& finalPath) {
+        const int code = StagedFolder::place(staged, finalPath);
+        for (const auto& entry :
+            std::filesystem::directory_iterator(QFile::encodeName(finalPath).toStdString()))
+            std::filesystem::remove_all(entry.path());
+        return code;
+    };
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_TRUE(log.failure().startsWith(
+        "The copy at " + copy + " no longer holds what was proved once it took its name: "))
+        << log.failure().toStdString();
+    EXPECT_TRUE(log.failure().endsWith("Original left untouched. The copy stays there for you to look at."))
+        << log.failure().toStdString();
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_EQ(namesIn(volume), QStringList { "my 'demo' project" });
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty()) << "the copy under its name is the user's";
+}
+
+namespace {
+
+// The project of every kind, archived to a real exFAT drive (every mode shows as 777, no links) with
+// the list beside its copy; the record step keeps what the archive said the list holds.
+class ExfatRoundTripTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+        makeEveryKindTree(project, true);
+        before = snapshotTree(project);
+        ArchiveService::TransferSeams seams;
+        seams.record = [this](const KeptBeside& kept) { recorded = kept; };
+        EventLog log;
+        ArchiveService::transfer(project, archive, true, log.sink(), seams)->wait();
+        ASSERT_TRUE(log.finishedEvent()) << log.failure().toStdString();
+        archived = *log.finishedEvent();
+        ASSERT_FALSE(QFileInfo::exists(project));
+    }
+
+    EventLog restore()
+    {
+        EventLog log;
+        ArchiveService::transfer(copy, home.filePath("projects"), false, log.sink())->wait();
+        return log;
+    }
+
+    ExfatDrive drive;
+    TempHome home;
+    QString project = home.filePath("projects/every kind");
+    QString archive = drive.path() + "/MossgateArchive";
+    QString copy = archive + "/every kind";
+    QMap<QByteArray, QString> before;
+    ArchiveEvents::Finished archived;
+    std::optional<KeptBeside> recorded;
+};
+
+QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+TEST_F(ExfatRoundTripTest, GivesBackEveryPermissionAndLinkFromTheListBesideTheCopy)
+{
+    EXPECT_EQ(notKeptNote(archived),
+        " Permissions and 3 symbolic links were not kept on this drive. A list beside the copy keeps them "
+        "for "
+        "the restore.");
+    EXPECT_EQ(recorded, (KeptBeside { true, 3 }));
+    EXPECT_EQ(entriesOf(archive), QStringList({ "every kind", "every kind.kept-modes" }));
+    EXPECT_EQ(snapshotTree(trashedPath(home.dataHome(), "every kind")), before);
+
+    const EventLog restored = restore();
+
+    EXPECT_TRUE(restored.inOrder());
+    ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*restored.finishedEvent()), "");
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_EQ(everyKindGitStatus(project), "");
+}
+
+TEST_F(ExfatRoundTripTest, ADamagedListFailsTheRestoreAndLeavesTheArchive)
+{
+    const QString list = KeptModes::pathFor(copy);
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    bytes[bytes.indexOf(".env") + 1] = 'E';
+    ASSERT_TRUE(file.seek(0) && file.write(bytes) == bytes.size());
+    file.close();
+    const auto archivedCopy = snapshotTree(copy);
+
+    const EventLog restored = restore();
+
+    EXPECT_EQ(restored.failure(),
+        "Cannot read the list of permissions and links at " + list
+            + ": the list of permissions and links is damaged: it does not hold what was written. The "
+              "archived copy is untouched.");
+    EXPECT_TRUE(entriesOf(home.filePath("projects")).isEmpty());
+    EXPECT_EQ(snapshotTree(copy), archivedCopy);
+}
+
+// An archive made before lists were kept has only the drive's modes: the restore sets none of them.
+TEST_F(ExfatRoundTripTest, ACopyWithoutItsListGetsTheUsersDefaultPermissionsAndSaysSo)
+{
+    ASSERT_TRUE(QFile::remove(KeptModes::pathFor(copy)));
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+
+    const EventLog restored = restore();
+
+    ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*restored.finishedEvent()),
+        " The archive did not keep permissions, so every item has your default permissions, and none can be "
+        "changed by other users.");
+    QMap<QByteArray, QString> expected = contentOf(before);
+    expected.removeIf([](const auto& item) { return item.value().startsWith("link "); });
+    EXPECT_EQ(contentOf(snapshotTree(project)), expected);
+    for (const auto& [path, item] : snapshotTree(project).asKeyValueRange()) {
+        const mode_t wanted = (item.startsWith("folder") ? 0777 : 0666) & ~mask & ~mode_t(022);
+        EXPECT_EQ(item.split(' ').at(1), QString::number(wanted, 8)) << path.toStdString();
+    }
 }

@@ -62,6 +62,8 @@ struct NotKeptCase {
     bool permissionsKept;
     qint64 linksLeftOut;
     const char* note;
+    bool keptBeside = false;
+    bool defaultPermissions = false;
 };
 
 class NotKeptNoteTest : public testing::TestWithParam<NotKeptCase> { };
@@ -69,8 +71,8 @@ class NotKeptNoteTest : public testing::TestWithParam<NotKeptCase> { };
 TEST_P(NotKeptNoteTest, SaysWhatTheDriveDidNotKeep)
 {
     const NotKeptCase& row = GetParam();
-    EXPECT_EQ(
-        notKeptNote(ArchiveEvents::Finished { "/media/stick/app", row.permissionsKept, row.linksLeftOut }),
+    EXPECT_EQ(notKeptNote(ArchiveEvents::Finished { "/media/stick/app", row.permissionsKept, row.linksLeftOut,
+                  row.defaultPermissions, row.keptBeside }),
         row.note);
 }
 
@@ -80,5 +82,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, NotKeptNoteTest,
         NotKeptCase { "permissions and one link", false, 1,
             " Permissions and 1 symbolic link were not kept on this drive." },
         NotKeptCase { "one link", true, 1, " 1 symbolic link was not kept on this drive." },
-        NotKeptCase { "links", true, 12, " 12 symbolic links were not kept on this drive." }),
+        NotKeptCase { "links", true, 12, " 12 symbolic links were not kept on this drive." },
+        NotKeptCase { "permissions kept beside", false, 0,
+            " Permissions were not kept on this drive. A list beside the copy keeps them for the restore.",
+            true },
+        NotKeptCase { "a link kept beside", true, 1,
+            " 1 symbolic link was not kept on this drive. A list beside the copy keeps them for the restore.",
+            true },
+        NotKeptCase { "unknown permissions given the defaults", false, 0,
+            " The archive did not keep permissions, so every item has your default permissions, and none can "
+            "be "
+            "changed by other users.",
+            false, true }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

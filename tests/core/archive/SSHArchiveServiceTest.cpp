@@ -1,9 +1,11 @@
 #include "archive/SSHArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
+#include "archive/KeptModes.h"
 #include "archive/SshConnection.h"
 #include "base/Shell.h"
 #include "core/archive/ArchiveFixtures.h"
+#include "support/EveryKindTree.h"
 #include "support/ExfatDrive.h"
 #include "support/FakeTools.h"
 #include "support/FullDisk.h"
@@ -151,7 +153,7 @@ TEST_F(SshTransferTest, TheArchiveIsRecordedBeforeItsOriginalGoesToTheTrash)
     bool recorded = false;
     EventLog log;
     SSHArchiveService::archive(project, server.user(), server.host(), "~/MossgateArchive", log.sink(), {},
-        [&] {
+        [&](const KeptBeside&) {
             recorded = true;
             EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
             EXPECT_TRUE(QFileInfo::exists(remote + "/big.bin"));
@@ -484,7 +486,9 @@ TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutWhatTheDr
     }
     EXPECT_EQ(contentOf(snapshotTree(onStick + "/stick demo")), contentOf(before));
     EXPECT_EQ(contentOf(snapshotTree(onStick + "/my 'demo' project")), withoutLinks);
-    EXPECT_EQ(namesIn(onStick), QStringList({ "my 'demo' project", "stick demo" }));
+    EXPECT_EQ(namesIn(onStick),
+        QStringList(
+            { "my 'demo' project", "my 'demo' project.kept-modes", "stick demo", "stick demo.kept-modes" }));
     EXPECT_FALSE(QFileInfo::exists(toStick));
     EXPECT_EQ(snapshotTree(trashedPath(home.dataHome(), "my 'demo' project")), withLinks);
     EXPECT_EQ(contentOf(snapshotTree(drive.path() + "/back/stick demo")), contentOf(before));
@@ -716,3 +720,64 @@ INSTANTIATE_TEST_SUITE_P(Rows, RemoteCountsTest,
         RemoteCountsCase { "fourth ignored", "1\n2\n3\n4\n", SshConnection::Counts { 1, 2, 3 } },
         RemoteCountsCase { "text between", "1\nhello\n+2\r\n3", SshConnection::Counts { 1, 2, 3 } }),
     [](const auto& info) { return caseName(info.param.name); });
+
+// A server folder on an exFAT drive: the list of permissions and links goes beside the server's copy,
+// and the restore puts them back, so that the project of every kind comes home exactly.
+TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheListBesideTheCopy)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    const QString everyKind = home.filePath("projects/every kind");
+    makeEveryKindTree(everyKind, true);
+    const auto before = snapshotTree(everyKind);
+    const QString base = drive.path() + "/MossgateArchive";
+
+    const EventLog archived = archive(everyKind, base);
+
+    const std::optional<ArchiveEvents::Finished> finished = archived.finishedEvent();
+    ASSERT_TRUE(finished) << archived.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*finished),
+        " Permissions and 3 symbolic links were not kept on this drive. A list beside the copy keeps them "
+        "for "
+        "the restore.");
+    EXPECT_EQ(namesIn(base), QStringList({ "every kind", "every kind.kept-modes" }));
+
+    const EventLog restored = restore(base, "every kind", home.filePath("back"));
+
+    EXPECT_TRUE(restored.inOrder());
+    ASSERT_EQ(restored.finished(), home.filePath("back/every kind")) << restored.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*restored.finishedEvent()), "");
+    // The server's tar leaves exFAT to set the times of what it writes.
+    EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("back/every kind"))), withoutTimes(before));
+    EXPECT_EQ(everyKindGitStatus(home.filePath("back/every kind")), "");
+
+    // Made before lists were kept: the drive's modes are nobody's, and the user's defaults serve.
+    ASSERT_TRUE(QFile::remove(KeptModes::pathFor(base + "/every kind")));
+    const EventLog unknown = restore(base, "every kind", home.filePath("unknown"));
+    ASSERT_TRUE(unknown.finishedEvent()) << unknown.failure().toStdString();
+    EXPECT_TRUE(unknown.finishedEvent()->defaultPermissions);
+    for (const auto& [path, item] : snapshotTree(home.filePath("unknown/every kind")).asKeyValueRange())
+        EXPECT_EQ(item.split(' ').at(1).toUInt(nullptr, 8) & 022, 0u) << path.toStdString();
+}
+
+// The server renames the copy into place and loses what it held, as a FUSE FAT driver was seen to: the
+// look at the copy under its name fails the archive, and the original stays.
+TEST_F(SshTransferTest, ACopyThatLosesItsContentWhenItTakesItsNameKeepsTheOriginal)
+{
+    const auto before = snapshotTree(project);
+    const QString base = server.home() + "/A";
+    changeRemoteCommand(
+        R"sh(case "$9" in *PLACED*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+        R"sh("mv() { command mv \"\$@\" && find \"\$4\" -mindepth 1 -delete; }; $9";; esac)sh");
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_TRUE(archived.failure().startsWith("The copy at " + description(base + "/my 'demo' project")
+        + " no longer holds what was proved once it took its name: "))
+        << archived.failure().toStdString();
+    EXPECT_TRUE(
+        archived.failure().endsWith("Original left untouched. The copy stays there for you to look at."));
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_EQ(namesIn(base), QStringList { "my 'demo' project" });
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty()) << "the copy under its name is the user's";
+}

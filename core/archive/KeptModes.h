@@ -1,0 +1,83 @@
+#pragma once
+
+#include "archive/DestinationDrive.h"
+#include "scan/DirectoryReader.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+#include <stop_token>
+
+namespace vellumtide {
+
+// The permission bits of every item of a folder and the text of every symbolic link in it: the list an
+// archive keeps beside its copy on a drive that cannot keep them itself (FAT, exFAT, many shares), so
+// that a restore gives back the original exactly. Its stored form is this program's own; any name
+// bytes (newlines, quotes, names that are not text) go through it unchanged, and a restore never lets
+// an entry of it reach outside the folder it restores.
+class KeptModes {
+public:
+    struct Entry {
+        char kind = 0; // 'd' folder, 'f' regular file, 'l' symbolic link, 'p' FIFO
+        int mode = 0; // permission bits; none for a link
+        QByteArray linkText; // a link's text; empty for every other kind
+
+        bool operator==(const Entry&) const = default;
+    };
+
+    static constexpr char suffix[] = ".kept-modes";
+
+    // The kind of an item of `mode`, as an entry names it; 0 for a kind no copy holds (sockets, devices).
+    static char kindOf(mode_t mode);
+
+    // Where the list of the copy folder `copy` lives: beside it, named after it ("<copy>.kept-modes").
+    static QString pathFor(const QString& copy);
+
+    // Every item below `folder` and the folder itself (under the empty path), sockets aside, as they
+    // are now. Throws CancellationError when stopped, Error when an item cannot be read.
+    static KeptModes ofTree(
+        const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {});
+
+    // What a restore gives a copy whose own permissions are unknown (it was archived to a drive without
+    // them before lists were kept): every folder and file below `folder` as the user's umask makes new
+    // ones (0777 and 0666 without its bits), and never writable by the group or others. Throws like ofTree.
+    static KeptModes defaultsFor(const QString& folder, std::stop_token stop = {});
+
+    // The stored form: the line "mossgate-dadov kept-modes 1", then for every item, in the order of their
+    // paths, "<kind> <octal mode>", its path and its link text, each ended by a NUL (which neither a name
+    // nor a link's text can hold), and last "end <items> <SHA-256 of all before, in hex>" and a newline.
+    QByteArray encode() const;
+    // Reads the stored form. Throws Error in words when it is not one: another header, a count or digest
+    // that does not match, an unknown kind, or a path that could reach outside the folder (absolute, with
+    // an empty, "." or ".." part, or below an item the list does not name as a folder).
+    static KeptModes decode(const QByteArray& bytes);
+
+    // Writes the list to the new file `path` (never over anything there), writes it to disk and reads
+    // it back. Throws Error in words when a step fails or what was read differs; what was written then
+    // stays for the caller to remove.
+    void write(const QString& path) const;
+    // Reads and decodes the list at `path`; throws Error in words.
+    static KeptModes read(const QString& path);
+
+    // Puts the list back onto `folder`, a copy that holds its items without their links: makes every
+    // link where `drive` keeps links and sets every item's permission bits where it keeps them, never
+    // following a link on the way, then reads the folder back and compares it with the list. Throws
+    // Error in words naming the first item that could not be put back or differs.
+    void putBack(const QString& folder, const DestinationDrive& drive, std::stop_token stop = {}) const;
+
+    // The first way in which `folder` as it is now differs from the list, as much of it as `drive`
+    // keeps; nothing when it holds the same.
+    std::optional<QString> differenceFrom(const KeptModes& folder, const DestinationDrive& drive = {}) const;
+
+    qint64 links() const;
+    qsizetype size() const { return m_entries.size(); }
+
+    bool operator==(const KeptModes&) const = default;
+
+private:
+    QMap<QByteArray, Entry> m_entries; // by path below the folder; the folder itself under ""
+};
+
+} // namespace vellumtide
