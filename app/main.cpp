@@ -68,6 +68,9 @@ int main(int argc, char** argv)
             "process, and start again.\n",
             stderr);
         return 1;
+    case mossgate::SingleInstance::Role::refused:
+        std::fprintf(stderr, "%s\n", qPrintable(instance.refusal()));
+        return 1;
     }
     mossgate::VellumtideApp app({ .arguments = QApplication::arguments() });
     QObject::connect(

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace mossgate {
@@ -60,6 +62,46 @@ QString folderHolding(const QString& path)
 QString sessionsSuffix(const ArchiveRecord& record, const QString& sentence)
 {
     return record.agentSessionCount > 0 ? sentence : QString();
+}
+
+bool holdsRecord(const QList<ArchiveRecord>& records, const QUuid& id)
+{
+    return std::any_of(
+        records.cbegin(), records.cend(), [&id](const ArchiveRecord& record) { return record.id == id; });
+}
+
+// This window's change of the list (from `before` to `after`) made to `stored`, the list as the catalog
+// holds it now: what it removed goes, what it changed takes the stored record's place, what it added
+// comes first, and what another process saved meanwhile stays.
+void applyListChange(
+    const QList<ArchiveRecord>& before, const QList<ArchiveRecord>& after, QList<ArchiveRecord>& stored)
+{
+    QList<ArchiveRecord> added;
+    for (const ArchiveRecord& record : after) {
+        if (!holdsRecord(before, record.id)) {
+            added.append(record);
+            continue;
+        }
+        if (before.contains(record)) continue;
+        for (ArchiveRecord& current : stored)
+            if (current.id == record.id) current = record;
+    }
+    stored.removeIf([&](const ArchiveRecord& record) {
+        return holdsRecord(before, record.id) && !holdsRecord(after, record.id);
+    });
+    stored = added + stored;
+}
+
+QList<ArchiveRecord> newestFirst(QList<ArchiveRecord> records)
+{
+    std::stable_sort(records.begin(), records.end(),
+        [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.archivedAt > b.archivedAt; });
+    return records;
+}
+
+QString catalogSetAsideNotice(const QString& keptAs)
+{
+    return setAsideNotice(QStringLiteral("The archive list"), QStringLiteral("it starts empty"), keptAs);
 }
 } // namespace
 
@@ -111,13 +153,9 @@ ArchivesModel::ArchivesModel(ToastCenter* toasts, Options options, QObject* pare
     , m_toasts(toasts)
     , m_options(std::move(options))
 {
-    ArchiveCatalog::Loaded loaded = ArchiveCatalog { m_options.catalogPath }.load();
-    std::stable_sort(loaded.records.begin(), loaded.records.end(),
-        [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.archivedAt > b.archivedAt; });
-    m_records = loaded.records;
-    if (loaded.setAside)
-        m_errorMessage = setAsideNotice(
-            QStringLiteral("The archive list"), QStringLiteral("it starts empty"), *loaded.setAside);
+    const ArchiveCatalog::Loaded loaded = ArchiveCatalog { m_options.catalogPath }.load();
+    m_records = newestFirst(loaded.records);
+    if (loaded.setAside) m_errorMessage = catalogSetAsideNotice(*loaded.setAside);
 }
 
 ArchivesModel::~ArchivesModel()
@@ -137,8 +175,20 @@ void ArchivesModel::setErrorMessage(const std::optional<QString>& message)
 
 void ArchivesModel::setRecords(QList<ArchiveRecord> records)
 {
-    adoptRecords(std::move(records));
-    save();
+    try {
+        adoptRecords(saved(records));
+    } catch (const Error& error) {
+        adoptRecords(std::move(records));
+        setErrorMessage(error.message());
+    }
+}
+
+QList<ArchiveRecord> ArchivesModel::saved(const QList<ArchiveRecord>& records)
+{
+    const ArchiveCatalog::Loaded loaded = ArchiveCatalog { m_options.catalogPath }.update(
+        [&](QList<ArchiveRecord>& stored) { applyListChange(m_records, records, stored); });
+    if (loaded.setAside) setErrorMessage(catalogSetAsideNotice(*loaded.setAside));
+    return newestFirst(loaded.records);
 }
 
 void ArchivesModel::adoptRecords(QList<ArchiveRecord> records)
@@ -167,18 +217,7 @@ void ArchivesModel::recordArchived(
         .restoredAt = std::nullopt,
         .restoredPath = std::nullopt,
         .keptBeside = kept };
-    QList<ArchiveRecord> records = QList<ArchiveRecord> { record } + m_records;
-    ArchiveCatalog { m_options.catalogPath }.save(records);
-    adoptRecords(std::move(records));
-}
-
-void ArchivesModel::save()
-{
-    try {
-        ArchiveCatalog { m_options.catalogPath }.save(m_records);
-    } catch (const Error& error) {
-        setErrorMessage(error.message());
-    }
+    adoptRecords(saved(QList<ArchiveRecord> { record } + m_records));
 }
 
 void ArchivesModel::removeFromList(const ArchiveRecord& record)

@@ -27,8 +27,9 @@ QString abbreviatedPath(const QString& path);
 QString abbreviatedPath(const QString& path, const QString& home);
 
 // The archived projects, newest archive first, as the catalog file keeps them, and the one restore
-// that may run at a time. Every change of the list is saved at once; a failed save keeps the list in
-// memory and says so in `errorMessage`. Lives on the main thread; transfers, the agents' relink and
+// that may run at a time. Every change of the list is saved at once, read-change-write under the
+// catalog's lock, so that records another process saved stay; a failed save keeps the list in memory
+// and says so in `errorMessage`. Lives on the main thread; transfers, the agents' relink and
 // the look at each record's folders run on other threads.
 class ArchivesModel : public QObject {
     Q_OBJECT
@@ -84,8 +85,6 @@ public:
     // since the archive does not go on.
     void recordArchived(const vellumtide::Project& project, const vellumtide::ArchiveLocation& location,
         const vellumtide::KeptBeside& kept = {});
-    // Writes the list to the catalog.
-    void save();
     // Drops every record with the id of `record` and saves; the archived copy is not touched.
     void removeFromList(const vellumtide::ArchiveRecord& record);
     // Starts restoring `record` into `to`, or into the folder that held the project when absent.
@@ -119,7 +118,12 @@ private:
     // `historySentence` ends the toast when the record counted agent sessions.
     void markRestored(const vellumtide::ArchiveRecord& record,
         const vellumtide::ArchiveEvents::Finished& finished, const QString& historySentence);
+    // Saves the change from the list shown to `records`, or shows `records` and says why it could not.
     void setRecords(QList<vellumtide::ArchiveRecord> records);
+    // Saves the change from the list shown to `records` under the catalog's lock and returns the list
+    // the catalog then holds, newest first, with what another process saved meanwhile. Throws Error
+    // when the save failed.
+    QList<vellumtide::ArchiveRecord> saved(const QList<vellumtide::ArchiveRecord>& records);
     // Shows `records` without saving them.
     void adoptRecords(QList<vellumtide::ArchiveRecord> records);
     void setRestoreProgress(const std::optional<ArchiveProgress>& progress);

@@ -83,13 +83,21 @@ OrganizeModel::OrganizeModel(ToastCenter* toasts, Options options, QObject* pare
 // A run cut short is told once: settled, it is saved as an ordinary run of what moved.
 std::optional<QString> OrganizeModel::settleInterruptedRun()
 {
-    const auto interruption = OrganizeExecutor::settleInterrupted(m_runs);
-    if (!interruption) return std::nullopt;
+    const auto cut = [](const OrganizeRun& run) { return run.plannedMoves.has_value(); };
+    if (std::none_of(m_runs.cbegin(), m_runs.cend(), cut)) return std::nullopt;
+    std::optional<OrganizeExecutor::Interruption> interruption;
     try {
-        m_journal.save(m_runs);
+        m_runs = m_journal
+                     .update([&interruption](QList<OrganizeRun>& runs) {
+                         interruption = OrganizeExecutor::settleInterrupted(runs);
+                     })
+                     .runs;
     } catch (const Error& error) {
+        // Settled in memory all the same: what a second settling finds done, it leaves.
+        interruption = OrganizeExecutor::settleInterrupted(m_runs);
         m_failures << journalFailure(error.message());
     }
+    if (!interruption) return std::nullopt;
     return interruptedNotice(*interruption);
 }
 

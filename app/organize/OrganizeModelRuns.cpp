@@ -32,10 +32,10 @@ struct OrganizeModel::RelinkResult {
 
 namespace {
 
-std::optional<QString> trySave(const OrganizeJournal& journal, const QList<OrganizeRun>& runs)
+std::optional<QString> trySave(const OrganizeJournal& journal, const OrganizeRun& run)
 {
     try {
-        journal.save(runs);
+        journal.put(run);
         return std::nullopt;
     } catch (const Error& error) {
         return error.message();
@@ -46,7 +46,7 @@ std::optional<QString> trySave(const OrganizeJournal& journal, const QList<Organ
 // move before its rename; a save that fails refuses it.
 template <typename RelinkResult>
 RelinkResult relinkJournaled(const QString& missingPath, const QString& newPath,
-    const AgentRelinker& relinker, const OrganizeJournal& journal, const QList<OrganizeRun>& earlierRuns)
+    const AgentRelinker& relinker, const OrganizeJournal& journal)
 {
     RelinkResult result;
     result.run = { QUuid::createUuid(), QDateTime::currentDateTimeUtc(), {}, {}, std::nullopt };
@@ -54,7 +54,7 @@ RelinkResult relinkJournaled(const QString& missingPath, const QString& newPath,
     hooks.beforeRename = [&](const MoveRecord& record) {
         result.run.moves = { record };
         try {
-            journal.save(earlierRuns + QList<OrganizeRun> { result.run });
+            journal.put(result.run);
         } catch (const Error& error) {
             throw Error(QStringLiteral("Nothing was relinked: ") + error.message());
         }
@@ -65,7 +65,7 @@ RelinkResult relinkJournaled(const QString& missingPath, const QString& newPath,
         result.refusal = error.message();
         return result;
     }
-    result.journalError = trySave(journal, earlierRuns + QList<OrganizeRun> { result.run });
+    result.journalError = trySave(journal, result.run);
     return result;
 }
 
@@ -92,7 +92,6 @@ QFuture<void> OrganizeModel::runEntries(const QList<OrganizeEntry>& entries)
 {
     OrganizeExecutor::Setup setup;
     setup.journal = m_journal;
-    setup.earlierRuns = m_runs;
     setup.home = m_home;
     setup.trashEmptiedFolders = m_trashEmptySourceFolders;
     setup.protectedFolders = protectedFolders();
@@ -139,7 +138,6 @@ QFuture<void> OrganizeModel::undoLastRun()
     const OrganizeRun run = m_runs.constLast();
     OrganizeExecutor::Setup setup;
     setup.journal = m_journal;
-    setup.earlierRuns = m_runs.first(m_runs.size() - 1);
     setup.home = m_home;
     setup.workingProcesses = m_workingProcesses;
     const auto work = QtConcurrent::run([run, setup, relinker = m_relinker] {
@@ -210,10 +208,9 @@ QFuture<void> OrganizeModel::relink(const QString& missingPath, const QString& n
 {
     if (m_isRunning) return AsyncSteps::done();
     assign(m_isRunning, true);
-    const auto work = QtConcurrent::run(
-        [missingPath, newPath, relinker = m_relinker, journal = m_journal, runs = m_runs] {
-            return relinkJournaled<RelinkResult>(missingPath, newPath, *relinker, journal, runs);
-        });
+    const auto work = QtConcurrent::run([missingPath, newPath, relinker = m_relinker, journal = m_journal] {
+        return relinkJournaled<RelinkResult>(missingPath, newPath, *relinker, journal);
+    });
     auto refreshed = std::make_shared<QFuture<void>>(AsyncSteps::done());
     return AsyncSteps::sequence(this,
         { [this, work, missingPath, newPath, refreshed] {

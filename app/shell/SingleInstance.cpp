@@ -1,19 +1,27 @@
 #include "shell/SingleInstance.h"
 
+#include "base/AppSupport.h"
 #include "base/ErrnoText.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <variant>
 
 namespace mossgate {
 
@@ -28,14 +36,40 @@ constexpr quint32 messageWord = 0x4d474431; // "MGD1"
 constexpr qint64 largestMessage = 1024 * 1024;
 constexpr char accepted = '1';
 
-QString serverPathFor(const QString& home)
+// The user's own, and written by nobody else: what a lock or a server may be trusted in.
+bool onlyTheUserWrites(const struct stat& info)
 {
-    const QByteArray key = QByteArray::number(::getuid()) + '\n' + home.toUtf8();
-    const QString name = QStringLiteral("mossgate-dadov-")
-        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) folder = QDir::tempPath();
-    return folder + u'/' + name;
+    return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The folder the lock and the server live in: the user's runtime folder when it is the user's alone,
+// else the support folder. The shared temporary folder never serves: anyone could take a name there.
+QString instanceFolder(const QString& supportFolder)
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat info { };
+    if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
+        && S_ISDIR(info.st_mode) && onlyTheUserWrites(info))
+        return QDir::cleanPath(runtime);
+    return supportFolder;
+}
+
+// The support folder's path with every link resolved, made (0700) when missing; the errno value when it
+// can't be made or resolved. A home that isn't there (a mistyped --home) is never made.
+std::variant<QString, int> realSupportFolder(const QString& home)
+{
+    if (!QFileInfo(home).isDir()) return ENOENT;
+    const QString folder = vellumtide::AppSupport::folder(home);
+    const QByteArray name = QFile::encodeName(folder);
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(QFileInfo(folder).path()).toStdString(), error);
+    if (error) return error.value();
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return errno;
+    char* resolved = ::realpath(name.constData(), nullptr);
+    if (!resolved) return errno;
+    const QString real = QFile::decodeName(resolved);
+    std::free(resolved);
+    return real;
 }
 
 int msecs(Clock::duration duration)
@@ -47,8 +81,25 @@ int msecs(Clock::duration duration)
 
 SingleInstance::SingleInstance(const QString& home, QObject* parent)
     : QObject(parent)
-    , m_path(serverPathFor(home))
 {
+    const std::variant<QString, int> real = realSupportFolder(home);
+    if (const int* error = std::get_if<int>(&real)) {
+        m_refusal = tr("Mossgate Dadov cannot start: its support folder %1 cannot be made or read (%2).")
+                        .arg(vellumtide::AppSupport::folder(home), vellumtide::errnoText(*error));
+        return;
+    }
+    m_supportFolder = std::get<QString>(real);
+    const QString folder = instanceFolder(m_supportFolder);
+    struct stat info { };
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !onlyTheUserWrites(info)) {
+        m_refusal = tr("Mossgate Dadov cannot start: %1, where it keeps the lock that allows one window "
+                       "per home, is not the user's own or other users can write in it.")
+                        .arg(folder);
+        return;
+    }
+    const QByteArray key = QByteArray::number(::geteuid()) + '\n' + QFile::encodeName(m_supportFolder);
+    m_path = folder + QStringLiteral("/mossgate-dadov-")
+        + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
 }
 
 SingleInstance::~SingleInstance()
@@ -60,6 +111,7 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Role SingleInstance::claim(const QStringList& arguments, std::chrono::milliseconds patience)
 {
+    if (!m_refusal.isEmpty()) return Role::refused;
     const Clock::time_point deadline = Clock::now() + patience;
     for (;;) {
         m_lock = vellumtide::FileLock::take(m_path + QStringLiteral(".lock"), false);
@@ -67,28 +119,53 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, std::ch
             listen();
             return Role::first;
         }
-        // Without a lock there is no telling who else runs; the records of copies in progress still
-        // keep two instances apart.
-        if (m_lock.error() != EWOULDBLOCK) {
-            std::fprintf(stderr, "Cannot tell whether Mossgate Dadov already runs: %s\n",
-                qPrintable(QStringLiteral("%1.lock: %2").arg(m_path, vellumtide::errnoText(m_lock.error()))));
-            return Role::first;
-        }
+        // Without the lock there is no telling who else runs: starting anyway is how two windows came to
+        // write one home's lists.
+        if (m_lock.error() != EWOULDBLOCK)
+            return refuse(tr("Mossgate Dadov cannot tell whether it already runs for %1: its lock %2 "
+                             "cannot be opened (%3).")
+                              .arg(m_supportFolder, m_path + QStringLiteral(".lock"),
+                                  vellumtide::errnoText(m_lock.error())));
         const Clock::duration left = deadline - Clock::now();
         if (left <= 0s) return Role::unanswered;
-        if (handOver(arguments, std::chrono::duration_cast<std::chrono::milliseconds>(left)))
-            return Role::handedOver;
+        if (const std::optional<Role> role
+            = handOver(arguments, std::chrono::duration_cast<std::chrono::milliseconds>(left)))
+            return *role;
         // The holder is starting (not listening yet) or quitting (no longer listening).
         QThread::msleep(100);
     }
 }
 
-bool SingleInstance::handOver(const QStringList& arguments, std::chrono::milliseconds patience) const
+SingleInstance::Role SingleInstance::refuse(const QString& why)
 {
+    m_refusal = why;
+    return Role::refused;
+}
+
+std::optional<SingleInstance::Role> SingleInstance::handOver(
+    const QStringList& arguments, std::chrono::milliseconds patience)
+{
+    const QString notOurs = tr("Mossgate Dadov already runs for %1, but %2 belongs to another user, so "
+                               "nothing was handed to it.")
+                                .arg(m_supportFolder, m_path);
+    // A socket of another user, or one anyone may write to, is never spoken to: it would be given this
+    // start's command line and working folder.
+    struct stat info { };
+    if (::lstat(QFile::encodeName(m_path).constData(), &info) != 0) return std::nullopt;
+    if (!S_ISSOCK(info.st_mode) || !onlyTheUserWrites(info)) return refuse(notOurs);
     const Clock::time_point deadline = Clock::now() + patience;
     QLocalSocket socket;
     socket.connectToServer(m_path);
-    if (!socket.waitForConnected(msecs(std::min<Clock::duration>(deadline - Clock::now(), 1s)))) return false;
+    if (!socket.waitForConnected(msecs(std::min<Clock::duration>(deadline - Clock::now(), 1s))))
+        return std::nullopt;
+    // The file may have been replaced since it was looked at; the listener's own uid is the proof.
+    struct ucred peer { };
+    socklen_t size = sizeof peer;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0
+        || peer.uid != ::geteuid()) {
+        socket.abort();
+        return refuse(notOurs);
+    }
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
     out << messageWord << arguments << QDir::currentPath();
@@ -96,11 +173,12 @@ bool SingleInstance::handOver(const QStringList& arguments, std::chrono::millise
     // The running instance answers once it has taken the command line, which it does on its next turn:
     // it may be busy starting.
     while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(msecs(deadline - Clock::now()))) return false;
+        if (!socket.waitForBytesWritten(msecs(deadline - Clock::now()))) return std::nullopt;
     while (socket.bytesAvailable() == 0)
-        if (!socket.waitForReadyRead(msecs(deadline - Clock::now()))) return false;
+        if (!socket.waitForReadyRead(msecs(deadline - Clock::now()))) return std::nullopt;
     char answer = 0;
-    return socket.getChar(&answer) && answer == accepted;
+    if (socket.getChar(&answer) && answer == accepted) return Role::handedOver;
+    return std::nullopt;
 }
 
 void SingleInstance::listen()

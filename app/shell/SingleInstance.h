@@ -7,17 +7,21 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace mossgate {
 
-// One running program per user and home folder. The first start holds a lock named after both and
-// listens beside it; a later start finds the lock held, hands its command line to the first, with the
-// folder it was started in (against which a relative folder is read), and ends. Both live in the
-// user's runtime folder, which only the user can reach; the lock goes with the process however it
-// ends, so a killed instance never blocks the next start.
+// One running program per user and support folder, however the home is reached (a home through a
+// symbolic link is the same home). The first start holds a lock named after the user and the support
+// folder's real path and listens beside it; a later start finds the lock held, hands its command line
+// to the first, with the folder it was started in (against which a relative folder is read), and ends.
+// Both live where no other user can write: the user's runtime folder, else the support folder itself.
+// A later start hands over only to a server of the same user (the socket file's owner and mode, and the
+// peer's uid on the connection). The lock goes with the process however it ends, so a killed instance
+// never blocks the next start; a lock that can't be taken or read refuses the start.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -25,9 +29,11 @@ public:
         first, // this process is the instance of its home: it goes on
         handedOver, // the running instance took the command line: this process ends
         unanswered, // an instance holds the lock but took nothing in time
+        refused, // there is no telling whether an instance runs, or whose it is: `refusal()` says why
     };
 
-    // Names the lock and the server after the user and `home` (the effective home folder).
+    // Names the lock and the server after the user and the support folder of `home` (the effective home
+    // folder), which is made when missing.
     explicit SingleInstance(const QString& home, QObject* parent = nullptr);
     ~SingleInstance() override;
 
@@ -35,19 +41,26 @@ public:
     // that holds it, waiting up to `patience` for one that is still starting or quitting.
     Role claim(const QStringList& arguments, std::chrono::milliseconds patience = std::chrono::seconds(20));
 
-    // Where the server listens: the lock's path without its ".lock".
+    // Where the server listens: the lock's path without its ".lock". Empty when the start is refused
+    // before any place was found.
     QString serverPath() const { return m_path; }
+    // Why the start was refused, in words that name the folder.
+    QString refusal() const { return m_refusal; }
 
 Q_SIGNALS:
     // A later start handed over its command line (the program's name first) and its working folder.
     void laterStart(const QStringList& arguments, const QString& workingDirectory);
 
 private:
-    bool handOver(const QStringList& arguments, std::chrono::milliseconds patience) const;
+    // Handed over, refused, or nothing when no server answered (yet).
+    std::optional<Role> handOver(const QStringList& arguments, std::chrono::milliseconds patience);
+    Role refuse(const QString& why);
     void listen();
     void receive(QLocalSocket* socket);
 
+    QString m_supportFolder; // its real path once resolved
     QString m_path;
+    QString m_refusal;
     vellumtide::FileLock m_lock;
     QLocalServer* m_server = nullptr;
 };

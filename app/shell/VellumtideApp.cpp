@@ -2,6 +2,7 @@
 
 #include "platform/CommandLine.h"
 #include "services/HomeDirectory.h"
+#include "services/ToastCenter.h"
 #include "services/UpdaterModel.h"
 #include "settings/SettingsWindow.h"
 #include "shell/AppMover.h"
@@ -24,19 +25,21 @@ namespace {
 // What the earlier identity stored, and what the support folder held in its earlier place, is carried over
 // before any model reads it. The user defaults are the real account's, so they are left alone when another
 // home is given; the copies in progress are always the account's, so its own folder is carried over too.
-AppModels::Options afterMigration(AppModels::Options options)
+QList<vellumtide::AppSupport::Migration> migrateStoredState()
 {
     if (!homeOverride()) vellumtide::AppSupport::migrateDefaults();
-    vellumtide::AppSupport::migrateFolder(resolvedHomeDirectory());
-    if (homeOverride()) vellumtide::AppSupport::migrateFolder(QDir::homePath());
-    return options;
+    QList<vellumtide::AppSupport::Migration> migrations { vellumtide::AppSupport::migrateFolder(
+        resolvedHomeDirectory()) };
+    if (homeOverride()) migrations.append(vellumtide::AppSupport::migrateFolder(QDir::homePath()));
+    return migrations;
 }
 
 } // namespace
 
 VellumtideApp::VellumtideApp(AppModels::Options options, FolderChooser chooser, QObject* parent)
     : QObject(parent)
-    , m_models(new AppModels(afterMigration(std::move(options)), this))
+    , m_migrations(migrateStoredState())
+    , m_models(new AppModels(std::move(options), this))
     , m_mainWindow(std::make_unique<MainWindow>(*m_models, std::move(chooser)))
     , m_menuBarExtra(new MenuBarExtra(
           m_models->session(), [this] { openMainWindow(); }, this))
@@ -45,6 +48,7 @@ VellumtideApp::VellumtideApp(AppModels::Options options, FolderChooser chooser, 
     // Without a tray, closing the main window leaves no way back to it, so it ends the application.
     QApplication::setQuitOnLastWindowClosed(!m_menuBarExtra->isShown());
     m_mainWindow->show();
+    tellAboutMigrations();
     // Once launching has finished, the move to the Applications folder is offered or completed.
     QTimer::singleShot(0, this, [arguments = m_models->arguments()] { AppMover::run(arguments); });
 }
@@ -78,6 +82,22 @@ void VellumtideApp::installCommands()
     QAction* quit = application->addAction(tr("Quit Mossgate Dadov"), qApp, &QCoreApplication::quit);
     quit->setMenuRole(QAction::QuitRole);
     quit->setShortcut(QKeySequence::Quit);
+}
+
+// A copy that failed stays on screen until it is read: until the next start finishes it, the window
+// shows less than the user has.
+void VellumtideApp::tellAboutMigrations()
+{
+    for (const vellumtide::AppSupport::Migration& migration : m_migrations) {
+        if (migration.notice) m_models->toasts().post(*migration.notice, ToastCenter::Toast::Style::info);
+        if (!migration.failure) continue;
+        auto* alert = new QMessageBox(QMessageBox::Warning, tr("Mossgate Dadov"),
+            tr("Your data was not copied to its new folder"), QMessageBox::Ok, m_mainWindow.get());
+        alert->setObjectName(QStringLiteral("supportFolderCopyFailed"));
+        alert->setInformativeText(*migration.failure);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->open();
+    }
 }
 
 void VellumtideApp::openMainWindow()

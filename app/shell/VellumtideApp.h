@@ -3,6 +3,9 @@
 #include "services/FolderPicker.h"
 #include "shell/AppModels.h"
 
+#include "base/AppSupport.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -39,7 +42,10 @@ public:
 
 private:
     void installCommands();
+    // Says what carrying the support folder over came to: a failure in an alert, a finished copy once.
+    void tellAboutMigrations();
 
+    QList<vellumtide::AppSupport::Migration> m_migrations; // made before the models read the folder
     AppModels* m_models;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<SettingsWindow> m_settings;

@@ -184,4 +184,9 @@ void ArchiveCatalog::save(const QList<ArchiveRecord>& records) const
     StoredFile::write(url, encode(records), QStringLiteral("the archive list"));
 }
 
+ArchiveCatalog::Loaded ArchiveCatalog::update(const Edit& edit) const
+{
+    return StoredFile::update(*this, QStringLiteral("the archive list"), &Loaded::records, edit);
+}
+
 } // namespace vellumtide

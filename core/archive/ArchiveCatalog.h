@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vellumtide {
@@ -32,6 +33,13 @@ struct ArchiveCatalog {
     // atomically with `records`. Throws Error in words ("Not enough space to save the archive list.
     // Nothing was changed."); a failed save leaves the previous file byte-identical.
     void save(const QList<ArchiveRecord>& records) const;
+
+    using Edit = std::function<void(QList<ArchiveRecord>&)>;
+    // Reads the file, applies `edit` to its records and saves the result, all under the catalog's lock
+    // (StoredFile::lockForUpdate), so that two processes that change the list never drop each other's
+    // records. An unreadable file is set aside first, as by load. Returns what was saved and where an
+    // unreadable file went; throws as save does, the file then as it was.
+    Loaded update(const Edit& edit) const;
 
     // Pretty-printed, keys sorted, slashes escaped.
     static QByteArray encode(const QList<ArchiveRecord>& records);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vellumtide {
 
 // The application's own folder under the home folder, and the one-time carrying over of what was kept
@@ -31,12 +33,25 @@ QString folder(const QString& home);
 // macOS place first, then on every platform the earlier edition's folder.
 QStringList earlierFolders(const QString& home);
 
-// When nothing is at the current folder and one of the earlier folders exists, copies the first such
-// folder's whole tree (links as links) there and returns true; the earlier folder stays. Otherwise, and on
-// any error, returns false and leaves no current folder behind: the copy is made in a hidden sibling and
-// renamed into place only when complete, so a copy that failed or was cut short is made anew at the next
-// start. Two programs starting at once copy one after the other, and the second finds the folder there.
-bool migrateFolder(const QString& home);
+// What carrying the folder over from an earlier place came to at one start.
+struct Migration {
+    // Every store the earlier folder holds is in the current folder now, copied at this start: the
+    // words that name the earlier folder and say it may be removed. Given once; later starts say nothing.
+    std::optional<QString> notice;
+    // What could not be copied and why, where the earlier folder is, and that the copy is tried again
+    // at the next start.
+    std::optional<QString> failure;
+    bool operator==(const Migration&) const = default;
+};
+
+// Fills the current folder from the first earlier folder that exists (a link to a folder is followed and
+// its contents copied), store by store: each entry of the earlier folder that the current folder lacks is
+// copied in whole (links inside as links) under a hidden name and renamed into place only when complete,
+// never over a store already there; a file store is placed under its update lock
+// (StoredFile::lockForUpdate), so that no writer of it loses a change. The earlier folder stays. Once
+// every store is over, a note in the current folder says so and later starts leave both folders alone;
+// until then each start tries again. Two programs starting at once fill it one after the other.
+Migration migrateFolder(const QString& home);
 
 // When the application's defaults domain holds no key and the earlier domain holds some, copies the
 // earlier domain's every key into it and returns true; the earlier domain stays. Otherwise false.

@@ -166,9 +166,6 @@ int syncFolder(const Descriptor& folder, const SystemCalls& calls)
     return calls.fsync(folder.get()) == 0 ? 0 : errno;
 }
 
-namespace {
-
-// 0, or the errno value; EEXIST when something is at `to`, which is never replaced.
 int renameWithoutReplacing(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
@@ -185,8 +182,6 @@ int renameWithoutReplacing(const QString& from, const QString& to)
     return 0;
 #endif
 }
-
-} // namespace
 
 std::optional<QString> setAside(const QString& path)
 {
@@ -210,6 +205,17 @@ std::optional<QByteArray> contents(const QString& path)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return std::nullopt;
     return bytes;
+}
+
+FileLock lockForUpdate(const QString& path, const QString& what)
+{
+    std::error_code error;
+    std::filesystem::create_directories(
+        QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
+    if (error) throw unchanged(what, error.value());
+    FileLock lock = FileLock::take(path + QStringLiteral(".lock"), true);
+    if (!lock.isHeld()) throw unchanged(what, lock.error());
+    return lock;
 }
 
 } // namespace vellumtide::StoredFile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Error.h"
+#include "base/FileLock.h"
 
 #include <QByteArray>
 #include <QString>
@@ -79,5 +80,28 @@ std::optional<QByteArray> contents(const QString& path);
 // when that name is taken) so that writing a new one loses nothing, nor replaces an earlier one. Returns
 // the new path, or nothing when there was no file or it could not be renamed.
 std::optional<QString> setAside(const QString& path);
+
+// Renames `from` to `to` unless something is at `to`, which is never replaced: 0, or the errno value
+// (EEXIST when `to` was taken).
+int renameWithoutReplacing(const QString& from, const QString& to);
+
+// The lock that every read-change-write of the stored file at `path` holds ("<path>.lock" beside it,
+// its folder made when missing), so that two processes, or two threads, never drop each other's
+// changes: waits while another holds it. Throws the WriteError of `what` when it can't be taken.
+FileLock lockForUpdate(const QString& path, const QString& what);
+
+// The read-change-write of a store that loads into a `Loaded` with a list `list` and saves that list:
+// under the store's update lock, it loads, lets `edit` change the list, saves it and returns what was
+// saved. Throws what the lock or the save throws; the file then stays as it was.
+template <typename Store, typename Loaded, typename List>
+Loaded update(
+    const Store& store, const QString& what, List Loaded::*list, const std::function<void(List&)>& edit)
+{
+    const FileLock lock = lockForUpdate(store.url, what);
+    Loaded loaded = store.load();
+    edit(loaded.*list);
+    store.save(loaded.*list);
+    return loaded;
+}
 
 } // namespace vellumtide::StoredFile

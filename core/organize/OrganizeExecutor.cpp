@@ -19,7 +19,8 @@ namespace {
 
 using OrganizePaths::parentOf;
 
-// Keeps the journal in step with a run while it moves: the run being made is saved after the earlier ones.
+// Keeps the journal in step with a run while it moves: the run being made takes its place among the
+// journal's runs.
 class RunJournal {
 public:
     RunJournal(const Setup& setup, qint64 plannedMoves)
@@ -66,12 +67,7 @@ public:
     }
 
 private:
-    void save() const
-    {
-        QList<OrganizeRun> runs = m_setup.earlierRuns;
-        if (!m_run.moves.isEmpty()) runs.append(m_run);
-        m_setup.journal.save(runs);
-    }
+    void save() const { m_setup.journal.put(m_run); }
 
     const Setup& m_setup;
     OrganizeRun m_run;
@@ -184,11 +180,7 @@ UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Se
     const QString normalizedHome = normalizedPath(setup.home);
     UndoOutcome outcome { {}, 0, 0, {}, run, std::nullopt };
     OrganizeRun& left = *outcome.remaining;
-    const auto save = [&] {
-        QList<OrganizeRun> runs = setup.earlierRuns;
-        if (!left.moves.isEmpty()) runs.append(left);
-        setup.journal.save(runs);
-    };
+    const auto save = [&] { setup.journal.put(left); };
     const bool movesFolders = std::any_of(
         left.moves.cbegin(), left.moves.cend(), [](const MoveRecord& record) { return record.movedFolder; });
     const std::optional<ProcessLister::WorkingProcesses> processes

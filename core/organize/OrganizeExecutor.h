@@ -16,8 +16,8 @@
 
 namespace vellumtide {
 
-// Carries out a plan and takes a run back. The run is journaled move by move: the whole list of runs is
-// saved with the record marked unfinished before each rename, and again once its relink is done, so a
+// Carries out a plan and takes a run back. The run is journaled move by move: it is put in the journal
+// with the record marked unfinished before each rename, and again once its relink is done, so a
 // crash at any point leaves a record that undo can follow. No saved record, no move.
 namespace OrganizeExecutor {
 
@@ -45,7 +45,6 @@ struct Progress {
 // What a run needs besides its entries.
 struct Setup {
     OrganizeJournal journal;
-    QList<OrganizeRun> earlierRuns; // the journal's other runs; the run is saved after them
     QString home;
     bool trashEmptiedFolders = false;
     QSet<QString> protectedFolders; // never sent to the Trash
@@ -82,8 +81,8 @@ struct UndoOutcome {
     std::optional<QString> journalError; // the last save that failed
 };
 
-// Takes the run's moves back, newest first, journaling step by step after `setup.earlierRuns` (the other
-// runs): each record is saved marked undoing before anything of it moves back, and leaves the journal
+// Takes the run's moves back, newest first, journaling step by step (the journal's other runs stay as
+// they are): each record is saved marked undoing before anything of it moves back, and leaves the journal
 // once done or failed, its relink backup with it; the run goes with its last record. A record held back
 // (a program working in its folder, an agent at work, Codex busy, a failed write) stays in the journal
 // with its backup, and the next undo does what is left of it. A save that fails before a record stops the

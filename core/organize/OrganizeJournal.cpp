@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
+#include <algorithm>
+
 namespace vellumtide {
 
 namespace {
@@ -58,6 +60,25 @@ void OrganizeJournal::save(const QList<OrganizeRun>& runs) const
     for (const OrganizeRun& run : runs)
         array.append(run.toJson());
     StoredFile::write(url, QJsonDocument(array).toJson(QJsonDocument::Indented), QStringLiteral("the organize journal"));
+}
+
+OrganizeJournal::Loaded OrganizeJournal::update(const Edit& edit) const
+{
+    return StoredFile::update(*this, QStringLiteral("the organize journal"), &Loaded::runs, edit);
+}
+
+OrganizeJournal::Loaded OrganizeJournal::put(const OrganizeRun& run) const
+{
+    return update([&run](QList<OrganizeRun>& runs) {
+        const auto same = [&run](const OrganizeRun& journaled) { return journaled.id == run.id; };
+        const auto found = std::find_if(runs.begin(), runs.end(), same);
+        if (run.moves.isEmpty())
+            runs.removeIf(same);
+        else if (found != runs.end())
+            *found = run;
+        else
+            runs.append(run);
+    });
 }
 
 OrganizeJournal OrganizeJournal::in(const QString& home)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace vellumtide {
@@ -26,6 +27,16 @@ struct OrganizeJournal {
     // Replaces the file atomically by the whole list, pretty-printed with sorted keys; a file there that
     // doesn't decode is first set aside. Throws Error with the reason when it can't.
     void save(const QList<OrganizeRun>& runs) const;
+
+    using Edit = std::function<void(QList<OrganizeRun>&)>;
+    // Reads the journal, applies `edit` to its runs and saves the result, all under the journal's lock
+    // (StoredFile::lockForUpdate), so that two processes that journal never drop each other's runs. A
+    // file that doesn't decode is set aside first, as by load. Returns what was saved and where a set-aside
+    // file went; throws as save does, the file then as it was.
+    Loaded update(const Edit& edit) const;
+    // The one change a run, an undo or a relink makes: `run` takes the place of the journaled run with
+    // its id (after the others when there is none), or that run goes when `run` holds no moves.
+    Loaded put(const OrganizeRun& run) const;
 
     // The journal in the application-support folder of `home`.
     static OrganizeJournal in(const QString& home);

@@ -4,12 +4,19 @@
 // line comes on its standard input, so the test kills it in the middle of the copy, never after it, or
 // lets it go on. At the end it prints "finished " and where the copy is, or "failed " and why.
 //
+// As a second window of the application, it adds COUNT records to an archive catalog or runs to an
+// Organize journal, one update each, named "<TAG> <n>": it prints "copying" and waits for a line
+// first, so that the test lets two of them go at once.
+//
 //     archive_helper folder SOURCE DESTINATION
 //     archive_helper ssh SOURCE USER HOST BASE
+//     archive_helper catalog|journal FILE COUNT TAG
 
+#include "archive/ArchiveCatalog.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/SSHArchiveService.h"
+#include "organize/OrganizeJournal.h"
 
 #include <QCoreApplication>
 
@@ -76,6 +83,28 @@ int main(int argc, char** argv)
         })->wait();
         return outcome.told();
     }
-    std::fprintf(stderr, "usage: archive_helper folder SOURCE DESTINATION | ssh SOURCE USER HOST BASE\n");
+    if (args.size() == 5 && (args[1] == u"catalog" || args[1] == u"journal")) {
+        say(QStringLiteral("copying"));
+        holdUntilALine();
+        const qsizetype count = args[3].toLongLong();
+        for (qsizetype n = 0; n < count; ++n) {
+            const QString name = args[4] + u' ' + QString::number(n);
+            if (args[1] == u"catalog")
+                ArchiveCatalog { args[2] }.update([&](QList<ArchiveRecord>& records) {
+                    records.prepend({ QUuid::createUuid(), name, u'/' + name,
+                        ArchiveLocations::Folder { QStringLiteral("/archive/") + name },
+                        QDateTime::currentDateTimeUtc(), 0, std::nullopt, std::nullopt });
+                });
+            else
+                OrganizeJournal { args[2] }.put({ QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
+                    { MoveRecord { u'/' + name, QStringLiteral("/moved/") + name, {}, {}, true } }, {},
+                    std::nullopt });
+        }
+        say(QStringLiteral("finished ") + QString::number(count));
+        return 0;
+    }
+    std::fprintf(stderr,
+        "usage: archive_helper folder SOURCE DESTINATION | ssh SOURCE USER HOST BASE | catalog|journal FILE "
+        "COUNT TAG\n");
     return 2;
 }

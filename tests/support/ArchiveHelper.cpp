@@ -4,7 +4,9 @@
 #include <QFile>
 
 #include <csignal>
+#include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace vellumtide::test {
 
@@ -63,6 +65,21 @@ QString ArchiveHelper::outcome()
         if (line.startsWith(QLatin1String("finished ")) || line.startsWith(QLatin1String("failed ")))
             return line;
     }
+}
+
+QStringList ArchiveHelper::together(const QList<QStringList>& arguments)
+{
+    std::vector<std::unique_ptr<ArchiveHelper>> helpers;
+    for (const QStringList& each : arguments)
+        helpers.push_back(std::make_unique<ArchiveHelper>(each));
+    QStringList outcomes;
+    for (const auto& helper : helpers)
+        if (!helper->waitUntilCopying()) outcomes.append(QStringLiteral("never ready"));
+    for (const auto& helper : helpers)
+        helper->resume();
+    for (const auto& helper : helpers)
+        outcomes.append(helper->outcome());
+    return outcomes;
 }
 
 void ArchiveHelper::killEverything()

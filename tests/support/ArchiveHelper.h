@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,10 @@ public:
     void resume();
     // Waits for the run's end: "finished " and where the copy is, or "failed " and why.
     QString outcome();
+
+    // Starts a helper for each argument list, lets them all go at once when every one has said it is
+    // ready, and returns their outcomes in the same order.
+    static QStringList together(const QList<QStringList>& arguments);
 
 private:
     QProcess m_process;

@@ -162,7 +162,33 @@ TEST_F(ArchivesModelTest, RemovingSavesEvenWhenNothingWasRemoved)
 
     ASSERT_TRUE(QFile::remove(catalogPath));
     model->removeFromList(folderRecord("never", "/a/never"));
-    EXPECT_EQ(saved(), QList<ArchiveRecord> { kept });
+    EXPECT_TRUE(QFileInfo::exists(catalogPath));
+}
+
+// Another window (or process) saved a record after this one loaded the list: each change here is made to
+// the catalog as it is now, so that record stays, and the list shows it.
+TEST_F(ArchivesModelTest, ChangesKeepTheRecordsAnotherWindowSavedMeanwhile)
+{
+    const ArchiveRecord kept = folderRecord("kept", "/a/kept", 1);
+    const ArchiveRecord gone = folderRecord("gone", "/a/gone", 2);
+    ArchiveCatalog { catalogPath }.save({ gone, kept });
+    const auto model = makeModel();
+    const ArchiveRecord other = folderRecord("other", "/a/other", 3);
+    ArchiveCatalog { catalogPath }.update(
+        [&other](QList<ArchiveRecord>& records) { records.prepend(other); });
+
+    model->removeFromList(gone);
+    EXPECT_EQ(saved(), (QList<ArchiveRecord> { other, kept }));
+    EXPECT_EQ(model->records(), (QList<ArchiveRecord> { other, kept }));
+
+    ArchiveCatalog { catalogPath }.update([&other](QList<ArchiveRecord>& records) {
+        records.removeIf([&other](const ArchiveRecord& record) { return record.id == other.id; });
+    });
+    model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" });
+    ASSERT_EQ(saved().size(), 2);
+    EXPECT_EQ(saved().constFirst().name, "app");
+    EXPECT_EQ(saved().constLast(), kept);
+    EXPECT_EQ(model->records(), saved());
 }
 
 TEST_F(ArchivesModelTest, AFailedSaveKeepsTheListAndSaysSo)

@@ -8,16 +8,23 @@
 
 namespace mossgate::test {
 
-// The real program on the test's home, with no display of its own.
+// The real program on the test's home, with no display of its own. `environment` changes the test's
+// own: "NAME=value" sets a variable, a bare "NAME" removes it.
 class ProgramOnTheHome {
 public:
-    ProgramOnTheHome(const QStringList& arguments, const QString& workingDirectory)
+    ProgramOnTheHome(
+        const QStringList& arguments, const QString& workingDirectory, const QStringList& environment = {})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_process.setProcessEnvironment(environment);
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& change : environment) {
+            if (change.contains(u'='))
+                variables.insert(change.section(u'=', 0, 0), change.section(u'=', 1));
+            else
+                variables.remove(change);
+        }
+        m_process.setProcessEnvironment(variables);
         m_process.setWorkingDirectory(workingDirectory);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(MOSSGATE_APP_BINARY), arguments);
     }
     ~ProgramOnTheHome()
@@ -33,6 +40,12 @@ public:
         return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, int(limit.count()));
     }
     int exitCode() const { return m_process.exitCode(); }
+    // What the program wrote to its standard error so far.
+    QString errorOutput()
+    {
+        m_error += QString::fromLocal8Bit(m_process.readAllStandardError());
+        return m_error;
+    }
     void killHard()
     {
         ::kill(pid_t(m_process.processId()), SIGKILL);
@@ -41,6 +54,7 @@ public:
 
 private:
     QProcess m_process;
+    QString m_error;
 };
 
 } // namespace mossgate::test

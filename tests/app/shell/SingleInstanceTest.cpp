@@ -1,12 +1,25 @@
 #include "shell/SingleInstance.h"
 
 #include "app/shell/ProgramOnTheHome.h"
+#include "base/AppSupport.h"
+#include "base/FileLock.h"
+#include "support/RefusedFacility.h"
 #include "support/TempHome.h"
+#include "support/TestNames.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -46,10 +59,189 @@ TEST(SingleInstanceTest, AKilledInstanceDoesNotKeepTheNextStartOut)
 TEST(SingleInstanceTest, EachHomeHasAnInstanceOfItsOwn)
 {
     vellumtide::test::TempHome home;
-    SingleInstance one(home.filePath(QStringLiteral("one")));
-    SingleInstance other(home.filePath(QStringLiteral("other")));
+    SingleInstance one(home.makeDir(QStringLiteral("one")));
+    SingleInstance other(home.makeDir(QStringLiteral("other")));
 
     EXPECT_EQ(one.claim({ QStringLiteral("Mossgate_Clean") }), SingleInstance::Role::first);
     EXPECT_EQ(other.claim({ QStringLiteral("Mossgate_Clean") }), SingleInstance::Role::first);
     EXPECT_NE(one.serverPath(), other.serverPath());
 }
+
+namespace {
+
+QString realPath(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+QString realSupportFolder(const vellumtide::test::TempHome& home)
+{
+    return realPath(vellumtide::AppSupport::folder(home.path()));
+}
+
+struct PlaceCase {
+    const char* name;
+    std::function<void(const vellumtide::test::TempHome&)> arrange;
+    bool inRuntimeFolder;
+};
+
+class SingleInstancePlaceTest : public testing::TestWithParam<PlaceCase> { };
+
+// Anyone can make a name in the shared temporary folder, and hold the lock there or listen in its place.
+TEST_P(SingleInstancePlaceTest, TheLockAndTheServerLiveOnlyWhereNoOtherUserCanWrite)
+{
+    vellumtide::test::TempHome home;
+    GetParam().arrange(home);
+    SingleInstance instance(home.path());
+    ASSERT_EQ(instance.claim({ QStringLiteral("Mossgate_Clean") }), SingleInstance::Role::first)
+        << instance.refusal().toStdString();
+    EXPECT_EQ(QFileInfo(instance.serverPath()).path(),
+        GetParam().inRuntimeFolder ? home.runtimeDir() : realSupportFolder(home));
+    EXPECT_TRUE(QFileInfo::exists(instance.serverPath())) << "it listens there";
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstancePlaceTest,
+    testing::Values(PlaceCase { "the user's runtime folder", [](const auto&) {}, true },
+        PlaceCase { "no runtime folder", [](const auto&) { qunsetenv("XDG_RUNTIME_DIR"); }, false },
+        PlaceCase { "a runtime folder others can write",
+            [](const auto& home) { ::chmod(QFile::encodeName(home.runtimeDir()).constData(), 0777); },
+            false },
+        PlaceCase {
+            "a relative runtime folder", [](const auto&) { qputenv("XDG_RUNTIME_DIR", ".run"); }, false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+struct LinkedHomeCase {
+    const char* name;
+    bool runtimeFolder;
+};
+
+class SingleInstanceLinkedHomeTest : public testing::TestWithParam<LinkedHomeCase> { };
+
+TEST_P(SingleInstanceLinkedHomeTest, ASecondStartThroughALinkedHomeHandsOverToTheFirst)
+{
+    vellumtide::test::TempHome home;
+    home.makeDir(QStringLiteral("Code"));
+    QTemporaryDir links;
+    const QString link = links.filePath(QStringLiteral("link-to-me"));
+    ASSERT_TRUE(QFile::link(home.path(), link));
+    // Each start finds its data home under the home it is given, as with no XDG_DATA_HOME at all.
+    QStringList environment { QStringLiteral("XDG_DATA_HOME") };
+    if (!GetParam().runtimeFolder) {
+        environment << QStringLiteral("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
+    const QString server = SingleInstance(home.path()).serverPath();
+    ProgramOnTheHome first({}, home.path(), environment);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(server); }, 60000))
+        << "the first start listens: " << first.errorOutput().toStdString();
+
+    ProgramOnTheHome second({ QStringLiteral("--scan-root"), QStringLiteral("Code") }, link,
+        environment + QStringList { QStringLiteral("HOME=") + link });
+
+    ASSERT_TRUE(second.endsWithin(60s)) << "the second start must not run as a second window";
+    EXPECT_EQ(second.exitCode(), 0) << second.errorOutput().toStdString();
+    EXPECT_FALSE(first.endsWithin(0ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstanceLinkedHomeTest,
+    testing::Values(LinkedHomeCase { "with a runtime folder", true },
+        LinkedHomeCase { "without a runtime folder", false }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+} // namespace
+
+TEST(SingleInstanceTest, ALockThatCannotBeOpenedRefusesTheStartInWords)
+{
+    vellumtide::test::TempHome home;
+    const QString lock = SingleInstance(home.path()).serverPath() + QStringLiteral(".lock");
+    ASSERT_TRUE(QDir().mkpath(lock)); // a folder where the lock file should be
+    SingleInstance instance(home.path());
+    EXPECT_EQ(instance.claim({ QStringLiteral("Mossgate_Clean") }, 2s), SingleInstance::Role::refused);
+    EXPECT_EQ(instance.refusal(),
+        QStringLiteral("Mossgate Dadov cannot tell whether it already runs for %1: its lock %2 cannot be "
+                       "opened (Is a directory).")
+            .arg(realSupportFolder(home), lock));
+
+    ProgramOnTheHome program({}, home.path());
+    ASSERT_TRUE(program.endsWithin(60s)) << "it never runs as the first";
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(program.errorOutput().contains(instance.refusal())) << program.errorOutput().toStdString();
+}
+
+namespace {
+
+constexpr uid_t strangerId = 65534; // nobody
+
+// Listens at its first argument and writes what it hears into its second, answering as a running
+// instance would.
+const QString strangerListener = QStringLiteral(R"(import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(4)
+print("ready", flush=True)
+while True:
+    c, _ = s.accept()
+    data = c.recv(65536)
+    open(sys.argv[2], "ab").write(data)
+    c.sendall(b"1")
+    c.close()
+)");
+
+struct StrangerCase {
+    const char* name;
+    bool socketFileOurs; // only the listener's own uid gives it away
+};
+
+class SingleInstanceStrangerTest : public testing::TestWithParam<StrangerCase> { };
+
+// Another user holding the lock and listening in the server's place would be handed this start's
+// command line and working folder.
+TEST_P(SingleInstanceStrangerTest, AServerOfAnotherUserIsNeverHandedTheStart)
+{
+    vellumtide::test::TempHome home;
+    const QString server = SingleInstance(home.path()).serverPath();
+    const vellumtide::FileLock held = vellumtide::FileLock::take(server + QStringLiteral(".lock"), false);
+    ASSERT_TRUE(held.isHeld());
+    QTemporaryDir strangers;
+    if (::chown(QFile::encodeName(strangers.path()).constData(), strangerId, strangerId) != 0)
+        MOSSGATE_SKIP_WHEN_REFUSED("a folder cannot be given to another user here");
+    QProcess listener;
+    listener.setChildProcessModifier([] {
+        if (::setgid(strangerId) != 0 || ::setuid(strangerId) != 0) ::_exit(3);
+    });
+    const QString heard = strangers.filePath(QStringLiteral("heard"));
+    listener.start(QStringLiteral("/usr/bin/python3"),
+        { QStringLiteral("-c"), strangerListener, strangers.filePath(QStringLiteral("s")), heard });
+    if (!listener.waitForReadyRead(30000)) {
+        if (listener.exitCode() == 3) MOSSGATE_SKIP_WHEN_REFUSED("no process may run as another user here");
+        FAIL() << "the other user's listener did not start";
+    }
+    ASSERT_EQ(::rename(QFile::encodeName(strangers.filePath(QStringLiteral("s"))).constData(),
+                  QFile::encodeName(server).constData()),
+        0);
+    if (GetParam().socketFileOurs) {
+        ASSERT_EQ(::chown(QFile::encodeName(server).constData(), ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(server).constData(), 0700), 0);
+    }
+
+    SingleInstance later(home.path());
+    EXPECT_EQ(later.claim({ QStringLiteral("Mossgate_Clean"), QStringLiteral("--scan-root"),
+                              QStringLiteral("private") },
+                  5s),
+        SingleInstance::Role::refused);
+    EXPECT_EQ(later.refusal(),
+        QStringLiteral("Mossgate Dadov already runs for %1, but %2 belongs to another user, so nothing was "
+                       "handed to it.")
+            .arg(realSupportFolder(home), server));
+    listener.kill();
+    listener.waitForFinished();
+    QFile heardFile(heard);
+    EXPECT_FALSE(heardFile.open(QIODevice::ReadOnly) && heardFile.readAll().contains("private"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstanceStrangerTest,
+    testing::Values(StrangerCase { "a socket file of another user", false },
+        StrangerCase { "a listener of another user behind a socket file of ours", true }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+} // namespace

@@ -7,11 +7,15 @@
 #include "shell/MainWindow.h"
 
 #include "base/AppSupport.h"
+#include "support/FullDisk.h"
+#include "support/RefusedFacility.h"
 
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 using namespace mossgate;
@@ -79,6 +83,46 @@ TEST_F(VellumtideAppTest, FillsTheDataHomeFolderFromTheLibraryOnceAndKeepsTheLib
     QFile copy(moved);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), "[]") << "copied once, never over the folder in use";
+}
+
+// Until the copy is finished the window shows less than the user has, so a failure stays on screen
+// until it is read; the finished copy is told once, naming the folder that may go.
+TEST_F(VellumtideAppTest, AFailedCopyOfTheSupportFolderIsShownAndTheNextStartFinishesIt)
+{
+    vellumtide::test::FullDisk disk;
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
+    const QString library = home.filePath(QStringLiteral("Library/Application Support/Mossgate Dadov"));
+    home.writeFile(QStringLiteral("Library/Application Support/Mossgate Dadov/archive-catalog.json"), "[]");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+    const QString copied = disk.filePath(QStringLiteral("mossgate-dadov/archive-catalog.json"));
+    ASSERT_TRUE(disk.fill());
+
+    const auto failed = start();
+    const auto* alert
+        = failed->mainWindow().findChild<QMessageBox*>(QStringLiteral("supportFolderCopyFailed"));
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_TRUE(alert->informativeText().contains(library + QStringLiteral(" to ")));
+    EXPECT_TRUE(
+        alert->informativeText().contains(QStringLiteral("archive-catalog.json: No space left on device")))
+        << alert->informativeText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(copied));
+
+    disk.release();
+    const auto finished = start();
+    EXPECT_FALSE(finished->mainWindow().findChild<QMessageBox*>(QStringLiteral("supportFolderCopyFailed")));
+    EXPECT_TRUE(QFileInfo::exists(copied));
+    ASSERT_TRUE(finished->models().toasts().current());
+    EXPECT_EQ(finished->models().toasts().current()->message,
+        QStringLiteral(
+            "Mossgate Dadov now keeps its data in %1. Everything it kept in %2 was copied there, so "
+            "you may remove that folder.")
+            .arg(disk.filePath(QStringLiteral("mossgate-dadov")), library));
+
+    const auto later = start();
+    EXPECT_FALSE(later->models().toasts().current()) << "told once";
 }
 #endif
 

@@ -1,10 +1,12 @@
 #include "archive/ArchiveCatalog.h"
 #include "base/Error.h"
+#include "support/ArchiveHelper.h"
 #include "support/FullDisk.h"
 #include "support/TestNames.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -192,6 +194,43 @@ TEST(ArchiveCatalogFullDiskTest, ASaveOnAFullDiskThrowsInWordsAndKeepsEveryRecor
     const ArchiveCatalog::Loaded loaded = catalog.load();
     EXPECT_EQ(loaded.records, three);
     EXPECT_EQ(loaded.setAside, std::nullopt);
+}
+
+TEST_F(ArchiveCatalogTest, AnUpdateSetsAnUnreadableFileAsideAndStartsFromNothing)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(catalog.url).path()));
+    ASSERT_TRUE(write(catalog.url, "[{\"id\": 1}]"));
+    const ArchiveRecord web = folderRecord("/Volumes/T7/web");
+
+    const ArchiveCatalog::Loaded updated
+        = catalog.update([&web](QList<ArchiveRecord>& records) { records.append(web); });
+
+    EXPECT_EQ(updated.records, QList<ArchiveRecord> { web });
+    ASSERT_TRUE(updated.setAside);
+    EXPECT_EQ(readAll(*updated.setAside), "[{\"id\": 1}]");
+    EXPECT_EQ(catalog.load().records, QList<ArchiveRecord> { web });
+}
+
+// Two windows archiving at once, each reading the list and writing it back whole, used to keep only
+// the last one's records.
+TEST_F(ArchiveCatalogTest, TwoProcessesAddingRecordsAtOnceKeepEveryOne)
+{
+    catalog.save({ sshRecord() });
+    const QStringList outcomes = test::ArchiveHelper::together(
+        { { "catalog", catalog.url, "60", "one" }, { "catalog", catalog.url, "60", "two" } });
+    EXPECT_EQ(outcomes, (QStringList { "finished 60", "finished 60" }));
+
+    const ArchiveCatalog::Loaded loaded = catalog.load();
+    EXPECT_EQ(loaded.setAside, std::nullopt);
+    QStringList names;
+    for (const ArchiveRecord& record : loaded.records)
+        names.append(record.name);
+    QStringList expected { "demo" };
+    for (int n = 0; n < 60; ++n)
+        expected << QString("one %1").arg(n) << QString("two %1").arg(n);
+    names.sort();
+    expected.sort();
+    EXPECT_EQ(names, expected);
 }
 
 TEST(ArchiveRecordTest, DescribesAndChecksItsLocation)

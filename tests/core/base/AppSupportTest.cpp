@@ -1,6 +1,7 @@
 #include "base/AppSupport.h"
 
 #include "support/EnvironmentOf.h"
+#include "support/FullDisk.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
@@ -96,10 +97,7 @@ protected:
     }
 
     QString current() const { return AppSupport::folder(home.path()); }
-    QString staging() const
-    {
-        return QFileInfo(current()).path() + "/." + QFileInfo(current()).fileName() + ".migrating";
-    }
+    QString relativeCurrent() const { return current().mid(home.path().size() + 1); }
 
     void expectCopied() const
     {
@@ -109,20 +107,34 @@ protected:
         EXPECT_EQ(QFileInfo(current() + "/latest").symLinkTarget(), current() + "/journal/2024.json");
         EXPECT_EQ(contents(home.filePath(earlier + "/archive-catalog.json")), "[1]")
             << "the earlier folder stays";
-        EXPECT_FALSE(QFileInfo::exists(staging())) << "no staging folder is left beside it";
+        for (const QString& entry : supportEntries(current()))
+            EXPECT_FALSE(entry.endsWith(".migrating")) << "no staging copy is left: " << entry.toStdString();
+    }
+
+    // Told once, naming both folders.
+    void expectToldToRemove(const AppSupport::Migration& migration) const
+    {
+        EXPECT_EQ(migration.failure, std::nullopt);
+        ASSERT_TRUE(migration.notice);
+        EXPECT_TRUE(migration.notice->contains(home.filePath(earlier))) << migration.notice->toStdString();
+        EXPECT_TRUE(migration.notice->contains(current()));
+        EXPECT_TRUE(migration.notice->contains("you may remove that folder"));
     }
 
     TempHome home;
     QString earlier = AppSupport::earlierFolders(home.path()).constFirst().mid(home.path().size() + 1);
 };
 
-TEST_F(AppSupportFolderTest, CopiesTheEarlierFolderWhenTheCurrentOneIsMissing)
+TEST_F(AppSupportFolderTest, CopiesTheEarlierFolderOnceAndSaysOnceThatItMayGo)
 {
-    EXPECT_TRUE(AppSupport::migrateFolder(home.path()));
+    expectToldToRemove(AppSupport::migrateFolder(home.path()));
     expectCopied();
     home.writeFile(earlier + "/archive-catalog.json", "[2]");
-    EXPECT_FALSE(AppSupport::migrateFolder(home.path())) << "copied once only";
+    home.writeFile(earlier + "/organize-journal.json", "[]");
+    EXPECT_EQ(AppSupport::migrateFolder(home.path()), AppSupport::Migration {})
+        << "copied and told once only";
     EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[1]");
+    EXPECT_FALSE(QFileInfo::exists(current() + "/organize-journal.json"));
 }
 
 #ifndef Q_OS_MACOS
@@ -131,7 +143,7 @@ TEST_F(AppSupportFolderTest, OnLinuxTheFolderMovesToTheDataHomeOutOfTheLibrary)
     EXPECT_EQ(earlier, specified);
     EXPECT_EQ(current(), home.dataHome() + "/mossgate-dadov");
     home.writeFile(legacy + "/archive-catalog.json", "[\"earlier edition\"]");
-    EXPECT_TRUE(AppSupport::migrateFolder(home.path()));
+    expectToldToRemove(AppSupport::migrateFolder(home.path()));
     expectCopied();
 }
 
@@ -141,58 +153,123 @@ TEST_F(AppSupportFolderTest, FollowsADataHomeOutsideTheHome)
     ASSERT_TRUE(data.isValid());
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data.path() + "/deep/share"));
-    EXPECT_TRUE(AppSupport::migrateFolder(home.path()));
+    EXPECT_TRUE(AppSupport::migrateFolder(home.path()).notice);
     EXPECT_EQ(contents(data.path() + "/deep/share/mossgate-dadov/archive-catalog.json"), "[1]");
     EXPECT_FALSE(QFileInfo::exists(home.dataHome() + "/mossgate-dadov"));
     qputenv("XDG_DATA_HOME", saved);
 }
+
+// A folder on a full disk: the copy fails in words, and the next start, with room again, finishes it.
+TEST_F(AppSupportFolderTest, ACopyOnAFullDiskIsSaidInWordsAndFinishedAtTheNextStart)
+{
+    test::FullDisk disk;
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
+    const QString folder = disk.filePath("mossgate-dadov");
+    ASSERT_TRUE(disk.fill());
+
+    const AppSupport::Migration failed = AppSupport::migrateFolder(home.path());
+
+    EXPECT_EQ(failed.notice, std::nullopt);
+    ASSERT_TRUE(failed.failure);
+    EXPECT_TRUE(failed.failure->contains(home.filePath(earlier))) << failed.failure->toStdString();
+    EXPECT_TRUE(failed.failure->contains("archive-catalog.json: No space left on device"));
+    EXPECT_TRUE(failed.failure->contains("tried again at the next start"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/archive-catalog.json"));
+    // The window's first archive makes a store of its own: it stays, and the others still come.
+    ASSERT_TRUE(QDir().mkpath(folder + "/journal"));
+
+    disk.release();
+    const AppSupport::Migration finished = AppSupport::migrateFolder(home.path());
+    qputenv("XDG_DATA_HOME", saved);
+
+    EXPECT_EQ(finished.failure, std::nullopt);
+    EXPECT_TRUE(finished.notice);
+    EXPECT_EQ(contents(folder + "/archive-catalog.json"), "[1]");
+    EXPECT_EQ(contents(folder + "/.hidden"), "h");
+    EXPECT_FALSE(QFileInfo::exists(folder + "/journal/2024.json"))
+        << "a store already there is never replaced";
+}
 #endif
 
-TEST_F(AppSupportFolderTest, LeavesAnExistingCurrentFolderAlone)
+TEST_F(AppSupportFolderTest, APartCopiedFolderTakesOnlyTheStoresItLacks)
 {
-    home.writeFile(current().mid(home.path().size() + 1) + "/own.json", "mine");
-    EXPECT_FALSE(AppSupport::migrateFolder(home.path()));
-    EXPECT_EQ(supportEntries(current()), QStringList { "own.json" });
+    home.writeFile(relativeCurrent() + "/archive-catalog.json", "[\"made here\"]");
+    home.writeFile(relativeCurrent() + "/own.json", "mine");
+
+    expectToldToRemove(AppSupport::migrateFolder(home.path()));
+
+    EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[\"made here\"]");
+    EXPECT_EQ(contents(current() + "/own.json"), "mine");
+    EXPECT_EQ(contents(current() + "/.hidden"), "h");
+    EXPECT_EQ(contents(current() + "/journal/2024.json"), "{}");
+    EXPECT_TRUE(QFileInfo(current() + "/latest").isSymLink());
 }
 
-TEST_F(AppSupportFolderTest, LeavesALinkAtTheCurrentPlaceAlone)
+TEST_F(AppSupportFolderTest, AnEmptyCurrentFolderIsFilled)
 {
-    const QString target = home.makeDir("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(current()));
+    expectToldToRemove(AppSupport::migrateFolder(home.path()));
+    expectCopied();
+}
+
+TEST_F(AppSupportFolderTest, ALinkedEarlierFolderIsCopiedAsItsContents)
+{
+    const QString elsewhere = home.makeDir("elsewhere") + "/support";
+    ASSERT_TRUE(QDir().rename(home.filePath(earlier), elsewhere));
+    home.makeSymlink(earlier, elsewhere);
+
+    expectToldToRemove(AppSupport::migrateFolder(home.path()));
+
+    EXPECT_FALSE(QFileInfo(current()).isSymLink());
+    EXPECT_TRUE(QFileInfo(current()).isDir());
+    EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[1]");
+    EXPECT_EQ(contents(current() + "/journal/2024.json"), "{}");
+    EXPECT_FALSE(QFileInfo(current() + "/journal").isSymLink());
+}
+
+// Removing the earlier folder would remove the data itself when it is the same folder reached two ways.
+TEST_F(AppSupportFolderTest, AnEarlierFolderThatIsTheCurrentOneIsNeitherCopiedNorToldToGo)
+{
     QDir().mkpath(QFileInfo(current()).path());
-    ASSERT_TRUE(QFile::link(target, current()));
-    EXPECT_FALSE(AppSupport::migrateFolder(home.path()));
-    EXPECT_TRUE(supportEntries(target).isEmpty());
+    ASSERT_TRUE(QFile::link(home.filePath(earlier), current()));
+    EXPECT_EQ(AppSupport::migrateFolder(home.path()), AppSupport::Migration {});
+    EXPECT_EQ(supportEntries(home.filePath(earlier)).size(), 4);
 }
 
 TEST(AppSupportFolderWithoutEarlierTest, DoesNothingWithoutAnEarlierFolder)
 {
     TempHome home;
     const QStringList before = supportEntries(home.path());
-    EXPECT_FALSE(AppSupport::migrateFolder(home.path()));
+    EXPECT_EQ(AppSupport::migrateFolder(home.path()), AppSupport::Migration {});
     EXPECT_FALSE(QFileInfo::exists(AppSupport::folder(home.path())));
     EXPECT_EQ(supportEntries(home.path()), before);
 }
 
-TEST_F(AppSupportFolderTest, ACopyCutShortByAnEarlierStartIsMadeAnew)
+TEST_F(AppSupportFolderTest, AStoreCutShortByAnEarlierStartIsCopiedAnew)
 {
-    home.writeFile(staging().mid(home.path().size() + 1) + "/archive-catalog.json", "[");
-    home.writeFile(staging().mid(home.path().size() + 1) + "/stale", "x");
-    EXPECT_TRUE(AppSupport::migrateFolder(home.path()));
+    home.writeFile(relativeCurrent() + "/.archive-catalog.json.migrating", "[");
+    home.writeFile(relativeCurrent() + "/.journal.migrating/stale", "x");
+    expectToldToRemove(AppSupport::migrateFolder(home.path()));
     expectCopied();
-    EXPECT_FALSE(QFileInfo::exists(current() + "/stale"));
+    EXPECT_FALSE(QFileInfo::exists(current() + "/journal/stale"));
 }
 
-TEST_F(AppSupportFolderTest, AFailedCopyLeavesNoCurrentFolderSoTheNextStartRetries)
+TEST_F(AppSupportFolderTest, AStoreThatCannotBeCopiedIsNamedAndTriedAgainAtTheNextStart)
 {
-    // A named pipe cannot be copied: the copy fails part-way.
+    // A named pipe cannot be copied: that store fails part-way, the others are copied.
     const QString pipe = home.filePath(earlier + "/journal/pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    EXPECT_FALSE(AppSupport::migrateFolder(home.path()));
-    EXPECT_FALSE(QFileInfo::exists(current()));
-    EXPECT_FALSE(QFileInfo::exists(staging()));
+    const AppSupport::Migration failed = AppSupport::migrateFolder(home.path());
+    ASSERT_TRUE(failed.failure);
+    EXPECT_TRUE(failed.failure->contains("(journal: ")) << failed.failure->toStdString();
+    EXPECT_EQ(failed.notice, std::nullopt);
+    EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[1]");
+    EXPECT_FALSE(QFileInfo::exists(current() + "/journal"));
 
     ASSERT_TRUE(QFile::remove(pipe));
-    EXPECT_TRUE(AppSupport::migrateFolder(home.path()));
+    expectToldToRemove(AppSupport::migrateFolder(home.path()));
     expectCopied();
 }
 
@@ -205,17 +282,18 @@ TEST_F(AppSupportFolderTest, ASecondProgramWaitsForTheFirstCopyAndFindsItDone)
     ASSERT_GE(first, 0);
     ASSERT_EQ(::flock(first, LOCK_EX), 0);
     std::atomic<bool> done = false;
-    bool copied = true;
-    std::thread second([&] {
-        copied = AppSupport::migrateFolder(home.path());
+    AppSupport::Migration second;
+    std::thread starting([&] {
+        second = AppSupport::migrateFolder(home.path());
         done = true;
     });
     QThread::msleep(200);
     EXPECT_FALSE(done) << "the second program waits for the lock";
-    home.writeFile(current().mid(home.path().size() + 1) + "/archive-catalog.json", "[\"first\"]");
+    home.writeFile(relativeCurrent() + "/archive-catalog.json", "[\"first\"]");
+    home.writeFile(relativeCurrent() + "/copied-from-earlier-folder.json", "{}");
     ::close(first);
-    second.join();
-    EXPECT_FALSE(copied);
+    starting.join();
+    EXPECT_EQ(second, AppSupport::Migration {});
     EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[\"first\"]");
     EXPECT_EQ(supportEntries(parent), QStringList { QFileInfo(current()).fileName() });
 }

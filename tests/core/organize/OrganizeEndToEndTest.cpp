@@ -52,7 +52,6 @@ OrganizeExecutor::Setup runSetup()
 {
     OrganizeExecutor::Setup setup;
     setup.journal = OrganizeJournal::in(homePath());
-    setup.earlierRuns = setup.journal.load().runs;
     setup.home = homePath();
     setup.trashEmptiedFolders = true;
     setup.protectedFolders = { homePath(), code() };
@@ -123,13 +122,13 @@ protected:
     void undoEveryRun() const
     {
         const AgentRelinker relinker { AgentLocations(homePath()), test::noAgentRunning() };
-        auto loaded = OrganizeJournal::in(homePath()).load();
+        auto loaded = OrganizeJournal::in(homePath()).update([](QList<OrganizeRun>& runs) {
+            OrganizeExecutor::settleInterrupted(runs);
+        });
         EXPECT_EQ(loaded.setAside, std::nullopt);
-        OrganizeExecutor::settleInterrupted(loaded.runs);
         OrganizeExecutor::Setup setup = runSetup();
         while (!loaded.runs.isEmpty()) {
             const OrganizeRun run = loaded.runs.takeLast();
-            setup.earlierRuns = loaded.runs;
             const auto undone = OrganizeExecutor::undo(run, relinker, setup);
             for (const auto& failure : undone.failures)
                 ADD_FAILURE() << failure.source.toStdString() << ": " << failure.message.toStdString();

@@ -1,5 +1,6 @@
 #include "organize/OrganizeExecutor.h"
 #include "agents/AgentRelinker.h"
+#include "support/ArchiveHelper.h"
 #include "support/FullDisk.h"
 #include "support/RelinkHome.h"
 #include "support/TempHome.h"
@@ -98,12 +99,46 @@ TEST_F(OrganizeExecutorTest, AFreshBusyFolderFailsAloneAndAMissingListingMovesNo
 
     const QString c = project("w/c");
     setup.workingProcesses = [] { return std::nullopt; };
-    setup.earlierRuns = journaled();
     outcome = OrganizeExecutor::execute({ ready(c) }, relinker, setup);
     EXPECT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(outcome.run.moves.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(c));
     EXPECT_EQ(journaled().size(), 1); // a run without moves is not journaled
+}
+
+// The journal is changed run by run as it is on disk now, never written whole from what one window
+// knew, so a run another window journaled meanwhile stays through this one's run and undo.
+TEST_F(OrganizeExecutorTest, ARunAndItsUndoKeepTheRunsAnotherWindowJournaledMeanwhile)
+{
+    const auto first = OrganizeExecutor::execute({ ready(project("w/a")) }, relinker, setup).run;
+    const OrganizeRun other { QUuid::createUuid(), QDateTime::currentDateTimeUtc(),
+        { { home.filePath("x"), code + "/x", {}, {}, true } }, {}, std::nullopt };
+    setup.journal.put(other);
+
+    const auto second = OrganizeExecutor::execute({ ready(project("w/b")) }, relinker, setup).run;
+    EXPECT_EQ(journaled(), (QList<OrganizeRun> { first, other, second }));
+
+    EXPECT_TRUE(OrganizeExecutor::undo(second, relinker, setup).failures.isEmpty());
+    EXPECT_EQ(journaled(), (QList<OrganizeRun> { first, other }));
+}
+
+TEST_F(OrganizeExecutorTest, TwoProcessesJournalingAtOnceKeepEveryRun)
+{
+    const QStringList outcomes = test::ArchiveHelper::together(
+        { { "journal", setup.journal.url, "60", "one" }, { "journal", setup.journal.url, "60", "two" } });
+    EXPECT_EQ(outcomes, (QStringList { "finished 60", "finished 60" }));
+
+    const OrganizeJournal::Loaded loaded = setup.journal.load();
+    EXPECT_EQ(loaded.setAside, std::nullopt);
+    QStringList sources;
+    for (const OrganizeRun& run : loaded.runs)
+        sources.append(run.moves.value(0).source);
+    QStringList expected;
+    for (int n = 0; n < 60; ++n)
+        expected << QString("/one %1").arg(n) << QString("/two %1").arg(n);
+    sources.sort();
+    expected.sort();
+    EXPECT_EQ(sources, expected);
 }
 
 TEST_F(OrganizeExecutorTest, NoSavedRecordNoMove)
@@ -125,7 +160,7 @@ TEST_F(OrganizeExecutorTest, OnAFullDiskNothingMovesAndTheJournalStaysAsItWas)
     ASSERT_TRUE(QFile::link(disk.path(), home.filePath(home.supportFolder())));
     const QString a = project("w/a");
     const QString b = project("w/b");
-    setup.earlierRuns = { OrganizeExecutor::execute({ ready(a) }, relinker, setup).run };
+    OrganizeExecutor::execute({ ready(a) }, relinker, setup);
     const QByteArray journal = test::readBytes(setup.journal.url);
     ASSERT_TRUE(disk.fill());
 
