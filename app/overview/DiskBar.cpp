@@ -63,7 +63,7 @@ QVariantList DiskBar::graphicParts() const
     QVariantList parts;
     qreal x = 0;
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        if (m_segments[i].kind.outline())
+        if (m_segments[i].kind.kind == SegmentKind::Case::free)
             parts << QRectF(x, 0, segmentWidths[i], height()).toAlignedRect().intersected(rect());
         x += segmentWidths[i] + gap;
     }

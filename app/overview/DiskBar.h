@@ -12,8 +12,8 @@ namespace mossgate {
 // Hovering a segment shows its name and size.
 class DiskBar : public QWidget {
     Q_OBJECT
-    // The segments that must stand out from the card behind the bar (the outlined ones), as rectangles in
-    // the bar's coordinates.
+    // The segments that must stand out from the card behind the bar although their fill is nearly the
+    // card's own (free space), as rectangles in the bar's coordinates.
     Q_PROPERTY(QVariantList graphicParts READ graphicParts)
 public:
     explicit DiskBar(QWidget* parent = nullptr);

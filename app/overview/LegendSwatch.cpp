@@ -15,7 +15,7 @@ LegendSwatch::LegendSwatch(SegmentKind kind, QWidget* parent)
 
 QVariantList LegendSwatch::graphicParts() const
 {
-    if (!m_kind.outline()) return {};
+    if (m_kind.kind != SegmentKind::Case::free) return {};
     return { rect() };
 }
 

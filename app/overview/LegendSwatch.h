@@ -12,7 +12,7 @@ namespace mossgate {
 class LegendSwatch : public QWidget {
     Q_OBJECT
     // The parts that must stand out from the card behind the swatch, in its own coordinates: the whole
-    // swatch when it is outlined.
+    // swatch of free space, whose fill is nearly the card's own.
     Q_PROPERTY(QVariantList graphicParts READ graphicParts)
 public:
     LegendSwatch(SegmentKind kind, QWidget* parent);
