@@ -7,6 +7,7 @@
 
 #include "base/ByteCountFormatter.h"
 #include "scan/GlobalCacheCatalog.h"
+#include "scan/GlobalCacheClearing.h"
 #include "scan/ProjectExaminer.h"
 #include "scan/SizeCalculator.h"
 #include "trash/TrashService.h"
@@ -166,17 +167,17 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
     if (items.isEmpty() && caches.isEmpty()) return QtFuture::makeReadyFuture();
     assign(m_isTrashing, true, Field::isTrashing);
 
-    QList<TrashService::Item> cacheItems;
+    QList<GlobalCacheEntry> cacheEntries;
     for (const GlobalCacheItem& cache : caches)
-        cacheItems.append({ cache.entry.url, cache.entry.identity });
+        cacheEntries.append(cache.entry);
     // Caches live in the account's own home whatever --home says.
     const QString home = QDir::homePath();
-    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, items, cacheItems, home] {
+    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, items, cacheEntries, home] {
         TrashOutcome outcome;
         const QList<TrashService::Item> toMove
             = root ? itemsStillToMove(items, outcome) : QList<TrashService::Item> {};
         if (!toMove.isEmpty()) append(outcome, TrashService::trash(toMove, *root));
-        if (!cacheItems.isEmpty()) append(outcome, TrashService::trash(cacheItems, home));
+        if (!cacheEntries.isEmpty()) append(outcome, GlobalCacheClearing::clear(cacheEntries, home));
         return outcome;
     });
     return applyOnNextTurn(work, this,
@@ -282,8 +283,9 @@ void ScanSession::scanGlobalCaches()
     }
     auto unmeasured = std::make_shared<qsizetype>(caches.size());
     for (const GlobalCacheItem& cache : caches) {
-        QFuture<qint64> work
-            = QtConcurrent::run([url = cache.entry.url] { return SizeCalculator::size(url); });
+        // A linked cache's data lies where the link leads; the link itself holds nothing.
+        QFuture<qint64> work = QtConcurrent::run(
+            [url = cache.entry.linkTarget.value_or(cache.entry.url)] { return SizeCalculator::size(url); });
         applyOnNextTurn(work, this, [this, id = cache.id(), unmeasured](qint64 bytes) {
             ChangeBatch batch(*this);
             m_cacheSizeByID.insert(id, bytes);

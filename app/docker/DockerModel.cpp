@@ -11,6 +11,7 @@
 #include "base/Plural.h"
 #include "docker/DockerValueTexts.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -112,8 +113,8 @@ struct DockerModel::RemovalOutcome {
 
 namespace {
 
-// Counts what a batch removed and words what it didn't: `name: reason`, or "not removed" when docker
-// neither confirmed nor refused.
+// Counts what a batch removed and words what it didn't: `name: reason`, what an untag left behind, or
+// "not removed" when docker neither confirmed nor refused.
 template <typename T, typename Key, typename Name, typename Size>
 qsizetype tally(const QList<T>& items, const DockerBatchResult& result, Key key, Name name, Size size,
     qint64& freed, QStringList& failures)
@@ -123,6 +124,11 @@ qsizetype tally(const QList<T>& items, const DockerBatchResult& result, Key key,
         if (result.succeeded.contains(key(item))) {
             ++removed;
             freed = saturatingAdd(freed, size(item));
+        } else if (result.untagged.contains(key(item))) {
+            failures << name(item) + QStringLiteral(": ")
+                    + QCoreApplication::translate("DockerModel",
+                        "untagged only. Docker keeps the image while other images are built on it or it "
+                        "has other names, so no space was freed.");
         } else {
             failures << name(item) + QStringLiteral(": ")
                     + result.failed.value(key(item), QStringLiteral("not removed"));

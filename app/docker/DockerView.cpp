@@ -154,7 +154,8 @@ QWidget* DockerView::buildStatistics()
     m_selectUnused = new QPushButton;
     m_selectUnused->setObjectName(QStringLiteral("selectUnusedButton"));
     m_selectUnused->setFont(Fonts::system(11));
-    m_selectUnused->setToolTip(tr("Selects every image no container uses"));
+    m_selectUnused->setToolTip(
+        tr("Selects every image that no container uses and no other image is built on"));
     connect(m_selectUnused, &QPushButton::clicked, this, [this] { m_model.selectUnusedImages(); });
     line->addWidget(m_selectUnused);
     m_reload = new QToolButton;
@@ -308,13 +309,15 @@ void DockerView::renderStatistics()
     }
     const std::optional<DockerSnapshot>& snapshot = m_model.snapshot();
     if (m_model.status() && m_model.status()->isRunning() && snapshot) {
-        m_metrics->addWidget(metricCell(QStringLiteral("imagesCell"), viewBytesText(m_model.imagesTotalBytes()),
-            vellumtide::Plural::counted(snapshot->images.size(), "image", "images")));
+        m_metrics->addWidget(
+            metricCell(QStringLiteral("imagesCell"), viewBytesText(m_model.imagesTotalBytes()),
+                vellumtide::Plural::counted(snapshot->images.size(), "image", "images")));
         m_metrics->addWidget(metricCell(QStringLiteral("containersCell"),
             tr("%1 of %2").arg(m_model.runningContainerCount()).arg(snapshot->containers.size()),
             tr("containers running")));
-        m_metrics->addWidget(metricCell(QStringLiteral("volumesCell"), viewBytesText(m_model.volumesTotalBytes()),
-            vellumtide::Plural::counted(snapshot->volumes.size(), "volume", "volumes")));
+        m_metrics->addWidget(
+            metricCell(QStringLiteral("volumesCell"), viewBytesText(m_model.volumesTotalBytes()),
+                vellumtide::Plural::counted(snapshot->volumes.size(), "volume", "volumes")));
         // What the build cache card shows: docker's own summary leaves out the entries other records
         // share, and a prune could not free them either.
         m_metrics->addWidget(metricCell(QStringLiteral("buildCacheCell"),

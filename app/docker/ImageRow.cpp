@@ -23,6 +23,11 @@ ImageRow::ImageRow(DockerModel& model, DockerImage image, QWidget* parent)
         ? tr("created %1").arg(vellumtide::relativeTimeText(*m_image.createdAt))
         : tr("creation date unknown");
     detail += QStringLiteral(" · ") + usedBy(m_image.containerCount);
+    if (m_image.childImageCount > 0)
+        detail += QStringLiteral(" · ")
+            + tr("base of %1 %2")
+                  .arg(m_image.childImageCount)
+                  .arg(m_image.childImageCount == 1 ? tr("image") : tr("images"));
     if (const qsizetype extra = m_image.extraReferenceCount(); extra > 0)
         detail += QStringLiteral(" · ")
             + tr("%1 more %2, removed together").arg(extra).arg(extra == 1 ? tr("tag") : tr("tags"));
@@ -40,8 +45,14 @@ ImageRow::ImageRow(DockerModel& model, DockerImage image, QWidget* parent)
 void ImageRow::refresh()
 {
     showSelection(m_model.selectedImageIDs().contains(m_image.id),
-        m_image.isUnused() && !m_model.isRemoving(),
-        m_image.isUnused() ? QString() : tr("A container uses this image. Remove the container first."));
+        m_image.isUnused() && !m_model.isRemoving(), blockedHelp());
+}
+
+QString ImageRow::blockedHelp() const
+{
+    if (m_image.containerCount > 0) return tr("A container uses this image. Remove the container first.");
+    if (m_image.childImageCount > 0) return tr("Other images are built on this image. Remove them first.");
+    return {};
 }
 
 } // namespace mossgate

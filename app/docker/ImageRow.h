@@ -15,6 +15,9 @@ public:
     void refresh() override;
 
 private:
+    // Why the image can't be ticked; empty when it can.
+    QString blockedHelp() const;
+
     vellumtide::DockerImage m_image;
 };
 

@@ -1,5 +1,7 @@
 #include "overview/DiskBar.h"
 
+#include "widgets/Palette.h"
+
 #include "base/ByteCountFormatter.h"
 
 #include <QHelpEvent>
@@ -7,6 +9,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <optional>
 
 namespace mossgate {
 
@@ -43,10 +46,28 @@ void DiskBar::paintEvent(QPaintEvent*)
     const QList<qreal> segmentWidths = widths(m_segments, m_total, width());
     qreal x = 0;
     for (qsizetype i = 0; i < m_segments.size(); ++i) {
+        const std::optional<Color> outline = m_segments[i].kind.outline();
+        // A line is drawn on its rectangle's edge: half a point in, so that all of it shows.
+        painter.setPen(outline ? QPen(Palette::color(*outline), 1) : QPen(Qt::NoPen));
         painter.setBrush(m_segments[i].kind.color());
-        painter.drawRoundedRect(QRectF(x, 0, segmentWidths[i], height()), 4, 4);
+        const qreal inset = outline ? 0.5 : 0;
+        painter.drawRoundedRect(
+            QRectF(x, 0, segmentWidths[i], height()).adjusted(inset, inset, -inset, -inset), 4, 4);
         x += segmentWidths[i] + gap;
     }
+}
+
+QVariantList DiskBar::graphicParts() const
+{
+    const QList<qreal> segmentWidths = widths(m_segments, m_total, width());
+    QVariantList parts;
+    qreal x = 0;
+    for (qsizetype i = 0; i < m_segments.size(); ++i) {
+        if (m_segments[i].kind.kind == SegmentKind::Case::free)
+            parts << QRectF(x, 0, segmentWidths[i], height()).toAlignedRect().intersected(rect());
+        x += segmentWidths[i] + gap;
+    }
+    return parts;
 }
 
 QString DiskBar::helpAt(qreal x) const
@@ -55,7 +76,8 @@ QString DiskBar::helpAt(qreal x) const
     qreal start = 0;
     for (qsizetype i = 0; i < segmentWidths.size(); ++i) {
         if (x >= start && x < start + segmentWidths[i])
-            return tr("%1: %2").arg(m_segments[i].name, vellumtide::ByteCountFormatter::string(m_segments[i].bytes));
+            return tr("%1: %2").arg(
+                m_segments[i].name, vellumtide::ByteCountFormatter::string(m_segments[i].bytes));
         start += segmentWidths[i] + gap;
     }
     return {};

@@ -3,6 +3,7 @@
 #include "overview/DiskSegment.h"
 
 #include <QList>
+#include <QVariantList>
 #include <QWidget>
 
 namespace mossgate {
@@ -11,6 +12,9 @@ namespace mossgate {
 // Hovering a segment shows its name and size.
 class DiskBar : public QWidget {
     Q_OBJECT
+    // The segments that must stand out from the card behind the bar although their fill is nearly the
+    // card's own (free space), as rectangles in the bar's coordinates.
+    Q_PROPERTY(QVariantList graphicParts READ graphicParts)
 public:
     explicit DiskBar(QWidget* parent = nullptr);
 
@@ -28,6 +32,8 @@ public:
 
     // The help text of the segment under `x`: its name, ": " and its size; empty between segments.
     QString helpAt(qreal x) const;
+
+    QVariantList graphicParts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -13,12 +13,18 @@ LegendSwatch::LegendSwatch(SegmentKind kind, QWidget* parent)
     setFixedSize(10, 10);
 }
 
+QVariantList LegendSwatch::graphicParts() const
+{
+    if (m_kind.kind != SegmentKind::Case::free) return {};
+    return { rect() };
+}
+
 void LegendSwatch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool bordered = m_kind.kind == SegmentKind::Case::free;
-    painter.setPen(bordered ? QPen(Palette::color(Color::border), 1) : QPen(Qt::NoPen));
+    const std::optional<Color> outline = m_kind.outline();
+    painter.setPen(outline ? QPen(Palette::color(*outline), 1) : QPen(Qt::NoPen));
     painter.setBrush(m_kind.color());
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2.5, 2.5);
 }

@@ -2,15 +2,22 @@
 
 #include "overview/SegmentKind.h"
 
+#include <QVariantList>
 #include <QWidget>
 
 namespace mossgate {
 
-// A 10-point rounded square in the kind's colour; free space gets a border, since its fill is the
-// card's own secondary surface.
+// A 10-point rounded square in the kind's colour, outlined where the kind asks for it (free space, whose
+// fill is nearly the card's own).
 class LegendSwatch : public QWidget {
+    Q_OBJECT
+    // The parts that must stand out from the card behind the swatch, in its own coordinates: the whole
+    // swatch of free space, whose fill is nearly the card's own.
+    Q_PROPERTY(QVariantList graphicParts READ graphicParts)
 public:
     LegendSwatch(SegmentKind kind, QWidget* parent);
+
+    QVariantList graphicParts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

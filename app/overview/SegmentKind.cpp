@@ -40,6 +40,12 @@ Color SegmentKind::paletteColor() const
     return Color::segmentOther;
 }
 
+std::optional<Color> SegmentKind::outline() const
+{
+    if (kind == Case::free) return Color::neutral;
+    return std::nullopt;
+}
+
 QColor SegmentKind::color(ColorScheme scheme) const
 {
     return Palette::color(paletteColor(), scheme);

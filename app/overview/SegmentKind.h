@@ -22,6 +22,9 @@ struct SegmentKind {
 
     // The palette entry of the kind; `free` is the secondary surface.
     Color paletteColor() const;
+    // The line drawn round the kind's fill where the fill alone does not stand out from the card it lies
+    // on: free space, whose fill is nearly the card's own.
+    std::optional<Color> outline() const;
     // Its value in `scheme`, and in the scheme the application shows now.
     QColor color(ColorScheme scheme) const;
     QColor color() const;

@@ -91,14 +91,25 @@ QWidget* GeneralSettingsView::updatesSection(UpdaterModel& updater)
 
     auto* checkNow = new QPushButton(tr("Check Now"));
     checkNow->setObjectName(QStringLiteral("checkNowButton"));
+    // Without an updater no check could ever start; the section says where updates come from instead.
+    checkNow->setVisible(updater.isAvailable());
     checkNow->setEnabled(updater.canCheckForUpdates());
     connect(&updater, &UpdaterModel::canCheckForUpdatesChanged, checkNow, &QPushButton::setEnabled);
     connect(checkNow, &QPushButton::clicked, &updater, &UpdaterModel::checkForUpdates);
 
     auto* version = new LineLabel(tr("Version ") + versionText(), Fonts::system(13), Color::textPrimary);
     version->setObjectName(QStringLiteral("versionText"));
-    return SettingsLayout::section(
-        tr("Updates"), { automatic, SettingsLayout::labelledRow(version, { checkNow }) }, {}, this);
+    QWidget* section = SettingsLayout::section(tr("Updates"),
+        { automatic, SettingsLayout::labelledRow(version, { checkNow }) },
+        updater.isAvailable() ? QString() : updateSourceText(), this);
+    if (auto* source = section->findChild<QLabel*>()) source->setObjectName(QStringLiteral("updateSource"));
+    return section;
+}
+
+QString GeneralSettingsView::updateSourceText()
+{
+    return tr("Updates come from where Mossgate Dadov was installed: a newer .deb package or your "
+              "system's package manager.");
 }
 
 QWidget* GeneralSettingsView::privacySection()

@@ -25,6 +25,8 @@ public:
     static QString versionText(const QString& shortVersion, const QString& build);
     // The running application's version text.
     static QString versionText();
+    // Where updates come from on a system without an updater, said in place of the update checks.
+    static QString updateSourceText();
 
     vellumtide::FullDiskAccess::Status access() const { return m_access; }
     void refreshAccess();

@@ -23,6 +23,10 @@
 
 #include <QPointer>
 
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace mossgate {
 
 namespace {
@@ -68,6 +72,7 @@ AppModels::AppModels(Options options, QObject* parent)
         m_toasts, m_arguments, AIModelsModelOptions::standard(resolvedHomeDirectory()), this);
     m_android = new AndroidModel(m_toasts, m_arguments, AndroidModelOptions::standard(), this);
     wireRemovals();
+    wireScans();
     m_apps = new AppsModel(m_toasts, AppsModelOptions::standard(resolvedHomeDirectory()), this);
     m_archives = new ArchivesModel(m_toasts, this);
     wireArchives();
@@ -97,6 +102,26 @@ void AppModels::wireRemovals()
     const QPointer<OverviewModel> overview = m_overview;
     m_aiModels->onRemoved = ifAlive(overview, &OverviewModel::refresh);
     m_android->onRemoved = ifAlive(overview, &OverviewModel::refresh);
+}
+
+// The disk and the scattered projects the overview shows describe the latest scan: each scan that ends
+// measures the disk again, and one of another folder than the last looks for scattered projects again,
+// whichever page is on screen. The window's start-up does so after the first scan; a rescan of the same
+// folder follows a move or a restore, whose own steps refresh Organize once the agents' history is read
+// again.
+void AppModels::wireScans()
+{
+    auto anotherFolder = std::make_shared<bool>(false);
+    auto lastRoot = std::make_shared<std::optional<QString>>(m_session->rootURL());
+    connect(m_session, &ScanSession::rootURLChanged, this, [this, anotherFolder, lastRoot] {
+        *anotherFolder = lastRoot->has_value();
+        *lastRoot = m_session->rootURL();
+    });
+    connect(m_session, &ScanSession::isScanningChanged, this, [this, anotherFolder] {
+        if (m_session->isScanning()) return;
+        m_overview->refresh();
+        if (std::exchange(*anotherFolder, false)) m_organize->refresh();
+    });
 }
 
 void AppModels::wireArchives()

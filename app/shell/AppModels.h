@@ -67,6 +67,7 @@ public:
 private:
     void wireOrganize();
     void wireRemovals();
+    void wireScans();
     void wireArchives();
 
     QStringList m_arguments;

@@ -12,10 +12,12 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollArea>
 
 namespace mossgate {
 
+using vellumtide::SimulatorDevice;
 using vellumtide::SimulatorRuntime;
 
 namespace {
@@ -47,6 +49,8 @@ ConfirmRuntimeDeleteSheet::ConfirmRuntimeDeleteSheet(SimulatorsModel& model, QWi
     setObjectName(QStringLiteral("ConfirmRuntimeDeleteSheet"));
     setWindowTitle(tr("Delete Runtimes"));
     setFixedWidth(sheetWidth);
+    // Device names come from the simulator tools and are shown as written.
+    explanationLabel()->setTextFormat(Qt::PlainText);
 
     m_total->setObjectName(QStringLiteral("sheetTotalLabel"));
     totals()->addWidget(new LineLabel(tr("Frees"), Fonts::system(12), Color::textSecondary, this));
@@ -63,7 +67,7 @@ QString ConfirmRuntimeDeleteSheet::title(qsizetype runtimes)
                          : tr("Delete %1 simulator runtimes?").arg(runtimes);
 }
 
-QString ConfirmRuntimeDeleteSheet::explanation(qsizetype devices)
+QString ConfirmRuntimeDeleteSheet::explanation(qsizetype devices, const QStringList& running)
 {
     QString text
         = QStringLiteral("This is permanent: runtimes do not go to the Trash. You can download any of them "
@@ -72,6 +76,10 @@ QString ConfirmRuntimeDeleteSheet::explanation(qsizetype devices)
         text += QStringLiteral(" The %1 simulator %2 that run on them will be deleted too.")
                     .arg(QString::number(devices),
                         devices == 1 ? QStringLiteral("device") : QStringLiteral("devices"));
+    if (!running.isEmpty())
+        text += QStringLiteral(" %1 %2 running and will be shut down first.")
+                    .arg(QLocale().createSeparatedList(running),
+                        running.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     return text;
 }
 
@@ -79,7 +87,10 @@ void ConfirmRuntimeDeleteSheet::refresh()
 {
     const QList<SimulatorRuntime> runtimes = m_model.selectedRuntimes();
     titleLabel()->setText(title(runtimes.size()));
-    explanationLabel()->setText(explanation(m_model.devicesDeletedWith(runtimes).size()));
+    QStringList running;
+    for (const SimulatorDevice& device : m_model.devicesShutDownBy(runtimes))
+        running.append(device.name);
+    explanationLabel()->setText(explanation(m_model.devicesDeletedWith(runtimes).size(), running));
     QList<QWidget*> rows;
     for (const SimulatorRuntime& runtime : runtimes)
         rows.append(listRow(runtime, m_list));

@@ -2,6 +2,8 @@
 
 #include "widgets/ConfirmSheetFrame.h"
 
+#include <QStringList>
+
 namespace mossgate {
 
 class LineLabel;
@@ -19,8 +21,9 @@ public:
 
     // "Delete 2 simulator runtimes?"
     static QString title(qsizetype runtimes);
-    // The permanence sentence, then, when devices go too, how many.
-    static QString explanation(qsizetype devices);
+    // The permanence sentence, then, when devices go too, how many, and the running devices that are
+    // shut down first, by name.
+    static QString explanation(qsizetype devices, const QStringList& running = {});
 
 private:
     void refresh();

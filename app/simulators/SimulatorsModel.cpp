@@ -12,6 +12,7 @@
 #include "base/PlatformWords.h"
 #include "base/Plural.h"
 
+#include <QLocale>
 #include <QMutex>
 #include <QPointer>
 #include <QtConcurrent>
@@ -118,6 +119,15 @@ RuntimeRemover dryRunRemover()
         &RuntimeRemover::pause);
 }
 
+// One field of each runtime, each value once.
+QSet<QString> runtimeValues(const QList<SimulatorRuntime>& runtimes, QString SimulatorRuntime::*field)
+{
+    QSet<QString> values;
+    for (const SimulatorRuntime& runtime : runtimes)
+        values.insert(runtime.*field);
+    return values;
+}
+
 QString label(const SimulatorRuntime& runtime)
 {
     return vellumtide::toString(runtime.platform) + u' ' + runtime.version;
@@ -136,6 +146,8 @@ QString systemOpeningASentence()
 struct SimulatorsModel::Deletion {
     QList<SimulatorRuntime> targets;
     RuntimeRemover::Result result;
+    // The names of the running devices the deletion shuts down before it deletes.
+    QStringList shutDown;
 
     // Each target with the devices on it that run and must be shut down first.
     QList<RuntimeRemover::Item> items(const SimulatorsModel& model) const
@@ -255,9 +267,7 @@ QList<SimulatorDevice> SimulatorsModel::largestDevices() const
 
 QList<SimulatorDevice> SimulatorsModel::devicesDeletedWith(const QList<SimulatorRuntime>& gone) const
 {
-    QSet<QString> goneIDs;
-    for (const SimulatorRuntime& runtime : gone)
-        goneIDs.insert(runtime.id);
+    const QSet<QString> goneIDs = runtimeValues(gone, &SimulatorRuntime::id);
     QSet<QString> stillServed;
     for (const SimulatorRuntime& runtime : m_runtimes)
         if (!goneIDs.contains(runtime.id)) stillServed.insert(runtime.runtimeIdentifier);
@@ -270,6 +280,15 @@ QList<SimulatorDevice> SimulatorsModel::devicesDeletedWith(const QList<Simulator
         list.append(devices(runtime));
     }
     return list;
+}
+
+QList<SimulatorDevice> SimulatorsModel::devicesShutDownBy(const QList<SimulatorRuntime>& gone) const
+{
+    const QSet<QString> identifiers = runtimeValues(gone, &SimulatorRuntime::runtimeIdentifier);
+    QList<SimulatorDevice> running;
+    for (const SimulatorDevice& device : m_devices)
+        if (device.isBooted && identifiers.contains(device.runtimeIdentifier)) running.append(device);
+    return running;
 }
 
 void SimulatorsModel::toggle(const SimulatorRuntime& runtime)
@@ -362,10 +381,7 @@ QFuture<void> SimulatorsModel::loadPass()
 
 void SimulatorsModel::pruneSelection()
 {
-    QSet<QString> listed;
-    for (const SimulatorRuntime& runtime : m_runtimes)
-        listed.insert(runtime.id);
-    assign(m_selectedRuntimeIDs, m_selectedRuntimeIDs & listed);
+    assign(m_selectedRuntimeIDs, m_selectedRuntimeIDs & runtimeValues(m_runtimes, &SimulatorRuntime::id));
 }
 
 RuntimeRemover SimulatorsModel::remover() const
@@ -378,7 +394,9 @@ RuntimeRemover SimulatorsModel::remover() const
 
 QFuture<void> SimulatorsModel::deleteSelectedRuntimes()
 {
-    auto deletion = std::make_shared<Deletion>(Deletion { selectedRuntimes(), {} });
+    auto deletion = std::make_shared<Deletion>(Deletion { selectedRuntimes(), {}, {} });
+    for (const SimulatorDevice& device : devicesShutDownBy(deletion->targets))
+        deletion->shutDown.append(device.name);
     if (deletion->targets.isEmpty() || !m_deletingRuntimeIDs.isEmpty()) return AsyncSteps::done();
     m_failures.clear();
     for (const SimulatorRuntime& runtime : deletion->targets) {
@@ -469,8 +487,11 @@ void SimulatorsModel::announce(const Deletion& deletion)
                          .arg(systemOpeningASentence(),
                              vellumtide::Plural::counted(still, "runtime", "runtimes"),
                              still == 1 ? QStringLiteral("it") : QStringLiteral("they"));
+    if (!deletion.shutDown.isEmpty())
+        sentences << (m_isDryRun ? QStringLiteral("Would shut down %1") : QStringLiteral("Shut down %1"))
+                         .arg(QLocale().createSeparatedList(deletion.shutDown));
     if (sentences.isEmpty()) return;
-    const bool quiet = m_isDryRun || still > 0;
+    const bool quiet = m_isDryRun || still > 0 || removed.isEmpty();
     m_toasts->post(sentences.join(QStringLiteral(". ")) + u'.',
         quiet ? ToastCenter::Toast::Style::info : ToastCenter::Toast::Style::success);
 }

@@ -80,6 +80,10 @@ public:
     // other listed runtime shares (two builds of one version do), each once.
     QList<vellumtide::SimulatorDevice> devicesDeletedWith(
         const QList<vellumtide::SimulatorRuntime>& gone) const;
+    // The running devices that deleting `gone` shuts down first: every booted device on these runtimes,
+    // also one that another build of the same version keeps, each once, in list order.
+    QList<vellumtide::SimulatorDevice> devicesShutDownBy(
+        const QList<vellumtide::SimulatorRuntime>& gone) const;
 
     // Ticks or unticks a deletable runtime; does nothing while a deletion runs.
     void toggle(const vellumtide::SimulatorRuntime& runtime);

@@ -6,11 +6,14 @@
 
 namespace vellumtide {
 
-// What a batch of start, stop or remove commands did, item by item. An item in neither list was run
-// but not confirmed by docker (an image only untagged, for instance).
+// What a batch of start, stop or remove commands did, item by item. An item in neither `succeeded` nor
+// `failed` was run but not confirmed by docker.
 struct DockerBatchResult {
     QStringList succeeded {}; // keys in the order they were processed
     QMap<QString, QString> failed {}; // key to the reason, in words
+    // Images docker only untagged: the names given are gone, the image stays on disk (other images are
+    // built on it, or it has other names). In neither of the lists above.
+    QStringList untagged {};
 
     bool operator==(const DockerBatchResult&) const = default;
 };

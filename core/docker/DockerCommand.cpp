@@ -32,6 +32,8 @@ QStringList fixedArguments(DockerCommand::Kind kind)
             QStringLiteral("{{json .}}") };
     case Kind::builderPrune:
         return { QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-f") };
+    case Kind::imageInspect:
+        return { QStringLiteral("image"), QStringLiteral("inspect") };
     }
     Q_UNREACHABLE();
 }
@@ -40,7 +42,7 @@ bool takesOperands(DockerCommand::Kind kind)
 {
     using Kind = DockerCommand::Kind;
     return kind == Kind::start || kind == Kind::stop || kind == Kind::rm || kind == Kind::rmi
-        || kind == Kind::volumeRm;
+        || kind == Kind::volumeRm || kind == Kind::imageInspect;
 }
 
 } // namespace

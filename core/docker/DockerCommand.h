@@ -20,7 +20,8 @@ struct DockerCommand {
         systemDFVerbose,
         imageList,
         systemDF,
-        builderPrune
+        builderPrune,
+        imageInspect
     };
 
     Kind kind;

@@ -20,6 +20,10 @@ struct DockerImage {
     // Every "repository:tag" naming this id, each once, in the order of the image listing; empty for an
     // image without a name or when the listing was not available.
     QStringList references {};
+    // How many other images of the report are built on this one, as the engine records an image's parent
+    // (the classic builder does; 0 when the engine's details were not available). Docker keeps such an
+    // image when it is removed and only takes its name.
+    qint64 childImageCount = 0;
 
     // "repository:tag" (even for a "<none>" tag); for a dangling image, its id without "sha256:", cut to
     // 12 characters.
@@ -27,7 +31,8 @@ struct DockerImage {
     bool isDangling() const { return repository == QLatin1String("<none>"); }
     // The names removed together with the first one.
     qsizetype extraReferenceCount() const { return references.isEmpty() ? 0 : references.size() - 1; }
-    bool isUnused() const { return containerCount == 0; }
+    // Neither a container nor another image stands on it.
+    bool isUnused() const { return containerCount == 0 && childImageCount == 0; }
 
     bool operator==(const DockerImage&) const = default;
 };

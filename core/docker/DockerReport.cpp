@@ -176,6 +176,19 @@ QHash<QString, QStringList> parseImageReferences(const QString& output)
     return names;
 }
 
+QHash<QString, QString> parseImageParents(const QString& output)
+{
+    QHash<QString, QString> parents;
+    const QJsonDocument document = QJsonDocument::fromJson(output.toUtf8());
+    for (const QJsonValue& element : document.array()) {
+        const QJsonValue id = element.toObject().value(QStringLiteral("Id"));
+        const QJsonValue parent = element.toObject().value(QStringLiteral("Parent"));
+        if (!id.isString() || id.toString().isEmpty()) continue;
+        parents.insert(id.toString(), parent.isString() ? parent.toString() : QString());
+    }
+    return parents;
+}
+
 std::optional<qint64> parseImagesTotal(const QString& output)
 {
     for (const QJsonObject& line : objectLines(output)) {

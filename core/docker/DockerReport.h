@@ -29,6 +29,11 @@ QHash<QString, QStringList> parseImageReferences(const QString& output);
 // text size, or absent when there is none.
 std::optional<qint64> parseImagesTotal(const QString& output);
 
+// Each image's parent id from "image inspect"'s JSON array (its "Id" and "Parent"), keyed by the image's
+// id; an image without a parent maps to an empty text. Elements it can't read are skipped; a text that is
+// no array gives none.
+QHash<QString, QString> parseImageParents(const QString& output);
+
 DockerImage parseImage(const ReportRow& row);
 DockerContainer parseContainer(const ReportRow& row);
 DockerVolume parseVolume(const ReportRow& row);

@@ -8,7 +8,9 @@
 #include "base/ToolPaths.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <functional>
 
@@ -110,6 +112,50 @@ bool deletedImage(const QString& id, const ProcessResult& result)
     return false;
 }
 
+// The engine's record of each image's parent, followed from `ids` up through the images docker hides
+// (the steps of a classic build): one "image inspect" per level, all of a level's images at once. Docker
+// prints what it found also when some id is gone, so its answer counts whatever the exit code.
+QHash<QString, QString> parentsOf(const QStringList& ids, const QString& executable, const Setup& setup)
+{
+    // Far deeper than any chain of build steps; a loop in damaged records ends here too.
+    constexpr int deepestChain = 256;
+    QHash<QString, QString> parents;
+    QStringList level = ids;
+    for (int depth = 0; depth < deepestChain && !level.isEmpty(); ++depth) {
+        const DockerCommand command = DockerCommand::of(Kind::imageInspect, level);
+        if (command.refusedOperand()) break;
+        const std::optional<ProcessResult> answer
+            = runQuietly(command, executable, setup.reportTimeout, setup.stop);
+        if (!answer) break;
+        const QHash<QString, QString> found = parseImageParents(answer->outputText());
+        parents.insert(found);
+        QStringList next;
+        for (const QString& parent : found)
+            if (!parent.isEmpty() && !parents.contains(parent) && !next.contains(parent)) next.append(parent);
+        level = next;
+    }
+    return parents;
+}
+
+// How many of the report's other images stand on each of its images, directly or through hidden steps.
+void countChildImages(QList<DockerImage>& images, const QHash<QString, QString>& parents)
+{
+    QSet<QString> listed;
+    for (const DockerImage& image : images)
+        listed.insert(image.id);
+    QHash<QString, qint64> children;
+    for (const DockerImage& image : images) {
+        QSet<QString> seen;
+        for (QString at = parents.value(image.id); !at.isEmpty() && !seen.contains(at);
+             at = parents.value(at)) {
+            seen.insert(at);
+            if (listed.contains(at) && at != image.id) ++children[at];
+        }
+    }
+    for (DockerImage& image : images)
+        image.childImageCount = children.value(image.id);
+}
+
 // The names to remove each image by: those the fresh listing still gives its id, else its id.
 QHash<QString, QStringList> removalArguments(
     const QList<DockerImage>& images, const std::optional<QHash<QString, QStringList>>& listed)
@@ -179,6 +225,10 @@ DockerSnapshot snapshot(const Setup& setup)
         = listedNames(executable, setup).value_or(QHash<QString, QStringList> {});
     for (DockerImage& image : snapshot.images)
         image.references = names.value(image.id);
+    QStringList ids;
+    for (const DockerImage& image : snapshot.images)
+        if (!image.id.isEmpty() && !image.id.startsWith(u'-')) ids.append(image.id);
+    if (!ids.isEmpty()) countChildImages(snapshot.images, parentsOf(ids, executable, setup));
     const std::optional<ProcessResult> summary
         = runQuietly(DockerCommand::of(Kind::systemDF), executable, setup.reportTimeout, setup.stop);
     if (summary && summary->exitCode == 0) snapshot.imageTotalBytes = parseImagesTotal(summary->outputText());
@@ -217,10 +267,15 @@ DockerBatchResult removeImages(const QList<DockerImage>& images, const Setup& se
     QStringList ids;
     for (const DockerImage& image : images)
         ids.append(image.id);
-    return runBatch(
+    DockerBatchResult result = runBatch(
         ids,
         [&arguments](const QString& id) { return DockerCommand::of(Kind::rmi, arguments.value(id, { id })); },
         deletedImage, setup, executable);
+    // Docker answers a removal of an image others are built on by taking its names and keeping it.
+    for (const QString& id : ids)
+        if (!result.succeeded.contains(id) && !result.failed.contains(id) && !result.untagged.contains(id))
+            result.untagged.append(id);
+    return result;
 }
 
 std::optional<qint64> pruneBuildCache(const Setup& setup)

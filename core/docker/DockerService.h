@@ -45,10 +45,10 @@ QString failureMessage(const ProcessResult& result);
 // Never throws: notInstalled, notRunning (also on a failed, hung or empty answer) or running.
 DockerStatus status(const Setup& setup);
 
-// The verbose report with every image's names and the images' total. Throws DockerServiceError
-// (notInstalled, or commandFailed with docker's message), ProcessRunnerError, or the report reader's
-// Error. The listing and the short summary are optional: their failure leaves names empty and the
-// total absent.
+// The verbose report with every image's names, how many of the other images are built on each, and the
+// images' total. Throws DockerServiceError (notInstalled, or commandFailed with docker's message),
+// ProcessRunnerError, or the report reader's Error. The listing, the images' details and the short summary
+// are optional: their failure leaves names empty, no image counted as another's base, and the total absent.
 DockerSnapshot snapshot(const Setup& setup);
 
 // One command per item, in order; a failing item never stops the rest and nothing throws. Keys are the
@@ -61,8 +61,9 @@ DockerBatchResult removeVolumes(const QStringList& names, const Setup& setup);
 
 // Removes each image by those of its names that a fresh listing still gives it (by its id when it
 // has none, or when the listing fails), so a name moved to another image since the snapshot is never
-// removed. An image counts as removed only when docker says it deleted that id; one only untagged is
-// in neither list.
+// removed. An image counts as removed only when docker says it deleted that id; one that docker ran
+// through cleanly without deleting it (it only took the names: other images are built on it, or it has
+// names the removal did not give) is in `untagged`.
 DockerBatchResult removeImages(const QList<DockerImage>& images, const Setup& setup);
 
 // Runs "builder prune -f" and returns the bytes docker says it reclaimed, or absent when its output

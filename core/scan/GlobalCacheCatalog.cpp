@@ -90,9 +90,20 @@ QList<GlobalCacheEntry> entries(const QString& home, const QProcessEnvironment& 
     const XdgFolders xdg = XdgFolders::of(base, environment);
     QList<GlobalCacheEntry> present;
     for (const Row& row : kCaches) {
-        if (const std::optional<QString> url = firstFolder(places(row, base, xdg)))
-            present.append({ QString::fromUtf8(row.id), QString::fromUtf8(row.name), *url,
-                QString::fromUtf8(row.detail), shown(*url, base), FileIdentity::of(*url) });
+        const std::optional<QString> url = firstFolder(places(row, base, xdg));
+        if (!url) continue;
+        const QFileInfo info(*url);
+        std::optional<QString> target;
+        QString shownPath = shown(*url, base);
+        if (info.isSymLink()) {
+            target = info.canonicalFilePath();
+            // The target is canonical, so it is shown against the home's canonical path.
+            const QString canonicalHome = QFileInfo(base).canonicalFilePath();
+            shownPath += QStringLiteral(" \u2192 ")
+                + shown(*target, canonicalHome.isEmpty() ? base : canonicalHome);
+        }
+        present.append({ QString::fromUtf8(row.id), QString::fromUtf8(row.name), *url,
+            QString::fromUtf8(row.detail), shownPath, FileIdentity::of(*url), target });
     }
     return present;
 }

@@ -15,17 +15,20 @@ struct GlobalCacheEntry {
     QString id;
     QString name;
     // The folder found: the home folder with `id` appended, or this platform's own place for the same
-    // cache when that one is missing. It may be a symbolic link to a folder elsewhere: measure and
-    // trash the link itself, never what it points at, or the freed size is overstated.
+    // cache when that one is missing. It may be a symbolic link to a folder elsewhere (a user who keeps
+    // the cache on another disk): see `linkTarget`.
     QString url;
     // One sentence on what the cache holds and how it comes back.
     QString detail;
     // Where the cache was found, as the user reads it: "~/" and its path in the home folder, or its
-    // full path when it lies outside the home.
+    // full path when it lies outside the home; for a link, followed by " → " and the folder it leads to.
     QString shownPath;
     // Which file was at `url` when the cache was found (the link itself for a link): only that one is
     // ever moved to the Trash.
     std::optional<FileIdentity> identity = std::nullopt;
+    // When `url` is a symbolic link, the canonical path of the folder it led to when the cache was found:
+    // the cache's data is there, so that folder is measured and emptied, and the user's link stays.
+    std::optional<QString> linkTarget = std::nullopt;
 
     bool operator==(const GlobalCacheEntry&) const = default;
 };

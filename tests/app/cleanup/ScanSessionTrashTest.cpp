@@ -1,12 +1,17 @@
 #include "app/cleanup/ScanSessionFakes.h"
 
 #include "base/ByteCountFormatter.h"
+#include "scan/GlobalCacheClearing.h"
 #include "scan/SizeCalculator.h"
 
 #include "support/GitRepoBuilder.h"
 #include "support/TempHome.h"
+#include "support/TrashInfoReader.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace mossgate;
@@ -263,6 +268,93 @@ TEST_F(ScanSessionFilesTest, ACacheFolderSwappedSinceItWasListedStays)
         (QList<TrashFailure> { { brew, "Not moved: the folder changed since the scan" } }));
     EXPECT_TRUE(QFileInfo::exists(brew + "/another tool's.bin"));
     EXPECT_FALSE(inTrash("Homebrew"));
+}
+
+// A user who keeps a cache on another disk links its folder there: the data measured and cleared is
+// the one the link leads to, and the link stays, so the tool goes on filling the cache where the user
+// put it instead of on the home disk.
+TEST_F(ScanSessionFilesTest, ALinkedCacheIsMeasuredWhereItLeadsAndClearingEmptiesThatFolderKeepingTheLink)
+{
+    const QString target = home.makeDir("bigdisk/npmcache");
+    home.writeFile("bigdisk/npmcache/index-v5/aa/entry", QByteArray(9000, 'i'));
+    home.writeFile("bigdisk/npmcache/content-v2/sha512/blob", QByteArray(20000, 'c'));
+    home.writeFile("bigdisk/npmcache/-rf \"$(touch pwned)\" \n name", "hostile");
+    home.writeFile("bigdisk/photos/keep.jpg", "a neighbour on the same disk");
+    const QString link = home.makeSymlink(".npm/_cacache", target);
+    listCaches();
+    const std::optional<GlobalCacheItem> npm = cache(".npm/_cacache");
+    ASSERT_TRUE(npm);
+    EXPECT_EQ(npm->entry.shownPath, QStringLiteral("~/.npm/_cacache \u2192 ~/bigdisk/npmcache"));
+    const qint64 measured = session.cacheSizeByID().value(".npm/_cacache");
+    EXPECT_EQ(measured, SizeCalculator::size(target));
+    EXPECT_GE(measured, 29000);
+
+    session.toggleCache(*npm);
+    trashAndWait(TrashScope::caches());
+
+    EXPECT_EQ(session.trashFailures(), QList<TrashFailure> {});
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "the user's link stays";
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
+    EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("bigdisk/photos/keep.jpg")));
+    QStringList trashed;
+    for (const vellumtide::test::TrashEntry& entry :
+        vellumtide::test::readTrash(home.dataHome() + "/Trash")) {
+        EXPECT_TRUE(entry.valid);
+        trashed << QString::fromUtf8(entry.originalPath);
+    }
+    trashed.sort();
+    EXPECT_EQ(trashed,
+        (QStringList {
+            target + "/-rf \"$(touch pwned)\" \n name", target + "/content-v2", target + "/index-v5" }));
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(measured));
+    EXPECT_FALSE(cache(".npm/_cacache"));
+}
+
+// What a cache's clearing refuses, it refuses in a cache's words, and nothing moves: a link that leads out
+// of the home, one that leads to a folder holding the link itself, one turned elsewhere since the listing.
+TEST_F(ScanSessionFilesTest, ALinkedCacheThatCannotBeClearedStaysAndSaysWhereToClearIt)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString outsideFolder = QFileInfo(outside.path()).canonicalFilePath();
+    QFile file(outsideFolder + "/registry.bin");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(12000, 'r'));
+    file.close();
+    const QString cargo = home.makeSymlink(".cargo/registry", outsideFolder);
+    home.writeFile(".m2/settings.xml", "the user's own");
+    const QString maven = home.makeSymlink(".m2/repository", home.filePath(".m2"));
+    const QString gradleTarget = home.makeDir("bigdisk/gradle");
+    home.writeFile("bigdisk/gradle/cache.bin", "gradle");
+    home.writeFile("bigdisk/documents/thesis.tex", "keep");
+    const QString gradle = home.makeSymlink(".gradle/caches", gradleTarget);
+    listCaches();
+    EXPECT_EQ(session.cacheSizeByID().value(".cargo/registry"), SizeCalculator::size(outsideFolder));
+    EXPECT_EQ(cache(".cargo/registry")->entry.shownPath,
+        QStringLiteral("~/.cargo/registry \u2192 ") + outsideFolder);
+    for (const GlobalCacheItem& item : session.globalCaches())
+        session.toggleCache(item);
+    // Turned to another folder after the user saw where it led.
+    ASSERT_TRUE(QFile::remove(gradle));
+    ASSERT_TRUE(QFile::link(home.filePath("bigdisk/documents"), gradle));
+
+    trashAndWait(TrashScope::caches());
+
+    const QString realHome = QFileInfo(home.path()).canonicalFilePath();
+    EXPECT_EQ(session.trashFailures(),
+        (QList<TrashFailure> { { gradle, "Not moved: the folder changed since the scan" },
+            { cargo, GlobalCacheClearing::outsideHome(outsideFolder) },
+            { maven, GlobalCacheClearing::holdsItsLink(realHome + "/.m2") } }));
+    EXPECT_TRUE(GlobalCacheClearing::outsideHome(outsideFolder).contains("cache"));
+    EXPECT_TRUE(QFileInfo::exists(outsideFolder + "/registry.bin"));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".m2/settings.xml")));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("bigdisk/documents/thesis.tex")));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("bigdisk/gradle/cache.bin")));
+    for (const QString& link : { cargo, maven, gradle })
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << qPrintable(link);
+    EXPECT_FALSE(QFileInfo::exists(home.dataHome() + "/Trash/files")) << "nothing went to the Trash";
+    EXPECT_EQ(session.globalCaches().size(), 3);
 }
 
 TEST_F(ScanSessionFilesTest, TrashingAWholeProjectDropsItAndTheProjectsInsideIt)

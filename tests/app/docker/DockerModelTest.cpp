@@ -20,6 +20,8 @@ using vellumtide::test::RecordedDocker::webImage;
 
 namespace {
 
+const QString untaggedOnly = QStringLiteral("untagged only. Docker keeps the image while other images are "
+                                            "built on it or it has other names, so no space was freed.");
 const QString oldWorker = QStringLiteral("62e0248b60f206ef00a7d2bbb1fd6f034e33bf03c696e4fa5bb1fb35dad9d83c");
 const QString daemonDown = QStringLiteral(
     "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?");
@@ -173,7 +175,7 @@ TEST_F(DockerModelTest, AnImageDockerOnlyUntaggedIsNotRemovedAndFreesNothing)
     docker.set("FAKE_DOCKER_DATA", recordings.path());
     ASSERT_TRUE(finishes(model->removeSelected()));
     EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rmi", "--", "web:1.4", "web:latest" } }));
-    EXPECT_EQ(model->failures(), QStringList { "web:latest: not removed" });
+    EXPECT_EQ(model->failures(), QStringList { "web:latest: " + untaggedOnly });
     EXPECT_FALSE(toasts.current());
 
     EXPECT_EQ(model->snapshot()->images.size(), 4);
@@ -182,6 +184,30 @@ TEST_F(DockerModelTest, AnImageDockerOnlyUntaggedIsNotRemovedAndFreesNothing)
     EXPECT_TRUE(model->failures().isEmpty()) << "a successful removal after a failing one clears the lines";
     EXPECT_EQ(toast(),
         "Removed " + listed({ "1 image" }) + ", freed 87.2 MB. " + DockerPlatformTexts::spaceGivenBack());
+}
+
+TEST_F(DockerModelTest, AnImageOthersAreBuiltOnIsNotUnusedAndAnUntagThatKeepsItSaysSo)
+{
+    docker.useImagesWithParents();
+    load();
+    const DockerImage base = image(vellumtide::test::RecordedDocker::baseImage);
+    EXPECT_FALSE(base.isUnused());
+    model->selectUnusedImages();
+    QStringList selected;
+    for (const DockerImage& each : model->selectedImages())
+        selected << each.displayName();
+    selected.sort();
+    EXPECT_EQ(selected, (QStringList { "old:1", "worker:1" })) << "never the image the others stand on";
+
+    // Where the engine's details are not available, docker itself keeps the image and takes its name.
+    for (const DockerImage& each : model->selectedImages())
+        model->toggleImage(each);
+    docker.set("FAKE_DOCKER_FAIL", "image inspect");
+    load();
+    model->toggleImage(image(vellumtide::test::RecordedDocker::baseImage));
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(model->failures(), QStringList { "base:1: " + untaggedOnly });
+    EXPECT_FALSE(toasts.current()) << "nothing was removed";
 }
 
 #ifndef Q_OS_MACOS

@@ -75,6 +75,7 @@ TEST_F(GeneralTab, ASystemWithoutFullDiskAccessShowsNoPrivacyRow)
     EXPECT_FALSE(child<LineLabel>(tab, QStringLiteral("accessStatus"))->isVisible());
     EXPECT_TRUE(child<QWidget>(tab, QStringLiteral("checkNowButton"))->isVisible());
     EXPECT_TRUE(child<QWidget>(tab, QStringLiteral("automaticUpdatesToggle"))->isVisible());
+    EXPECT_EQ(tab.findChild<QLabel*>(QStringLiteral("updateSource")), nullptr);
     saveScreenshot(tab, QStringLiteral("settings-general-without-access"));
 }
 
@@ -88,7 +89,14 @@ TEST_F(GeneralTab, ASystemWithoutAnUpdaterOffersNoAutomaticChecks)
     QCoreApplication::processEvents();
     EXPECT_FALSE(child<QWidget>(tab, QStringLiteral("automaticUpdatesToggle"))->isVisible());
     EXPECT_TRUE(child<QWidget>(tab, QStringLiteral("versionText"))->isVisible());
-    EXPECT_FALSE(child<QWidget>(tab, QStringLiteral("checkNowButton"))->isEnabled());
+    // No button that can never be pressed: one line says where updates come from instead.
+    EXPECT_FALSE(child<QWidget>(tab, QStringLiteral("checkNowButton"))->isVisible());
+    const auto* source = child<QLabel>(tab, QStringLiteral("updateSource"));
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->isVisible());
+    EXPECT_EQ(source->text(), GeneralSettingsView::updateSourceText());
+    EXPECT_TRUE(source->text().contains(QStringLiteral(".deb")));
+    EXPECT_TRUE(source->text().contains(QStringLiteral("package manager")));
     saveScreenshot(tab, QStringLiteral("settings-general-without-updater"));
 }
 

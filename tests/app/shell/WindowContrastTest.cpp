@@ -1,4 +1,5 @@
 #include "app/shell/ShellFixture.h"
+#include "overview/OverviewModel.h"
 #include "settings/SettingsWindow.h"
 #include "shell/MainSplitView.h"
 #include "shell/SidebarModel.h"
@@ -29,6 +30,8 @@ TEST_F(WindowContrast, EveryPageAndSettingsTabReadsInBothAppearances)
         *models, [] {}, nullptr);
     view.resize(1200, 760);
     view.show();
+    // The overview's disk bar and legend, free space among them, are drawn once the disk is measured.
+    ASSERT_TRUE(settle([this] { return models->overview().disk() && !models->overview().isLoading(); }));
 
     SidebarModel& sidebar = *view.sidebar()->model();
     const std::pair<SidebarSelection, const char*> pages[] = {

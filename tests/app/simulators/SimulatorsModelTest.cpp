@@ -164,7 +164,7 @@ TEST_F(SimulatorsModelTest, DeletingShutsDownBootedDevicesDeletesAndTakesOnlyThe
     EXPECT_EQ(toast(),
         "Deleted 1 runtime, freed 6.42 GB. The system is still removing 1 runtime in the background; it will "
         "disappear "
-        "shortly.");
+        "shortly. Shut down iPhone 14 and iPhone 15.");
     EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::info);
     EXPECT_TRUE(model.deletingRuntimeIDs().isEmpty());
     EXPECT_TRUE(model.failures().isEmpty());
@@ -178,8 +178,10 @@ TEST_F(SimulatorsModelTest, ARuntimeSharingItsIdentifierWithOneLeftInstalledLeav
     load();
     select({ iOS17Build90 });
     EXPECT_TRUE(model.devicesDeletedWith(model.selectedRuntimes()).isEmpty());
+    // Its devices stay, but the running one is shut down, and the toast says so.
+    EXPECT_EQ(names(model.devicesShutDownBy(model.selectedRuntimes())), QStringList { "iPhone 15" });
     ASSERT_TRUE(ended(model.deleteSelectedRuntimes()));
-    EXPECT_EQ(toast(), "Deleted 1 runtime, freed 7.3 GB.");
+    EXPECT_EQ(toast(), "Deleted 1 runtime, freed 7.3 GB. Shut down iPhone 15.");
     EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::success);
     EXPECT_TRUE(xcrun.calls().filter("simctl delete ").isEmpty());
     EXPECT_EQ(model.devices().size(), 9);
@@ -191,10 +193,12 @@ TEST_F(SimulatorsModelTest, BothBuildsOfOneVersionGoneDeleteTheirDevicesOnce)
     select({ iOS17Build79, iOS17Build90 });
     EXPECT_EQ(names(model.devicesDeletedWith(model.selectedRuntimes())),
         QStringList({ "iPhone 15", "iPhone SE (3rd generation)" }));
+    EXPECT_EQ(names(model.devicesShutDownBy(model.selectedRuntimes())), QStringList { "iPhone 15" })
+        << "once, though both builds serve it";
     ASSERT_TRUE(ended(model.deleteSelectedRuntimes()));
     EXPECT_EQ(xcrun.calls().filter("simctl delete "),
         QStringList { "simctl delete " + iPhone15 + u' ' + iPhoneSE });
-    EXPECT_EQ(toast(), "Deleted 2 runtimes, freed 14.59 GB.");
+    EXPECT_EQ(toast(), "Deleted 2 runtimes, freed 14.59 GB. Shut down iPhone 15.");
 }
 
 TEST_F(SimulatorsModelTest, FailuresBecomeLinesDevicesFirstAndNoToastWhenNothingWent)
@@ -207,7 +211,7 @@ TEST_F(SimulatorsModelTest, FailuresBecomeLinesDevicesFirstAndNoToastWhenNothing
     EXPECT_EQ(model.failures(),
         QStringList({ "Devices of iOS 16.4: Invalid device state",
             "visionOS 1.2: The runtime is in use by a booted simulator." }));
-    EXPECT_EQ(toast(), "Deleted 1 runtime, freed 6.42 GB.");
+    EXPECT_EQ(toast(), "Deleted 1 runtime, freed 6.42 GB. Shut down iPhone 14.");
 
     toasts.setCurrent(std::nullopt);
     select({ visionOS1 });
@@ -225,7 +229,8 @@ TEST_F(DryRunModelTest, ADryRunAsksSimctlForItsOwnDryRunAndTouchesNoDevice)
         QStringList({ "simctl runtime delete " + iOS17Build79 + " --dry-run",
             "simctl runtime delete " + iOS16 + " --dry-run" }));
     EXPECT_EQ(callsStartingWith("simctl shutdown") + callsStartingWith("simctl delete"), 0);
-    EXPECT_EQ(toast(), "Dry run: would delete 2 runtimes and free 13.71 GB.");
+    EXPECT_EQ(toast(),
+        "Dry run: would delete 2 runtimes and free 13.71 GB. Would shut down iPhone 14 and iPhone 15.");
     EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::info);
     EXPECT_EQ(model.runtimes().size(), 6);
     EXPECT_TRUE(model.selectedRuntimeIDs().isEmpty());

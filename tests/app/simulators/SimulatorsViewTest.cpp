@@ -158,7 +158,8 @@ TEST_F(SimulatorsPageTest, DeletingTwoRuntimesShowsSpinnersThenTellsWhatWentAndW
     EXPECT_EQ(child<QLabel>(*sheet, "sheetExplanation")->text(),
         "This is permanent: runtimes do not go to the Trash. You can download any of them again in Xcode > "
         "Settings > "
-        "Components. The 2 simulator devices that run on them will be deleted too.");
+        "Components. The 2 simulator devices that run on them will be deleted too. iPhone 14 and iPhone 15 "
+        "are running and will be shut down first.");
     EXPECT_EQ(child<LineLabel>(*sheet, "sheetTotalLabel")->text(), "13.71 GB");
     saveScreenshot(*sheet, QStringLiteral("simulators-sheet"));
     QTest::keyClick(sheet, Qt::Key_Return);
@@ -180,7 +181,7 @@ TEST_F(SimulatorsPageTest, DeletingTwoRuntimesShowsSpinnersThenTellsWhatWentAndW
     EXPECT_EQ(toast(),
         "Deleted 1 runtime, freed 6.42 GB. The system is still removing 1 runtime in the background; it will "
         "disappear "
-        "shortly.");
+        "shortly. Shut down iPhone 14 and iPhone 15.");
     const QStringList calls = xcrun.calls();
     EXPECT_EQ(calls.mid(0, 4),
         QStringList({ "simctl shutdown " + iPhone15, "simctl runtime delete " + iOS17Build79,
@@ -191,6 +192,22 @@ TEST_F(SimulatorsPageTest, DeletingTwoRuntimesShowsSpinnersThenTellsWhatWentAndW
     EXPECT_TRUE(deviceRow(iPhone15)); // its runtime's other build is still installed
 }
 
+TEST_F(SimulatorsPageTest, TheSheetNamesARunningDeviceAsTheToolsWriteItsName)
+{
+    const QString hostile = QStringLiteral("<b>Tom's</b> & \"-rf\" iPhone");
+    xcrun.renameDevice(iPhone15, hostile);
+    open();
+    tick({ iOS17Build90 });
+    QPointer<ConfirmRuntimeDeleteSheet> sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    const auto* explanation = child<QLabel>(*sheet, "sheetExplanation");
+    EXPECT_EQ(explanation->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(explanation->text().endsWith(hostile + " is running and will be shut down first."))
+        << qPrintable(explanation->text());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&sheet] { return !sheet; }));
+}
+
 TEST_F(
     SimulatorsPageTest, EscapeClosesTheSheetLeavingTheSelectionAndARuntimeSharingItsIdentifierKeepsTheDevices)
 {
@@ -199,10 +216,11 @@ TEST_F(
     QPointer<ConfirmRuntimeDeleteSheet> sheet = openSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(child<LineLabel>(*sheet, "sheetTitle")->text(), "Delete 1 simulator runtime?");
+    // The build that stays keeps its devices, but a running one is shut down all the same.
     EXPECT_EQ(child<QLabel>(*sheet, "sheetExplanation")->text(),
         "This is permanent: runtimes do not go to the Trash. You can download any of them again in Xcode > "
         "Settings > "
-        "Components.");
+        "Components. iPhone 15 is running and will be shut down first.");
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&sheet] { return !sheet; }));
     EXPECT_EQ(simulators().selectedRuntimeIDs(), QSet<QString> { iOS17Build90 });
@@ -211,7 +229,8 @@ TEST_F(
     sheet = openSheet();
     child<QPushButton>(*sheet, "sheetConfirmButton")->click();
     ASSERT_TRUE(toastShown());
-    EXPECT_EQ(toast(), "Deleted 1 runtime, freed 7.3 GB.");
+    EXPECT_EQ(toast(), "Deleted 1 runtime, freed 7.3 GB. Shut down iPhone 15.");
+    EXPECT_EQ(xcrun.calls().filter("simctl shutdown"), QStringList { "simctl shutdown " + iPhone15 });
     EXPECT_TRUE(xcrun.calls().filter("simctl delete").isEmpty());
     EXPECT_EQ(simulators().devices().size(), 9);
 }
@@ -222,7 +241,8 @@ TEST_F(DryRunPageTest, ADryRunAsksForSimctlsDryRunAndNeitherShutsDownNorDeletesD
     tick({ iOS16, iOS17Build79 });
     openSheet()->findChild<QPushButton*>("sheetConfirmButton")->click();
     ASSERT_TRUE(toastShown());
-    EXPECT_EQ(toast(), "Dry run: would delete 2 runtimes and free 13.71 GB.");
+    EXPECT_EQ(toast(),
+        "Dry run: would delete 2 runtimes and free 13.71 GB. Would shut down iPhone 14 and iPhone 15.");
     EXPECT_EQ(xcrun.calls().filter("runtime delete"),
         QStringList({ "simctl runtime delete " + iOS17Build79 + " --dry-run",
             "simctl runtime delete " + iOS16 + " --dry-run" }));

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QVariant>
 #include <QWidget>
 
 #include <cmath>
@@ -115,6 +116,20 @@ bool showsALine(const QWidget& widget, const QRect& area)
     return !area.isEmpty() && area.height() >= line;
 }
 
+// The parts a widget that paints its own graphics declares (its "graphicParts" property, rectangles in its
+// coordinates) must stand out 3:1 from what lies behind the widget, read from its parent's area.
+QList<Sample> declaredGraphics(const QWidget& widget, const QWidget& window)
+{
+    QList<Sample> found;
+    const QWidget* parent = widget.parentWidget();
+    const QRect behind = parent && parent != &window ? shownArea(*parent, window) : QRect();
+    const QPoint origin = widget.mapTo(&window, QPoint(0, 0));
+    for (const QVariant& part : widget.property("graphicParts").toList())
+        found.append({ part.toRect().translated(origin) & shownArea(widget, window), behind, graphicContrast,
+            "graphic" });
+    return found;
+}
+
 QList<Sample> samples(const QWidget& widget, const QRect& area)
 {
     QList<Sample> found;
@@ -189,7 +204,7 @@ QStringList contrastFailures(QWidget& window)
         if (!showsALine(*widget, area)) continue;
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
             failures += choiceFailures(*button, window, image);
-        for (const Sample& sample : samples(*widget, area)) {
+        for (const Sample& sample : samples(*widget, area) + declaredGraphics(*widget, window)) {
             const QRect inside = sample.area.intersected(image.rect());
             if (inside.isEmpty()) continue;
             const QColor behind

@@ -5,6 +5,7 @@
 #include "support/FakeTools.h"
 
 #include <QDir>
+#include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -117,10 +118,52 @@ TEST_F(DockerServiceTest, ASnapshotJoinsTheReportTheNamesAndTheImagesTotal)
     EXPECT_EQ(snapshot.images[1].extraReferenceCount(), 1);
     EXPECT_TRUE(snapshot.images[3].references.isEmpty());
     EXPECT_EQ(snapshot.imageTotalBytes, 2'218'000'000);
+    QStringList inspected { "image", "inspect", "--" };
+    for (const DockerImage& image : snapshot.images)
+        inspected << image.id;
     EXPECT_EQ(docker.invocations(),
         (QList<QStringList> { { "system", "df", "-v", "--format", "{{json .}}" },
-            { "image", "ls", "--no-trunc", "--format", "{{json .}}" },
+            { "image", "ls", "--no-trunc", "--format", "{{json .}}" }, inspected,
             { "system", "df", "--format", "{{json .}}" } }));
+}
+
+// docker records an image's parent for images built by the classic builder; what others stand on, Docker
+// keeps when it is removed by name, and refuses by id.
+TEST_F(DockerServiceTest, AnImageOthersAreBuiltOnIsNotUnusedAndItsRemovalOnlyUntagsIt)
+{
+    docker.useImagesWithParents();
+    const DockerSnapshot snapshot = DockerService::snapshot(setup());
+    QHash<QString, DockerImage> byName;
+    for (const DockerImage& image : snapshot.images)
+        byName.insert(image.displayName(), image);
+    ASSERT_EQ(byName.keys().size(), 4);
+    EXPECT_EQ(byName.value("base:1").childImageCount, 2) << "worker:1, and app:1 through a hidden step";
+    EXPECT_FALSE(byName.value("base:1").isUnused());
+    EXPECT_FALSE(byName.value("app:1").isUnused()) << "a container uses it";
+    EXPECT_TRUE(byName.value("worker:1").isUnused());
+    EXPECT_TRUE(byName.value("old:1").isUnused());
+    QList<QStringList> inspections;
+    for (const QStringList& arguments : docker.invocations())
+        if (arguments.mid(0, 2) == QStringList { "image", "inspect" }) inspections << arguments.mid(3);
+    ASSERT_EQ(inspections.size(), 2) << "the listed images, then the step no listing shows";
+    EXPECT_EQ(inspections[1], QStringList { test::RecordedDocker::buildStepImage });
+
+    const DockerImage base = byName.value("base:1");
+    const DockerBatchResult byID = DockerService::removeImages({ { .id = base.id } }, setup());
+    EXPECT_TRUE(byID.failed.value(base.id).contains("image has dependent child images"));
+    const DockerBatchResult byNames = DockerService::removeImages({ base }, setup());
+    EXPECT_TRUE(byNames.succeeded.isEmpty());
+    EXPECT_TRUE(byNames.failed.isEmpty());
+    EXPECT_EQ(byNames.untagged, QStringList { base.id });
+    EXPECT_EQ(DockerService::snapshot(setup()).images.size(), 3) << "kept, no longer listed";
+}
+
+TEST_F(DockerServiceTest, WithoutTheImagesDetailsNoImageCountsAsAnothersBase)
+{
+    docker.useImagesWithParents();
+    docker.set("FAKE_DOCKER_FAIL", "image inspect");
+    for (const DockerImage& image : DockerService::snapshot(setup()).images)
+        EXPECT_EQ(image.childImageCount, 0) << qPrintable(image.displayName());
 }
 
 TEST_F(DockerServiceTest, TheNamesAndTheTotalAreOptional)
@@ -199,6 +242,7 @@ TEST_F(DockerServiceTest, AnImageOnlyUntaggedIsNotCountedAsRemoved)
     const DockerBatchResult result = DockerService::removeImages({ web }, setup());
     EXPECT_TRUE(result.succeeded.isEmpty());
     EXPECT_TRUE(result.failed.isEmpty());
+    EXPECT_EQ(result.untagged, QStringList { webImage });
     EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rmi", "--", "web:latest" } }));
 }
 

@@ -39,6 +39,14 @@ public:
 
     const QString& path() const { return m_path; }
 
+    // Answers from the recording of images built on one another (see RecordedDocker::base).
+    void useImagesWithParents()
+    {
+        set("FAKE_DOCKER_REPORT", QStringLiteral("system-df-v-parents.json"));
+        set("FAKE_DOCKER_IMAGES", QStringLiteral("image-ls-parents.jsonl"));
+        set("FAKE_DOCKER_INSPECT", QStringLiteral("image-inspect-parents.json"));
+    }
+
     // The service's setup for this fake, with short time limits so that a hang ends soon.
     DockerService::Setup setup(double timeout = 5) const
     {
@@ -91,6 +99,14 @@ inline const QString danglingImage
     = QStringLiteral("sha256:4ca2d821beb2180774b4d96011ad6855c4e75d3e628c413c5a8751a6d7cff082");
 inline const QString anonymousVolume
     = QStringLiteral("34c41fbdc29212b80cc168444d4e46cec0a550d26c43ab3e10e8b51af73190b1");
+
+// The recording of images built on one another (system-df-v-parents.json): "base:1" is the parent of
+// "worker:1" and, through a step of its build that no listing shows, of "app:1", which a container
+// uses; "old:1" stands alone.
+inline const QString baseImage
+    = QStringLiteral("sha256:bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb");
+inline const QString buildStepImage
+    = QStringLiteral("sha256:5555555555555555555555555555555555555555555555555555555555555555");
 } // namespace RecordedDocker
 
 } // namespace vellumtide::test

@@ -4,6 +4,7 @@
 #include "support/TestNames.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -94,6 +95,9 @@ TEST_F(GlobalCacheCatalogTest, LinkedCachesAreListedWhereTheLinkIs)
     for (const GlobalCacheEntry& entry : entries()) {
         urls.append(entry.url);
         EXPECT_EQ(entry.identity, FileIdentity::of(entry.url)) << "the link's own";
+        EXPECT_EQ(entry.linkTarget, QFileInfo(entry.url).canonicalFilePath()) << "where its data is";
+        EXPECT_TRUE(entry.shownPath.contains(QStringLiteral(" \u2192 ~/elsewhere/")))
+            << qPrintable(entry.shownPath);
     }
     EXPECT_EQ(urls, (QStringList { home + "/.cache/yarn", home + "/.cargo/registry" }));
 }

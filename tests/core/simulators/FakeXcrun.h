@@ -70,6 +70,28 @@ public:
     {
         deletion(runtimeID, { { "error", message } });
     }
+    // Gives the device `udid` another name in what "simctl list -j devices" answers.
+    void renameDevice(const QString& udid, const QString& name)
+    {
+        QFile file(m_state.filePath(QStringLiteral("devices.json")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QJsonObject listing = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        QJsonObject byRuntime = listing.value(QLatin1String("devices")).toObject();
+        for (auto runtime = byRuntime.begin(); runtime != byRuntime.end(); ++runtime) {
+            QJsonArray devices = runtime.value().toArray();
+            for (auto device = devices.begin(); device != devices.end(); ++device) {
+                QJsonObject record = device->toObject();
+                if (record.value(QLatin1String("udid")).toString() != udid) continue;
+                record.insert(QStringLiteral("name"), name);
+                *device = record;
+            }
+            *runtime = devices;
+        }
+        listing.insert(QStringLiteral("devices"), byRuntime);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QJsonDocument(listing).toJson());
+    }
 
 private:
     static constexpr char stateVariable[] = "FAKE_XCRUN_STATE";

@@ -1,0 +1,75 @@
+#include "app/shell/ShellFixture.h"
+#include "organize/OrganizeModel.h"
+#include "overview/OverviewModel.h"
+
+#include "footprint/DiskSpace.h"
+#include "support/WidgetTesting.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace mossgate;
+using namespace mossgate::test;
+
+namespace {
+
+// The overview's figures describe the latest scan and the disk as it is when that scan ends, not the
+// first scan of the window.
+using OverviewFigures = ShellFixture;
+
+bool holdsProjectIn(const QList<vellumtide::OrganizeEntry>& entries, const QString& folder)
+{
+    return std::any_of(entries.cbegin(), entries.cend(), [&folder](const vellumtide::OrganizeEntry& entry) {
+        return entry.candidate.path.startsWith(folder + u'/');
+    });
+}
+
+TEST_F(OverviewFigures, ASecondScanOfAnotherFolderMeasuresTheDiskAndTheScatteredProjectsAgain)
+{
+    // Deeper than Organize's own walk of the home looks: only the scans bring these projects to it.
+    const QString deep = QStringLiteral("Deep/one/two/three/");
+    for (const char* project : { "First/alpha", "First/beta", "Second/gamma" })
+        home.writeFile(deep + QString::fromLatin1(project) + QStringLiteral("/package.json"), "{}\n");
+    const QString first = QDir(home.path()).canonicalPath() + u'/' + deep + QStringLiteral("First");
+    const QString second = QDir(home.path()).canonicalPath() + u'/' + deep + QStringLiteral("Second");
+    OverviewModel& overview = models->overview();
+    OrganizeModel& organize = models->organize();
+
+    models->session().startScan(first);
+    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { makeProject(first + QStringLiteral("/alpha")) },
+        vellumtide::ScanEvents::ProjectDiscovered { makeProject(first + QStringLiteral("/beta")) } });
+    // As the window's start-up does once the first scan has ended.
+    overview.refresh();
+    organize.refresh();
+    ASSERT_TRUE(
+        settle([&] { return overview.hasLoaded() && !overview.isLoading() && !organize.isRefreshing(); }));
+    ASSERT_TRUE(overview.disk());
+    EXPECT_TRUE(holdsProjectIn(organize.readyEntries(), first));
+    EXPECT_FALSE(holdsProjectIn(organize.readyEntries(), second));
+
+    // The disk changes between the scans: 64 MB less is free.
+    home.writeFile(QStringLiteral("filler.bin"), QByteArray(64'000'000, 'f'));
+    ::sync();
+    const qint64 freeBefore = overview.disk()->available;
+
+    models->session().startScan(second);
+    finishScan(
+        { vellumtide::ScanEvents::ProjectDiscovered { makeProject(second + QStringLiteral("/gamma")) } });
+    ASSERT_TRUE(settle([&] { return !overview.isLoading() && !organize.isRefreshing(); }));
+    drainWork();
+    ASSERT_TRUE(settle([&] { return !overview.isLoading() && !organize.isRefreshing(); }));
+
+    const std::optional<vellumtide::DiskSpace> now = vellumtide::DiskSpace::current(QDir::homePath());
+    ASSERT_TRUE(now && overview.disk());
+    // Read again after the scan: the figure stored before the file was written is gone. Other programs
+    // write to the same disk meanwhile, so the figure is the one of the moment only give or take.
+    EXPECT_NE(overview.disk()->available, freeBefore);
+    EXPECT_LT(std::llabs(overview.disk()->available - now->available), 256'000'000)
+        << "shows " << overview.disk()->available << ", the disk has " << now->available;
+    EXPECT_TRUE(holdsProjectIn(organize.readyEntries(), second));
+}
+
+} // namespace
