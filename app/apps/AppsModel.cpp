@@ -170,6 +170,13 @@ void AppsModel::dismissFailures(qsizetype shown)
     Q_EMIT changed();
 }
 
+void AppsModel::dismissRefusal()
+{
+    if (!m_refusal) return;
+    m_refusal.reset();
+    Q_EMIT changed();
+}
+
 // Loading.
 
 QFuture<void> AppsModel::loadPass()
@@ -261,14 +268,14 @@ vellumtide::BrewService::LineCallback AppsModel::showLines(qint64 token)
 void AppsModel::beginRemoval(const InstalledApp& app)
 {
     if (app.source == vellumtide::AppSource::homebrew && isBrewBusy()) {
-        m_failures = { QStringLiteral("Homebrew is busy updating. Remove ") + app.name
-            + QStringLiteral(" when it is done.") };
+        m_refusal = QStringLiteral("Homebrew is busy updating. Remove ") + app.name
+            + QStringLiteral(" when it is done.");
         Q_EMIT changed();
         return;
     }
     if (const std::optional<QString> refusal
         = vellumtide::AppRemover::refusal(app, m_options.home, m_options.isRunning(app), m_options.roots)) {
-        m_failures = { *refusal };
+        m_refusal = refusal;
         Q_EMIT changed();
         return;
     }

@@ -81,11 +81,16 @@ public:
     // Drops the first `shown` lines: those the alert showed when it was closed. Later ones stay.
     void dismissFailures(qsizetype shown);
 
+    // Why the app the user asked to remove can't go now ("Krita is running. Quit it first."), until the
+    // alert that says so is closed.
+    const std::optional<QString>& refusal() const { return m_refusal; }
+    void dismissRefusal();
+
     // App removal.
     const std::optional<vellumtide::InstalledApp>& removing() const { return m_removing; }
     const QSet<QString>& removalSelection() const { return m_removalSelection; }
     bool isRemovingApp() const { return m_isRemovingApp; }
-    // Opens the remove sheet for `app` with its default ticks, or puts why not in failures.
+    // Opens the remove sheet for `app` with its default ticks, or says why not in the refusal.
     void beginRemoval(const vellumtide::InstalledApp& app);
     // Closes the sheet without removing anything.
     void cancelRemoval();
@@ -135,7 +140,8 @@ private:
     void finishBrewCheck();
     QSet<QString> sharedWithOtherApps(const vellumtide::InstalledApp& app) const;
     void reportRemoval(const vellumtide::InstalledApp& app, const vellumtide::AppRemovalOutcome& outcome);
-    void reportLeftovers(const QList<vellumtide::AppDataItem>& items, const vellumtide::TrashOutcome& outcome);
+    void reportLeftovers(
+        const QList<vellumtide::AppDataItem>& items, const vellumtide::TrashOutcome& outcome);
 
     ToastCenter* m_toasts;
     const AppsModelOptions m_options;
@@ -154,6 +160,7 @@ private:
     qint64 m_progressToken = 0;
     QHash<QString, QString> m_needsTerminal;
     QStringList m_failures;
+    std::optional<QString> m_refusal;
     std::optional<vellumtide::InstalledApp> m_removing;
     QSet<QString> m_removalSelection;
     bool m_isRemovingApp = false;

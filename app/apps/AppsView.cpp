@@ -56,6 +56,8 @@ AppsView::AppsView(AppsModel& model, QWidget* parent)
     , m_failures(
           new StateAlert(this, QStringLiteral("failuresAlert"), QStringLiteral("Something did not work"),
               [this] { m_model.dismissFailures(std::exchange(m_failuresShown, 0)); }))
+    , m_refusal(new StateAlert(this, QStringLiteral("refusalAlert"), QStringLiteral("Nothing was removed"),
+          [this] { m_model.dismissRefusal(); }))
 {
     setObjectName(QStringLiteral("AppsView"));
     m_appList->setObjectName(QStringLiteral("appListCard"));
@@ -239,6 +241,7 @@ void AppsView::showFailures()
     m_failuresShown = m_model.failures().size();
     m_failures->present(
         m_model.failures().isEmpty() ? std::nullopt : std::optional(m_model.failures().join(u'\n')));
+    m_refusal->present(m_model.refusal());
 }
 
 } // namespace mossgate

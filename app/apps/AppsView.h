@@ -69,6 +69,8 @@ private:
     QPointer<RemoveAppSheet> m_sheet;
     StateAlert* m_failures;
     qsizetype m_failuresShown = 0;
+    // A removal refused before anything was tried is no failure.
+    StateAlert* m_refusal;
 };
 
 } // namespace mossgate

@@ -140,17 +140,24 @@ QString RemoveAppSheet::explanation(const InstalledApp& app)
             + QStringLiteral("). The data you tick below goes to the Trash.");
     if (app.source == vellumtide::AppSource::home) {
         const QFileInfo installed(app.url);
+        const QString place = DataItemRow::abbreviated(app.url);
         QStringList parts { installed.isDir() && !installed.isSymLink()
-                ? QStringLiteral("The app's folder")
-                : QStringLiteral("The app's program") };
+                ? QStringLiteral("The app's folder ") + place
+                : QStringLiteral("The app's program ") + place };
         if (const qsizetype entries = app.desktopEntries.size(); entries > 0)
             parts << (entries == 1 ? QStringLiteral("its launcher")
                                    : QStringLiteral("its %1 launchers").arg(entries));
         if (const qsizetype links = app.commandLinks.size(); links > 0)
             parts << (links == 1 ? QStringLiteral("its link in ~/.local/bin")
                                  : QStringLiteral("its %1 links in ~/.local/bin").arg(links));
-        return parts.join(QStringLiteral(", "))
+        QString text = parts.join(QStringLiteral(", "))
             + QStringLiteral(" and the data you tick below go to the Trash, so you can put them back.");
+        if (app.sharedFolder)
+            text += QStringLiteral(
+                " %1 holds other programs too, so it stays: remove what is left of %2 there "
+                "by hand.")
+                        .arg(DataItemRow::abbreviated(*app.sharedFolder), app.name);
+        return text;
     }
     return QStringLiteral("The app and the data you tick below go to the Trash, so you can put them back.");
 }

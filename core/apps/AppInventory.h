@@ -107,15 +107,18 @@ struct AppInventory {
         // The identifiers of the applications found and this program's own, compared as they are.
         QSet<QString> identifiers;
         // What the system's desktop entries and Flatpaks name their applications by, lower-cased: the
-        // file names of desktop entries, their window classes and the Flatpak ids, compared without
-        // regard to case, since a window class rarely keeps the identifier's letters.
+        // file names of desktop entries, their window classes, icons and programs, the reverse-DNS ids in
+        // their file names, and the Flatpak ids, compared without regard to case, since a window class
+        // rarely keeps the identifier's letters.
         QSet<QString> systemNames;
 
-        // Whether the candidate is one of them or continues one after a '.' (a companion's data).
+        // Whether the candidate is one of them or continues one after a '.' (a companion's data), or is an
+        // identifier whose last part is a system name or continues one after a '-'.
         bool owns(const QString& candidate) const;
     };
 
-    // The names of the applications the system knows besides the bundles: every desktop entry of
+    // The names of the applications the system knows besides the bundles (`InstalledNames::systemNames`):
+    // every desktop entry of
     // $XDG_DATA_HOME and $XDG_DATA_DIRS (for `home`), of both Flatpak installations' exports, and every
     // installed Flatpak. Nothing is read when `flatpaks` and the folders are empty.
     static QSet<QString> systemApplicationNames(
@@ -147,20 +150,24 @@ struct AppInventory {
     static QList<InstalledApp> flatpakApps(
         const QList<FlatpakService::ListedApp>& listed, const QString& home, const QString& systemFlatpaks);
 
-    // The applications installed into the home folder, sorted by path: each launcher entry of
-    // <home>/.local/share/applications that is shown as an application and whose program (links resolved)
-    // lies in the home folder, as the home install folder that holds the program (or the program alone),
-    // with every such entry and the links of <home>/.local/bin that lead into it; then each AppImage of
+    // The applications installed into the home folder, sorted by path. A launcher entry of
+    // <home>/.local/share/applications that is shown as an application stands for one when its program
+    // (links resolved) is installed: in a home install root, Zed's "<name>.app" in <home>/.local, JetBrains
+    // Toolbox's own bin, <home>/.local/bin, or unpacked into a folder directly in the home folder (at its
+    // top or in its bin); never in a project or among the home's own files. Launchers of one installation
+    // are one application, at the outermost folder that is that installation's alone: one that holds no
+    // other launcher's program, no other AppImage, no target of a link of <home>/.local/bin into another
+    // installation, no repository and no project, and is no layout folder (bin, lib, …). Where no folder
+    // is, the application is its program with the folder named as shared (an AppImage or a file directly
+    // in a root or <home>/.local/bin is a whole installation); a program unpacked in the home folder is
+    // then no application. Each goes with its launchers, the hidden ones that start a program inside it,
+    // and the links of <home>/.local/bin that lead into it; then come the AppImages of
     // <home>/Applications that no such entry starts.
     static QList<InstalledApp> findHomeApps(const QString& home);
 
-    // The folders of the home folder, relative to it, that hold one installed application per entry:
+    // The folders of the home folder, relative to it, that hold installations of applications:
     // .local/opt, opt, Applications and the apps folder of JetBrains Toolbox.
     static const QStringList& homeInstallRoots();
-    // The entry that is `path` or holds it (links resolved) and lies directly in a home install root, or
-    // is a "<name>.app" folder directly in <home>/.local (how Zed installs itself); none when the path lies
-    // in neither. Roots that resolve outside the home folder do not count.
-    static std::optional<QString> homeInstallEntry(const QString& path, const QString& home);
     // The symbolic links in <home>/.local/bin that lead to `target` or into it, sorted by path.
     static QStringList commandLinksInto(const QString& target, const QString& home);
 

@@ -3,8 +3,11 @@
 #include "apps/FileChecks.h"
 #include "base/UrlSorting.h"
 #include "platform/DesktopEntry.h"
+#include "scan/HomeFolderNames.h"
+#include "scan/ProjectDetector.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -38,12 +41,33 @@ std::optional<QString> homeProgram(const DesktopEntry& entry, const QString& hom
     return program;
 }
 
-// "Editor-2.4.1-x86_64" reads as "Editor": AppImages carry their version in the file name.
+bool isAppImage(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("appimage");
+}
+
+bool isOrHolds(const QString& folder, const QString& path)
+{
+    return path == folder || path.startsWith(folder + u'/');
+}
+
+// "Editor-2.4.1-x86_64" reads as "Editor" of version "2.4.1": AppImages carry their version in the file
+// name, and often the processor they are built for after it.
 QString appImageName(const QString& baseName)
 {
     static const QRegularExpression versionTail(QStringLiteral("[-_ ]v?\\d.*$"));
     const QString name = QString(baseName).remove(versionTail);
     return name.isEmpty() ? baseName : name;
+}
+
+std::optional<QString> appImageVersion(const QString& baseName)
+{
+    static const QRegularExpression version(QStringLiteral("[-_ ]v?(\\d.*?)(?:[-_.](?:x86[-_]64|amd64|"
+                                                           "aarch64|arm64|armhf|i[3-6]86|x64))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = version.match(baseName);
+    if (!match.hasMatch() || match.captured(1).isEmpty()) return std::nullopt;
+    return match.captured(1);
 }
 
 QStringList sortedEntries(const QString& folder)
@@ -53,30 +77,224 @@ QStringList sortedEntries(const QString& folder)
     return entries;
 }
 
-// An entry that stands for an application of the home folder; not one the menus leave out (a helper, an
-// URL handler), whose application is the one with an entry of its own.
-std::optional<InstalledApp> launcherApp(const QString& path, const QString& home)
+// Folders that lay out the parts of an installation or of several: a program in ~/opt/bin is one of
+// many, and a folder of these names is never one application's.
+bool isLayoutFolder(const QString& path)
 {
-    if (!path.endsWith(QLatin1String(".desktop"))) return std::nullopt;
-    const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
-    if (!entry || entry->type != QLatin1String("Application") || entry->hidden || entry->noDisplay)
+    static const QSet<QString> names { QStringLiteral("bin"), QStringLiteral("sbin"), QStringLiteral("lib"),
+        QStringLiteral("lib32"), QStringLiteral("lib64"), QStringLiteral("libexec"), QStringLiteral("share"),
+        QStringLiteral("usr"), QStringLiteral("local"), QStringLiteral("etc") };
+    return names.contains(QFileInfo(path).fileName());
+}
+
+// Folders directly in the home folder that hold the user's own files, never an unpacked program.
+bool isPersonalFolder(const QString& name)
+{
+    static const QSet<QString> names { QStringLiteral("Desktop"), QStringLiteral("Documents"),
+        QStringLiteral("Downloads"), QStringLiteral("Templates"), QStringLiteral("Videos") };
+    return name.startsWith(u'.') || names.contains(name)
+        || HomeFolderNames::topLevelSkippedNames().contains(name) || isLayoutFolder(name);
+}
+
+bool isProjectFolder(const QString& folder)
+{
+    QSet<QString> names;
+    for (const QString& entry : AppInventory::listFolder(folder))
+        names.insert(QFileInfo(entry).fileName());
+    return !ProjectDetector::markers(names).isEmpty();
+}
+
+// Where a launcher's program lies among the places programs are installed into the home folder.
+struct InstallPlace {
+    // The folders that may be the installation's, outermost first, each holding the program.
+    QStringList candidates;
+    // A folder that may be one although its name is a layout folder's (JetBrains Toolbox's bin).
+    QString fixed;
+    // The program is an installation by itself: an AppImage, a file directly in an install root or
+    // ~/.local/bin.
+    bool standsAlone = false;
+    // An unpacked program directly in the home folder: an installation only when its folder is its own.
+    bool unpackedInHome = false;
+};
+
+// The folders from `top` down to the one that holds the program, outermost first.
+QStringList foldersDownTo(const QString& top, const QString& program)
+{
+    QStringList folders;
+    for (QString folder = QFileInfo(program).path(); isOrHolds(top, folder);
+         folder = QFileInfo(folder).path())
+        folders.prepend(folder);
+    return folders;
+}
+
+bool liesInProject(const QString& program, const QString& home)
+{
+    for (QString folder = QFileInfo(program).path(); folder.startsWith(home + u'/');
+         folder = QFileInfo(folder).path())
+        if (isProjectFolder(folder)) return true;
+    return false;
+}
+
+// None when the program is not installed: the home's own files and projects hold no applications.
+std::optional<InstallPlace> installPlaceOf(const QString& program, const QString& home)
+{
+    if (liesInProject(program, home)) return std::nullopt;
+    const auto within = [&](const QString& relative) -> std::optional<QString> {
+        const std::optional<QString> folder = FileChecks::resolvedPath(home + u'/' + relative);
+        if (!folder || !folder->startsWith(home + u'/') || !program.startsWith(*folder + u'/'))
+            return std::nullopt;
+        return folder;
+    };
+    const auto firstLevel
+        = [&](const QString& root) { return root + u'/' + program.mid(root.size() + 1).section(u'/', 0, 0); };
+    InstallPlace place;
+    const std::optional<QString> toolbox = within(QStringLiteral(".local/share/JetBrains/Toolbox/bin"));
+    if (toolbox) {
+        place.fixed = *toolbox;
+        place.candidates = foldersDownTo(*toolbox, program);
+        return place;
+    }
+    for (const QString& relative : AppInventory::homeInstallRoots()) {
+        const std::optional<QString> root = within(relative);
+        if (!root) continue;
+        const QString entry = firstLevel(*root);
+        if (entry == program)
+            place.standsAlone = true;
+        else
+            place.candidates = foldersDownTo(entry, program);
+        return place;
+    }
+    if (const std::optional<QString> local = within(QStringLiteral(".local"))) {
+        const QString entry = firstLevel(*local);
+        if (entry.endsWith(QLatin1String(".app")) && entry != program && FileChecks::isFolderEntry(entry)) {
+            place.candidates = foldersDownTo(entry, program);
+            return place;
+        }
+    }
+    if (const std::optional<QString> commands = within(QStringLiteral(".local/bin"));
+        commands && QFileInfo(program).path() == *commands) {
+        place.standsAlone = true;
+        return place;
+    }
+    // A tarball unpacked in the home folder: its program at the folder's top or in its bin.
+    const QStringList parts = program.mid(home.size() + 1).split(u'/');
+    if ((parts.size() == 2 || (parts.size() == 3 && parts[1] == QLatin1String("bin")))
+        && !isPersonalFolder(parts[0])) {
+        place.candidates = { home + u'/' + parts[0] };
+        place.unpackedInHome = true;
+        return place;
+    }
+    return std::nullopt;
+}
+
+// A launcher of the home folder whose program is installed.
+struct HomeLauncher {
+    QString path;
+    DesktopEntry entry;
+    QString program;
+    InstallPlace place;
+    // What its installation's own parts are known by: its folder below any layout folders, the program
+    // itself when that stands alone or no folder is known to be its own.
+    QString key;
+    bool shown = false;
+
+    // Whether the launcher folder of the desktop lists it as an application of its own.
+    static std::optional<HomeLauncher> read(const QString& path, const QString& home)
+    {
+        if (!path.endsWith(QLatin1String(".desktop"))) return std::nullopt;
+        std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+        if (!entry || entry->type != QLatin1String("Application")) return std::nullopt;
+        const std::optional<QString> program = homeProgram(*entry, home);
+        if (!program) return std::nullopt;
+        const std::optional<InstallPlace> place = installPlaceOf(*program, home);
+        if (!place) return std::nullopt;
+        HomeLauncher launcher { QDir::cleanPath(path), *entry, *program, *place, *program,
+            !entry->hidden && !entry->noDisplay };
+        if (place->standsAlone || isAppImage(*program)) return launcher;
+        QString folder = QFileInfo(*program).path();
+        while (folder != place->candidates.first() && folder != place->fixed && isLayoutFolder(folder))
+            folder = QFileInfo(folder).path();
+        if (folder == place->fixed || !isLayoutFolder(folder)) launcher.key = folder;
+        return launcher;
+    }
+};
+
+// Whether anything in the folder is not the installation's own: a repository anywhere, a project at its
+// top or one level down (where the scanner finds them), an AppImage of another application.
+bool holdsOthersFiles(const QString& folder, const QString& key)
+{
+    QStringList tops { folder };
+    for (const QString& entry : AppInventory::listFolder(folder))
+        if (FileChecks::isFolderEntry(entry)) tops.append(entry);
+    if (std::any_of(tops.begin(), tops.end(), isProjectFolder)) return true;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (entries.fileName() == QLatin1String(".git") || (isAppImage(path) && !isOrHolds(key, path)))
+            return true;
+    }
+    return false;
+}
+
+// What the folders of the home apps are chosen among.
+struct HomeInstallSurvey {
+    QList<HomeLauncher> launchers; // every launcher of an installed program, shown or not
+    QStringList linkTargets; // where the links of ~/.local/bin lead, resolved
+
+    // The outermost candidate folder that is the installation's own alone; none when no folder is.
+    std::optional<QString> ownFolder(const HomeLauncher& main, const QSet<QString>& folderKeys) const
+    {
+        for (const QString& folder : main.place.candidates) {
+            if (!isOrHolds(folder, main.key)) break;
+            if (folder != main.place.fixed && isLayoutFolder(folder)) continue;
+            const bool othersProgram
+                = std::any_of(launchers.begin(), launchers.end(), [&](const HomeLauncher& other) {
+                      return other.key != main.key && isOrHolds(folder, other.program);
+                  });
+            const bool insideOthersFolder = std::any_of(folderKeys.begin(), folderKeys.end(),
+                [&](const QString& key) { return key != main.key && isOrHolds(key, folder); });
+            const bool othersLink
+                = std::any_of(linkTargets.begin(), linkTargets.end(), [&](const QString& target) {
+                      return isOrHolds(folder, target) && !isOrHolds(main.key, target);
+                  });
+            if (!othersProgram && !insideOthersFolder && !othersLink && !holdsOthersFiles(folder, main.key))
+                return folder;
+        }
         return std::nullopt;
-    const std::optional<QString> program = homeProgram(*entry, home);
-    if (!program) return std::nullopt;
+    }
+};
+
+// The launcher an application is named after: the one without an action's or a profile's suffix, which
+// the others' file names extend.
+const HomeLauncher& mainLauncher(const QList<const HomeLauncher*>& group)
+{
+    return **std::min_element(group.begin(), group.end(), [](const HomeLauncher* a, const HomeLauncher* b) {
+        const qsizetype aLength = QFileInfo(a->path).completeBaseName().size();
+        const qsizetype bLength = QFileInfo(b->path).completeBaseName().size();
+        return aLength != bLength ? aLength < bLength : precedesByPath(a->path, b->path);
+    });
+}
+
+InstalledApp homeApp(
+    const HomeLauncher& main, const QString& url, const QList<const HomeLauncher*>& launchers)
+{
     InstalledApp app;
-    app.url = AppInventory::homeInstallEntry(*program, home).value_or(*program);
-    app.name = entry->name.trimmed().isEmpty() ? QFileInfo(*program).completeBaseName() : entry->name;
-    app.bundleIdentifier = QFileInfo(path).completeBaseName();
+    app.url = url;
+    app.name
+        = main.entry.name.trimmed().isEmpty() ? QFileInfo(main.program).completeBaseName() : main.entry.name;
+    app.bundleIdentifier = QFileInfo(main.path).completeBaseName();
+    if (isAppImage(url)) app.version = appImageVersion(QFileInfo(url).completeBaseName());
     app.source = AppSource::home;
-    app.desktopEntries = { path };
+    for (const HomeLauncher* launcher : launchers)
+        app.desktopEntries.append(launcher->path);
     return app;
 }
 
 bool isPartOf(const QString& path, const QList<InstalledApp>& apps)
 {
-    return std::any_of(apps.begin(), apps.end(), [&path](const InstalledApp& app) {
-        return path == app.url || path.startsWith(app.url + QLatin1Char('/'));
-    });
+    return std::any_of(
+        apps.begin(), apps.end(), [&path](const InstalledApp& app) { return isOrHolds(app.url, path); });
 }
 
 } // namespace
@@ -117,33 +335,67 @@ QList<InstalledApp> AppInventory::flatpakApps(
 
 QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
 {
+    const std::optional<QString> resolvedHome = FileChecks::resolvedPath(home);
+    if (!resolvedHome) return {};
+    HomeInstallSurvey survey;
+    for (const QString& path : sortedEntries(launcherFolder(home)))
+        if (std::optional<HomeLauncher> launcher = HomeLauncher::read(path, *resolvedHome))
+            survey.launchers.append(std::move(*launcher));
+    for (const QString& entry : sortedEntries(home + QStringLiteral("/.local/bin")))
+        if (QFileInfo(entry).isSymLink())
+            if (const std::optional<QString> target = FileChecks::resolvedPath(entry))
+                survey.linkTargets.append(*target);
+
+    // Launchers of one installation are one application; another installation's are another's.
+    QMap<QString, QList<const HomeLauncher*>> groups;
+    QSet<QString> folderKeys;
+    for (const HomeLauncher& launcher : survey.launchers) {
+        if (launcher.key != launcher.program) folderKeys.insert(launcher.key);
+        if (launcher.shown) groups[launcher.key].append(&launcher);
+    }
     QList<InstalledApp> apps;
-    QHash<QString, qsizetype> indexOfUrl;
-    for (const QString& path : sortedEntries(launcherFolder(home))) {
-        const std::optional<InstalledApp> app = launcherApp(path, home);
-        if (!app) continue;
-        // A second launcher of the same installation (another edition's, a profile's) goes with it.
-        if (const auto known = indexOfUrl.constFind(app->url); known != indexOfUrl.constEnd()) {
-            apps[*known].desktopEntries.append(path);
+    for (const QList<const HomeLauncher*>& group : groups) {
+        const HomeLauncher& main = mainLauncher(group);
+        if (const std::optional<QString> folder = survey.ownFolder(main, folderKeys)) {
+            apps.append(homeApp(main, *folder, group));
             continue;
         }
-        indexOfUrl.insert(app->url, apps.size());
-        apps.append(*app);
+        if (main.place.unpackedInHome) continue;
+        // No folder is certainly its own: each program goes alone, and the user is told where the rest is.
+        QMap<QString, QList<const HomeLauncher*>> byProgram;
+        for (const HomeLauncher* launcher : group)
+            byProgram[launcher->program].append(launcher);
+        for (const QList<const HomeLauncher*>& launchers : byProgram) {
+            const HomeLauncher& named = mainLauncher(launchers);
+            InstalledApp app = homeApp(named, named.program, launchers);
+            if (!named.place.standsAlone && !isAppImage(named.program))
+                app.sharedFolder = named.key != named.program ? named.key : QFileInfo(named.program).path();
+            apps.append(app);
+        }
+    }
+    // A launcher the menus leave out (an URL handler, a helper) goes with the application it starts.
+    for (const HomeLauncher& launcher : survey.launchers) {
+        if (launcher.shown) continue;
+        const auto owner = std::find_if(apps.begin(), apps.end(),
+            [&](const InstalledApp& app) { return isOrHolds(app.url, launcher.program); });
+        if (owner != apps.end()) owner->desktopEntries.append(launcher.path);
     }
     for (const QString& path : sortedEntries(home + QStringLiteral("/Applications"))) {
         const QFileInfo file(path);
-        if (file.suffix().toLower() != QLatin1String("appimage") || file.isSymLink() || !file.isFile())
-            continue;
+        if (!isAppImage(path) || file.isSymLink() || !file.isFile()) continue;
         const QString program = FileChecks::resolvedPath(path).value_or(QDir::cleanPath(path));
         if (isPartOf(program, apps)) continue;
         InstalledApp app;
         app.url = program;
         app.name = appImageName(file.completeBaseName());
+        app.version = appImageVersion(file.completeBaseName());
         app.source = AppSource::home;
         apps.append(app);
     }
-    for (InstalledApp& app : apps)
+    for (InstalledApp& app : apps) {
+        sortByPath(app.desktopEntries);
         app.commandLinks = commandLinksInto(app.url, home);
+    }
     std::stable_sort(apps.begin(), apps.end(),
         [](const InstalledApp& a, const InstalledApp& b) { return precedesByPath(a.url, b.url); });
     return apps;
@@ -154,24 +406,6 @@ const QStringList& AppInventory::homeInstallRoots()
     static const QStringList roots { QStringLiteral(".local/opt"), QStringLiteral("opt"),
         QStringLiteral("Applications"), QStringLiteral(".local/share/JetBrains/Toolbox/apps") };
     return roots;
-}
-
-std::optional<QString> AppInventory::homeInstallEntry(const QString& path, const QString& home)
-{
-    const std::optional<QString> resolved = FileChecks::resolvedPath(path);
-    const std::optional<QString> resolvedHome = FileChecks::resolvedPath(home);
-    if (!resolved || !resolvedHome) return std::nullopt;
-    const auto entryIn = [&](const QString& root) -> std::optional<QString> {
-        const std::optional<QString> folder = FileChecks::resolvedPath(home + u'/' + root);
-        if (!folder || !folder->startsWith(*resolvedHome + u'/') || !resolved->startsWith(*folder + u'/'))
-            return std::nullopt;
-        return *folder + u'/' + resolved->mid(folder->size() + 1).section(u'/', 0, 0);
-    };
-    for (const QString& root : homeInstallRoots())
-        if (const std::optional<QString> entry = entryIn(root)) return entry;
-    const std::optional<QString> local = entryIn(QStringLiteral(".local"));
-    if (local && local->endsWith(QLatin1String(".app")) && FileChecks::isFolderEntry(*local)) return local;
-    return std::nullopt;
 }
 
 QStringList AppInventory::commandLinksInto(const QString& target, const QString& home)

@@ -4,7 +4,9 @@
 #include "base/UserDefaults.h"
 #include "base/XdgFolders.h"
 #include "platform/ApplicationLookup.h"
+#include "platform/DesktopEntry.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <array>
@@ -44,6 +46,40 @@ bool isOwnedBy(const QString& candidate, const QSet<QString>& names)
     return false;
 }
 
+// A reverse-DNS id inside a desktop file's name ("appimagekit_0f1e-io.github.Tool"), where packaging
+// tools prefix it.
+std::optional<QString> identifierWithin(const QString& baseName)
+{
+    for (qsizetype start = 0; start >= 0 && start < baseName.size();) {
+        const QString candidate = baseName.mid(start);
+        if (AppInventory::looksLikeBundleIdentifier(candidate)
+            && !AppInventory::isIgnoredIdentifier(candidate))
+            return candidate;
+        const qsizetype dash = baseName.indexOf(u'-', start);
+        const qsizetype underscore = baseName.indexOf(u'_', start);
+        start = dash < 0 ? underscore : (underscore < 0 ? dash : std::min(dash, underscore));
+        if (start >= 0) ++start;
+    }
+    return std::nullopt;
+}
+
+// What else a desktop entry names its application by: its icon's name, its program's, and a reverse-DNS
+// id in its file name or icon. Programs name their data after any of them, the last one often continued
+// ("io.github.tool-rev.tool-rev" of the program "tool").
+QSet<QString> namesOfEntry(const QString& path)
+{
+    QSet<QString> names;
+    const std::optional<DesktopEntry> entry = DesktopEntry::read(path);
+    if (!entry) return names;
+    if (!entry->icon.isEmpty() && !entry->icon.contains(u'/')) names.insert(entry->icon);
+    if (const std::optional<QStringList> command = entry->commandLine({}); command && !command->isEmpty())
+        names.insert(QFileInfo(command->first()).fileName());
+    if (const std::optional<QString> identifier = identifierWithin(QFileInfo(path).completeBaseName()))
+        names.insert(*identifier);
+    names.remove(QString());
+    return names;
+}
+
 bool isIdentifierByte(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
@@ -60,7 +96,15 @@ const QList<AppDataItem::Kind>& AppInventory::orphanKinds()
 
 bool AppInventory::InstalledNames::owns(const QString& candidate) const
 {
-    return isOwnedBy(candidate, identifiers) || isOwnedBy(candidate.toLower(), systemNames);
+    const QString lower = candidate.toLower();
+    if (isOwnedBy(candidate, identifiers) || isOwnedBy(lower, systemNames)) return true;
+    // An identifier's last part is the product's name, which a program's or launcher's name may begin.
+    if (!lower.contains(u'.')) return false;
+    const QString product = lower.section(u'.', -1);
+    if (systemNames.contains(product)) return true;
+    for (qsizetype dash = product.indexOf(u'-'); dash > 0; dash = product.indexOf(u'-', dash + 1))
+        if (systemNames.contains(product.left(dash))) return true;
+    return false;
 }
 
 QSet<QString> AppInventory::systemApplicationNames(
@@ -75,6 +119,13 @@ QSet<QString> AppInventory::systemApplicationNames(
     QSet<QString> names;
     for (const QString& name : ApplicationLookup::applicationNames(folders))
         names.insert(name.toLower());
+    for (const QString& folder : folders) {
+        QDirIterator entries(
+            folder, { QStringLiteral("*.desktop") }, QDir::Files, QDirIterator::Subdirectories);
+        while (entries.hasNext())
+            for (const QString& name : namesOfEntry(entries.next()))
+                names.insert(name.toLower());
+    }
     for (const FlatpakService::ListedApp& app : flatpaks)
         names.insert(app.application.toLower());
     return names;

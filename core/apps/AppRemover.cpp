@@ -77,13 +77,13 @@ bool liesDirectlyIn(const QString& path, const QString& folder)
     return FileChecks::entryExists(path) && parent && parent == FileChecks::resolvedPath(folder);
 }
 
-// A program of the home folder, or the folder of a home install root that holds one: never another
-// folder of the home, and launchers only where the desktop and the shell look for them.
+// A file or folder of the home folder as it was found, not a link put in its place, and launchers only where
+// the desktop and the shell look for them. Whether it is still an installation of its own is asked when it
+// goes: that reads the installations, too slow to ask while the window waits.
 std::optional<QString> homeAppRefusal(const InstalledApp& app, const QString& home)
 {
     const bool inPlace = isInside(app.url, home) && !QFileInfo(app.url).isSymLink()
-        && (!FileChecks::isFolderEntry(app.url)
-            || AppInventory::homeInstallEntry(app.url, home) == FileChecks::resolvedPath(app.url));
+        && FileChecks::resolvedPath(app.url) == QDir::cleanPath(app.url);
     const QString entries = home + QStringLiteral("/.local/share/applications");
     const QString commands = home + QStringLiteral("/.local/bin");
     const bool launchersInPlace = std::all_of(app.desktopEntries.begin(), app.desktopEntries.end(),
@@ -214,6 +214,16 @@ struct HomeAppFiles {
 bool moveHomeAppToTrash(
     const InstalledApp& app, const HomeAppFiles& files, const QString& home, AppRemovalOutcome& outcome)
 {
+    // Another program may have been installed beside it since the scan: its folder is then no longer its
+    // own alone, and nothing moves.
+    const QList<InstalledApp> installed = AppInventory::findHomeApps(home);
+    if (std::none_of(installed.begin(), installed.end(), [&app](const InstalledApp& now) {
+            return now.url == app.url && now.sharedFolder == app.sharedFolder;
+        })) {
+        outcome.failures.append(
+            app.name + QStringLiteral(" changed since the scan. Scan again to remove it."));
+        return false;
+    }
     const auto trash = [&](const QList<TrashService::Item>& items) {
         const TrashOutcome moved = TrashService::trash(items, home,
             [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });

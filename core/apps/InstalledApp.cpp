@@ -52,8 +52,8 @@ size_t qHash(const InstalledApp& app, size_t seed)
         app.caskToken.value_or(QString()), app.sizeBytes);
     seed = qHash(app.lastUsedAt.value_or(QDateTime()), seed);
     seed = qHashRange(app.data.begin(), app.data.end(), seed);
-    return qHashMulti(
-        seed, app.flatpakInstallation.value_or(QString()), app.desktopEntries, app.commandLinks);
+    return qHashMulti(seed, app.flatpakInstallation.value_or(QString()), app.desktopEntries, app.commandLinks,
+        app.sharedFolder.value_or(QString()));
 }
 
 qint64 OrphanedAppData::totalBytes() const

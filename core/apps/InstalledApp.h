@@ -23,7 +23,8 @@ size_t qHash(AppSource source, size_t seed = 0);
 // One installed application: a bundle in an Applications folder, a Flatpak or a home application.
 struct InstalledApp {
     // The ".app" bundle, standardised; a Flatpak's folder in its installation; a home application's
-    // folder in a home install folder (~/.local/opt, ~/Applications, …), else its program alone.
+    // folder that is its installation's own alone (~/.local/opt/<name>, ~/firefox, …), else its program
+    // alone.
     QString url;
     QString name;
     std::optional<QString> bundleIdentifier;
@@ -39,6 +40,10 @@ struct InstalledApp {
     // with it.
     QStringList desktopEntries;
     QStringList commandLinks;
+    // A home application whose program lies in a folder that may hold other programs too (~/opt/bin, a
+    // folder shared with another installation): that folder, for the user to clear by hand. Only its
+    // program and launchers go with it.
+    std::optional<QString> sharedFolder;
 
     const QString& id() const { return url; }
     qint64 dataBytes() const;

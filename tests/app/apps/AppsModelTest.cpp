@@ -8,7 +8,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QProcess>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -96,18 +95,14 @@ TEST_F(AppsFixture, ARunningAppIsRefusedWithTheRunningText)
 {
     writeFixture();
     loadModel();
-    const QString program = app("Editor").url + "/Contents/MacOS/sleep";
-    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
-    QProcess running;
-    running.start(program, { "30" });
-    ASSERT_TRUE(running.waitForStarted());
 
-    model->beginRemoval(app("Editor"));
-    running.kill();
-    running.waitForFinished();
+    beginRemovalWhileRunning("Editor");
 
     EXPECT_FALSE(model->removing());
-    EXPECT_EQ(model->failures(), QStringList({ "Editor is running. Quit it first." }));
+    EXPECT_EQ(model->refusal(), QString("Editor is running. Quit it first."));
+    EXPECT_TRUE(model->failures().isEmpty()) << "nothing was tried, so nothing failed";
+    model->dismissRefusal();
+    EXPECT_FALSE(model->refusal());
 }
 
 TEST_F(AppsFixture, LeftBehindMoveWithAVanishedItemTrashesTheRestAndReportsIt)
@@ -184,8 +179,7 @@ TEST_F(AppsBrewTest, AHomebrewAppIsRefusedWhileBrewIsBusyAndAnotherAppIsNot)
 
     model->beginRemoval(app("Firefox"));
     EXPECT_FALSE(model->removing());
-    EXPECT_EQ(
-        model->failures(), QStringList({ "Homebrew is busy updating. Remove Firefox when it is done." }));
+    EXPECT_EQ(model->refusal(), QString("Homebrew is busy updating. Remove Firefox when it is done."));
     model->beginRemoval(app("Viewer"));
     EXPECT_TRUE(model->removing());
 
@@ -269,14 +263,9 @@ TEST_F(AppsFixture, DismissingTheAlertKeepsLinesItDidNotShow)
 {
     writeFixture();
     loadModel();
-    const QString program = app("Editor").url + "/Contents/MacOS/sleep";
-    ASSERT_TRUE(QFile::copy("/bin/sleep", program));
-    QProcess running;
-    running.start(program, { "30" });
-    ASSERT_TRUE(running.waitForStarted());
-    model->beginRemoval(app("Editor"));
-    running.kill();
-    running.waitForFinished();
+    model->toggleLeftover("com.gone.tool");
+    ASSERT_TRUE(QFile::remove(lib("Preferences/com.gone.tool.plist")));
+    await(model->removeSelectedLeftovers());
     ASSERT_EQ(model->failures().size(), 1);
 
     model->dismissFailures(0);

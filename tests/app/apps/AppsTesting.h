@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QJsonArray>
+#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,18 @@ protected:
         return none;
     }
     QString toast() const { return toasts.current() ? toasts.current()->message : QString(); }
+    // Asks to remove the bundle `name` while a program of its own runs.
+    void beginRemovalWhileRunning(const QString& name)
+    {
+        const QString program = app(name).url + "/Contents/MacOS/sleep";
+        ASSERT_TRUE(QFile::copy("/bin/sleep", program));
+        QProcess running;
+        running.start(program, { "30" });
+        ASSERT_TRUE(running.waitForStarted());
+        model->beginRemoval(app(name));
+        running.kill();
+        running.waitForFinished();
+    }
     QStringList trashContents() const
     {
         return QDir(home.dataHome() + "/Trash/files")

@@ -169,21 +169,21 @@ TEST_F(AppsViewTest, TickingLeftBehindDataAsksBeforeMovingAndCancelMovesNothing)
     EXPECT_EQ(model->selectedLeftoverIDs().size(), 1);
 }
 
-TEST_F(AppsViewTest, FailuresShowInOneAlertAndClosingItEmptiesThem)
+TEST_F(AppsViewTest, ARefusalNamesWhatIsRunningAndIsNoFailure)
 {
     writeFixture();
     showPage();
-    vellumtide::InstalledApp stray;
-    stray.url = home.filePath("elsewhere/Stray.app");
-    stray.name = "Stray";
-    model->beginRemoval(stray);
+    beginRemovalWhileRunning("Editor");
     QCoreApplication::processEvents();
-    auto* alert = page->findChild<QMessageBox*>("failuresAlert");
+
+    EXPECT_EQ(page->findChild<QMessageBox*>("failuresAlert"), nullptr);
+    auto* alert = page->findChild<QMessageBox*>("refusalAlert");
     ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->informativeText(), model->failures().join('\n'));
+    EXPECT_EQ(alert->text(), "Nothing was removed");
+    EXPECT_EQ(alert->informativeText(), "Editor is running. Quit it first.");
     alert->reject();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(model->failures().isEmpty());
+    EXPECT_FALSE(model->refusal());
 }
 
 class AppsSheetTest : public AppsViewTest {
@@ -345,7 +345,7 @@ TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoe
     EXPECT_EQ(texts(*page, "appSubtitle"),
         QStringList({ "for all users · never opened, or not recorded",
             "3.2 · for you only · never opened, or not recorded", "never opened, or not recorded",
-            "never opened, or not recorded", "never opened, or not recorded" }));
+            "2.1 · never opened, or not recorded", "1.0 · never opened, or not recorded" }));
     QStringList tags;
     for (const AppTag* tag : page->findChildren<AppTag*>("sourceTag"))
         tags << tag->text();
@@ -383,9 +383,8 @@ TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoe
     auto* folderSheet = page->findChild<RemoveAppSheet*>();
     ASSERT_NE(folderSheet, nullptr);
     EXPECT_EQ(folderSheet->findChild<QLabel*>("sheetExplanation")->text(),
-        "The app's folder, its launcher, its link in ~/.local/bin and the data you tick below go to the "
-        "Trash, "
-        "so you can put them back.");
+        "The app's folder ~/.local/opt/Studio, its launcher, its link in ~/.local/bin and the data you tick "
+        "below go to the Trash, so you can put them back.");
     QTest::keyClick(folderSheet, Qt::Key_Escape);
     QCoreApplication::processEvents();
 
@@ -395,8 +394,8 @@ TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoe
     ASSERT_NE(homeSheet, nullptr);
     EXPECT_EQ(homeSheet->findChild<QPushButton*>("sheetConfirmButton")->text(), "Move to Trash");
     EXPECT_EQ(homeSheet->findChild<QLabel*>("sheetExplanation")->text(),
-        "The app's program, its launcher and the data you tick below go to the Trash, so you can put them "
-        "back.");
+        "The app's program ~/Applications/Editor-2.1-x86_64.AppImage, its launcher and the data you tick "
+        "below go to the Trash, so you can put them back.");
     saveScreenshot(*homeSheet, "remove-sheet-home");
     QTest::mouseClick(homeSheet->findChild<QPushButton*>("sheetConfirmButton"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([this] { return !model->isRemovingApp(); }, 30000));
@@ -404,4 +403,25 @@ TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoe
         << toast().toStdString();
     EXPECT_EQ(texts(*page, "appName"), QStringList({ "Paint", "Notes", "Studio", "Viewer" }));
     saveScreenshot(*page, "apps-linux-after-removal");
+}
+
+TEST_F(AppsViewTest, AnAppInASharedFolderSaysOnlyItsProgramGoesAndWhereTheRestIs)
+{
+    fill(home.filePath("opt/bin/notes"), 2000);
+    fill(home.filePath("opt/bin/backup-my-photos"), 2000);
+    home.writeFile(".local/share/applications/notes.desktop",
+        "[Desktop Entry]\nType=Application\nName=Notes\nExec=" + home.filePath("opt/bin/notes").toUtf8()
+            + "\n");
+    showPage();
+
+    EXPECT_EQ(texts(*page, "appSubtitle"),
+        QStringList({ "only its program: ~/opt/bin is shared · never opened, or not recorded" }));
+    model->beginRemoval(app("Notes"));
+    QCoreApplication::processEvents();
+    auto* sheet = page->findChild<RemoveAppSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>("sheetExplanation")->text(),
+        "The app's program ~/opt/bin/notes, its launcher and the data you tick below go to the Trash, so you "
+        "can put them back. ~/opt/bin holds other programs too, so it stays: remove what is left of Notes "
+        "there by hand.");
 }

@@ -135,8 +135,8 @@ TEST_F(AppInventoryHomeTest, ListsFlatpaksOfBothInstallationsAndHomeAppsWithThei
         apps.append(described(app));
     EXPECT_EQ(apps,
         QStringList({ "Paint | flatpak | org.example.Paint | - | system | -",
-            "Editor | home | org.example.Editor | - | - | org.example.Editor.desktop",
-            "Notes | flatpak | org.example.Notes | 3.2 | user | -", "Viewer | home | - | - | - | -" }));
+            "Editor | home | org.example.Editor | 2.1 | - | org.example.Editor.desktop",
+            "Notes | flatpak | org.example.Notes | 3.2 | user | -", "Viewer | home | - | 1.0 | - | -" }));
     ASSERT_EQ(inventory.apps.size(), 4);
     EXPECT_EQ(inventory.apps[0].url, paint);
     EXPECT_EQ(inventory.apps[0].sizeBytes, test::allocatedBytes(paint));
@@ -251,6 +251,35 @@ TEST_F(AppInventoryHomeTest, DataOfAppsTheSystemKnowsAndThisProgramsOwnFilesAreN
         QStringList({ "org.gone.App: .config/org.gone.App.ini, .local/share/org.gone.App",
             "org.gnome.TextEditorx: .cache/org.gnome.TextEditorx" }));
     EXPECT_TRUE(inventory.apps.isEmpty()) << "an entry the menus leave out is no app";
+}
+
+TEST_F(AppInventoryHomeTest, DataNamedAfterAnyNameOfAnInstalledLauncherIsNotLeftBehind)
+{
+    const QString usrShare = home.makeDir("usr/share");
+    const ScopedDataDirs dataDirs({ usrShare });
+    // Programs that name their data after an identifier their launcher's file name and window class don't
+    // give: the program's name continued, the icon, a reverse-DNS id in the file name.
+    home.writeFile("usr/share/applications/clash-verge.desktop",
+        "[Desktop Entry]\nType=Application\nName=Clash Verge\nExec=/usr/bin/clash-verge\nIcon=clash-verge\n"
+        "StartupWMClass=clash-verge\n");
+    home.writeFile("usr/share/applications/painter.desktop",
+        "[Desktop Entry]\nType=Application\nName=Painter\nExec=painter %F\nIcon=com.example.Painter\n");
+    home.writeFile("usr/share/applications/appimagekit_5e1f-io.github.Viewer.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/opt/viewer/AppRun\n");
+    fill(home.filePath(".local/share/io.github.clash-verge-rev.clash-verge-rev/config.yaml"));
+    fill(home.filePath(".config/com.example.Painter/settings"));
+    fill(home.filePath(".cache/io.github.Viewer/x"));
+    // Really left behind, although named much like the installed ones.
+    fill(home.filePath(".local/share/io.github.clashy.clashy/x"));
+    fill(home.filePath(".config/com.example.Painterly/x"));
+    fill(home.filePath(".cache/org.gone.Game/x"));
+
+    const AppInventory inventory = scan();
+
+    EXPECT_EQ(leftBehind(inventory, home.path()),
+        QStringList({ "com.example.Painterly: .config/com.example.Painterly",
+            "io.github.clashy.clashy: .local/share/io.github.clashy.clashy",
+            "org.gone.Game: .cache/org.gone.Game" }));
 }
 
 TEST_F(AppInventoryHomeTest, HomeInstallIsTheFolderThatHoldsItsProgramWithItsLaunchersAndLinks)

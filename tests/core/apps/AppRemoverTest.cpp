@@ -497,6 +497,27 @@ TEST_F(AppRemoverHomeTest, HomeInstallSwappedForALinkAfterTheScanIsRefusedAndNot
     EXPECT_TRUE(QFileInfo(home.filePath(".local/bin/tool")).isSymLink());
 }
 
+TEST_F(AppRemoverHomeTest, AFolderThatHoldsAnotherAppSinceTheScanIsLeftAlone)
+{
+    fill(home.filePath("opt/suite/alpha/alpha"));
+    home.writeFile(".local/share/applications/alpha.desktop",
+        "[Desktop Entry]\nType=Application\nName=Alpha\nExec="
+            + home.filePath("opt/suite/alpha/alpha").toUtf8() + "\n");
+    const InstalledApp app = scanned("Alpha");
+    ASSERT_EQ(app.url, home.filePath("opt/suite"));
+    // Beta is installed beside it before the user confirms.
+    fill(home.filePath("opt/suite/beta/beta"));
+    home.writeFile(".local/share/applications/beta.desktop",
+        "[Desktop Entry]\nType=Application\nName=Beta\nExec=" + home.filePath("opt/suite/beta/beta").toUtf8()
+            + "\n");
+
+    const AppRemovalOutcome outcome = remove(app, {});
+
+    EXPECT_FALSE(outcome.appMethod);
+    EXPECT_EQ(outcome.failures, QStringList({ "Alpha changed since the scan. Scan again to remove it." }));
+    EXPECT_TRUE(trashContents().isEmpty());
+}
+
 TEST_F(AppRemoverHomeTest, AppsOutsideTheirPlacesAreRefused)
 {
     InstalledApp system;
