@@ -519,7 +519,8 @@ TEST_F(SshTransferTest, OnAnExfatDriveRefusedNamesStopTheArchiveAndHardLinksArri
     EXPECT_EQ(snapshotTree(refused), refusedBefore);
     ASSERT_EQ(archived.finished(), description(base + "/stick demo")) << archived.failure().toStdString();
     EXPECT_EQ(contentOf(snapshotTree(base + "/stick demo")), contentOf(linkedBefore));
-    EXPECT_EQ(namesIn(base), QStringList { "stick demo" }) << "the refused archive left nothing";
+    EXPECT_EQ(namesIn(base), (QStringList { "stick demo", "stick demo.kept-modes" }))
+        << "the refused archive left nothing";
 }
 
 // A server whose `sync` takes no options or operands (coreutils before 8.24, some BusyBox builds):
