@@ -440,8 +440,8 @@ private:
                 "2>/dev/null; %4 || exit %5; printf 'PLACED\\0'; (%8) || true")
                 .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage),
                     RemoteSync::command(shellQuote(base.isEmpty() ? QStringLiteral("/") : base), false),
-                    QString::number(kUnsynced), list,
-                    placeList, FolderListing::command(shellQuote(m_remoteFolder))));
+                    QString::number(kUnsynced), list, placeList,
+                    FolderListing::command(shellQuote(m_remoteFolder))));
         const QByteArray placed("PLACED\0", 7);
         if (answer.output && answer.bytes.contains(placed)) {
             const std::optional<FolderListing> listed

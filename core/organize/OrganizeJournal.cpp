@@ -59,7 +59,8 @@ void OrganizeJournal::save(const QList<OrganizeRun>& runs) const
     QJsonArray array;
     for (const OrganizeRun& run : runs)
         array.append(run.toJson());
-    StoredFile::write(url, QJsonDocument(array).toJson(QJsonDocument::Indented), QStringLiteral("the organize journal"));
+    StoredFile::write(
+        url, QJsonDocument(array).toJson(QJsonDocument::Indented), QStringLiteral("the organize journal"));
 }
 
 OrganizeJournal::Loaded OrganizeJournal::update(const Edit& edit) const

@@ -59,9 +59,9 @@ struct Undone {
 // folder back (then `afterRename` of `hooks` is called), undoes the relink and removes the folders the
 // move created (only empty ones).
 // An unfinished record (cut during its move) or an undoing one (cut during its undo) relinks the
-// destination's records back to the source in full instead (AgentRelinker::attemptRelinkBack); when its folder is already at the source, an
-// unfinished one never moved and only its created folders go, an undoing one was put back and only its
-// relink is finished, as is the relink of a record whose relink was held back.
+// destination's records back to the source in full instead (AgentRelinker::attemptRelinkBack); when its
+// folder is already at the source, an unfinished one never moved and only its created folders go, an undoing
+// one was put back and only its relink is finished, as is the relink of a record whose relink was held back.
 Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
     const std::optional<ProcessLister::WorkingProcesses>& processes, const Hooks& hooks = {});
 
