@@ -120,9 +120,7 @@ FileLock CopiesInProgress::lockRecord() const
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(ownerLockPath({})).toStdString(), error);
     if (error) throw StoredFile::unchanged(recordName, error.value());
-    FileLock lock = FileLock::take(m_file + QStringLiteral(".lock"), true);
-    if (!lock.isHeld()) throw StoredFile::unchanged(recordName, lock.error());
-    return lock;
+    return StoredFile::lockForUpdate(m_file, recordName);
 }
 
 // The owners' locks live beside the list, one file each, named by the entry's lock key.
