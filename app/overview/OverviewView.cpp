@@ -67,11 +67,6 @@ OverviewView::OverviewView(ScanSession& session, SimulatorsModel& simulators, Or
     m_workspace = new TileGrid(content);
     m_workspace->setObjectName(QStringLiteral("workspaceTiles"));
     column->addWidget(m_workspace);
-    // A column aligned to the top gets no more than its size hint's height, which counts the legend on
-    // one line: the lines a narrower card wraps it onto would be cut off at the card's edge. A stretch
-    // below the blocks keeps them at the top and lets each take the height its width needs.
-    column->setAlignment(Qt::Alignment());
-    column->addStretch(1);
 
     for (const auto signal :
         { &ScanSession::rootURLChanged, &ScanSession::isScanningChanged, &ScanSession::projectsChanged,

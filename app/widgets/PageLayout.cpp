@@ -38,10 +38,17 @@ QVBoxLayout* scrollingColumn(QWidget* page)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
+    // A column aligned to the top would get no more than its size hint's height, which counts every block
+    // at its widest: a block that wraps onto more lines at the page's width (the overview's legend, a
+    // wrapped explanation) would be squeezed, and the tallest block first. A stretch below the column keeps
+    // the blocks at the top and lets each take the height its width needs.
+    auto* holder = new QVBoxLayout(content);
+    holder->setContentsMargins(pagePadding, pagePadding, pagePadding, pagePadding);
+    holder->setSpacing(0);
+    auto* column = new QVBoxLayout;
     column->setSpacing(blockSpacing);
-    column->setAlignment(Qt::AlignTop);
+    holder->addLayout(column);
+    holder->addStretch(1);
     return column;
 }
 

@@ -3,6 +3,10 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -92,6 +96,26 @@ std::vector<TrashEntry> readTrash(const QString& trashFolder, const QByteArray& 
         entries.push_back(entry);
     }
     return entries;
+}
+
+QStringList putBackEverything(const QString& trashFolder, const QByteArray& topFolder)
+{
+    const QByteArray folder = QFile::encodeName(trashFolder);
+    QStringList failures;
+    for (const TrashEntry& entry : readTrash(trashFolder, topFolder)) {
+        const QString name = QFile::decodeName(entry.name);
+        if (!entry.valid) {
+            failures << name + QStringLiteral(": its info file breaks a rule");
+            continue;
+        }
+        if (std::rename((folder + "/files/" + entry.name).constData(), entry.originalPath.constData()) != 0) {
+            failures << name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+            continue;
+        }
+        if (!QFile::remove(trashFolder + "/info/" + name + ".trashinfo"))
+            failures << name + QStringLiteral(": its info file stays");
+    }
+    return failures;
 }
 
 } // namespace vellumtide::test

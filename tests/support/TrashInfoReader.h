@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -22,5 +23,10 @@ struct TrashEntry {
 // home Trash, `topFolder` empty, is invalid, as is one with ".." in it), and the item must exist in
 // "files" under the info file's name.
 std::vector<TrashEntry> readTrash(const QString& trashFolder, const QByteArray& topFolder = {});
+
+// Puts every entry of the Trash folder `trashFolder` back as a file manager does: the item renamed from
+// "files" to the path its info file names, then the info file removed. Returns each entry that could not
+// be put back (an invalid info file, a failed rename), in words; empty when everything is back.
+QStringList putBackEverything(const QString& trashFolder, const QByteArray& topFolder = {});
 
 } // namespace vellumtide::test

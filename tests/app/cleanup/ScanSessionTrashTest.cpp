@@ -7,6 +7,7 @@
 #include "support/GitRepoBuilder.h"
 #include "support/TempHome.h"
 #include "support/TrashInfoReader.h"
+#include "support/TreeDigest.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,6 +282,7 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheIsMeasuredWhereItLeadsAndClearingEmptie
     home.writeFile("bigdisk/npmcache/-rf \"$(touch pwned)\" \n name", "hostile");
     home.writeFile("bigdisk/photos/keep.jpg", "a neighbour on the same disk");
     const QString link = home.makeSymlink(".npm/_cacache", target);
+    const QMap<QString, QByteArray> before = vellumtide::test::treeDigest(home.filePath("bigdisk"));
     listCaches();
     const std::optional<GlobalCacheItem> npm = cache(".npm/_cacache");
     ASSERT_TRUE(npm);
@@ -309,6 +311,11 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheIsMeasuredWhereItLeadsAndClearingEmptie
             target + "/-rf \"$(touch pwned)\" \n name", target + "/content-v2", target + "/index-v5" }));
     EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(measured));
     EXPECT_FALSE(cache(".npm/_cacache"));
+
+    // Put back, the cache is where the link leads, as it was.
+    EXPECT_EQ(vellumtide::test::putBackEverything(home.dataHome() + "/Trash"), QStringList());
+    EXPECT_EQ(vellumtide::test::treeDigest(home.filePath("bigdisk")), before);
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
 }
 
 // What a cache's clearing refuses, it refuses in a cache's words, and nothing moves: a link that leads out

@@ -6,6 +6,7 @@
 #include "shell/MainSplitView.h"
 #include "shell/MainWindow.h"
 
+#include "support/TestNames.h"
 #include "support/WidgetTesting.h"
 
 #include "shell/WelcomeView.h"
@@ -16,22 +17,26 @@
 
 using namespace mossgate;
 using namespace mossgate::test;
+using vellumtide::test::caseName;
 
 namespace {
 
+// A home the tests open: what it keeps beside the scanned projects decides how many tiles the overview
+// shows, and so whether the disk card is the page's tallest block.
+struct LegendHome {
+    const char* name;
+    // Relative path and size of each file.
+    QList<std::pair<const char*, qsizetype>> files;
+};
+
 // The legend wraps the longer figures a finished scan brings onto further lines, which its card has to
 // make room for at every width of the window.
-class OverviewLegendTest : public ShellFixture {
+class OverviewLegendTest : public ShellFixture, public testing::WithParamInterface<LegendHome> {
 protected:
-    // A home with every kind of segment: caches and three tools beside the projects, everything else and
-    // free space.
     void fillHome()
     {
-        home.writeFile(".npm/_cacache/index", QByteArray(30'000, 'n'));
-        home.writeFile(".gradle/caches/modules", QByteArray(30'000, 'g'));
-        home.writeFile(".colima/disk.img", QByteArray(50'000, 'c'));
-        home.writeFile(".ollama/models/blob", QByteArray(20'000, 'o'));
-        home.writeFile("Android/Sdk/platforms/android-35/android.jar", QByteArray(20'000, 'a'));
+        for (const auto& [path, bytes] : GetParam().files)
+            home.writeFile(QString::fromUtf8(path), QByteArray(bytes, 'x'));
     }
 
     // Opens the window at `size` on a scan of "Code" whose artifacts measure `artifactBytes` and returns
@@ -53,8 +58,18 @@ protected:
                 size->bytes = size->bytes > 1'000'000 ? artifactBytes : size->bytes;
         finishScan(events);
         EXPECT_TRUE(settle([this] { return !models->overview().isLoading(); }));
-        drainWork();
-        return qobject_cast<OverviewView*>(window.content()->splitView()->detailPage());
+        // The page follows a running scan a few times a second, so its last figures may come a moment later.
+        auto* page = qobject_cast<OverviewView*>(window.content()->splitView()->detailPage());
+        EXPECT_TRUE(page && settle([page] { return child<Legend>(*page, "legend")->isVisible(); }));
+        settleLayouts();
+        return page;
+    }
+
+    // Layouts settle on later turns of the event loop.
+    static void settleLayouts()
+    {
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
     }
 
     // Each legend entry that does not lie inside its card's content, in words.
@@ -86,7 +101,7 @@ protected:
     }
 };
 
-TEST_F(OverviewLegendTest, EveryEntryLiesInsideItsCardInTheDefaultWindowAfterAScan)
+TEST_P(OverviewLegendTest, EveryEntryLiesInsideItsCardInTheDefaultWindowAfterAScan)
 {
     fillHome();
     MainWindow window(*models, chooser());
@@ -96,15 +111,15 @@ TEST_F(OverviewLegendTest, EveryEntryLiesInsideItsCardInTheDefaultWindowAfterASc
     const auto* card = child<QWidget>(*page, "diskCard");
     ASSERT_TRUE(legend->isVisible());
     ASSERT_GE(legend->segments().size(), 2);
-    EXPECT_GT(lineCount(*legend), 1) << "the entries take two lines";
     EXPECT_EQ(cutEntries(*legend, *card), QStringList());
-    saveScreenshot(window, QStringLiteral("overview-after-scan"));
+    saveScreenshot(
+        window, QStringLiteral("overview-after-scan-") + QString::fromStdString(caseName(GetParam().name)));
 }
 
 // A realistic home's figures ("12.35 GB", "Free 43.43 GB") are wider than a test home's, and the system's
 // own font (DejaVu Sans here) sets their widths: at each width of the window, however many lines the
 // legend takes, its card holds them all, the default window's 1200 points among them.
-TEST_F(OverviewLegendTest, TheCardHoldsEveryLineOfTheLegendAtEveryWidth)
+TEST_P(OverviewLegendTest, TheCardHoldsEveryLineOfTheLegendAtEveryWidth)
 {
     fillHome();
     MainWindow window(*models, chooser());
@@ -116,14 +131,23 @@ TEST_F(OverviewLegendTest, TheCardHoldsEveryLineOfTheLegendAtEveryWidth)
     QSet<qsizetype> lineCounts;
     for (const int width : { 1200, 760, 900, 1000, 1100, 1300, 1500, 1800 }) {
         window.resize(width, 760);
-        // Layouts settle on later turns of the event loop.
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
+        settleLayouts();
         lineCounts.insert(lineCount(*legend));
         EXPECT_EQ(cutEntries(*legend, *card), QStringList())
             << "at " << width << " wide with " << lineCount(*legend) << " lines";
     }
     EXPECT_GT(lineCounts.size(), 1) << "the widths wrap the legend differently";
 }
+
+// With one tool beside the caches the space tiles take one row and the disk card is the page's tallest
+// block, the first a squeezed page would cut; with three tools the tiles take two rows.
+INSTANTIATE_TEST_SUITE_P(Homes, OverviewLegendTest,
+    testing::Values(LegendHome { "caches and local models",
+                        { { ".npm/_cacache/index", 30'000 }, { ".ollama/models/blob", 20'000 } } },
+        LegendHome { "caches docker local models and android",
+            { { ".npm/_cacache/index", 30'000 }, { ".gradle/caches/modules", 30'000 },
+                { ".colima/disk.img", 50'000 }, { ".ollama/models/blob", 20'000 },
+                { "Android/Sdk/platforms/android-35/android.jar", 20'000 } } }),
+    [](const auto& info) { return caseName(info.param.name); });
 
 } // namespace

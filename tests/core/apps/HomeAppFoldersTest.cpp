@@ -118,13 +118,7 @@ TEST_P(HomeAppFoldersTest, EachAppIsListedAndRemovedAsItsOwnFolderAndComesBackFr
         EXPECT_FALSE(QFileInfo(home.filePath(path)).exists() || QFileInfo(home.filePath(path)).isSymLink())
             << path.toStdString();
 
-    // Put back as a file manager would: each item to its Path.
-    for (const test::TrashEntry& entry : test::readTrash(home.dataHome() + "/Trash"))
-        ASSERT_EQ(
-            ::rename(QFile::encodeName(home.dataHome() + "/Trash/files/" + QFile::decodeName(entry.name))
-                         .constData(),
-                entry.originalPath.constData()),
-            0);
+    EXPECT_EQ(test::putBackEverything(home.dataHome() + "/Trash"), QStringList());
     EXPECT_EQ(homeDigest(), before);
 }
 

@@ -32,15 +32,8 @@ protected:
     void putEverythingBack() const
     {
         const QString trash = home.dataHome() + "/Trash";
-        const std::vector<test::TrashEntry> entries = test::readTrash(trash);
-        ASSERT_FALSE(entries.empty());
-        for (const test::TrashEntry& entry : entries) {
-            ASSERT_TRUE(entry.valid) << entry.name.toStdString();
-            const QByteArray inTrash = QFile::encodeName(trash) + "/files/" + entry.name;
-            ASSERT_EQ(std::rename(inTrash.constData(), entry.originalPath.constData()), 0)
-                << entry.originalPath.toStdString();
-            ASSERT_TRUE(QFile::remove(trash + "/info/" + QFile::decodeName(entry.name) + ".trashinfo"));
-        }
+        ASSERT_FALSE(test::readTrash(trash).empty());
+        EXPECT_EQ(test::putBackEverything(trash), QStringList());
     }
 
     test::TempHome home;
