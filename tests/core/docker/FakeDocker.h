@@ -44,7 +44,7 @@ public:
     {
         set("FAKE_DOCKER_REPORT", QStringLiteral("system-df-v-parents.json"));
         set("FAKE_DOCKER_IMAGES", QStringLiteral("image-ls-parents.jsonl"));
-        set("FAKE_DOCKER_INSPECT", QStringLiteral("image-inspect-layered.json"));
+        set("FAKE_DOCKER_INSPECT", QStringLiteral("image-inspect-parents.json"));
     }
 
     // The service's setup for this fake, with short time limits so that a hang ends soon.
