@@ -5,6 +5,7 @@
 #include "widgets/SymbolLabel.h"
 
 #include "base/ByteCountFormatter.h"
+#include "base/Plural.h"
 #include "base/RelativeTime.h"
 
 namespace mossgate {
@@ -25,9 +26,7 @@ ImageRow::ImageRow(DockerModel& model, DockerImage image, QWidget* parent)
     detail += QStringLiteral(" · ") + usedBy(m_image.containerCount);
     if (m_image.childImageCount > 0)
         detail += QStringLiteral(" · ")
-            + tr("base of %1 %2")
-                  .arg(m_image.childImageCount)
-                  .arg(m_image.childImageCount == 1 ? tr("image") : tr("images"));
+            + tr("base of %1").arg(vellumtide::Plural::counted(m_image.childImageCount, "image", "images"));
     if (const qsizetype extra = m_image.extraReferenceCount(); extra > 0)
         detail += QStringLiteral(" · ")
             + tr("%1 more %2, removed together").arg(extra).arg(extra == 1 ? tr("tag") : tr("tags"));

@@ -60,6 +60,19 @@ QCommandLineOption optionFor(const Known& known)
     return option;
 }
 
+// How the display was named, each as it was given ("DISPLAY=:0", "-platform offscreen"); empty when none was.
+QStringList givenDisplay(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QStringList given;
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
+        if (const QString value = environment.value(QLatin1String(variable)); !value.isEmpty())
+            given << QLatin1String(variable) + u'=' + value;
+    for (const char* option : { "-platform", "--platform", "-display", "--display" })
+        if (const std::optional<QString> value = argumentValue(QLatin1String(option), arguments))
+            given << QLatin1String(option) + u' ' + *value;
+    return given;
+}
+
 } // namespace
 
 std::optional<QString> argumentValue(const QString& option, const QStringList& arguments)
@@ -106,10 +119,7 @@ Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& 
     Q_UNUSED(environment);
     return {};
 #else
-    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-        if (!environment.value(QLatin1String(variable)).isEmpty()) return {};
-    for (const char* option : { "-platform", "--platform", "-display", "--display" })
-        if (argumentValue(QLatin1String(option), arguments)) return {};
+    if (!givenDisplay(arguments, environment).isEmpty()) return {};
     return { 1,
         QStringLiteral("Mossgate Dadov needs a display (set DISPLAY, or QT_QPA_PLATFORM=offscreen).\n") };
 #endif
@@ -117,17 +127,10 @@ Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& 
 
 Request unreachableDisplay(const QStringList& arguments, const QProcessEnvironment& environment)
 {
-    QStringList given;
-    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-        if (const QString value = environment.value(QLatin1String(variable)); !value.isEmpty())
-            given << QLatin1String(variable) + u'=' + value;
-    for (const char* option : { "-platform", "--platform", "-display", "--display" })
-        if (const std::optional<QString> value = argumentValue(QLatin1String(option), arguments))
-            given << QLatin1String(option) + u' ' + *value;
     return { 1,
         QStringLiteral("Mossgate Dadov cannot reach the display it was given (%1); start it from a desktop "
                        "session, or with QT_QPA_PLATFORM=offscreen.\n")
-            .arg(given.join(QStringLiteral(", "))) };
+            .arg(givenDisplay(arguments, environment).join(QStringLiteral(", "))) };
 }
 
 } // namespace mossgate::CommandLine

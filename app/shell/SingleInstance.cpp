@@ -43,7 +43,9 @@ bool onlyTheUserWrites(const struct stat& info)
 }
 
 // The folder the lock and the server live in: the user's runtime folder when it is the user's alone,
-// else the support folder. The shared temporary folder never serves: anyone could take a name there.
+// else a folder of their own in the support folder. The shared temporary folder never serves: anyone could
+// take a name there. Nor does the support folder itself: a umask that lets the group write (the user's
+// private group, on many systems) or an earlier version may have made it so.
 QString instanceFolder(const QString& supportFolder)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -51,7 +53,9 @@ QString instanceFolder(const QString& supportFolder)
     if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
         && S_ISDIR(info.st_mode) && onlyTheUserWrites(info))
         return QDir::cleanPath(runtime);
-    return supportFolder;
+    const QString folder = supportFolder + QStringLiteral("/instance");
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
 }
 
 // The support folder's path with every link resolved, made (0700) when missing; the errno value when it
@@ -91,7 +95,8 @@ SingleInstance::SingleInstance(const QString& home, QObject* parent)
     m_supportFolder = std::get<QString>(real);
     const QString folder = instanceFolder(m_supportFolder);
     struct stat info { };
-    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || !onlyTheUserWrites(info)) {
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || !onlyTheUserWrites(info)) {
         m_refusal = tr("Mossgate Dadov cannot start: %1, where it keeps the lock that allows one window "
                        "per home, is not the user's own or other users can write in it.")
                         .arg(folder);
@@ -145,8 +150,8 @@ SingleInstance::Role SingleInstance::refuse(const QString& why)
 std::optional<SingleInstance::Role> SingleInstance::handOver(
     const QStringList& arguments, std::chrono::milliseconds patience)
 {
-    const QString notOurs = tr("Mossgate Dadov already runs for %1, but %2 belongs to another user, so "
-                               "nothing was handed to it.")
+    const QString notOurs = tr("Mossgate Dadov already runs for %1, but %2 is not a socket of this user "
+                               "alone, so nothing was handed to it.")
                                 .arg(m_supportFolder, m_path);
     // A socket of another user, or one anyone may write to, is never spoken to: it would be given this
     // start's command line and working folder.

@@ -395,9 +395,9 @@ RuntimeRemover SimulatorsModel::remover() const
 QFuture<void> SimulatorsModel::deleteSelectedRuntimes()
 {
     auto deletion = std::make_shared<Deletion>(Deletion { selectedRuntimes(), {}, {} });
+    if (deletion->targets.isEmpty() || !m_deletingRuntimeIDs.isEmpty()) return AsyncSteps::done();
     for (const SimulatorDevice& device : devicesShutDownBy(deletion->targets))
         deletion->shutDown.append(device.name);
-    if (deletion->targets.isEmpty() || !m_deletingRuntimeIDs.isEmpty()) return AsyncSteps::done();
     m_failures.clear();
     for (const SimulatorRuntime& runtime : deletion->targets) {
         m_deletingRuntimeIDs.insert(runtime.id);
@@ -487,7 +487,8 @@ void SimulatorsModel::announce(const Deletion& deletion)
                          .arg(systemOpeningASentence(),
                              vellumtide::Plural::counted(still, "runtime", "runtimes"),
                              still == 1 ? QStringLiteral("it") : QStringLiteral("they"));
-    if (!deletion.shutDown.isEmpty())
+    // Where nothing went, the failures say what happened; a shutdown is no news of its own.
+    if (!deletion.shutDown.isEmpty() && (!removed.isEmpty() || still > 0))
         sentences << (m_isDryRun ? QStringLiteral("Would shut down %1") : QStringLiteral("Shut down %1"))
                          .arg(QLocale().createSeparatedList(deletion.shutDown));
     if (sentences.isEmpty()) return;

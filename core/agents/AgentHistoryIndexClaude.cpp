@@ -63,7 +63,8 @@ std::optional<std::pair<QString, AgentHistoryIndex::DesktopEntry>> desktopRecord
     const QJsonValue cwd = object->value(QLatin1String("cwd"));
     const QJsonValue archived = object->value(QLatin1String("isArchived"));
     return std::pair { cliSessionId.toString(),
-        AgentHistoryIndex::DesktopEntry { sessionId.toString(), nonEmptyString(object->value(QLatin1String("title"))),
+        AgentHistoryIndex::DesktopEntry { sessionId.toString(),
+            nonEmptyString(object->value(QLatin1String("title"))),
             cwd.isString() ? recordedFolder(cwd.toString()) : std::nullopt,
             activityDate(object->value(QLatin1String("lastActivityAt"))),
             archived.isBool() && archived.toBool() } };
@@ -88,7 +89,8 @@ struct ClaudeSources {
     ClaudeFolderLedger::Map ledger;
 };
 
-std::optional<AgentSession> claudeSession(const QFileInfo& file, const QString& folderName, const ClaudeSources& sources)
+std::optional<AgentSession> claudeSession(
+    const QFileInfo& file, const QString& folderName, const ClaudeSources& sources)
 {
     const QString id = file.completeBaseName();
     const auto desktop = sources.desktop.constFind(id);
@@ -116,11 +118,14 @@ struct SessionFile {
 QList<SessionFile> sessionFiles(const QString& projects)
 {
     QList<SessionFile> files;
-    for (const QString& folderName : QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QFileInfoList entries = QDir(projects + QLatin1Char('/') + folderName)
-                                          .entryInfoList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name);
+    for (const QString& folderName :
+        QDir(projects).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QFileInfoList entries
+            = QDir(projects + QLatin1Char('/') + folderName)
+                  .entryInfoList({ QStringLiteral("*.jsonl") }, QDir::Files, QDir::Name);
         for (const QFileInfo& entry : entries)
-            if (entry.suffix() == QLatin1String("jsonl")) files.append({ folderName, entry }); // the filter ignores case
+            if (entry.suffix() == QLatin1String("jsonl"))
+                files.append({ folderName, entry }); // the filter ignores case
     }
     return files;
 }
@@ -148,11 +153,12 @@ QList<AgentSession> AgentHistoryIndex::claudeSessions(const AgentLocations& loca
 QStringList AgentHistoryIndex::desktopRecordFiles(const QString& folder)
 {
     QStringList files;
-    QDirIterator records(folder, { QStringLiteral("local_*.json") }, QDir::Files | QDir::Hidden,
-        QDirIterator::Subdirectories);
+    QDirIterator records(
+        folder, { QStringLiteral("local_*.json") }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (records.hasNext()) {
         const QFileInfo record = records.nextFileInfo();
-        if (!record.fileName().startsWith(QLatin1String("local_")) || record.suffix() != QLatin1String("json"))
+        if (!record.fileName().startsWith(QLatin1String("local_"))
+            || record.suffix() != QLatin1String("json"))
             continue; // the name filter ignores case
         files.append(record.filePath());
     }
@@ -180,7 +186,6 @@ std::optional<QString> AgentHistoryIndex::readCwdFromFile(const QString& path)
         if (auto cwd = readCwd(head)) return cwd;
     }
     return std::nullopt; // the last chunk was examined with the whole head
-
 }
 
 std::optional<QString> AgentHistoryIndex::readCwd(const QByteArray& head)

@@ -42,7 +42,8 @@ QString threadsQuery(bool hasName, bool hasSource)
 
 QStringList nonEmptyLines(QStringView text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\\r\\n|[\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
+    static const QRegularExpression lineBreak(
+        QStringLiteral("\\r\\n|[\\n\\x{0B}\\f\\r\\x{85}\\x{2028}\\x{2029}]"));
     return text.toString().split(lineBreak, Qt::SkipEmptyParts);
 }
 
@@ -110,13 +111,15 @@ QList<AgentSession> AgentHistoryIndex::codexSessions(const QString& codexHome)
     return sessions;
 }
 
-std::optional<QString> AgentHistoryIndex::codexTitle(const std::optional<QString>& name, const std::optional<QString>& title)
+std::optional<QString> AgentHistoryIndex::codexTitle(
+    const std::optional<QString>& name, const std::optional<QString>& title)
 {
     if (name && !name->trimmed().isEmpty()) return name->trimmed();
     if (!title) return std::nullopt;
     static const QLatin1String marker("## My request:");
     const qsizetype request = title->indexOf(marker);
-    const QStringView kept = request < 0 ? QStringView(*title) : QStringView(*title).sliced(request + marker.size());
+    const QStringView kept
+        = request < 0 ? QStringView(*title) : QStringView(*title).sliced(request + marker.size());
     for (const QString& line : nonEmptyLines(kept)) {
         const QString trimmed = trimmedOfSpacesAndTabs(line);
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) continue;

@@ -31,7 +31,8 @@ std::optional<QString> workspaceFolder(const QString& entry)
 
 std::optional<QDateTime> lastUsed(const QFileInfo& entry)
 {
-    for (const QFileInfo& candidate : { QFileInfo(entry.filePath() + QStringLiteral("/state.vscdb")), entry }) {
+    for (const QFileInfo& candidate :
+        { QFileInfo(entry.filePath() + QStringLiteral("/state.vscdb")), entry }) {
         const QDateTime date = candidate.lastModified();
         if (candidate.exists() && date.isValid()) return date.toUTC();
     }
@@ -44,9 +45,11 @@ QList<AgentWorkspace> AgentHistoryIndex::workspacesIn(const EditorStorage& stora
 {
     QList<AgentWorkspace> workspaces;
     // Sorted by name so that the same folders give the same order on every file system.
-    const QStringList entries = QDir(storage.url).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList entries
+        = QDir(storage.url).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries)
-        if (auto found = workspace(storage.url + QLatin1Char('/') + entry, storage)) workspaces.append(std::move(*found));
+        if (auto found = workspace(storage.url + QLatin1Char('/') + entry, storage))
+            workspaces.append(std::move(*found));
     return workspaces;
 }
 
@@ -54,7 +57,8 @@ std::optional<AgentWorkspace> AgentHistoryIndex::workspace(const QString& entry,
 {
     const auto folder = workspaceFolder(entry);
     if (!folder) return std::nullopt;
-    return AgentWorkspace { storage.agent, *folder, lastUsed(QFileInfo(entry)), storage.appName, storage.appBundleID };
+    return AgentWorkspace { storage.agent, *folder, lastUsed(QFileInfo(entry)), storage.appName,
+        storage.appBundleID };
 }
 
 } // namespace vellumtide

@@ -36,8 +36,10 @@ QList<EditorStorage> editorStorages(const QString& home)
     QList<EditorStorage> storages;
     for (const QString& root : editorConfigRoots(home)) {
         for (const Editor& editor : kEditors) {
-            storages.append({ editor.agent, QString::fromUtf8(editor.appName), QString::fromUtf8(editor.appBundleID),
-                root + QLatin1Char('/') + QString::fromUtf8(editor.folder) + QStringLiteral("/User/workspaceStorage") });
+            storages.append(
+                { editor.agent, QString::fromUtf8(editor.appName), QString::fromUtf8(editor.appBundleID),
+                    root + QLatin1Char('/') + QString::fromUtf8(editor.folder)
+                        + QStringLiteral("/User/workspaceStorage") });
         }
     }
     return storages;
@@ -50,6 +52,7 @@ AgentLocations::AgentLocations(const QString& home)
     , claudeDesktopSessions(home + QStringLiteral("/Library/Application Support/Claude/claude-code-sessions"))
     , claudeConfig(home + QStringLiteral("/.claude.json"))
     , codexHome(home + QStringLiteral("/.codex"))
+    , codexConfig(codexHome + QStringLiteral("/config.toml"))
     , editorStorages(vellumtide::editorStorages(home))
     , claudeFolderLedger(AppSupport::folder(home) + QStringLiteral("/claude-folder-paths.json"))
 {

@@ -17,6 +17,8 @@ struct AgentLocations {
     QString claudeDesktopSessions;
     QString claudeConfig;
     QString codexHome;
+    // Codex's settings, with the folders it trusts.
+    QString codexConfig;
     // The specified editor folders first; on Linux each editor's own .config folder follows them.
     QList<EditorStorage> editorStorages;
     QString claudeFolderLedger;

@@ -214,8 +214,7 @@ relink::AppliedEdits takeOutAdded(
         bool counted;
         Removals removals;
     } steps[] = { { locations.claudeConfig, added.settingsCounted, &relink::projectSettingsRemovals },
-        { locations.codexHome + QStringLiteral("/config.toml"), added.trustCounted,
-            &relink::codexTrustRemovals } };
+        { locations.codexConfig, added.trustCounted, &relink::codexTrustRemovals } };
     PlannedEdits planned;
     for (const auto& step : steps) {
         const RelinkBackup::File* kept = added.backup ? added.backup->file(step.path) : nullptr;

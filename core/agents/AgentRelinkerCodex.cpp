@@ -199,7 +199,7 @@ namespace relink {
 PlannedEdits codexTrustEdits(const AgentLocations& locations, const QString& from, const QString& to)
 {
     PlannedEdits planned;
-    const QString path = locations.codexHome + QStringLiteral("/config.toml");
+    const QString path = locations.codexConfig;
     const auto bytes = readUtf8File(path);
     if (!bytes) return planned;
     const auto rewrite = AgentRelinker::rewriteCodexConfigTOML(QString::fromUtf8(*bytes), from, to);
@@ -227,7 +227,7 @@ PlannedEdits codexTrustRemovals(const AgentLocations& locations, const QString& 
     const std::optional<QByteArray>& before)
 {
     PlannedEdits planned;
-    const QString path = locations.codexHome + QStringLiteral("/config.toml");
+    const QString path = locations.codexConfig;
     const auto bytes = readUtf8File(path);
     if (!bytes) return planned;
     const QString text = QString::fromUtf8(*bytes);

@@ -25,7 +25,8 @@ std::optional<ClaudeFolderMove> ClaudeFolderMove::fromJson(const QJsonValue& val
         object.value(QLatin1String("fromPath")), object.value(QLatin1String("toPath")) };
     for (const QJsonValue& name : names)
         if (!name.isString()) return std::nullopt;
-    ClaudeFolderMove move { names[0].toString(), names[1].toString(), names[2].toString(), names[3].toString(), {} };
+    ClaudeFolderMove move { names[0].toString(), names[1].toString(), names[2].toString(),
+        names[3].toString(), {} };
     const QJsonValue items = object.value(QLatin1String("movedItems"));
     if (!items.isUndefined() && !items.isNull()) {
         move.movedItems = jsonStringList(items);

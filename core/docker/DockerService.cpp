@@ -273,8 +273,7 @@ DockerBatchResult removeImages(const QList<DockerImage>& images, const Setup& se
         deletedImage, setup, executable);
     // Docker answers a removal of an image others are built on by taking its names and keeping it.
     for (const QString& id : ids)
-        if (!result.succeeded.contains(id) && !result.failed.contains(id) && !result.untagged.contains(id))
-            result.untagged.append(id);
+        if (!result.succeeded.contains(id) && !result.failed.contains(id)) result.untagged.append(id);
     return result;
 }
 

@@ -98,6 +98,24 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramWithoutAWindow,
         return vellumtide::test::caseName(info.param.name);
     });
 
+// A window system that fails for another reason than an absent display server is Qt's to explain: the
+// program never claims the display could not be reached.
+TEST(ProgramWithoutAWindowTest, AWindowSystemThatFailsForAnotherReasonKeepsQtsOwnWords)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(MOSSGATE_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QString standardError = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_FALSE(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0);
+    EXPECT_TRUE(standardError.contains(QStringLiteral("\"no-such-platform\"")))
+        << standardError.toStdString();
+    EXPECT_FALSE(standardError.contains(QStringLiteral("cannot reach the display")))
+        << standardError.toStdString();
+}
+
 struct DisplayCase {
     const char* name;
     QStringList environment; // NAME=value

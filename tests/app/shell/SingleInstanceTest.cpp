@@ -96,7 +96,8 @@ TEST_P(SingleInstancePlaceTest, TheLockAndTheServerLiveOnlyWhereNoOtherUserCanWr
     ASSERT_EQ(instance.claim({ QStringLiteral("Mossgate_Clean") }), SingleInstance::Role::first)
         << instance.refusal().toStdString();
     EXPECT_EQ(QFileInfo(instance.serverPath()).path(),
-        GetParam().inRuntimeFolder ? home.runtimeDir() : realSupportFolder(home));
+        GetParam().inRuntimeFolder ? home.runtimeDir()
+                                   : realSupportFolder(home) + QStringLiteral("/instance"));
     EXPECT_TRUE(QFileInfo::exists(instance.serverPath())) << "it listens there";
 }
 
@@ -107,7 +108,16 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstancePlaceTest,
             [](const auto& home) { ::chmod(QFile::encodeName(home.runtimeDir()).constData(), 0777); },
             false },
         PlaceCase {
-            "a relative runtime folder", [](const auto&) { qputenv("XDG_RUNTIME_DIR", ".run"); }, false }),
+            "a relative runtime folder", [](const auto&) { qputenv("XDG_RUNTIME_DIR", ".run"); }, false },
+        // A umask of 002, as with a private group per user, makes the support folder writable by the group.
+        PlaceCase { "no runtime folder and a support folder the group can write",
+            [](const auto& home) {
+                qunsetenv("XDG_RUNTIME_DIR");
+                const QString support = vellumtide::AppSupport::folder(home.path());
+                ASSERT_TRUE(QDir().mkpath(support));
+                ASSERT_EQ(::chmod(QFile::encodeName(support).constData(), 0775), 0);
+            },
+            false }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 struct LinkedHomeCase {
@@ -230,8 +240,8 @@ TEST_P(SingleInstanceStrangerTest, AServerOfAnotherUserIsNeverHandedTheStart)
                   5s),
         SingleInstance::Role::refused);
     EXPECT_EQ(later.refusal(),
-        QStringLiteral("Mossgate Dadov already runs for %1, but %2 belongs to another user, so nothing was "
-                       "handed to it.")
+        QStringLiteral("Mossgate Dadov already runs for %1, but %2 is not a socket of this user alone, so "
+                       "nothing was handed to it.")
             .arg(realSupportFolder(home), server));
     listener.kill();
     listener.waitForFinished();

@@ -218,6 +218,13 @@ TEST_F(SimulatorsModelTest, FailuresBecomeLinesDevicesFirstAndNoToastWhenNothing
     ASSERT_TRUE(ended(model.deleteSelectedRuntimes()));
     EXPECT_EQ(model.failures(), QStringList { "visionOS 1.2: The runtime is in use by a booted simulator." });
     EXPECT_FALSE(toast());
+
+    // A runtime with a running device that fails to go: its line says so, and no toast tells of a shutdown.
+    xcrun.deletionFails(iOS17Build79, "The runtime could not be deleted.");
+    select({ iOS17Build79 });
+    ASSERT_TRUE(ended(model.deleteSelectedRuntimes()));
+    EXPECT_EQ(model.failures(), QStringList { "iOS 17.5: The runtime could not be deleted." });
+    EXPECT_FALSE(toast());
 }
 
 TEST_F(DryRunModelTest, ADryRunAsksSimctlForItsOwnDryRunAndTouchesNoDevice)
