@@ -102,7 +102,9 @@ QWidget* GeneralSettingsView::updatesSection(UpdaterModel& updater)
     QWidget* section = SettingsLayout::section(tr("Updates"),
         { automatic, SettingsLayout::labelledRow(version, { checkNow }) },
         updater.isAvailable() ? QString() : updateSourceText(), this);
-    if (auto* source = section->findChild<QLabel*>()) source->setObjectName(QStringLiteral("updateSource"));
+    if (auto* source
+        = section->findChild<QLabel*>(QStringLiteral("sectionFooter"), Qt::FindDirectChildrenOnly))
+        source->setObjectName(QStringLiteral("updateSource"));
     return section;
 }
 

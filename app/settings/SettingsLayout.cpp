@@ -44,8 +44,11 @@ QWidget* section(const QString& header, const QList<QWidget*>& rows, const QStri
     for (QWidget* row : rows)
         cardLayout->addWidget(row);
     layout->addWidget(card);
-    if (!footer.isEmpty())
-        layout->addWidget(wrappingText(footer, Fonts::system(11), Color::textSecondary, block));
+    if (!footer.isEmpty()) {
+        QLabel* text = wrappingText(footer, Fonts::system(11), Color::textSecondary, block);
+        text->setObjectName(QStringLiteral("sectionFooter"));
+        layout->addWidget(text);
+    }
     return block;
 }
 

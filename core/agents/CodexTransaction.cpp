@@ -45,17 +45,20 @@ const Target* targetOf(const QString& name)
 }
 
 // Every row of `target` whose folder is `from` or inside it, compared in composed form: Codex may have
-// stored a path in another Unicode form than the one given, and SQL would compare the bytes.
+// stored a path in another Unicode form than the one given, and SQL would compare the bytes. `visit`
+// returns whether to go on. False when the rows could not be read to the end.
 template <typename Visit>
-void visitAffected(SQLiteDatabase& database, const Target& target, const QString& from, const Visit& visit)
+bool visitAffected(SQLiteDatabase& database, const Target& target, const QString& from, const Visit& visit)
 {
     auto select
         = database.prepare(QStringLiteral("SELECT rowid, %1 FROM %2").arg(column(target), table(target)));
-    if (!select) return;
-    while (select->step() == SQLiteStatement::Step::row) {
+    if (!select) return false;
+    SQLiteStatement::Step step = SQLiteStatement::Step::done;
+    while ((step = select->step()) == SQLiteStatement::Step::row) {
         const QString value = select->columnText(1).value_or(QString());
-        if (AgentRelinker::isAffected(value, from)) visit(select->columnInt64(0), value);
+        if (AgentRelinker::isAffected(value, from) && !visit(select->columnInt64(0), value)) return true;
     }
+    return step == SQLiteStatement::Step::done;
 }
 
 // Sets each row from one of its values to the other while it still holds the first; counts per table.
@@ -85,12 +88,12 @@ RelinkReport setRows(SQLiteDatabase& database, const QList<CodexRow>& rows, bool
 // be read to the end.
 bool holdsAffectedRow(SQLiteDatabase& database, const Target& target, const QString& from)
 {
-    auto select = database.prepare(QStringLiteral("SELECT %1 FROM %2").arg(column(target), table(target)));
-    if (!select) return true;
-    SQLiteStatement::Step step = SQLiteStatement::Step::done;
-    while ((step = select->step()) == SQLiteStatement::Step::row)
-        if (AgentRelinker::isAffected(select->columnText(0).value_or(QString()), from)) return true;
-    return step != SQLiteStatement::Step::done;
+    bool found = false;
+    const bool readToTheEnd = visitAffected(database, target, from, [&found](qint64, const QString&) {
+        found = true;
+        return false;
+    });
+    return found || !readToTheEnd;
 }
 
 } // namespace
@@ -129,6 +132,7 @@ QList<CodexRow> CodexTransaction::rowsToChange(const QString& from, const QStrin
     for (const Target& target : presentTargets(*m_database))
         visitAffected(*m_database, target, from, [&](qint64 rowid, const QString& value) {
             rows.append({ table(target), rowid, value, AgentRelinker::movedPath(value, from, to) });
+            return true;
         });
     return rows;
 }
@@ -179,7 +183,10 @@ RelinkReport CodexTransaction::preview(const QString& codexHome, const QString& 
     }
     database->setBusyTimeout(defaultBusyTimeoutMs);
     for (const Target& target : presentTargets(*database))
-        visitAffected(*database, target, from, [&](qint64, const QString&) { report.*target.count += 1; });
+        visitAffected(*database, target, from, [&](qint64, const QString&) {
+            report.*target.count += 1;
+            return true;
+        });
     return report;
 }
 
