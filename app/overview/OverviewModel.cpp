@@ -68,6 +68,16 @@ QFuture<void> OverviewModel::refresh()
     return measure();
 }
 
+QFuture<void> OverviewModel::measureDisk()
+{
+    return applyOnNextTurn(
+        QtConcurrent::run(&m_utilityPool, [] { return DiskSpace::current(QDir::homePath()); }), this,
+        [this](const std::optional<DiskSpace>& disk) {
+            m_disk = disk;
+            Q_EMIT changed();
+        });
+}
+
 std::optional<DevToolUsage> OverviewModel::usage(DevToolArea area) const
 {
     const auto found = std::find_if(

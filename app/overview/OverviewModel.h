@@ -46,6 +46,10 @@ public:
     // measurement runs, it returns a finished future and one more measurement follows the running one,
     // so a change made meanwhile still reaches the figures. The last figures stay until new ones arrive.
     QFuture<void> refresh() override;
+    // Returns at once. Reads the disk space again on the pool and stores it, keeping the tools' figures:
+    // what a scan's work changes (the Trash, a move, a restore) shows without walking every tool's folder
+    // again.
+    QFuture<void> measureDisk();
 
     // At most one usage per area, in area order.
     const QList<DevToolUsage>& tools() const { return m_tools; }

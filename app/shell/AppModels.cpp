@@ -105,8 +105,9 @@ void AppModels::wireRemovals()
 }
 
 // The disk and the scattered projects the overview shows describe the latest scan: each scan that ends
-// measures the disk again, and one of another folder than the last looks for scattered projects again,
-// whichever page is on screen. The window's start-up does so after the first scan; a rescan of the same
+// measures the disk again (the tools' folders, which no scan changes, only when the window starts and when
+// asked), and one of another folder than the last looks for scattered projects again, whichever page is on
+// screen. The window's start-up does so after the first scan; a rescan of the same
 // folder follows a move or a restore, whose own steps refresh Organize once the agents' history is read
 // again.
 void AppModels::wireScans()
@@ -119,7 +120,7 @@ void AppModels::wireScans()
     });
     connect(m_session, &ScanSession::isScanningChanged, this, [this, anotherFolder] {
         if (m_session->isScanning()) return;
-        m_overview->refresh();
+        m_overview->measureDisk();
         if (std::exchange(*anotherFolder, false)) m_organize->refresh();
     });
 }

@@ -60,7 +60,10 @@ TEST_F(OverviewFigures, ASecondScanOfAnotherFolderMeasuresTheDiskAndTheScattered
         { vellumtide::ScanEvents::ProjectDiscovered { makeProject(second + QStringLiteral("/gamma")) } });
     ASSERT_TRUE(settle([&] { return !overview.isLoading() && !organize.isRefreshing(); }));
     drainWork();
-    ASSERT_TRUE(settle([&] { return !overview.isLoading() && !organize.isRefreshing(); }));
+    ASSERT_TRUE(settle([&] {
+        return !overview.isLoading() && !organize.isRefreshing() && overview.disk()
+            && overview.disk()->available != freeBefore;
+    }));
 
     const std::optional<vellumtide::DiskSpace> now = vellumtide::DiskSpace::current(QDir::homePath());
     ASSERT_TRUE(now && overview.disk());
