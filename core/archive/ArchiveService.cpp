@@ -231,7 +231,7 @@ private:
         if (!m_keptBeside.any()) return;
         m_hiddenList = StagedFolder::pathFor(KeptModes::pathFor(m_newFolder));
         m_listHold = m_seams.copies.add({ m_hiddenList, {}, {} });
-        KeptModes::ofTree(source, m_stop, m_seams.opener).write(m_hiddenList);
+        KeptModes::ofCopy(source, m_sourceDigest, m_drive, m_stop, m_seams.opener).write(m_hiddenList);
     }
 
     // The list takes its name once the copy has; a failure leaves the copy under its name for the user.

@@ -1,5 +1,6 @@
 #include "archive/KeptModes.h"
 
+#include "archive/CopyDigest.h"
 #include "archive/FolderWalk.h"
 #include "archive/Sha256.h"
 #include "base/CancellationError.h"
@@ -192,6 +193,20 @@ KeptModes KeptModes::ofTree(const QString& folder, std::stop_token stop, const D
             if (!item.isFolder()) add(item);
         },
         add);
+    return list;
+}
+
+KeptModes KeptModes::ofCopy(const QString& folder, const CopyDigest& copied, const DestinationDrive& drive,
+    std::stop_token stop, const DirectoryOpener& opener)
+{
+    KeptModes list = ofTree(folder, stop, opener);
+    CopyDigest listed;
+    for (auto entry = list.m_entries.cbegin(); entry != list.m_entries.cend(); ++entry)
+        if (drive.keepsLinks || entry->kind != 'l')
+            listed.add(entry.key(), ItemDigest { entry->kind, entry->mode, entry->linkText });
+    if (!listed.sameItemsAs(copied))
+        throw Error(QStringLiteral("The original changed while it was being copied: its items, their "
+                                   "permissions or its links are no longer those of the copy"));
     return list;
 }
 

@@ -333,7 +333,7 @@ private:
         if (!local.sameAs(remote->digest, remote->modesKept))
             return failed(QStringLiteral("Verification failed: ") + firstDifference(source) + keptNote());
         m_keptBeside = { !remote->modesKept, m_drive.keepsLinks ? 0 : measured.links };
-        if (m_keptBeside.any() && !sendKeptModes(source)) return;
+        if (m_keptBeside.any() && !sendKeptModes(source, local)) return;
         // What the server proved holds what the source holds, as the digests agree.
         FolderListing proved;
         try {
@@ -358,11 +358,11 @@ private:
 
     // Where the server's folder keeps no permissions or links, their list goes into the hidden folder
     // beside the copy, is written to disk there and read back, and takes its name with the copy.
-    bool sendKeptModes(const QString& source)
+    bool sendKeptModes(const QString& source, const CopyDigest& copied)
     {
         QByteArray list;
         try {
-            list = KeptModes::ofTree(source, m_stop).encode();
+            list = KeptModes::ofCopy(source, copied, m_drive, m_stop).encode();
         } catch (const Error& e) {
             return failed(e.message() + keptNote()), false;
         }
