@@ -368,9 +368,10 @@ private:
         }
         QTemporaryFile sent;
         QTemporaryFile readBack;
-        if (!sent.open() || sent.write(list) != list.size() || !sent.flush() || !readBack.open())
-            return failed(
-                       QStringLiteral("Cannot write a temporary file: ") + sent.errorString() + keptNote()),
+        const bool written = sent.open() && sent.write(list) == list.size() && sent.flush();
+        if (!written || !readBack.open())
+            return failed(QStringLiteral("Cannot write a temporary file: ")
+                       + (written ? readBack : sent).errorString() + keptNote()),
                    false;
         const QString there = shellQuote(m_stage + u'/' + KeptModes::pathFor(m_name));
         const QString pipeline = QStringLiteral("%1 <%2 >%3")
