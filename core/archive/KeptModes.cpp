@@ -7,6 +7,7 @@
 #include "base/Descriptor.h"
 #include "base/ErrnoText.h"
 #include "base/Error.h"
+#include "base/StoredFile.h"
 
 #include <QFile>
 
@@ -290,14 +291,7 @@ void KeptModes::write(const QString& path) const
     Descriptor file(::open(
         QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.isOpen()) throw cannot(errno);
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t step = ::write(file.get(), bytes.constData() + written, size_t(bytes.size() - written));
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) throw cannot(step < 0 ? errno : EIO);
-        written += step;
-    }
-    if (::fsync(file.get()) != 0) throw cannot(errno);
-    if (const int code = file.close()) throw cannot(code);
+    if (const int code = StoredFile::writeAndClose(file.release(), bytes)) throw cannot(code);
     if (read(path) != *this)
         throw Error(QStringLiteral("The list of permissions and links at %1 does not read back as written")
                         .arg(path));
@@ -312,14 +306,7 @@ KeptModes KeptModes::read(const QString& path)
     const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.isOpen()) throw cannot(errnoText(errno));
     QByteArray bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw cannot(errnoText(errno));
-        if (count == 0) break;
-        bytes.append(chunk, count);
-    }
+    if (const int code = StoredFile::readAll(file.get(), bytes)) throw cannot(errnoText(code));
     try {
         return decode(bytes);
     } catch (const Error& e) {
