@@ -231,7 +231,7 @@ private:
         if (!m_keptBeside.any()) return;
         m_hiddenList = StagedFolder::pathFor(KeptModes::pathFor(m_newFolder));
         m_listHold = m_seams.copies.add({ m_hiddenList, {}, {} });
-        KeptModes::ofTree(source, m_stop, m_seams.opener).write(m_hiddenList);
+        KeptModes::ofCopy(source, m_sourceDigest, m_drive, m_stop, m_seams.opener).write(m_hiddenList);
     }
 
     // The list takes its name once the copy has; a failure leaves the copy under its name for the user.
@@ -240,9 +240,11 @@ private:
         if (m_hiddenList.isEmpty()) return std::nullopt;
         const QString list = KeptModes::pathFor(m_newFolder);
         const int code = placeStaged(m_hiddenList, list);
-        if (code != 0) CopiesInProgress::removeLocal(m_hiddenList);
-        m_seams.copies.remove({ m_hiddenList, {}, {} });
-        if (code == 0) return std::nullopt;
+        if (code == 0) {
+            m_seams.copies.remove({ m_hiddenList, {}, {} });
+            return std::nullopt;
+        }
+        discardHiddenList();
         return QStringLiteral("Cannot name the list of permissions and links %1: %2. The copy is at %3. ")
                    .arg(list,
                        code == EEXIST ? QStringLiteral("something else has that name") : errnoText(code),
@@ -297,11 +299,17 @@ private:
         const qint64 bytes = CopiesInProgress::sizeOf(m_staged);
         const std::optional<QString> failure = CopiesInProgress::removeLocal(m_staged);
         m_seams.copies.remove({ m_staged, {}, {} });
-        if (!m_hiddenList.isEmpty() && !CopiesInProgress::removeLocal(m_hiddenList))
-            m_seams.copies.remove({ m_hiddenList, {}, {} });
+        if (!m_hiddenList.isEmpty()) discardHiddenList();
         if (!failure) return {};
         return QStringLiteral(" A partial copy was left at %1 (%2); delete it manually.")
             .arg(m_staged, ByteCountFormatter::string(bytes));
+    }
+
+    // The list is the program's own and tells the user nothing without its copy. One that could not be
+    // removed stays recorded, so that the next start removes it rather than leaving it unknown.
+    void discardHiddenList() const
+    {
+        if (!CopiesInProgress::removeLocal(m_hiddenList)) m_seams.copies.remove({ m_hiddenList, {}, {} });
     }
 
     void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { asSentence(message) }); }

@@ -178,14 +178,14 @@ CopyDigest::CopyDigest(Detail detail)
 
 void CopyDigest::add(const QByteArray& relativePath, const ItemDigest& item)
 {
-    m_sum.add(itemRecord(relativePath, item));
+    m_shape.add(itemRecord(relativePath, item));
     m_modes.add(modeRecord(relativePath, item));
     if (m_listed) m_items.insert(relativePath, item);
 }
 
 void CopyDigest::addFileHash(const QByteArray& relativePath, const QByteArray& hash)
 {
-    m_sum.add(fileHashRecord(relativePath, hash));
+    m_hashes.add(fileHashRecord(relativePath, hash));
     if (!m_listed) return;
     const auto item = m_items.find(relativePath);
     if (item != m_items.end() && item->kind == 'f') item->content = hash;
@@ -232,7 +232,7 @@ CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const
             stopAll();
         }
         const std::lock_guard lock(digestMutex);
-        digest.m_sum.merge(part.m_sum);
+        digest.m_hashes.merge(part.m_hashes);
     };
     // A folder is added once it has been left, as a copy adds it once its mode is set.
     const auto enter = [&](const WalkItem& item) {

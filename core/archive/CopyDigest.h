@@ -29,10 +29,11 @@ struct ItemDigest {
     bool operator==(const ItemDigest&) const = default;
 };
 
-// The digest of a whole tree. Two trees hold the same when their sums are equal: every item and every
-// file's hash goes into an order-free sum, so a tree of any size is proved in flat memory and in
-// whatever order its items come. The permission bits go into a sum of their own, so that a copy on a
-// drive that cannot keep them (FAT, exFAT, many shares) is proved by everything else it holds. Only a digest
+// The digest of a whole tree. Two trees hold the same when their sums are equal: the items go into one
+// order-free sum and the files' hashes into another, so a tree of any size is proved in flat memory and
+// in whatever order its items come, and what a tree names can be proved apart from what its files hold.
+// The permission bits go into a sum of their own, so that a copy on a drive that cannot keep them (FAT,
+// exFAT, many shares) is proved by everything else it holds. Only a digest
 // that lists its items (kept by path relative to its top, the top itself under the empty path) can name the
 // first difference; it is taken when a sum already told that there is one.
 class CopyDigest {
@@ -60,7 +61,14 @@ public:
     // Whether `other` holds the same tree; its permission bits only when `withModes`.
     bool sameAs(const CopyDigest& other, bool withModes = true) const
     {
-        return m_sum == other.m_sum && (!withModes || m_modes == other.m_modes);
+        return sameItemsAs(other, withModes) && m_hashes == other.m_hashes;
+    }
+
+    // Whether `other` names the same items, of the same kinds, with the same link texts (and permission
+    // bits when `withModes`), whatever its files hold.
+    bool sameItemsAs(const CopyDigest& other, bool withModes = true) const
+    {
+        return m_shape == other.m_shape && (!withModes || m_modes == other.m_modes);
     }
 
     // The first way in which `copy` differs from this tree, in the order of their paths, worded for the
@@ -72,7 +80,8 @@ public:
     const FolderMeasure& measure() const { return m_measure; }
 
 private:
-    DigestSum m_sum;
+    DigestSum m_shape; // every item's path, kind and link text
+    DigestSum m_hashes; // every file's path and hash
     DigestSum m_modes;
     bool m_listed;
     QHash<QByteArray, ItemDigest> m_items;

@@ -1,11 +1,13 @@
 #include "archive/KeptModes.h"
 
+#include "archive/CopyDigest.h"
 #include "archive/FolderWalk.h"
 #include "archive/Sha256.h"
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
 #include "base/ErrnoText.h"
 #include "base/Error.h"
+#include "base/StoredFile.h"
 
 #include <QFile>
 
@@ -195,6 +197,20 @@ KeptModes KeptModes::ofTree(const QString& folder, std::stop_token stop, const D
     return list;
 }
 
+KeptModes KeptModes::ofCopy(const QString& folder, const CopyDigest& copied, const DestinationDrive& drive,
+    std::stop_token stop, const DirectoryOpener& opener)
+{
+    KeptModes list = ofTree(folder, stop, opener);
+    CopyDigest listed;
+    for (auto entry = list.m_entries.cbegin(); entry != list.m_entries.cend(); ++entry)
+        if (drive.keepsLinks || entry->kind != 'l')
+            listed.add(entry.key(), ItemDigest { entry->kind, entry->mode, entry->linkText });
+    if (!listed.sameItemsAs(copied))
+        throw Error(QStringLiteral("The original changed while it was being copied: its items, their "
+                                   "permissions or its links are no longer those of the copy"));
+    return list;
+}
+
 KeptModes KeptModes::defaultsFor(const QString& folder, std::stop_token stop)
 {
     const mode_t allowed = ~keptUmask() & ~mode_t(S_IWGRP | S_IWOTH);
@@ -275,14 +291,7 @@ void KeptModes::write(const QString& path) const
     Descriptor file(::open(
         QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.isOpen()) throw cannot(errno);
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t step = ::write(file.get(), bytes.constData() + written, size_t(bytes.size() - written));
-        if (step < 0 && errno == EINTR) continue;
-        if (step <= 0) throw cannot(step < 0 ? errno : EIO);
-        written += step;
-    }
-    if (::fsync(file.get()) != 0) throw cannot(errno);
-    if (const int code = file.close()) throw cannot(code);
+    if (const int code = StoredFile::writeAndClose(file.release(), bytes)) throw cannot(code);
     if (read(path) != *this)
         throw Error(QStringLiteral("The list of permissions and links at %1 does not read back as written")
                         .arg(path));
@@ -297,14 +306,7 @@ KeptModes KeptModes::read(const QString& path)
     const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.isOpen()) throw cannot(errnoText(errno));
     QByteArray bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) throw cannot(errnoText(errno));
-        if (count == 0) break;
-        bytes.append(chunk, count);
-    }
+    if (const int code = StoredFile::readAll(file.get(), bytes)) throw cannot(errnoText(code));
     try {
         return decode(bytes);
     } catch (const Error& e) {

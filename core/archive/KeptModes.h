@@ -12,6 +12,8 @@
 
 namespace vellumtide {
 
+class CopyDigest;
+
 // The permission bits of every item of a folder and the text of every symbolic link in it: the list an
 // archive keeps beside its copy on a drive that cannot keep them itself (FAT, exFAT, many shares), so
 // that a restore gives back the original exactly. Its stored form is this program's own; any name
@@ -39,6 +41,13 @@ public:
     // are now. Throws CancellationError when stopped, Error when an item cannot be read.
     static KeptModes ofTree(
         const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {});
+
+    // The list of `folder` for its copy, which `copied` (a digest of the folder taken for a copy on
+    // `drive`) proved: taken as ofTree does, once the copy is proved, and then held against `copied`, so
+    // that a list of a folder that changed since it was copied never stands beside that copy. Throws
+    // Error in words when it names other items or permissions than `copied`, and as ofTree does.
+    static KeptModes ofCopy(const QString& folder, const CopyDigest& copied, const DestinationDrive& drive,
+        std::stop_token stop = {}, const DirectoryOpener& opener = {});
 
     // What a restore gives a copy whose own permissions are unknown (it was archived to a drive without
     // them before lists were kept): every folder and file below `folder` as the user's umask makes new

@@ -46,6 +46,10 @@ constexpr int kSshFailed = 255;
 constexpr int kTaken = 95;
 // The exit status of the rename when the folder that received the copy could not be written to disk.
 constexpr int kUnsynced = 94;
+// The exit status of the rename when the name of the list beside the copy is taken already.
+constexpr int kListTaken = 93;
+// The exit status of the rename when the copy took its name and the list beside it could not.
+constexpr int kListLeft = 92;
 
 std::optional<QString> basePathRefusal(const QString& basePath)
 {
@@ -333,7 +337,7 @@ private:
         if (!local.sameAs(remote->digest, remote->modesKept))
             return failed(QStringLiteral("Verification failed: ") + firstDifference(source) + keptNote());
         m_keptBeside = { !remote->modesKept, m_drive.keepsLinks ? 0 : measured.links };
-        if (m_keptBeside.any() && !sendKeptModes(source)) return;
+        if (m_keptBeside.any() && !sendKeptModes(source, local)) return;
         // What the server proved holds what the source holds, as the digests agree.
         FolderListing proved;
         try {
@@ -358,19 +362,20 @@ private:
 
     // Where the server's folder keeps no permissions or links, their list goes into the hidden folder
     // beside the copy, is written to disk there and read back, and takes its name with the copy.
-    bool sendKeptModes(const QString& source)
+    bool sendKeptModes(const QString& source, const CopyDigest& copied)
     {
         QByteArray list;
         try {
-            list = KeptModes::ofTree(source, m_stop).encode();
+            list = KeptModes::ofCopy(source, copied, m_drive, m_stop).encode();
         } catch (const Error& e) {
             return failed(e.message() + keptNote()), false;
         }
         QTemporaryFile sent;
         QTemporaryFile readBack;
-        if (!sent.open() || sent.write(list) != list.size() || !sent.flush() || !readBack.open())
-            return failed(
-                       QStringLiteral("Cannot write a temporary file: ") + sent.errorString() + keptNote()),
+        const bool written = sent.open() && sent.write(list) == list.size() && sent.flush();
+        if (!written || !readBack.open())
+            return failed(QStringLiteral("Cannot write a temporary file: ")
+                       + (written ? readBack : sent).errorString() + keptNote()),
                    false;
         const QString there = shellQuote(m_stage + u'/' + KeptModes::pathFor(m_name));
         const QString pipeline = QStringLiteral("%1 <%2 >%3")
@@ -424,24 +429,24 @@ private:
     {
         const QString base = trimmedBase(m_basePath);
         // The list of permissions and links, where there is one, takes its name right after the copy.
-        const QString list = m_keptBeside.any()
-            ? QStringLiteral("if [ -e %1 ]; then echo EXISTS; exit 0; fi; ")
-                  .arg(shellQuote(KeptModes::pathFor(m_remoteFolder)))
+        const QString stagedList = m_stage + u'/' + KeptModes::pathFor(m_name);
+        const QString list = KeptModes::pathFor(m_remoteFolder);
+        const QString listTaken = m_keptBeside.any()
+            ? QStringLiteral("if [ -e %1 ] || [ -L %1 ]; then exit %2; fi; ")
+                  .arg(shellQuote(list), QString::number(kListTaken))
             : QString();
         const QString placeList = m_keptBeside.any()
-            ? QStringLiteral("mv -T -- %1 %2 || exit; ")
-                  .arg(shellQuote(m_stage + u'/' + KeptModes::pathFor(m_name)),
-                      shellQuote(KeptModes::pathFor(m_remoteFolder)))
+            ? QStringLiteral("mv -T -- %1 %2 || exit %3; ")
+                  .arg(shellQuote(stagedList), shellQuote(list), QString::number(kListLeft))
             : QString();
         // The copy is listed again under its final name, which is what the user will rely on.
         const SshConnection::Answer answer = m_connection.run(
-            QStringLiteral(
-                "if [ -e %1 ]; then echo EXISTS; exit 0; fi; %6mv -T -- %2 %1 || exit; %7rmdir -- %3 "
-                "2>/dev/null; %4 || exit %5; printf 'PLACED\\0'; (%8) || true")
+            QStringLiteral("if [ -e %1 ]; then exit %9; fi; %6mv -T -- %2 %1 || exit; %7rmdir -- %3 "
+                           "2>/dev/null; %4 || exit %5; printf 'PLACED\\0'; (%8) || true")
                 .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage),
                     RemoteSync::command(shellQuote(base.isEmpty() ? QStringLiteral("/") : base), false),
-                    QString::number(kUnsynced), list, placeList,
-                    FolderListing::command(shellQuote(m_remoteFolder))));
+                    QString::number(kUnsynced), listTaken, placeList,
+                    FolderListing::command(shellQuote(m_remoteFolder)), QString::number(kTaken)));
         const QByteArray placed("PLACED\0", 7);
         if (answer.output && answer.bytes.contains(placed)) {
             const std::optional<FolderListing> listed
@@ -464,9 +469,21 @@ private:
                        .arg(answer.errorText, m_description));
             return false;
         }
-        QString reason = answer.failure;
-        if (answer.output)
+        // The copy bears its name, but the hidden folder still holds the list: it stays recorded, as
+        // it is still the program's own.
+        if (answer.exitCode == kListLeft)
+            return failed(
+                       QStringLiteral("The server could not name the list of permissions and links %1: %2. "
+                                      "The copy is at %3; the list stays at %4 until the next start "
+                                      "removes it. Original left untouched.")
+                           .arg(m_connection.login() + u':' + list, answer.errorText, m_description,
+                               m_connection.login() + u':' + stagedList)),
+                   false;
+        QString reason = answer.output ? QStringLiteral("Unexpected answer from the server") : answer.failure;
+        if (answer.exitCode == kTaken)
             reason = m_description + QStringLiteral(" already exists");
+        else if (answer.exitCode == kListTaken)
+            reason = m_connection.login() + u':' + list + QStringLiteral(" already exists");
         else if (answer.exitCode != kSshFailed && !answer.errorText.isEmpty())
             reason = QStringLiteral("The server could not rename the copy: ") + answer.errorText;
         return failed(reason + keptNote()), false;

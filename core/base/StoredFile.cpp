@@ -200,11 +200,24 @@ std::optional<QString> setAside(const QString& path)
 
 std::optional<QByteArray> contents(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    QByteArray bytes;
+    if (!file.isOpen() || readAll(file.get(), bytes) != 0) return std::nullopt;
     return bytes;
+}
+
+int readAll(int fd, QByteArray& contents)
+{
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count > 0)
+            contents.append(chunk, count);
+        else if (count == 0)
+            return 0;
+        else if (errno != EINTR)
+            return errno;
+    }
 }
 
 FileLock lockForUpdate(const QString& path, const QString& what)

@@ -656,6 +656,54 @@ INSTANTIATE_TEST_SUITE_P(Rows, DriveModesTest,
             true, "Cannot set the permissions of run.sh in the copy: Operation not permitted." }),
     [](const auto& info) { return caseName(info.param.name); });
 
+// The original changes once its copy is proved and before the list beside the copy is taken from it:
+// a list of what the copy does not hold would fail every restore, so the archive fails and the
+// original stays.
+namespace {
+
+struct ChangedBeforeListCase {
+    const char* name;
+    std::function<void(const QString& project)> change;
+};
+
+class ChangedBeforeListTest : public FolderTransferTest,
+                              public testing::WithParamInterface<ChangedBeforeListCase> { };
+
+} // namespace
+
+TEST_P(ChangedBeforeListTest, FailsAndKeepsTheOriginal)
+{
+    ArchiveService::TransferSeams seams;
+    seams.setMode = [](const char*, mode_t) { return 0; };
+    seams.beforeVerifying = [&](const QString&) { GetParam().change(project + "/"); };
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_TRUE(log.inOrder());
+    EXPECT_EQ(log.failure(),
+        "The original changed while it was being copied: its items, their permissions or its links are no "
+        "longer those of the copy. Original left untouched.");
+    EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
+    EXPECT_TRUE(namesIn(volume).isEmpty()) << namesIn(volume).join(", ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChangedBeforeListTest,
+    testing::Values(ChangedBeforeListCase { "a file renamed",
+                        [](const QString& project) {
+                            ASSERT_TRUE(QFile::rename(project + "run.sh", project + "run.bash"));
+                        } },
+        ChangedBeforeListCase { "permissions changed",
+            [](const QString& project) {
+                ASSERT_TRUE(QFile::setPermissions(project + "run.sh", QFile::ReadOwner));
+            } },
+        ChangedBeforeListCase { "a link pointing elsewhere",
+            [](const QString& project) {
+                ASSERT_TRUE(QFile::remove(project + "main-link"));
+                ASSERT_TRUE(QFile::link("src/other.cpp", project + "main-link"));
+            } }),
+    [](const auto& info) { return caseName(info.param.name); });
+
 // A real exFAT drive shows every mode as 777 and holds no links: the archive proves the rest and says
 // what it left out; the links stay with the original in the Trash.
 struct ExfatArchiveCase {

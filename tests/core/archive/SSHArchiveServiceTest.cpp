@@ -395,6 +395,73 @@ INSTANTIATE_TEST_SUITE_P(Rows, ServerSyncTest,
         ServerSyncCase { "the final name written to disk after the rename", "PLACED", true }),
     [](const auto& info) { return caseName(info.param.name); });
 
+// A server folder that holds no links, so that a list goes beside the copy; that list cannot take its
+// name, taken before the archive or refused when the copy has just taken its own. The failure names
+// what happened, and a list left in the hidden folder stays recorded. In `failure`, %1 stands for
+// "user@host:" and the base folder, `*` for the hidden folder's random part.
+struct ListNameCase {
+    const char* name;
+    bool listNameTaken;
+    const char* placing; // run by the client's shell before the rename's remote command
+    const char* failure;
+    bool copyPlaced;
+    qsizetype stillRecorded;
+};
+
+class ListNameTest : public SshTransferTest, public testing::WithParamInterface<ListNameCase> { };
+
+TEST_P(ListNameTest, SaysWhichNameFailedAndKeepsTheOriginal)
+{
+    const auto before = snapshotTree(project);
+    const QString base = server.home() + "/A";
+    const QString list = KeptModes::pathFor(base + "/my 'demo' project");
+    if (GetParam().listNameTaken) {
+        ASSERT_TRUE(QDir().mkpath(base));
+        QFile taken(list);
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly) && taken.write("another list") == 12);
+    }
+    changeRemoteCommand(
+        QByteArray(R"sh(case "$9" in *LINKS*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" )sh"
+                   R"sh("ln() { return 1; }; $9";; *PLACED*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" )sh"
+                   R"sh("$8" "PLACING $9";; esac)sh")
+            .replace("PLACING", GetParam().placing));
+
+    const EventLog archived = archive(project, base);
+
+    EXPECT_TRUE(archived.inOrder());
+    const QStringList failure = QString(GetParam().failure).arg(description(base)).split('*');
+    ASSERT_EQ(failure.size(), 2);
+    EXPECT_TRUE(archived.failure().startsWith(failure[0]) && archived.failure().endsWith(failure[1]))
+        << archived.failure().toStdString();
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_EQ(QFileInfo::exists(base + "/my 'demo' project/big.bin"), GetParam().copyPlaced);
+    if (GetParam().listNameTaken) {
+        QFile taken(list);
+        ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+        EXPECT_EQ(taken.readAll(), "another list");
+    }
+    const QList<CopiesInProgress::Copy> recorded = CopiesInProgress().copies();
+    ASSERT_EQ(recorded.size(), GetParam().stillRecorded);
+    if (!recorded.isEmpty()) {
+        EXPECT_TRUE(QFileInfo::exists(recorded.first().path + "/my 'demo' project.kept-modes"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListNameTest,
+    testing::Values(ListNameCase { "the list's name taken before the archive", true, "",
+                        "%1/my 'demo' project.kept-modes already exists. Remote copy kept at %1/.my 'demo' "
+                        "project.partial-*, original untouched.",
+                        false, 0 },
+        ListNameCase { "the list's rename refused after the copy's", false,
+            R"sh(mv() { case \"\$4\" in *.kept-modes) echo 'mv: cannot move: Read-only file system' >&2; )sh"
+            R"sh(return 1;; esac; command mv \"\$@\"; };)sh",
+            "The server could not name the list of permissions and links %1/my 'demo' project.kept-modes: "
+            "mv: cannot move: Read-only file system. The copy is at %1/my 'demo' project; the list stays at "
+            "%1/.my 'demo' project.partial-*/my 'demo' project.kept-modes until the next start removes it. "
+            "Original left untouched.",
+            true, 1 }),
+    [](const auto& info) { return caseName(info.param.name); });
+
 TEST_F(SshTransferTest, ACancelledUploadLeavesTheOriginalAndNothingOnTheServer)
 {
     const HeldUpload held = holdUploads();
