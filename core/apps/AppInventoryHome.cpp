@@ -2,8 +2,8 @@
 
 #include "apps/FileChecks.h"
 #include "base/UrlSorting.h"
+#include "organize/OrganizeCandidates.h"
 #include "platform/DesktopEntry.h"
-#include "scan/HomeFolderNames.h"
 #include "scan/ProjectDetector.h"
 
 #include <QDir>
@@ -90,18 +90,13 @@ bool isLayoutFolder(const QString& path)
 // Folders directly in the home folder that hold the user's own files, never an unpacked program.
 bool isPersonalFolder(const QString& name)
 {
-    static const QSet<QString> names { QStringLiteral("Desktop"), QStringLiteral("Documents"),
-        QStringLiteral("Downloads"), QStringLiteral("Templates"), QStringLiteral("Videos") };
-    return name.startsWith(u'.') || names.contains(name)
-        || HomeFolderNames::topLevelSkippedNames().contains(name) || isLayoutFolder(name);
+    return name.startsWith(u'.') || OrganizeCandidates::standardFolders().contains(name)
+        || isLayoutFolder(name);
 }
 
 bool isProjectFolder(const QString& folder)
 {
-    QSet<QString> names;
-    for (const QString& entry : AppInventory::listFolder(folder))
-        names.insert(QFileInfo(entry).fileName());
-    return !ProjectDetector::markers(names).isEmpty();
+    return ProjectDetector::holdsMarker(OrganizeCandidates::entryNames(folder).value_or(QSet<QString>()));
 }
 
 // Where a launcher's program lies among the places programs are installed into the home folder.
