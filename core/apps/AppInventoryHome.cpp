@@ -51,22 +51,31 @@ bool isOrHolds(const QString& folder, const QString& path)
     return path == folder || path.startsWith(folder + u'/');
 }
 
+// The processor an AppImage is built for, which its file name often carries beside the version, sometimes
+// without a separator ("cursor-0.42.3x86_64"); its digits are never the version's.
+QString withoutArchitecture(const QString& baseName)
+{
+    static const QRegularExpression architecture(
+        QStringLiteral("[-_. ]?(?<![[:alpha:]])(?:x86[-_]64|amd64|"
+                       "aarch64|arm64|armhf|i[3-6]86|x64)(?=$|[-_. ])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return QString(baseName).remove(architecture);
+}
+
 // "Editor-2.4.1-x86_64" reads as "Editor" of version "2.4.1": AppImages carry their version in the file
-// name, and often the processor they are built for after it.
+// name.
 QString appImageName(const QString& baseName)
 {
     static const QRegularExpression versionTail(QStringLiteral("[-_ ]v?\\d.*$"));
-    const QString name = QString(baseName).remove(versionTail);
+    const QString name = withoutArchitecture(baseName).remove(versionTail);
     return name.isEmpty() ? baseName : name;
 }
 
 std::optional<QString> appImageVersion(const QString& baseName)
 {
-    static const QRegularExpression version(QStringLiteral("[-_ ]v?(\\d.*?)(?:[-_.](?:x86[-_]64|amd64|"
-                                                           "aarch64|arm64|armhf|i[3-6]86|x64))?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = version.match(baseName);
-    if (!match.hasMatch() || match.captured(1).isEmpty()) return std::nullopt;
+    static const QRegularExpression version(QStringLiteral("[-_ ]v?(\\d.*)$"));
+    const QRegularExpressionMatch match = version.match(withoutArchitecture(baseName));
+    if (!match.hasMatch()) return std::nullopt;
     return match.captured(1);
 }
 
