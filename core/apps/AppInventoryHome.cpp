@@ -241,23 +241,47 @@ bool holdsOthersFiles(const QString& folder, const QString& key)
     return false;
 }
 
+// Whether `word` stands in `text` as a word of its own, in any case: "idea" in "idea-IC-233.1".
+bool containsWord(const QString& text, const QString& word)
+{
+    if (word.isEmpty()) return false;
+    const QRegularExpression pattern(QStringLiteral("(?<![[:alnum:]])") + QRegularExpression::escape(word)
+            + QStringLiteral("(?![[:alnum:]])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
+}
+
+// Whether a launcher goes with the main launcher's application: one of its installation's, or one the
+// menus leave out that is named after it, as a URL handler is, wherever in the installation its program
+// lies.
+bool belongsTo(const HomeLauncher& launcher, const HomeLauncher& main)
+{
+    if (launcher.key == main.key) return true;
+    if (launcher.shown) return false;
+    return (!main.entry.name.trimmed().isEmpty() && launcher.entry.name == main.entry.name)
+        || containsWord(QFileInfo(launcher.path).completeBaseName(), QFileInfo(main.path).completeBaseName());
+}
+
 // What the folders of the home apps are chosen among.
 struct HomeInstallSurvey {
     QList<HomeLauncher> launchers; // every launcher of an installed program, shown or not
     QStringList linkTargets; // where the links of ~/.local/bin lead, resolved
 
     // The outermost candidate folder that is the installation's own alone; none when no folder is.
-    std::optional<QString> ownFolder(const HomeLauncher& main, const QSet<QString>& folderKeys) const
+    std::optional<QString> ownFolder(const HomeLauncher& main) const
     {
+        QList<const HomeLauncher*> others;
+        for (const HomeLauncher& launcher : launchers)
+            if (!belongsTo(launcher, main)) others.append(&launcher);
         for (const QString& folder : main.place.candidates) {
             if (!isOrHolds(folder, main.key)) break;
             if (folder != main.place.fixed && isLayoutFolder(folder)) continue;
-            const bool othersProgram
-                = std::any_of(launchers.begin(), launchers.end(), [&](const HomeLauncher& other) {
-                      return other.key != main.key && isOrHolds(folder, other.program);
+            const bool othersProgram = std::any_of(others.begin(), others.end(),
+                [&](const HomeLauncher* other) { return isOrHolds(folder, other->program); });
+            const bool insideOthersFolder
+                = std::any_of(others.begin(), others.end(), [&](const HomeLauncher* other) {
+                      return other->key != other->program && isOrHolds(other->key, folder);
                   });
-            const bool insideOthersFolder = std::any_of(folderKeys.begin(), folderKeys.end(),
-                [&](const QString& key) { return key != main.key && isOrHolds(key, folder); });
             const bool othersLink
                 = std::any_of(linkTargets.begin(), linkTargets.end(), [&](const QString& target) {
                       return isOrHolds(folder, target) && !isOrHolds(main.key, target);
@@ -352,15 +376,12 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
 
     // Launchers of one installation are one application; another installation's are another's.
     QMap<QString, QList<const HomeLauncher*>> groups;
-    QSet<QString> folderKeys;
-    for (const HomeLauncher& launcher : survey.launchers) {
-        if (launcher.key != launcher.program) folderKeys.insert(launcher.key);
+    for (const HomeLauncher& launcher : survey.launchers)
         if (launcher.shown) groups[launcher.key].append(&launcher);
-    }
     QList<InstalledApp> apps;
     for (const QList<const HomeLauncher*>& group : groups) {
         const HomeLauncher& main = mainLauncher(group);
-        if (const std::optional<QString> folder = survey.ownFolder(main, folderKeys)) {
+        if (const std::optional<QString> folder = survey.ownFolder(main)) {
             apps.append(homeApp(main, *folder, group));
             continue;
         }

@@ -216,6 +216,25 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
             { "Firefox | firefox | - | - | firefox-private.desktop, firefox.desktop, firefox" }, "Firefox",
             { ".local/bin/firefox", ".local/share/applications/firefox-private.desktop",
                 ".local/share/applications/firefox.desktop", "firefox" } },
+        HomeAppFolderCase { "a hidden URL handler in another folder of the installation",
+            [](const HomeBuilder& home) {
+                home.file("opt/chat/chat", 3000);
+                home.file("opt/chat/resources/app.asar", 20'000);
+                home.file("opt/chat/helpers/chat-url");
+                home.launcher("chat", "Chat", "opt/chat/chat");
+                home.launcher("chat-url-handler", "Chat", "opt/chat/helpers/chat-url",
+                    "NoDisplay=true\nMimeType=x-scheme-handler/chat;\n");
+                // A hidden launcher of another program beside it keeps the suite's folder from Notes.
+                home.file("opt/suite/notes/notes");
+                home.file("opt/suite/sync/sync");
+                home.launcher("notes", "Notes", "opt/suite/notes/notes");
+                home.launcher("sync", "Sync", "opt/suite/sync/sync", "NoDisplay=true\n");
+            },
+            { "Chat | opt/chat | - | - | chat-url-handler.desktop, chat.desktop",
+                "Notes | opt/suite/notes | - | - | notes.desktop" },
+            "Chat",
+            { ".local/share/applications/chat-url-handler.desktop", ".local/share/applications/chat.desktop",
+                "opt/chat" } },
         HomeAppFolderCase { "hostile names",
             [](const HomeBuilder& home) {
                 home.file("opt/-rf 'ünï' côde/bin/-rf");
