@@ -5,6 +5,7 @@
 #include "organize/OrganizeCandidates.h"
 #include "platform/DesktopEntry.h"
 #include "scan/ProjectDetector.h"
+#include "scan/ShellProfile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -266,13 +267,19 @@ bool belongsTo(const HomeLauncher& launcher, const HomeLauncher& main)
 struct HomeInstallSurvey {
     QList<HomeLauncher> launchers; // every launcher of an installed program, shown or not
     QStringList linkTargets; // where the links of ~/.local/bin lead, resolved
+    QStringList toolFolders; // the folders the shell's start-up files run tools from, resolved
 
     // The outermost candidate folder that is the installation's own alone; none when no folder is.
     std::optional<QString> ownFolder(const HomeLauncher& main) const
     {
         QList<const HomeLauncher*> others;
-        for (const HomeLauncher& launcher : launchers)
-            if (!belongsTo(launcher, main)) others.append(&launcher);
+        QStringList programs;
+        for (const HomeLauncher& launcher : launchers) {
+            if (belongsTo(launcher, main))
+                programs.append(launcher.program);
+            else
+                others.append(&launcher);
+        }
         for (const QString& folder : main.place.candidates) {
             if (!isOrHolds(folder, main.key)) break;
             if (folder != main.place.fixed && isLayoutFolder(folder)) continue;
@@ -286,10 +293,30 @@ struct HomeInstallSurvey {
                 = std::any_of(linkTargets.begin(), linkTargets.end(), [&](const QString& target) {
                       return isOrHolds(folder, target) && !isOrHolds(main.key, target);
                   });
-            if (!othersProgram && !insideOthersFolder && !othersLink && !holdsOthersFiles(folder, main.key))
+            if (!othersProgram && !insideOthersFolder && !othersLink
+                && !holdsOthersTools(folder, main, programs) && !holdsOthersFiles(folder, main.key))
                 return folder;
         }
         return std::nullopt;
+    }
+
+    // Whether other tools are installed into the folder, as into a conda or Go tree: the shell runs tools
+    // from it, or the bin that holds the program holds others that no launcher of the application starts
+    // while the folder is not named after the program, as an unpacked IDE's with its helpers is.
+    bool holdsOthersTools(const QString& folder, const HomeLauncher& main, const QStringList& programs) const
+    {
+        if (std::any_of(toolFolders.begin(), toolFolders.end(),
+                [&](const QString& tools) { return isOrHolds(folder, tools); }))
+            return true;
+        const QString bin = folder + QStringLiteral("/bin");
+        if (QFileInfo(main.program).path() != bin
+            || containsWord(QFileInfo(folder).fileName(), QFileInfo(main.program).completeBaseName()))
+            return false;
+        const QStringList entries = AppInventory::listFolder(bin);
+        return std::any_of(entries.begin(), entries.end(), [&](const QString& entry) {
+            return !FileChecks::isFolderEntry(entry)
+                && !programs.contains(FileChecks::resolvedPath(entry).value_or(entry));
+        });
     }
 };
 
@@ -366,6 +393,9 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     const std::optional<QString> resolvedHome = FileChecks::resolvedPath(home);
     if (!resolvedHome) return {};
     HomeInstallSurvey survey;
+    for (const QString& folder : ShellProfile::references(home).toolFolders)
+        if (const std::optional<QString> resolved = FileChecks::resolvedPath(folder))
+            survey.toolFolders.append(*resolved);
     for (const QString& path : sortedEntries(launcherFolder(home)))
         if (std::optional<HomeLauncher> launcher = HomeLauncher::read(path, *resolvedHome))
             survey.launchers.append(std::move(*launcher));
