@@ -2,9 +2,10 @@
 
 #include "apps/FileChecks.h"
 #include "base/UrlSorting.h"
+#include "organize/OrganizeCandidates.h"
 #include "platform/DesktopEntry.h"
-#include "scan/HomeFolderNames.h"
 #include "scan/ProjectDetector.h"
+#include "scan/ShellProfile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -51,22 +52,31 @@ bool isOrHolds(const QString& folder, const QString& path)
     return path == folder || path.startsWith(folder + u'/');
 }
 
+// The processor an AppImage is built for, which its file name often carries beside the version, sometimes
+// without a separator ("cursor-0.42.3x86_64"); its digits are never the version's.
+QString withoutArchitecture(const QString& baseName)
+{
+    static const QRegularExpression architecture(
+        QStringLiteral("[-_. ]?(?<![[:alpha:]])(?:x86[-_]64|amd64|"
+                       "aarch64|arm64|armhf|i[3-6]86|x64)(?=$|[-_. ])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return QString(baseName).remove(architecture);
+}
+
 // "Editor-2.4.1-x86_64" reads as "Editor" of version "2.4.1": AppImages carry their version in the file
-// name, and often the processor they are built for after it.
+// name.
 QString appImageName(const QString& baseName)
 {
     static const QRegularExpression versionTail(QStringLiteral("[-_ ]v?\\d.*$"));
-    const QString name = QString(baseName).remove(versionTail);
+    const QString name = withoutArchitecture(baseName).remove(versionTail);
     return name.isEmpty() ? baseName : name;
 }
 
 std::optional<QString> appImageVersion(const QString& baseName)
 {
-    static const QRegularExpression version(QStringLiteral("[-_ ]v?(\\d.*?)(?:[-_.](?:x86[-_]64|amd64|"
-                                                           "aarch64|arm64|armhf|i[3-6]86|x64))?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = version.match(baseName);
-    if (!match.hasMatch() || match.captured(1).isEmpty()) return std::nullopt;
+    static const QRegularExpression version(QStringLiteral("[-_ ]v?(\\d.*)$"));
+    const QRegularExpressionMatch match = version.match(withoutArchitecture(baseName));
+    if (!match.hasMatch()) return std::nullopt;
     return match.captured(1);
 }
 
@@ -90,18 +100,13 @@ bool isLayoutFolder(const QString& path)
 // Folders directly in the home folder that hold the user's own files, never an unpacked program.
 bool isPersonalFolder(const QString& name)
 {
-    static const QSet<QString> names { QStringLiteral("Desktop"), QStringLiteral("Documents"),
-        QStringLiteral("Downloads"), QStringLiteral("Templates"), QStringLiteral("Videos") };
-    return name.startsWith(u'.') || names.contains(name)
-        || HomeFolderNames::topLevelSkippedNames().contains(name) || isLayoutFolder(name);
+    return name.startsWith(u'.') || OrganizeCandidates::standardFolders().contains(name)
+        || isLayoutFolder(name);
 }
 
 bool isProjectFolder(const QString& folder)
 {
-    QSet<QString> names;
-    for (const QString& entry : AppInventory::listFolder(folder))
-        names.insert(QFileInfo(entry).fileName());
-    return !ProjectDetector::markers(names).isEmpty();
+    return ProjectDetector::holdsMarker(OrganizeCandidates::entryNames(folder).value_or(QSet<QString>()));
 }
 
 // Where a launcher's program lies among the places programs are installed into the home folder.
@@ -237,31 +242,81 @@ bool holdsOthersFiles(const QString& folder, const QString& key)
     return false;
 }
 
+// Whether `word` stands in `text` as a word of its own, in any case: "idea" in "idea-IC-233.1".
+bool containsWord(const QString& text, const QString& word)
+{
+    if (word.isEmpty()) return false;
+    const QRegularExpression pattern(QStringLiteral("(?<![[:alnum:]])") + QRegularExpression::escape(word)
+            + QStringLiteral("(?![[:alnum:]])"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text).hasMatch();
+}
+
+// Whether a launcher goes with the main launcher's application: one of its installation's, or one the
+// menus leave out that is named after it, as a URL handler is, wherever in the installation its program
+// lies.
+bool belongsTo(const HomeLauncher& launcher, const HomeLauncher& main)
+{
+    if (launcher.key == main.key) return true;
+    if (launcher.shown) return false;
+    return (!main.entry.name.trimmed().isEmpty() && launcher.entry.name == main.entry.name)
+        || containsWord(QFileInfo(launcher.path).completeBaseName(), QFileInfo(main.path).completeBaseName());
+}
+
 // What the folders of the home apps are chosen among.
 struct HomeInstallSurvey {
     QList<HomeLauncher> launchers; // every launcher of an installed program, shown or not
     QStringList linkTargets; // where the links of ~/.local/bin lead, resolved
+    QStringList toolFolders; // the folders the shell's start-up files run tools from, resolved
 
     // The outermost candidate folder that is the installation's own alone; none when no folder is.
-    std::optional<QString> ownFolder(const HomeLauncher& main, const QSet<QString>& folderKeys) const
+    std::optional<QString> ownFolder(const HomeLauncher& main) const
     {
+        QList<const HomeLauncher*> others;
+        QStringList programs;
+        for (const HomeLauncher& launcher : launchers) {
+            if (belongsTo(launcher, main))
+                programs.append(launcher.program);
+            else
+                others.append(&launcher);
+        }
         for (const QString& folder : main.place.candidates) {
             if (!isOrHolds(folder, main.key)) break;
             if (folder != main.place.fixed && isLayoutFolder(folder)) continue;
-            const bool othersProgram
-                = std::any_of(launchers.begin(), launchers.end(), [&](const HomeLauncher& other) {
-                      return other.key != main.key && isOrHolds(folder, other.program);
+            const bool othersProgram = std::any_of(others.begin(), others.end(),
+                [&](const HomeLauncher* other) { return isOrHolds(folder, other->program); });
+            const bool insideOthersFolder
+                = std::any_of(others.begin(), others.end(), [&](const HomeLauncher* other) {
+                      return other->key != other->program && isOrHolds(other->key, folder);
                   });
-            const bool insideOthersFolder = std::any_of(folderKeys.begin(), folderKeys.end(),
-                [&](const QString& key) { return key != main.key && isOrHolds(key, folder); });
             const bool othersLink
                 = std::any_of(linkTargets.begin(), linkTargets.end(), [&](const QString& target) {
                       return isOrHolds(folder, target) && !isOrHolds(main.key, target);
                   });
-            if (!othersProgram && !insideOthersFolder && !othersLink && !holdsOthersFiles(folder, main.key))
+            if (!othersProgram && !insideOthersFolder && !othersLink
+                && !holdsOthersTools(folder, main, programs) && !holdsOthersFiles(folder, main.key))
                 return folder;
         }
         return std::nullopt;
+    }
+
+    // Whether other tools are installed into the folder, as into a conda or Go tree: the shell runs tools
+    // from it, or the bin that holds the program holds others that no launcher of the application starts
+    // while the folder is not named after the program, as an unpacked IDE's with its helpers is.
+    bool holdsOthersTools(const QString& folder, const HomeLauncher& main, const QStringList& programs) const
+    {
+        if (std::any_of(toolFolders.begin(), toolFolders.end(),
+                [&](const QString& tools) { return isOrHolds(folder, tools); }))
+            return true;
+        const QString bin = folder + QStringLiteral("/bin");
+        if (QFileInfo(main.program).path() != bin
+            || containsWord(QFileInfo(folder).fileName(), QFileInfo(main.program).completeBaseName()))
+            return false;
+        const QStringList entries = AppInventory::listFolder(bin);
+        return std::any_of(entries.begin(), entries.end(), [&](const QString& entry) {
+            return !FileChecks::isFolderEntry(entry)
+                && !programs.contains(FileChecks::resolvedPath(entry).value_or(entry));
+        });
     }
 };
 
@@ -338,6 +393,9 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     const std::optional<QString> resolvedHome = FileChecks::resolvedPath(home);
     if (!resolvedHome) return {};
     HomeInstallSurvey survey;
+    for (const QString& folder : ShellProfile::references(home).toolFolders)
+        if (const std::optional<QString> resolved = FileChecks::resolvedPath(folder))
+            survey.toolFolders.append(*resolved);
     for (const QString& path : sortedEntries(launcherFolder(home)))
         if (std::optional<HomeLauncher> launcher = HomeLauncher::read(path, *resolvedHome))
             survey.launchers.append(std::move(*launcher));
@@ -348,15 +406,12 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
 
     // Launchers of one installation are one application; another installation's are another's.
     QMap<QString, QList<const HomeLauncher*>> groups;
-    QSet<QString> folderKeys;
-    for (const HomeLauncher& launcher : survey.launchers) {
-        if (launcher.key != launcher.program) folderKeys.insert(launcher.key);
+    for (const HomeLauncher& launcher : survey.launchers)
         if (launcher.shown) groups[launcher.key].append(&launcher);
-    }
     QList<InstalledApp> apps;
     for (const QList<const HomeLauncher*>& group : groups) {
         const HomeLauncher& main = mainLauncher(group);
-        if (const std::optional<QString> folder = survey.ownFolder(main, folderKeys)) {
+        if (const std::optional<QString> folder = survey.ownFolder(main)) {
             apps.append(homeApp(main, *folder, group));
             continue;
         }

@@ -45,7 +45,7 @@ QSet<QString> namesOrNone(const QString& folder)
 
 bool holdsMarker(const QString& folder)
 {
-    return !ProjectDetector::markers(namesOrNone(folder)).isEmpty();
+    return ProjectDetector::holdsMarker(namesOrNone(folder));
 }
 
 QStringList visibleNames(const QSet<QString>& names)
@@ -181,7 +181,7 @@ std::optional<QSet<QString>> entryNames(const QString& folder)
 
 bool isProject(const QString& folder, const QSet<QString>& names)
 {
-    if (!ProjectDetector::markers(names).isEmpty()) return true;
+    if (ProjectDetector::holdsMarker(names)) return true;
     if (!names.intersects(agentFiles())) return false;
     for (const QString& name : visibleNames(names))
         if (holdsMarker(folder + u'/' + name)) return false;

@@ -45,4 +45,9 @@ QStringList markers(const QSet<QString>& names)
     return found;
 }
 
+bool holdsMarker(const QSet<QString>& names)
+{
+    return std::any_of(names.begin(), names.end(), isMarker);
+}
+
 } // namespace vellumtide::ProjectDetector

@@ -18,6 +18,10 @@ bool isMarker(const QString& name);
 // first). Empty when the folder is not a project.
 QStringList markers(const QSet<QString>& names);
 
+// Whether any of one folder's entry names is a marker: whether it is a project, without gathering the
+// markers.
+bool holdsMarker(const QSet<QString>& names);
+
 } // namespace ProjectDetector
 
 } // namespace vellumtide

@@ -159,6 +159,42 @@ TEST_F(AppInventoryHomeTest, ListsFlatpaksOfBothInstallationsAndHomeAppsWithThei
     EXPECT_TRUE(inventory.orphans.isEmpty());
 }
 
+TEST_F(AppInventoryHomeTest, AnAppImagesNameAndVersionNeverTakeItsProcessorsName)
+{
+    struct NameCase {
+        const char* file;
+        const char* name;
+        const char* version;
+    };
+    const NameCase cases[] {
+        { "Editor-x86_64", "Editor", "-" },
+        { "cursor-0.42.3x86_64", "cursor", "0.42.3" },
+        { "Viewer-2.4.1-x86_64", "Viewer", "2.4.1" },
+        { "Notes_aarch64", "Notes", "-" },
+        { "Player-v3.0-amd64", "Player", "3.0" },
+        { "Sketch-arm64-1.2", "Sketch", "1.2" },
+        { "Chat-5.1.i386", "Chat", "5.1" },
+        { "Mail-7-i686", "Mail", "7" },
+        { "Radio-armhf", "Radio", "-" },
+        { "Krita", "Krita", "-" },
+    };
+    QStringList expected;
+    for (const NameCase& row : cases) {
+        fill(home.filePath(QString("Applications/%1.AppImage").arg(row.file)));
+        expected.append(QStringList { row.file, row.name, row.version }.join(" | "));
+    }
+
+    QStringList found;
+    for (const InstalledApp& app : AppInventory::findHomeApps(home.path()))
+        found.append(
+            QStringList { QFileInfo(app.url).completeBaseName(), app.name, app.version.value_or("-") }.join(
+                " | "));
+
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found, expected);
+}
+
 TEST_F(AppInventoryHomeTest, LeftBehindSandboxesAndIdentifierFoldersFormGroups)
 {
     fill(home.filePath(".var/app/org.gone.Game/data/save"), 50'000);

@@ -216,6 +216,57 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
             { "Firefox | firefox | - | - | firefox-private.desktop, firefox.desktop, firefox" }, "Firefox",
             { ".local/bin/firefox", ".local/share/applications/firefox-private.desktop",
                 ".local/share/applications/firefox.desktop", "firefox" } },
+        HomeAppFolderCase { "conda trees with launchers for one of their programs",
+            [](const HomeBuilder& home) {
+                for (const QString tree : { "anaconda3", "opt/miniconda3" }) {
+                    for (const char* program : { "spyder", "jupyter-lab", "python3.11", "conda" })
+                        home.file(QString("%1/bin/%2").arg(tree, program));
+                    home.home.makeSymlink(tree + "/bin/python", "python3.11");
+                    home.file(tree + "/lib/python3.11/site-packages/spyder/app.py", 30'000);
+                    home.file(tree + "/conda-meta/history");
+                }
+                home.launcher("spyder", "Spyder", "anaconda3/bin/spyder");
+                home.launcher("jupyterlab", "JupyterLab", "opt/miniconda3/bin/jupyter-lab");
+            },
+            { "JupyterLab | opt/miniconda3/bin/jupyter-lab | opt/miniconda3 | - | jupyterlab.desktop" },
+            "JupyterLab",
+            { ".local/share/applications/jupyterlab.desktop", "opt/miniconda3/bin/jupyter-lab" } },
+        HomeAppFolderCase { "a Go tree whose bin the shell runs tools from",
+            [](const HomeBuilder& home) {
+                home.file("go/bin/viewer", 5000);
+                home.file("go/pkg/mod/example.com/viewer@v1.0.0/main.go");
+                home.home.writeFile(".profile", "export PATH=\"$PATH:$HOME/go/bin\"\n");
+                home.launcher("viewer", "Viewer", "go/bin/viewer");
+            },
+            {}, nullptr, {} },
+        HomeAppFolderCase { "an IDE unpacked in the home folder with helpers in its bin",
+            [](const HomeBuilder& home) {
+                for (const char* program : { "idea.sh", "fsnotifier", "format.sh" })
+                    home.file(QString("idea-IC-233.1/bin/%1").arg(program));
+                home.file("idea-IC-233.1/lib/app.jar", 40'000);
+                home.launcher("jetbrains-idea-ce", "IntelliJ IDEA", "idea-IC-233.1/bin/idea.sh");
+            },
+            { "IntelliJ IDEA | idea-IC-233.1 | - | - | jetbrains-idea-ce.desktop" }, "IntelliJ IDEA",
+            { ".local/share/applications/jetbrains-idea-ce.desktop", "idea-IC-233.1" } },
+        HomeAppFolderCase { "a hidden URL handler in another folder of the installation",
+            [](const HomeBuilder& home) {
+                home.file("opt/chat/chat", 3000);
+                home.file("opt/chat/resources/app.asar", 20'000);
+                home.file("opt/chat/helpers/chat-url");
+                home.launcher("chat", "Chat", "opt/chat/chat");
+                home.launcher("chat-url-handler", "Chat", "opt/chat/helpers/chat-url",
+                    "NoDisplay=true\nMimeType=x-scheme-handler/chat;\n");
+                // A hidden launcher of another program beside it keeps the suite's folder from Notes.
+                home.file("opt/suite/notes/notes");
+                home.file("opt/suite/sync/sync");
+                home.launcher("notes", "Notes", "opt/suite/notes/notes");
+                home.launcher("sync", "Sync", "opt/suite/sync/sync", "NoDisplay=true\n");
+            },
+            { "Chat | opt/chat | - | - | chat-url-handler.desktop, chat.desktop",
+                "Notes | opt/suite/notes | - | - | notes.desktop" },
+            "Chat",
+            { ".local/share/applications/chat-url-handler.desktop", ".local/share/applications/chat.desktop",
+                "opt/chat" } },
         HomeAppFolderCase { "hostile names",
             [](const HomeBuilder& home) {
                 home.file("opt/-rf 'ünï' côde/bin/-rf");

@@ -19,6 +19,14 @@ TEST(ProjectDetectorTest, MarkersInPlainStringOrder)
     EXPECT_EQ(ProjectDetector::markerNames().size(), 19);
 }
 
+TEST(ProjectDetectorTest, AFolderHoldsAMarkerWhenAnyOfItsNamesIsOne)
+{
+    EXPECT_TRUE(ProjectDetector::holdsMarker({ "README.md", "src", "App.xcworkspace" }));
+    EXPECT_TRUE(ProjectDetector::holdsMarker({ ".git" }));
+    EXPECT_FALSE(ProjectDetector::holdsMarker({ "README.md", "Makefile", "app.XcodeProj" }));
+    EXPECT_FALSE(ProjectDetector::holdsMarker({}));
+}
+
 struct NameCase {
     const char* name;
     bool expected;
