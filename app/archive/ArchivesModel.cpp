@@ -41,10 +41,10 @@ std::shared_ptr<ArchiveService::ArchiveRun> restoreByLocation(
     const ArchiveRecord& record, const QString& destination, ArchiveEventSink sink)
 {
     if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location))
-        return ArchiveService::restore(folder->path, destination, std::move(sink));
+        return ArchiveService::restore(folder->path, destination, std::move(sink), record.keptBeside);
     const auto& ssh = std::get<ArchiveLocations::Ssh>(record.location);
     return SSHArchiveService::restore(
-        ssh.user, ssh.host, ssh.basePath, record.name, destination, std::move(sink));
+        ssh.user, ssh.host, ssh.basePath, record.name, destination, std::move(sink), {}, record.keptBeside);
 }
 
 // Anything at `path`, a link that points nowhere included.

@@ -53,12 +53,13 @@ bool liesWithin(const QString& path, const QString& folder)
 class Transfer {
 public:
     Transfer(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
-        const TransferSeams& seams, bool isArchive)
+        const TransferSeams& seams, bool isArchive, const std::optional<KeptBeside>& recorded)
         : m_emit(emit)
         , m_stop(stop)
         , m_commit(commit)
         , m_seams(seams)
         , m_isArchive(isArchive)
+        , m_recorded(recorded)
         , m_drive { seams.setMode }
     {
     }
@@ -204,6 +205,10 @@ private:
                 m_archivedModes.list = KeptModes::read(list);
                 return true;
             }
+            if (const std::optional<ArchivedModes> known = ArchivedModes::withoutList(m_recorded, list)) {
+                m_archivedModes = *known;
+                return true;
+            }
         } catch (const Error& e) {
             failed(asSentence(e.message()) + u' ' + untouchedNote());
             return false;
@@ -319,6 +324,7 @@ private:
     const ArchiveTask::Commit& m_commit;
     const TransferSeams& m_seams;
     bool m_isArchive;
+    std::optional<KeptBeside> m_recorded; // what a restored archive's record says its list keeps
     DriveDemands m_demands; // what the copy asks of the destination's names
     DestinationDrive m_drive; // what the copy keeps: the destination's, without modes where they are not real
     DestinationDrive m_restoredDrive; // what the destination keeps, as it showed before the copy
@@ -337,12 +343,12 @@ private:
 } // namespace
 
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
-    ArchiveEventSink sink, const TransferSeams& seams)
+    ArchiveEventSink sink, const TransferSeams& seams, const std::optional<KeptBeside>& recorded)
 {
     return ArchiveTask::start(std::move(sink),
-        [source, into, isArchive, seams](
+        [source, into, isArchive, seams, recorded](
             const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
-            Transfer(emit, stop, commit, seams, isArchive).run(source, into);
+            Transfer(emit, stop, commit, seams, isArchive, recorded).run(source, into);
         });
 }
 
@@ -354,9 +360,10 @@ std::shared_ptr<ArchiveRun> archive(
     return transfer(folder, destination, true, std::move(sink), seams);
 }
 
-std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink)
+std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink,
+    const std::optional<KeptBeside>& recorded)
 {
-    return transfer(folder, destination, false, std::move(sink));
+    return transfer(folder, destination, false, std::move(sink), {}, recorded);
 }
 
 FolderMeasure measure(const QString& folder, std::stop_token stop, const DirectoryOpener& opener,

@@ -42,7 +42,9 @@ std::shared_ptr<ArchiveRun> archive(
     const QString& folder, const QString& destination, ArchiveEventSink sink, RecordArchive record = {});
 
 // Copies the archived copy `folder` back into `destination` and verifies it; `folder` is never changed.
-std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink);
+// `recorded` is what the archive's record says its list beside the copy keeps, when it says so.
+std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink,
+    const std::optional<KeptBeside>& recorded = {});
 
 // Where a transfer meets the file system, replaceable so tests can refuse a folder or the Trash, look
 // at the copy before it is proved, keep the record of copies in progress elsewhere, or play a drive
@@ -71,7 +73,7 @@ struct TransferSeams {
 // Finished says whether the permissions were kept and how many links were left out. A destination at
 // or inside the source is refused.
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
-    ArchiveEventSink sink, const TransferSeams& seams = {});
+    ArchiveEventSink sink, const TransferSeams& seams = {}, const std::optional<KeptBeside>& recorded = {});
 
 // Counts what lies below `folder`, and notes in `demands`, when given, what a copy of it asks of its
 // drive. Throws CancellationError when `stop` is requested and Error when a folder below cannot be read:

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveEvent.h"
 #include "archive/DestinationDrive.h"
+#include "archive/KeptBeside.h"
 #include "archive/KeptModes.h"
 
 #include <QString>
@@ -18,6 +19,13 @@ namespace vellumtide {
 struct ArchivedModes {
     std::optional<KeptModes> list;
     bool unknown = false;
+
+    // Where no list lies beside the copy (at `list`), what the archive's record says of it: a drive that
+    // kept everything, so the copy's own permissions and links are the project's; or a list that was kept
+    // and is gone, which throws Error in words, as nothing else knows what it held. Nothing when the record
+    // says nothing (it was written before the record told), and only then is the drive asked.
+    static std::optional<ArchivedModes> withoutList(
+        const std::optional<KeptBeside>& recorded, const QString& list);
 
     // Whether the modes the archived copy shows are not the project's, so that a copy must set none.
     bool fromElsewhere() const { return list || unknown; }

@@ -529,9 +529,11 @@ private:
 class Download : SshRun {
 public:
     Download(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
-        const QString& user, const QString& host, const CopiesInProgress& copies)
+        const QString& user, const QString& host, const CopiesInProgress& copies,
+        const std::optional<KeptBeside>& recorded)
         : SshRun(emit, stop, commit, user, host)
         , m_copies(copies)
+        , m_recorded(recorded)
     {
     }
 
@@ -646,6 +648,16 @@ private:
                    false;
         const QByteArray listed("LIST\0", 5);
         if (!answer.bytes.startsWith(listed)) {
+            try {
+                if (const std::optional<ArchivedModes> known = ArchivedModes::withoutList(
+                        m_recorded, m_connection.login() + u':' + KeptModes::pathFor(archived))) {
+                    m_archivedModes = *known;
+                    return true;
+                }
+            } catch (const Error& e) {
+                return failed(asSentence(e.message()) + QStringLiteral(" The archived copy is untouched.")),
+                       false;
+            }
             m_archivedModes.unknown = !answer.bytes.contains(QByteArray("MODES 1\0", 8));
             return true;
         }
@@ -703,6 +715,7 @@ private:
     }
 
     const CopiesInProgress& m_copies;
+    std::optional<KeptBeside> m_recorded; // what the archive's record says its list keeps
     QString m_archived;
     DestinationDrive m_drive; // what the restored copy's drive keeps, as it showed before the copy
     ArchivedModes m_archivedModes; // where the permissions and links come from
@@ -721,11 +734,12 @@ std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user,
 }
 
 std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
-    const QString& name, const QString& destination, ArchiveEventSink sink, const CopiesInProgress& copies)
+    const QString& name, const QString& destination, ArchiveEventSink sink, const CopiesInProgress& copies,
+    const std::optional<KeptBeside>& recorded)
 {
     return ArchiveTask::start(std::move(sink),
         [=](const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
-            Download(emit, stop, commit, user, host, copies).run(basePath, name, destination);
+            Download(emit, stop, commit, user, host, copies, recorded).run(basePath, name, destination);
         });
 }
 

@@ -30,9 +30,10 @@ std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user,
 // folder `name` is taken from the stream, into a hidden folder recorded in `copies`; the restored copy
 // is read back and compared with the server's digest of the archive before it takes its name.
 // Finished gives the restored folder's local path.
+// `recorded` is what the archive's record says its list beside the copy keeps, when it says so.
 std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
     const QString& name, const QString& destination, ArchiveEventSink sink,
-    const CopiesInProgress& copies = {});
+    const CopiesInProgress& copies = {}, const std::optional<KeptBeside>& recorded = {});
 
 // A remote path as one word for the remote shell: single-quoted, with a leading "~" or "~/" turned
 // into "$HOME" so the server's shell expands it.

@@ -36,6 +36,14 @@ FullDisk::~FullDisk()
     if (m_mounted) ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
 }
 
+bool FullDisk::makeReadOnly()
+{
+    return m_mounted
+        && ::mount(nullptr, QFile::encodeName(path()).constData(), nullptr,
+               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr)
+        == 0;
+}
+
 QString FullDisk::path() const
 {
     return m_dir.path();

@@ -36,6 +36,8 @@ public:
     bool fill();
     // Gives the filler's space back.
     void release();
+    // Mounts the disk again read-only, as a drive that can be read but not written; false when refused.
+    bool makeReadOnly();
 
 private:
     QString fillerPath() const;

@@ -829,10 +829,10 @@ protected:
         ASSERT_FALSE(QFileInfo::exists(project));
     }
 
-    EventLog restore()
+    EventLog restore(const std::optional<KeptBeside>& record = {})
     {
         EventLog log;
-        ArchiveService::transfer(copy, home.filePath("projects"), false, log.sink())->wait();
+        ArchiveService::transfer(copy, home.filePath("projects"), false, log.sink(), {}, record)->wait();
         return log;
     }
 
@@ -893,6 +893,23 @@ TEST_F(ExfatRoundTripTest, ADamagedListFailsTheRestoreAndLeavesTheArchive)
     EXPECT_EQ(snapshotTree(copy), archivedCopy);
 }
 
+// Nothing else knows what the list held: the restore stops rather than give the copy guessed permissions.
+TEST_F(ExfatRoundTripTest, AListTheRecordSaysWasKeptButIsGoneFailsTheRestoreAndLeavesTheArchive)
+{
+    const QString list = KeptModes::pathFor(copy);
+    ASSERT_TRUE(QFile::remove(list));
+    const auto archivedCopy = snapshotTree(copy);
+
+    const EventLog restored = restore(recorded);
+
+    EXPECT_EQ(restored.failure(),
+        "The list of permissions and links that was kept beside the archive, " + list
+            + ", is gone, and without it the copy's permissions and links cannot be given back. Put the "
+              "list back beside the archive and try again. The archived copy is untouched.");
+    EXPECT_TRUE(entriesOf(home.filePath("projects")).isEmpty());
+    EXPECT_EQ(snapshotTree(copy), archivedCopy);
+}
+
 // An archive made before lists were kept has only the drive's modes: the restore sets none of them.
 TEST_F(ExfatRoundTripTest, ACopyWithoutItsListGetsTheUsersDefaultPermissionsAndSaysSo)
 {
@@ -913,4 +930,40 @@ TEST_F(ExfatRoundTripTest, ACopyWithoutItsListGetsTheUsersDefaultPermissionsAndS
         const mode_t wanted = (item.startsWith("folder") ? 0777 : 0666) & ~mask & ~mode_t(022);
         EXPECT_EQ(item.split(' ').at(1), QString::number(wanted, 8)) << path.toStdString();
     }
+}
+
+// A drive that can only be read (mounted read-only, as a backup drive often is) cannot be probed for
+// what it keeps. The archive's record says it kept every permission and link: the restore gives them back
+// rather than the defaults a record without that word gets.
+TEST(ReadOnlyArchiveDriveTest, TheRecordOfADriveThatKeptEverythingGivesBackEveryPermission)
+{
+    FullDisk drive(16 * 1024 * 1024);
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    TempHome home;
+    const QString project = home.filePath("projects/every kind");
+    makeEveryKindTree(project, false);
+    const auto before = snapshotTree(project);
+    std::optional<KeptBeside> recorded;
+    ArchiveService::TransferSeams seams;
+    seams.record = [&recorded](const KeptBeside& kept) { recorded = kept; };
+    EventLog archived;
+    ArchiveService::transfer(project, drive.path(), true, archived.sink(), seams)->wait();
+    ASSERT_EQ(archived.finished(), drive.filePath("every kind")) << archived.failure().toStdString();
+    ASSERT_EQ(recorded, KeptBeside {});
+    ASSERT_TRUE(drive.makeReadOnly());
+
+    EventLog withRecord;
+    ArchiveService::transfer(
+        drive.filePath("every kind"), home.filePath("with record"), false, withRecord.sink(), {}, recorded)
+        ->wait();
+    EventLog withoutRecord;
+    ArchiveService::transfer(
+        drive.filePath("every kind"), home.filePath("without"), false, withoutRecord.sink())
+        ->wait();
+
+    ASSERT_EQ(withRecord.finished(), home.filePath("with record/every kind"))
+        << withRecord.failure().toStdString();
+    EXPECT_EQ(snapshotTree(home.filePath("with record/every kind")), before);
+    ASSERT_TRUE(withoutRecord.finishedEvent()) << withoutRecord.failure().toStdString();
+    EXPECT_TRUE(withoutRecord.finishedEvent()->defaultPermissions) << "nothing told the drive kept them";
 }

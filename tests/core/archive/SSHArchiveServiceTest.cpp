@@ -65,10 +65,12 @@ protected:
         return log;
     }
 
-    EventLog restore(const QString& basePath, const QString& name, const QString& destination)
+    EventLog restore(const QString& basePath, const QString& name, const QString& destination,
+        const std::optional<KeptBeside>& recorded = {})
     {
         EventLog log;
-        SSHArchiveService::restore(server.user(), server.host(), basePath, name, destination, log.sink())
+        SSHArchiveService::restore(
+            server.user(), server.host(), basePath, name, destination, log.sink(), {}, recorded)
             ->wait();
         return log;
     }
@@ -819,8 +821,17 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
     EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("back/every kind"))), withoutTimes(before));
     EXPECT_EQ(everyKindGitStatus(home.filePath("back/every kind")), "");
 
-    // Made before lists were kept: the drive's modes are nobody's, and the user's defaults serve.
+    // A list the archive's record says was kept, gone: nothing else knows what it held.
     ASSERT_TRUE(QFile::remove(KeptModes::pathFor(base + "/every kind")));
+    const EventLog listGone = restore(base, "every kind", home.filePath("gone"), KeptBeside { true, 3 });
+    EXPECT_EQ(listGone.failure(),
+        "The list of permissions and links that was kept beside the archive, " + server.user() + "@"
+            + server.host() + ":" + KeptModes::pathFor(base + "/every kind")
+            + ", is gone, and without it the copy's permissions and links cannot be given back. Put the "
+              "list back beside the archive and try again. The archived copy is untouched.");
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("gone/every kind")));
+
+    // Made before lists were kept: the drive's modes are nobody's, and the user's defaults serve.
     const EventLog unknown = restore(base, "every kind", home.filePath("unknown"));
     ASSERT_TRUE(unknown.finishedEvent()) << unknown.failure().toStdString();
     EXPECT_TRUE(unknown.finishedEvent()->defaultPermissions);
