@@ -58,9 +58,13 @@ protected:
                 size->bytes = size->bytes > 1'000'000 ? artifactBytes : size->bytes;
         finishScan(events);
         EXPECT_TRUE(settle([this] { return !models->overview().isLoading(); }));
-        // The page follows a running scan a few times a second, so its last figures may come a moment later.
+        // The page follows a running scan a few times a second, so its last figures may come a moment later,
+        // and the disk's figure after them; a busy machine lays the card out on a later turn still.
         auto* page = qobject_cast<OverviewView*>(window.content()->splitView()->detailPage());
-        EXPECT_TRUE(page && settle([page] { return child<Legend>(*page, "legend")->isVisible(); }));
+        EXPECT_TRUE(page && settle([page] {
+            return child<Legend>(*page, "legend")->isVisible()
+                && child<QWidget>(*page, "diskCard")->height() > 0;
+        }));
         settleLayouts();
         return page;
     }
