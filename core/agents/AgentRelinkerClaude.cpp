@@ -234,7 +234,8 @@ QStringList copiedEntries(const QJsonObject& projects, const QString& from, cons
     for (auto it = projects.begin(); it != projects.end(); ++it) {
         if (!AgentRelinker::isAffected(it.key(), to)) continue;
         const auto source = projects.constFind(AgentRelinker::movedPath(it.key(), to, from));
-        if (source != projects.constEnd() && *source == it.value()) copied.append(it.key());
+        if (source != projects.constEnd() && QJsonValue(*source) == QJsonValue(it.value()))
+            copied.append(it.key());
     }
     return copied;
 }

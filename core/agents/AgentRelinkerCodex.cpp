@@ -237,7 +237,7 @@ PlannedEdits codexTrustRemovals(const AgentLocations& locations, const QString& 
         for (const auto& [source, copy] :
             AgentRelinker::rewriteCodexConfigTOML(QString::fromUtf8(*before), from, to).copies)
             if (std::any_of(present.begin(), present.end(),
-                    [&copy](const ProjectTable& table) { return table.path == copy; }))
+                    [&copied = copy](const ProjectTable& table) { return table.path == copied; }))
                 tables.append(copy);
     } else {
         tables = copiedTables(text, from, to);
