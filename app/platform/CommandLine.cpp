@@ -73,6 +73,24 @@ QStringList givenDisplay(const QStringList& arguments, const QProcessEnvironment
     return given;
 }
 
+// The Debian package that brings each platform plugin Qt ships; a platform missing from here is none of Qt's.
+QString packageOfPlatform(const QString& name)
+{
+    if (name.startsWith(QLatin1String("wayland"))) return QStringLiteral("qt6-wayland");
+    for (const char* builtIn :
+        { "xcb", "eglfs", "linuxfb", "minimal", "minimalegl", "offscreen", "vnc", "vkkhrdisplay" })
+        if (name == QLatin1String(builtIn)) return QStringLiteral("libqt6gui6");
+    return {};
+}
+
+QString quotedList(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << u'"' + name + u'"';
+    return quoted.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 std::optional<QString> argumentValue(const QString& option, const QStringList& arguments)
@@ -121,16 +139,45 @@ Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& 
 #else
     if (!givenDisplay(arguments, environment).isEmpty()) return {};
     return { 1,
-        QStringLiteral("Mossgate Dadov needs a display (set DISPLAY, or QT_QPA_PLATFORM=offscreen).\n") };
+        QStringLiteral("Mossgate Dadov needs a display to show its window: start it from a terminal of your "
+                       "desktop session, or over ssh -X (neither DISPLAY nor WAYLAND_DISPLAY is set).\n") };
 #endif
 }
 
 Request unreachableDisplay(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     return { 1,
-        QStringLiteral("Mossgate Dadov cannot reach the display it was given (%1); start it from a desktop "
-                       "session, or with QT_QPA_PLATFORM=offscreen.\n")
+        QStringLiteral("Mossgate Dadov cannot reach the display it was given (%1): start it from a terminal "
+                       "of your desktop session, which names a display that is there.\n")
             .arg(givenDisplay(arguments, environment).join(QStringLiteral(", "))) };
+}
+
+Request missingPlatform(const QStringList& names, const QStringList& installed)
+{
+    QStringList packages;
+    for (const QString& name : names) {
+        const QString package = packageOfPlatform(name);
+        if (package.isEmpty())
+            return { 1,
+                QStringLiteral("Mossgate Dadov cannot open its window: Qt has no platform named %1; name "
+                               "one it has (%2) in QT_QPA_PLATFORM or -platform.\n")
+                    .arg(quotedList(names), installed.join(QStringLiteral(", "))) };
+        if (!packages.contains(package)) packages << package;
+    }
+    const QString text = names.size() == 1
+        ? QStringLiteral("Mossgate Dadov cannot open its window: Qt's %1 platform plugin is not installed "
+                         "(install it with: sudo apt-get install %2).\n")
+        : QStringLiteral("Mossgate Dadov cannot open its window: Qt's %1 platform plugins are not installed "
+                         "(install them with: sudo apt-get install %2).\n");
+    return { 1, text.arg(quotedList(names), packages.join(u' ')) };
+}
+
+Request unloadablePlatform(const QStringList& names)
+{
+    return { 1,
+        QStringLiteral("Mossgate Dadov cannot open its window: Qt's %1 platform plugin is installed but "
+                       "would not start (QT_DEBUG_PLUGINS=1 shows what it lacks).\n")
+            .arg(quotedList(names)) };
 }
 
 } // namespace mossgate::CommandLine

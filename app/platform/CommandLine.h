@@ -35,6 +35,14 @@ Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& 
 // Qt's -platform and -display options) can't be reached: exit code 1 and the one line that names it.
 Request unreachableDisplay(const QStringList& arguments, const QProcessEnvironment& environment);
 
+// What the program says where Qt has no plugin for the platforms it was asked for (`names`, as Qt names
+// them), given the plugins it does have (`installed`): exit code 1 and the one line that says what to
+// install, or which platform to name instead.
+Request missingPlatform(const QStringList& names, const QStringList& installed);
+
+// What the program says where the plugins of the platforms `names` are installed but would not start.
+Request unloadablePlatform(const QStringList& names);
+
 } // namespace CommandLine
 
 } // namespace mossgate

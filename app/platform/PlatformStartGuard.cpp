@@ -1,7 +1,10 @@
 #include "platform/PlatformStartGuard.h"
 
+#include "platform/CommandLine.h"
+
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -50,6 +53,40 @@ bool displayUnreachable(const QList<HeldMessage>& held)
     });
 }
 
+// The platforms Qt names in its lines that begin with `opening` ("Could not find the Qt platform plugin
+// \"wayland\" in \"\""), each once.
+QStringList platformsNamed(const QList<HeldMessage>& held, QLatin1String opening)
+{
+    QStringList names;
+    for (const HeldMessage& message : held) {
+        if (!message.text.startsWith(opening)) continue;
+        const qsizetype start = message.text.indexOf(u'"', opening.size());
+        const qsizetype end = message.text.indexOf(u'"', start + 1);
+        if (start < 0 || end < 0) continue;
+        const QString name = message.text.mid(start + 1, end - start - 1);
+        if (!names.contains(name)) names << name;
+    }
+    return names;
+}
+
+// The plugins Qt lists in its fatal message ("Available platform plugins are: eglfs, xcb.").
+QStringList installedPlatforms(const QString& fatalText)
+{
+    const QLatin1String opening("Available platform plugins are: ");
+    const qsizetype start = fatalText.indexOf(opening);
+    if (start < 0) return {};
+    QString list = fatalText.mid(start + opening.size()).trimmed();
+    if (list.endsWith(u'.')) list.chop(1);
+    return list.split(QStringLiteral(", "), Qt::SkipEmptyParts);
+}
+
+// Nothing half-built is worth tearing down: leave as an unset display does, without Qt's abort.
+[[noreturn]] void leaveWith(const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::_Exit(1);
+}
+
 void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     StartState& state = *startState();
@@ -57,13 +94,16 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
         state.held.append({ type, QByteArray(context.category), text });
         return;
     }
-    if (displayUnreachable(state.held)) {
-        std::fputs(state.unreachableText.toLocal8Bit().constData(), stderr);
-        // Nothing half-built is worth tearing down: leave as an unset display does, without Qt's abort.
-        std::_Exit(1);
-    }
-    // Any other reason (a library the window system needs is missing) is Qt's to tell, with what it said
-    // before; Qt aborts once the handler returns.
+    if (displayUnreachable(state.held)) leaveWith(state.unreachableText);
+    if (const QStringList missing
+        = platformsNamed(state.held, QLatin1String("Could not find the Qt platform plugin"));
+        !missing.isEmpty())
+        leaveWith(CommandLine::missingPlatform(missing, installedPlatforms(text)).text);
+    if (const QStringList unloadable
+        = platformsNamed(state.held, QLatin1String("Could not load the Qt platform plugin"));
+        !unloadable.isEmpty())
+        leaveWith(CommandLine::unloadablePlatform(unloadable).text);
+    // Any other reason is Qt's to tell, with what it said before; Qt aborts once the handler returns.
     for (const HeldMessage& message : std::as_const(state.held))
         passOn(state.previous, message);
     passOn(state.previous, { type, QByteArray(context.category), text });

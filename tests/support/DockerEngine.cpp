@@ -1,5 +1,7 @@
 #include "support/DockerEngine.h"
 
+#include "support/ToolFailure.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -9,9 +11,31 @@ namespace vellumtide::test {
 
 namespace {
 
-constexpr char dockerd[] = "/usr/sbin/dockerd";
-constexpr char client[] = "/usr/bin/docker";
 constexpr char busybox[] = "/bin/busybox";
+
+// Debian's dockerd is in /usr/sbin, that of Docker's own packages in /usr/bin: either serves.
+QString dockerdPath()
+{
+    return systemTool(QStringLiteral("dockerd"));
+}
+
+QString clientPath()
+{
+    return systemTool(QStringLiteral("docker"));
+}
+
+// What a program needs to run in an empty image: itself, and where it is linked dynamically (Debian's
+// busybox, where busybox-static is not installed) its loader and libraries, as ldd names them.
+QStringList filesToRun(const QString& program)
+{
+    QStringList files { program };
+    QByteArray listing;
+    if (!runTool(QStringLiteral("ldd"), { program }, 30000, &listing).isEmpty()) return files; // static
+    for (const QByteArray& line : listing.split('\n'))
+        for (const QByteArray& word : line.simplified().split(' '))
+            if (word.startsWith('/')) files << QString::fromLocal8Bit(word);
+    return files;
+}
 
 } // namespace
 
@@ -19,13 +43,13 @@ DockerEngine::DockerEngine()
 {
     if (qEnvironmentVariableIsSet("DOCKER_HOST")) m_previousHost = qgetenv("DOCKER_HOST");
     qputenv("DOCKER_HOST", "unix://" + QFile::encodeName(socket()));
-    if (!QFileInfo(dockerd).isExecutable() || !QFileInfo(client).isExecutable()) {
+    if (!QFileInfo(dockerdPath()).isExecutable() || !QFileInfo(clientPath()).isExecutable()) {
         m_failure = QStringLiteral("dockerd or the docker client is not installed");
         return;
     }
     m_daemon.setProcessChannelMode(QProcess::MergedChannels);
     m_daemon.setStandardOutputFile(m_folder.filePath(QStringLiteral("dockerd.log")));
-    m_daemon.start(QString::fromLatin1(dockerd),
+    m_daemon.start(dockerdPath(),
         { QStringLiteral("--data-root"), m_folder.filePath(QStringLiteral("data")),
             QStringLiteral("--exec-root"), m_folder.filePath(QStringLiteral("exec")),
             QStringLiteral("--pidfile"), m_folder.filePath(QStringLiteral("dockerd.pid")),
@@ -39,7 +63,7 @@ DockerEngine::DockerEngine()
     const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && m_daemon.state() == QProcess::Running) {
         QProcess probe;
-        probe.start(QString::fromLatin1(client),
+        probe.start(clientPath(),
             { QStringLiteral("version"), QStringLiteral("--format"), QStringLiteral("{{.Server.Version}}") });
         if (probe.waitForFinished(10000) && probe.exitCode() == 0
             && !probe.readAllStandardOutput().trimmed().isEmpty())
@@ -72,7 +96,7 @@ DockerEngine::~DockerEngine()
 std::optional<QByteArray> DockerEngine::docker(const QStringList& arguments)
 {
     QProcess run;
-    run.start(QString::fromLatin1(client), arguments);
+    run.start(clientPath(), arguments);
     if (!run.waitForFinished(120000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
         m_failure = QStringLiteral("docker %1: %2")
                         .arg(arguments.join(u' '), QString::fromUtf8(run.readAllStandardError()));
@@ -84,16 +108,21 @@ std::optional<QByteArray> DockerEngine::docker(const QStringList& arguments)
 bool DockerEngine::importBusybox()
 {
     const QString root = m_folder.filePath(QStringLiteral("busybox-root"));
-    if (!QDir().mkpath(root + QStringLiteral("/bin"))
-        || !QFile::copy(QString::fromLatin1(busybox), root + QStringLiteral("/bin/busybox"))) {
-        m_failure = QStringLiteral("no static busybox at ") + QString::fromLatin1(busybox);
-        return false;
+    QStringList top;
+    for (const QString& file : filesToRun(QString::fromLatin1(busybox))) {
+        const QString copy = root + file;
+        if (!QDir().mkpath(QFileInfo(copy).path()) || !QFile::copy(file, copy)) {
+            m_failure = QStringLiteral("no busybox to import: %1 could not be copied").arg(file);
+            return false;
+        }
+        const QString first = file.section(u'/', 1, 1);
+        if (!top.contains(first)) top << first;
     }
     const QString archive = m_folder.filePath(QStringLiteral("busybox.tar"));
-    if (QProcess::execute(QStringLiteral("/usr/bin/tar"),
-            { QStringLiteral("-C"), root, QStringLiteral("-cf"), archive, QStringLiteral("bin") })
-        != 0) {
-        m_failure = QStringLiteral("tar failed");
+    if (const QString failure = runTool(QStringLiteral("/usr/bin/tar"),
+            QStringList { QStringLiteral("-C"), root, QStringLiteral("-cf"), archive } + top, 120000);
+        !failure.isEmpty()) {
+        m_failure = failure;
         return false;
     }
     return docker({ QStringLiteral("import"), archive, QStringLiteral("busybox:test") }).has_value();

@@ -31,7 +31,8 @@ public:
     // Runs the real client on this engine; its standard output, or none when it failed (the failure then
     // holds its complaint).
     std::optional<QByteArray> docker(const QStringList& arguments);
-    // An image of one static busybox binary, made with `docker import` (no registry): "busybox:test".
+    // An image of the installed busybox (with its loader and libraries where it is linked dynamically), made
+    // with `docker import` (no registry): "busybox:test".
     bool importBusybox();
 
 private:

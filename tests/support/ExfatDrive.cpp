@@ -1,5 +1,7 @@
 #include "support/ExfatDrive.h"
 
+#include "support/ToolFailure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,8 +41,8 @@ ExfatDrive::ExfatDrive()
     file.close();
     if (!run(QStringLiteral("/usr/sbin/mkfs.exfat"), { image })) return;
     // exfat-fuse run as root wants a block device.
-    if (!run(QStringLiteral("losetup"), { QStringLiteral("--find"), QStringLiteral("--show"), image },
-            &m_loopDevice))
+    if (!run(systemTool(QStringLiteral("losetup")),
+            { QStringLiteral("--find"), QStringLiteral("--show"), image }, &m_loopDevice))
         return;
     m_loopDevice = m_loopDevice.trimmed();
     if (!run(QStringLiteral("/usr/sbin/mount.exfat-fuse"), { m_loopDevice, mountPoint })) return;
@@ -51,7 +53,7 @@ ExfatDrive::~ExfatDrive()
 {
     if (m_mounted) ::umount2(QFile::encodeName(path()).constData(), MNT_DETACH);
     if (!m_loopDevice.isEmpty())
-        QProcess::execute(QStringLiteral("losetup"), { QStringLiteral("-d"), m_loopDevice });
+        QProcess::execute(systemTool(QStringLiteral("losetup")), { QStringLiteral("-d"), m_loopDevice });
 }
 
 QString ExfatDrive::path() const
@@ -61,16 +63,11 @@ QString ExfatDrive::path() const
 
 bool ExfatDrive::run(const QString& program, const QStringList& arguments, QString* output)
 {
-    QProcess process;
-    process.start(program, arguments);
-    const bool ran = process.waitForFinished(kToolTimeoutMs) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-    if (output) *output = QString::fromLocal8Bit(process.readAllStandardOutput());
-    if (!ran)
-        m_skipReason = QStringLiteral("%1 could not make the exFAT drive: %2")
-                           .arg(QFileInfo(program).fileName(),
-                               QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
-    return ran;
+    QByteArray written;
+    const QString failure = runTool(program, arguments, kToolTimeoutMs, &written);
+    if (output) *output = QString::fromLocal8Bit(written);
+    if (!failure.isEmpty()) m_skipReason = QStringLiteral("the exFAT drive could not be made: ") + failure;
+    return failure.isEmpty();
 }
 
 } // namespace vellumtide::test

@@ -3,8 +3,11 @@
 #include "support/EnvironmentOf.h"
 #include "support/TestNames.h"
 
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -70,9 +73,14 @@ class ProgramWithoutAWindow : public testing::TestWithParam<NoWindowCase> { };
 
 TEST_P(ProgramWithoutAWindow, SaysSoInOneLineAndExitsWithOne)
 {
+    // A session's own folder, as every login has: without it a Qt that can try Wayland first has the
+    // Wayland library complain on standard error before the window system falls back to X.
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
         environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString()); // set but empty names none
     if (GetParam().display)
         environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(GetParam().display));
@@ -89,32 +97,118 @@ TEST_P(ProgramWithoutAWindow, SaysSoInOneLineAndExitsWithOne)
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramWithoutAWindow,
     testing::Values(NoWindowCase { "no display", nullptr,
-                        "Mossgate Dadov needs a display (set DISPLAY, or QT_QPA_PLATFORM=offscreen).\n" },
+                        "Mossgate Dadov needs a display to show its window: start it from a terminal of "
+                        "your desktop session, or over ssh -X (neither DISPLAY nor WAYLAND_DISPLAY is "
+                        "set).\n" },
         // A stale DISPLAY, as an ended ssh -X session leaves: no X server listens there.
         NoWindowCase { "a display that cannot be reached", ":77",
-            "Mossgate Dadov cannot reach the display it was given (DISPLAY=:77); start it from a desktop "
-            "session, or with QT_QPA_PLATFORM=offscreen.\n" }),
+            "Mossgate Dadov cannot reach the display it was given (DISPLAY=:77): start it from a terminal of "
+            "your desktop session, which names a display that is there.\n" }),
     [](const testing::TestParamInfo<NoWindowCase>& info) {
         return vellumtide::test::caseName(info.param.name);
     });
 
-// A window system that fails for another reason than an absent display server is Qt's to explain: the
-// program never claims the display could not be reached.
-TEST(ProgramWithoutAWindowTest, AWindowSystemThatFailsForAnotherReasonKeepsQtsOwnWords)
+// A platform Qt can't start is said in one line with what to do, never with Qt's abort and its advice to
+// reinstall. Whether the Wayland plugin is there depends on the machine; each way has its own line.
+struct PlatformCase {
+    const char* name;
+    const char* platform; // QT_QPA_PLATFORM
+    const char* waylandDisplay; // WAYLAND_DISPLAY, or none
+    QString (*expected)(); // the line on standard error, or its start where it lists what this Qt has
+    bool wholeLine;
+};
+
+bool waylandPluginInstalled()
 {
+    return QFileInfo::exists(
+        QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms/libqwayland-generic.so"));
+}
+
+class ProgramWithoutItsPlatform : public testing::TestWithParam<PlatformCase> { };
+
+TEST_P(ProgramWithoutItsPlatform, SaysWhatIsMissingInOneLineAndExitsWithOne)
+{
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("no-such-platform"));
+    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "QT_DEBUG_PLUGINS" })
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(GetParam().platform));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (GetParam().waylandDisplay)
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromLatin1(GetParam().waylandDisplay));
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(QStringLiteral(MOSSGATE_APP_BINARY), {});
     ASSERT_TRUE(program.waitForFinished(30000));
     const QString standardError = QString::fromLocal8Bit(program.readAllStandardError());
-    EXPECT_FALSE(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0);
-    EXPECT_TRUE(standardError.contains(QStringLiteral("\"no-such-platform\"")))
-        << standardError.toStdString();
-    EXPECT_FALSE(standardError.contains(QStringLiteral("cannot reach the display")))
-        << standardError.toStdString();
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << standardError.toStdString();
+    EXPECT_EQ(program.exitCode(), 1) << standardError.toStdString();
+    EXPECT_EQ(standardError.count(u'\n'), 1) << standardError.toStdString();
+    EXPECT_TRUE(standardError.endsWith(u'\n')) << standardError.toStdString();
+    if (GetParam().wholeLine)
+        EXPECT_EQ(standardError, GetParam().expected());
+    else
+        EXPECT_TRUE(standardError.startsWith(GetParam().expected())) << standardError.toStdString();
+    EXPECT_FALSE(standardError.contains(QStringLiteral("Reinstalling"))) << standardError.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramWithoutItsPlatform,
+    testing::Values(PlatformCase { "a platform Qt has no plugin for", "no-such-platform", nullptr,
+                        [] {
+                            return QStringLiteral(
+                                "Mossgate Dadov cannot open its window: Qt has no platform named "
+                                "\"no-such-platform\"; name one it has (");
+                        },
+                        false },
+        PlatformCase { "wayland without a compositor", "wayland", "mossgate-no-compositor",
+            [] {
+                return waylandPluginInstalled()
+                    ? QStringLiteral(
+                        "Mossgate Dadov cannot reach the display it was given "
+                        "(WAYLAND_DISPLAY=mossgate-no-compositor, QT_QPA_PLATFORM=wayland): start "
+                        "it from a terminal of your desktop session, which names a display that "
+                        "is there.\n")
+                    : QStringLiteral(
+                        "Mossgate Dadov cannot open its window: Qt's \"wayland\" platform plugin "
+                        "is not installed (install it with: sudo apt-get install qt6-wayland).\n");
+            },
+            true }),
+    [](const testing::TestParamInfo<PlatformCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+
+struct MissingPlatformCase {
+    const char* name;
+    QStringList platforms;
+    const char* expected;
+};
+
+class MissingPlatformText : public testing::TestWithParam<MissingPlatformCase> { };
+
+TEST_P(MissingPlatformText, NamesWhatToInstallOrWhatToNameInstead)
+{
+    const CommandLine::Request request = CommandLine::missingPlatform(
+        GetParam().platforms, { QStringLiteral("offscreen"), QStringLiteral("xcb") });
+    EXPECT_EQ(request.exitCode, 1);
+    EXPECT_EQ(request.text, QString::fromUtf8(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, MissingPlatformText,
+    testing::Values(
+        MissingPlatformCase { "wayland's own plugin", { "wayland-egl" },
+            "Mossgate Dadov cannot open its window: Qt's \"wayland-egl\" platform plugin is not installed "
+            "(install it with: sudo apt-get install qt6-wayland).\n" },
+        MissingPlatformCase { "two plugins of two packages", { "wayland", "xcb" },
+            "Mossgate Dadov cannot open its window: Qt's \"wayland\", \"xcb\" platform plugins are not "
+            "installed (install them with: sudo apt-get install qt6-wayland libqt6gui6).\n" },
+        MissingPlatformCase { "a name no package brings", { "wayland", "waylnd" },
+            "Mossgate Dadov cannot open its window: Qt has no platform named \"wayland\", \"waylnd\"; name "
+            "one it has (offscreen, xcb) in QT_QPA_PLATFORM or -platform.\n" }),
+    [](const testing::TestParamInfo<MissingPlatformCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
 
 struct DisplayCase {
     const char* name;
