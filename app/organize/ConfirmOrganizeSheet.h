@@ -19,9 +19,9 @@ class RowStack;
 
 // The sheet between the Organize page's move button and a run: every move the run makes, that folders
 // stay on their disk and the run can be undone, how much agent history follows (counted on a worker,
-// nothing written; Move waits for the count), and whether emptied source folders go to the Trash. It takes the selection once,
-// when it opens: its list, its preview and its Move all use that list, whatever the page does meanwhile.
-// Return moves, Escape cancels.
+// nothing written; Move waits for the count), and whether emptied source folders go to the Trash. It takes
+// the selection once, when it opens: its list, its preview and its Move all use that list, whatever the page
+// does meanwhile. Return moves, Escape cancels.
 class ConfirmOrganizeSheet : public ConfirmSheetFrame {
     Q_OBJECT
 public:
