@@ -93,11 +93,14 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     addFooter();
 
     confirmButton()->setText(moveLabel(m_entries.size()));
-    // The run can be undone, so Return may start it.
+    // The run can be undone, so Return may start it, once the user can see what follows it.
     confirmButton()->setDefault(true);
+    confirmButton()->setEnabled(false);
     connect(confirmButton(), &QPushButton::clicked, this, &ConfirmOrganizeSheet::confirm);
-    applyOnNextTurn(model.relinkPreview(m_entries), this,
-        [this](const RelinkReport& report) { m_history->setText(historySummary(report)); });
+    applyOnNextTurn(model.relinkPreview(m_entries), this, [this](const RelinkReport& report) {
+        m_history->setText(historySummary(report));
+        confirmButton()->setEnabled(true);
+    });
     // adjustSize() would measure the wrapped texts at the hint's width, narrower than the sheet's least
     // width, and leave blank bands between them.
     const int width = std::max(minimumWidth(), sizeHint().width());
@@ -116,19 +119,27 @@ QString ConfirmOrganizeSheet::moveLabel(qsizetype count)
 
 QString ConfirmOrganizeSheet::historySummary(const RelinkReport& report)
 {
-    QStringList parts;
+    // Each agent's name heads the first of its counts, so that no count reads as another agent's.
+    const auto headed = [](QStringList counts, const QString& agent) {
+        if (!counts.isEmpty()) counts.first().prepend(agent + QStringLiteral(": "));
+        return counts;
+    };
+    QStringList claude;
     if (report.claudeHistoryFolders > 0)
-        parts << QStringLiteral("Claude Code: ")
-                + counted(report.claudeHistoryFolders, " history folder", " history folders");
+        claude << counted(report.claudeHistoryFolders, " history folder", " history folders");
     if (report.claudeDesktopSessions > 0)
-        parts << counted(report.claudeDesktopSessions, " desktop session", " desktop sessions");
+        claude << counted(report.claudeDesktopSessions, " desktop session", " desktop sessions");
     if (report.claudeProjectSettings > 0)
-        parts << counted(report.claudeProjectSettings, " project setting", " project settings")
+        claude << counted(report.claudeProjectSettings, " project setting", " project settings")
                 + QStringLiteral(" (permissions, MCP servers)");
-    if (report.codexThreads > 0)
-        parts << QStringLiteral("Codex: ") + counted(report.codexThreads, " thread", " threads");
+    QStringList codex;
+    if (report.codexThreads > 0) codex << counted(report.codexThreads, " thread", " threads");
     if (report.codexTrustEntries > 0)
-        parts << counted(report.codexTrustEntries, " Codex trust entry", " Codex trust entries");
+        codex << (codex.isEmpty()
+                ? counted(report.codexTrustEntries, " trust entry", " trust entries")
+                : counted(report.codexTrustEntries, " Codex trust entry", " Codex trust entries"));
+    const QStringList parts
+        = headed(claude, QStringLiteral("Claude Code")) + headed(codex, QStringLiteral("Codex"));
     if (parts.isEmpty()) return QStringLiteral("None of these projects has agent history.");
     return parts.join(QStringLiteral(", ")) + u'.';
 }

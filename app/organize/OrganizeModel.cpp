@@ -329,7 +329,8 @@ QString OrganizeModel::relinkSummary(const RelinkReport& report)
     return summary;
 }
 
-QString OrganizeModel::undoToast(qsizetype moved, qsizetype relinked)
+QString OrganizeModel::undoToast(
+    qsizetype moved, qsizetype relinked, qsizetype historyHeld, qsizetype foldersHeld)
 {
     QStringList parts;
     if (moved > 0)
@@ -338,6 +339,13 @@ QString OrganizeModel::undoToast(qsizetype moved, qsizetype relinked)
     if (relinked > 0)
         parts << QStringLiteral("history for ") + vellumtide::Plural::counted(relinked, "project", "projects")
                 + QStringLiteral(" points to the old location again");
+    if (historyHeld > 0)
+        parts << QStringLiteral("history for ")
+                + vellumtide::Plural::counted(historyHeld, "project", "projects")
+                + QStringLiteral(" still points to the new location");
+    if (foldersHeld > 0)
+        parts << vellumtide::Plural::counted(foldersHeld, "project", "projects")
+                + QLatin1String(foldersHeld == 1 ? " was" : " were") + QStringLiteral(" not put back");
     return QStringLiteral("Undone: ")
         + (parts.isEmpty() ? QStringLiteral("nothing could be reversed") : parts.join(QStringLiteral(", ")))
         + u'.';

@@ -153,8 +153,11 @@ public:
 
     static QString reason(const vellumtide::OrganizeStatus& status);
     static QString relinkSummary(const vellumtide::RelinkReport& report);
-    // "Undone: …." after an undo: `moved` folders back, `relinked` histories pointing back.
-    static QString undoToast(qsizetype moved, qsizetype relinked);
+    // "Undone: …." after an undo: `moved` folders back, `relinked` histories pointing back, and what it
+    // held back for the next undo: `historyHeld` histories still pointing to the new place, `foldersHeld`
+    // folders not put back.
+    static QString undoToast(
+        qsizetype moved, qsizetype relinked, qsizetype historyHeld = 0, qsizetype foldersHeld = 0);
     // Said once at start-up after a run was cut short: "Mossgate Dadov was stopped while moving 3
     // projects. 2 moved; Undo puts them back."
     static QString interruptedNotice(const vellumtide::OrganizeExecutor::Interruption& interruption);

@@ -73,12 +73,10 @@ RelinkResult relinkJournaled(const QString& missingPath, const QString& newPath,
 
 QFuture<RelinkReport> OrganizeModel::relinkPreview(const QList<OrganizeEntry>& entries) const
 {
-    return QtConcurrent::run([entries, relinker = m_relinker] {
-        RelinkReport report;
-        for (const OrganizeEntry& entry : entries)
-            report.merge(relinker->previewRelink(entry.candidate.path, entry.destination()));
-        return report;
-    });
+    QList<AgentRelinker::PathChange> changes;
+    for (const OrganizeEntry& entry : entries)
+        changes.append({ entry.candidate.path, entry.destination() });
+    return QtConcurrent::run([changes, relinker = m_relinker] { return relinker->previewRelinks(changes); });
 }
 
 QFuture<void> OrganizeModel::organize(const QList<OrganizeEntry>& entries)
@@ -173,8 +171,12 @@ void OrganizeModel::applyUndo(const UndoResult& result, const OrganizeRun& run)
     assign(m_failures, lines);
     // An undo that only left records for the next one says so in its lines, not as nothing reversed.
     const bool onlyHeldBack = outcome.moved + outcome.relinked == 0 && !outcome.heldBack.isEmpty();
+    const auto foldersHeld = std::count_if(outcome.heldBack.begin(), outcome.heldBack.end(),
+        [](const OrganizeExecutor::HeldBack& held) { return held.movedFolder && !held.folderBack; });
     if (m_toasts && !onlyHeldBack)
-        m_toasts->post(undoToast(outcome.moved, outcome.relinked), ToastCenter::Toast::Style::info);
+        m_toasts->post(
+            undoToast(outcome.moved, outcome.relinked, outcome.heldBack.size() - foldersHeld, foldersHeld),
+            ToastCenter::Toast::Style::info);
 }
 
 QFuture<void> OrganizeModel::move(const OrganizeEntry& entry)

@@ -7,7 +7,6 @@
 #include "base/StoredFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTextBoundaryFinder>
 
 namespace vellumtide {
@@ -57,6 +56,25 @@ AgentRelinker::Attempt codexBusy()
         CodexTransaction::busyWarning, { QStringLiteral("Codex is busy with its database"), true });
 }
 
+// The agent at work in each change's folders, for `count` changes from `first`: one question for them
+// all, and while an agent is found, one for each half, so that the usual case asks once.
+void findAgentsAtWork(const RunningAgentProbe& probe, const QList<AgentRelinker::PathChange>& changes,
+    qsizetype first, qsizetype count, QList<std::optional<QString>>& agents)
+{
+    if (!probe || count == 0) return;
+    QStringList folders;
+    for (qsizetype i = first; i < first + count; ++i)
+        folders << changes[i].from << changes[i].to;
+    const auto agent = probe(folders);
+    if (!agent) return;
+    if (count == 1) {
+        agents[first] = agent;
+        return;
+    }
+    findAgentsAtWork(probe, changes, first, count / 2, agents);
+    findAgentsAtWork(probe, changes, first + count / 2, count - count / 2, agents);
+}
+
 // Refused paths (nothing to do) and an agent at work (held back), before anything is read.
 std::optional<AgentRelinker::Attempt> turnedAway(
     const RunningAgentProbe& probe, const QString& from, const QString& to)
@@ -73,11 +91,6 @@ bool commitInto(CodexTransaction& codex, const RelinkReport& changes, RelinkRepo
     const RelinkReport kept = codex.committed(changes);
     result.merge(kept);
     return kept == changes; // a failed commit drops the counts and adds its warning
-}
-
-QString desktopSource(const QString& path)
-{
-    return QStringLiteral("Claude desktop session ") + QFileInfo(path).fileName();
 }
 
 // Puts `restored` in place of `current`; the reason in words when it could not.
@@ -115,7 +128,8 @@ RelinkReport restoreDesktopSessions(const RelinkBackup& backup, const QString& f
         if (RelinkBackup::hash(*current) != file.afterHash) {
             const auto outcome = AgentRelinker::rewriteDesktopSession(QString::fromUtf8(*current), from, to);
             if (const auto* failure = std::get_if<AgentRelinker::EditFailure>(&outcome)) {
-                report.warnings.append(desktopSource(file.path) + QStringLiteral(": ") + failure->reason);
+                report.warnings.append(
+                    relink::desktopSource(file.path) + QStringLiteral(": ") + failure->reason);
                 continue;
             }
             const auto* edited = std::get_if<QString>(&outcome);
@@ -123,7 +137,7 @@ RelinkReport restoreDesktopSessions(const RelinkBackup& backup, const QString& f
             restored = edited->toUtf8();
         }
         if (const auto error = putBack(file.path, *current, restored))
-            report.warnings.append(desktopSource(file.path) + QStringLiteral(": ") + *error);
+            report.warnings.append(relink::desktopSource(file.path) + QStringLiteral(": ") + *error);
         else
             report.claudeDesktopSessions += 1;
     }
@@ -289,20 +303,45 @@ RelinkReport AgentRelinker::relink(const QString& from, const QString& to) const
 
 RelinkReport AgentRelinker::previewRelink(const QString& from, const QString& to) const
 {
-    return relink(from, to, true);
+    return previewRelinks({ { from, to } });
 }
 
 RelinkReport AgentRelinker::relink(const QString& fromPath, const QString& toPath, bool previewOnly) const
 {
-    if (!previewOnly) return attemptRelink(fromPath, toPath).report;
-    const QString from = trimmedPath(fromPath);
-    const QString to = trimmedPath(toPath);
-    if (const auto early = turnedAway(runningAgent, from, to)) return early->report;
-    RelinkReport report = relinkClaudeHistoryFolders(from, to, true);
-    report.merge(relinkClaudeDesktopSessions(from, to, true));
-    report.merge(relinkClaudeProjectSettings(from, to, true));
-    report.merge(relinkCodexThreads(from, to, true));
-    report.merge(relinkCodexTrust(from, to, true));
+    if (previewOnly) return previewRelink(fromPath, toPath);
+    return attemptRelink(fromPath, toPath).report;
+}
+
+RelinkReport AgentRelinker::previewRelinks(const QList<PathChange>& changes) const
+{
+    QList<PathChange> trimmed;
+    for (const PathChange& change : changes)
+        if (PathChange paths { trimmedPath(change.from), trimmedPath(change.to) };
+            !isRefused(paths.from, paths.to))
+            trimmed.append(std::move(paths));
+    QList<std::optional<QString>> agents(trimmed.size());
+    findAgentsAtWork(runningAgent, trimmed, 0, trimmed.size(), agents);
+    RelinkReport report;
+    QStringList atWork;
+    QList<PathChange> counted;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        if (agents[i])
+            atWork.append(runningWarning(*agents[i]));
+        else
+            counted.append(trimmed[i]);
+    }
+    if (!counted.isEmpty()) {
+        report.merge(relink::historyPreview(locations, counted));
+        report.merge(relink::desktopSessionsPreview(locations, counted));
+        report.merge(relink::projectSettingsPreview(locations, counted));
+        QStringList froms;
+        for (const PathChange& change : std::as_const(counted))
+            froms.append(change.from);
+        report.merge(CodexTransaction::preview(locations.codexHome, froms));
+        report.merge(relink::codexTrustPreview(locations, counted));
+    }
+    report.warnings += atWork;
+    report.warnings.removeDuplicates();
     return report;
 }
 

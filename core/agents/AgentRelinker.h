@@ -60,6 +60,17 @@ struct AgentRelinker {
     Attempt attemptRelink(const QString& from, const QString& to) const;
     // Reads only, with read-only opens, and reports the counts and warnings the relink would.
     RelinkReport previewRelink(const QString& from, const QString& to) const;
+
+    // One folder's move, for the preview of many.
+    struct PathChange {
+        QString from;
+        QString to;
+    };
+    // The previews of every change added up, each warning said once, in one pass over the agents' records:
+    // the agents at work are looked for once while none works in any of the folders, each file and Codex's
+    // database are read once, and the check that a rewritten file reads back as it should is made once for
+    // all the changes (and for each alone only when that fails).
+    RelinkReport previewRelinks(const QList<PathChange>& changes) const;
     // Takes back the relink that returned `report`, given the paths exactly as that relink was given them:
     // the folder moves last first; then the desktop records and Codex values it changed, restored from its
     // backup (a record edited since is rewritten back instead). Without a backup, and only when the report
@@ -154,7 +165,9 @@ struct AgentRelinker {
     };
     static TomlRewrite rewriteCodexConfigTOML(const QString& text, const QString& from, const QString& to);
     // Step 5 taken back: `text` without the project tables of `paths`, each with the blank line that leads
-    // up to it; nothing when the result would not read as the same settings without them.
+    // up to it and the comments directly below its last setting; nothing when the result would not read as
+    // the same settings without them. A comment directly above another table's header, and the blank
+    // lines before that comment, belong to that table and stay.
     static std::optional<QString> withoutCodexProjects(const QString& text, const QStringList& paths);
 };
 

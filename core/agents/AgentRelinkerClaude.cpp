@@ -4,12 +4,13 @@
 #include "agents/RelinkSteps.h"
 #include "base/JsonValues.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace vellumtide {
 
@@ -19,6 +20,7 @@ const QLatin1String kPathFields[] = { QLatin1String("cwd"), QLatin1String("origi
     QLatin1String("gitRoot"), QLatin1String("commonDir") };
 const QLatin1String kProjects("projects");
 const QString kSettingsSource = QStringLiteral("Claude Code project settings");
+const QString kNotJson = QStringLiteral("~/.claude.json is not valid JSON");
 const QString kNotMatched
     = QStringLiteral("in-place rewrite did not match the expected result; left untouched");
 const QString kNotPlaced = QStringLiteral("could not place the new entries safely; left untouched");
@@ -240,13 +242,87 @@ QStringList copiedEntries(const QJsonObject& projects, const QString& from, cons
     return copied;
 }
 
+// Gives every path field of `object`, and of the objects inside it (as members or in arrays), the value
+// `edit` returns for it, when it returns one; true when one changed.
+template <typename Edit> bool editPathFields(QJsonObject& object, const Edit& edit)
+{
+    bool changed = false;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QJsonValue value = it.value();
+        if (isPathField(it.key()) && value.isString()) {
+            if (const std::optional<QString> edited = edit(value)) {
+                it.value() = *edited;
+                changed = true;
+            }
+        } else if (value.isObject()) {
+            QJsonObject inner = value.toObject();
+            if (editPathFields(inner, edit)) {
+                it.value() = inner;
+                changed = true;
+            }
+        } else if (value.isArray()) {
+            QJsonArray elements = value.toArray();
+            bool elementChanged = false;
+            for (auto element = elements.begin(); element != elements.end(); ++element) {
+                if (!(*element).isObject()) continue;
+                QJsonObject inner = (*element).toObject();
+                if (editPathFields(inner, edit)) {
+                    *element = inner;
+                    elementChanged = true;
+                }
+            }
+            if (elementChanged) {
+                it.value() = elements;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+// The folders a desktop record names, in composed form.
+QStringList recordedFolders(QJsonObject object)
+{
+    QStringList folders;
+    editPathFields(object, [&folders](const QJsonValue& value) {
+        folders.append(value.toString().normalized(QString::NormalizationForm_C));
+        return std::optional<QString>();
+    });
+    return folders;
+}
+
+// `text`, whose parsed form is `object`, with `entries` added to its "projects": placed as the first
+// members of that object and proved by parsing.
+AgentRelinker::EditOutcome placedEntries(
+    const QString& text, const QJsonObject& object, const QMap<QString, QJsonValue>& entries)
+{
+    QString failure;
+    const auto insertion = insertionText(entries, failure);
+    if (!insertion) return AgentRelinker::EditFailure { failure };
+    const QRegularExpression pattern(kProjectsOpening);
+    if (!pattern.isValid()) return AgentRelinker::EditFailure { QStringLiteral("pattern error") };
+    QJsonObject projects = object.value(kProjects).toObject();
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        projects.insert(it.key(), it.value());
+    QJsonObject expected = object;
+    expected.insert(kProjects, projects);
+    auto matches = pattern.globalMatch(text);
+    while (matches.hasNext()) {
+        QString placed = text;
+        placed.insert(matches.next().capturedEnd(), *insertion);
+        const auto parsed = AgentRelinker::parseJSONObject(placed);
+        if (parsed && parsed->value(kProjects).isObject() && *parsed == expected) return placed;
+    }
+    return AgentRelinker::EditFailure { kNotPlaced };
+}
+
 } // namespace
 
 AgentRelinker::EditOutcome AgentRelinker::withoutClaudeConfigProjects(
     const QString& text, const QStringList& keys)
 {
     const auto object = parseJSONObject(text);
-    if (!object) return EditFailure { QStringLiteral("~/.claude.json is not valid JSON") };
+    if (!object) return EditFailure { kNotJson };
     QJsonObject projects = object->value(kProjects).toObject();
     bool present = false;
     for (const QString& key : keys)
@@ -269,38 +345,8 @@ AgentRelinker::EditOutcome AgentRelinker::withoutClaudeConfigProjects(
 
 bool AgentRelinker::rewritePathFields(QJsonObject& object, const QString& from, const QString& to)
 {
-    bool changed = false;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QJsonValue value = it.value();
-        if (isPathField(it.key()) && value.isString()) {
-            if (const auto moved = rewrittenValue(value, from, to)) {
-                it.value() = *moved;
-                changed = true;
-            }
-        } else if (value.isObject()) {
-            QJsonObject inner = value.toObject();
-            if (rewritePathFields(inner, from, to)) {
-                it.value() = inner;
-                changed = true;
-            }
-        } else if (value.isArray()) {
-            QJsonArray elements = value.toArray();
-            bool elementChanged = false;
-            for (auto element = elements.begin(); element != elements.end(); ++element) {
-                if (!(*element).isObject()) continue;
-                QJsonObject inner = (*element).toObject();
-                if (rewritePathFields(inner, from, to)) {
-                    *element = inner;
-                    elementChanged = true;
-                }
-            }
-            if (elementChanged) {
-                it.value() = elements;
-                changed = true;
-            }
-        }
-    }
-    return changed;
+    return editPathFields(
+        object, [&from, &to](const QJsonValue& value) { return rewrittenValue(value, from, to); });
 }
 
 std::optional<QJsonObject> AgentRelinker::parseJSONObject(const QString& text)
@@ -338,28 +384,11 @@ AgentRelinker::EditOutcome AgentRelinker::rewriteClaudeConfigProjects(
     const QString& text, const QString& from, const QString& to)
 {
     const auto object = parseJSONObject(text);
-    if (!object) return EditFailure { QStringLiteral("~/.claude.json is not valid JSON") };
+    if (!object) return EditFailure { kNotJson };
     if (!object->value(kProjects).isObject()) return NothingToChange {};
-    QJsonObject projects = object->value(kProjects).toObject();
-    const QMap<QString, QJsonValue> entries = newEntries(projects, from, to);
+    const QMap<QString, QJsonValue> entries = newEntries(object->value(kProjects).toObject(), from, to);
     if (entries.isEmpty()) return NothingToChange {};
-    QString failure;
-    const auto insertion = insertionText(entries, failure);
-    if (!insertion) return EditFailure { failure };
-    const QRegularExpression pattern(kProjectsOpening);
-    if (!pattern.isValid()) return EditFailure { QStringLiteral("pattern error") };
-    for (auto it = entries.begin(); it != entries.end(); ++it)
-        projects.insert(it.key(), it.value());
-    QJsonObject expected = *object;
-    expected.insert(kProjects, projects);
-    auto matches = pattern.globalMatch(text);
-    while (matches.hasNext()) {
-        QString placed = text;
-        placed.insert(matches.next().capturedEnd(), *insertion);
-        const auto parsed = parseJSONObject(placed);
-        if (parsed && parsed->value(kProjects).isObject() && *parsed == expected) return placed;
-    }
-    return EditFailure { kNotPlaced };
+    return placedEntries(text, *object, entries);
 }
 
 RelinkReport AgentRelinker::relinkClaudeDesktopSessions(
@@ -382,7 +411,7 @@ PlannedEdits desktopSessionEdits(const AgentLocations& locations, const QString&
     for (const QString& path : AgentHistoryIndex::desktopRecordFiles(locations.claudeDesktopSessions)) {
         const auto bytes = readUtf8File(path);
         if (!bytes) continue;
-        const QString source = QStringLiteral("Claude desktop session ") + QFileInfo(path).fileName();
+        const QString source = desktopSource(path);
         const auto outcome = AgentRelinker::rewriteDesktopSession(QString::fromUtf8(*bytes), from, to);
         if (const auto* failure = std::get_if<AgentRelinker::EditFailure>(&outcome)) {
             planned.report.warnings.append(source + QStringLiteral(": ") + failure->reason);
@@ -411,6 +440,62 @@ PlannedEdits projectSettingsEdits(const AgentLocations& locations, const QString
         planned.report.claudeProjectSettings = added;
     }
     return planned;
+}
+
+RelinkReport desktopSessionsPreview(
+    const AgentLocations& locations, const QList<AgentRelinker::PathChange>& changes)
+{
+    QStringList roots;
+    for (const AgentRelinker::PathChange& change : changes)
+        roots.append(change.from.normalized(QString::NormalizationForm_C));
+    RelinkReport report;
+    for (const QString& path : AgentHistoryIndex::desktopRecordFiles(locations.claudeDesktopSessions)) {
+        const auto bytes = readUtf8File(path);
+        if (!bytes) continue;
+        const QString text = QString::fromUtf8(*bytes);
+        const auto object = AgentRelinker::parseJSONObject(text);
+        const QStringList folders = object ? recordedFolders(*object) : QStringList();
+        for (qsizetype i = 0; i < changes.size(); ++i) {
+            // Only a record that names the folder is rewritten, and only its rewrite can tell whether the
+            // edit in place would hold; one that is no JSON at all is said to be so, as a relink says.
+            if (object && std::none_of(folders.begin(), folders.end(), [&](const QString& folder) {
+                    return AgentHistoryIndex::isSameOrInside(folder, roots[i]);
+                }))
+                continue;
+            const auto outcome = AgentRelinker::rewriteDesktopSession(text, changes[i].from, changes[i].to);
+            if (const auto* failure = std::get_if<AgentRelinker::EditFailure>(&outcome))
+                report.warnings.append(desktopSource(path) + QStringLiteral(": ") + failure->reason);
+            else if (std::holds_alternative<QString>(outcome))
+                report.claudeDesktopSessions += 1;
+        }
+    }
+    return report;
+}
+
+RelinkReport projectSettingsPreview(
+    const AgentLocations& locations, const QList<AgentRelinker::PathChange>& changes)
+{
+    RelinkReport report;
+    const auto bytes = readUtf8File(locations.claudeConfig);
+    if (!bytes) return report;
+    const QString text = QString::fromUtf8(*bytes);
+    const auto object = AgentRelinker::parseJSONObject(text);
+    if (!object) return warningReport(kSettingsSource + QStringLiteral(": ") + kNotJson);
+    if (!object->value(kProjects).isObject()) return report;
+    const QJsonObject projects = object->value(kProjects).toObject();
+    QMap<QString, QJsonValue> everyEntry;
+    for (const AgentRelinker::PathChange& change : changes) {
+        const QMap<QString, QJsonValue> entries = newEntries(projects, change.from, change.to);
+        report.claudeProjectSettings += entries.size();
+        everyEntry.insert(entries);
+    }
+    if (everyEntry.isEmpty() || std::holds_alternative<QString>(placedEntries(text, *object, everyEntry)))
+        return report;
+    // Where the entries of all of them can't be placed, each change is tried alone, as its relink will be.
+    report = RelinkReport();
+    for (const AgentRelinker::PathChange& change : changes)
+        report.merge(projectSettingsEdits(locations, change.from, change.to).report);
+    return report;
 }
 
 PlannedEdits projectSettingsRemovals(const AgentLocations& locations, const QString& from, const QString& to,

@@ -14,6 +14,10 @@ namespace vellumtide {
 namespace {
 
 const QString kTrustSource = QStringLiteral("Codex project trust");
+const QString kControlCharacterRefusal = kTrustSource
+    + QStringLiteral(": the new path holds a control character, so its trust entries were not copied.");
+const QString kReadBackRefusal = kTrustSource
+    + QStringLiteral(": config.toml would not read back with the copied entries unchanged; left untouched.");
 const QLatin1String kHeaderStart("[projects.\"");
 const QLatin1String kHeaderEnd("\"]");
 
@@ -42,26 +46,52 @@ QString escapedHeaderPath(QString path)
     return path;
 }
 
+bool isBlankTomlLine(const QString& line)
+{
+    return trimmedOfSpacesAndTabs(line).isEmpty();
+}
+
+bool isCommentTomlLine(const QString& line)
+{
+    return trimmedOfSpacesAndTabs(line).startsWith(QLatin1Char('#'));
+}
+
+bool isTableHeaderLine(const QString& line)
+{
+    return trimmedOfSpacesAndTabs(line).startsWith(QLatin1Char('['));
+}
+
+// Just past the last line of the table whose header is at `header`. Its settings are its own, and so are
+// the comments directly below the last of them. What comes after up to the next header is not: a blank
+// line ends the table, and a comment directly above a header, with the blank lines before it, belongs to
+// the table that header opens.
+qsizetype tableEnd(const QStringList& lines, qsizetype header)
+{
+    qsizetype next = header + 1;
+    while (next < lines.size() && !isTableHeaderLine(lines[next]))
+        ++next;
+    qsizetype limit = next;
+    if (next < lines.size())
+        while (limit > header + 1 && isCommentTomlLine(lines[limit - 1]))
+            --limit;
+    qsizetype end = limit;
+    while (end > header + 1 && (isBlankTomlLine(lines[end - 1]) || isCommentTomlLine(lines[end - 1])))
+        --end;
+    while (end < limit && isCommentTomlLine(lines[end]))
+        ++end;
+    return end;
+}
+
 QList<ProjectTable> projectTables(const QStringList& lines)
 {
     QList<ProjectTable> tables;
-    qsizetype index = 0;
-    while (index < lines.size()) {
-        const auto path = headerPath(lines[index++]);
+    for (qsizetype index = 0; index < lines.size(); ++index) {
+        const auto path = headerPath(lines[index]);
         if (!path) continue;
-        ProjectTable table { *path, {} };
-        while (index < lines.size() && !trimmedOfSpacesAndTabs(lines[index]).startsWith(QLatin1Char('[')))
-            table.body.append(lines[index++]);
-        tables.append(std::move(table));
+        const qsizetype end = tableEnd(lines, index);
+        tables.append({ *path, lines.mid(index + 1, end - index - 1) });
     }
     return tables;
-}
-
-QStringList withoutTrailingBlankLines(QStringList body)
-{
-    while (!body.isEmpty() && trimmedOfSpacesAndTabs(body.last()).isEmpty())
-        body.removeLast();
-    return body;
 }
 
 bool hasControlCharacter(const QString& text)
@@ -131,14 +161,9 @@ std::optional<QString> AgentRelinker::withoutCodexProjects(const QString& text, 
             kept.append(lines[index++]);
             continue;
         }
-        // The table's own lines; a blank line after it separates what follows and stays.
-        qsizetype end = index + 1;
-        while (end < lines.size() && !trimmedOfSpacesAndTabs(lines[end]).startsWith(QLatin1Char('[')))
-            ++end;
-        while (end > index + 1 && trimmedOfSpacesAndTabs(lines[end - 1]).isEmpty())
-            --end;
-        if (!kept.isEmpty() && trimmedOfSpacesAndTabs(kept.last()).isEmpty()) kept.removeLast();
-        index = end;
+        // The blank line the relink put before the table goes with it; what follows its own lines stays.
+        if (!kept.isEmpty() && isBlankTomlLine(kept.last())) kept.removeLast();
+        index = tableEnd(lines, index);
     }
     const QString edited = kept.join(QLatin1Char('\n'));
     auto expected = parsedToml(text);
@@ -167,9 +192,10 @@ AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(
         if (!isAffected(table.path, from)) continue;
         const QString newPath = movedPath(table.path, from, to);
         if (present.contains(newPath.normalized(QString::NormalizationForm_C))) continue;
-        insertion += QLatin1Char('\n') + kHeaderStart + escapedHeaderPath(newPath) + kHeaderEnd
-            + QLatin1Char('\n') + withoutTrailingBlankLines(table.body).join(QLatin1Char('\n'))
-            + QLatin1Char('\n');
+        insertion
+            += QLatin1Char('\n') + kHeaderStart + escapedHeaderPath(newPath) + kHeaderEnd + QLatin1Char('\n');
+        for (const QString& line : table.body)
+            insertion += line + QLatin1Char('\n');
         present.insert(newPath.normalized(QString::NormalizationForm_C));
         rewrite.copies.append({ table.path, newPath });
         ++rewrite.appended;
@@ -182,7 +208,7 @@ AgentRelinker::TomlRewrite AgentRelinker::rewriteCodexConfigTOML(
 
 RelinkReport AgentRelinker::relinkCodexThreads(const QString& from, const QString& to, bool previewOnly) const
 {
-    if (previewOnly) return CodexTransaction::preview(locations.codexHome, from);
+    if (previewOnly) return CodexTransaction::preview(locations.codexHome, { from });
     CodexTransaction codex(locations.codexHome, codexBusyTimeoutMs);
     if (codex.state() == CodexTransaction::State::busy)
         return relink::warningReport(CodexTransaction::busyWarning);
@@ -205,22 +231,43 @@ PlannedEdits codexTrustEdits(const AgentLocations& locations, const QString& fro
     const auto rewrite = AgentRelinker::rewriteCodexConfigTOML(QString::fromUtf8(*bytes), from, to);
     if (rewrite.appended == 0) return planned;
     // A line break in a header would end it and let the rest of the path stand as TOML of its own.
-    if (hasControlCharacter(to)) {
-        planned.report.warnings.append(kTrustSource
-            + QStringLiteral(
-                ": the new path holds a control character, so its trust entries were not copied."));
-        return planned;
-    }
-    if (!copiesVerify(rewrite.text, rewrite.copies)) {
-        planned.report.warnings.append(kTrustSource
-            + QStringLiteral(
-                ": config.toml would not read back with the copied entries unchanged; left untouched."));
-        return planned;
-    }
+    if (hasControlCharacter(to)) return { {}, warningReport(kControlCharacterRefusal) };
+    if (!copiesVerify(rewrite.text, rewrite.copies)) return { {}, warningReport(kReadBackRefusal) };
     planned.edits.append({ path, kTrustSource, *bytes, rewrite.text.toUtf8(),
         &RelinkReport::codexTrustEntries, rewrite.appended });
     planned.report.codexTrustEntries = rewrite.appended;
     return planned;
+}
+
+RelinkReport codexTrustPreview(
+    const AgentLocations& locations, const QList<AgentRelinker::PathChange>& changes)
+{
+    RelinkReport report;
+    const auto bytes = readUtf8File(locations.codexConfig);
+    if (!bytes) return report;
+    const QString text = QString::fromUtf8(*bytes);
+    QString everyCopy;
+    QList<std::pair<QString, QString>> copies;
+    for (const AgentRelinker::PathChange& change : changes) {
+        const auto rewrite = AgentRelinker::rewriteCodexConfigTOML(text, change.from, change.to);
+        if (rewrite.appended == 0) continue;
+        if (hasControlCharacter(change.to)) {
+            report.warnings.append(kControlCharacterRefusal);
+            continue;
+        }
+        if (everyCopy.isEmpty())
+            everyCopy = rewrite.text;
+        else
+            everyCopy += rewrite.text.sliced(text.size() + (text.endsWith(QLatin1Char('\n')) ? 0 : 1));
+        copies += rewrite.copies;
+        report.codexTrustEntries += rewrite.appended;
+    }
+    if (copies.isEmpty() || copiesVerify(everyCopy, copies)) return report;
+    // Where the copies of all of them don't read back, each change is tried alone, as its relink will be.
+    report = RelinkReport();
+    for (const AgentRelinker::PathChange& change : changes)
+        report.merge(codexTrustEdits(locations, change.from, change.to).report);
+    return report;
 }
 
 PlannedEdits codexTrustRemovals(const AgentLocations& locations, const QString& from, const QString& to,

@@ -275,9 +275,9 @@ namespace relink {
 
 namespace {
 
-QMap<QString, QString> suffixesByName(const AgentLocations& locations, const QString& from, const QString& to)
+QMap<QString, QString> suffixesByName(
+    const AgentLocations& locations, const QString& from, const QString& to, const QStringList& names)
 {
-    const QStringList names = entryNames(locations.claudeProjects);
     const QString oldName = AgentRelinker::claudeProjectKey(from);
     QMap<QString, QString> plan;
     if (names.contains(oldName)) plan.insert(oldName, QString());
@@ -382,8 +382,14 @@ void moveHistoryFolder(const QString& projects, const HistoryMove& move, RelinkR
 
 HistoryPlan historyPlan(const AgentLocations& locations, const QString& from, const QString& to)
 {
+    return historyPlan(locations, from, to, entryNames(locations.claudeProjects));
+}
+
+HistoryPlan historyPlan(
+    const AgentLocations& locations, const QString& from, const QString& to, const QStringList& names)
+{
     HistoryPlan plan;
-    const QMap<QString, QString> suffixes = suffixesByName(locations, from, to);
+    const QMap<QString, QString> suffixes = suffixesByName(locations, from, to, names);
     for (auto it = suffixes.begin(); it != suffixes.end(); ++it) {
         const QString newPath = to + it.value();
         const QString newName = AgentRelinker::claudeProjectKey(newPath);
@@ -402,6 +408,15 @@ HistoryPlan historyPlan(const AgentLocations& locations, const QString& from, co
     plan.moves = inMovingOrder(plan.moves);
     plan.report.claudeHistoryFolders = plan.moves.size();
     return plan;
+}
+
+RelinkReport historyPreview(const AgentLocations& locations, const QList<AgentRelinker::PathChange>& changes)
+{
+    RelinkReport report;
+    const QStringList names = entryNames(locations.claudeProjects);
+    for (const AgentRelinker::PathChange& change : changes)
+        report.merge(historyPlan(locations, change.from, change.to, names).report);
+    return report;
 }
 
 RelinkReport moveHistoryFolders(const AgentLocations& locations, const HistoryPlan& plan)

@@ -171,7 +171,7 @@ RelinkReport CodexTransaction::committed(const RelinkReport& changes)
     return failed;
 }
 
-RelinkReport CodexTransaction::preview(const QString& codexHome, const QString& from)
+RelinkReport CodexTransaction::preview(const QString& codexHome, const QStringList& froms)
 {
     RelinkReport report;
     const auto path = AgentHistoryIndex::codexDatabase(codexHome);
@@ -182,11 +182,19 @@ RelinkReport CodexTransaction::preview(const QString& codexHome, const QString& 
         return report;
     }
     database->setBusyTimeout(defaultBusyTimeoutMs);
-    for (const Target& target : presentTargets(*database))
-        visitAffected(*database, target, from, [&](qint64, const QString&) {
-            report.*target.count += 1;
-            return true;
-        });
+    QStringList roots;
+    for (const QString& from : froms)
+        roots.append(from.normalized(QString::NormalizationForm_C));
+    for (const Target& target : presentTargets(*database)) {
+        auto select
+            = database->prepare(QStringLiteral("SELECT %1 FROM %2").arg(column(target), table(target)));
+        while (select && select->step() == SQLiteStatement::Step::row) {
+            const QString value
+                = select->columnText(0).value_or(QString()).normalized(QString::NormalizationForm_C);
+            for (const QString& root : std::as_const(roots))
+                if (AgentHistoryIndex::isSameOrInside(value, root)) report.*target.count += 1;
+        }
+    }
     return report;
 }
 

@@ -56,8 +56,9 @@ public:
     // counts go and the save warning follows its warnings.
     RelinkReport committed(const RelinkReport& changes);
 
-    // The rows that update() would change, counted through a read-only open.
-    static RelinkReport preview(const QString& codexHome, const QString& from);
+    // The rows that update() would change for each of `froms`, added up, counted through one read-only
+    // open and one reading of each table.
+    static RelinkReport preview(const QString& codexHome, const QStringList& froms);
     // Whether a relink from `from` has a row to change, read without the write lock (which Codex's holding
     // it does not stop), so that a relink of a folder Codex never worked in never waits for Codex. True
     // also when it can't be told (the file would not open, or stayed locked past `busyTimeoutMs`): the

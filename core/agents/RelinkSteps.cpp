@@ -15,6 +15,11 @@ RelinkReport warningReport(const QString& warning)
     return report;
 }
 
+QString desktopSource(const QString& path)
+{
+    return QStringLiteral("Claude desktop session ") + QFileInfo(path).fileName();
+}
+
 std::optional<QByteArray> readUtf8File(const QString& path)
 {
     auto bytes = StoredFile::contents(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/AgentLocations.h"
+#include "agents/AgentRelinker.h"
 #include "agents/RelinkReport.h"
 
 #include <QByteArray>
@@ -47,6 +48,9 @@ struct AppliedEdits {
 // its warning is added, and the edits made before it stay for the caller to take back.
 AppliedEdits applyEdits(const PlannedEdits& planned, bool previewOnly = false);
 
+// "Claude desktop session <file name>", the start of a desktop record's warnings.
+QString desktopSource(const QString& path);
+
 // The whole text of a file when it can be read and is valid UTF-8.
 std::optional<QByteArray> readUtf8File(const QString& path);
 
@@ -62,6 +66,17 @@ PlannedEdits projectSettingsRemovals(const AgentLocations& locations, const QStr
     const std::optional<QByteArray>& before);
 PlannedEdits codexTrustRemovals(const AgentLocations& locations, const QString& from, const QString& to,
     const std::optional<QByteArray>& before);
+
+// The previews of many changes, step by step, each source read once: the counts of every change's preview
+// added up and the warnings in change order (said again where changes share them). Refused paths and
+// agents at work are the caller's.
+RelinkReport historyPreview(const AgentLocations& locations, const QList<AgentRelinker::PathChange>& changes);
+RelinkReport desktopSessionsPreview(
+    const AgentLocations& locations, const QList<AgentRelinker::PathChange>& changes);
+RelinkReport projectSettingsPreview(
+    const AgentLocations& locations, const QList<AgentRelinker::PathChange>& changes);
+RelinkReport codexTrustPreview(
+    const AgentLocations& locations, const QList<AgentRelinker::PathChange>& changes);
 
 // One history folder to move or merge.
 struct HistoryMove {
@@ -80,6 +95,9 @@ struct HistoryPlan {
 };
 
 HistoryPlan historyPlan(const AgentLocations& locations, const QString& from, const QString& to);
+// The same, given the names in the Claude Code projects folder.
+HistoryPlan historyPlan(
+    const AgentLocations& locations, const QString& from, const QString& to, const QStringList& names);
 // Makes the moves, records them and enters them in the folder ledger. When the ledger can't be written,
 // the moves are taken back and StoredFile::WriteError is passed on.
 RelinkReport moveHistoryFolders(const AgentLocations& locations, const HistoryPlan& plan);

@@ -208,13 +208,12 @@ UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Se
             try {
                 const ProjectMover::Undone undone
                     = ProjectMover::undo(given, relinker, processes, setup.hooks);
+                if (undone.movedBack) ++outcome.moved;
                 if (undone.heldBack) {
                     kept = undone.kept;
                     outcome.heldBack.append({ given.source, given.destination, given.movedFolder,
                         undone.folderBack, *undone.heldBack });
-                } else if (undone.folderBack) {
-                    ++outcome.moved;
-                } else if (!given.movedFolder) {
+                } else if (!undone.movedBack && (undone.folderBack || !given.movedFolder)) {
                     ++outcome.relinked;
                 }
             } catch (const Error& error) {

@@ -74,8 +74,10 @@ struct HeldBack {
 
 struct UndoOutcome {
     QList<Failure> failures;
-    qsizetype moved = 0; // folders back at their sources, their relinks taken back
-    qsizetype relinked = 0; // relink-only records pointed back
+    qsizetype moved = 0; // folders this undo put back at their sources, held back records' included
+    // Histories pointed back where this undo moved no folder: relink-only records, and records whose
+    // folder an earlier undo put back
+    qsizetype relinked = 0;
     QList<HeldBack> heldBack; // newest first
     std::optional<OrganizeRun> remaining; // what the journal still holds of the run; nothing once it is gone
     std::optional<QString> journalError; // the last save that failed

@@ -310,6 +310,7 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
     }
     rename(record.destination, record.source);
     undone.folderBack = true;
+    undone.movedBack = true;
     if (hooks.afterRename) hooks.afterRename(record);
     pointBack(!record.unfinished);
     removeCreatedFolders(record.createdFolders);

@@ -45,6 +45,7 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
 // What an undo of one record did.
 struct Undone {
     bool folderBack = false; // the folder is back at the source, by this undo or the one it finishes
+    bool movedBack = false; // this undo renamed the folder back
     // Set when the undo must be made again: a program works in the folder (nothing moved), or the relink
     // could not be taken back (an agent at work, Codex busy, a failed write). The record as the journal
     // keeps it, so that the next undo does what is left, and why.

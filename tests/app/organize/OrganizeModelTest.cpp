@@ -412,7 +412,7 @@ TEST_F(OrganizeHome, AnUndoWhoseRelinkWaitsOnCodexSaysWhatStayedAndTheNextUndoFi
     model = makeModel(given);
     ASSERT_TRUE(refreshed());
     const QStringList rowsBefore = codexRows();
-    model->organize({ *entry(site) });
+    model->organize({ *entry(shop), *entry(site) });
     ASSERT_TRUE(idle());
 
     vellumtide::test::SQLiteFixture lock(home.filePath(vellumtide::test::codexDatabase));
@@ -422,7 +422,11 @@ TEST_F(OrganizeHome, AnUndoWhoseRelinkWaitsOnCodexSaysWhatStayedAndTheNextUndoFi
     EXPECT_EQ(model->failures(),
         QStringList { "site is back at ~/old/site, but its agent history still points to ~/Code/codex/site: "
                       "Codex is busy with its database. Undo again when it has finished." });
-    EXPECT_NE(toast(), "Undone: 1 project is back where it was.");
+    // Both folders are back; the history held back is said apart.
+    EXPECT_EQ(toast(),
+        "Undone: 2 projects are back where they were, history for 1 project still points to the new "
+        "location.");
+    EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
     EXPECT_TRUE(QFileInfo::exists(site + "/README.md"));
     ASSERT_EQ(model->runs().size(), 1);
     EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, model->runs());
@@ -431,7 +435,7 @@ TEST_F(OrganizeHome, AnUndoWhoseRelinkWaitsOnCodexSaysWhatStayedAndTheNextUndoFi
     ASSERT_TRUE(lock.exec("COMMIT"));
     model->undoLastRun();
     ASSERT_TRUE(idle());
-    EXPECT_EQ(toast(), "Undone: 1 project is back where it was.");
+    EXPECT_EQ(toast(), "Undone: history for 1 project points to the old location again.");
     EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
     EXPECT_TRUE(model->runs().isEmpty());
     EXPECT_EQ(codexRows(), rowsBefore);

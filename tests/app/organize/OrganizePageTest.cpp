@@ -235,6 +235,39 @@ TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithT
     EXPECT_TRUE(codexRows().contains("t1|" + site + "/web"));
 }
 
+TEST_F(OrganizePageTest, TheSheetsMoveButtonWaitsForTheCountsWhichLookForAgentsOnce)
+{
+    // The preview's look for agents at work waits until the test has looked at the sheet.
+    auto gate = std::make_shared<QSemaphore>();
+    auto looks = std::make_shared<std::atomic<int>>(0);
+    const auto release = qScopeGuard([gate] { gate->release(100); });
+    OrganizeModel::Options given = options();
+    given.relinker = std::make_shared<const AgentRelinker>(
+        AgentLocations(home.path()), [gate, looks](const QStringList&) -> std::optional<QString> {
+            ++*looks;
+            gate->acquire();
+            return std::nullopt;
+        });
+    open(std::move(given));
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    child<TintedButton>(*view, "moveProjectsButton")->click();
+    auto* sheet = view->findChild<ConfirmOrganizeSheet*>();
+    ASSERT_TRUE(sheet);
+    auto* summary = in<QLabel>(sheet, "historySummary");
+    ASSERT_TRUE(settle([looks] { return looks->load() == 1; }));
+
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    EXPECT_EQ(summary->text(), ConfirmOrganizeSheet::countingText());
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible()) << "Return does not start a run whose counts are not in";
+    EXPECT_FALSE(model->isRunning());
+
+    gate->release(100);
+    ASSERT_TRUE(settle([sheet] { return sheet->confirmButton()->isEnabled(); }));
+    EXPECT_EQ(summary->text(), "Claude Code: 1 history folder, Codex: 1 thread.");
+    EXPECT_EQ(looks->load(), 1) << "two projects, one look for agents at work";
+}
+
 TEST_F(OrganizePageTest, ARunCountsItsProjectsAndMovesEachRowOutOfReadyAsItGoes)
 {
     // The relink of the second project waits until the test has looked at the page.

@@ -127,6 +127,13 @@ const TextCase textCases[] = {
     { "history summary two parts",
         [] { return ConfirmOrganizeSheet::historySummary(report(2, 0, 0, 3, 0, 0)); },
         "Claude Code: 2 history folders, Codex: 3 threads." },
+    { "history summary codex trust without threads",
+        [] { return ConfirmOrganizeSheet::historySummary(report(2, 0, 0, 0, 0, 1)); },
+        "Claude Code: 2 history folders, Codex: 1 trust entry." },
+    { "history summary claude settings without history folders",
+        [] { return ConfirmOrganizeSheet::historySummary(report(0, 1, 2, 0, 0, 2)); },
+        "Claude Code: 1 desktop session, 2 project settings (permissions, MCP servers), Codex: 2 trust "
+        "entries." },
     { "session summary both", [] { return OrphanHistoryRow::sessionSummary(orphan(1, 2)); },
         "1 Claude Code session \u00B7 2 Codex threads" },
     { "session summary claude only", [] { return OrphanHistoryRow::sessionSummary(orphan(2, 0)); },
@@ -166,6 +173,12 @@ const TextCase textCases[] = {
         "Undone: history for 2 projects points to the old location again." },
     { "undo toast nothing", [] { return OrganizeModel::undoToast(0, 0); },
         "Undone: nothing could be reversed." },
+    { "undo toast with history held back", [] { return OrganizeModel::undoToast(300, 0, 10); },
+        "Undone: 300 projects are back where they were, history for 10 projects still points to the new "
+        "location." },
+    { "undo toast with a folder held back", [] { return OrganizeModel::undoToast(2, 1, 0, 1); },
+        "Undone: 2 projects are back where they were, history for 1 project points to the old location "
+        "again, 1 project was not put back." },
     { "run toast one", [] { return OrganizeModel::runToast(1, {}); },
         "Moved 1 project. No agent history to update." },
     { "run toast two", [] { return OrganizeModel::runToast(2, report(1, 0, 0, 2, 0, 0)); },

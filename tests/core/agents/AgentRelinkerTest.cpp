@@ -624,3 +624,35 @@ TEST(AgentRelinkerPaths, TrimmingKeepsTheRootAndDropsTrailingSlashes)
     EXPECT_EQ(AgentRelinker::trimmedPath("/"), "/");
     EXPECT_EQ(AgentRelinker::trimmedPath(""), "");
 }
+
+TEST_F(RelinkHomeTest, APreviewOfManyMovesCountsWhatEachWouldAndLooksForAgentsOnce)
+{
+    const QString beta = home.filePath("app-beta");
+    const QString betaMoved = home.filePath("Code/app-beta");
+    int looks = 0;
+    std::optional<QString> agentIn; // the folder an agent works in
+    const AgentRelinker counting(AgentLocations(home.path()),
+        [&looks, &agentIn](const QStringList& folders) -> std::optional<QString> {
+            ++looks;
+            if (agentIn && folders.contains(*agentIn)) return QString("claude");
+            return std::nullopt;
+        });
+    const auto eachAlone = [&] {
+        RelinkReport sum = counting.previewRelink(app, moved);
+        sum.merge(counting.previewRelink(beta, betaMoved));
+        return sum;
+    };
+    const QList<AgentRelinker::PathChange> both { { app, moved }, { beta + "/", betaMoved } };
+    const auto everything = test::treeDigest(home.path());
+
+    const RelinkReport expected = eachAlone();
+    ASSERT_EQ(expected.claudeHistoryFolders, 3);
+    ASSERT_EQ(expected.codexThreads, 4);
+    looks = 0;
+    EXPECT_EQ(counting.previewRelinks(both), expected);
+    EXPECT_EQ(looks, 1);
+
+    agentIn = beta;
+    EXPECT_EQ(counting.previewRelinks(both), eachAlone());
+    EXPECT_EQ(test::treeDigest(home.path()), everything);
+}

@@ -228,3 +228,61 @@ INSTANTIATE_TEST_SUITE_P(AgentRelinker, UnsafeCodexConfigTest,
             "/a/x\"]\n[mcp_servers.evil]\ncommand = \"sh\"\n#",
             "the new path holds a control character, so its trust entries were not copied." }),
     [](const auto& info) { return test::caseName(info.param.name); });
+
+namespace {
+
+const QString kAppTrust = QStringLiteral("[projects.\"/a/app\"]\ntrust_level = \"trusted\"\n");
+// What the relink of /a/app appends to each file below.
+const QString kMovedTrust = QStringLiteral("\n[projects.\"/a/Code/app\"]\ntrust_level = \"trusted\"\n");
+const QString kClientTrust = QStringLiteral("[projects.\"/a/client\"]\ntrust_level = \"trusted\"\n");
+const QString kClientNote = QStringLiteral("# client work: keep this trusted\n");
+
+struct TrustUndoCase {
+    const char* name;
+    QString original; // before the relink
+    QString edited; // the relink's file as the user changed it afterwards
+    QString expected; // after the undo
+};
+
+class TrustUndoTest : public CodexStepTest, public testing::WithParamInterface<TrustUndoCase> { };
+
+} // namespace
+
+TEST_P(TrustUndoTest, TakesOutExactlyTheAddedTable)
+{
+    const QString path = config(GetParam().original);
+    const RelinkReport report = relinker.relink("/a/app", "/a/Code/app");
+    ASSERT_EQ(report.codexTrustEntries, 1);
+    ASSERT_EQ(QString::fromUtf8(test::readBytes(path)), GetParam().original + kMovedTrust);
+    config(GetParam().edited);
+
+    const AgentRelinker::Attempt undo = relinker.attemptUndoRelink(report, "/a/app", "/a/Code/app");
+
+    EXPECT_EQ(undo.heldBack, std::nullopt);
+    EXPECT_EQ(undo.report.codexTrustEntries, 1);
+    EXPECT_EQ(undo.report.warnings, QStringList());
+    EXPECT_EQ(QString::fromUtf8(test::readBytes(path)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AgentRelinker, TrustUndoTest,
+    testing::Values(TrustUndoCase { "a comment heading the next table", kAppTrust,
+                        kAppTrust + kMovedTrust + "\n" + kClientNote + kClientTrust,
+                        kAppTrust + "\n" + kClientNote + kClientTrust },
+        TrustUndoCase { "a comment heading the next table without a blank line before it", kAppTrust,
+            kAppTrust + kMovedTrust + kClientNote + kClientTrust, kAppTrust + kClientNote + kClientTrust },
+        TrustUndoCase { "a comment inside the next table", kAppTrust,
+            kAppTrust + kMovedTrust + "\n[projects.\"/a/client\"]\n" + kClientNote
+                + "trust_level = \"trusted\"\n",
+            kAppTrust + "\n[projects.\"/a/client\"]\n" + kClientNote + "trust_level = \"trusted\"\n" },
+        TrustUndoCase { "a comment at the end of the file", kAppTrust,
+            kAppTrust + kMovedTrust + "\n# more to come\n", kAppTrust + "\n# more to come\n" },
+        TrustUndoCase { "a comment written above the added table", kAppTrust,
+            kAppTrust + "\n# moved by Organize" + kMovedTrust, kAppTrust + "\n# moved by Organize\n" },
+        TrustUndoCase { "a comment before it in the file the relink found", kAppTrust + "\n# kept as it is\n",
+            kAppTrust + "\n# kept as it is\n" + kMovedTrust + "\n" + kClientTrust,
+            kAppTrust + "\n# kept as it is\n\n" + kClientTrust },
+        TrustUndoCase { "the comment heading the table after the copied one",
+            kAppTrust + "\n" + kClientNote + kClientTrust,
+            kAppTrust + "\n" + kClientNote + kClientTrust + kMovedTrust + "\n# more to come\n",
+            kAppTrust + "\n" + kClientNote + kClientTrust + "\n# more to come\n" }),
+    [](const auto& info) { return test::caseName(info.param.name); });

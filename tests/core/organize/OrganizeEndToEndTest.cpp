@@ -255,7 +255,7 @@ TEST_P(OrganizeUndoHeldBack, KeepsRecordAndBackupAndTheNextUndoFinishesTheRelink
     const auto held = OrganizeExecutor::undo(run, relinker, setup);
 
     EXPECT_TRUE(held.failures.isEmpty());
-    EXPECT_EQ(held.moved, 1) << "only the project without records is put back in full";
+    EXPECT_EQ(held.moved, 3) << "every folder is back, those whose history waits included";
     ASSERT_EQ(held.heldBack.size(), 2) << "a project without records never waits";
     for (const OrganizeExecutor::HeldBack& record : held.heldBack) {
         EXPECT_TRUE(record.folderBack);
@@ -279,7 +279,8 @@ TEST_P(OrganizeUndoHeldBack, KeepsRecordAndBackupAndTheNextUndoFinishesTheRelink
 
     EXPECT_TRUE(finished.failures.isEmpty());
     EXPECT_TRUE(finished.heldBack.isEmpty());
-    EXPECT_EQ(finished.moved, 2);
+    EXPECT_EQ(finished.moved, 0) << "their folders were back already";
+    EXPECT_EQ(finished.relinked, 2);
     EXPECT_EQ(finished.remaining, std::nullopt);
     EXPECT_TRUE(OrganizeJournal::in(home.path()).load().runs.isEmpty());
     EXPECT_EQ(backupCount(), 0);

@@ -138,7 +138,8 @@ TEST_F(OrganizeAtScale, AnUndoWithCodexLockedHoldsBackOnlyTheProjectsWithCodexRo
         EXPECT_EQ(record.why, (AgentRelinker::HeldBack { "Codex is busy with its database", true }));
     }
     EXPECT_EQ(heldBack, QStringList({ project(6), project(5), project(2) }));
-    EXPECT_EQ(held.moved, dozenProjects - 3);
+    EXPECT_EQ(held.moved, dozenProjects) << "every folder is back, those held back included";
+    EXPECT_EQ(held.relinked, 0);
     ASSERT_TRUE(held.remaining.has_value());
     EXPECT_EQ(held.remaining->moves.size(), 3);
     for (const QString& path : std::as_const(projects))
@@ -150,7 +151,8 @@ TEST_F(OrganizeAtScale, AnUndoWithCodexLockedHoldsBackOnlyTheProjectsWithCodexRo
 
     EXPECT_TRUE(finished.failures.isEmpty());
     EXPECT_TRUE(finished.heldBack.isEmpty());
-    EXPECT_EQ(finished.moved, 3);
+    EXPECT_EQ(finished.moved, 0) << "their folders were back already";
+    EXPECT_EQ(finished.relinked, 3);
     EXPECT_EQ(finished.remaining, std::nullopt);
     EXPECT_TRUE(backups().isEmpty());
     const auto now = digest();
