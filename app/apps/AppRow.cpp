@@ -185,8 +185,8 @@ QString AppRow::subtitle(const vellumtide::InstalledApp& app)
         parts << (app.flatpakInstallation == QLatin1String("system") ? QStringLiteral("for all users")
                                                                      : QStringLiteral("for you only"));
     if (app.sharedFolder)
-        parts << QStringLiteral("only its program: %1 is shared")
-                     .arg(DataItemRow::abbreviated(*app.sharedFolder));
+        parts
+            << QStringLiteral("only its program: %1 stays").arg(DataItemRow::abbreviated(*app.sharedFolder));
     parts << (app.lastUsedAt ? QStringLiteral("opened ") + vellumtide::relativeTimeText(*app.lastUsedAt)
                              : QStringLiteral("never opened, or not recorded"));
     return parts.join(QStringLiteral(" · "));

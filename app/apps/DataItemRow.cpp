@@ -38,6 +38,7 @@ DataItemRow::DataItemRow(const vellumtide::AppDataItem& item, WorkspaceOpener& o
         tag->setToolTip(QStringLiteral("Only the folder name matches the app; it may belong to something else"));
         line->addWidget(tag);
     }
+    if (AppTag* tag = contentTag(item, this)) line->addWidget(tag);
     line->addWidget(size);
     line->addWidget(new RevealInFinder(opener, item.url, this));
 }
@@ -81,6 +82,18 @@ QString DataItemRow::kindLabel(Kind kind, vellumtide::PlatformWords::Platform pl
         return QStringLiteral("Launch agent");
     }
     return {};
+}
+
+AppTag* DataItemRow::contentTag(const vellumtide::AppDataItem& item, QWidget* parent)
+{
+    using Content = vellumtide::AppDataItem::Content;
+    if (item.content == Content::appData) return nullptr;
+    auto* tag = new AppTag(
+        item.content == Content::gitRepository ? QStringLiteral("git repository") : QStringLiteral("project"),
+        Color::warning, parent);
+    tag->setObjectName(QStringLiteral("dataItemContentTag"));
+    tag->setToolTip(QStringLiteral("Your own work may be kept here, so it is never ticked for you"));
+    return tag;
 }
 
 QString DataItemRow::abbreviated(const QString& path)

@@ -150,12 +150,18 @@ QString RemoveAppSheet::explanation(const InstalledApp& app)
         if (const qsizetype links = app.commandLinks.size(); links > 0)
             parts << (links == 1 ? QStringLiteral("its link in ~/.local/bin")
                                  : QStringLiteral("its %1 links in ~/.local/bin").arg(links));
+        if (const qsizetype scripts = app.launchScripts.size(); scripts > 0)
+            parts << (scripts == 1
+                    ? QStringLiteral("its start script of JetBrains Toolbox")
+                    : QStringLiteral("its %1 start scripts of JetBrains Toolbox").arg(scripts));
         QString text = parts.join(QStringLiteral(", "))
             + QStringLiteral(" and the data you tick below go to the Trash, so you can put them back.");
-        if (app.sharedFolder)
+        if (app.sharedFolder && app.leavesPartsInSharedFolder)
             text += QStringLiteral(
-                " %1 holds other programs too, so it stays: remove what is left of %2 there "
-                "by hand.")
+                " %1 holds more than %2, so it stays: remove what is left of %2 there by hand.")
+                        .arg(DataItemRow::abbreviated(*app.sharedFolder), app.name);
+        else if (app.sharedFolder)
+            text += QStringLiteral(" %1 is not a folder of %2 alone, so it stays.")
                         .arg(DataItemRow::abbreviated(*app.sharedFolder), app.name);
         return text;
     }
@@ -235,6 +241,7 @@ QWidget* RemoveAppSheet::dataRow(const AppDataItem& item, QWidget* parent)
             "Only the name matches; it may belong to something else, so it cannot be removed from here"));
         line->addWidget(tag);
     }
+    if (AppTag* tag = DataItemRow::contentTag(item, row)) line->addWidget(tag);
     line->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(item.sizeBytes),
         Fonts::monospaced(11), Color::textSecondary, row));
     return row;

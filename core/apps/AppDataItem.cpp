@@ -25,7 +25,8 @@ constexpr EnumNames<Kind, 10> kindNames { {
 
 size_t qHash(const AppDataItem& item, size_t seed)
 {
-    return qHashMulti(seed, toString(item.kind), item.url, item.sizeBytes, item.isExactMatch);
+    return qHashMulti(
+        seed, toString(item.kind), item.url, item.sizeBytes, item.isExactMatch, int(item.content));
 }
 
 QString toString(AppDataItem::Kind kind)

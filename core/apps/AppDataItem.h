@@ -24,12 +24,17 @@ struct AppDataItem {
         launchAgents,
     };
 
+    // What else the item is: the user's own work kept where the app keeps its data (dotfiles in git, a
+    // project), which is named as such and never ticked by default.
+    enum class Content { appData, gitRepository, project };
+
     Kind kind = Kind::applicationSupport;
     QString url;
     qint64 sizeBytes = 0; // allocated bytes on disk
     // Matched by bundle or team identifier; false for an item that only bears the application's name
     // and is therefore only possibly related.
     bool isExactMatch = false;
+    Content content = Content::appData;
 
     const QString& id() const { return url; }
 

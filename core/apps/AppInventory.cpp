@@ -92,11 +92,20 @@ QHash<QString, int> countTeams(const QList<InstalledApp>& apps)
     return counts;
 }
 
+// A git repository or a project kept where an application keeps its data is the user's own work.
+AppDataItem::Content contentOf(const QString& url)
+{
+    if (!FileChecks::isFolderEntry(url)) return AppDataItem::Content::appData;
+    if (FileChecks::isRepository(url)) return AppDataItem::Content::gitRepository;
+    if (FileChecks::isProject(url)) return AppDataItem::Content::project;
+    return AppDataItem::Content::appData;
+}
+
 QList<AppDataItem> itemsOf(const QList<AppInventory::DataMatch>& matches, const QHash<QString, qint64>& sizes)
 {
     QList<AppDataItem> items;
     for (const AppInventory::DataMatch& match : matches)
-        items.append({ match.kind, match.url, sizes.value(match.url), match.exact });
+        items.append({ match.kind, match.url, sizes.value(match.url), match.exact, contentOf(match.url) });
     std::stable_sort(items.begin(), items.end(),
         [](const AppDataItem& a, const AppDataItem& b) { return precedesByPath(a.url, b.url); });
     return items;

@@ -155,14 +155,17 @@ struct AppInventory {
     // (links resolved) is installed: in a home install root, Zed's "<name>.app" in <home>/.local, JetBrains
     // Toolbox's own bin, <home>/.local/bin, or unpacked into a folder directly in the home folder (at its
     // top or in its bin); never in a project or among the home's own files. Launchers of one installation
-    // are one application, at the outermost folder that is that installation's alone: one that holds no
-    // other launcher's program, no other AppImage, no target of a link of <home>/.local/bin into another
-    // installation, no repository and no project, and is no layout folder (bin, lib, …). Where no folder
-    // is, the application is its program with the folder named as shared (an AppImage or a file directly
-    // in a root or <home>/.local/bin is a whole installation); a program unpacked in the home folder is
-    // then no application. Each goes with its launchers, the hidden ones that start a program inside it,
-    // and the links of <home>/.local/bin that lead into it; then come the AppImages of
-    // <home>/Applications that no such entry starts.
+    // are one application, at the innermost folder above its program that is named after it (its name, its
+    // program's or its desktop id, ignoring case, version and processor; Toolbox's bin is Toolbox's) when
+    // that folder is the installation's alone: it holds no other launcher's program, no other AppImage or
+    // desktop entry, no other program unpacked in it, no target of a link of <home>/.local/bin into another
+    // installation, no repository, no project and no document of the user's, and is no layout folder
+    // (bin, lib, …). Where no folder is, the application is its program with the folder named as shared
+    // (an AppImage anywhere, or a file directly in a root or <home>/.local/bin, is a whole installation); a
+    // program unpacked in a folder the user made in the home folder is then no application. Each goes with
+    // its launchers, the hidden ones that start a program inside it, the links of <home>/.local/bin that
+    // lead into it and Toolbox's scripts for it; then come the AppImages of <home>/Applications that no
+    // such entry starts.
     static QList<InstalledApp> findHomeApps(const QString& home);
 
     // The folders of the home folder, relative to it, that hold installations of applications:
@@ -170,6 +173,9 @@ struct AppInventory {
     static const QStringList& homeInstallRoots();
     // The symbolic links in <home>/.local/bin that lead to `target` or into it, sorted by path.
     static QStringList commandLinksInto(const QString& target, const QString& home);
+    // The scripts JetBrains Toolbox wrote in its scripts folder to start `target` or a program inside it,
+    // sorted by path.
+    static QStringList launchScriptsInto(const QString& target, const QString& home);
 
     // A Flatpak's sandbox folder; a home application's folders of .config, .local/share and .cache named
     // after its id (exact) or else after its name (possibly related). Nothing for other applications.

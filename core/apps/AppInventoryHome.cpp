@@ -4,11 +4,11 @@
 #include "base/UrlSorting.h"
 #include "organize/OrganizeCandidates.h"
 #include "platform/DesktopEntry.h"
-#include "scan/ProjectDetector.h"
 #include "scan/ShellProfile.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -52,15 +52,18 @@ bool isOrHolds(const QString& folder, const QString& path)
     return path == folder || path.startsWith(folder + u'/');
 }
 
-// The processor an AppImage is built for, which its file name often carries beside the version, sometimes
-// without a separator ("cursor-0.42.3x86_64"); its digits are never the version's.
+// The processor and the system an AppImage is built for, which its file name often carries beside the
+// version, sometimes without a separator ("cursor-0.42.3x86_64", "LocalSend-1.15.4-linux-x86-64"); their
+// digits are never the version's.
 QString withoutArchitecture(const QString& baseName)
 {
     static const QRegularExpression architecture(
         QStringLiteral("[-_. ]?(?<![[:alpha:]])(?:x86[-_]64|amd64|"
                        "aarch64|arm64|armhf|i[3-6]86|x64)(?=$|[-_. ])"),
         QRegularExpression::CaseInsensitiveOption);
-    return QString(baseName).remove(architecture);
+    static const QRegularExpression system(
+        QStringLiteral("[-_. ]linux(?:32|64)?(?=$|[-_. ])"), QRegularExpression::CaseInsensitiveOption);
+    return QString(baseName).remove(architecture).remove(system);
 }
 
 // "Editor-2.4.1-x86_64" reads as "Editor" of version "2.4.1": AppImages carry their version in the file
@@ -104,9 +107,48 @@ bool isPersonalFolder(const QString& name)
         || isLayoutFolder(name);
 }
 
-bool isProjectFolder(const QString& folder)
+// The words a name is read by, in lower case, without its version, processor or system:
+// "mattermost-desktop-5.8.0-linux-x64" reads as "mattermost desktop".
+QStringList nameWords(const QString& name)
 {
-    return ProjectDetector::holdsMarker(OrganizeCandidates::entryNames(folder).value_or(QSet<QString>()));
+    static const QRegularExpression separators(QStringLiteral("[^[:alnum:]]+"));
+    return appImageName(name).toLower().split(separators, Qt::SkipEmptyParts);
+}
+
+// Whether a folder's name is one of `names`, ignoring case, version, processor and separators: one of its
+// words or a run of them spells the name ("Fire fox dev" for "firefox", "intellij-idea" for "IntelliJ
+// IDEA"), or one of its words begins or ends with it ("pycharm2024", "VSCode" for "code").
+bool isNamedAfter(const QString& folderName, const QStringList& names)
+{
+    const QStringList words = nameWords(folderName);
+    return std::any_of(names.begin(), names.end(), [&words](const QString& name) {
+        const QString spelled = nameWords(name).join(QString());
+        if (spelled.size() < 2) return false;
+        // Two letters begin or end too many words to name a folder that way.
+        const bool partOfWord = spelled.size() > 2;
+        for (qsizetype first = 0; first < words.size(); ++first) {
+            if (partOfWord && (words[first].startsWith(spelled) || words[first].endsWith(spelled)))
+                return true;
+            QString run;
+            for (qsizetype last = first; last < words.size() && run.size() < spelled.size(); ++last)
+                run += words[last];
+            if (run == spelled) return true;
+        }
+        return false;
+    });
+}
+
+// Files an installation never ships and people keep: documents, spreadsheets, scans and recordings.
+bool isUsersDocument(const QString& path)
+{
+    static const QSet<QString> suffixes { QStringLiteral("pdf"), QStringLiteral("doc"),
+        QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("ods"), QStringLiteral("odp"),
+        QStringLiteral("odg"), QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ppt"),
+        QStringLiteral("pptx"), QStringLiteral("rtf"), QStringLiteral("tex"), QStringLiteral("epub"),
+        QStringLiteral("kdbx"), QStringLiteral("heic"), QStringLiteral("cr2"), QStringLiteral("nef"),
+        QStringLiteral("arw"), QStringLiteral("dng"), QStringLiteral("mov"), QStringLiteral("mkv"),
+        QStringLiteral("mp4") };
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
 }
 
 // Where a launcher's program lies among the places programs are installed into the home folder.
@@ -118,7 +160,8 @@ struct InstallPlace {
     // The program is an installation by itself: an AppImage, a file directly in an install root or
     // ~/.local/bin.
     bool standsAlone = false;
-    // An unpacked program directly in the home folder: an installation only when its folder is its own.
+    // An unpacked program in a folder directly in the home folder: an installation only when that folder
+    // is its own, else no application at all (the user's scripts in ~/scripts).
     bool unpackedInHome = false;
 };
 
@@ -136,7 +179,7 @@ bool liesInProject(const QString& program, const QString& home)
 {
     for (QString folder = QFileInfo(program).path(); folder.startsWith(home + u'/');
          folder = QFileInfo(folder).path())
-        if (isProjectFolder(folder)) return true;
+        if (FileChecks::isProject(folder)) return true;
     return false;
 }
 
@@ -181,10 +224,15 @@ std::optional<InstallPlace> installPlaceOf(const QString& program, const QString
         place.standsAlone = true;
         return place;
     }
-    // A tarball unpacked in the home folder: its program at the folder's top or in its bin.
+    // A tarball unpacked in the home folder: its program at the folder's top or in its bin. An AppImage
+    // is a whole installation wherever it lies, but never makes the folder it was put in its own.
     const QStringList parts = program.mid(home.size() + 1).split(u'/');
     if ((parts.size() == 2 || (parts.size() == 3 && parts[1] == QLatin1String("bin")))
         && !isPersonalFolder(parts[0])) {
+        if (parts.size() == 2 && isAppImage(program)) {
+            place.standsAlone = true;
+            return place;
+        }
         place.candidates = { home + u'/' + parts[0] };
         place.unpackedInHome = true;
         return place;
@@ -202,6 +250,12 @@ struct HomeLauncher {
     // itself when that stands alone or no folder is known to be its own.
     QString key;
     bool shown = false;
+
+    // What its installation's folder may be named after: the app's name, its program's, its desktop id.
+    QStringList names() const
+    {
+        return { entry.name, QFileInfo(program).completeBaseName(), QFileInfo(path).completeBaseName() };
+    }
 
     // Whether the launcher folder of the desktop lists it as an application of its own.
     static std::optional<HomeLauncher> read(const QString& path, const QString& home)
@@ -224,19 +278,43 @@ struct HomeLauncher {
     }
 };
 
-// Whether anything in the folder is not the installation's own: a repository anywhere, a project at its
-// top or one level down (where the scanner finds them), an AppImage of another application.
-bool holdsOthersFiles(const QString& folder, const QString& key)
+// Whether a folder in the installation is another program unpacked there: it holds, at its top or in its
+// bin, an executable named after the folder ("recorder-1.2/recorder"), and is not named after the app.
+bool isOthersUnpackedProgram(const QString& folder, const QStringList& names)
 {
+    if (isLayoutFolder(folder) || isNamedAfter(QFileInfo(folder).fileName(), names)) return false;
+    const QStringList entries
+        = AppInventory::listFolder(folder) + AppInventory::listFolder(folder + QStringLiteral("/bin"));
+    return std::any_of(entries.begin(), entries.end(), [&folder](const QString& entry) {
+        const QFileInfo file(entry);
+        return file.isFile() && !file.isSymLink() && file.isExecutable()
+            && !file.fileName().contains(QLatin1String(".so"))
+            && isNamedAfter(QFileInfo(folder).fileName(), { file.fileName() });
+    });
+}
+
+// Whether anything in the folder is not the installation's own: a repository anywhere, a project at its
+// top or one level down (where the scanner finds them), another program unpacked one level down, an
+// AppImage or a desktop entry of another application, or a document of the user's.
+bool holdsOthersFiles(const QString& folder, const HomeLauncher& main)
+{
+    const QStringList names = main.names();
     QStringList tops { folder };
     for (const QString& entry : AppInventory::listFolder(folder))
         if (FileChecks::isFolderEntry(entry)) tops.append(entry);
-    if (std::any_of(tops.begin(), tops.end(), isProjectFolder)) return true;
+    if (std::any_of(tops.begin(), tops.end(), FileChecks::isProject)) return true;
+    if (std::any_of(tops.begin() + 1, tops.end(), [&](const QString& top) {
+            return !isOrHolds(top, main.program) && isOthersUnpackedProgram(top, names);
+        }))
+        return true;
     QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
         QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QString path = entries.next();
-        if (entries.fileName() == QLatin1String(".git") || (isAppImage(path) && !isOrHolds(key, path)))
+        const QFileInfo file = entries.fileInfo();
+        if (entries.fileName() == QLatin1String(".git") || (isAppImage(path) && !isOrHolds(main.key, path))
+            || (file.suffix() == QLatin1String("desktop") && !isNamedAfter(file.completeBaseName(), names))
+            || isUsersDocument(path))
             return true;
     }
     return false;
@@ -269,9 +347,20 @@ struct HomeInstallSurvey {
     QStringList linkTargets; // where the links of ~/.local/bin lead, resolved
     QStringList toolFolders; // the folders the shell's start-up files run tools from, resolved
 
-    // The outermost candidate folder that is the installation's own alone; none when no folder is.
+    // The candidate folder named after the application, innermost first, when it is the installation's own
+    // alone; none otherwise. A folder further out may hold a neighbour's, and what an application takes
+    // must never depend on whether its neighbours are still there.
     std::optional<QString> ownFolder(const HomeLauncher& main) const
     {
+        const QStringList names = main.names();
+        const QStringList& candidates = main.place.candidates;
+        const auto named = std::find_if(candidates.rbegin(), candidates.rend(), [&](const QString& folder) {
+            if (!isOrHolds(folder, main.key)) return false;
+            return folder == main.place.fixed
+                || (!isLayoutFolder(folder) && isNamedAfter(QFileInfo(folder).fileName(), names));
+        });
+        if (named == candidates.rend()) return std::nullopt;
+        const QString& folder = *named;
         QList<const HomeLauncher*> others;
         QStringList programs;
         for (const HomeLauncher& launcher : launchers) {
@@ -280,24 +369,18 @@ struct HomeInstallSurvey {
             else
                 others.append(&launcher);
         }
-        for (const QString& folder : main.place.candidates) {
-            if (!isOrHolds(folder, main.key)) break;
-            if (folder != main.place.fixed && isLayoutFolder(folder)) continue;
-            const bool othersProgram = std::any_of(others.begin(), others.end(),
-                [&](const HomeLauncher* other) { return isOrHolds(folder, other->program); });
-            const bool insideOthersFolder
-                = std::any_of(others.begin(), others.end(), [&](const HomeLauncher* other) {
-                      return other->key != other->program && isOrHolds(other->key, folder);
-                  });
-            const bool othersLink
-                = std::any_of(linkTargets.begin(), linkTargets.end(), [&](const QString& target) {
-                      return isOrHolds(folder, target) && !isOrHolds(main.key, target);
-                  });
-            if (!othersProgram && !insideOthersFolder && !othersLink
-                && !holdsOthersTools(folder, main, programs) && !holdsOthersFiles(folder, main.key))
-                return folder;
-        }
-        return std::nullopt;
+        const bool othersProgram = std::any_of(others.begin(), others.end(),
+            [&](const HomeLauncher* other) { return isOrHolds(folder, other->program); });
+        const bool insideOthersFolder
+            = std::any_of(others.begin(), others.end(), [&](const HomeLauncher* other) {
+                  return other->key != other->program && isOrHolds(other->key, folder);
+              });
+        const bool othersLink = std::any_of(linkTargets.begin(), linkTargets.end(),
+            [&](const QString& target) { return isOrHolds(folder, target) && !isOrHolds(main.key, target); });
+        if (othersProgram || insideOthersFolder || othersLink || holdsOthersTools(folder, main, programs)
+            || holdsOthersFiles(folder, main))
+            return std::nullopt;
+        return folder;
     }
 
     // Whether other tools are installed into the folder, as into a conda or Go tree: the shell runs tools
@@ -339,7 +422,7 @@ InstalledApp homeApp(
     app.name
         = main.entry.name.trimmed().isEmpty() ? QFileInfo(main.program).completeBaseName() : main.entry.name;
     app.bundleIdentifier = QFileInfo(main.path).completeBaseName();
-    if (isAppImage(url)) app.version = appImageVersion(QFileInfo(url).completeBaseName());
+    if (isAppImage(main.program)) app.version = appImageVersion(QFileInfo(main.program).completeBaseName());
     app.source = AppSource::home;
     for (const HomeLauncher* launcher : launchers)
         app.desktopEntries.append(launcher->path);
@@ -423,8 +506,14 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
         for (const QList<const HomeLauncher*>& launchers : byProgram) {
             const HomeLauncher& named = mainLauncher(launchers);
             InstalledApp app = homeApp(named, named.program, launchers);
-            if (!named.place.standsAlone && !isAppImage(named.program))
-                app.sharedFolder = named.key != named.program ? named.key : QFileInfo(named.program).path();
+            if (!named.place.standsAlone && !isAppImage(named.program)) {
+                const QString programFolder = QFileInfo(named.program).path();
+                app.sharedFolder = named.key != named.program ? named.key : programFolder;
+                // A folder of its own name, or one it was laid out in, keeps its libraries; ~/opt/bin only
+                // held its program.
+                app.leavesPartsInSharedFolder = *app.sharedFolder != programFolder
+                    || isNamedAfter(QFileInfo(*app.sharedFolder).fileName(), named.names());
+            }
             apps.append(app);
         }
     }
@@ -450,6 +539,7 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     for (InstalledApp& app : apps) {
         sortByPath(app.desktopEntries);
         app.commandLinks = commandLinksInto(app.url, home);
+        app.launchScripts = launchScriptsInto(app.url, home);
     }
     std::stable_sort(apps.begin(), apps.end(),
         [](const InstalledApp& a, const InstalledApp& b) { return precedesByPath(a.url, b.url); });
@@ -475,6 +565,27 @@ QStringList AppInventory::commandLinksInto(const QString& target, const QString&
             links.append(QDir::cleanPath(entry));
     }
     return links;
+}
+
+QStringList AppInventory::launchScriptsInto(const QString& target, const QString& home)
+{
+    // Toolbox quotes the full path of the program its script starts.
+    const QByteArray quoted = '"' + QFile::encodeName(QDir::cleanPath(target));
+    QStringList scripts;
+    for (const QString& entry :
+        sortedEntries(home + QStringLiteral("/.local/share/JetBrains/Toolbox/scripts"))) {
+        QFile script(entry);
+        const QFileInfo file(entry);
+        if (file.isSymLink() || !file.isFile() || file.size() > 64 * 1024
+            || !script.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = script.readAll();
+        const QList<QByteArray> lines = text.split('\n');
+        if (lines.size() < 2 || !lines[1].startsWith("#Generated by JetBrains Toolbox")) continue;
+        if (text.contains(quoted + '"') || text.contains(quoted + '/'))
+            scripts.append(QDir::cleanPath(entry));
+    }
+    return scripts;
 }
 
 QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& app, const QString& home)

@@ -86,10 +86,13 @@ std::optional<QString> homeAppRefusal(const InstalledApp& app, const QString& ho
         && FileChecks::resolvedPath(app.url) == QDir::cleanPath(app.url);
     const QString entries = home + QStringLiteral("/.local/share/applications");
     const QString commands = home + QStringLiteral("/.local/bin");
+    const QString scripts = home + QStringLiteral("/.local/share/JetBrains/Toolbox/scripts");
     const bool launchersInPlace = std::all_of(app.desktopEntries.begin(), app.desktopEntries.end(),
                                       [&](const QString& entry) { return liesDirectlyIn(entry, entries); })
         && std::all_of(app.commandLinks.begin(), app.commandLinks.end(),
-            [&](const QString& link) { return liesDirectlyIn(link, commands); });
+            [&](const QString& link) { return liesDirectlyIn(link, commands); })
+        && std::all_of(app.launchScripts.begin(), app.launchScripts.end(),
+            [&](const QString& script) { return liesDirectlyIn(script, scripts); });
     if (inPlace && launchersInPlace) return std::nullopt;
     return QStringLiteral("Only apps installed in your home folder can be removed here.");
 }
@@ -197,14 +200,17 @@ struct HomeAppFiles {
     TrashService::Item app;
     QList<TrashService::Item> desktopEntries;
     QList<TrashService::Item> commandLinks;
+    QList<TrashService::Item> launchScripts;
 
     static HomeAppFiles of(const InstalledApp& app)
     {
-        HomeAppFiles files { TrashService::itemAt(app.url), {}, {} };
+        HomeAppFiles files { TrashService::itemAt(app.url), {}, {}, {} };
         for (const QString& entry : app.desktopEntries)
             files.desktopEntries.append(TrashService::itemAt(entry));
         for (const QString& link : app.commandLinks)
             files.commandLinks.append(TrashService::itemAt(link));
+        for (const QString& script : app.launchScripts)
+            files.launchScripts.append(TrashService::itemAt(script));
         return files;
     }
 };
@@ -231,11 +237,15 @@ bool moveHomeAppToTrash(
             outcome.failures.append(failure.message);
         return moved.trashed;
     };
-    // Only links that still lead into the application: one pointed elsewhere meanwhile is not its own.
+    // Only links and scripts that still start the application: one changed meanwhile is not its own.
     const QStringList stillInto = AppInventory::commandLinksInto(app.url, home);
     QList<TrashService::Item> links;
     for (const TrashService::Item& link : files.commandLinks)
         if (QFileInfo(link.url).isSymLink() && stillInto.contains(link.url)) links.append(link);
+    const QStringList stillStarting = AppInventory::launchScriptsInto(app.url, home);
+    QList<TrashService::Item> scripts;
+    for (const TrashService::Item& script : files.launchScripts)
+        if (stillStarting.contains(script.url)) scripts.append(script);
     const QStringList movedLinks = trash(links);
     if (trash({ files.app }).isEmpty()) {
         if (!movedLinks.isEmpty())
@@ -246,7 +256,7 @@ bool moveHomeAppToTrash(
                         movedLinks.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
         return false;
     }
-    trash(files.desktopEntries);
+    trash(files.desktopEntries + scripts);
     return true;
 }
 
@@ -325,8 +335,8 @@ QSet<QString> defaultSelection(const InstalledApp& app)
 {
     QSet<QString> selection;
     for (const AppDataItem& item : app.data)
-        if (item.isExactMatch && preselectedKinds().contains(item.kind)
-            && isPreselectedLaunchAgent(item, app))
+        if (item.isExactMatch && item.content == AppDataItem::Content::appData
+            && preselectedKinds().contains(item.kind) && isPreselectedLaunchAgent(item, app))
             selection.insert(item.id());
     return selection;
 }

@@ -50,14 +50,15 @@ std::optional<QString> refusal(
 std::optional<QString> applicationFolder(
     const InstalledApp& app, const QString& home, const QStringList& roots = defaultRoots());
 
-// The ids of the exact items of the preselected kinds. A launch agent counts only when its name is the
-// identifier or continues it after a dot: one that merely shares the identifier's first letters
-// ("com.x.apphelper" for "com.x.app") may be another product's.
+// The ids of the exact items of the preselected kinds, never one that is the user's repository or project.
+// A launch agent counts only when its name is the identifier or continues it after a dot: one that merely
+// shares the identifier's first letters ("com.x.apphelper" for "com.x.app") may be another product's.
 QSet<QString> defaultSelection(const InstalledApp& app);
 
 // Removes the application and then the ticked items (`items`, each of which must be one of the app's
 // exact items inside <home>/Library or a data folder of the home). A home application's folder (or
-// program alone), its links in <home>/.local/bin and its launcher entries go to the Trash, each only when
+// program alone), its links in <home>/.local/bin, its launcher entries and Toolbox's scripts for it go to
+// the Trash, each only when
 // it is still the file that was there when the removal began, and only while the home's installations
 // still find the application as it was found; a Flatpak is uninstalled by flatpak from its
 // installation. `onLine` gets brew's or flatpak's output lines while an uninstall runs, on this thread.

@@ -1,5 +1,8 @@
 #include "apps/FileChecks.h"
 
+#include "organize/OrganizeCandidates.h"
+#include "scan/ProjectDetector.h"
+
 #include <QFile>
 
 #include <cstdlib>
@@ -40,6 +43,16 @@ bool entryExists(const QString& path)
 {
     struct stat info { };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool isRepository(const QString& folder)
+{
+    return entryExists(folder + QStringLiteral("/.git"));
+}
+
+bool isProject(const QString& folder)
+{
+    return ProjectDetector::holdsMarker(OrganizeCandidates::entryNames(folder).value_or(QSet<QString>()));
 }
 
 } // namespace vellumtide::FileChecks

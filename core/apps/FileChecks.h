@@ -25,4 +25,10 @@ bool exists(const QString& path);
 // Whether anything is at the path, a dangling link included.
 bool entryExists(const QString& path);
 
+// Whether the folder is a git repository: it holds a ".git" entry.
+bool isRepository(const QString& folder);
+
+// Whether the folder holds a project marker, as the scanner recognises a project.
+bool isProject(const QString& folder);
+
 } // namespace vellumtide::FileChecks

@@ -40,10 +40,16 @@ struct InstalledApp {
     // with it.
     QStringList desktopEntries;
     QStringList commandLinks;
-    // A home application whose program lies in a folder that may hold other programs too (~/opt/bin, a
-    // folder shared with another installation): that folder, for the user to clear by hand. Only its
+    // A home application's start scripts that JetBrains Toolbox wrote for it: they would start nothing
+    // once it is gone, so they go with it.
+    QStringList launchScripts;
+    // A home application whose program lies in a folder that is not certainly its own alone (~/opt/bin, a
+    // folder that also holds another program or the user's files): that folder, which stays. Only its
     // program and launchers go with it.
     std::optional<QString> sharedFolder;
+    // Whether more of the application than its program stays in that folder (its libraries beside the
+    // user's files), for the user to clear by hand.
+    bool leavesPartsInSharedFolder = false;
 
     const QString& id() const { return url; }
     qint64 dataBytes() const;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -98,11 +99,13 @@ std::vector<TrashEntry> readTrash(const QString& trashFolder, const QByteArray& 
     return entries;
 }
 
-QStringList putBackEverything(const QString& trashFolder, const QByteArray& topFolder)
+QStringList putBackEverything(const QString& trashFolder, const QByteArray& topFolder, bool reversed)
 {
     const QByteArray folder = QFile::encodeName(trashFolder);
     QStringList failures;
-    for (const TrashEntry& entry : readTrash(trashFolder, topFolder)) {
+    std::vector<TrashEntry> entries = readTrash(trashFolder, topFolder);
+    if (reversed) std::reverse(entries.begin(), entries.end());
+    for (const TrashEntry& entry : entries) {
         const QString name = QFile::decodeName(entry.name);
         if (!entry.valid) {
             failures << name + QStringLiteral(": its info file breaks a rule");

@@ -26,7 +26,9 @@ std::vector<TrashEntry> readTrash(const QString& trashFolder, const QByteArray& 
 
 // Puts every entry of the Trash folder `trashFolder` back as a file manager does: the item renamed from
 // "files" to the path its info file names, then the info file removed. Returns each entry that could not
-// be put back (an invalid info file, a failed rename), in words; empty when everything is back.
-QStringList putBackEverything(const QString& trashFolder, const QByteArray& topFolder = {});
+// be put back (an invalid info file, a failed rename), in words; empty when everything is back. `reversed`
+// puts the entries back in the opposite order, so that a test can show that the order does not matter.
+QStringList putBackEverything(
+    const QString& trashFolder, const QByteArray& topFolder = {}, bool reversed = false);
 
 } // namespace vellumtide::test

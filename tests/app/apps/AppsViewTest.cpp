@@ -405,23 +405,56 @@ TEST_F(AppsViewTest, LinuxHomeShowsFlatpaksAndHomeAppsWithTheirDataAndHowEachGoe
     saveScreenshot(*page, "apps-linux-after-removal");
 }
 
-TEST_F(AppsViewTest, AnAppInASharedFolderSaysOnlyItsProgramGoesAndWhereTheRestIs)
+TEST_F(AppsViewTest, AnAppWithoutAFolderOfItsOwnSaysOnlyItsProgramGoesAndWhatStays)
 {
+    // Notes' program in a bin of several programs; Paint's own folder, where the user saved a document, and
+    // its cache, which the user keeps in git.
     fill(home.filePath("opt/bin/notes"), 2000);
     fill(home.filePath("opt/bin/backup-my-photos"), 2000);
-    home.writeFile(".local/share/applications/notes.desktop",
-        "[Desktop Entry]\nType=Application\nName=Notes\nExec=" + home.filePath("opt/bin/notes").toUtf8()
-            + "\n");
+    fill(home.filePath("opt/paint/paint"), 2000);
+    fill(home.filePath("opt/paint/lib/libpaint.so"), 2000);
+    fill(home.filePath("opt/paint/Portrait.pdf"), 2000);
+    fill(home.filePath(".cache/paint/.git/HEAD"), 2000);
+    const std::pair<const char*, const char*> launchers[] { { "Notes", "opt/bin/notes" },
+        { "Paint", "opt/paint/paint" } };
+    for (const auto& [name, program] : launchers)
+        home.writeFile(".local/share/applications/" + QString(program).section('/', -1) + ".desktop",
+            QByteArray("[Desktop Entry]\nType=Application\nName=") + name
+                + "\nExec=" + home.filePath(program).toUtf8() + "\n");
     showPage();
 
     EXPECT_EQ(texts(*page, "appSubtitle"),
-        QStringList({ "only its program: ~/opt/bin is shared · never opened, or not recorded" }));
-    model->beginRemoval(app("Notes"));
-    QCoreApplication::processEvents();
-    auto* sheet = page->findChild<RemoveAppSheet*>();
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->findChild<QLabel*>("sheetExplanation")->text(),
-        "The app's program ~/opt/bin/notes, its launcher and the data you tick below go to the Trash, so you "
-        "can put them back. ~/opt/bin holds other programs too, so it stays: remove what is left of Notes "
-        "there by hand.");
+        QStringList({ "only its program: ~/opt/paint stays · never opened, or not recorded",
+            "only its program: ~/opt/bin stays · never opened, or not recorded" }));
+    const struct {
+        const char* app;
+        const char* explanation;
+    } sheets[] {
+        { "Notes",
+            "The app's program ~/opt/bin/notes, its launcher and the data you tick below go to the Trash, so "
+            "you can put them back. ~/opt/bin is not a folder of Notes alone, so it stays." },
+        { "Paint",
+            "The app's program ~/opt/paint/paint, its launcher and the data you tick below go to the Trash, "
+            "so you can put them back. ~/opt/paint holds more than Paint, so it stays: remove what is left "
+            "of Paint there by hand." },
+    };
+    for (const auto& row : sheets) {
+        model->beginRemoval(app(row.app));
+        QCoreApplication::processEvents();
+        auto* sheet = page->findChild<RemoveAppSheet*>();
+        ASSERT_NE(sheet, nullptr) << row.app;
+        EXPECT_EQ(sheet->findChild<QLabel*>("sheetExplanation")->text(), row.explanation);
+        if (QString(row.app) == "Paint") {
+            // Its cache is a repository of the user's: named so, and not ticked although caches are.
+            auto* tag = sheet->findChild<AppTag*>("dataItemContentTag");
+            ASSERT_NE(tag, nullptr);
+            EXPECT_EQ(tag->text(), "git repository");
+            auto* check = sheet->findChild<QCheckBox*>("sheetDataCheckBox");
+            ASSERT_NE(check, nullptr);
+            EXPECT_TRUE(check->isEnabled());
+            EXPECT_FALSE(check->isChecked());
+        }
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
 }

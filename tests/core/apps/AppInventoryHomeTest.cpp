@@ -1,4 +1,5 @@
 #include "apps/AppInventory.h"
+#include "apps/AppRemover.h"
 
 #include "FakeFlatpak.h"
 #include "support/AllocatedBytes.h"
@@ -177,6 +178,7 @@ TEST_F(AppInventoryHomeTest, AnAppImagesNameAndVersionNeverTakeItsProcessorsName
         { "Mail-7-i686", "Mail", "7" },
         { "Radio-armhf", "Radio", "-" },
         { "Krita", "Krita", "-" },
+        { "LocalSend-1.15.4-linux-x86-64", "LocalSend", "1.15.4" },
     };
     QStringList expected;
     for (const NameCase& row : cases) {
@@ -382,4 +384,47 @@ TEST_F(AppInventoryHomeTest, FlatpakCountsAFileHardLinkedAtSeveralPathsOnce)
     EXPECT_EQ(inventory.apps[0].sizeBytes, bytesCountingFilesOnce(notes));
     EXPECT_EQ(inventory.apps[0].sizeBytes,
         test::allocatedBytes(files + "/bin/program") + test::allocatedBytes(files + "/share/other"));
+}
+
+TEST_F(AppInventoryHomeTest, AnAppsDataThatIsTheUsersRepositoryOrProjectIsNamedSoAndNeverTicked)
+{
+    const QString nvim = home.filePath(".local/opt/nvim-linux64");
+    fill(nvim + "/bin/nvim", 4000);
+    fill(nvim + "/share/nvim/runtime/filetype.lua", 3000);
+    launcher("nvim", "Neovim", nvim + "/bin/nvim %F");
+    // The user's dotfiles, kept in git where Neovim reads its settings.
+    fill(home.filePath(".config/nvim/init.lua"));
+    fill(home.filePath(".config/nvim/.git/HEAD"));
+    fill(home.filePath(".local/share/nvim/shada/main.shada"));
+    fill(home.filePath(".cache/nvim/luac/init.luac"));
+    // Caches, a kind that is ticked, that hold a project and a repository.
+    const std::pair<const char*, const char*> caches[] { { "viewer", "package.json" },
+        { "player", ".git/HEAD" } };
+    for (const auto& [name, marker] : caches) {
+        const QString program = home.filePath(QString("Applications/%1-1.0.AppImage").arg(name));
+        fill(program, 10'000);
+        launcher(name, name, program);
+        fill(home.filePath(QString(".cache/%1/%2").arg(name, marker)));
+    }
+
+    const AppInventory inventory = scan();
+
+    using Content = AppDataItem::Content;
+    QStringList data;
+    QStringList ticked;
+    for (const InstalledApp& app : inventory.apps) {
+        for (const AppDataItem& item : app.data)
+            data.append(QDir(home.path()).relativeFilePath(item.url) + " | "
+                + (item.content == Content::gitRepository  ? "git repository"
+                        : item.content == Content::project ? "project"
+                                                           : "app data"));
+        for (const QString& id : AppRemover::defaultSelection(app))
+            ticked.append(QDir(home.path()).relativeFilePath(id));
+    }
+    data.sort();
+    ticked.sort();
+    EXPECT_EQ(data,
+        QStringList({ ".cache/nvim | app data", ".cache/player | git repository", ".cache/viewer | project",
+            ".config/nvim | git repository", ".local/share/nvim | app data" }));
+    EXPECT_EQ(ticked, QStringList({ ".cache/nvim" }));
 }

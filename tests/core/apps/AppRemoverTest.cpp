@@ -499,16 +499,16 @@ TEST_F(AppRemoverHomeTest, HomeInstallSwappedForALinkAfterTheScanIsRefusedAndNot
 
 TEST_F(AppRemoverHomeTest, AFolderThatHoldsAnotherAppSinceTheScanIsLeftAlone)
 {
-    fill(home.filePath("opt/suite/alpha/alpha"));
+    fill(home.filePath("opt/alpha/alpha"));
     home.writeFile(".local/share/applications/alpha.desktop",
-        "[Desktop Entry]\nType=Application\nName=Alpha\nExec="
-            + home.filePath("opt/suite/alpha/alpha").toUtf8() + "\n");
+        "[Desktop Entry]\nType=Application\nName=Alpha\nExec=" + home.filePath("opt/alpha/alpha").toUtf8()
+            + "\n");
     const InstalledApp app = scanned("Alpha");
-    ASSERT_EQ(app.url, home.filePath("opt/suite"));
-    // Beta is installed beside it before the user confirms.
-    fill(home.filePath("opt/suite/beta/beta"));
+    ASSERT_EQ(app.url, home.filePath("opt/alpha"));
+    // Beta is installed into its folder before the user confirms.
+    fill(home.filePath("opt/alpha/beta/beta"));
     home.writeFile(".local/share/applications/beta.desktop",
-        "[Desktop Entry]\nType=Application\nName=Beta\nExec=" + home.filePath("opt/suite/beta/beta").toUtf8()
+        "[Desktop Entry]\nType=Application\nName=Beta\nExec=" + home.filePath("opt/alpha/beta/beta").toUtf8()
             + "\n");
 
     const AppRemovalOutcome outcome = remove(app, {});

@@ -27,6 +27,12 @@ struct HomeBuilder {
     {
         ASSERT_FALSE(home.writeFile(relative, QByteArray(bytes, 'x')).isEmpty()) << relative.toStdString();
     }
+    void program(const QString& relative) const
+    {
+        file(relative);
+        QFile::setPermissions(
+            home.filePath(relative), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     void launcher(
         const QString& id, const QString& name, const QString& program, const QString& extra = {}) const
     {
@@ -41,14 +47,32 @@ struct HomeBuilder {
     }
 };
 
+void twoJetBrainsIdes(const HomeBuilder& home)
+{
+    for (const char* ide : { "idea", "pycharm" }) {
+        home.file(QString("opt/jetbrains/%1/bin/%1").arg(ide));
+        home.file(QString("opt/jetbrains/%1/lib/app.jar").arg(ide), 40'000);
+    }
+    home.launcher("jetbrains-idea", "IntelliJ IDEA", "opt/jetbrains/idea/bin/idea");
+    home.launcher("jetbrains-pycharm", "PyCharm", "opt/jetbrains/pycharm/bin/pycharm");
+}
+
+const QStringList bothJetBrainsIdesTrashed { ".local/share/applications/jetbrains-idea.desktop",
+    ".local/share/applications/jetbrains-pycharm.desktop", "opt/jetbrains/idea", "opt/jetbrains/pycharm" };
+
 struct HomeAppFolderCase {
     const char* name;
     std::function<void(const HomeBuilder&)> build;
     // Each app as "name | url | shared folder | version | launchers", paths relative to the home.
     QStringList apps;
-    const char* removed; // the app's name, or none
+    QStringList removed; // the apps' names, in the order they are removed, each after a fresh scan
     QStringList trashed; // the paths the Trash must hold, relative to the home
 };
+
+void PrintTo(const HomeAppFolderCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 } // namespace
 
@@ -73,7 +97,7 @@ protected:
     QString described(const InstalledApp& app) const
     {
         QStringList launchers;
-        for (const QString& path : app.desktopEntries + app.commandLinks)
+        for (const QString& path : app.desktopEntries + app.commandLinks + app.launchScripts)
             launchers.append(QFileInfo(path).fileName());
         return QStringList { app.name, relative(app.url),
             app.sharedFolder ? relative(*app.sharedFolder) : "-", app.version.value_or("-"),
@@ -99,27 +123,36 @@ TEST_P(HomeAppFoldersTest, EachAppIsListedAndRemovedAsItsOwnFolderAndComesBackFr
     EXPECT_EQ(found, GetParam().apps);
     for (const InstalledApp& app : apps)
         EXPECT_EQ(app.sizeBytes, test::allocatedBytes(app.url)) << app.name.toStdString();
-    if (!GetParam().removed) return;
-    const auto app = std::find_if(
-        apps.begin(), apps.end(), [](const InstalledApp& app) { return app.name == GetParam().removed; });
-    ASSERT_NE(app, apps.end());
+    if (GetParam().removed.isEmpty()) return;
 
-    const AppRemovalOutcome outcome = AppRemover::remove(*app, {}, home.path(), false, {});
+    // What goes with an app must not depend on what went before it, nor on the order things come back in.
+    for (const bool putBackReversed : { false, true }) {
+        SCOPED_TRACE(putBackReversed ? "put back in reverse" : "put back in order");
+        for (const QString& name : GetParam().removed) {
+            const QList<InstalledApp> now = scan();
+            const auto app = std::find_if(
+                now.begin(), now.end(), [&name](const InstalledApp& app) { return app.name == name; });
+            ASSERT_NE(app, now.end()) << name.toStdString();
 
-    EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join('\n').toStdString();
-    QStringList inTrash;
-    for (const test::TrashEntry& entry : test::readTrash(home.dataHome() + "/Trash")) {
-        EXPECT_TRUE(entry.valid) << entry.name.toStdString();
-        inTrash.append(relative(QFile::decodeName(entry.originalPath)));
+            const AppRemovalOutcome outcome = AppRemover::remove(*app, {}, home.path(), false, {});
+
+            EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join('\n').toStdString();
+        }
+        QStringList inTrash;
+        for (const test::TrashEntry& entry : test::readTrash(home.dataHome() + "/Trash")) {
+            EXPECT_TRUE(entry.valid) << entry.name.toStdString();
+            inTrash.append(relative(QFile::decodeName(entry.originalPath)));
+        }
+        inTrash.sort();
+        EXPECT_EQ(inTrash, GetParam().trashed);
+        for (const QString& path : GetParam().trashed)
+            EXPECT_FALSE(
+                QFileInfo(home.filePath(path)).exists() || QFileInfo(home.filePath(path)).isSymLink())
+                << path.toStdString();
+
+        EXPECT_EQ(test::putBackEverything(home.dataHome() + "/Trash", {}, putBackReversed), QStringList());
+        EXPECT_EQ(homeDigest(), before);
     }
-    inTrash.sort();
-    EXPECT_EQ(inTrash, GetParam().trashed);
-    for (const QString& path : GetParam().trashed)
-        EXPECT_FALSE(QFileInfo(home.filePath(path)).exists() || QFileInfo(home.filePath(path)).isSymLink())
-            << path.toStdString();
-
-    EXPECT_EQ(test::putBackEverything(home.dataHome() + "/Trash"), QStringList());
-    EXPECT_EQ(homeDigest(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
@@ -133,20 +166,17 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
             },
             { "Inkscape | Applications/AppImages/Inkscape.AppImage | - | - | inkscape.desktop",
                 "Krita | Applications/AppImages/Krita.AppImage | - | - | krita.desktop" },
-            "Inkscape",
-            { ".local/share/applications/inkscape.desktop", "Applications/AppImages/Inkscape.AppImage" } },
-        HomeAppFolderCase { "two JetBrains IDEs under one vendor folder",
-            [](const HomeBuilder& home) {
-                for (const char* ide : { "idea", "pycharm" }) {
-                    home.file(QString("opt/jetbrains/%1/bin/%1").arg(ide));
-                    home.file(QString("opt/jetbrains/%1/lib/app.jar").arg(ide), 40'000);
-                }
-                home.launcher("jetbrains-idea", "IntelliJ IDEA", "opt/jetbrains/idea/bin/idea");
-                home.launcher("jetbrains-pycharm", "PyCharm", "opt/jetbrains/pycharm/bin/pycharm");
-            },
+            { "Inkscape", "Krita" },
+            { ".local/share/applications/inkscape.desktop", ".local/share/applications/krita.desktop",
+                "Applications/AppImages/Inkscape.AppImage", "Applications/AppImages/Krita.AppImage" } },
+        HomeAppFolderCase { "two JetBrains IDEs under one vendor folder", twoJetBrainsIdes,
             { "IntelliJ IDEA | opt/jetbrains/idea | - | - | jetbrains-idea.desktop",
                 "PyCharm | opt/jetbrains/pycharm | - | - | jetbrains-pycharm.desktop" },
-            "IntelliJ IDEA", { ".local/share/applications/jetbrains-idea.desktop", "opt/jetbrains/idea" } },
+            { "IntelliJ IDEA", "PyCharm" }, bothJetBrainsIdesTrashed },
+        HomeAppFolderCase { "two JetBrains IDEs removed the other way round", twoJetBrainsIdes,
+            { "IntelliJ IDEA | opt/jetbrains/idea | - | - | jetbrains-idea.desktop",
+                "PyCharm | opt/jetbrains/pycharm | - | - | jetbrains-pycharm.desktop" },
+            { "PyCharm", "IntelliJ IDEA" }, bothJetBrainsIdesTrashed },
         HomeAppFolderCase { "two programs of one suite",
             [](const HomeBuilder& home) {
                 home.file("opt/suite/alpha/alpha");
@@ -158,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
             },
             { "Alpha | opt/suite/alpha | - | - | alpha.desktop",
                 "Beta | opt/suite/beta | - | - | beta.desktop, beta" },
-            "Alpha", { ".local/share/applications/alpha.desktop", "opt/suite/alpha" } },
+            { "Alpha" }, { ".local/share/applications/alpha.desktop", "opt/suite/alpha" } },
         HomeAppFolderCase { "a shared bin folder",
             [](const HomeBuilder& home) {
                 home.file("opt/bin/notes");
@@ -167,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.launcher("notes", "Notes", "opt/bin/notes");
                 home.launcher("notes-url-handler", "Notes URL", "opt/bin/notes", "NoDisplay=true\n");
             },
-            { "Notes | opt/bin/notes | opt/bin | - | notes-url-handler.desktop, notes.desktop" }, "Notes",
+            { "Notes | opt/bin/notes | opt/bin | - | notes-url-handler.desktop, notes.desktop" }, { "Notes" },
             { ".local/share/applications/notes-url-handler.desktop",
                 ".local/share/applications/notes.desktop", "opt/bin/notes" } },
         HomeAppFolderCase { "programs of projects and of the home's own files",
@@ -188,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.file("scripts/website/package.json");
                 home.launcher("backup", "Backup", "scripts/backup.sh");
             },
-            {}, nullptr, {} },
+            {}, {}, {} },
         HomeAppFolderCase { "JetBrains Toolbox beside the IDE it installed",
             [](const HomeBuilder& home) {
                 home.file(".local/share/JetBrains/Toolbox/bin/jetbrains-toolbox", 3000);
@@ -199,12 +229,31 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                     ".local/share/JetBrains/Toolbox/bin/jetbrains-toolbox");
                 home.launcher(
                     "jetbrains-goland", "GoLand", ".local/share/JetBrains/Toolbox/apps/goland/bin/goland");
+                // Toolbox's script for the IDE would start nothing once the IDE is gone; the user's own
+                // stays.
+                const QString goland
+                    = home.home.filePath(".local/share/JetBrains/Toolbox/apps/goland/bin/goland");
+                home.home.writeFile(".local/share/JetBrains/Toolbox/scripts/goland",
+                    ("#!/bin/bash\n#Generated by JetBrains Toolbox 2.5.2.35332 at 2024-12-10T09:12:44.101\n\n"
+                     "declare -a ideargs=()\ndeclare -- wait=\"\"\n\nfor o in \"$@\"; do\n"
+                     "  if [[ \"$o\" = \"--wait\" ]]; then\n    wait=\"1\"\n  else\n    ideargs+=(\"$o\")\n  "
+                     "fi\n"
+                     "done\n\nif [[ \"$wait\" = \"1\" ]]; then\n  \""
+                        + goland + "\" \"${ideargs[@]}\"\nelse\n  open_output=$(nohup \"" + goland
+                        + "\" \"${ideargs[@]}\" > /dev/null 2>&1 &)\nfi\n")
+                        .toUtf8());
+                home.home.writeFile(".local/share/JetBrains/Toolbox/scripts/my-goland",
+                    ("#!/bin/sh\nexec \"" + goland + "\" ~/Code/api\n").toUtf8());
             },
-            { "GoLand | .local/share/JetBrains/Toolbox/apps/goland | - | - | jetbrains-goland.desktop",
+            { "GoLand | .local/share/JetBrains/Toolbox/apps/goland | - | - | jetbrains-goland.desktop, "
+              "goland",
                 "JetBrains Toolbox | .local/share/JetBrains/Toolbox/bin | - | - | "
                 "jetbrains-toolbox.desktop" },
-            "JetBrains Toolbox",
-            { ".local/share/JetBrains/Toolbox/bin", ".local/share/applications/jetbrains-toolbox.desktop" } },
+            { "GoLand", "JetBrains Toolbox" },
+            { ".local/share/JetBrains/Toolbox/apps/goland", ".local/share/JetBrains/Toolbox/bin",
+                ".local/share/JetBrains/Toolbox/scripts/goland",
+                ".local/share/applications/jetbrains-goland.desktop",
+                ".local/share/applications/jetbrains-toolbox.desktop" } },
         HomeAppFolderCase { "a tarball unpacked in the home folder",
             [](const HomeBuilder& home) {
                 home.file("firefox/firefox", 800);
@@ -213,7 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.launcher("firefox", "Firefox", "firefox/firefox");
                 home.launcher("firefox-private", "Firefox (Private Window)", "firefox/firefox");
             },
-            { "Firefox | firefox | - | - | firefox-private.desktop, firefox.desktop, firefox" }, "Firefox",
+            { "Firefox | firefox | - | - | firefox-private.desktop, firefox.desktop, firefox" },
+            { "Firefox" },
             { ".local/bin/firefox", ".local/share/applications/firefox-private.desktop",
                 ".local/share/applications/firefox.desktop", "firefox" } },
         HomeAppFolderCase { "conda trees with launchers for one of their programs",
@@ -229,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.launcher("jupyterlab", "JupyterLab", "opt/miniconda3/bin/jupyter-lab");
             },
             { "JupyterLab | opt/miniconda3/bin/jupyter-lab | opt/miniconda3 | - | jupyterlab.desktop" },
-            "JupyterLab",
+            { "JupyterLab" },
             { ".local/share/applications/jupyterlab.desktop", "opt/miniconda3/bin/jupyter-lab" } },
         HomeAppFolderCase { "a Go tree whose bin the shell runs tools from",
             [](const HomeBuilder& home) {
@@ -238,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.home.writeFile(".profile", "export PATH=\"$PATH:$HOME/go/bin\"\n");
                 home.launcher("viewer", "Viewer", "go/bin/viewer");
             },
-            {}, nullptr, {} },
+            {}, {}, {} },
         HomeAppFolderCase { "an IDE unpacked in the home folder with helpers in its bin",
             [](const HomeBuilder& home) {
                 for (const char* program : { "idea.sh", "fsnotifier", "format.sh" })
@@ -246,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.file("idea-IC-233.1/lib/app.jar", 40'000);
                 home.launcher("jetbrains-idea-ce", "IntelliJ IDEA", "idea-IC-233.1/bin/idea.sh");
             },
-            { "IntelliJ IDEA | idea-IC-233.1 | - | - | jetbrains-idea-ce.desktop" }, "IntelliJ IDEA",
+            { "IntelliJ IDEA | idea-IC-233.1 | - | - | jetbrains-idea-ce.desktop" }, { "IntelliJ IDEA" },
             { ".local/share/applications/jetbrains-idea-ce.desktop", "idea-IC-233.1" } },
         HomeAppFolderCase { "a hidden URL handler in another folder of the installation",
             [](const HomeBuilder& home) {
@@ -264,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
             },
             { "Chat | opt/chat | - | - | chat-url-handler.desktop, chat.desktop",
                 "Notes | opt/suite/notes | - | - | notes.desktop" },
-            "Chat",
+            { "Chat" },
             { ".local/share/applications/chat-url-handler.desktop", ".local/share/applications/chat.desktop",
                 "opt/chat" } },
         HomeAppFolderCase { "hostile names",
@@ -273,13 +323,17 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.file("opt/-rf 'ünï' côde/lib/x;rm -rf ~.so", 5000);
                 home.launcher("-rf;x", "Ünï; rm -rf ~ $(true)", "opt/-rf 'ünï' côde/bin/-rf");
             },
-            { "Ünï; rm -rf ~ $(true) | opt/-rf 'ünï' côde | - | - | -rf;x.desktop" }, "Ünï; rm -rf ~ $(true)",
+            { "Ünï; rm -rf ~ $(true) | opt/-rf 'ünï' côde | - | - | -rf;x.desktop" },
+            { "Ünï; rm -rf ~ $(true)" },
             { ".local/share/applications/-rf;x.desktop", "opt/-rf 'ünï' côde" } },
         HomeAppFolderCase { "AppImage versions and a hidden URL handler",
             [](const HomeBuilder& home) {
                 home.file("Applications/Foo-1.2.AppImage");
                 home.file("Applications/Foo-1.3-x86_64.AppImage");
                 home.file("Applications/Obsidian-1.5.3.AppImage", 20'000);
+                home.file("Applications/LocalSend-1.15.4-linux-x86-64.AppImage");
+                home.file("Applications/Slack/Slack-4.41.105-x86_64.AppImage", 3000);
+                home.launcher("slack", "Slack", "Applications/Slack/Slack-4.41.105-x86_64.AppImage");
                 home.launcher("obsidian", "Obsidian", "Applications/Obsidian-1.5.3.AppImage");
                 home.launcher("appimagekit_3c1d-obsidian-url", "Obsidian",
                     "Applications/Obsidian-1.5.3.AppImage",
@@ -287,9 +341,70 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
             },
             { "Foo | Applications/Foo-1.2.AppImage | - | 1.2 | ",
                 "Foo | Applications/Foo-1.3-x86_64.AppImage | - | 1.3 | ",
+                "LocalSend | Applications/LocalSend-1.15.4-linux-x86-64.AppImage | - | 1.15.4 | ",
                 "Obsidian | Applications/Obsidian-1.5.3.AppImage | - | 1.5.3 | "
-                "appimagekit_3c1d-obsidian-url.desktop, obsidian.desktop" },
-            "Obsidian",
+                "appimagekit_3c1d-obsidian-url.desktop, obsidian.desktop",
+                "Slack | Applications/Slack | - | 4.41.105 | slack.desktop" },
+            { "Obsidian" },
             { ".local/share/applications/appimagekit_3c1d-obsidian-url.desktop",
-                ".local/share/applications/obsidian.desktop", "Applications/Obsidian-1.5.3.AppImage" } }),
+                ".local/share/applications/obsidian.desktop", "Applications/Obsidian-1.5.3.AppImage" } },
+        HomeAppFolderCase { "scripts in folders the user made in the home",
+            [](const HomeBuilder& home) {
+                home.file("scripts/backup.sh");
+                home.file("scripts/sync-photos.sh");
+                home.file("scripts/README.txt");
+                home.launcher("backup", "Backup", "scripts/backup.sh");
+                home.file("Sync/bin/sync-now");
+                home.file("Sync/Taxes-2025.pdf", 30'000);
+                home.launcher("sync-now", "Sync", "Sync/bin/sync-now");
+                // A projects folder named like the program a launcher starts in it.
+                home.program("Code/bin/code");
+                home.file("Code/api/.git/HEAD");
+                home.file("Code/site/package.json");
+                home.launcher("code", "Code", "Code/bin/code");
+            },
+            {}, {}, {} },
+        HomeAppFolderCase { "an AppImage beside another program in a folder the user made",
+            [](const HomeBuilder& home) {
+                home.file("apps/Bitwarden-2024.12.0-x86_64.AppImage", 10'000);
+                home.launcher("bitwarden", "Bitwarden", "apps/Bitwarden-2024.12.0-x86_64.AppImage");
+                home.program("apps/mattermost-desktop-5.8.0-linux-x64/mattermost-desktop");
+                home.file("apps/mattermost-desktop-5.8.0-linux-x64/resources/app.asar", 20'000);
+                home.home.writeFile("apps/mattermost-desktop-5.8.0-linux-x64/mattermost.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Mattermost\nExec=mattermost-desktop\n");
+            },
+            { "Bitwarden | apps/Bitwarden-2024.12.0-x86_64.AppImage | - | 2024.12.0 | bitwarden.desktop" },
+            { "Bitwarden" },
+            { ".local/share/applications/bitwarden.desktop", "apps/Bitwarden-2024.12.0-x86_64.AppImage" } },
+        HomeAppFolderCase { "apps' folders that also hold another program or the user's files",
+            [](const HomeBuilder& home) {
+                // A folder named after no app holds one with a launcher, one without, and saved files.
+                home.file("opt/tools/viewer/viewer");
+                home.program("opt/tools/converter-2.0/converter");
+                home.file("opt/tools/Invoices-2024.ods", 5000);
+                home.launcher("viewer", "Viewer", "opt/tools/viewer/viewer");
+                // An app's own folder with another program unpacked in it, or with a desktop entry of
+                // another.
+                home.file("opt/player/player");
+                home.file("opt/player/lib/libplayer.so", 8000);
+                home.program("opt/player/recorder-1.2/recorder");
+                home.launcher("player", "Player", "opt/player/player");
+                home.file("Applications/Signal/Signal-7.40.0.AppImage", 4000);
+                home.launcher("signal", "Signal", "Applications/Signal/Signal-7.40.0.AppImage");
+                home.home.writeFile("Applications/Signal/chat/chat.desktop",
+                    "[Desktop Entry]\nType=Application\nName=Chat\nExec=chat\n");
+                // An app's own folder where the user saved a document.
+                home.file("opt/paint/paint");
+                home.file("opt/paint/Portrait.pdf", 6000);
+                home.launcher("paint", "Paint", "opt/paint/paint");
+            },
+            { "Paint | opt/paint/paint | opt/paint | - | paint.desktop",
+                "Player | opt/player/player | opt/player | - | player.desktop",
+                "Signal | Applications/Signal/Signal-7.40.0.AppImage | - | 7.40.0 | signal.desktop",
+                "Viewer | opt/tools/viewer | - | - | viewer.desktop" },
+            { "Paint", "Player", "Signal", "Viewer" },
+            { ".local/share/applications/paint.desktop", ".local/share/applications/player.desktop",
+                ".local/share/applications/signal.desktop", ".local/share/applications/viewer.desktop",
+                "Applications/Signal/Signal-7.40.0.AppImage", "opt/paint/paint", "opt/player/player",
+                "opt/tools/viewer" } }),
     [](const ::testing::TestParamInfo<HomeAppFolderCase>& info) { return test::caseName(info.param.name); });
