@@ -12,6 +12,10 @@ CacheRow::CacheRow(ScanSession& session, const GlobalCacheItem& item, QWidget* p
 {
     setObjectName(QStringLiteral("cacheRow"));
     textColumn()->setToolTip(item.entry.detail);
+    if (item.entry.leftAlone) {
+        addNote(*item.entry.leftAlone);
+        setTickable(false);
+    }
     refresh();
 }
 
@@ -23,7 +27,10 @@ QString CacheRow::tooltip() const
 void CacheRow::refresh()
 {
     setTicked(m_session.selectedCacheIDs().contains(m_item.id()));
-    setSize(MeasuredSize::of(m_session.cacheSizeByID(), m_item.id()));
+    if (m_item.isLeftAlone())
+        clearSize();
+    else
+        setSize(MeasuredSize::of(m_session.cacheSizeByID(), m_item.id()));
 }
 
 // The session flips the membership whatever the box asked for; the box then shows the result.

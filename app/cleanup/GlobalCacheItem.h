@@ -12,6 +12,8 @@ struct GlobalCacheItem {
     vellumtide::GlobalCacheEntry entry;
 
     const QString& id() const { return entry.id; }
+    // Never measured, ticked, counted in a total or cleared: see `GlobalCacheEntry::leftAlone`.
+    bool isLeftAlone() const { return entry.leftAlone.has_value(); }
 
     bool operator==(const GlobalCacheItem&) const = default;
 };

@@ -103,7 +103,7 @@ GlobalCachesView::GlobalCachesView(ScanSession& session, QWidget* parent)
 QList<GlobalCacheItem> GlobalCachesView::sortedCaches() const
 {
     return MeasuredSize::largestFirst(m_session.globalCaches(), [this](const GlobalCacheItem& cache) {
-        return MeasuredSize::of(m_session.cacheSizeByID(), cache.id());
+        return cache.isLeftAlone() ? std::nullopt : MeasuredSize::of(m_session.cacheSizeByID(), cache.id());
     });
 }
 
@@ -119,7 +119,12 @@ void GlobalCachesView::showCaches()
 {
     const QList<GlobalCacheItem> caches = sortedCaches();
     m_rows.show(
-        caches, [](const GlobalCacheItem& cache) { return cache.id(); },
+        // A listing that found the cache elsewhere or left alone this time shows it anew.
+        caches,
+        [](const GlobalCacheItem& cache) {
+            return cache.id() + u'\n' + cache.entry.shownPath + u'\n'
+                + cache.entry.leftAlone.value_or(QString());
+        },
         [this](const GlobalCacheItem& cache) { return new CacheRow(m_session, cache, m_list); });
     m_empty->setVisible(caches.isEmpty());
     m_list->setVisible(!caches.isEmpty());

@@ -123,6 +123,8 @@ public:
     const QHash<QString, qint64>& cacheSizeByID() const { return m_cacheSizeByID; }
     const QSet<QString>& selectedCacheIDs() const { return m_selectedCacheIDs; }
     bool isCacheScanning() const { return m_isCacheScanning; }
+    // The name of the listed cache found at `url` ("npm cache"), for words about it.
+    std::optional<QString> cacheNameAt(const QString& url) const;
 
     // ---- Trash runs ----------------------------------------------------------------------------
     // Failures of the last run, for the main window's alert.
@@ -179,6 +181,7 @@ public:
     // Ticked items of the scope, shortest path first; an item inside another ticked item is left
     // out, since it goes to the Trash with it.
     QList<vellumtide::CleanableItem> selectedItems(const TrashScope& scope) const;
+    // Ticked caches of the scope; a cache left alone never is one.
     QList<GlobalCacheItem> selectedCaches(const TrashScope& scope) const;
     // The number of selectedItems(scope); for `everything` read without building the list.
     qsizetype selectedItemCount(const TrashScope& scope) const;
@@ -187,10 +190,12 @@ public:
     // Projects with ticked items, plus one when a cache is ticked.
     int selectedPlaceCount() const;
     void toggleItem(const vellumtide::CleanableItem& item);
+    // Flips the cache's tick; a cache left alone is only ever unticked.
     void toggleCache(const GlobalCacheItem& cache);
     // Measured size of the project's safe items, ticked or not.
     qint64 reclaimableBytes(const QUuid& projectID) const;
     qint64 totalReclaimableBytes() const;
+    // The measured caches that may be cleared; a cache left alone counts in no total.
     qint64 totalCacheBytes() const;
 
     // ---- Runs ----------------------------------------------------------------------------------
@@ -199,7 +204,8 @@ public:
     // progress. The future finishes once the outcome has been applied.
     QFuture<void> trash(const TrashScope& scope);
     // Lists the caches of the account's home folder, unticks them all and measures them in the
-    // background. Ignored while a listing runs.
+    // background, except those left alone (judged against the projects folder scanned). Ignored while a
+    // listing runs.
     void scanGlobalCaches();
     // Archives `project` onto a saved SMB share, connecting the share first when it is not
     // mounted. Ignored while another archive runs or connects.
@@ -352,8 +358,10 @@ private:
     bool hasUnsyncedWork(const QUuid& projectID) const;
 
     // Trash and caches
+    // `cacheSizesAfter` holds the size now of each cache of which only a part went.
     void applyTrashOutcome(const QList<vellumtide::CleanableItem>& items,
-        const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome);
+        const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome,
+        const QHash<QString, qint64>& cacheSizesAfter);
     void dropTrashedItems(const QSet<QString>& trashedPaths);
     void dropProjectsInside(const QSet<QString>& trashedPaths);
     void removeProjects(const QSet<QUuid>& ids);

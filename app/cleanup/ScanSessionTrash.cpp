@@ -61,6 +61,27 @@ void append(TrashOutcome& into, const TrashOutcome& outcome)
     into.trashed.append(outcome.trashed);
     into.failures.append(outcome.failures);
 }
+
+struct TrashRun {
+    TrashOutcome outcome;
+    // The size now of each linked cache of which only a part went, by id.
+    QHash<QString, qint64> cacheSizesAfter;
+};
+
+// A linked cache's folder stays: when not all it held went, what is left is measured again, so its row
+// shows what a next clearing would free. Blocks while the folders are walked.
+QHash<QString, qint64> sizesOfPartlyCleared(
+    const QList<GlobalCacheEntry>& caches, const TrashOutcome& outcome)
+{
+    QHash<QString, qint64> sizes;
+    for (const GlobalCacheEntry& cache : caches) {
+        if (!cache.linkTarget || outcome.trashed.contains(cache.url)) continue;
+        const bool somethingWent = std::any_of(outcome.trashed.cbegin(), outcome.trashed.cend(),
+            [&cache](const QString& path) { return isAtOrInside(path, QStringList { *cache.linkTarget }); });
+        if (somethingWent) sizes.insert(cache.id, SizeCalculator::size(*cache.linkTarget));
+    }
+    return sizes;
+}
 } // namespace
 
 // ---- Selection ---------------------------------------------------------------------------------
@@ -97,7 +118,7 @@ QList<GlobalCacheItem> ScanSession::selectedCaches(const TrashScope& scope) cons
     if (scope.kind() == TrashScope::Kind::project) return {};
     QList<GlobalCacheItem> result;
     for (const GlobalCacheItem& cache : m_globalCaches)
-        if (m_selectedCacheIDs.contains(cache.id())) result.append(cache);
+        if (m_selectedCacheIDs.contains(cache.id()) && !cache.isLeftAlone()) result.append(cache);
     return result;
 }
 
@@ -135,7 +156,10 @@ void ScanSession::toggleItem(const CleanableItem& item)
 
 void ScanSession::toggleCache(const GlobalCacheItem& cache)
 {
-    if (!m_selectedCacheIDs.remove(cache.id())) m_selectedCacheIDs.insert(cache.id());
+    const auto listed = std::find_if(m_globalCaches.cbegin(), m_globalCaches.cend(),
+        [&cache](const GlobalCacheItem& item) { return item.id() == cache.id(); });
+    const bool leftAlone = listed == m_globalCaches.cend() ? cache.isLeftAlone() : listed->isLeftAlone();
+    if (!m_selectedCacheIDs.remove(cache.id()) && !leftAlone) m_selectedCacheIDs.insert(cache.id());
     changed(Field::selectedCacheIDs);
 }
 
@@ -149,11 +173,18 @@ qint64 ScanSession::totalReclaimableBytes() const
     return m_totalReclaimable;
 }
 
+std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
+{
+    for (const GlobalCacheItem& cache : m_globalCaches)
+        if (cache.entry.url == url) return cache.entry.name;
+    return std::nullopt;
+}
+
 qint64 ScanSession::totalCacheBytes() const
 {
     qint64 total = 0;
     for (const GlobalCacheItem& cache : m_globalCaches)
-        total += m_cacheSizeByID.value(cache.id());
+        if (!cache.isLeftAlone()) total += m_cacheSizeByID.value(cache.id());
     return total;
 }
 
@@ -172,20 +203,25 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
         cacheEntries.append(cache.entry);
     // Caches live in the account's own home whatever --home says.
     const QString home = QDir::homePath();
-    QFuture<TrashOutcome> work = QtConcurrent::run([root = m_rootURL, items, cacheEntries, home] {
-        TrashOutcome outcome;
+    QFuture<TrashRun> work = QtConcurrent::run([root = m_rootURL, items, cacheEntries, home] {
+        TrashRun run;
         const QList<TrashService::Item> toMove
-            = root ? itemsStillToMove(items, outcome) : QList<TrashService::Item> {};
-        if (!toMove.isEmpty()) append(outcome, TrashService::trash(toMove, *root));
-        if (!cacheEntries.isEmpty()) append(outcome, GlobalCacheClearing::clear(cacheEntries, home));
-        return outcome;
+            = root ? itemsStillToMove(items, run.outcome) : QList<TrashService::Item> {};
+        if (!toMove.isEmpty()) append(run.outcome, TrashService::trash(toMove, *root));
+        if (!cacheEntries.isEmpty()) {
+            const TrashOutcome cleared = GlobalCacheClearing::clear(cacheEntries, home, root);
+            run.cacheSizesAfter = sizesOfPartlyCleared(cacheEntries, cleared);
+            append(run.outcome, cleared);
+        }
+        return run;
     });
-    return applyOnNextTurn(work, this,
-        [this, items, caches](const TrashOutcome& outcome) { applyTrashOutcome(items, caches, outcome); });
+    return applyOnNextTurn(work, this, [this, items, caches](const TrashRun& run) {
+        applyTrashOutcome(items, caches, run.outcome, run.cacheSizesAfter);
+    });
 }
 
-void ScanSession::applyTrashOutcome(
-    const QList<CleanableItem>& items, const QList<GlobalCacheItem>& caches, const TrashOutcome& outcome)
+void ScanSession::applyTrashOutcome(const QList<CleanableItem>& items, const QList<GlobalCacheItem>& caches,
+    const TrashOutcome& outcome, const QHash<QString, qint64>& cacheSizesAfter)
 {
     ChangeBatch batch(*this);
     QSet<QString> trashedPaths;
@@ -195,20 +231,32 @@ void ScanSession::applyTrashOutcome(
     qint64 freed = 0;
     for (const CleanableItem& item : items)
         if (trashedPaths.contains(pathOf(item.url))) freed += m_sizeByItem.value(item.id);
-    for (const GlobalCacheItem& cache : caches)
-        if (trashedPaths.contains(pathOf(cache.entry.url))) freed += m_cacheSizeByID.value(cache.id());
+    for (const GlobalCacheItem& cache : caches) {
+        if (trashedPaths.contains(pathOf(cache.entry.url)))
+            freed += m_cacheSizeByID.value(cache.id());
+        else if (cacheSizesAfter.contains(cache.id()))
+            freed
+                += std::max<qint64>(0, m_cacheSizeByID.value(cache.id()) - cacheSizesAfter.value(cache.id()));
+    }
     if (!outcome.trashed.isEmpty())
         m_toasts.post(QStringLiteral("Reclaimed ") + ByteCountFormatter::string(freed),
             ToastCenter::Toast::Style::success);
 
     assign(m_trashFailures, outcome.failures, Field::trashFailures);
     for (const GlobalCacheItem& cache : caches) {
-        if (!trashedPaths.contains(pathOf(cache.entry.url))) continue;
-        m_globalCaches.removeIf(
-            [&cache](const GlobalCacheItem& listed) { return listed.id() == cache.id(); });
-        m_selectedCacheIDs.remove(cache.id());
-        m_cacheSizeByID.remove(cache.id());
-        changed(Field::globalCaches);
+        if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend()) {
+            // Cleared in part: what is left is another cache than the one ticked.
+            m_selectedCacheIDs.remove(cache.id());
+            m_cacheSizeByID.insert(cache.id(), *after);
+        } else if (trashedPaths.contains(pathOf(cache.entry.url))) {
+            m_globalCaches.removeIf(
+                [&cache](const GlobalCacheItem& listed) { return listed.id() == cache.id(); });
+            m_selectedCacheIDs.remove(cache.id());
+            m_cacheSizeByID.remove(cache.id());
+            changed(Field::globalCaches);
+        } else {
+            continue;
+        }
         changed(Field::selectedCacheIDs);
         changed(Field::cacheSizeByID);
     }
@@ -272,17 +320,22 @@ void ScanSession::scanGlobalCaches()
     ChangeBatch batch(*this);
     assign(m_isCacheScanning, true, Field::isCacheScanning);
     QList<GlobalCacheItem> caches;
-    for (const GlobalCacheEntry& entry : GlobalCacheCatalog::entries(QDir::homePath()))
+    for (const GlobalCacheEntry& entry :
+        GlobalCacheCatalog::entries(QDir::homePath(), QProcessEnvironment::systemEnvironment(), m_rootURL))
         caches.append(GlobalCacheItem { entry });
     m_globalCaches = caches;
     changed(Field::globalCaches);
     assign(m_selectedCacheIDs, {}, Field::selectedCacheIDs);
-    if (caches.isEmpty()) {
+    // What is left alone is never measured as the cache: a link to the home's parent would measure the home.
+    QList<GlobalCacheItem> measured;
+    std::copy_if(caches.cbegin(), caches.cend(), std::back_inserter(measured),
+        [](const GlobalCacheItem& cache) { return !cache.isLeftAlone(); });
+    if (measured.isEmpty()) {
         assign(m_isCacheScanning, false, Field::isCacheScanning);
         return;
     }
-    auto unmeasured = std::make_shared<qsizetype>(caches.size());
-    for (const GlobalCacheItem& cache : caches) {
+    auto unmeasured = std::make_shared<qsizetype>(measured.size());
+    for (const GlobalCacheItem& cache : measured) {
         // A linked cache's data lies where the link leads; the link itself holds nothing.
         QFuture<qint64> work = QtConcurrent::run(
             [url = cache.entry.linkTarget.value_or(cache.entry.url)] { return SizeCalculator::size(url); });

@@ -70,8 +70,6 @@ ConfirmDockerRemoveSheet::ConfirmDockerRemoveSheet(DockerModel& model, QWidget* 
 {
     setObjectName(QStringLiteral("ConfirmDockerRemoveSheet"));
     setFixedWidth(sheetWidth);
-    explanationLabel()->setText(
-        tr("This is permanent: nothing goes to the Trash. Images can be pulled or built again."));
 
     m_warning->setObjectName(QStringLiteral("volumeWarning"));
     m_warningText->setObjectName(QStringLiteral("volumeWarningText"));
@@ -117,6 +115,10 @@ void ConfirmDockerRemoveSheet::render()
 {
     const qsizetype count = m_model.selectedCount();
     titleLabel()->setText(tr("Remove %1 Docker %2?").arg(count).arg(count == 1 ? tr("item") : tr("items")));
+    // Only images come back by a pull or a build: a container's own changes and a volume's data don't.
+    explanationLabel()->setText(m_model.selectedImages().isEmpty()
+            ? tr("This is permanent: nothing goes to the Trash.")
+            : tr("This is permanent: nothing goes to the Trash. Images can be pulled or built again."));
     const qsizetype volumes = m_model.selectedVolumes().size();
     m_warning->setVisible(volumes > 0);
     m_warningText->setText(

@@ -113,6 +113,23 @@ struct DockerModel::RemovalOutcome {
 
 namespace {
 
+// Why docker kept an image whose names it took, as far as the names listed before the removal tell.
+QString untaggedWords(const DockerBatchResult& result, const QString& id)
+{
+    const auto left = result.namesLeft.constFind(id);
+    if (left == result.namesLeft.cend())
+        return QCoreApplication::translate("DockerModel",
+            "untagged only. Docker keeps the image while other images are built on it or it has other names, "
+            "so no space was freed.");
+    if (left->isEmpty())
+        return QCoreApplication::translate("DockerModel",
+            "untagged only. Docker keeps the image while other images are built on it, so no space was "
+            "freed.");
+    return QCoreApplication::translate("DockerModel",
+        "untagged only. Docker keeps the image while it has other names (%1), so no space was freed.")
+        .arg(QLocale().createSeparatedList(*left));
+}
+
 // Counts what a batch removed and words what it didn't: `name: reason`, what an untag left behind, or
 // "not removed" when docker neither confirmed nor refused.
 template <typename T, typename Key, typename Name, typename Size>
@@ -125,10 +142,7 @@ qsizetype tally(const QList<T>& items, const DockerBatchResult& result, Key key,
             ++removed;
             freed = saturatingAdd(freed, size(item));
         } else if (result.untagged.contains(key(item))) {
-            failures << name(item) + QStringLiteral(": ")
-                    + QCoreApplication::translate("DockerModel",
-                        "untagged only. Docker keeps the image while other images are built on it or it "
-                        "has other names, so no space was freed.");
+            failures << name(item) + QStringLiteral(": ") + untaggedWords(result, key(item));
         } else {
             failures << name(item) + QStringLiteral(": ")
                     + result.failed.value(key(item), QStringLiteral("not removed"));
@@ -257,7 +271,9 @@ QString DockerModel::summary(const DockerSnapshot& snapshot) const
 {
     const qint64 running
         = kept(snapshot.containers, [](const DockerContainer& c) { return c.isRunning(); }).size();
-    return tr("%1 images, %2 running").arg(snapshot.images.size()).arg(running);
+    return tr("%1, %2 running")
+        .arg(vellumtide::Plural::counted(snapshot.images.size(), "image", "images"))
+        .arg(running);
 }
 
 void DockerModel::toggleImage(const DockerImage& image)

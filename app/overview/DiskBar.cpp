@@ -31,10 +31,36 @@ void DiskBar::setSegments(const QList<DiskSegment>& segments, qint64 total)
 QList<qreal> DiskBar::widths(const QList<DiskSegment>& segments, qint64 total, qreal width)
 {
     const qreal available = width - gap * qreal(std::max<qsizetype>(segments.size() - 1, 0));
-    const qreal divisor = qreal(std::max<qint64>(total, 1));
-    QList<qreal> result;
+    qreal sum = 0;
     for (const DiskSegment& segment : segments)
-        result << std::max(available * qreal(segment.bytes) / divisor, minimumSegmentWidth);
+        sum += qreal(std::max<qint64>(segment.bytes, 0));
+    const qreal divisor = std::max({ qreal(total), sum, qreal(1) });
+    // The length the segments take together; the rest of the bar, if any, is the total's part no
+    // segment names.
+    const qreal length = available * sum / divisor;
+    QList<bool> raised(segments.size(), false);
+    QList<qreal> result(segments.size(), minimumSegmentWidth);
+    for (bool changed = true; changed;) {
+        changed = false;
+        qreal shared = length;
+        qreal sharedBytes = 0;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (raised[i])
+                shared -= minimumSegmentWidth;
+            else
+                sharedBytes += qreal(std::max<qint64>(segments[i].bytes, 0));
+        }
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (raised[i]) continue;
+            const qreal share
+                = sharedBytes > 0 ? shared * qreal(std::max<qint64>(segments[i].bytes, 0)) / sharedBytes : 0;
+            if (share < minimumSegmentWidth) {
+                raised[i] = true;
+                changed = true;
+            }
+            result[i] = std::max(share, minimumSegmentWidth);
+        }
+    }
     return result;
 }
 
@@ -62,10 +88,9 @@ QVariantList DiskBar::graphicParts() const
     const QList<qreal> segmentWidths = widths(m_segments, m_total, width());
     QVariantList parts;
     qreal x = 0;
-    for (qsizetype i = 0; i < m_segments.size(); ++i) {
-        if (m_segments[i].kind.kind == SegmentKind::Case::free)
-            parts << QRectF(x, 0, segmentWidths[i], height()).toAlignedRect().intersected(rect());
-        x += segmentWidths[i] + gap;
+    for (const qreal segmentWidth : segmentWidths) {
+        parts << QRectF(x, 0, segmentWidth, height()).toAlignedRect().intersected(rect());
+        x += segmentWidth + gap;
     }
     return parts;
 }

@@ -12,8 +12,8 @@ namespace mossgate {
 // Hovering a segment shows its name and size.
 class DiskBar : public QWidget {
     Q_OBJECT
-    // The segments that must stand out from the card behind the bar although their fill is nearly the
-    // card's own (free space), as rectangles in the bar's coordinates.
+    // The segments, each of which must stand out from the card behind the bar (free space, whose fill is
+    // nearly the card's own, by its outline), as rectangles in the bar's coordinates.
     Q_PROPERTY(QVariantList graphicParts READ graphicParts)
 public:
     explicit DiskBar(QWidget* parent = nullptr);
@@ -26,8 +26,10 @@ public:
     static constexpr int barHeight = 14;
 
     // Each segment's width on a bar `width` points wide: its share of what the gaps leave, at least
-    // 3 points. Neither rounded nor rescaled, so segments that add up to more than `total` (or a `total`
-    // of 0 or less, which divides by 1) run past the bar's end rather than being shortened.
+    // 3 points, not rounded. What a segment raised to 3 points gains comes off the wider ones in
+    // proportion, and segments that add up to more than `total` share the bar as they share their sum, so
+    // the last one ends at the bar's end, never past it (only when the segments can't all have 3 points
+    // do they run past it).
     static QList<qreal> widths(const QList<DiskSegment>& segments, qint64 total, qreal width);
 
     // The help text of the segment under `x`: its name, ": " and its size; empty between segments.

@@ -15,7 +15,6 @@ LegendSwatch::LegendSwatch(SegmentKind kind, QWidget* parent)
 
 QVariantList LegendSwatch::graphicParts() const
 {
-    if (m_kind.kind != SegmentKind::Case::free) return {};
     return { rect() };
 }
 

@@ -12,7 +12,7 @@ namespace mossgate {
 class LegendSwatch : public QWidget {
     Q_OBJECT
     // The parts that must stand out from the card behind the swatch, in its own coordinates: the whole
-    // swatch of free space, whose fill is nearly the card's own.
+    // swatch, by its fill or, for free space, whose fill is nearly the card's own, by its outline.
     Q_PROPERTY(QVariantList graphicParts READ graphicParts)
 public:
     LegendSwatch(SegmentKind kind, QWidget* parent);

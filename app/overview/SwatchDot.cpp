@@ -16,6 +16,12 @@ void SwatchDot::setKind(const std::optional<SegmentKind>& kind)
     update();
 }
 
+QVariantList SwatchDot::graphicParts() const
+{
+    if (!m_kind) return {};
+    return { rect() };
+}
+
 void SwatchDot::paintEvent(QPaintEvent*)
 {
     if (!m_kind) return;

@@ -55,11 +55,13 @@ QFuture<void> scanEnded(ScanSession& session)
     return promise->future();
 }
 
-QString trashFailureLines(const QList<vellumtide::TrashFailure>& failures)
+// A cache is named as the page lists it ("npm cache"), not by its folder's name ("_cacache").
+QString trashFailureLines(const ScanSession& session, const QList<vellumtide::TrashFailure>& failures)
 {
     QStringList lines;
     for (const vellumtide::TrashFailure& failure : failures)
-        lines << QFileInfo(failure.url).fileName() + QStringLiteral(": ") + failure.message;
+        lines << session.cacheNameAt(failure.url).value_or(QFileInfo(failure.url).fileName())
+                + QStringLiteral(": ") + failure.message;
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -111,7 +113,7 @@ MainSplitView::MainSplitView(AppModels& models, std::function<void()> onPick, QW
     connect(&session, &ScanSession::trashFailuresChanged, this, [this, &session] {
         const auto& failures = session.trashFailures();
         m_trashFailed->present(
-            failures.isEmpty() ? std::nullopt : std::optional(trashFailureLines(failures)));
+            failures.isEmpty() ? std::nullopt : std::optional(trashFailureLines(session, failures)));
     });
     routeDetail();
     showScanInset();

@@ -77,9 +77,27 @@ void CheckableRow::setTicked(bool ticked)
     m_check->setChecked(ticked);
 }
 
+void CheckableRow::setTickable(bool tickable)
+{
+    m_check->setEnabled(tickable);
+}
+
 void CheckableRow::setSize(std::optional<qint64> bytes)
 {
     m_size->setText(MeasuredSize::text(bytes));
+}
+
+void CheckableRow::clearSize()
+{
+    m_size->setText({});
+}
+
+void CheckableRow::addNote(const QString& note)
+{
+    auto* line = new LineLabel(note, Fonts::system(11), Color::textSecondary, m_texts, Qt::ElideRight);
+    line->setObjectName(QStringLiteral("rowNoteLabel"));
+    line->setToolTip(note);
+    m_texts->layout()->addWidget(line);
 }
 
 void CheckableRow::addMark(QWidget* mark)

@@ -27,7 +27,13 @@ protected:
     CheckableRow(const QString& symbol, const QString& name, const QString& path, QWidget* parent);
 
     void setTicked(bool ticked);
+    // A row that can't be ticked shows its checkbox greyed out.
+    void setTickable(bool tickable);
     void setSize(std::optional<qint64> bytes);
+    // For a thing that is never measured: the size column stays empty.
+    void clearSize();
+    // A line under the path, in the secondary colour, cut at its end (the whole of it in its tooltip).
+    void addNote(const QString& note);
     // Puts `mark` between the texts and the size.
     void addMark(QWidget* mark);
     // The column of the name and the path, for a tooltip over both.

@@ -29,11 +29,11 @@ constexpr std::array<Values, 19> paletteTable { {
     { 0x246f82, 0x226a7c }, // selection
     { 0x3987e5, 0x2a78d6 }, // segmentProjects
     { 0xd95926, 0xeb6834 }, // segmentCaches
-    { 0x199e70, 0x1baf7a }, // segmentSimulators
-    { 0xc98500, 0xeda100 }, // segmentDocker
-    { 0xd55181, 0xe87ba4 }, // segmentAIModels
+    { 0x199e70, 0x16936a }, // segmentSimulators
+    { 0xc98500, 0xb27700 }, // segmentDocker
+    { 0xd55181, 0xcf4f86 }, // segmentAIModels
     { 0x008300, 0x008300 }, // segmentAndroid
-    { 0x4a5066, 0xb9becb }, // segmentOther
+    { 0x656b84, 0x878da0 }, // segmentOther
 } };
 static_assert(paletteTable.size() == size_t(Color::segmentOther) + 1);
 

@@ -14,6 +14,10 @@ struct DockerBatchResult {
     // Images docker only untagged: the names given are gone, the image stays on disk (other images are
     // built on it, or it has other names). In neither of the lists above.
     QStringList untagged {};
+    // Of the untagged images whose names could be listed just before, the names the removal did not give,
+    // which keep the image: empty when every name went (the engine then keeps it for the images built on
+    // it). An untagged image without an entry kept for a reason that could not be told.
+    QMap<QString, QStringList> namesLeft {};
 
     bool operator==(const DockerBatchResult&) const = default;
 };

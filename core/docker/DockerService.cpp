@@ -272,8 +272,14 @@ DockerBatchResult removeImages(const QList<DockerImage>& images, const Setup& se
         [&arguments](const QString& id) { return DockerCommand::of(Kind::rmi, arguments.value(id, { id })); },
         deletedImage, setup, executable);
     // Docker answers a removal of an image others are built on by taking its names and keeping it.
-    for (const QString& id : ids)
-        if (!result.succeeded.contains(id) && !result.failed.contains(id)) result.untagged.append(id);
+    for (const QString& id : ids) {
+        if (result.succeeded.contains(id) || result.failed.contains(id)) continue;
+        result.untagged.append(id);
+        if (!listed) continue;
+        QStringList left = listed->value(id);
+        left.removeIf([&](const QString& name) { return arguments.value(id).contains(name); });
+        result.namesLeft.insert(id, left);
+    }
     return result;
 }
 

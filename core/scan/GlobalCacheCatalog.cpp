@@ -1,10 +1,13 @@
 #include "scan/GlobalCacheCatalog.h"
 
 #include "base/XdgFolders.h"
+#include "scan/GlobalCacheOwnership.h"
+#include "trash/TrashTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -19,6 +22,8 @@ struct Row {
     const char* id;
     const char* name;
     const char* detail;
+    // Entry names only this cache's folder holds, separated by spaces (see GlobalCacheOwnership::Place).
+    const char* layout;
     Base ownBase = Base::none;
     const char* ownPath = nullptr; // relative to `ownBase`
 };
@@ -31,32 +36,38 @@ constexpr bool usesFreedesktopPlaces = true;
 
 constexpr std::array<Row, 14> kCaches { {
     { "Library/Developer/Xcode/DerivedData", "Xcode DerivedData",
-        "Build products and indexes. Xcode regenerates them on the next build." },
+        "Build products and indexes. Xcode regenerates them on the next build.",
+        "ModuleCache.noindex SymbolCache.noindex SDKStatCaches.noindex CompilationCache.noindex "
+        "*/Index.noindex */Build/Intermediates.noindex" },
     { "Library/Developer/Xcode/iOS DeviceSupport", "iOS device support",
-        "Debug symbols copied from connected iPhones. Recreated when a device reconnects." },
+        "Debug symbols copied from connected iPhones. Recreated when a device reconnects.", "*/Symbols" },
     { "Library/Developer/Xcode/watchOS DeviceSupport", "watchOS device support",
-        "Debug symbols copied from paired watches. Recreated when the watch reconnects." },
+        "Debug symbols copied from paired watches. Recreated when the watch reconnects.", "*/Symbols" },
     { "Library/Developer/CoreSimulator/Caches", "Simulator caches",
-        "Simulator runtime caches. Regenerated on demand." },
+        "Simulator runtime caches. Regenerated on demand.", "dyld" },
     { "Library/Caches/Homebrew", "Homebrew downloads",
-        "Downloaded bottles and sources. Homebrew downloads again what it needs.", Base::cacheHome,
-        "Homebrew" },
+        "Downloaded bottles and sources. Homebrew downloads again what it needs.",
+        "downloads Cask api bootsnap", Base::cacheHome, "Homebrew" },
     { "Library/Caches/CocoaPods", "CocoaPods cache",
-        "Downloaded pod archives. Downloaded again on the next pod install." },
-    { "Library/Caches/Yarn", "Yarn cache", "Package cache. Downloaded again on the next install.",
+        "Downloaded pod archives. Downloaded again on the next pod install.", "Pods" },
+    { "Library/Caches/Yarn", "Yarn cache", "Package cache. Downloaded again on the next install.", "v[0-9]*",
         Base::cacheHome, "yarn" },
     { "Library/Caches/pip", "pip cache", "Downloaded wheels. Downloaded again on the next install.",
-        Base::cacheHome, "pip" },
+        "http http-v2 wheels selfcheck", Base::cacheHome, "pip" },
     { "Library/pnpm/store", "pnpm store",
-        "Content addressed package store. Downloaded again as projects need packages.", Base::dataHome,
-        "pnpm/store" },
-    { ".npm/_cacache", "npm cache", "Package cache. Downloaded again on the next install." },
+        "Content addressed package store. Downloaded again as projects need packages.", "v[0-9]*",
+        Base::dataHome, "pnpm/store" },
+    { ".npm/_cacache", "npm cache", "Package cache. Downloaded again on the next install.",
+        "content-v2 index-v5" },
     { ".gradle/caches", "Gradle caches",
-        "Dependency and build caches. Downloaded again and rebuilt on the next build." },
+        "Dependency and build caches. Downloaded again and rebuilt on the next build.",
+        "modules-2 transforms-* jars-* build-cache-* journal-1" },
     { ".cargo/registry", "Cargo registry",
-        "Crate downloads and index. Downloaded again on the next cargo build." },
-    { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build." },
-    { "go/pkg/mod/cache", "Go module cache", "Module downloads. Downloaded again on the next go build." },
+        "Crate downloads and index. Downloaded again on the next cargo build.", "index/*-????????????????" },
+    { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build.",
+        "org/apache/maven org/codehaus org/jetbrains com/google" },
+    { "go/pkg/mod/cache", "Go module cache", "Module downloads. Downloaded again on the next go build.",
+        "download vcs" },
 } };
 
 // The folders where the row's cache may be, in the order they are tried.
@@ -76,36 +87,77 @@ std::optional<QString> firstFolder(const QStringList& paths)
     return std::nullopt;
 }
 
-QString shown(const QString& path, const QString& home)
+const Row* rowOf(const QString& id)
 {
-    const QString prefix = home.endsWith(QLatin1Char('/')) ? home : home + QLatin1Char('/');
-    return path.startsWith(prefix) ? QStringLiteral("~/") + path.mid(prefix.size()) : path;
+    const auto found = std::find_if(
+        kCaches.cbegin(), kCaches.cend(), [&id](const Row& row) { return id == QString::fromUtf8(row.id); });
+    return found == kCaches.cend() ? nullptr : &*found;
+}
+
+// The canonical folder the cache's data lies in, when the cache is a link or lies under a linked folder of
+// the home; none when the folder is where its path says.
+std::optional<QString> linkedTarget(const QString& url, const QString& home, const QString& realHome)
+{
+    const QFileInfo info(url);
+    const QString real = info.canonicalFilePath();
+    if (info.isSymLink()) return real;
+    if (realHome.isEmpty() || !url.startsWith(home + QLatin1Char('/'))) return std::nullopt;
+    if (real.isEmpty() || real == realHome + url.mid(home.size())) return std::nullopt;
+    return real;
+}
+
+// The link (or the cache's folder) named through its folder's real path, its own name kept.
+QString linkThroughRealFolder(const QString& url)
+{
+    const QFileInfo link(url);
+    const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? QString() : folder + u'/' + link.fileName();
 }
 
 } // namespace
 
-QList<GlobalCacheEntry> entries(const QString& home, const QProcessEnvironment& environment)
+QList<GlobalCacheEntry> entries(
+    const QString& home, const QProcessEnvironment& environment, const std::optional<QString>& projectsFolder)
 {
     const QString base = QDir::cleanPath(home);
     const XdgFolders xdg = XdgFolders::of(base, environment);
+    const QString canonicalHome = QFileInfo(base).canonicalFilePath();
     QList<GlobalCacheEntry> present;
     for (const Row& row : kCaches) {
         const std::optional<QString> url = firstFolder(places(row, base, xdg));
         if (!url) continue;
-        const QFileInfo info(*url);
-        std::optional<QString> target;
-        QString shownPath = shown(*url, base);
-        if (info.isSymLink()) {
-            target = info.canonicalFilePath();
-            // The target is canonical, so it is shown against the home's canonical path.
-            const QString canonicalHome = QFileInfo(base).canonicalFilePath();
+        const std::optional<QString> target = linkedTarget(*url, base, canonicalHome);
+        QString shownPath = GlobalCacheOwnership::shown(*url, base);
+        // The target is canonical, so it is shown against the home's canonical path.
+        if (target)
             shownPath += QStringLiteral(" \u2192 ")
-                + shown(*target, canonicalHome.isEmpty() ? base : canonicalHome);
-        }
-        present.append({ QString::fromUtf8(row.id), QString::fromUtf8(row.name), *url,
-            QString::fromUtf8(row.detail), shownPath, FileIdentity::of(*url), target });
+                + GlobalCacheOwnership::shown(*target, canonicalHome.isEmpty() ? base : canonicalHome);
+        GlobalCacheEntry entry { QString::fromUtf8(row.id), QString::fromUtf8(row.name), *url,
+            QString::fromUtf8(row.detail), shownPath, FileIdentity::of(*url), target };
+        entry.leftAlone = whyLeftAlone(entry, base, projectsFolder);
+        present.append(entry);
     }
     return present;
+}
+
+std::optional<QString> whyLeftAlone(
+    const GlobalCacheEntry& entry, const QString& home, const std::optional<QString>& projectsFolder)
+{
+    const QString realHome = QFileInfo(home).canonicalFilePath();
+    const QString location = QFileInfo(entry.url).canonicalFilePath();
+    if (realHome.isEmpty() || location.isEmpty()) return TrashTexts::gone();
+    const std::optional<QString> realProjects
+        = projectsFolder ? std::optional(QFileInfo(*projectsFolder).canonicalFilePath()) : std::nullopt;
+    if (!entry.linkTarget) {
+        if (location == realHome || !location.startsWith(realHome + u'/'))
+            return GlobalCacheOwnership::outsideHome(location);
+        return std::nullopt;
+    }
+    const Row* row = rowOf(entry.id);
+    const QString layout = row ? QString::fromUtf8(row->layout) : QString();
+    return GlobalCacheOwnership::whyNotOwn(
+        { location, linkThroughRealFolder(entry.url), layout.split(u' ', Qt::SkipEmptyParts) }, realHome,
+        realProjects && !realProjects->isEmpty() ? realProjects : std::nullopt);
 }
 
 } // namespace vellumtide::GlobalCacheCatalog

@@ -26,9 +26,14 @@ struct GlobalCacheEntry {
     // Which file was at `url` when the cache was found (the link itself for a link): only that one is
     // ever moved to the Trash.
     std::optional<FileIdentity> identity = std::nullopt;
-    // When `url` is a symbolic link, the canonical path of the folder it led to when the cache was found:
-    // the cache's data is there, so that folder is measured and emptied, and the user's link stays.
+    // When `url` is a symbolic link or lies under a linked folder of the home, the canonical path of the
+    // folder it led to when the cache was found: the cache's data is there, so that folder is measured and
+    // emptied, and the user's link stays.
     std::optional<QString> linkTarget = std::nullopt;
+    // Why the cache is left alone, when the folder its data lies in is not certainly the cache's own (a link
+    // to the projects folder, to a folder of the user's files) or lies outside the home: the cache is then
+    // never measured, ticked, counted in a total or cleared.
+    std::optional<QString> leftAlone = std::nullopt;
 
     bool operator==(const GlobalCacheEntry&) const = default;
 };

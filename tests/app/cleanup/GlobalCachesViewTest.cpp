@@ -188,3 +188,31 @@ TEST_F(GlobalCachesViewTest, CachesInTheirLinuxPlacesAreListedMeasuredAndTrashed
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/pip/http/wheel.whl"));
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".cache/yarn/v6/package.tgz")));
 }
+
+// A cache left alone says where it leads and why in its row, can't be ticked, shows no size and counts
+// in none of the page's figures, below the caches that can be cleared.
+TEST_F(GlobalCachesViewTest, ACacheLeftAloneSaysWhyAndCanNotBeTicked)
+{
+    home.writeFile("data/stuff/thesis.tex", "keep");
+    home.makeSymlink(".gradle/caches", home.filePath("data/stuff"));
+    home.writeFile(".npm/_cacache/index-v5/entry", QByteArray(2'000, 'n'));
+    listCaches();
+    GlobalCachesView view(session);
+    view.resize(900, 500);
+    view.show();
+
+    ASSERT_EQ(ids(view.rows()), (QStringList { ".npm/_cacache", ".gradle/caches" }));
+    CacheRow* gradle = view.rows().at(1);
+    EXPECT_EQ(gradle->pathText(), QStringLiteral("~/.gradle/caches \u2192 ~/data/stuff"));
+    EXPECT_EQ(child<LineLabel>(*gradle, "rowNoteLabel")->text(),
+        "Left alone: it leads to ~/data/stuff, which does not hold this cache's own folders.");
+    EXPECT_EQ(gradle->sizeText(), QString());
+    auto* box = gradle->findChild<QCheckBox*>("rowCheckBox");
+    EXPECT_FALSE(box->isEnabled());
+    box->click();
+    EXPECT_FALSE(gradle->isTicked());
+    EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
+    EXPECT_EQ(child<QPushButton>(view, "moveToTrashButton")->text(), "Move to Trash");
+    EXPECT_EQ(view.rows().at(0)->findChild<LineLabel*>("rowNoteLabel"), nullptr);
+    saveScreenshot(view, "global-caches-left-alone");
+}

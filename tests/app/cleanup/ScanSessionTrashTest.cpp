@@ -318,8 +318,9 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheIsMeasuredWhereItLeadsAndClearingEmptie
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
 }
 
-// What a cache's clearing refuses, it refuses in a cache's words, and nothing moves: a link that leads out
-// of the home, one that leads to a folder holding the link itself, one turned elsewhere since the listing.
+// A linked cache that leads out of the home or to a folder holding the link itself is left alone from the
+// listing on: never measured, never ticked. One turned elsewhere after the user saw where it led is refused
+// when it is cleared, in a cache's words, and nothing moves.
 TEST_F(ScanSessionFilesTest, ALinkedCacheThatCannotBeClearedStaysAndSaysWhereToClearIt)
 {
     QTemporaryDir outside;
@@ -333,35 +334,67 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheThatCannotBeClearedStaysAndSaysWhereToC
     home.writeFile(".m2/settings.xml", "the user's own");
     const QString maven = home.makeSymlink(".m2/repository", home.filePath(".m2"));
     const QString gradleTarget = home.makeDir("bigdisk/gradle");
-    home.writeFile("bigdisk/gradle/cache.bin", "gradle");
+    home.writeFile("bigdisk/gradle/modules-2/cache.bin", "gradle");
     home.writeFile("bigdisk/documents/thesis.tex", "keep");
     const QString gradle = home.makeSymlink(".gradle/caches", gradleTarget);
     listCaches();
-    EXPECT_EQ(session.cacheSizeByID().value(".cargo/registry"), SizeCalculator::size(outsideFolder));
     EXPECT_EQ(cache(".cargo/registry")->entry.shownPath,
         QStringLiteral("~/.cargo/registry \u2192 ") + outsideFolder);
+    EXPECT_EQ(cache(".cargo/registry")->entry.leftAlone,
+        "Left alone: this cache lies in " + outsideFolder + ", outside your home folder. Clear it there.");
+    EXPECT_EQ(cache(".m2/repository")->entry.leftAlone,
+        "Left alone: it leads to ~/.m2, which holds the cache's own link.");
+    EXPECT_FALSE(session.cacheSizeByID().contains(".cargo/registry")) << "never measured as the cache";
+    EXPECT_FALSE(session.cacheSizeByID().contains(".m2/repository"));
     for (const GlobalCacheItem& item : session.globalCaches())
         session.toggleCache(item);
+    EXPECT_EQ(session.selectedCacheIDs(), QSet<QString> { ".gradle/caches" });
+    EXPECT_EQ(session.totalCacheBytes(), session.cacheSizeByID().value(".gradle/caches"));
     // Turned to another folder after the user saw where it led.
     ASSERT_TRUE(QFile::remove(gradle));
     ASSERT_TRUE(QFile::link(home.filePath("bigdisk/documents"), gradle));
 
     trashAndWait(TrashScope::caches());
 
-    const QString realHome = QFileInfo(home.path()).canonicalFilePath();
     EXPECT_EQ(session.trashFailures(),
-        (QList<TrashFailure> { { gradle, "Not moved: the folder changed since the scan" },
-            { cargo, GlobalCacheClearing::outsideHome(outsideFolder) },
-            { maven, GlobalCacheClearing::holdsItsLink(realHome + "/.m2") } }));
-    EXPECT_TRUE(GlobalCacheClearing::outsideHome(outsideFolder).contains("cache"));
+        (QList<TrashFailure> { { gradle, "Not moved: the folder changed since the scan" } }));
+    EXPECT_EQ(session.cacheNameAt(gradle), "Gradle caches") << "the alert names the cache, not its folder";
     EXPECT_TRUE(QFileInfo::exists(outsideFolder + "/registry.bin"));
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".m2/settings.xml")));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("bigdisk/documents/thesis.tex")));
-    EXPECT_TRUE(QFileInfo::exists(home.filePath("bigdisk/gradle/cache.bin")));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("bigdisk/gradle/modules-2/cache.bin")));
     for (const QString& link : { cargo, maven, gradle })
         EXPECT_TRUE(QFileInfo(link).isSymLink()) << qPrintable(link);
     EXPECT_FALSE(QFileInfo::exists(home.dataHome() + "/Trash/files")) << "nothing went to the Trash";
     EXPECT_EQ(session.globalCaches().size(), 3);
+}
+
+// When only part of a linked cache's folder can go, the row stays with what is left: unticked, measured
+// anew, and the toast counts what went.
+TEST_F(ScanSessionFilesTest, APartlyClearedCacheIsUntickedAndShowsWhatIsLeft)
+{
+    const QString target = home.makeDir("bigdisk/npmcache");
+    home.writeFile("bigdisk/npmcache/content-v2/sha512/blob", QByteArray(40000, 'c'));
+    home.writeFile("Outside/kept.bin", QByteArray(9000, 'k'));
+    const QString escape = home.makeSymlink("bigdisk/npmcache/escape", home.filePath("Outside"));
+    home.makeSymlink(".npm/_cacache", target);
+    listCaches();
+    const qint64 before = session.cacheSizeByID().value(".npm/_cacache");
+    ASSERT_GE(before, 40000);
+    session.toggleCache(*cache(".npm/_cacache"));
+
+    trashAndWait(TrashScope::caches());
+
+    EXPECT_EQ(session.trashFailures(),
+        (QList<TrashFailure> { { escape, GlobalCacheClearing::leadsOutsideTheCache() } }));
+    EXPECT_TRUE(inTrash("content-v2"));
+    ASSERT_TRUE(cache(".npm/_cacache")) << "the cache's folder still holds something";
+    EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
+    EXPECT_EQ(session.cacheSizeByID().value(".npm/_cacache"), SizeCalculator::size(target));
+    EXPECT_LT(session.cacheSizeByID().value(".npm/_cacache"), before);
+    EXPECT_EQ(toasts.current()->message,
+        "Reclaimed " + ByteCountFormatter::string(before - SizeCalculator::size(target)));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("Outside/kept.bin")));
 }
 
 TEST_F(ScanSessionFilesTest, TrashingAWholeProjectDropsItAndTheProjectsInsideIt)
@@ -418,3 +451,67 @@ TEST_F(ScanSessionFilesTest, AWholeProjectIsTestedAgainAndStaysWhileItHoldsWorkO
     EXPECT_TRUE(inTrash("clone"));
     EXPECT_TRUE(session.trashFailures().isEmpty());
 }
+
+namespace {
+
+// Where a linked cache leads, made in the fixture's home: "~" is the home, "^" its parent. The words
+// show the home as "~".
+struct LeftAloneRun {
+    std::string name;
+    QString id;
+    QString link; // relative to the home
+    QString target;
+    QString words; // where the row says the cache leads
+};
+
+class LinkedCacheLeftAloneTest : public ScanSessionFilesTest,
+                                 public ::testing::WithParamInterface<LeftAloneRun> { };
+
+TEST_P(LinkedCacheLeftAloneTest, IsRefusedInWordsNeverTickedCountedOrTrashed)
+{
+    const LeftAloneRun& param = GetParam();
+    home.writeFile("Code/web/package.json", "{}\n");
+    home.writeFile("Code/api/.git/HEAD", "ref: refs/heads/main\n");
+    home.writeFile("Code/api/uncommitted.txt", "work of the day\n");
+    home.writeFile("data/stuff/thesis.tex", "\\documentclass{article}\n");
+    home.writeFile("data/stuff/Photos/beach.jpg", QByteArray(20000, 'j'));
+    const QString parent = QFileInfo(QFileInfo(home.path()).canonicalFilePath()).path();
+    const auto resolved = [&](QString path) {
+        return path.replace("^", parent).replace("~", QFileInfo(home.path()).canonicalFilePath());
+    };
+    home.makeSymlink(param.link, resolved(param.target));
+    const QMap<QString, QByteArray> before = vellumtide::test::treeDigest(home.path());
+
+    listCaches();
+    const std::optional<GlobalCacheItem> linked = cache(param.id);
+    ASSERT_TRUE(linked);
+    ASSERT_TRUE(linked->isLeftAlone());
+    EXPECT_TRUE(linked->entry.leftAlone->startsWith(
+        "Left alone: it leads to " + QString(param.words).replace("^", parent) + ","))
+        << qPrintable(*linked->entry.leftAlone);
+    EXPECT_FALSE(session.cacheSizeByID().contains(param.id)) << "never measured as the cache";
+    session.toggleCache(*linked);
+    EXPECT_TRUE(session.selectedCacheIDs().isEmpty()) << "it can't be ticked";
+    EXPECT_TRUE(session.selectedCaches(TrashScope::caches()).isEmpty());
+    EXPECT_EQ(session.selectedBytes(TrashScope::caches()), 0);
+    EXPECT_EQ(session.totalCacheBytes(), 0);
+    EXPECT_TRUE(session.trash(TrashScope::caches()).isFinished()) << "nothing to run";
+
+    // Asked all the same (a tick of an earlier listing), the clearing refuses on its own.
+    const TrashOutcome outcome = GlobalCacheClearing::clear({ linked->entry }, home.path(), root);
+    EXPECT_EQ(outcome, (TrashOutcome { {}, { { linked->entry.url, *linked->entry.leftAlone } } }));
+
+    EXPECT_FALSE(QFileInfo::exists(home.dataHome() + "/Trash")) << "the Trash stays empty";
+    EXPECT_EQ(vellumtide::test::treeDigest(home.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, LinkedCacheLeftAloneTest,
+    ::testing::Values(LeftAloneRun { "go module cache to the projects folder", "go/pkg/mod/cache",
+                          "go/pkg/mod/cache", "~/Code", "~/Code" },
+        LeftAloneRun { "gradle caches to a folder of the users files", ".gradle/caches", ".gradle/caches",
+            "~/data/stuff", "~/data/stuff" },
+        LeftAloneRun {
+            "maven repository to the homes parent", ".m2/repository", ".m2/repository", "^", "^" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+} // namespace

@@ -20,8 +20,11 @@ using vellumtide::test::RecordedDocker::webImage;
 
 namespace {
 
-const QString untaggedOnly = QStringLiteral("untagged only. Docker keeps the image while other images are "
-                                            "built on it or it has other names, so no space was freed.");
+// Why docker kept an image it only untagged, as the names listed just before the removal tell.
+const QString keptForItsOtherNames = QStringLiteral(
+    "untagged only. Docker keeps the image while it has other names (web:new), so no space was freed.");
+const QString keptForTheImagesOnIt = QStringLiteral(
+    "untagged only. Docker keeps the image while other images are built on it, so no space was freed.");
 const QString oldWorker = QStringLiteral("62e0248b60f206ef00a7d2bbb1fd6f034e33bf03c696e4fa5bb1fb35dad9d83c");
 const QString daemonDown = QStringLiteral(
     "Cannot connect to the Docker daemon at unix:///var/run/docker.sock. Is the docker daemon running?");
@@ -77,6 +80,9 @@ TEST_F(DockerModelTest, ALoadKeepsTheSnapshotAndSumsIt)
     load();
     EXPECT_EQ(model->status(), DockerStatus::running("28.2.2"));
     EXPECT_EQ(model->sidebarSubtitle(), "4 images, 1 running");
+    vellumtide::DockerSnapshot one = *model->snapshot();
+    one.images = { one.images.constFirst() };
+    EXPECT_EQ(model->summary(one), "1 image, 1 running");
     EXPECT_EQ(model->imagesTotalBytes(), 2'218'000'000) << "docker's own total, not the unique sizes";
     EXPECT_EQ(model->volumesTotalBytes(), 2'612'500'000);
     EXPECT_EQ(model->unusedImages().size(), 3);
@@ -175,7 +181,7 @@ TEST_F(DockerModelTest, AnImageDockerOnlyUntaggedIsNotRemovedAndFreesNothing)
     docker.set("FAKE_DOCKER_DATA", recordings.path());
     ASSERT_TRUE(finishes(model->removeSelected()));
     EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rmi", "--", "web:1.4", "web:latest" } }));
-    EXPECT_EQ(model->failures(), QStringList { "web:latest: " + untaggedOnly });
+    EXPECT_EQ(model->failures(), QStringList { "web:latest: " + keptForItsOtherNames });
     EXPECT_FALSE(toasts.current());
 
     EXPECT_EQ(model->snapshot()->images.size(), 4);
@@ -206,7 +212,8 @@ TEST_F(DockerModelTest, AnImageOthersAreBuiltOnIsNotUnusedAndAnUntagThatKeepsItS
     load();
     model->toggleImage(image(vellumtide::test::RecordedDocker::baseImage));
     ASSERT_TRUE(finishes(model->removeSelected()));
-    EXPECT_EQ(model->failures(), QStringList { "base:1: " + untaggedOnly });
+    EXPECT_EQ(model->failures(), QStringList { "base:1: " + keptForTheImagesOnIt })
+        << "every name it had went: only the images built on it keep it";
     EXPECT_FALSE(toasts.current()) << "nothing was removed";
 }
 

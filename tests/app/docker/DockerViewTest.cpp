@@ -140,7 +140,14 @@ TEST_F(DockerViewTest, TheSheetWarnsAboutVolumesAndNeitherReturnNorEscapeRemoves
         "1 volume will be deleted with all data inside, such as databases. This cannot be undone.");
     EXPECT_EQ(sheet->entryNames(), (QStringList { "old-worker", "web:latest", "scratch-data" }));
     EXPECT_EQ(sheet->confirmButton()->text(), "Delete Data Permanently");
+    EXPECT_EQ(child<QLabel>(*sheet, "sheetExplanation")->text(),
+        "This is permanent: nothing goes to the Trash. Images can be pulled or built again.");
     saveScreenshot(*sheet, "docker-removal-sheet");
+    // Without an image, the sheet says nothing of what only images can do.
+    rowTitled<ImageRow>(*view, "web:latest")->checkbox()->click();
+    EXPECT_EQ(
+        child<QLabel>(*sheet, "sheetExplanation")->text(), "This is permanent: nothing goes to the Trash.");
+    rowTitled<ImageRow>(*view, "web:latest")->checkbox()->click();
 
     QTest::keyClick(sheet, Qt::Key_Return);
     QTest::keyClick(sheet->confirmButton(), Qt::Key_Return);

@@ -1,12 +1,15 @@
 #include "overview/DiskBar.h"
 #include "overview/FlowLayout.h"
 #include "overview/Legend.h"
+#include "widgets/CardBackground.h"
+#include "widgets/Palette.h"
 
 #include "base/ByteCountFormatter.h"
 #include "support/TestNames.h"
 #include "support/WidgetTesting.h"
 
 #include <QImage>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace mossgate {
@@ -44,8 +47,14 @@ INSTANTIATE_TEST_SUITE_P(DiskBar, BarWidths,
         WidthCase { "one segment of the whole fills the bar", { 500 }, 500, 200, { 200 } },
         WidthCase { "halves of a 202 point bar", { 50, 50 }, 100, 202, { 100, 100 } },
         WidthCase { "one byte gets three points", { 1 }, 1'000'000'000'000, 500, { 3 } },
-        WidthCase { "total zero divides by one", { 2 }, 0, 100, { 200 } },
-        WidthCase { "segments above the total run past the end", { 80, 80 }, 100, 102, { 80, 80 } }),
+        WidthCase { "a total of zero shares the bar as the segments do", { 2 }, 0, 100, { 100 } },
+        WidthCase {
+            "segments above the total share the bar as their sum does", { 80, 80 }, 100, 102, { 50, 50 } },
+        WidthCase { "small segments take their three points off the wider ones", { 1, 1, 998 }, 1000, 104,
+            { 3, 3, 94 } },
+        WidthCase {
+            "a segment raised to three points may raise another", { 1, 30, 969 }, 1000, 104, { 3, 3, 94 } },
+        WidthCase { "too many to have three points each run past the end", { 1, 1, 1 }, 3, 9, { 3, 3, 3 } }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 // The lengths of the runs of opaque colour along the bar's middle line.
@@ -83,6 +92,64 @@ TEST(DiskBarRendering, ColourRunsMatchTheSegmentWidths)
         EXPECT_EQ(runs[i].first.rgb(), segments[i].kind.color().rgb()) << i;
         EXPECT_NEAR(runs[i].second, widths[i], 1.0) << i;
     }
+}
+
+// Tiny segments (a cache of a few megabytes on a large disk) take their three points off the others, so free
+// space, the last segment, keeps its outline whole at the bar's end, at every width.
+TEST(DiskBarRendering, FreeSpaceKeepsItsRightOutlineAtEveryWidth)
+{
+    DiskBar bar;
+    const qint64 total = 500'000'000'000;
+    bar.setSegments(
+        { segment(SegmentKind::Case::projects, 40'000'000), segment(SegmentKind::Case::caches, 52'900'000),
+            segment(SegmentKind::Case::simulators, 1'000'000),
+            segment(SegmentKind::Case::other, 299'906'100'000),
+            segment(SegmentKind::Case::reserved, 1'000'000),
+            { SegmentKind::of(SegmentKind::Case::free), QStringLiteral("Free"), 200'000'000'000 } },
+        total);
+    const QColor outline = Palette::color(*SegmentKind::of(SegmentKind::Case::free).outline());
+    for (const int width : { 300, 517, 640, 801, 1000, 1333 }) {
+        bar.resize(width, DiskBar::barHeight);
+        QImage image(bar.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QColor edge = image.pixelColor(width - 1, DiskBar::barHeight / 2);
+        EXPECT_EQ(edge.rgb(), outline.rgb())
+            << "at " << width << " points the last column is " << qPrintable(edge.name());
+        EXPECT_GE(edge.alpha(), 200) << width;
+    }
+}
+
+// Every segment of the bar and every swatch of the legend stands out 3:1 from the card, in the light and the
+// dark appearance: by its fill, and free space, whose fill is nearly the card's own, by its outline.
+TEST(DiskBarRendering, EverySegmentAndSwatchStandsOutFromItsCardInBothAppearances)
+{
+    QWidget window;
+    auto* card = new CardBackground(Color::surface, &window);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto* bar = new DiskBar(card);
+    auto* legend = new Legend(card);
+    column->addWidget(bar);
+    column->addWidget(legend);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card);
+    QList<DiskSegment> segments;
+    for (const SegmentKind kind : { SegmentKind::of(SegmentKind::Case::projects),
+             SegmentKind::of(SegmentKind::Case::caches), SegmentKind::of(SegmentKind::Case::simulators),
+             SegmentKind::tool(vellumtide::DevToolArea::docker),
+             SegmentKind::tool(vellumtide::DevToolArea::aiModels),
+             SegmentKind::tool(vellumtide::DevToolArea::android), SegmentKind::of(SegmentKind::Case::other),
+             SegmentKind::of(SegmentKind::Case::reserved), SegmentKind::of(SegmentKind::Case::free) })
+        segments << DiskSegment { kind, QStringLiteral("Segment %1").arg(segments.size() + 1),
+            10'000'000'000 };
+    bar->setSegments(segments, 90'000'000'000);
+    legend->setSegments(segments);
+    window.resize(900, 160);
+    window.show();
+    ASSERT_EQ(bar->graphicParts().size(), segments.size());
+    test::saveScreenshot(window, QStringLiteral("disk-bar-every-segment"));
 }
 
 TEST(DiskBarRendering, HoveringASegmentNamesItWithItsSize)

@@ -155,6 +155,8 @@ TEST_F(DockerServiceTest, AnImageOthersAreBuiltOnIsNotUnusedAndItsRemovalOnlyUnt
     EXPECT_TRUE(byNames.succeeded.isEmpty());
     EXPECT_TRUE(byNames.failed.isEmpty());
     EXPECT_EQ(byNames.untagged, QStringList { base.id });
+    EXPECT_EQ(byNames.namesLeft.value(base.id, { "not told" }), QStringList {})
+        << "its one name went: only the images on it keep it";
     EXPECT_EQ(DockerService::snapshot(setup()).images.size(), 3) << "kept, no longer listed";
 }
 
@@ -243,6 +245,7 @@ TEST_F(DockerServiceTest, AnImageOnlyUntaggedIsNotCountedAsRemoved)
     EXPECT_TRUE(result.succeeded.isEmpty());
     EXPECT_TRUE(result.failed.isEmpty());
     EXPECT_EQ(result.untagged, QStringList { webImage });
+    EXPECT_EQ(result.namesLeft.value(webImage), QStringList { "web:1.4" }) << "the name it still has";
     EXPECT_EQ(docker.changes(), (QList<QStringList> { { "rmi", "--", "web:latest" } }));
 }
 

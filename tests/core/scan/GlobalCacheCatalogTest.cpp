@@ -189,3 +189,112 @@ INSTANTIATE_TEST_SUITE_P(Places, GlobalCachePlacesTest,
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A home at "home" in a folder of its own, so that the home's parent and a folder outside the home are
+// the test's too. Paths are relative to that folder; a folder ends in '/'.
+struct LeftAloneCase {
+    std::string name;
+    QStringList tree;
+    QList<std::pair<QString, QString>> links; // link, then the folder it leads to ("" is the home's parent)
+    QString projectsFolder; // none when empty
+    QString id;
+    QString why; // the words that say why the cache is left alone; empty when it may be cleared
+};
+
+class GlobalCacheLeftAloneTest : public ::testing::TestWithParam<LeftAloneCase> { };
+
+TEST_P(GlobalCacheLeftAloneTest, ALinkedCacheIsClearedOnlyWhereItsOwnFoldersAreAndNothingOfTheUsers)
+{
+    const LeftAloneCase& param = GetParam();
+    QTemporaryDir outerDir;
+    const QString outer = QFileInfo(outerDir.path()).canonicalFilePath();
+    const QString home = outer + "/home";
+    makeTree(outer, param.tree);
+    makeTree(outer, { "home/" });
+    for (const auto& [link, target] : param.links) {
+        makeTree(outer, { QFileInfo(link).path() + "/" });
+        makeSymlink(target.isEmpty() ? outer : outer + "/" + target, outer + "/" + link);
+    }
+    const std::optional<QString> projects
+        = param.projectsFolder.isEmpty() ? std::nullopt : std::optional(outer + "/" + param.projectsFolder);
+
+    std::optional<GlobalCacheEntry> found;
+    for (const GlobalCacheEntry& entry : GlobalCacheCatalog::entries(home, QProcessEnvironment(), projects))
+        if (entry.id == param.id) found = entry;
+    ASSERT_TRUE(found) << "the cache is listed, whatever it leads to";
+    EXPECT_EQ(GlobalCacheCatalog::whyLeftAlone(*found, home, projects), found->leftAlone);
+    if (param.why.isEmpty()) {
+        EXPECT_EQ(found->leftAlone, std::nullopt);
+    } else {
+        ASSERT_TRUE(found->leftAlone);
+        EXPECT_EQ(*found->leftAlone, QString(param.why).replace("@", outer));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Caches, GlobalCacheLeftAloneTest,
+    ::testing::Values(LeftAloneCase { "a folder that is no link is the cache's own",
+                          { "home/.npm/_cacache/notes.txt" }, {}, {}, ".npm/_cacache", {} },
+        LeftAloneCase { "a link to a folder holding its own layout",
+            { "home/bigdisk/npmcache/content-v2/sha512/blob", "home/bigdisk/npmcache/odd name" },
+            { { "home/.npm/_cacache", "home/bigdisk/npmcache" } }, {}, ".npm/_cacache", {} },
+        LeftAloneCase { "under a linked folder holding its own layout",
+            { "home/bigdisk/gradle-home/caches/modules-2/files-2.1/" },
+            { { "home/.gradle", "home/bigdisk/gradle-home" } }, {}, ".gradle/caches", {} },
+        LeftAloneCase { "a link to the projects folder",
+            { "home/Code/api/.git/HEAD", "home/Code/api/main.go", "home/Code/download/" },
+            { { "home/go/pkg/mod/cache", "home/Code" } }, "home/Code", "go/pkg/mod/cache",
+            "Left alone: it leads to ~/Code, your projects folder." },
+        LeftAloneCase { "under a linked folder that is the projects folder",
+            { "home/Code/pkg/mod/cache/download/", "home/Code/api/.git/HEAD" },
+            { { "home/go", "home/Code" } }, "home/Code", "go/pkg/mod/cache", {} },
+        LeftAloneCase { "a link to a folder holding the projects folder",
+            { "home/disk/all/modules-2/", "home/disk/all/Code/api/package.json" },
+            { { "home/.gradle/caches", "home/disk/all" } }, "home/disk/all/Code", ".gradle/caches",
+            "Left alone: it leads to ~/disk/all, which holds your projects folder." },
+        LeftAloneCase { "a link to a folder of the user's own files",
+            { "home/data/stuff/thesis.tex", "home/data/stuff/Photos/beach.jpg" },
+            { { "home/.gradle/caches", "home/data/stuff" } }, {}, ".gradle/caches",
+            "Left alone: it leads to ~/data/stuff, which does not hold this cache's own folders." },
+        LeftAloneCase { "a link to the home's parent", {}, { { "home/.m2/repository", "" } }, {},
+            ".m2/repository", "Left alone: it leads to @, which holds your home folder." },
+        LeftAloneCase { "a link to the home", { "home/org/apache/maven/" },
+            { { "home/.m2/repository", "home" } }, {}, ".m2/repository",
+            "Left alone: it leads to ~, which holds your home folder." },
+        LeftAloneCase { "a link to a folder made in the home even with the cache's layout",
+            { "home/npmcache/content-v2/", "home/npmcache/index-v5/" },
+            { { "home/.npm/_cacache", "home/npmcache" } }, {}, ".npm/_cacache",
+            "Left alone: it leads to ~/npmcache, a folder of your own." },
+        LeftAloneCase { "a link to another programs folder",
+            { "home/.local/share/JetBrains/Toolbox/bin/jetbrains-toolbox",
+                "home/.local/share/JetBrains/Toolbox/apps/" },
+            { { "home/.cache/pip", "home/.local/share/JetBrains/Toolbox" } }, {}, "Library/Caches/pip",
+            "Left alone: it leads to ~/.local/share/JetBrains/Toolbox, which does not hold this cache's own "
+            "folders." },
+        LeftAloneCase { "a link to an XDG user folder", { "home/Documents/content-v2/" },
+            { { "home/.npm/_cacache", "home/Documents" } }, {}, ".npm/_cacache",
+            "Left alone: it leads to ~/Documents, a folder of your own." },
+        LeftAloneCase { "a link to a project",
+            { "home/disk/tool/Cargo.toml", "home/disk/tool/index/x-0123456789abcdef/" },
+            { { "home/.cargo/registry", "home/disk/tool" } }, {}, ".cargo/registry",
+            "Left alone: it leads to ~/disk/tool, a project." },
+        LeftAloneCase { "a link into a project",
+            { "home/work/api/.git/HEAD",
+                "home/work/api/vendor/registry/index/index.crates.io-6f17d22bba15001f/" },
+            { { "home/.cargo/registry", "home/work/api/vendor/registry" } }, {}, ".cargo/registry",
+            "Left alone: it leads to ~/work/api/vendor/registry, inside the project ~/work/api." },
+        LeftAloneCase { "a link to a folder holding a project",
+            { "home/disk/pip/http/", "home/disk/pip/tool/pyproject.toml" },
+            { { "home/.cache/pip", "home/disk/pip" } }, {}, "Library/Caches/pip",
+            "Left alone: it leads to ~/disk/pip, which holds the project ~/disk/pip/tool." },
+        LeftAloneCase { "a link to the folder holding the link", { "home/.m2/settings.xml" },
+            { { "home/.m2/repository", "home/.m2" } }, {}, ".m2/repository",
+            "Left alone: it leads to ~/.m2, which holds the cache's own link." },
+        LeftAloneCase { "a link out of the home", { "elsewhere/registry/index/github.com-1ecc6299db9ec823/" },
+            { { "home/.cargo/registry", "elsewhere/registry" } }, {}, ".cargo/registry",
+            "Left alone: this cache lies in @/elsewhere/registry, outside your home folder. Clear it "
+            "there." }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+} // namespace
