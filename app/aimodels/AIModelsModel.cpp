@@ -37,6 +37,7 @@ qint64 sum(const QList<AIModel>& models, qint64 AIModel::*field)
 // One read of the stores and of the Ollama server.
 struct AIModelsModel::Listing {
     QList<AIModel> models;
+    QStringList refusedStores;
     qint64 ollamaBytes = 0;
     bool isOllamaRunning = false;
     bool wasStopped = false;
@@ -92,6 +93,10 @@ struct AIModelsModel::Removal {
             : Catalog::huggingFaceHubFolder(options.home, environment);
         if (!root) {
             fail(model, QStringLiteral("its folder could not be found."));
+            return;
+        }
+        if (const std::optional<QString> refusal = Catalog::storeRefusal(model.source, *root, options.home)) {
+            failures.append(*refusal);
             return;
         }
         // The listing may be old: only a real folder still at its place in the store goes.
@@ -217,6 +222,7 @@ QFuture<void> AIModelsModel::loadPass()
                 = std::async(std::launch::async, [&] { return Catalog::ollamaList(options.ollama, stop); });
             Listing listing;
             listing.models = Catalog::models(options.home, environment, stop);
+            listing.refusedStores = Catalog::refusedStores(options.home, environment);
             if (const std::optional<QString> ollama = Catalog::ollamaModelsFolder(options.home, environment))
                 listing.ollamaBytes = Catalog::ollamaDistinctBytes(*ollama);
             listing.isOllamaRunning = running.get();
@@ -232,6 +238,7 @@ QFuture<void> AIModelsModel::loadPass()
 void AIModelsModel::store(const Listing& listing)
 {
     m_models = listing.models;
+    m_refusedStores = listing.refusedStores;
     m_ollamaBytes = listing.ollamaBytes;
     m_isOllamaRunning = listing.isOllamaRunning;
     QSet<QString> selectable;

@@ -46,6 +46,8 @@ public:
     bool isStartingOllama() const { return m_isStartingOllama; }
     bool isDryRun() const { return m_isDryRun; }
     const QSet<QString>& selectedIDs() const { return m_selectedIDs; }
+    // One line per models folder left unread because it is or lies among the user's own folders.
+    const QStringList& refusedStores() const { return m_refusedStores; }
     // One line per model the last removal left.
     const QStringList& failures() const { return m_failures; }
     void clearFailures();
@@ -88,6 +90,7 @@ private:
     const bool m_isDryRun;
     const AIModelsModelOptions m_options;
     QList<vellumtide::AIModel> m_models;
+    QStringList m_refusedStores;
     qint64 m_ollamaBytes = 0;
     bool m_isOllamaRunning = false;
     bool m_isRemoving = false;

@@ -19,6 +19,7 @@
 #include "base/PlatformWords.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,6 +77,8 @@ AIModelsView::AIModelsView(AIModelsModel& model, ToolFootprints& footprints, QWi
     setObjectName(QStringLiteral("AIModelsView"));
     QVBoxLayout* page = PageLayout::scrollingColumn(this);
     page->addWidget(headerCard());
+    m_refusedStores = PageLayout::note(QStringLiteral("refusedStoresNotice"));
+    page->addWidget(m_refusedStores);
     page->addWidget(m_emptyNotice);
     for (const AIModelSource source : vellumtide::allAIModelSources())
         page->addWidget(section(source).card);
@@ -193,6 +196,8 @@ void AIModelsView::refresh()
     showHeader();
     showFigures();
     m_emptyNotice->setVisible(m_model.hasLoaded() && m_model.models().isEmpty());
+    m_refusedStores->setText(m_model.refusedStores().join(u'\n'));
+    m_refusedStores->setVisible(!m_model.refusedStores().isEmpty());
     for (const AIModelSource source : vellumtide::allAIModelSources())
         showSection(source);
     m_failures->present(

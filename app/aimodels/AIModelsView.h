@@ -9,6 +9,7 @@
 #include <optional>
 
 class QHBoxLayout;
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -64,6 +65,7 @@ private:
     BusyIndicator* m_working;
     QToolButton* m_reload;
     QWidget* m_emptyNotice;
+    QLabel* m_refusedStores; // the models folders left unread, and why
     QHash<vellumtide::AIModelSource, Section*> m_sections;
     StateAlert* m_failures;
     StateAlert* m_startFailure;

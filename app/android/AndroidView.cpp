@@ -20,6 +20,7 @@
 #include "base/PlatformWords.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -87,6 +88,8 @@ AndroidView::AndroidView(AndroidModel& model, QWidget* parent)
         tr("No Android SDK or emulators on %1.").arg(vellumtide::PlatformWords::thisComputer()), nullptr);
     m_notice->setObjectName(QStringLiteral("androidNotice"));
     page->addWidget(m_notice);
+    m_sdkRefusal = PageLayout::note(QStringLiteral("sdkRefusalNotice"));
+    page->addWidget(m_sdkRefusal);
     m_emulators = buildSection(QStringLiteral("emulatorsSection"), tr("Emulators"),
         tr("Each emulator keeps its own disk with installed apps and data. Removing one moves it to the "
            "Trash."));
@@ -172,7 +175,9 @@ void AndroidView::render()
     }
     for (AndroidRow* row : m_rows)
         row->refresh();
-    m_notice->setVisible(loaded && inventory.isEmpty());
+    m_notice->setVisible(loaded && inventory.isEmpty() && inventory.sdkRefusal.isEmpty());
+    m_sdkRefusal->setText(inventory.sdkRefusal);
+    m_sdkRefusal->setVisible(loaded && !inventory.sdkRefusal.isEmpty());
     m_emulators->setVisible(loaded && !inventory.avds.isEmpty());
     const QList<AndroidComponentKind> kinds = m_model.componentKinds();
     for (auto section = m_kindSections.cbegin(); section != m_kindSections.cend(); ++section)

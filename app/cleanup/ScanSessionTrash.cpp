@@ -51,7 +51,7 @@ QList<TrashService::Item> itemsStillToMove(const QList<CleanableItem>& items, Tr
                 continue;
             }
         }
-        still.append({ item.url, item.identity });
+        still.append({ item.url, item.identity, {}, TrashService::Claim::project });
     }
     return still;
 }

@@ -7,6 +7,7 @@
 #include "widgets/SymbolLabel.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -65,6 +66,17 @@ QWidget* emptyCard(const QString& text, QWidget* parent)
     line->addWidget(new SymbolLabel(QStringLiteral("checkmark.circle"), 13, Color::success, 16, card));
     line->addWidget(label, 1);
     return card;
+}
+
+QLabel* note(const QString& objectName)
+{
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    label->setFont(Fonts::system(12));
+    ColorBinding::bind(label, QPalette::WindowText, Color::textSecondary);
+    label->setVisible(false);
+    return label;
 }
 
 } // namespace mossgate::PageLayout

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QLabel;
 class QVBoxLayout;
 class QWidget;
 
@@ -16,6 +17,9 @@ QVBoxLayout* scrollingColumn(QWidget* page);
 
 // The card shown in place of an empty list: a green check and `text` in secondary colour.
 QWidget* emptyCard(const QString& text, QWidget* parent);
+
+// A page's note of what it left alone and why: wrapped text in secondary colour, hidden until it has text.
+QLabel* note(const QString& objectName);
 
 } // namespace PageLayout
 

@@ -1,5 +1,7 @@
 #include "aimodels/AIModelCatalog.h"
 
+#include "scan/ProtectedFolders.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -36,6 +38,19 @@ QString canonical(const QString& path)
     return QFileInfo(path).canonicalFilePath();
 }
 
+// Each source's models folder where it has one.
+QList<std::pair<AIModelSource, QString>> storeFolders(const QString& home, const Environment& environment)
+{
+    QList<std::pair<AIModelSource, QString>> stores;
+    if (const std::optional<QString> folder = lmStudioModelsFolder(home))
+        stores.append({ AIModelSource::lmStudio, *folder });
+    if (const std::optional<QString> folder = ollamaModelsFolder(home, environment))
+        stores.append({ AIModelSource::ollama, *folder });
+    if (const std::optional<QString> folder = huggingFaceHubFolder(home, environment))
+        stores.append({ AIModelSource::huggingFace, *folder });
+    return stores;
+}
+
 } // namespace
 
 bool listedBefore(const AIModel& a, const AIModel& b)
@@ -45,16 +60,38 @@ bool listedBefore(const AIModel& a, const AIModel& b)
     return a.id.toUcs4() < b.id.toUcs4();
 }
 
+std::optional<QString> storeRefusal(AIModelSource source, const QString& folder, const QString& home)
+{
+    return ProtectedFolders::current(home).storeRefusal(
+        displayName(source) + QStringLiteral("'s models folder"), folder);
+}
+
+QStringList refusedStores(const QString& home, const Environment& environment)
+{
+    QStringList refusals;
+    for (const auto& [source, folder] : storeFolders(home, environment))
+        if (const std::optional<QString> refusal = storeRefusal(source, folder, home))
+            refusals.append(*refusal);
+    return refusals;
+}
+
 QList<AIModel> models(const QString& home, const Environment& environment, std::stop_token stop)
 {
-    const std::optional<QString> lmStudio = lmStudioModelsFolder(home);
-    const std::optional<QString> ollama = ollamaModelsFolder(home, environment);
-    const std::optional<QString> hub = huggingFaceHubFolder(home, environment);
     std::vector<std::future<QList<AIModel>>> readers;
-    if (lmStudio)
-        readers.push_back(std::async(std::launch::async, [&] { return lmStudioModels(*lmStudio, stop); }));
-    if (ollama) readers.push_back(std::async(std::launch::async, [&] { return ollamaModels(*ollama); }));
-    if (hub) readers.push_back(std::async(std::launch::async, [&] { return huggingFaceModels(*hub, stop); }));
+    for (const auto& [source, folder] : storeFolders(home, environment)) {
+        if (storeRefusal(source, folder, home)) continue;
+        readers.push_back(std::async(std::launch::async, [source, folder, stop] {
+            switch (source) {
+            case AIModelSource::lmStudio:
+                return lmStudioModels(folder, stop);
+            case AIModelSource::ollama:
+                return ollamaModels(folder);
+            case AIModelSource::huggingFace:
+                return huggingFaceModels(folder, stop);
+            }
+            return QList<AIModel>();
+        }));
+    }
     QList<AIModel> all;
     for (auto& reader : readers)
         all.append(reader.get());

@@ -48,11 +48,25 @@ std::optional<QString> ollamaModelsFolder(const QString& home, const Environment
 // HF_HUB_CACHE, else HF_HOME's "hub", else ".cache/huggingface/hub".
 std::optional<QString> huggingFaceHubFolder(const QString& home, const Environment& environment);
 
+// Why the models folder of `source` at `folder` is neither read nor removed from, in words: it is, holds
+// or lies in the home folder, a user folder or the projects folder, so it can't be trusted to hold only
+// models ("LM Studio's models folder ~/Documents is left alone: it is your Documents folder."). None when
+// it may be read.
+std::optional<QString> storeRefusal(AIModelSource source, const QString& folder, const QString& home);
+// The refusals of the models folders that `models` leaves out, in source order.
+QStringList refusedStores(const QString& home, const Environment& environment);
+
 // --- Readers ---
 
+// Whether a folder's files hold a model: a ".gguf" or ".safetensors" file, or a ".bin" file beside its
+// "config.json".
+bool holdsModelFile(const QStringList& files);
+
+// The folders two levels down (publisher, then model) that hold a model file.
 QList<AIModel> lmStudioModels(const QString& folder, std::stop_token stop = {});
 AIModel lmStudioModel(const QString& modelFolder, const QString& publisherFolder, std::stop_token stop = {});
 QList<AIModel> huggingFaceModels(const QString& hub, std::stop_token stop = {});
+// A "models--" entry whose snapshots hold a model file, or a "datasets--" entry.
 std::optional<AIModel> huggingFaceModel(const QString& entry, std::stop_token stop = {});
 
 // The folder Ollama keeps models of its default registry under, in "manifests".
@@ -75,7 +89,8 @@ qint64 ollamaDistinctBytes(const QString& folder);
 
 // --- Listing ---
 
-// The three stores read at once, ordered by source, then size (largest first), then id.
+// The three stores read at once, ordered by source, then size (largest first), then id; a store with a
+// refusal (`storeRefusal`) is not read.
 QList<AIModel> models(const QString& home, const Environment& environment, std::stop_token stop = {});
 bool listedBefore(const AIModel& a, const AIModel& b);
 

@@ -1,6 +1,7 @@
 #include "aimodels/AIModelCatalog.h"
 
 #include "base/CancellationError.h"
+#include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
 
 #include <QDir>
@@ -34,10 +35,9 @@ std::optional<QString> lmStudioFormat(const QStringList& files, const QString& f
                                                                : QStringLiteral("safetensors");
 }
 
-std::optional<QString> huggingFaceFormat(const QString& entry, bool isDataset)
+std::optional<QString> huggingFaceFormat(bool isDataset, const QStringList& files)
 {
     if (isDataset) return QStringLiteral("dataset");
-    const QStringList files = regularFiles(QDir(entry).filePath(QStringLiteral("snapshots")), true);
     if (anyHasExtension(files, QLatin1String("safetensors"))) return QStringLiteral("safetensors");
     if (anyHasExtension(files, QLatin1String("gguf"))) return QStringLiteral("GGUF");
     return std::nullopt;
@@ -53,12 +53,24 @@ AIModel folderModel(AIModel model, std::stop_token stop)
 
 } // namespace
 
+bool holdsModelFile(const QStringList& files)
+{
+    return std::any_of(files.cbegin(), files.cend(), [&files](const QString& file) {
+        const QFileInfo info(file);
+        const QString suffix = info.suffix().toLower();
+        if (suffix == QLatin1String("gguf") || suffix == QLatin1String("safetensors")) return true;
+        return suffix == QLatin1String("bin")
+            && files.contains(info.dir().filePath(QStringLiteral("config.json")));
+    });
+}
+
 QList<AIModel> lmStudioModels(const QString& folder, std::stop_token stop)
 {
     QList<AIModel> models;
     for (const QString& publisher : subdirectories(folder))
         for (const QString& model : subdirectories(publisher))
-            models.append(lmStudioModel(model, publisher, stop));
+            if (holdsModelFile(regularFiles(model, false)) && !ProjectDetector::isProjectFolder(model))
+                models.append(lmStudioModel(model, publisher, stop));
     return models;
 }
 
@@ -102,6 +114,9 @@ std::optional<AIModel> huggingFaceModel(const QString& entry, std::stop_token st
         name = organisation + u'/' + repository;
         publisher = organisation;
     }
+    const QStringList snapshots = regularFiles(QDir(entry).filePath(QStringLiteral("snapshots")), true);
+    // Hugging Face links a snapshot's files to its blobs; a link's name carries the file's kind.
+    if (!isDataset && !holdsModelFile(snapshots)) return std::nullopt;
     std::optional<QDateTime> modified
         = latestModificationDate(regularFiles(QDir(entry).filePath(QStringLiteral("blobs")), false));
     if (!modified) modified = latestModificationDate({ entry });
@@ -110,7 +125,7 @@ std::optional<AIModel> huggingFaceModel(const QString& entry, std::stop_token st
     model.source = AIModelSource::huggingFace;
     model.name = name;
     model.publisher = publisher;
-    model.format = huggingFaceFormat(entry, isDataset);
+    model.format = huggingFaceFormat(isDataset, snapshots);
     model.url = entry;
     model.modifiedAt = modified;
     return folderModel(model, stop);

@@ -80,8 +80,14 @@ QStringList subdirectories(const QString& folder);
 // repeated key wins. Empty for a missing, linked or non-UTF-8 file.
 QHash<QString, QString> readProperties(const QString& file);
 
+// Why the SDK at `sdkRoot` is neither read nor removed from, in words: it is, holds or lies in the home
+// folder, a user folder or the projects folder, so it can't be trusted to hold only the SDK ("The Android
+// SDK folder ~/Documents is left alone: it is your Documents folder."). None for any other folder.
+std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home);
+
 // The SDK's package folders in discovery order: system images, platforms, build tools, NDKs, sources,
-// CMake versions, the emulator and the platform tools. System images list the `avds` that boot them.
+// CMake versions, the emulator and the platform tools; a package folder is one that holds its
+// "source.properties" or "package.xml". System images list the `avds` that boot them.
 QList<AndroidComponent> components(const QString& sdkRoot, const QList<AndroidAVD>& avds,
     Measure measure = Measure::sizes, std::stop_token stop = {});
 
@@ -100,12 +106,13 @@ QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 // Everything at once: the AVDs with their running state (one lsof run for all of them; each on its own
 // when that run fails), an AVD that is
 // running, can't be checked or shares its data folder with another one not removable, then the
-// components. Never fails.
+// components, none with the SDK's refusal where it has one. Never fails.
 AndroidInventory inventory(const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, std::stop_token stop = {});
 
 // Moves a component's folder to the Trash after proving again, on a fresh listing, that it is not
-// required, lies inside the SDK root and no AVD boots it. Throws AndroidCatalogError.
+// required, lies inside the SDK root, which has no refusal, and no AVD boots it; then the system image's
+// own folders (its tag's and its API level's) that it leaves empty. Throws AndroidCatalogError.
 TrashOutcome remove(const AndroidComponent& component, const QString& home, const Environment& environment,
     const RemovalSteps& steps = RemovalSteps::standard());
 

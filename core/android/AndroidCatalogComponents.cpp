@@ -1,6 +1,7 @@
 #include "android/AndroidCatalog.h"
 
 #include "android/AndroidPaths.h"
+#include "scan/ProtectedFolders.h"
 #include "scan/SizeCalculator.h"
 
 #include <algorithm>
@@ -97,6 +98,14 @@ QStringList usersOf(const QString& image, const QList<AndroidAVD>& avds)
     return names;
 }
 
+// What the SDK manager leaves in every package it installs; a folder without either is not a package,
+// whatever its place in the tree.
+bool isPackageFolder(const QString& folder)
+{
+    return isRealItem(AndroidPaths::joined(folder, QStringLiteral("source.properties")), false)
+        || isRealItem(AndroidPaths::joined(folder, QStringLiteral("package.xml")), false);
+}
+
 qint64 measured(const QString& folder, Measure measure, std::stop_token stop)
 {
     if (measure == Measure::nothing) return 0;
@@ -145,8 +154,14 @@ QList<AndroidComponent> components(
             entries.append({ kind, folder });
     QList<AndroidComponent> result;
     for (const auto& [kind, folder] : entries)
-        result.append(component(kind, folder, avds, measure, stop));
+        if (isPackageFolder(folder)) result.append(component(kind, folder, avds, measure, stop));
     return result;
+}
+
+std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home)
+{
+    if (sdkRoot.isEmpty()) return std::nullopt;
+    return ProtectedFolders::current(home).storeRefusal(QStringLiteral("The Android SDK folder"), sdkRoot);
 }
 
 } // namespace vellumtide::AndroidCatalog

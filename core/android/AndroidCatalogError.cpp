@@ -32,6 +32,11 @@ AndroidCatalogError AndroidCatalogError::invalidLocation(const QString& path)
     return { Kind::invalidLocation, path, QStringLiteral("Refused unsafe Android location: ") + path + u'.' };
 }
 
+AndroidCatalogError AndroidCatalogError::refusedSDK(const QString& words)
+{
+    return { Kind::refusedSDK, words, words };
+}
+
 AndroidCatalogError AndroidCatalogError::missingItem(const QString& pathOrName)
 {
     return { Kind::missingItem, pathOrName,

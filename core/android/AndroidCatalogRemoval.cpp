@@ -95,13 +95,15 @@ QString nameInTrash(const QString& url, const QString& sdkRoot)
         .replace(u'/', u' ');
 }
 
-// The folders that held only the removed package go too, up to the SDK itself; a folder with anything
-// in it stops the climb.
-void removeEmptyParents(const QString& url, const QString& sdkRoot)
+// A system image's own folders (system-images/<api>/<tag>/<abi>: its tag's, then its API level's) go too
+// when it leaves them empty; the SDK's own folders stay, and a folder with anything in it stops the climb.
+void removeEmptyParents(const AndroidComponent& component, const QString& sdkRoot)
 {
-    const QString root = AndroidPaths::standardized(sdkRoot);
-    for (QString folder = AndroidPaths::parentOf(url); folder.startsWith(root + u'/');
-         folder = AndroidPaths::parentOf(folder))
+    if (component.kind != AndroidComponentKind::systemImage) return;
+    const QString images
+        = AndroidPaths::joined(AndroidPaths::standardized(sdkRoot), QStringLiteral("system-images"));
+    for (QString folder = AndroidPaths::parentOf(AndroidPaths::standardized(component.url));
+         folder.startsWith(images + u'/'); folder = AndroidPaths::parentOf(folder))
         if (::rmdir(QFile::encodeName(folder).constData()) != 0) return;
 }
 
@@ -152,6 +154,8 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
     TrashService::Item item = TrashService::itemAt(component.url); // only the folder checked here goes
     if (component.isRequired()) throw AndroidCatalogError::requiredComponent(component.displayName);
     const QString sdkRoot = locations(home, environment).sdkRoot;
+    if (const std::optional<QString> refusal = sdkRefusal(sdkRoot, home))
+        throw AndroidCatalogError::refusedSDK(*refusal);
     validate(component.url, sdkRoot, true);
     const QList<AndroidComponent> fresh
         = components(sdkRoot, avds(home, environment, Measure::nothing), Measure::nothing);
@@ -164,7 +168,7 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
     item.nameInTrash = nameInTrash(component.url, sdkRoot);
     const TrashOutcome outcome = steps.trash({ item }, sdkRoot);
     checkOutcome(outcome);
-    removeEmptyParents(component.url, sdkRoot);
+    removeEmptyParents(component, sdkRoot);
     return outcome;
 }
 

@@ -189,8 +189,10 @@ AndroidInventory inventory(
     // about as long as the other, so they run side by side (one after the other when no thread is free).
     auto checking = std::async(std::launch::async | std::launch::deferred,
         [&folders, &check] { return runningStates(folders, check); });
+    const QString sdkRoot = locations(home, environment).sdkRoot;
+    const std::optional<QString> refusal = sdkRefusal(sdkRoot, home);
     QList<AndroidComponent> measured
-        = components(locations(home, environment).sdkRoot, listed, Measure::sizes, std::move(stop));
+        = refusal ? QList<AndroidComponent>() : components(sdkRoot, listed, Measure::sizes, std::move(stop));
     const QHash<QString, std::optional<bool>> running = checking.get();
     QList<AndroidAVD> checked;
     for (AndroidAVD avd : listed) {
@@ -200,7 +202,7 @@ AndroidInventory inventory(
             && registrationsOfFolder.value(AndroidPaths::resolvedOrStandardized(avd.url)) == 1;
         checked.append(std::move(avd));
     }
-    return { std::move(measured), checked };
+    return { std::move(measured), checked, refusal.value_or(QString()) };
 }
 
 } // namespace vellumtide::AndroidCatalog

@@ -12,6 +12,8 @@ namespace vellumtide {
 struct AndroidInventory {
     QList<AndroidComponent> components;
     QList<AndroidAVD> avds;
+    // Why the SDK folder was not read, in words; empty when it was.
+    QString sdkRefusal;
 
     bool isEmpty() const { return components.isEmpty() && avds.isEmpty(); }
     bool operator==(const AndroidInventory&) const = default;

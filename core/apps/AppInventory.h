@@ -118,9 +118,10 @@ struct AppInventory {
     };
 
     // The names of the applications the system knows besides the bundles (`InstalledNames::systemNames`):
-    // every desktop entry of
-    // $XDG_DATA_HOME and $XDG_DATA_DIRS (for `home`), of both Flatpak installations' exports, and every
-    // installed Flatpak. Nothing is read when `flatpaks` and the folders are empty.
+    // every desktop entry of $XDG_DATA_HOME and $XDG_DATA_DIRS (for `home`) and of both Flatpak
+    // installations' exports (a vendor's "._<hash>" suffix to its file name dropped), every installed
+    // Flatpak, every program on the PATH, and the app identifiers of the projects in the home folder
+    // (a Tauri project's, a few folders down).
     static QSet<QString> systemApplicationNames(
         const QString& home, const QString& systemFlatpaks, const QList<FlatpakService::ListedApp>& flatpaks);
 
@@ -130,7 +131,8 @@ struct AppInventory {
     static QStringList ownFolders(const QString& home);
 
     // Library entries named after identifiers that no installed application owns and the system does
-    // not know, grouped by identifier; within a group in the order found. `suffixes` are tried in their
+    // not know, and that hold no repository or project (at their top or one folder down), grouped by
+    // identifier; within a group in the order found. `suffixes` are tried in their
     // order, and the first one a name ends with is dropped before the name is read as an identifier.
     static QMap<QString, QList<DataMatch>> leftBehindData(const LibraryListing& listing,
         const InstalledNames& installed, const std::function<bool(const QString&)>& isRegistered,
@@ -181,9 +183,10 @@ struct AppInventory {
     // after its id (exact) or else after its name (possibly related). Nothing for other applications.
     static QList<DataMatch> matchHomeData(const InstalledApp& app, const QString& home);
 
-    // The home folder's left-behind data: each sandbox folder of .var/app of no installed Flatpak (only
-    // when the Flatpaks could be listed: `flatpaks` is none otherwise), and the folders of .config,
-    // .local/share and .cache named like identifiers, by the Library's rules.
+    // The home folder's left-behind data: each sandbox folder of .var/app named like an identifier of no
+    // installed Flatpak (only when the Flatpaks could be listed: `flatpaks` is none otherwise), and the
+    // folders of .config, .local/share and .cache named like identifiers, by the Library's rules; never
+    // a folder that is or holds a repository or a project.
     static QMap<QString, QList<DataMatch>> leftBehindHomeData(const QString& home,
         const InstalledNames& installed, const std::optional<QSet<QString>>& flatpaks,
         const std::function<bool(const QString&)>& isRegistered);

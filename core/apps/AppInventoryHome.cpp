@@ -610,25 +610,4 @@ QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& a
     return matches;
 }
 
-QMap<QString, QList<AppInventory::DataMatch>> AppInventory::leftBehindHomeData(const QString& home,
-    const InstalledNames& installed, const std::optional<QSet<QString>>& flatpaks,
-    const std::function<bool(const QString&)>& isRegistered)
-{
-    // Settings files of the freedesktop world carry ".ini" where the Library's carry ".plist".
-    static const QStringList suffixes = librarySuffixes() + QStringList { QStringLiteral(".ini") };
-    LibraryListing listing;
-    for (const auto& [kind, folder] : homeDataFolders())
-        if (kind != Kind::containers) listing.folders.insert(kind, listFolder(home + u'/' + folder));
-    QMap<QString, QList<DataMatch>> found = leftBehindData(listing, installed, isRegistered, suffixes);
-    if (!flatpaks) return found;
-    for (const QString& entry : listFolder(home + QStringLiteral("/.var/app"))) {
-        const QString identifier = QFileInfo(entry).fileName();
-        if (identifier.startsWith(QLatin1Char('.')) || flatpaks->contains(identifier)
-            || installed.owns(identifier) || isRegistered(identifier))
-            continue;
-        found[identifier].append({ Kind::containers, entry, true });
-    }
-    return found;
-}
-
 } // namespace vellumtide

@@ -1,15 +1,21 @@
 #include "apps/AppInventory.h"
 
 #include "base/AppSupport.h"
+#include "base/JsonValues.h"
 #include "base/UserDefaults.h"
 #include "base/XdgFolders.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/DesktopEntry.h"
+#include "scan/ProjectDetector.h"
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 #include <array>
+#include <deque>
 
 namespace vellumtide {
 
@@ -17,15 +23,97 @@ namespace {
 
 using Kind = AppDataItem::Kind;
 
-constexpr std::array<const char*, 9> kIgnoredIdentifierPrefixes { "org.swift", "com.apple", "org.python",
-    "com.github.git", "org.llvm", "homebrew", "com.docker", "org.cups", "net.java" };
+// The desktop's own data (GNOME's, freedesktop's, KDE's) goes by these too, with or without an app.
+constexpr std::array<const char*, 12> kIgnoredIdentifierPrefixes { "org.swift", "com.apple", "org.python",
+    "com.github.git", "org.llvm", "homebrew", "com.docker", "org.cups", "net.java", "org.gnome",
+    "org.freedesktop", "org.kde" };
 
+// Real top-level domains that vendors name their apps after. A fixed list, never any two letters: a
+// name such as "db.backup.2024" or "my.old.stuff" is the user's own, not an app's.
 const QSet<QString>& topLevelDomains()
 {
     static const QSet<QString> domains { "com", "org", "net", "io", "dev", "app", "co", "me", "ai", "tv",
         "win", "company", "info", "biz", "tech", "software", "studio", "design", "cloud", "pro", "xyz",
-        "site", "online", "edu", "gov" };
+        "site", "online", "edu", "gov", "de", "fr", "uk", "nl", "se", "ch", "at", "be", "jp", "cn", "ru",
+        "pl", "cz", "eu", "us", "ca", "au", "fi", "dk", "nz", "br", "kr", "tw", "hu", "sk", "ua", "gg",
+        "sh" };
     return domains;
+}
+
+// The folders a look for projects' app identifiers goes down from the home folder: deep enough for
+// "<projects>/<project>/src-tauri".
+constexpr int kProjectSearchDepth = 3;
+constexpr int kProjectSearchFolders = 20000;
+
+// The identifier a Tauri project gives its app ("identifier", or "tauri.bundle.identifier" in older
+// files); the app's data is named after it while the user builds it.
+std::optional<QString> tauriIdentifier(const QString& configFile)
+{
+    QFile file(configFile);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const std::optional<QJsonObject> config = jsonObject(file.read(1 << 20));
+    if (!config) return std::nullopt;
+    QString identifier = config->value(QStringLiteral("identifier")).toString();
+    if (identifier.isEmpty())
+        identifier = config->value(QStringLiteral("tauri"))
+                         .toObject()
+                         .value(QStringLiteral("bundle"))
+                         .toObject()
+                         .value(QStringLiteral("identifier"))
+                         .toString();
+    return identifier.isEmpty() ? std::nullopt : std::optional(identifier);
+}
+
+// The app identifiers of the projects in the home folder's visible folders, a few levels down.
+QSet<QString> projectIdentifiers(const QString& home)
+{
+    QSet<QString> identifiers;
+    std::deque<std::pair<QString, int>> folders { { home, 0 } };
+    int visited = 0;
+    while (!folders.empty() && visited++ < kProjectSearchFolders) {
+        const auto [folder, depth] = folders.front();
+        folders.pop_front();
+        const QDir dir(folder);
+        if (const std::optional<QString> identifier
+            = tauriIdentifier(dir.filePath(QStringLiteral("tauri.conf.json"))))
+            identifiers.insert(identifier->toLower());
+        if (depth == kProjectSearchDepth) continue;
+        for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            if (entry.fileName() != QLatin1String("node_modules"))
+                folders.emplace_back(entry.filePath(), depth + 1);
+    }
+    return identifiers;
+}
+
+// The names of the programs on the PATH: a command-line tool names its data after itself.
+QSet<QString> programsOnPath()
+{
+    QSet<QString> names;
+    const QStringList folders = qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& folder : folders)
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Executable))
+            names.insert(name.toLower());
+    return names;
+}
+
+// A launcher's name without the suffix some vendors add to it ("org.telegram.desktop._8b2f06c2e1d5f0a6"):
+// the name still names the app.
+QString withoutVendorSuffix(const QString& baseName)
+{
+    static const QRegularExpression suffix(QStringLiteral("\\._[0-9A-Fa-f]{6,}$"));
+    return QString(baseName).remove(suffix);
+}
+
+// Data that holds a repository or a project, at its top or one folder down, is the user's work.
+bool holdsProject(const QString& entry)
+{
+    const QFileInfo info(entry);
+    if (info.isSymLink() || !info.isDir()) return false;
+    if (ProjectDetector::isProjectFolder(entry)) return true;
+    const QStringList children
+        = QDir(entry).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    return std::any_of(children.begin(), children.end(),
+        [&entry](const QString& child) { return ProjectDetector::isProjectFolder(entry + u'/' + child); });
 }
 
 QString withoutSuffix(const QString& name, const QStringList& suffixes)
@@ -74,8 +162,9 @@ QSet<QString> namesOfEntry(const QString& path)
     if (!entry->icon.isEmpty() && !entry->icon.contains(u'/')) names.insert(entry->icon);
     if (const std::optional<QStringList> command = entry->commandLine({}); command && !command->isEmpty())
         names.insert(QFileInfo(command->first()).fileName());
-    if (const std::optional<QString> identifier = identifierWithin(QFileInfo(path).completeBaseName()))
-        names.insert(*identifier);
+    const QString baseName = withoutVendorSuffix(QFileInfo(path).completeBaseName());
+    names.insert(baseName);
+    if (const std::optional<QString> identifier = identifierWithin(baseName)) names.insert(*identifier);
     names.remove(QString());
     return names;
 }
@@ -128,6 +217,8 @@ QSet<QString> AppInventory::systemApplicationNames(
     }
     for (const FlatpakService::ListedApp& app : flatpaks)
         names.insert(app.application.toLower());
+    names += programsOnPath();
+    names += projectIdentifiers(home);
     return names;
 }
 
@@ -164,9 +255,30 @@ QMap<QString, QList<AppInventory::DataMatch>> AppInventory::leftBehindData(const
             const QString candidate = withoutSuffix(QFileInfo(entry).fileName(), suffixes);
             if (!looksLikeBundleIdentifier(candidate) || isIgnoredIdentifier(candidate)) continue;
             // The cheap test first: the registry is a lookup across the disk.
-            if (installed.owns(candidate) || isRegistered(candidate)) continue;
+            if (installed.owns(candidate) || isRegistered(candidate) || holdsProject(entry)) continue;
             found[candidate].append({ kind, entry, true });
         }
+    }
+    return found;
+}
+
+QMap<QString, QList<AppInventory::DataMatch>> AppInventory::leftBehindHomeData(const QString& home,
+    const InstalledNames& installed, const std::optional<QSet<QString>>& flatpaks,
+    const std::function<bool(const QString&)>& isRegistered)
+{
+    // Settings files of the freedesktop world carry ".ini" where the Library's carry ".plist".
+    static const QStringList suffixes = librarySuffixes() + QStringList { QStringLiteral(".ini") };
+    LibraryListing listing;
+    for (const auto& [kind, folder] : homeDataFolders())
+        if (kind != Kind::containers) listing.folders.insert(kind, listFolder(home + u'/' + folder));
+    QMap<QString, QList<DataMatch>> found = leftBehindData(listing, installed, isRegistered, suffixes);
+    if (!flatpaks) return found;
+    for (const QString& entry : listFolder(home + QStringLiteral("/.var/app"))) {
+        const QString identifier = QFileInfo(entry).fileName();
+        if (!looksLikeBundleIdentifier(identifier) || flatpaks->contains(identifier)
+            || installed.owns(identifier) || isRegistered(identifier) || holdsProject(entry))
+            continue;
+        found[identifier].append({ Kind::containers, entry, true });
     }
     return found;
 }
@@ -188,7 +300,9 @@ bool AppInventory::isIgnoredIdentifier(const QString& identifier)
     if (lower.contains(QLatin1String(".apple."))) return true;
     const QStringList labels = lower.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (labels.isEmpty()) return true;
-    if (!topLevelDomains().contains(labels.first()) && labels.first().size() != 2) return true;
+    if (!topLevelDomains().contains(labels.first())) return true;
+    // A command-line tool's ("com.vercel.cli"): its login, not an app's data.
+    if (labels.last() == QLatin1String("cli") || labels.last().endsWith(QLatin1String("-cli"))) return true;
     for (const char* prefix : kIgnoredIdentifierPrefixes) {
         const QLatin1String entry(prefix);
         if (identifier == entry || identifier.startsWith(entry + QLatin1Char('.'))) return true;

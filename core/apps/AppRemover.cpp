@@ -204,7 +204,7 @@ struct HomeAppFiles {
 
     static HomeAppFiles of(const InstalledApp& app)
     {
-        HomeAppFiles files { TrashService::itemAt(app.url), {}, {}, {} };
+        HomeAppFiles files { TrashService::itemAt(app.url, TrashService::Claim::appFolder), {}, {}, {} };
         for (const QString& entry : app.desktopEntries)
             files.desktopEntries.append(TrashService::itemAt(entry));
         for (const QString& link : app.commandLinks)

@@ -34,7 +34,7 @@ QStringList listArguments()
 std::optional<QList<ListedApp>> installedApps(std::stop_token stop, double timeLimit)
 {
     const std::optional<QString> executable = flatpakExecutable();
-    if (!executable) return QList<ListedApp>();
+    if (!executable) return std::nullopt;
     try {
         const ProcessResult result
             = ProcessRunner::run(*executable, listArguments(), {}, {}, timeLimit, stop);

@@ -31,8 +31,8 @@ std::optional<QString> flatpakExecutable();
 // The arguments of the list, the executable not included.
 QStringList listArguments();
 
-// The applications of every installation. Empty when flatpak is not installed; none when it is but its
-// list could not be read, so that a caller never takes an installed application's data for a leftover.
+// The applications of every installation; none when flatpak is not installed or its list could not be
+// read, so that a caller never takes an installed application's data for a leftover.
 std::optional<QList<ListedApp>> installedApps(std::stop_token stop = {}, double timeLimit = 120);
 
 // Reads the list's output: one line per application, its columns separated by tabs, as flatpak prints

@@ -68,7 +68,7 @@ public:
     {
         const QString source = QFileInfo(given).canonicalFilePath();
         if (source.isEmpty()) return failed(QStringLiteral("Source no longer exists"));
-        m_original = TrashService::itemAt(source);
+        m_original = TrashService::itemAt(source, TrashService::Claim::project);
         m_destination = withoutTrailingSlashes(into);
         m_newFolder = m_destination + u'/' + QFileInfo(source).fileName();
         if (occupied(m_newFolder)) return failed(m_newFolder + QStringLiteral(" already exists"));

@@ -148,7 +148,7 @@ public:
     {
         const QString source = QFileInfo(given).canonicalFilePath();
         if (source.isEmpty()) return failed(QStringLiteral("Source no longer exists"));
-        m_original = TrashService::itemAt(source);
+        m_original = TrashService::itemAt(source, TrashService::Claim::project);
         const QString name = QFileInfo(source).fileName();
         if (auto refused = refusal(m_connection.user(), m_connection.host(), m_basePath, name))
             return failed(*refused);

@@ -108,7 +108,8 @@ void trashEmptiedParents(const Setup& setup, OrganizeRun& run)
     for (const QString& folder : setup.protectedFolders)
         protectedFolders.insert(normalizedPath(folder));
     for (const QString& parent : parents) {
-        const TrashService::Item folder = TrashService::itemAt(parent); // the one found empty
+        const TrashService::Item folder
+            = TrashService::itemAt(parent, TrashService::Claim::emptiedFolder); // the one found empty
         if (protectedFolders.contains(normalizedPath(parent)) || !isEffectivelyEmpty(parent)) continue;
         if (TrashService::trash({ folder }, parentOf(parent)).failures.isEmpty())
             run.trashedEmptyFolders.append(parent);

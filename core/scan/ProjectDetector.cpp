@@ -1,5 +1,8 @@
 #include "scan/ProjectDetector.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace vellumtide::ProjectDetector {
@@ -47,6 +50,15 @@ QStringList markers(const QSet<QString>& names)
 
 bool holdsMarker(const QSet<QString>& names)
 {
+    return std::any_of(names.begin(), names.end(), isMarker);
+}
+
+bool isProjectFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir()) return false;
+    const QStringList names
+        = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return std::any_of(names.begin(), names.end(), isMarker);
 }
 

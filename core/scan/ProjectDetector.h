@@ -22,6 +22,10 @@ QStringList markers(const QSet<QString>& names);
 // markers.
 bool holdsMarker(const QSet<QString>& names);
 
+// Whether the item at `path` is a folder (not a link to one) that is a project: a git repository or a
+// folder holding a marker.
+bool isProjectFolder(const QString& path);
+
 } // namespace ProjectDetector
 
 } // namespace vellumtide

@@ -1,6 +1,8 @@
 #include "trash/TrashService.h"
 
 #include "git/CanonicalURL.h"
+#include "scan/ProjectDetector.h"
+#include "scan/ProtectedFolders.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
@@ -81,6 +83,7 @@ struct Batch {
     QString root; // resolved
     const FailureMessage& failureMessage;
     const Steps& steps;
+    ProtectedFolders protectedFolders = ProtectedFolders::current();
 #ifndef Q_OS_MACOS
     FreedesktopTrash::Anchor anchor = FreedesktopTrash::anchorAt(QFile::encodeName(root));
 #endif
@@ -103,6 +106,19 @@ std::optional<Failure> moveChecked(
 }
 #endif
 
+// The door every removal passes: whatever the caller's own rule found, none of the folders a user keeps
+// by hand goes.
+std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const ProtectedFolders& folders)
+{
+    if (const std::optional<QString> taken = folders.takenBy(path)) return TrashTexts::leftAlone(*taken);
+    const bool isProject = ProjectDetector::isProjectFolder(path);
+    if (isProject && claim != Claim::project) return TrashTexts::project();
+    if (!folders.isTopLevelOfHome(path)) return std::nullopt;
+    if (claim == Claim::appFolder || claim == Claim::emptiedFolder || (claim == Claim::project && isProject))
+        return std::nullopt;
+    return TrashTexts::userMadeFolder();
+}
+
 std::optional<QString> trashOne(const Item& item, const Batch& batch)
 {
     if (!isWithin(resolved(item.url), batch.root)) return TrashTexts::refused();
@@ -113,6 +129,7 @@ std::optional<QString> trashOne(const Item& item, const Batch& batch)
     const QString path = physicalPath(item.url);
     if (path.isEmpty() || !QFileInfo::exists(path)) return TrashTexts::gone();
     if (!isWithin(realPath(path), batch.root)) return TrashTexts::refused();
+    if (std::optional<QString> kept = keptByTheDoor(path, item.claim, batch.protectedFolders)) return kept;
     const std::optional<Failure> failure = moveChecked(path, *item.identity, item.nameInTrash, batch);
     if (!failure) return std::nullopt;
     if (const QString* line = std::get_if<QString>(&*failure)) return *line;
@@ -164,9 +181,9 @@ TrashOutcome trash(
     return outcome;
 }
 
-Item itemAt(const QString& url)
+Item itemAt(const QString& url, Claim claim)
 {
-    return { url, FileIdentity::of(url) };
+    return { url, FileIdentity::of(url), {}, claim };
 }
 
 } // namespace vellumtide::TrashService

@@ -22,6 +22,22 @@ struct MoveError {
     QString description; // the platform's own readable text
 };
 
+// What the caller has proved an item to be, beyond what every remover's rule proves (that the item is the
+// tool's or the app's own). It decides which of the folders a user keeps by hand the item may be.
+enum class Claim {
+    // A tool's data, a cache's contents, a model, a package: never a project, never a folder right in the
+    // home folder.
+    toolData,
+    // An installed app's folder, proved its own by its name and what it holds: may lie right in the home
+    // folder (an app unpacked there).
+    appFolder,
+    // A folder found holding nothing: may lie right in the home folder.
+    emptiedFolder,
+    // The cleanup's item or a whole project: may be a project or lie in one; right in the home folder only
+    // when it is a project.
+    project,
+};
+
 // One item to move: its URL, and which file was there when the caller first looked at it (none when
 // nothing was there then). Only that file ever moves.
 struct Item {
@@ -30,11 +46,12 @@ struct Item {
     // The name it takes in the Trash where the platform lets the caller choose (freedesktop: the info
     // file keeps where it came from, so it is still put back under its own name); its own when empty.
     QString nameInTrash {};
+    Claim claim = Claim::toolData;
 };
 
 // The item at `url` as it is now, for a caller whose look at it starts here (a folder the user just
 // picked): make it before the checks that decide the item may go.
-Item itemAt(const QString& url);
+Item itemAt(const QString& url, Claim claim = Claim::toolData);
 
 // The platform's move of the item at `path` (a link itself, never its target) to the Trash; the
 // error when it failed. On Linux the freedesktop.org Trash: the home Trash for an item on its
@@ -69,6 +86,9 @@ using FailureMessage = std::function<QString(const MoveError&)>;
 
 // Moves each item to the Trash, in the caller's order, unless its real location (links followed,
 // compared as canonical paths) lies outside `within`: "Refused: resolves outside the scanned folder".
+// Whoever asks, an item that is or holds the home folder, a user folder or the projects folder
+// (`ProtectedFolders`) stays, and so does a project or a folder right in the home folder unless the
+// item's claim allows it, each with a line that says why ("Left alone: it is your Documents folder").
 // An item whose URL names nothing (a dangling link included) fails with "No longer exists"; a failed
 // move with the platform's description, or `failureMessage`'s text for it when one is given. A link
 // is moved itself; its target stays. Every check is repeated right before the move, and the item is

@@ -25,6 +25,22 @@ inline QString mounted(const QString& mountPoint)
     return QStringLiteral("Not moved: a file system is mounted at %1").arg(mountPoint);
 }
 
+// `reason` reads "it is your Documents folder".
+inline QString leftAlone(const QString& reason)
+{
+    return QStringLiteral("Left alone: ") + reason;
+}
+
+inline QString userMadeFolder()
+{
+    return leftAlone(QStringLiteral("it is a folder of your own in your home folder"));
+}
+
+inline QString project()
+{
+    return leftAlone(QStringLiteral("it is a project"));
+}
+
 inline QString unavailable()
 {
     return QStringLiteral("The Trash is not available");

@@ -6,6 +6,7 @@
 #include "base/ByteCountFormatter.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace mossgate;
@@ -127,6 +128,36 @@ TEST_F(AIModelsModelTest, AFolderSwappedForALinkIsNotTrashed)
         QStringList { "Qwen-7B-GGUF: it is no longer a model folder inside its models folder." });
     EXPECT_TRUE(trashed().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(moved + "/qwen-7b.Q4.gguf"));
+}
+
+TEST_F(AIModelsModelTest, AModelThatBecameAProjectIsLeftAlone)
+{
+    auto model = loadedModel();
+    select(*model, { qwen });
+    const QString folder = listed(*model, qwen).url;
+    ASSERT_EQ(QProcess::execute("git", { "init", "-q", folder }), 0);
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(model->failures(), QStringList { "Qwen-7B-GGUF: Left alone: it is a project" });
+    EXPECT_TRUE(trashed().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(stores.qwenGGUF));
+}
+
+TEST_F(AIModelsModelTest, AModelsFolderInDocumentsIsNamedAndNothingInItIsListedOrRemoved)
+{
+    auto model = loadedModel();
+    select(*model, { qwen });
+    stores.home.writeFile(".lmstudio/settings.json", R"({"downloadsFolder": "~/Documents"})");
+    stores.home.writeFile("Documents/Work/Reports/q3.pdf", "report");
+    const QString moved = stores.path("Documents/lmstudio-community");
+    ASSERT_TRUE(QDir().rename(stores.path("Models/lmstudio-community"), moved));
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(model->failures(),
+        QStringList { "LM Studio's models folder ~/Documents is left alone: it is your Documents folder." });
+    EXPECT_TRUE(trashed().isEmpty());
+    EXPECT_TRUE(model->models(AIModelSource::lmStudio).isEmpty());
+    EXPECT_EQ(model->refusedStores(),
+        QStringList { "LM Studio's models folder ~/Documents is left alone: it is your Documents folder." });
+    EXPECT_TRUE(QFileInfo::exists(moved + "/Qwen-7B-GGUF/qwen-7b.Q4.gguf"));
 }
 
 TEST_F(AIModelsModelTest, StartingOllamaWithoutItsAppSaysSo)

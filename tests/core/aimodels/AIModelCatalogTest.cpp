@@ -1,9 +1,14 @@
 #include "aimodels/AIModelCatalog.h"
+#include "base/UserDefaults.h"
 #include "core/aimodels/ModelStoreFixture.h"
+#include "scan/ProtectedFolders.h"
 #include "support/TestNames.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vellumtide;
 using namespace vellumtide::test;
@@ -269,3 +274,97 @@ TEST(AIModelCatalogListingTest, NoStoreGivesNothing)
     TempHome home;
     EXPECT_TRUE(Catalog::models(home.path(), {}).isEmpty());
 }
+
+// ----- What a model is, and which models folders are read -----
+
+namespace {
+
+// A models folder that LM Studio's settings name, with what the home holds, the LM Studio models listed
+// and the refusal said.
+struct ModelsFolderCase {
+    const char* name;
+    const char* downloads; // LM Studio's downloadsFolder
+    std::function<void(const TempHome&)> arrange;
+    QStringList listed; // LM Studio ids
+    QStringList refusals;
+};
+
+void gitProject(const TempHome& home, const QString& relative)
+{
+    home.writeFile(relative + "/README.md", "notes\n");
+    ASSERT_EQ(QProcess::execute("git", { "init", "-q", home.filePath(relative) }), 0);
+}
+
+void threeProjects(const TempHome& home)
+{
+    for (const char* project : { "projects/acme/api", "projects/acme/web", "projects/tools/cli" })
+        gitProject(home, project);
+}
+
+class ModelsFolderTest : public testing::TestWithParam<ModelsFolderCase> { };
+
+TEST_P(ModelsFolderTest, ListsOnlyModelsOfAFolderThatHoldsNoUserFiles)
+{
+    const ModelsFolderCase& c = GetParam();
+    TempHome home;
+    home.writeFile(".lmstudio/settings.json", QByteArray(R"({"downloadsFolder":")") + c.downloads + "\"}");
+    c.arrange(home);
+    EXPECT_EQ(ids(Catalog::models(home.path(), {})), c.listed);
+    EXPECT_EQ(Catalog::refusedStores(home.path(), {}), c.refusals);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModelsFolderTest,
+    testing::Values(
+        ModelsFolderCase { "git projects in a folder of the user's", "~/projects", threeProjects, {}, {} },
+        ModelsFolderCase { "the projects folder", "~/projects",
+            [](const TempHome& home) {
+                threeProjects(home);
+                UserDefaults::standard()->setValue(
+                    QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("projects"));
+            },
+            {}, { "LM Studio's models folder ~/projects is left alone: it is your projects folder." } },
+        ModelsFolderCase { "Documents with a model among the user's files", "~/Documents",
+            [](const TempHome& home) {
+                home.writeFile("Documents/Work/Reports/q3.pdf", "report");
+                home.writeFile("Documents/pub/model/m.gguf", "weights");
+            },
+            {}, { "LM Studio's models folder ~/Documents is left alone: it is your Documents folder." } },
+        ModelsFolderCase { "a folder inside Documents", "~/Documents/LLMs",
+            [](const TempHome& home) { home.writeFile("Documents/LLMs/pub/model/m.gguf", "weights"); }, {},
+            { "LM Studio's models folder ~/Documents/LLMs is left alone: it lies in your Documents "
+              "folder." } },
+        ModelsFolderCase { "a folder holding the user's Music", "~/media",
+            [](const TempHome& home) {
+                home.writeFile(".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/media/Music\"\n");
+                home.writeFile("media/pub/model/m.gguf", "weights");
+                home.makeDir("media/Music");
+            },
+            {}, { "LM Studio's models folder ~/media is left alone: it holds your Music folder." } },
+        ModelsFolderCase { "folders of each model format", "~/Models",
+            [](const TempHome& home) {
+                home.writeFile("Models/pub/gguf/m.Q4.gguf", "w");
+                home.writeFile("Models/pub/safetensors/model-00001.safetensors", "w");
+                home.writeFile("Models/pub/bin/pytorch_model.bin", "w");
+                home.writeFile("Models/pub/bin/config.json", "{}");
+                home.writeFile("Models/pub/bin-alone/data.bin", "w");
+                home.writeFile("Models/pub/notes/README.md", "text");
+                home.writeFile("Models/pub/repo/m.gguf", "w");
+                home.makeDir("Models/pub/repo/.git");
+            },
+            { "lmStudio:pub/bin", "lmStudio:pub/gguf", "lmStudio:pub/safetensors" }, {} }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+TEST(AIModelCatalogListingTest, AHuggingFaceEntryWithoutAModelFileIsNoModel)
+{
+    TempHome home;
+    const QString hub = ".cache/huggingface/hub/";
+    home.writeFile(hub + "models--org--tokenizer/blobs/t1", "{}");
+    home.makeSymlink(hub + "models--org--tokenizer/snapshots/r/tokenizer.json", "../../blobs/t1");
+    home.writeFile(hub + "models--org--bert/blobs/b1", "w");
+    home.writeFile(hub + "models--org--bert/blobs/c1", "{}");
+    home.makeSymlink(hub + "models--org--bert/snapshots/r/pytorch_model.bin", "../../blobs/b1");
+    home.makeSymlink(hub + "models--org--bert/snapshots/r/config.json", "../../blobs/c1");
+    EXPECT_EQ(ids(Catalog::models(home.path(), {})), QStringList { "huggingFace:models--org--bert" });
+}
+
+} // namespace

@@ -56,6 +56,7 @@ struct ModelStores {
         home.writeFile(hub + "models--single/blobs/s1", bytes(4));
         home.makeSymlink(hub + "models--single/snapshots/r/w.gguf", "../../blobs/s1");
         home.writeFile(hub + "models--org--name--x/blobs/x1", bytes(4));
+        home.makeSymlink(hub + "models--org--name--x/snapshots/r/m.safetensors", "../../blobs/x1");
         home.makeDir(hub + "models--/blobs");
         home.makeDir(hub + "models----nothing/blobs");
         home.makeDir(hub + "spaces--org--app/blobs");

@@ -122,6 +122,8 @@ TEST(AndroidComponentsTest, LinksAnImageReachedThroughALinkAndNamesTheFallbacks)
     AndroidHome android;
     android.home.writeFile(QStringLiteral("Library/Android/sdk/system-images/android-TiramisuPrivacySandbox/"
                                           "google_apis_playstore/arm64-v8a/system.img"));
+    android.home.writeFile(QStringLiteral("Library/Android/sdk/system-images/android-TiramisuPrivacySandbox/"
+                                          "google_apis_playstore/arm64-v8a/package.xml"));
     android.home.makeSymlink(QStringLiteral("images"), android.sdkPath("system-images"));
     AndroidAVD second;
     second.name = QStringLiteral("Another");

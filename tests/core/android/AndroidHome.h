@@ -15,9 +15,9 @@
 namespace vellumtide::test {
 
 // A home with an Android SDK and AVD home as Android Studio leaves them, damaged the ways real ones
-// are: a system image with and without source.properties, a platform with a codename, a hidden
-// build-tools folder, a linked platform-tools folder; AVDs with real registration and config files,
-// an orphan data folder, two registrations of one folder and one whose path leads outside.
+// are: a system image with and without source.properties (package.xml in its place), a platform with a
+// codename, a hidden build-tools folder, a linked platform-tools folder; AVDs with real registration and
+// config files, an orphan data folder, two registrations of one folder and one whose path leads outside.
 class AndroidHome {
 public:
     AndroidHome()
@@ -28,11 +28,14 @@ public:
         writeSdk(QStringLiteral("system-images/android-34/google_apis/arm64-v8a/source.properties"),
             "Pkg.Desc = Google APIs ARM 64 v8a System Image\r\nPkg.Revision=14\r\n");
         writeSdk(QStringLiteral("system-images/android-33/default/x86_64/system.img"), 30'000);
+        writeSdk(
+            QStringLiteral("system-images/android-33/default/x86_64/package.xml"), "<sdk:repository/>\n");
         writeSdk(QStringLiteral("platforms/android-34/android.jar"), 20'000);
         writeSdk(
             QStringLiteral("platforms/android-34/source.properties"), "Pkg.Desc=Android SDK Platform 34\n");
         writeSdk(QStringLiteral("platforms/android-UpsideDownCake/android.jar"), 100);
         writeSdk(QStringLiteral("build-tools/34.0.0/aapt2"), 10'000);
+        writeSdk(QStringLiteral("build-tools/34.0.0/package.xml"), "<sdk:repository/>\n");
         writeSdk(QStringLiteral("build-tools/.temp/partial"), 100);
         writeSdk(QStringLiteral("emulator/source.properties"), "# the emulator\nPkg.Revision=35.1.4\n");
         home.writeFile(QStringLiteral("elsewhere/platform-tools/adb"), QByteArray(5'000, 'a'));

@@ -236,3 +236,95 @@ TEST_F(AndroidRemovalTest, ATrashFailureIsOneError)
 }
 
 } // namespace
+
+namespace {
+
+void gitRepository(const QString& folder)
+{
+    ASSERT_EQ(QProcess::execute("git", { "init", "-q", folder }), 0);
+}
+
+// An SDK of the user's own making: $ANDROID_HOME leads to their Documents, where build-tools holds a
+// git repository of theirs beside what looks like a package.
+TEST(AndroidUserFolderTest, AnSDKInAUserFolderIsLeftAloneInWords)
+{
+    TempHome home;
+    home.writeFile("Documents/build-tools/notes/README.md", "mine\n");
+    gitRepository(home.filePath("Documents/build-tools/notes"));
+    home.writeFile("Documents/platforms/android-34/source.properties", "Pkg.Desc=Android SDK Platform 34\n");
+    home.writeFile("Documents/Taxes-2025.pdf", "pdf");
+    const Catalog::Environment environment { { "ANDROID_HOME", home.filePath("Documents") } };
+    const QStringList before = AndroidHome::state(home.filePath("Documents"));
+    const QString words = "The Android SDK folder ~/Documents is left alone: it is your Documents folder.";
+
+    const AndroidInventory inventory = Catalog::inventory(home.path(), environment);
+    EXPECT_TRUE(inventory.components.isEmpty());
+    EXPECT_EQ(inventory.sdkRefusal, words);
+    AndroidComponent platform;
+    platform.kind = AndroidComponentKind::platform;
+    platform.url = home.filePath("Documents/platforms/android-34");
+    try {
+        Catalog::remove(platform, home.path(), environment);
+        ADD_FAILURE() << "removed";
+    } catch (const AndroidCatalogError& error) {
+        EXPECT_EQ(error.message(), words);
+    }
+    EXPECT_EQ(AndroidHome::state(home.filePath("Documents")), before);
+    EXPECT_FALSE(QFileInfo::exists(home.dataHome() + "/Trash/files"));
+}
+
+TEST(AndroidUserFolderTest, AnSDKInsideAUserFolderIsLeftAloneToo)
+{
+    TempHome home;
+    home.writeFile(
+        "Downloads/sdk/platforms/android-34/source.properties", "Pkg.Desc=Android SDK Platform 34\n");
+    const AndroidInventory inventory
+        = Catalog::inventory(home.path(), { { "ANDROID_HOME", home.filePath("Downloads/sdk") } });
+    EXPECT_TRUE(inventory.components.isEmpty());
+    EXPECT_EQ(inventory.sdkRefusal,
+        "The Android SDK folder ~/Downloads/sdk is left alone: it lies in your Downloads folder.");
+}
+
+// Only a folder the SDK manager made is a package, and only a system image's own folders go with it.
+TEST(AndroidUserFolderTest, OnlyPackagesAreListedAndTheSDKsOwnFoldersStay)
+{
+    TempHome home;
+    const QString sdk = home.filePath("Android/Sdk");
+    home.writeFile("Android/Sdk/build-tools/35.0.0/package.xml", "<sdk:repository/>\n");
+    home.writeFile("Android/Sdk/build-tools/mine/build.sh", "echo\n");
+    gitRepository(home.filePath("Android/Sdk/build-tools/mine"));
+    home.writeFile("Android/Sdk/ndk/27.0/source.properties", "Pkg.Revision=27.0\n");
+    home.writeFile("Android/Sdk/ndk/scratch/notes.txt", "mine\n");
+    const Catalog::Environment environment { { "ANDROID_HOME", sdk } };
+
+    const AndroidInventory inventory = Catalog::inventory(home.path(), environment);
+    QStringList urls;
+    for (const AndroidComponent& component : inventory.components)
+        urls << component.url;
+    EXPECT_EQ(urls, QStringList({ sdk + "/build-tools/35.0.0", sdk + "/ndk/27.0" }));
+    EXPECT_TRUE(inventory.sdkRefusal.isEmpty());
+
+    Catalog::remove(inventory.components.first(), home.path(), environment);
+    Catalog::remove(inventory.components.last(), home.path(), environment);
+    EXPECT_EQ(QDir(home.dataHome() + "/Trash/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList({ "build-tools 35.0.0", "ndk 27.0" }));
+    EXPECT_TRUE(QFileInfo::exists(sdk + "/build-tools/mine/.git"));
+    EXPECT_TRUE(QFileInfo(sdk + "/ndk").isDir());
+    EXPECT_TRUE(QDir(sdk + "/ndk").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).contains("scratch"));
+}
+
+TEST(AndroidUserFolderTest, AnEmptiedCategoryFolderOfTheSDKStays)
+{
+    TempHome home;
+    const QString sdk = home.filePath("Android/Sdk");
+    home.writeFile("Android/Sdk/build-tools/35.0.0/package.xml", "<sdk:repository/>\n");
+    home.writeFile("Android/Sdk/system-images/android-35/default/x86_64/package.xml", "<sdk:repository/>\n");
+    const Catalog::Environment environment { { "ANDROID_HOME", sdk } };
+    for (const AndroidComponent& component : Catalog::inventory(home.path(), environment).components)
+        Catalog::remove(component, home.path(), environment);
+    EXPECT_TRUE(QFileInfo(sdk + "/build-tools").isDir());
+    EXPECT_TRUE(QFileInfo(sdk + "/system-images").isDir());
+    EXPECT_FALSE(QFileInfo::exists(sdk + "/system-images/android-35")) << "the image's own folders go";
+}
+
+} // namespace

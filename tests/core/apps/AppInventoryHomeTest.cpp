@@ -281,13 +281,13 @@ TEST_F(AppInventoryHomeTest, DataOfAppsTheSystemKnowsAndThisProgramsOwnFilesAreN
     // Really left behind: a removed app's settings file and data folder, one group.
     fill(home.filePath(".config/org.gone.App.ini"));
     fill(home.filePath(".local/share/org.gone.App/x"));
-    fill(home.filePath(".cache/org.gnome.TextEditorx/x"));
+    fill(home.filePath(".cache/com.vendor.Toolx/x"));
 
     const AppInventory inventory = scan();
 
     EXPECT_EQ(leftBehind(inventory, home.path()),
         QStringList({ "org.gone.App: .config/org.gone.App.ini, .local/share/org.gone.App",
-            "org.gnome.TextEditorx: .cache/org.gnome.TextEditorx" }));
+            "com.vendor.Toolx: .cache/com.vendor.Toolx" }));
     EXPECT_TRUE(inventory.apps.isEmpty()) << "an entry the menus leave out is no app";
 }
 

@@ -1,0 +1,111 @@
+#include "scan/ProtectedFolders.h"
+
+#include "base/UserDefaults.h"
+#include "base/XdgUserFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace vellumtide {
+
+namespace {
+
+// The path as named and, where links make it differ, as resolved.
+QStringList guardedForms(const QString& path)
+{
+    QStringList forms { QDir::cleanPath(path) };
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (!resolved.isEmpty() && resolved != forms.first()) forms.append(resolved);
+    return forms;
+}
+
+bool liesIn(const QString& path, const QString& folder)
+{
+    return path.startsWith(folder == QLatin1String("/") ? folder : folder + u'/');
+}
+
+bool anyIs(const QStringList& forms, const QString& path)
+{
+    return forms.contains(path);
+}
+
+// Whether one of the forms lies inside `folder`.
+bool anyLiesIn(const QStringList& forms, const QString& folder)
+{
+    return std::any_of(
+        forms.begin(), forms.end(), [&folder](const QString& form) { return liesIn(form, folder); });
+}
+
+} // namespace
+
+ProtectedFolders ProtectedFolders::of(
+    const QString& home, const QProcessEnvironment& environment, const QStringList& projectsFolders)
+{
+    ProtectedFolders folders;
+    folders.m_home = guardedForms(home);
+    for (const XdgUserFolder& folder : XdgUserFolders::of(home, environment))
+        folders.m_folders.append(
+            { guardedForms(folder.path), QStringLiteral("your %1 folder").arg(folder.name) });
+    for (const QString& projects : projectsFolders)
+        if (QDir::isAbsolutePath(projects) && QDir::cleanPath(projects) != QDir::cleanPath(home))
+            folders.m_folders.append({ guardedForms(projects), QStringLiteral("your projects folder") });
+    return folders;
+}
+
+ProtectedFolders ProtectedFolders::current(const QString& givenHome)
+{
+    const QString home = givenHome.isEmpty() ? QDir::homePath() : givenHome;
+    const QVariant stored = UserDefaults::standard()->value(QLatin1String(projectsFolderKey));
+    const QString projects = stored.typeId() == QMetaType::QString && !stored.toString().isEmpty()
+        ? stored.toString()
+        : home + QStringLiteral("/Code");
+    return of(home, QProcessEnvironment::systemEnvironment(), { projects });
+}
+
+std::optional<QString> ProtectedFolders::takenBy(const QString& path) const
+{
+    const QString cleaned = QDir::cleanPath(path);
+    if (anyIs(m_home, cleaned)) return QStringLiteral("it is your home folder");
+    if (anyLiesIn(m_home, cleaned)) return QStringLiteral("it holds your home folder");
+    for (const Guarded& folder : m_folders) {
+        if (anyIs(folder.paths, cleaned)) return QStringLiteral("it is ") + folder.words;
+        if (anyLiesIn(folder.paths, cleaned)) return QStringLiteral("it holds ") + folder.words;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ProtectedFolders::storeRefusal(const QString& path) const
+{
+    const QStringList forms = guardedForms(path);
+    for (const QString& form : forms)
+        if (std::optional<QString> taken = takenBy(form)) return taken;
+    for (const Guarded& folder : m_folders)
+        for (const QString& guarded : folder.paths)
+            if (anyLiesIn(forms, guarded)) return QStringLiteral("it lies in ") + folder.words;
+    return std::nullopt;
+}
+
+std::optional<QString> ProtectedFolders::storeRefusal(const QString& what, const QString& path) const
+{
+    const std::optional<QString> reason = storeRefusal(path);
+    if (!reason) return std::nullopt;
+    const QString cleaned = QDir::cleanPath(path);
+    const QString& home = m_home.first();
+    const QString shown = cleaned == home ? QStringLiteral("~")
+        : liesIn(cleaned, home)           ? QStringLiteral("~") + cleaned.mid(home.size())
+                                          : cleaned;
+    return QStringLiteral("%1 %2 is left alone: %3.").arg(what, shown, *reason);
+}
+
+bool ProtectedFolders::isTopLevelOfHome(const QString& path) const
+{
+    const QFileInfo item(QDir::cleanPath(path));
+    if (item.isSymLink() || !item.isDir() || item.fileName().startsWith(u'.')) return false;
+    return anyIs(m_home, item.absolutePath())
+        || anyIs(m_home, QFileInfo(item.absolutePath()).canonicalFilePath());
+}
+
+} // namespace vellumtide

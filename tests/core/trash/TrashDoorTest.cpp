@@ -1,0 +1,137 @@
+#include "trash/TrashService.h"
+
+#include "base/UserDefaults.h"
+#include "scan/ProtectedFolders.h"
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace vellumtide;
+using vellumtide::test::TempHome;
+using Claim = vellumtide::TrashService::Claim;
+
+namespace {
+
+// One item shown to the door: what the home holds, the item (relative to the home; "" is the home
+// itself, ".." the folder it lies in), who asks, and the line it stays with ("" when it goes).
+struct DoorCase {
+    const char* name;
+    std::function<void(const TempHome&)> arrange;
+    QString item;
+    Claim claim;
+    QString kept;
+};
+
+void gitInit(const QString& folder)
+{
+    ASSERT_EQ(QProcess::execute(QStringLiteral("git"), { "init", "-q", folder }), 0);
+}
+
+void nothing(const TempHome&) { }
+
+class TrashDoorTest : public ::testing::TestWithParam<DoorCase> { };
+
+TEST_P(TrashDoorTest, LetsOnlyWhatTheCallerMayTakePass)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    GetParam().arrange(home);
+    const QString item
+        = QDir::cleanPath(GetParam().item.isEmpty() ? home.path() : home.filePath(GetParam().item));
+    if (!QFileInfo::exists(item)) {
+        ASSERT_FALSE(home.makeDir(GetParam().item).isEmpty());
+    }
+    const QString name = QFileInfo(item).fileName();
+
+    const TrashOutcome outcome
+        = TrashService::trash({ TrashService::itemAt(item, GetParam().claim) }, QStringLiteral("/"));
+
+    if (GetParam().kept.isEmpty()) {
+        EXPECT_EQ(outcome.trashed, QStringList { item });
+        EXPECT_FALSE(QFileInfo::exists(item));
+        EXPECT_EQ(QDir(home.dataHome() + "/Trash/files")
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList { name });
+    } else {
+        ASSERT_EQ(outcome.failures.size(), 1);
+        EXPECT_EQ(outcome.failures.first().message, GetParam().kept);
+        EXPECT_TRUE(QFileInfo(item).isDir());
+        EXPECT_TRUE(QDir(home.dataHome() + "/Trash/files").isEmpty());
+    }
+}
+
+const QString userMade = "Left alone: it is a folder of your own in your home folder";
+const QString aProject = "Left alone: it is a project";
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrashDoorTest,
+    ::testing::Values(
+        DoorCase { "the home folder", nothing, "", Claim::project, "Left alone: it is your home folder" },
+        DoorCase { "the folder the home lies in", nothing, "..", Claim::appFolder,
+            "Left alone: it holds your home folder" },
+        DoorCase { "Documents at its usual name", nothing, "Documents", Claim::appFolder,
+            "Left alone: it is your Documents folder" },
+        DoorCase { "Music where user-dirs.dirs puts it",
+            [](const TempHome& home) {
+                home.writeFile(".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Media/Tunes\"\n");
+            },
+            "Media/Tunes", Claim::project, "Left alone: it is your Music folder" },
+        DoorCase { "a folder holding a user folder",
+            [](const TempHome& home) {
+                home.writeFile(".config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Media/Tunes\"\n");
+                home.makeDir("Media/Tunes");
+            },
+            "Media", Claim::appFolder, "Left alone: it holds your Music folder" },
+        DoorCase { "Documents reached by its real place",
+            [](const TempHome& home) {
+                home.makeDir("data/docs");
+                home.makeSymlink("Documents", home.filePath("data/docs"));
+            },
+            "data/docs", Claim::toolData, "Left alone: it is your Documents folder" },
+        DoorCase { "the usual projects folder", nothing, "Code", Claim::project,
+            "Left alone: it is your projects folder" },
+        DoorCase { "a folder holding the chosen projects folder",
+            [](const TempHome& home) {
+                UserDefaults::standard()->setValue(
+                    QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("dev/work"));
+                home.makeDir("dev/work");
+            },
+            "dev", Claim::project, "Left alone: it holds your projects folder" },
+        DoorCase { "a git repository as a tool's data",
+            [](const TempHome& home) { gitInit(home.makeDir(".local/share/com.example.mynotes")); },
+            ".local/share/com.example.mynotes", Claim::toolData, aProject },
+        DoorCase { "a project as an app's folder",
+            [](const TempHome& home) { home.writeFile("opt/tool/Cargo.toml"); }, "opt/tool", Claim::appFolder,
+            aProject },
+        DoorCase { "a project in the projects folder for the cleanup",
+            [](const TempHome& home) { gitInit(home.makeDir("Code/acme/api")); }, "Code/acme/api",
+            Claim::project, "" },
+        DoorCase { "a project in the home for the cleanup",
+            [](const TempHome& home) { home.writeFile("myapp/go.mod"); }, "myapp", Claim::project, "" },
+        DoorCase { "a folder of the user's in the home for the cleanup", nothing, "stuff", Claim::project,
+            userMade },
+        DoorCase { "a folder of the user's in the home as a tool's data",
+            [](const TempHome& home) { home.writeFile("scripts/backup.sh"); }, "scripts", Claim::toolData,
+            userMade },
+        DoorCase { "an app unpacked in the home",
+            [](const TempHome& home) { home.writeFile("firefox/firefox"); }, "firefox", Claim::appFolder,
+            "" },
+        DoorCase { "an emptied folder in the home", nothing, "old", Claim::emptiedFolder, "" },
+        DoorCase { "a tool's folder in a hidden folder of the home",
+            [](const TempHome& home) { home.writeFile(".cache/pip/wheels/a.whl"); }, ".cache/pip/wheels",
+            Claim::toolData, "" },
+        DoorCase { "a tool's folder in a folder of the user's",
+            [](const TempHome& home) {
+                home.writeFile("Android/Sdk/platforms/android-34/source.properties");
+            },
+            "Android/Sdk/platforms/android-34", Claim::toolData, "" }),
+    [](const ::testing::TestParamInfo<DoorCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+
+} // namespace
