@@ -244,6 +244,11 @@ struct TrustUndoCase {
     QString expected; // after the undo
 };
 
+void PrintTo(const TrustUndoCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class TrustUndoTest : public CodexStepTest, public testing::WithParamInterface<TrustUndoCase> { };
 
 } // namespace
