@@ -118,6 +118,18 @@ bool DockerEngine::importBusybox()
         const QString first = file.section(u'/', 1, 1);
         if (!top.contains(first)) top << first;
     }
+    // Debian's dynamic busybox finds its applets (head, sh's commands) on the PATH only, as links to itself.
+    QByteArray applets;
+    if (const QString failure
+        = runTool(QString::fromLatin1(busybox), { QStringLiteral("--list") }, 30000, &applets);
+        !failure.isEmpty()) {
+        m_failure = failure;
+        return false;
+    }
+    for (const QByteArray& applet : applets.split('\n'))
+        if (!applet.isEmpty() && applet != "busybox")
+            QFile::link(
+                QStringLiteral("busybox"), root + QStringLiteral("/bin/") + QString::fromLatin1(applet));
     const QString archive = m_folder.filePath(QStringLiteral("busybox.tar"));
     if (const QString failure = runTool(QStringLiteral("/usr/bin/tar"),
             QStringList { QStringLiteral("-C"), root, QStringLiteral("-cf"), archive } + top, 120000);

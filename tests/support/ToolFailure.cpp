@@ -30,9 +30,11 @@ QString runTool(const QString& program, const QStringList& arguments, int timeou
     }
     if (process.exitStatus() != QProcess::NormalExit) return name + QStringLiteral(" crashed");
     if (process.exitCode() == 0) return {};
-    const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    return said.isEmpty() ? QStringLiteral("%1 exited with %2").arg(name).arg(process.exitCode())
-                          : name + QStringLiteral(": ") + said.section(u'\n', 0, 0);
+    const QString said
+        = QString::fromLocal8Bit(process.readAllStandardError()).trimmed().section(u'\n', 0, 0);
+    if (said.isEmpty()) return QStringLiteral("%1 exited with %2").arg(name).arg(process.exitCode());
+    // Most tools begin their complaint with their own name already.
+    return said.startsWith(name + u':') ? said : name + QStringLiteral(": ") + said;
 }
 
 } // namespace vellumtide::test
