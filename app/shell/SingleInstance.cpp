@@ -19,8 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
 #include <variant>
@@ -246,7 +246,8 @@ void SingleInstance::listen()
     }
     // A later start may know of another runtime folder, or of none: it finds the socket through this.
     try {
-        vellumtide::StoredFile::write(m_wherePath, QFile::encodeName(m_path), QStringLiteral("the socket's place"));
+        vellumtide::StoredFile::write(
+            m_wherePath, QFile::encodeName(m_path), QStringLiteral("the socket's place"));
     } catch (const vellumtide::StoredFile::WriteError& failure) {
         std::fprintf(stderr, "Later starts of Mossgate Dadov may not reach this one: %s\n", failure.what());
     }

@@ -1,8 +1,8 @@
 #include "base/AppSupport.h"
 
 #include "base/Descriptor.h"
-#include "base/Error.h"
 #include "base/ErrnoText.h"
+#include "base/Error.h"
 #include "base/FileLock.h"
 #include "base/StoredFile.h"
 #include "base/XdgFolders.h"
@@ -71,7 +71,8 @@ int copyFile(const fs::path& source, const fs::path& target)
     if (!from.isOpen() || ::fstat(from.get(), &info) != 0) return errno;
     QByteArray bytes;
     if (const int code = StoredFile::readAll(from.get(), bytes); code != 0) return code;
-    Descriptor to(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
+    Descriptor to(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
     if (!to.isOpen()) return errno;
     return StoredFile::writeAndClose(to.release(), bytes);
 }
@@ -140,7 +141,8 @@ struct FolderCarry {
     Carried fail(const fs::path& source, const QString& reason)
     {
         const std::string relative = source.lexically_relative(root).native();
-        failures.append(QFile::decodeName(QByteArray::fromStdString(relative)) + QStringLiteral(": ") + reason);
+        failures.append(
+            QFile::decodeName(QByteArray::fromStdString(relative)) + QStringLiteral(": ") + reason);
         return Carried::failed;
     }
 
@@ -178,8 +180,9 @@ struct FolderCarry {
         if (from != to) return Carried::differs;
         if (from == fs::file_type::directory) return folder(source, target);
         if (from == fs::file_type::symlink)
-            return fs::read_symlink(source, error) == fs::read_symlink(target, error) && !error ? Carried::whole
-                                                                                                : Carried::differs;
+            return fs::read_symlink(source, error) == fs::read_symlink(target, error) && !error
+                ? Carried::whole
+                : Carried::differs;
         if (from != fs::file_type::regular) return fail(source, errnoText(ENOTSUP));
         if (store) return merged(source, target, *store);
         return sameBytes(source, target);
@@ -242,8 +245,9 @@ QString migrationFailure(
     const QString lacking = missed.isEmpty()
         ? QString()
         : QStringLiteral(" Until it can, the %1 it kept there are not shown.").arg(missed);
-    return QStringLiteral("Mossgate Dadov could not copy its data from %1 to %2 (%3).%4 The old folder stays as "
-                          "it is, and the copy is tried again at the next start.")
+    return QStringLiteral(
+        "Mossgate Dadov could not copy its data from %1 to %2 (%3).%4 The old folder stays as "
+        "it is, and the copy is tried again at the next start.")
         .arg(earlier, current, reasons.join(QStringLiteral("; ")), lacking);
 }
 
@@ -275,9 +279,10 @@ QString finishedNotice(const QString& current, const QString& earlier, const QSt
         return QStringLiteral("Mossgate Dadov now keeps its data in %1. Everything it kept in %2 was copied "
                               "there, so you may remove that folder.")
             .arg(current, earlier);
-    return QStringLiteral("Mossgate Dadov now keeps its data in %1. Everything it kept in %2 was copied there, "
-                          "but some of it differed from what was already there and was kept beside it: %3. "
-                          "Keep the old folder until you have looked at them.")
+    return QStringLiteral(
+        "Mossgate Dadov now keeps its data in %1. Everything it kept in %2 was copied there, "
+        "but some of it differed from what was already there and was kept beside it: %3. "
+        "Keep the old folder until you have looked at them.")
         .arg(current, earlier, keptBeside.join(QStringLiteral(", ")));
 }
 
@@ -363,16 +368,18 @@ Migration migrateFolder(const QString& home, const QList<MergedStore>& stores)
     fs::directory_iterator entries(source, error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         const QString name = nativeName(entries->path().filename());
-        if (carried.contains(name) || name == QLatin1String(carriedOverNote) || name == QLatin1String(progressNote))
+        if (carried.contains(name) || name == QLatin1String(carriedOverNote)
+            || name == QLatin1String(progressNote))
             continue;
-        const auto known = std::find_if(
-            stores.cbegin(), stores.cend(), [&name](const MergedStore& store) { return store.fileName == name; });
+        const auto known = std::find_if(stores.cbegin(), stores.cend(),
+            [&name](const MergedStore& store) { return store.fileName == name; });
         const MergedStore* store = known == stores.cend() ? nullptr : &*known;
         FolderCarry adding { source, RecordMerge::Mode::add, {}, {} };
         adding.keepingBoth(entries->path(), current / entries->path().filename(), store);
         // Only what reads back whole counts as carried: a store merged where the disk lost the write isn't.
         FolderCarry reading { source, RecordMerge::Mode::readBack, {}, {} };
-        const Carried readBack = reading.keepingBoth(entries->path(), current / entries->path().filename(), store);
+        const Carried readBack
+            = reading.keepingBoth(entries->path(), current / entries->path().filename(), store);
         if (adding.failures.isEmpty() && readBack == Carried::whole) {
             carried.append(name);
             keptBeside.append(reading.keptBeside);
@@ -385,10 +392,11 @@ Migration migrateFolder(const QString& home, const QList<MergedStore>& stores)
     try {
         if (carried.size() != carriedBefore)
             StoredFile::write(nativeName(progressPath),
-            QJsonDocument(QJsonObject { { QStringLiteral("carried"), QJsonArray::fromStringList(carried) },
-                              { QStringLiteral("keptBeside"), QJsonArray::fromStringList(keptBeside) } })
-                .toJson(),
-            QLatin1String(progressNote));
+                QJsonDocument(
+                    QJsonObject { { QStringLiteral("carried"), QJsonArray::fromStringList(carried) },
+                        { QStringLiteral("keptBeside"), QJsonArray::fromStringList(keptBeside) } })
+                    .toJson(),
+                QLatin1String(progressNote));
     } catch (const StoredFile::WriteError& failure) {
         failures.append(QLatin1String(progressNote) + QStringLiteral(": ") + errnoText(failure.code()));
     }
@@ -398,8 +406,9 @@ Migration migrateFolder(const QString& home, const QList<MergedStore>& stores)
     const QString notice = finishedNotice(currentFolder, earlierFolder, keptBeside);
     try {
         StoredFile::write(nativeName(note),
-            QJsonDocument(QJsonObject { { QStringLiteral("earlierFolder"), earlierFolder },
-                              { QStringLiteral("notice"), notice }, { QStringLiteral("noticeDismissed"), false } })
+            QJsonDocument(
+                QJsonObject { { QStringLiteral("earlierFolder"), earlierFolder },
+                    { QStringLiteral("notice"), notice }, { QStringLiteral("noticeDismissed"), false } })
                 .toJson(),
             QLatin1String(carriedOverNote));
     } catch (const StoredFile::WriteError& failure) {

@@ -52,7 +52,8 @@ Outcome merge(QHash<Key, Value>& records, const QHash<Key, Value>& other, Mode m
         return list;
     };
     QList<std::pair<Key, Value>> held = entries(records);
-    const Outcome outcome = merge(held, entries(other), [](const auto& entry) { return entry.first; }, mode);
+    const Outcome outcome = merge(
+        held, entries(other), [](const auto& entry) { return entry.first; }, mode);
     for (const auto& [key, value] : held)
         records.insert(key, value);
     return outcome;

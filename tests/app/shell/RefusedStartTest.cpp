@@ -7,9 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ TEST(RefusedStartTest, WhereThereIsAScreenTheWordsShowInAnAlert)
     QObject::connect(&closer, &QTimer::timeout, [&] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             auto* alert = qobject_cast<QMessageBox*>(widget);
-            if (!alert || alert->objectName() != QStringLiteral("refusedStart") || !alert->isVisible()) continue;
+            if (!alert || alert->objectName() != QStringLiteral("refusedStart") || !alert->isVisible())
+                continue;
             shown = alert->text();
             alert->accept();
         }
@@ -42,12 +43,15 @@ TEST(RefusedStartTest, WhereThereIsAScreenTheWordsShowInAnAlert)
 // display with its words until the user closes them.
 TEST(RefusedStartTest, ARefusedProgramOnADisplayShowsItsWordsInAWindow)
 {
-    if (!QFileInfo::exists(QStringLiteral("/usr/bin/Xvfb"))) GTEST_SKIP() << "no X server to show a window on";
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/Xvfb")))
+        GTEST_SKIP() << "no X server to show a window on";
     QProcess server;
-    server.start(QStringLiteral("/usr/bin/Xvfb"), { QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                                       QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+    server.start(QStringLiteral("/usr/bin/Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+            QStringLiteral("tcp") });
     ASSERT_TRUE(server.waitForReadyRead(30000)) << "the X server starts";
-    const QString display = QStringLiteral(":") + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+    const QString display
+        = QStringLiteral(":") + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
     const auto stopServer = qScopeGuard([&] {
         server.kill();
         server.waitForFinished();
@@ -65,7 +69,8 @@ TEST(RefusedStartTest, ARefusedProgramOnADisplayShowsItsWordsInAWindow)
         lister.waitForFinished();
         return QString::fromLocal8Bit(lister.readAllStandardOutput());
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return windows().contains(QStringLiteral("\"Mossgate Dadov\"")); }, 60000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windows().contains(QStringLiteral("\"Mossgate Dadov\"")); }, 60000))
         << program.errorOutput().toStdString();
     EXPECT_FALSE(program.endsWithin(std::chrono::milliseconds(0))) << "it waits for the user to read it";
     EXPECT_TRUE(program.errorOutput().contains(QStringLiteral("cannot tell whether it already runs")))

@@ -156,8 +156,8 @@ TEST_P(SingleInstanceSessionsTest, TwoProgramsOnOneHomeMakeOneWindowWhateverThei
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(where); }, 60000))
         << "the first start listens: " << first.errorOutput().toStdString();
 
-    ProgramOnTheHome second(
-        { QStringLiteral("--scan-root"), QStringLiteral("Code") }, home.path(), environment(GetParam().secondEnvironment));
+    ProgramOnTheHome second({ QStringLiteral("--scan-root"), QStringLiteral("Code") }, home.path(),
+        environment(GetParam().secondEnvironment));
 
     ASSERT_TRUE(second.endsWithin(60s)) << "the second start must not run as a second window";
     EXPECT_EQ(second.exitCode(), 0) << second.errorOutput().toStdString();
@@ -167,8 +167,8 @@ TEST_P(SingleInstanceSessionsTest, TwoProgramsOnOneHomeMakeOneWindowWhateverThei
 INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstanceSessionsTest,
     testing::Values(SessionsCase { "the first with a runtime folder, the second without", {},
                         { QStringLiteral("XDG_RUNTIME_DIR") } },
-        SessionsCase { "the first without a runtime folder, the second with", { QStringLiteral("XDG_RUNTIME_DIR") },
-            {} },
+        SessionsCase { "the first without a runtime folder, the second with",
+            { QStringLiteral("XDG_RUNTIME_DIR") }, {} },
         SessionsCase { "two runtime folders", {}, { QStringLiteral("XDG_RUNTIME_DIR={other}") } },
         SessionsCase { "a socket in the runtime folder found by a start without one", {},
             { QStringLiteral("XDG_RUNTIME_DIR") }, true }),
@@ -225,9 +225,10 @@ TEST(SingleInstanceTest, ALockHeldWithNoSocketToReachIsSaidInWords)
 
     EXPECT_EQ(later.claim({ QStringLiteral("Mossgate_Clean") }, 1s), SingleInstance::Role::unanswered);
     EXPECT_EQ(later.refusal(),
-        QStringLiteral("Mossgate Dadov already runs for this home folder (its lock %1 is held), but no socket "
-                       "of it can be reached to hand this start to. Quit it, or end its process, and start "
-                       "again.")
+        QStringLiteral(
+            "Mossgate Dadov already runs for this home folder (its lock %1 is held), but no socket "
+            "of it can be reached to hand this start to. Quit it, or end its process, and start "
+            "again.")
             .arg(lock));
 }
 

@@ -23,8 +23,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSet>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTabWidget>
 
 using namespace mossgate;

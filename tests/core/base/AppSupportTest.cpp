@@ -234,7 +234,9 @@ TEST_P(AppSupportHeldTest, TheCurrentFolderKeepsWhatItHeldAndGainsTheRest)
 INSTANTIATE_TEST_SUITE_P(AppSupport, AppSupportHeldTest,
     testing::Values(
         HeldCase { "a store of its own beside the earlier ones",
-            [](const TempHome& home, const QString& current) { home.writeFile(current + "/own.json", "mine"); },
+            [](const TempHome& home, const QString& current) {
+                home.writeFile(current + "/own.json", "mine");
+            },
             {}, [](const QString& current) { EXPECT_EQ(contents(current + "/own.json"), "mine"); } },
         HeldCase { "the same file already",
             [](const TempHome& home, const QString& current) {
@@ -284,11 +286,13 @@ INSTANTIATE_TEST_SUITE_P(AppSupport, AppSupportHeldTest,
             { "latest.from-earlier-folder" },
             [](const QString& current) {
                 EXPECT_EQ(QFileInfo(current + "/latest").symLinkTarget(), current + "/elsewhere");
-                EXPECT_EQ(
-                    QFileInfo(current + "/latest.from-earlier-folder").symLinkTarget(), current + "/journal/2024.json");
+                EXPECT_EQ(QFileInfo(current + "/latest.from-earlier-folder").symLinkTarget(),
+                    current + "/journal/2024.json");
             } },
         HeldCase { "a file where the earlier folder has a folder",
-            [](const TempHome& home, const QString& current) { home.writeFile(current + "/journal", "file"); },
+            [](const TempHome& home, const QString& current) {
+                home.writeFile(current + "/journal", "file");
+            },
             { "journal.from-earlier-folder" },
             [](const QString& current) {
                 EXPECT_EQ(contents(current + "/journal"), "file");
@@ -369,8 +373,10 @@ TEST_F(AppSupportFolderTest, AStoreThatCannotBeCopiedIsNamedAndTriedAgainAtTheNe
 // The warning names what the window lacks only for the stores that were not carried over.
 TEST_F(AppSupportFolderTest, APartCopyNamesOnlyWhatIsNotShown)
 {
-    ASSERT_EQ(::mkfifo(QFile::encodeName(home.filePath(earlier + "/organize-journal.json")).constData(), 0600), 0);
-    const auto unused = [](const QString&, const QString&, RecordMerge::Mode) { return RecordMerge::Outcome::whole; };
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(home.filePath(earlier + "/organize-journal.json")).constData(), 0600), 0);
+    const auto unused
+        = [](const QString&, const QString&, RecordMerge::Mode) { return RecordMerge::Outcome::whole; };
     const QList<AppSupport::MergedStore> stores { { "archive-catalog.json", "archived projects", unused },
         { "organize-journal.json", "Organize runs", unused } };
 
