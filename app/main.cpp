@@ -2,6 +2,7 @@
 #include "platform/PlatformStartGuard.h"
 #include "services/HomeDirectory.h"
 #include "settings/SettingsLayout.h"
+#include "shell/RefusedStart.h"
 #include "shell/SingleInstance.h"
 #include "shell/VellumtideApp.h"
 #include "widgets/Icons.h"
@@ -63,13 +64,8 @@ int main(int argc, char** argv)
     case mossgate::SingleInstance::Role::handedOver:
         return 0;
     case mossgate::SingleInstance::Role::unanswered:
-        std::fputs(
-            "Mossgate Dadov already runs for this home folder but does not answer. Quit it, or end its "
-            "process, and start again.\n",
-            stderr);
-        return 1;
     case mossgate::SingleInstance::Role::refused:
-        std::fprintf(stderr, "%s\n", qPrintable(instance.refusal()));
+        mossgate::RefusedStart::tell(instance.refusal(), mossgate::RefusedStart::hasScreen());
         return 1;
     }
     mossgate::VellumtideApp app({ .arguments = QApplication::arguments() });

@@ -15,6 +15,7 @@
 #include "services/ToastCenter.h"
 #include "services/UpdaterModel.h"
 #include "settings/RulesStore.h"
+#include "shell/SupportFolderNotices.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/AsyncSteps.h"
 
@@ -75,6 +76,7 @@ AppModels::AppModels(Options options, QObject* parent)
     wireScans();
     m_apps = new AppsModel(m_toasts, AppsModelOptions::standard(resolvedHomeDirectory()), this);
     m_archives = new ArchivesModel(m_toasts, this);
+    m_supportFolderNotices = new SupportFolderNotices(this);
     wireArchives();
 }
 

@@ -22,6 +22,7 @@ class OrganizeModel;
 class OverviewModel;
 class RulesStore;
 class SimulatorsModel;
+class SupportFolderNotices;
 class ToastCenter;
 class UpdaterModel;
 
@@ -55,6 +56,7 @@ public:
     AIModelsModel& aiModels() const { return *m_aiModels; }
     AndroidModel& android() const { return *m_android; }
     AppsModel& apps() const { return *m_apps; }
+    SupportFolderNotices& supportFolderNotices() const { return *m_supportFolderNotices; }
 
     RulesStore& rulesStore();
     DestinationsStore& destinationsStore();
@@ -86,6 +88,7 @@ private:
     AndroidModel* m_android;
     AppsModel* m_apps;
     ArchivesModel* m_archives;
+    SupportFolderNotices* m_supportFolderNotices;
     RulesStore* m_rulesStore = nullptr;
     DestinationsStore* m_destinationsStore = nullptr;
     UpdaterModel* m_updater = nullptr;

@@ -11,6 +11,7 @@
 #include "shell/AppModels.h"
 #include "shell/FeatureViews.h"
 #include "shell/SidebarView.h"
+#include "shell/SupportFolderNoticeBar.h"
 #include "shell/ToastView.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/AppearanceMenu.h"
@@ -96,6 +97,7 @@ MainSplitView::MainSplitView(AppModels& models, std::function<void()> onPick, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
+    layout->addWidget(new SupportFolderNoticeBar(models.supportFolderNotices(), this));
     layout->addWidget(m_splitter, 1);
     new ToastView(models.toasts(), this, std::move(toastCountdown));
 

@@ -21,10 +21,10 @@ class SidebarView;
 class StateAlert;
 
 // The main window's screen once a projects folder is set: the sidebar beside the page of the session's
-// selection, with what belongs to the whole window (the appearance menu, the toasts, the archive sheet and
-// the alerts of failed archive and trash runs). Each time it comes on screen it loads every feature: the
-// global caches and six feature loads start at once; then, in order, the agents' history reload, the running
-// scan and a refresh of Organize with both; then the six loads end the task.
+// selection, with what belongs to the whole window (the appearance menu, the support folder's notice, the
+// toasts, the archive sheet and the alerts of failed archive and trash runs). Each time it comes on screen it
+// loads every feature: the global caches and six feature loads start at once; then, in order, the agents'
+// history reload, the running scan and a refresh of Organize with both; then the six loads end the task.
 class MainSplitView : public QWidget {
     Q_OBJECT
 public:

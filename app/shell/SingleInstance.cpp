@@ -2,6 +2,7 @@
 
 #include "base/AppSupport.h"
 #include "base/ErrnoText.h"
+#include "base/StoredFile.h"
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
 #include <unistd.h>
 #include <variant>
@@ -42,20 +44,33 @@ bool onlyTheUserWrites(const struct stat& info)
     return info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The folder the lock and the server live in: the user's runtime folder when it is the user's alone,
-// else a folder of their own in the support folder. The shared temporary folder never serves: anyone could
-// take a name there. Nor does the support folder itself: a umask that lets the group write (the user's
-// private group, on many systems) or an earlier version may have made it so.
+// The folder the lock lives in, and the server whenever its path fits: a folder of the user's own in the
+// support folder, which every start on the home finds whatever its session (a desktop's, su, SSH, cron)
+// says about a runtime folder. Not the support folder itself: a umask that lets the group write (the
+// user's private group, on many systems) or an earlier version may have made it so. Nor the shared
+// temporary folder: anyone could take a name there.
 QString instanceFolder(const QString& supportFolder)
+{
+    const QString folder = supportFolder + QStringLiteral("/instance");
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return folder;
+}
+
+// The user's runtime folder when it is the user's alone: where the server listens when its path beside
+// the lock is too long for a socket's name.
+std::optional<QString> runtimeFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     struct stat info { };
     if (QDir::isAbsolutePath(runtime) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
         && S_ISDIR(info.st_mode) && onlyTheUserWrites(info))
         return QDir::cleanPath(runtime);
-    const QString folder = supportFolder + QStringLiteral("/instance");
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    return folder;
+    return std::nullopt;
+}
+
+bool fitsASocketName(const QString& path)
+{
+    return size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
 }
 
 // The support folder's path with every link resolved, made (0700) when missing; the errno value when it
@@ -103,8 +118,13 @@ SingleInstance::SingleInstance(const QString& home, QObject* parent)
         return;
     }
     const QByteArray key = QByteArray::number(::geteuid()) + '\n' + QFile::encodeName(m_supportFolder);
-    m_path = folder + QStringLiteral("/mossgate-dadov-")
+    const QString name = QStringLiteral("mossgate-dadov-")
         + QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+    m_lockPath = folder + u'/' + name + QStringLiteral(".lock");
+    m_wherePath = folder + u'/' + name + QStringLiteral(".where");
+    m_path = folder + u'/' + name;
+    const std::optional<QString> runtime = runtimeFolder();
+    if (!fitsASocketName(m_path) && runtime) m_path = *runtime + u'/' + name;
 }
 
 SingleInstance::~SingleInstance()
@@ -118,8 +138,9 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, std::ch
 {
     if (!m_refusal.isEmpty()) return Role::refused;
     const Clock::time_point deadline = Clock::now() + patience;
+    bool reached = false;
     for (;;) {
-        m_lock = vellumtide::FileLock::take(m_path + QStringLiteral(".lock"), false);
+        m_lock = vellumtide::FileLock::take(m_lockPath, false);
         if (m_lock.isHeld()) {
             listen();
             return Role::first;
@@ -129,16 +150,42 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, std::ch
         if (m_lock.error() != EWOULDBLOCK)
             return refuse(tr("Mossgate Dadov cannot tell whether it already runs for %1: its lock %2 "
                              "cannot be opened (%3).")
-                              .arg(m_supportFolder, m_path + QStringLiteral(".lock"),
-                                  vellumtide::errnoText(m_lock.error())));
+                              .arg(m_supportFolder, m_lockPath, vellumtide::errnoText(m_lock.error())));
         const Clock::duration left = deadline - Clock::now();
-        if (left <= 0s) return Role::unanswered;
-        if (const std::optional<Role> role
-            = handOver(arguments, std::chrono::duration_cast<std::chrono::milliseconds>(left)))
-            return *role;
+        if (left <= 0s) {
+            m_refusal = reached
+                ? tr("Mossgate Dadov already runs for this home folder but does not answer. Quit it, or end "
+                     "its process, and start again.")
+                : tr("Mossgate Dadov already runs for this home folder (its lock %1 is held), but no "
+                     "socket of it can be reached to hand this start to. Quit it, or end its process, and "
+                     "start again.")
+                      .arg(m_lockPath);
+            return Role::unanswered;
+        }
+        const std::optional<QString> server = runningServer();
+        if (server) {
+            reached = true;
+            if (const std::optional<Role> role
+                = handOver(*server, arguments, std::chrono::duration_cast<std::chrono::milliseconds>(left)))
+                return *role;
+        }
         // The holder is starting (not listening yet) or quitting (no longer listening).
         QThread::msleep(100);
     }
+}
+
+// Where the holder of the lock listens: its own record beside the lock (its runtime folder may be
+// another than this start's), else the place beside the lock. Nothing while no socket is there.
+std::optional<QString> SingleInstance::runningServer() const
+{
+    QString path = m_path;
+    struct stat info { };
+    const QByteArray where = QFile::encodeName(m_wherePath);
+    // The instance folder is the user's alone, so what the user's own file there says can be believed.
+    if (::lstat(where.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+        path = QFile::decodeName(vellumtide::StoredFile::contents(m_wherePath).value_or(QByteArray()));
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return path;
 }
 
 SingleInstance::Role SingleInstance::refuse(const QString& why)
@@ -148,19 +195,19 @@ SingleInstance::Role SingleInstance::refuse(const QString& why)
 }
 
 std::optional<SingleInstance::Role> SingleInstance::handOver(
-    const QStringList& arguments, std::chrono::milliseconds patience)
+    const QString& server, const QStringList& arguments, std::chrono::milliseconds patience)
 {
     const QString notOurs = tr("Mossgate Dadov already runs for %1, but %2 is not a socket of this user "
                                "alone, so nothing was handed to it.")
-                                .arg(m_supportFolder, m_path);
+                                .arg(m_supportFolder, server);
     // A socket of another user, or one anyone may write to, is never spoken to: it would be given this
     // start's command line and working folder.
     struct stat info { };
-    if (::lstat(QFile::encodeName(m_path).constData(), &info) != 0) return std::nullopt;
+    if (::lstat(QFile::encodeName(server).constData(), &info) != 0) return std::nullopt;
     if (!S_ISSOCK(info.st_mode) || !onlyTheUserWrites(info)) return refuse(notOurs);
     const Clock::time_point deadline = Clock::now() + patience;
     QLocalSocket socket;
-    socket.connectToServer(m_path);
+    socket.connectToServer(server);
     if (!socket.waitForConnected(msecs(std::min<Clock::duration>(deadline - Clock::now(), 1s))))
         return std::nullopt;
     // The file may have been replaced since it was looked at; the listener's own uid is the proof.
@@ -196,6 +243,13 @@ void SingleInstance::listen()
         std::fprintf(stderr, "Later starts of Mossgate Dadov cannot reach this one: %s\n",
             qPrintable(m_server->errorString()));
         return;
+    }
+    // A later start may know of another runtime folder, or of none: it finds the socket through this.
+    try {
+        vellumtide::StoredFile::write(
+            m_wherePath, QFile::encodeName(m_path), QStringLiteral("the socket's place"));
+    } catch (const vellumtide::StoredFile::WriteError& failure) {
+        std::fprintf(stderr, "Later starts of Mossgate Dadov may not reach this one: %s\n", failure.what());
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {

@@ -15,20 +15,23 @@ class QLocalSocket;
 namespace mossgate {
 
 // One running program per user and support folder, however the home is reached (a home through a
-// symbolic link is the same home). The first start holds a lock named after the user and the support
-// folder's real path and listens beside it; a later start finds the lock held, hands its command line
-// to the first, with the folder it was started in (against which a relative folder is read), and ends.
-// Both live where no other user can write: the user's runtime folder, else the support folder itself.
-// A later start hands over only to a server of the same user (the socket file's owner and mode, and the
-// peer's uid on the connection). The lock goes with the process however it ends, so a killed instance
-// never blocks the next start; a lock that can't be taken or read refuses the start.
+// symbolic link is the same home) and whatever runtime folder, if any, the session has. The first start
+// holds a lock named after the user and the support folder's real path, in a private folder of the
+// support folder, and listens beside it (in the user's runtime folder when the path beside it is too long
+// for a socket), recording beside the lock where it listens; a later start finds the lock held, hands its
+// command line to the first, with the folder it was started in (against which a relative folder is read),
+// and ends. All of it lives where no other user can write. A later start hands over only to a server of
+// the same user (the socket file's owner and mode, and the peer's uid on the connection). The lock goes
+// with the process however it ends, so a killed instance never blocks the next start; a lock that can't
+// be taken or read refuses the start.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Role {
         first, // this process is the instance of its home: it goes on
         handedOver, // the running instance took the command line: this process ends
-        unanswered, // an instance holds the lock but took nothing in time
+        unanswered, // an instance holds the lock but took nothing in time: `refusal()` says whether it
+                    // could be reached at all
         refused, // there is no telling whether an instance runs, or whose it is: `refusal()` says why
     };
 
@@ -41,10 +44,12 @@ public:
     // that holds it, waiting up to `patience` for one that is still starting or quitting.
     Role claim(const QStringList& arguments, std::chrono::milliseconds patience = std::chrono::seconds(20));
 
-    // Where the server listens: the lock's path without its ".lock". Empty when the start is refused
-    // before any place was found.
+    // Where this start's server listens (or would): beside the lock, or in the runtime folder when that
+    // path is too long. Empty when the start is refused before any place was found.
     QString serverPath() const { return m_path; }
-    // Why the start was refused, in words that name the folder.
+    // The lock's path; empty as the server's.
+    QString lockPath() const { return m_lockPath; }
+    // Why the start was refused or went unanswered, in words that name the folder.
     QString refusal() const { return m_refusal; }
 
 Q_SIGNALS:
@@ -53,13 +58,17 @@ Q_SIGNALS:
 
 private:
     // Handed over, refused, or nothing when no server answered (yet).
-    std::optional<Role> handOver(const QStringList& arguments, std::chrono::milliseconds patience);
+    std::optional<Role> handOver(
+        const QString& server, const QStringList& arguments, std::chrono::milliseconds patience);
+    std::optional<QString> runningServer() const;
     Role refuse(const QString& why);
     void listen();
     void receive(QLocalSocket* socket);
 
     QString m_supportFolder; // its real path once resolved
     QString m_path;
+    QString m_lockPath;
+    QString m_wherePath; // the record of where the lock's holder listens
     QString m_refusal;
     vellumtide::FileLock m_lock;
     QLocalServer* m_server = nullptr;

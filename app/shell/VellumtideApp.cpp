@@ -9,11 +9,17 @@
 #include "shell/ContentView.h"
 #include "shell/MainWindow.h"
 #include "shell/MenuBarExtra.h"
+#include "shell/SupportFolderNotices.h"
 
+#include "agents/AgentLocations.h"
+#include "agents/ClaudeFolderLedger.h"
+#include "archive/ArchiveCatalog.h"
 #include "base/AppSupport.h"
+#include "organize/OrganizeJournal.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
@@ -22,15 +28,40 @@ namespace mossgate {
 
 namespace {
 
+// The stores of the support folder that keep records a window may have added to while the earlier folder
+// was not yet carried over: merged record by record, so that neither place's records are lost.
+QList<vellumtide::AppSupport::MergedStore> mergedStores(const QString& home)
+{
+    using vellumtide::RecordMerge::Mode;
+    const auto fileName = [](const QString& path) { return QFileInfo(path).fileName(); };
+    return {
+        { QLatin1String(vellumtide::ArchiveCatalog::fileName), QStringLiteral("archived projects"),
+            [](const QString& other, const QString& file, Mode mode) {
+                return vellumtide::ArchiveCatalog { file }.merge(other, mode);
+            } },
+        { fileName(vellumtide::OrganizeJournal::in(home).url), QStringLiteral("Organize runs"),
+            [](const QString& other, const QString& file, Mode mode) {
+                return vellumtide::OrganizeJournal { file }.merge(other, mode);
+            } },
+        { fileName(vellumtide::AgentLocations(home).claudeFolderLedger),
+            QStringLiteral("records of moved history folders"),
+            [](const QString& other, const QString& file, Mode mode) {
+                return vellumtide::ClaudeFolderLedger { file }.merge(other, mode);
+            } },
+    };
+}
+
 // What the earlier identity stored, and what the support folder held in its earlier place, is carried over
 // before any model reads it. The user defaults are the real account's, so they are left alone when another
 // home is given; the copies in progress are always the account's, so its own folder is carried over too.
-QList<vellumtide::AppSupport::Migration> migrateStoredState()
+QList<VellumtideApp::Migration> migrateStoredState()
 {
     if (!homeOverride()) vellumtide::AppSupport::migrateDefaults();
-    QList<vellumtide::AppSupport::Migration> migrations { vellumtide::AppSupport::migrateFolder(
-        resolvedHomeDirectory()) };
-    if (homeOverride()) migrations.append(vellumtide::AppSupport::migrateFolder(QDir::homePath()));
+    QStringList homes { resolvedHomeDirectory() };
+    if (homeOverride()) homes.append(QDir::homePath());
+    QList<VellumtideApp::Migration> migrations;
+    for (const QString& home : homes)
+        migrations.append({ home, vellumtide::AppSupport::migrateFolder(home, mergedStores(home)) });
     return migrations;
 }
 
@@ -85,16 +116,18 @@ void VellumtideApp::installCommands()
 }
 
 // A copy that failed stays on screen until it is read: until the next start finishes it, the window
-// shows less than the user has.
+// shows less than the user has. A finished copy is said until the user dismisses it, where the window's
+// content shows it.
 void VellumtideApp::tellAboutMigrations()
 {
-    for (const vellumtide::AppSupport::Migration& migration : m_migrations) {
-        if (migration.notice) m_models->toasts().post(*migration.notice, ToastCenter::Toast::Style::info);
-        if (!migration.failure) continue;
+    for (const Migration& migration : m_migrations) {
+        if (migration.outcome.notice)
+            m_models->supportFolderNotices().post({ migration.home, *migration.outcome.notice });
+        if (!migration.outcome.failure) continue;
         auto* alert = new QMessageBox(QMessageBox::Warning, tr("Mossgate Dadov"),
             tr("Your data was not copied to its new folder"), QMessageBox::Ok, m_mainWindow.get());
         alert->setObjectName(QStringLiteral("supportFolderCopyFailed"));
-        alert->setInformativeText(*migration.failure);
+        alert->setInformativeText(*migration.outcome.failure);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->open();
     }

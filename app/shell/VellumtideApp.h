@@ -23,6 +23,12 @@ class SettingsWindow;
 class VellumtideApp : public QObject {
     Q_OBJECT
 public:
+    // What carrying the support folder of one home over came to at this start.
+    struct Migration {
+        QString home;
+        vellumtide::AppSupport::Migration outcome;
+    };
+
     explicit VellumtideApp(
         AppModels::Options options, FolderChooser chooser = chooseProjectsFolder, QObject* parent = nullptr);
     ~VellumtideApp() override;
@@ -42,10 +48,11 @@ public:
 
 private:
     void installCommands();
-    // Says what carrying the support folder over came to: a failure in an alert, a finished copy once.
+    // Says what carrying the support folder over came to: a failure in an alert, a finished copy in the
+    // notice that stays until it is dismissed.
     void tellAboutMigrations();
 
-    QList<vellumtide::AppSupport::Migration> m_migrations; // made before the models read the folder
+    QList<Migration> m_migrations; // made before the models read the folder
     AppModels* m_models;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<SettingsWindow> m_settings;

@@ -72,6 +72,14 @@ void ClaudeFolderLedger::update(const Edit& edit) const
     StoredFile::write(url, encode(contents.map), QStringLiteral("the list of moved history folders"));
 }
 
+RecordMerge::Outcome ClaudeFolderLedger::merge(const QString& otherFile, RecordMerge::Mode mode) const
+{
+    Contents other = read(otherFile);
+    return RecordMerge::into(
+        !other.damaged && QFile::exists(otherFile) ? std::optional(std::move(other.map)) : std::nullopt, mode,
+        [this] { return load(); }, [this](const Edit& edit) { update(edit); });
+}
+
 void ClaudeFolderLedger::revert(const ClaudeFolderMove& move) const
 {
     update([&move](Map& map) {

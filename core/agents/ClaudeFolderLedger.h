@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agents/ClaudeFolderMove.h"
+#include "base/RecordMerge.h"
 
 #include <QHash>
 #include <QString>
@@ -28,6 +29,10 @@ struct ClaudeFolderLedger {
     // that what it held is not lost. Updates within the process run one at a time, so two relinks never
     // drop each other's entries. A write that fails throws StoredFile::WriteError, the file unchanged.
     void update(const Edit& edit) const;
+
+    // The entries of the ledger file `otherFile` (another place's) against this one's, by folder name;
+    // with Mode::add, those this one lacks are added as update adds them. Throws as update does.
+    RecordMerge::Outcome merge(const QString& otherFile, RecordMerge::Mode mode) const;
 
     // Takes one recorded move back out: the entry for `move.to` goes, `move.from` maps to `move.fromPath`
     // unless it kept an entry of its own (a folder shared with another path stays that path's).

@@ -202,4 +202,12 @@ ArchiveCatalog::Loaded ArchiveCatalog::update(const Edit& edit) const
     return StoredFile::update(*this, QStringLiteral("the archive list"), &Loaded::records, edit);
 }
 
+RecordMerge::Outcome ArchiveCatalog::merge(const QString& otherFile, RecordMerge::Mode mode) const
+{
+    const std::optional<QByteArray> bytes = StoredFile::contents(otherFile);
+    return RecordMerge::into(
+        bytes ? decode(*bytes) : std::nullopt, mode, [this] { return load().records; },
+        [this](const Edit& edit) { update(edit); }, [](const ArchiveRecord& record) { return record.id; });
+}
+
 } // namespace vellumtide

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveRecord.h"
+#include "base/RecordMerge.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,6 +41,10 @@ struct ArchiveCatalog {
     // records. An unreadable file is set aside first, as by load. Returns what was saved and where an
     // unreadable file went; throws as save does, the file then as it was.
     Loaded update(const Edit& edit) const;
+
+    // The records of the catalog file `otherFile` (another place's) against this one's, by id; with
+    // Mode::add, those this one lacks are added as update adds them. Throws as update does.
+    RecordMerge::Outcome merge(const QString& otherFile, RecordMerge::Mode mode) const;
 
     // Pretty-printed, keys sorted, slashes escaped.
     static QByteArray encode(const QList<ArchiveRecord>& records);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/RecordMerge.h"
 #include "base/UserDefaults.h"
 
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace vellumtide {
@@ -35,23 +37,45 @@ QStringList earlierFolders(const QString& home);
 
 // What carrying the folder over from an earlier place came to at one start.
 struct Migration {
-    // Every store the earlier folder holds is in the current folder now, copied at this start: the
-    // words that name the earlier folder and say it may be removed. Given once; later starts say nothing.
+    // Every entry of the earlier folder has been carried into the current folder and read back there:
+    // the words that name both folders and say whether the earlier one may go (only when nothing in it
+    // had to be kept beside a different file of the same name). Given at every start until
+    // dismissNotice.
     std::optional<QString> notice;
-    // What could not be copied and why, where the earlier folder is, and that the copy is tried again
-    // at the next start.
+    // What could not be carried over and why, where the earlier folder is, what the window lacks until
+    // then, and that the copy is tried again at the next start.
     std::optional<QString> failure;
     bool operator==(const Migration&) const = default;
 };
 
+// A store of the folder whose records the current folder may hold some of already (a store the window
+// made while the earlier one was not yet carried over): merged record by record, never one kept for the
+// other.
+struct MergedStore {
+    QString fileName; // "archive-catalog.json"
+    QString contents; // what the window lacks while the store is not carried over: "archived projects"
+    // The records of the store file `otherFile` against the store at `file`, as RecordMerge tells it;
+    // throws StoredFile::WriteError or Error when the store can't be written.
+    std::function<RecordMerge::Outcome(const QString& otherFile, const QString& file, RecordMerge::Mode mode)>
+        merge;
+};
+
 // Fills the current folder from the first earlier folder that exists (a link to a folder is followed and
-// its contents copied), store by store: each entry of the earlier folder that the current folder lacks is
-// copied in whole (links inside as links) under a hidden name and renamed into place only when complete,
-// never over a store already there; a file store is placed under its update lock
-// (StoredFile::lockForUpdate), so that no writer of it loses a change. The earlier folder stays. Once
-// every store is over, a note in the current folder says so and later starts leave both folders alone;
-// until then each start tries again. Two programs starting at once fill it one after the other.
-Migration migrateFolder(const QString& home);
+// its contents carried), entry by entry, never over anything: an entry the current folder lacks is copied
+// in whole (links inside as links) under a hidden name and renamed into place only when complete; a
+// folder both hold is filled file by file; a store of `stores` both hold is merged (its records from both,
+// through the store's own locked update); an identical file is left as it is; and anything else that
+// differs from what stands at its name is carried beside it ("<name>.from-earlier-folder"), both kept.
+// A store is placed under its update lock (StoredFile::lockForUpdate), so that no writer of it loses a
+// change. Each entry is read back once carried and is not carried again at later starts (what the window
+// changed since stays changed); the earlier folder stays. Once every entry is over, a note in the current
+// folder says so and keeps the notice until it is dismissed; until then each start tries again. Two
+// programs starting at once fill it one after the other.
+Migration migrateFolder(const QString& home, const QList<MergedStore>& stores = {});
+
+// The user has read the notice of the finished carry-over to the folder of `home`: later starts don't
+// give it again. Throws StoredFile::WriteError when the note can't be written.
+void dismissNotice(const QString& home);
 
 // When the application's defaults domain holds no key and the earlier domain holds some, copies the
 // earlier domain's every key into it and returns true; the earlier domain stays. Otherwise false.

@@ -82,6 +82,15 @@ OrganizeJournal::Loaded OrganizeJournal::put(const OrganizeRun& run) const
     });
 }
 
+RecordMerge::Outcome OrganizeJournal::merge(const QString& otherFile, RecordMerge::Mode mode) const
+{
+    Decoded other = decode(otherFile);
+    return RecordMerge::into(
+        other.whole && QFile::exists(otherFile) ? std::optional(std::move(other.runs)) : std::nullopt, mode,
+        [this] { return load().runs; }, [this](const Edit& edit) { update(edit); },
+        [](const OrganizeRun& run) { return run.id; });
+}
+
 OrganizeJournal OrganizeJournal::in(const QString& home)
 {
     return { AppSupport::folder(home) + QStringLiteral("/organize-journal.json") };

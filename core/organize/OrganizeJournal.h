@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/RecordMerge.h"
 #include "organize/OrganizeRun.h"
 
 #include <QList>
@@ -37,6 +38,11 @@ struct OrganizeJournal {
     // The one change a run, an undo or a relink makes: `run` takes the place of the journaled run with
     // its id (after the others when there is none), or that run goes when `run` holds no moves.
     Loaded put(const OrganizeRun& run) const;
+
+    // The runs of the journal file `otherFile` (another place's) against this one's, by id; with
+    // Mode::add, those this one lacks are added as update adds them. A file that doesn't decode whole
+    // is unreadable. Throws as update does.
+    RecordMerge::Outcome merge(const QString& otherFile, RecordMerge::Mode mode) const;
 
     // The journal in the application-support folder of `home`.
     static OrganizeJournal in(const QString& home);

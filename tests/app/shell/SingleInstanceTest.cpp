@@ -79,6 +79,12 @@ QString realSupportFolder(const vellumtide::test::TempHome& home)
     return realPath(vellumtide::AppSupport::folder(home.path()));
 }
 
+// A data home so deep that a socket beside the lock would have a name longer than a socket may have.
+void deepDataHome(const vellumtide::test::TempHome& home)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/") + QString(90, u'd')));
+}
+
 struct PlaceCase {
     const char* name;
     std::function<void(const vellumtide::test::TempHome&)> arrange;
@@ -87,7 +93,8 @@ struct PlaceCase {
 
 class SingleInstancePlaceTest : public testing::TestWithParam<PlaceCase> { };
 
-// Anyone can make a name in the shared temporary folder, and hold the lock there or listen in its place.
+// Every start on a home finds the lock in one place whatever its session says, and anyone can make a
+// name in the shared temporary folder, and hold the lock there or listen in its place.
 TEST_P(SingleInstancePlaceTest, TheLockAndTheServerLiveOnlyWhereNoOtherUserCanWrite)
 {
     vellumtide::test::TempHome home;
@@ -95,6 +102,7 @@ TEST_P(SingleInstancePlaceTest, TheLockAndTheServerLiveOnlyWhereNoOtherUserCanWr
     SingleInstance instance(home.path());
     ASSERT_EQ(instance.claim({ QStringLiteral("Mossgate_Clean") }), SingleInstance::Role::first)
         << instance.refusal().toStdString();
+    EXPECT_EQ(QFileInfo(instance.lockPath()).path(), realSupportFolder(home) + QStringLiteral("/instance"));
     EXPECT_EQ(QFileInfo(instance.serverPath()).path(),
         GetParam().inRuntimeFolder ? home.runtimeDir()
                                    : realSupportFolder(home) + QStringLiteral("/instance"));
@@ -102,7 +110,7 @@ TEST_P(SingleInstancePlaceTest, TheLockAndTheServerLiveOnlyWhereNoOtherUserCanWr
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstancePlaceTest,
-    testing::Values(PlaceCase { "the user's runtime folder", [](const auto&) {}, true },
+    testing::Values(PlaceCase { "the user's runtime folder", [](const auto&) {}, false },
         PlaceCase { "no runtime folder", [](const auto&) { qunsetenv("XDG_RUNTIME_DIR"); }, false },
         PlaceCase { "a runtime folder others can write",
             [](const auto& home) { ::chmod(QFile::encodeName(home.runtimeDir()).constData(), 0777); },
@@ -117,7 +125,53 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstancePlaceTest,
                 ASSERT_TRUE(QDir().mkpath(support));
                 ASSERT_EQ(::chmod(QFile::encodeName(support).constData(), 0775), 0);
             },
-            false }),
+            false },
+        PlaceCase { "a support folder too deep for a socket beside the lock", deepDataHome, true }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+struct SessionsCase {
+    const char* name;
+    QStringList firstEnvironment; // changes to the test's own, as ProgramOnTheHome takes them
+    QStringList secondEnvironment;
+    bool deepDataHome = false;
+};
+
+class SingleInstanceSessionsTest : public testing::TestWithParam<SessionsCase> { };
+
+// A start from the desktop has a runtime folder; one from su, SSH or cron has none, or another one.
+TEST_P(SingleInstanceSessionsTest, TwoProgramsOnOneHomeMakeOneWindowWhateverTheirRuntimeFolders)
+{
+    vellumtide::test::TempHome home;
+    home.makeDir(QStringLiteral("Code"));
+    if (GetParam().deepDataHome) deepDataHome(home);
+    QTemporaryDir otherRuntime;
+    ASSERT_TRUE(otherRuntime.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(otherRuntime.path()).constData(), 0700), 0);
+    const auto environment = [&](QStringList changes) {
+        return changes.replaceInStrings(QStringLiteral("{other}"), otherRuntime.path());
+    };
+    const QString lock = SingleInstance(home.path()).lockPath();
+    const QString where = lock.chopped(int(qstrlen(".lock"))) + QStringLiteral(".where");
+    ProgramOnTheHome first({}, home.path(), environment(GetParam().firstEnvironment));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(where); }, 60000))
+        << "the first start listens: " << first.errorOutput().toStdString();
+
+    ProgramOnTheHome second({ QStringLiteral("--scan-root"), QStringLiteral("Code") }, home.path(),
+        environment(GetParam().secondEnvironment));
+
+    ASSERT_TRUE(second.endsWithin(60s)) << "the second start must not run as a second window";
+    EXPECT_EQ(second.exitCode(), 0) << second.errorOutput().toStdString();
+    EXPECT_FALSE(first.endsWithin(0ms)) << first.errorOutput().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstanceSessionsTest,
+    testing::Values(SessionsCase { "the first with a runtime folder, the second without", {},
+                        { QStringLiteral("XDG_RUNTIME_DIR") } },
+        SessionsCase { "the first without a runtime folder, the second with",
+            { QStringLiteral("XDG_RUNTIME_DIR") }, {} },
+        SessionsCase { "two runtime folders", {}, { QStringLiteral("XDG_RUNTIME_DIR={other}") } },
+        SessionsCase { "a socket in the runtime folder found by a start without one", {},
+            { QStringLiteral("XDG_RUNTIME_DIR") }, true }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 struct LinkedHomeCase {
@@ -160,10 +214,28 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstanceLinkedHomeTest,
 
 } // namespace
 
+TEST(SingleInstanceTest, ALockHeldWithNoSocketToReachIsSaidInWords)
+{
+    vellumtide::test::TempHome home;
+    const QString lock = SingleInstance(home.path()).lockPath();
+    const vellumtide::FileLock held = vellumtide::FileLock::take(lock, false);
+    ASSERT_TRUE(held.isHeld());
+
+    SingleInstance later(home.path());
+
+    EXPECT_EQ(later.claim({ QStringLiteral("Mossgate_Clean") }, 1s), SingleInstance::Role::unanswered);
+    EXPECT_EQ(later.refusal(),
+        QStringLiteral(
+            "Mossgate Dadov already runs for this home folder (its lock %1 is held), but no socket "
+            "of it can be reached to hand this start to. Quit it, or end its process, and start "
+            "again.")
+            .arg(lock));
+}
+
 TEST(SingleInstanceTest, ALockThatCannotBeOpenedRefusesTheStartInWords)
 {
     vellumtide::test::TempHome home;
-    const QString lock = SingleInstance(home.path()).serverPath() + QStringLiteral(".lock");
+    const QString lock = SingleInstance(home.path()).lockPath();
     ASSERT_TRUE(QDir().mkpath(lock)); // a folder where the lock file should be
     SingleInstance instance(home.path());
     EXPECT_EQ(instance.claim({ QStringLiteral("Mossgate_Clean") }, 2s), SingleInstance::Role::refused);
@@ -209,8 +281,9 @@ class SingleInstanceStrangerTest : public testing::TestWithParam<StrangerCase> {
 TEST_P(SingleInstanceStrangerTest, AServerOfAnotherUserIsNeverHandedTheStart)
 {
     vellumtide::test::TempHome home;
-    const QString server = SingleInstance(home.path()).serverPath();
-    const vellumtide::FileLock held = vellumtide::FileLock::take(server + QStringLiteral(".lock"), false);
+    const SingleInstance place(home.path());
+    const QString server = place.serverPath();
+    const vellumtide::FileLock held = vellumtide::FileLock::take(place.lockPath(), false);
     ASSERT_TRUE(held.isHeld());
     QTemporaryDir strangers;
     if (::chown(QFile::encodeName(strangers.path()).constData(), strangerId, strangerId) != 0)

@@ -6,16 +6,25 @@
 #include "shell/MainSplitView.h"
 #include "shell/MainWindow.h"
 
+#include "services/HomeDirectory.h"
+#include "shell/SupportFolderNoticeBar.h"
+#include "shell/SupportFolderNotices.h"
+
+#include "archive/ArchiveCatalog.h"
 #include "base/AppSupport.h"
+#include "organize/OrganizeJournal.h"
 #include "support/FullDisk.h"
 #include "support/RefusedFacility.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTabWidget>
 
 using namespace mossgate;
@@ -85,21 +94,61 @@ TEST_F(VellumtideAppTest, FillsTheDataHomeFolderFromTheLibraryOnceAndKeepsTheLib
     EXPECT_EQ(copy.readAll(), "[]") << "copied once, never over the folder in use";
 }
 
-// Until the copy is finished the window shows less than the user has, so a failure stays on screen
-// until it is read; the finished copy is told once, naming the folder that may go.
-TEST_F(VellumtideAppTest, AFailedCopyOfTheSupportFolderIsShownAndTheNextStartFinishesIt)
+vellumtide::ArchiveRecord archiveRecord(const QString& name)
+{
+    return { QUuid::createUuid(), name, QStringLiteral("/home/u/") + name,
+        vellumtide::ArchiveLocations::Folder { QStringLiteral("/mnt/archive") },
+        QDateTime(QDate(2026, 11, 1), QTime(10, 0), Qt::UTC), 0, std::nullopt, std::nullopt, std::nullopt };
+}
+
+vellumtide::OrganizeRun organizeRun(const QString& project)
+{
+    return { QUuid::createUuid(), QDateTime(QDate(2026, 11, 2), QTime(9, 30), Qt::UTC),
+        { { QStringLiteral("/home/u/") + project, QStringLiteral("/home/u/Code/") + project, {}, {}, true,
+            false } },
+        {}, std::nullopt };
+}
+
+QSet<QUuid> archiveIds(const QList<vellumtide::ArchiveRecord>& records)
+{
+    QSet<QUuid> ids;
+    for (const vellumtide::ArchiveRecord& record : records)
+        ids.insert(record.id);
+    return ids;
+}
+
+QSet<QUuid> runIds(const QList<vellumtide::OrganizeRun>& runs)
+{
+    QSet<QUuid> ids;
+    for (const vellumtide::OrganizeRun& run : runs)
+        ids.insert(run.id);
+    return ids;
+}
+
+const QString libraryFolder = QStringLiteral("Library/Application Support/Mossgate Dadov");
+
+// The move failed on a full disk; with space again the window archived a project and organized one, which
+// made both stores in the new folder. The next start merges the old folder's records into them, and says
+// that the old folder may go in the window until the user dismisses it, never on a screen that hides it.
+TEST_F(VellumtideAppTest, RecordsMadeWhileTheMoveFailedAreMergedAndTheNoticeWaitsForTheMainWindow)
 {
     vellumtide::test::FullDisk disk;
     if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
-    const QString library = home.filePath(QStringLiteral("Library/Application Support/Mossgate Dadov"));
-    home.writeFile(QStringLiteral("Library/Application Support/Mossgate Dadov/archive-catalog.json"), "[]");
+    const QString library = home.filePath(libraryFolder);
+    const QList<vellumtide::ArchiveRecord> earlierArchives { archiveRecord(QStringLiteral("alpha")),
+        archiveRecord(QStringLiteral("beta")), archiveRecord(QStringLiteral("gamma")) };
+    const vellumtide::OrganizeRun earlierRun = organizeRun(QStringLiteral("undoable"));
+    vellumtide::ArchiveCatalog { library + QStringLiteral("/archive-catalog.json") }.save(earlierArchives);
+    vellumtide::OrganizeJournal { library + QStringLiteral("/organize-journal.json") }.save({ earlierRun });
     const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(disk.path()));
     const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
-    const QString copied = disk.filePath(QStringLiteral("mossgate-dadov/archive-catalog.json"));
+    const QString folder = disk.filePath(QStringLiteral("mossgate-dadov"));
+    const vellumtide::ArchiveCatalog catalog { folder + QStringLiteral("/archive-catalog.json") };
+    const vellumtide::OrganizeJournal journal = vellumtide::OrganizeJournal::in(home.path());
     ASSERT_TRUE(disk.fill());
 
-    const auto failed = start();
+    auto failed = start();
     const auto* alert
         = failed->mainWindow().findChild<QMessageBox*>(QStringLiteral("supportFolderCopyFailed"));
     ASSERT_TRUE(alert);
@@ -108,21 +157,79 @@ TEST_F(VellumtideAppTest, AFailedCopyOfTheSupportFolderIsShownAndTheNextStartFin
     EXPECT_TRUE(
         alert->informativeText().contains(QStringLiteral("archive-catalog.json: No space left on device")))
         << alert->informativeText().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(copied));
-
+    EXPECT_TRUE(failed->models().supportFolderNotices().pending().isEmpty());
     disk.release();
+    const vellumtide::ArchiveRecord madeArchive = archiveRecord(QStringLiteral("made-meanwhile"));
+    catalog.update([&](QList<vellumtide::ArchiveRecord>& records) { records.append(madeArchive); });
+    const vellumtide::OrganizeRun madeRun = organizeRun(QStringLiteral("made-meanwhile"));
+    journal.put(madeRun);
+    failed.reset();
+
     const auto finished = start();
+
     EXPECT_FALSE(finished->mainWindow().findChild<QMessageBox*>(QStringLiteral("supportFolderCopyFailed")));
-    EXPECT_TRUE(QFileInfo::exists(copied));
-    ASSERT_TRUE(finished->models().toasts().current());
-    EXPECT_EQ(finished->models().toasts().current()->message,
-        QStringLiteral(
-            "Mossgate Dadov now keeps its data in %1. Everything it kept in %2 was copied there, so "
-            "you may remove that folder.")
-            .arg(disk.filePath(QStringLiteral("mossgate-dadov")), library));
+    QSet<QUuid> everyArchive = archiveIds(earlierArchives);
+    everyArchive.insert(madeArchive.id);
+    EXPECT_EQ(archiveIds(catalog.load().records), everyArchive);
+    EXPECT_EQ(runIds(journal.load().runs), (QSet<QUuid> { earlierRun.id, madeRun.id }));
+    const QString notice = QStringLiteral(
+        "Mossgate Dadov now keeps its data in %1. Everything it kept in %2 was copied there, so you may "
+        "remove that folder.")
+                               .arg(folder, library);
+    ASSERT_EQ(finished->models().supportFolderNotices().pending(),
+        (QList<SupportFolderNotices::Notice> { { resolvedHomeDirectory(), notice } }));
+    auto* bar = finished->mainWindow().findChild<SupportFolderNoticeBar*>();
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible()) << "the welcome screen shows no notice, so it waits";
+    finished->models().session().startScan(home.makeDir(QStringLiteral("Code")));
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), notice) << "whole, not cut";
+    auto* dismiss = bar->findChild<QPushButton*>(QStringLiteral("dismissSupportFolderNotice"));
+    ASSERT_TRUE(dismiss);
+    dismiss->click();
+    EXPECT_FALSE(bar->isVisible());
 
     const auto later = start();
-    EXPECT_FALSE(later->models().toasts().current()) << "told once";
+    EXPECT_TRUE(later->models().supportFolderNotices().pending().isEmpty()) << "told once";
+}
+
+// A new folder that already holds a catalog of its own: the records of both are kept, and one both hold
+// that differs is kept in its new form, with the old catalog beside it, so the old folder is not said to go.
+TEST_F(VellumtideAppTest, ACatalogInTheNewFolderIsMergedWithTheOldOne)
+{
+    const QString library = home.filePath(libraryFolder);
+    const QString folder = vellumtide::AppSupport::folder(home.path());
+    const vellumtide::ArchiveRecord old = archiveRecord(QStringLiteral("old"));
+    const vellumtide::ArchiveRecord shared = archiveRecord(QStringLiteral("shared"));
+    const vellumtide::ArchiveRecord made = archiveRecord(QStringLiteral("made"));
+    vellumtide::ArchiveRecord restored = shared;
+    restored.restoredAt = QDateTime(QDate(2026, 12, 1), QTime(8, 0), Qt::UTC);
+    restored.restoredPath = shared.originalPath;
+    const vellumtide::ArchiveCatalog catalog { folder + QStringLiteral("/archive-catalog.json") };
+    vellumtide::ArchiveCatalog { library + QStringLiteral("/archive-catalog.json") }.save({ old, shared });
+    catalog.save({ made });
+
+    {
+        const auto app = start();
+        EXPECT_EQ(archiveIds(catalog.load().records), (QSet<QUuid> { old.id, shared.id, made.id }));
+        ASSERT_EQ(app->models().supportFolderNotices().pending().size(), 1);
+        EXPECT_TRUE(app->models().supportFolderNotices().pending().constFirst().text.contains(
+            QStringLiteral("you may remove that folder")));
+    }
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    catalog.save({ made, restored });
+    const auto app = start();
+    EXPECT_EQ(catalog.load().records, (QList<vellumtide::ArchiveRecord> { made, restored, old }))
+        << "a record the new folder holds is never replaced";
+    ASSERT_EQ(app->models().supportFolderNotices().pending().size(), 1);
+    const QString notice = app->models().supportFolderNotices().pending().constFirst().text;
+    EXPECT_FALSE(notice.contains(QStringLiteral("you may remove"))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(folder + QStringLiteral("/archive-catalog.json.from-earlier-folder")));
+    QFile kept(folder + QStringLiteral("/archive-catalog.json.from-earlier-folder"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(vellumtide::ArchiveCatalog::decode(kept.readAll()),
+        std::optional(QList<vellumtide::ArchiveRecord> { old, shared }));
 }
 #endif
 

@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -125,14 +127,16 @@ protected:
     QString earlier = AppSupport::earlierFolders(home.path()).constFirst().mid(home.path().size() + 1);
 };
 
-TEST_F(AppSupportFolderTest, CopiesTheEarlierFolderOnceAndSaysOnceThatItMayGo)
+TEST_F(AppSupportFolderTest, CopiesTheEarlierFolderOnceAndSaysSoUntilTheNoticeIsDismissed)
 {
-    expectToldToRemove(AppSupport::migrateFolder(home.path()));
+    const AppSupport::Migration first = AppSupport::migrateFolder(home.path());
+    expectToldToRemove(first);
     expectCopied();
     home.writeFile(earlier + "/archive-catalog.json", "[2]");
     home.writeFile(earlier + "/organize-journal.json", "[]");
-    EXPECT_EQ(AppSupport::migrateFolder(home.path()), AppSupport::Migration {})
-        << "copied and told once only";
+    EXPECT_EQ(AppSupport::migrateFolder(home.path()), first) << "copied once, said until it is read";
+    AppSupport::dismissNotice(home.path());
+    EXPECT_EQ(AppSupport::migrateFolder(home.path()), AppSupport::Migration {});
     EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[1]");
     EXPECT_FALSE(QFileInfo::exists(current() + "/organize-journal.json"));
 }
@@ -188,24 +192,113 @@ TEST_F(AppSupportFolderTest, ACopyOnAFullDiskIsSaidInWordsAndFinishedAtTheNextSt
     EXPECT_TRUE(finished.notice);
     EXPECT_EQ(contents(folder + "/archive-catalog.json"), "[1]");
     EXPECT_EQ(contents(folder + "/.hidden"), "h");
-    EXPECT_FALSE(QFileInfo::exists(folder + "/journal/2024.json"))
-        << "a store already there is never replaced";
+    EXPECT_EQ(contents(folder + "/journal/2024.json"), "{}") << "a folder made meanwhile is filled";
 }
 #endif
 
-TEST_F(AppSupportFolderTest, APartCopiedFolderTakesOnlyTheStoresItLacks)
+// What the current folder holds already is never replaced: the earlier entry joins it, or stands beside
+// it when the two differ, and then the earlier folder is not said to be removable.
+struct HeldCase {
+    const char* name;
+    std::function<void(const TempHome&, const QString& current)> arrange;
+    QStringList keptBeside; // relative to the current folder
+    std::function<void(const QString& current)> expectHeld; // what was there before is still there
+};
+
+class AppSupportHeldTest : public AppSupportFolderTest, public testing::WithParamInterface<HeldCase> { };
+
+TEST_P(AppSupportHeldTest, TheCurrentFolderKeepsWhatItHeldAndGainsTheRest)
 {
-    home.writeFile(relativeCurrent() + "/archive-catalog.json", "[\"made here\"]");
-    home.writeFile(relativeCurrent() + "/own.json", "mine");
+    GetParam().arrange(home, relativeCurrent());
 
-    expectToldToRemove(AppSupport::migrateFolder(home.path()));
+    const AppSupport::Migration migration = AppSupport::migrateFolder(home.path());
 
-    EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[\"made here\"]");
-    EXPECT_EQ(contents(current() + "/own.json"), "mine");
+    EXPECT_EQ(migration.failure, std::nullopt);
+    ASSERT_TRUE(migration.notice);
+    GetParam().expectHeld(current());
+    QStringList beside;
+    for (const QString& name : GetParam().keptBeside) {
+        beside.append(current() + "/" + name);
+        EXPECT_TRUE(migration.notice->contains(current() + "/" + name)) << migration.notice->toStdString();
+    }
+    if (beside.isEmpty()) {
+        expectToldToRemove(migration);
+        expectCopied();
+        return;
+    }
+    EXPECT_FALSE(migration.notice->contains("you may remove")) << migration.notice->toStdString();
+    EXPECT_TRUE(migration.notice->contains("Keep the old folder until you have looked at them"));
     EXPECT_EQ(contents(current() + "/.hidden"), "h");
-    EXPECT_EQ(contents(current() + "/journal/2024.json"), "{}");
-    EXPECT_TRUE(QFileInfo(current() + "/latest").isSymLink());
 }
+
+INSTANTIATE_TEST_SUITE_P(AppSupport, AppSupportHeldTest,
+    testing::Values(
+        HeldCase { "a store of its own beside the earlier ones",
+            [](const TempHome& home, const QString& current) {
+                home.writeFile(current + "/own.json", "mine");
+            },
+            {}, [](const QString& current) { EXPECT_EQ(contents(current + "/own.json"), "mine"); } },
+        HeldCase { "the same file already",
+            [](const TempHome& home, const QString& current) {
+                home.writeFile(current + "/archive-catalog.json", "[1]");
+            },
+            {}, [](const QString&) {} },
+        HeldCase { "a folder of its own of the same name",
+            [](const TempHome& home, const QString& current) {
+                home.writeFile(current + "/journal/2025.json", "[]");
+            },
+            {}, [](const QString& current) { EXPECT_EQ(contents(current + "/journal/2025.json"), "[]"); } },
+        // A socket an earlier instance left holds nothing to carry over.
+        HeldCase { "a socket left in the earlier folder",
+            [](const TempHome& home, const QString&) {
+                const QString earlierFolder = AppSupport::earlierFolders(home.path()).constFirst();
+                ASSERT_TRUE(QDir().mkpath(earlierFolder + "/instance"));
+                ASSERT_EQ(QProcess::execute("/usr/bin/python3",
+                              { "-c", "import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])",
+                                  earlierFolder + "/instance/s" }),
+                    0);
+            },
+            {}, [](const QString&) {} },
+        HeldCase { "a different file of the same name",
+            [](const TempHome& home, const QString& current) {
+                home.writeFile(current + "/archive-catalog.json", "[\"made here\"]");
+            },
+            { "archive-catalog.json.from-earlier-folder" },
+            [](const QString& current) {
+                EXPECT_EQ(contents(current + "/archive-catalog.json"), "[\"made here\"]");
+                EXPECT_EQ(contents(current + "/archive-catalog.json.from-earlier-folder"), "[1]");
+            } },
+        HeldCase { "a different file in a folder of the same name, and a name beside it taken",
+            [](const TempHome& home, const QString& current) {
+                home.writeFile(current + "/journal/2024.json", "{\"own\": 1}");
+                home.writeFile(current + "/journal/2024.json.from-earlier-folder", "other");
+            },
+            { "journal/2024.json.from-earlier-folder-2" },
+            [](const QString& current) {
+                EXPECT_EQ(contents(current + "/journal/2024.json"), "{\"own\": 1}");
+                EXPECT_EQ(contents(current + "/journal/2024.json.from-earlier-folder"), "other");
+                EXPECT_EQ(contents(current + "/journal/2024.json.from-earlier-folder-2"), "{}");
+            } },
+        HeldCase { "a link of the same name pointing elsewhere",
+            [](const TempHome& home, const QString& current) {
+                home.makeSymlink(current + "/latest", "elsewhere");
+            },
+            { "latest.from-earlier-folder" },
+            [](const QString& current) {
+                EXPECT_EQ(QFileInfo(current + "/latest").symLinkTarget(), current + "/elsewhere");
+                EXPECT_EQ(QFileInfo(current + "/latest.from-earlier-folder").symLinkTarget(),
+                    current + "/journal/2024.json");
+            } },
+        HeldCase { "a file where the earlier folder has a folder",
+            [](const TempHome& home, const QString& current) {
+                home.writeFile(current + "/journal", "file");
+            },
+            { "journal.from-earlier-folder" },
+            [](const QString& current) {
+                EXPECT_EQ(contents(current + "/journal"), "file");
+                EXPECT_EQ(contents(current + "/journal.from-earlier-folder/2024.json"), "{}");
+            } }),
+    [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST_F(AppSupportFolderTest, AnEmptyCurrentFolderIsFilled)
 {
@@ -267,10 +360,33 @@ TEST_F(AppSupportFolderTest, AStoreThatCannotBeCopiedIsNamedAndTriedAgainAtTheNe
     EXPECT_EQ(failed.notice, std::nullopt);
     EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[1]");
     EXPECT_FALSE(QFileInfo::exists(current() + "/journal"));
+    // The window works on what was carried over: what it changes there stays changed.
+    home.writeFile(relativeCurrent() + "/archive-catalog.json", "[]");
 
     ASSERT_TRUE(QFile::remove(pipe));
     expectToldToRemove(AppSupport::migrateFolder(home.path()));
-    expectCopied();
+    EXPECT_EQ(contents(current() + "/journal/2024.json"), "{}");
+    EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[]") << "carried over once, not again";
+    EXPECT_FALSE(QFileInfo::exists(current() + "/archive-catalog.json.from-earlier-folder"));
+}
+
+// The warning names what the window lacks only for the stores that were not carried over.
+TEST_F(AppSupportFolderTest, APartCopyNamesOnlyWhatIsNotShown)
+{
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(home.filePath(earlier + "/organize-journal.json")).constData(), 0600), 0);
+    const auto unused
+        = [](const QString&, const QString&, RecordMerge::Mode) { return RecordMerge::Outcome::whole; };
+    const QList<AppSupport::MergedStore> stores { { "archive-catalog.json", "archived projects", unused },
+        { "organize-journal.json", "Organize runs", unused } };
+
+    const AppSupport::Migration failed = AppSupport::migrateFolder(home.path(), stores);
+
+    ASSERT_TRUE(failed.failure);
+    EXPECT_TRUE(failed.failure->contains("Until it can, the Organize runs it kept there are not shown."))
+        << failed.failure->toStdString();
+    EXPECT_FALSE(failed.failure->contains("archived projects"));
+    EXPECT_EQ(contents(current() + "/archive-catalog.json"), "[1]");
 }
 
 TEST_F(AppSupportFolderTest, ASecondProgramWaitsForTheFirstCopyAndFindsItDone)
