@@ -78,7 +78,7 @@ TEST(DiskBarRendering, ColourRunsMatchTheSegmentWidths)
 {
     DiskBar bar;
     const QList<DiskSegment> segments { segment(SegmentKind::Case::projects, 25), segment(SegmentKind::Case::caches, 50),
-        segment(SegmentKind::Case::simulators, 1) };
+        segment(SegmentKind::Case::simulators, 2) };
     bar.setSegments(segments, 100);
     bar.resize(204, DiskBar::barHeight);
     QImage image(bar.size(), QImage::Format_ARGB32);

@@ -6,6 +6,7 @@
 
 #include "base/UserDefaults.h"
 #include "support/TempHome.h"
+#include "support/WidgetTesting.h"
 
 #include <QDir>
 
@@ -26,6 +27,9 @@ protected:
         m_arguments = QStringList { QStringLiteral("Mossgate_Clean") } + arguments;
         models = makeModels();
     }
+    // Work a scan's end started (Organize's look for scattered projects runs programs) ends before the
+    // home's variables are put back under it.
+    ~ShellFixture() override { drainWork(); }
 
     // A new set of models over the same fakes, with agent-history builds from `indexLoader`.
     std::unique_ptr<AppModels> makeModels(
