@@ -13,7 +13,7 @@ struct AndroidInventory {
     QList<AndroidComponent> components;
     QList<AndroidAVD> avds;
     // Why the SDK folder was not read, in words; empty when it was.
-    QString sdkRefusal;
+    QString sdkRefusal {};
 
     bool isEmpty() const { return components.isEmpty() && avds.isEmpty(); }
     bool operator==(const AndroidInventory&) const = default;

@@ -123,7 +123,8 @@ TEST_F(FolderTransferTest, ProgressNamesTheLargeFileAndEndsWithTheTotal)
 
 TEST_F(FolderTransferTest, AnEmptyFolderArchivesWithOneFinalProgress)
 {
-    const QString empty = home.makeDir("empty");
+    // Not right in the home folder: the Trash takes only a project from there.
+    const QString empty = home.makeDir("work/empty");
     runToEnd(empty, volume);
 
     const auto events = log.events();

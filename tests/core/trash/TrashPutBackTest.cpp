@@ -45,8 +45,8 @@ protected:
 
 TEST_F(TrashPutBack, TheWholeProjectComesBackExactly)
 {
-    const TrashOutcome outcome
-        = TrashService::trash({ TrashService::itemAt(project) }, home.filePath("work"));
+    const TrashOutcome outcome = TrashService::trash(
+        { TrashService::itemAt(project, TrashService::Claim::project) }, home.filePath("work"));
     ASSERT_EQ(outcome.trashed, QStringList { project });
     ASSERT_FALSE(QFileInfo::exists(project));
 
