@@ -86,9 +86,9 @@ void AppModels::wireOrganize()
 {
     const QPointer<ScanSession> session = m_session;
     const QPointer<AgentsModel> agents = m_agents;
-    m_organize->onFilesystemChanged = [this, agents] {
+    m_organize->onFilesystemChanged = [this, session, agents] {
         return AsyncSteps::sequence(
-            this, { rescanBeforeOrganizeRefresh(), ifAlive(agents, &AgentsModel::reload) });
+            this, { ifAlive(session, &ScanSession::rescanAndWait), ifAlive(agents, &AgentsModel::reload) });
     };
     m_organize->selectAfterMove = [session](const QString& path) {
         if (session) session->setNextSelectionPath(vellumtide::canonicalURL(path));
@@ -106,40 +106,35 @@ void AppModels::wireRemovals()
     m_android->onRemoved = ifAlive(overview, &OverviewModel::refresh);
 }
 
-// Every figure the overview shows follows the disk as the latest scan left it: each scan that ends measures
-// the disk again (the tools' folders, which no scan changes, only when the window starts and when asked),
-// lists and measures the global caches again (once more after a listing under way, which may have read
-// the disk before the scan's end) and looks for scattered projects again, whichever page is on screen. A
-// rescan that a move or a restore asks for leaves Organize to its own steps, which refresh it once the
+// The disk, the global caches and the scattered projects the overview shows describe the latest scan: each
+// scan that ends measures the disk again (the tools' folders, which no scan changes, only when the window
+// starts and when asked) and lists and measures the global caches again (once more after a listing under
+// way, which may have read the disk before the scan's end), and one of another folder than the last looks
+// for scattered projects again, whichever page is on screen. The window's start-up does so after the first
+// scan; a rescan of the same folder follows a move or a restore, whose own steps refresh Organize once the
 // agents' history is read again.
 void AppModels::wireScans()
 {
+    auto anotherFolder = std::make_shared<bool>(false);
+    auto lastRoot = std::make_shared<std::optional<QString>>(m_session->rootURL());
+    connect(m_session, &ScanSession::rootURLChanged, this, [this, anotherFolder, lastRoot] {
+        *anotherFolder = lastRoot->has_value();
+        *lastRoot = m_session->rootURL();
+    });
     auto cachesAgain = std::make_shared<bool>(false);
     connect(m_session, &ScanSession::isCacheScanningChanged, this, [this, cachesAgain] {
         if (!m_session->isCacheScanning() && std::exchange(*cachesAgain, false))
             m_session->scanGlobalCaches();
     });
-    connect(m_session, &ScanSession::isScanningChanged, this, [this, cachesAgain] {
+    connect(m_session, &ScanSession::isScanningChanged, this, [this, anotherFolder, cachesAgain] {
         if (m_session->isScanning()) return;
         m_overview->measureDisk();
         if (m_session->isCacheScanning())
             *cachesAgain = true;
         else
             m_session->scanGlobalCaches();
-        if (!std::exchange(m_organizeFollowsScan, false)) m_organize->refresh();
+        if (std::exchange(*anotherFolder, false)) m_organize->refresh();
     });
-}
-
-AsyncSteps::Step AppModels::rescanBeforeOrganizeRefresh()
-{
-    const QPointer<ScanSession> session = m_session;
-    return [this, session] {
-        if (!session) return AsyncSteps::done();
-        m_organizeFollowsScan = true;
-        QFuture<void> scan = session->rescanAndWait();
-        if (!session->isScanning()) m_organizeFollowsScan = false;
-        return scan;
-    };
 }
 
 void AppModels::wireArchives()
@@ -148,9 +143,9 @@ void AppModels::wireArchives()
     const QPointer<AgentsModel> agents = m_agents;
     const QPointer<OrganizeModel> organize = m_organize;
     const QPointer<ArchivesModel> archives = m_archives;
-    m_archives->onFilesystemChanged = [this, agents, organize] {
+    m_archives->onFilesystemChanged = [this, session, agents, organize] {
         return AsyncSteps::sequence(this,
-            { rescanBeforeOrganizeRefresh(), ifAlive(agents, &AgentsModel::reload),
+            { ifAlive(session, &ScanSession::rescanAndWait), ifAlive(agents, &AgentsModel::reload),
                 ifAlive(organize, &OrganizeModel::refresh) });
     };
     m_archives->sessionCount = [agents](const QString& path) -> qint64 {

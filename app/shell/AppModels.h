@@ -4,7 +4,6 @@
 #include "archive/ArchivePlatform.h"
 #include "cleanup/ScanSession.h"
 #include "docker/DockerModelOptions.h"
-#include "widgets/AsyncSteps.h"
 
 #include <QObject>
 #include <QStringList>
@@ -72,8 +71,6 @@ private:
     void wireRemovals();
     void wireScans();
     void wireArchives();
-    // A step that rescans the projects folder, for a sequence that refreshes Organize itself afterwards.
-    AsyncSteps::Step rescanBeforeOrganizeRefresh();
 
     QStringList m_arguments;
     ArchivePlatform m_archivePlatform;
@@ -93,8 +90,6 @@ private:
     DestinationsStore* m_destinationsStore = nullptr;
     UpdaterModel* m_updater = nullptr;
     OnboardingModel* m_onboarding = nullptr;
-    // Set while a rescan runs whose sequence refreshes Organize after it: that scan's end leaves Organize.
-    bool m_organizeFollowsScan = false;
 };
 
 } // namespace mossgate

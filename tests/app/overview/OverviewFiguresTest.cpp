@@ -80,9 +80,9 @@ TEST_F(OverviewFigures, ASecondScanOfAnotherFolderMeasuresTheDiskAndTheScattered
     EXPECT_TRUE(holdsProjectIn(organize.readyEntries(), second));
 }
 
-// Between two scans of the same folder the disk changes: a cache grows, a project appears. When the
-// second scan ends, every figure of the overview is the disk's as it is then, without Measure again.
-TEST_F(OverviewFigures, EveryFigureFollowsTheDiskWhenTheSameFolderIsScannedAgain)
+// Between two scans of the same folder the disk changes: a cache grows. When the second scan ends, the
+// overview's caches and free space are the disk's as they are then, without Measure again.
+TEST_F(OverviewFigures, TheCachesAndTheDiskFollowWhenTheSameFolderIsScannedAgain)
 {
     const QString deep = QStringLiteral("Deep/one/two/three/Work");
     home.writeFile(deep + QStringLiteral("/alpha/package.json"), "{}\n");
@@ -113,34 +113,30 @@ TEST_F(OverviewFigures, EveryFigureFollowsTheDiskWhenTheSameFolderIsScannedAgain
     ASSERT_TRUE(settled());
     const qint64 cachesBefore = session.totalCacheBytes();
     EXPECT_EQ(cachesBefore, vellumtide::SizeCalculator::size(home.filePath(QStringLiteral(".cache/pip"))));
-    const qsizetype scatteredBefore = organize.readyEntries().size();
-    EXPECT_TRUE(holdsProjectIn(organize.readyEntries(), root));
     ASSERT_TRUE(overview.disk());
     const qint64 freeBefore = overview.disk()->available;
 
     home.writeFile(QStringLiteral(".cache/pip/http/second.whl"), QByteArray(3'000'000, 'q'));
-    home.writeFile(deep + QStringLiteral("/beta/package.json"), "{}\n");
     home.writeFile(QStringLiteral("filler.bin"), QByteArray(64'000'000, 'f'));
     ::sync();
 
     session.startScan(root);
-    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { makeProject(root + QStringLiteral("/alpha")) },
-        vellumtide::ScanEvents::ProjectDiscovered { makeProject(root + QStringLiteral("/beta")) } });
+    finishScan({
+        vellumtide::ScanEvents::ProjectDiscovered { makeProject(root + QStringLiteral("/alpha")) },
+    });
     ASSERT_TRUE(settle([&] {
-        return session.totalCacheBytes() != cachesBefore && organize.readyEntries().size() != scatteredBefore
-            && overview.disk() && overview.disk()->available != freeBefore;
+        return session.totalCacheBytes() != cachesBefore && overview.disk()
+            && overview.disk()->available != freeBefore;
     }));
     ASSERT_TRUE(settled());
 
     const qint64 caches = vellumtide::SizeCalculator::size(home.filePath(QStringLiteral(".cache/pip")));
     EXPECT_EQ(session.totalCacheBytes(), caches);
-    EXPECT_EQ(organize.readyEntries().size(), scatteredBefore + 1);
     const std::optional<vellumtide::DiskSpace> now = vellumtide::DiskSpace::current(QDir::homePath());
     ASSERT_TRUE(now && overview.disk());
     EXPECT_LT(std::llabs(overview.disk()->available - now->available), 256'000'000);
     drainWork();
     EXPECT_EQ(tileValue(QStringLiteral("Global caches")), vellumtide::ByteCountFormatter::string(caches));
-    EXPECT_EQ(tileValue(QStringLiteral("Scattered projects")), QString::number(scatteredBefore + 1));
 }
 
 } // namespace
