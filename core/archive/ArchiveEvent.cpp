@@ -11,7 +11,9 @@ QString asSentence(const QString& message)
     return message + u'.';
 }
 
-QString notKeptNote(const ArchiveEvents::Finished& finished)
+namespace {
+
+QString modesAndLinksNote(const ArchiveEvents::Finished& finished)
 {
     if (finished.defaultPermissions)
         return QStringLiteral(" The archive did not keep permissions, so every item has your default "
@@ -26,6 +28,16 @@ QString notKeptNote(const ArchiveEvents::Finished& finished)
               .arg(links + (finished.linksLeftOut == 1 ? " was" : " were"));
     return finished.keptBeside ? lost + QStringLiteral(" A list beside the copy keeps them for the restore.")
                                : lost;
+}
+
+} // namespace
+
+QString notKeptNote(const ArchiveEvents::Finished& finished)
+{
+    if (!finished.hardLinksSplit) return modesAndLinksNote(finished);
+    return modesAndLinksNote(finished)
+        + QStringLiteral(" This drive cannot hold hard links, so each name of a file that had several "
+                         "got a copy of its own.");
 }
 
 } // namespace vellumtide

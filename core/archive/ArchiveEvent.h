@@ -29,6 +29,8 @@ struct Finished {
     bool defaultPermissions = false;
     // What the archive's drive did not keep is in the list beside the copy, for the restore.
     bool keptBeside = false;
+    // A file with more than one name got a copy for each, as the drive cannot hold hard links.
+    bool hardLinksSplit = false;
 };
 struct Failed {
     QString message;
