@@ -67,7 +67,7 @@ TEST(InterruptedArchivesTest, NamesEveryCopyThatCouldNotBeRemovedInOneAlert)
         return CopiesInProgress::Cleanup { { "/a/.x.partial-1 (1 MB)", "/b/.y.partial-2 (2 MB)" },
             { "/c/.z.partial-3 (94 MB): Permission denied",
                 "me@nas:/srv/.w.partial-4: ssh failed (exit 255): down" },
-            {} };
+            {}, {}, {}, {} };
     });
 
     EXPECT_EQ(heard.notices,
@@ -83,7 +83,7 @@ TEST(InterruptedArchivesTest, NamesTheCopiesAnEarlierVersionLeftAfterThoseThatCo
 {
     const Heard heard = heardAfter([] {
         return CopiesInProgress::Cleanup { {}, { "/c/.z.partial-3 (94 MB): Permission denied" },
-            { "/a/.x.partial-1 (1 MB)" } };
+            { "/a/.x.partial-1 (1 MB)" }, {}, {}, {} };
     });
 
     EXPECT_TRUE(heard.notices.isEmpty());
