@@ -98,6 +98,13 @@ ArchiveRecord decodeRecord(const QJsonValue& value)
         const QJsonValue permissions = kept.value(QLatin1String("permissions"));
         if (!permissions.isBool()) throw Malformed {};
         record.keptBeside = KeptBeside { permissions.toBool(), requiredInteger(kept, "symbolicLinks") };
+        // Records written before lists were bound to them have no identity of their list.
+        if (!isAbsent(kept, "listSHA256")) {
+            const QByteArray digest = requiredString(kept, "listSHA256").toLatin1();
+            if (digest.size() != 64 || QByteArray::fromHex(digest).toHex() != digest) throw Malformed {};
+            record.keptBeside->list = KeptBeside::List { digest, requiredInteger(kept, "listItems"),
+                requiredInteger(kept, "listLinks") };
+        }
     }
     return record;
 }
@@ -121,10 +128,16 @@ QJsonObject encodeRecord(const ArchiveRecord& record)
         { QStringLiteral("name"), record.name }, { QStringLiteral("originalPath"), record.originalPath } };
     if (record.restoredAt) object.insert(QStringLiteral("restoredAt"), referenceSeconds(*record.restoredAt));
     if (record.restoredPath) object.insert(QStringLiteral("restoredPath"), *record.restoredPath);
-    if (record.keptBeside)
-        object.insert(QStringLiteral("keptBeside"),
-            QJsonObject { { QStringLiteral("permissions"), record.keptBeside->permissions },
-                { QStringLiteral("symbolicLinks"), record.keptBeside->symbolicLinks } });
+    if (record.keptBeside) {
+        QJsonObject kept { { QStringLiteral("permissions"), record.keptBeside->permissions },
+            { QStringLiteral("symbolicLinks"), record.keptBeside->symbolicLinks } };
+        if (const std::optional<KeptBeside::List>& list = record.keptBeside->list) {
+            kept.insert(QStringLiteral("listSHA256"), QString::fromLatin1(list->sha256));
+            kept.insert(QStringLiteral("listItems"), list->items);
+            kept.insert(QStringLiteral("listLinks"), list->links);
+        }
+        object.insert(QStringLiteral("keptBeside"), kept);
+    }
     return object;
 }
 

@@ -15,10 +15,18 @@ namespace {
 
 QString modesAndLinksNote(const ArchiveEvents::Finished& finished)
 {
-    if (finished.defaultPermissions)
-        return QStringLiteral(" The archive did not keep permissions, so every item has your default "
-                              "permissions, and none can be changed by other users.");
-    if (finished.permissionsKept && finished.linksLeftOut == 0) return {};
+    QString given;
+    if (finished.ownerOnly == ArchiveEvents::OwnerOnly::ownerBits)
+        given = QStringLiteral(
+            " Nothing vouches for the permissions the archive shows, so every item kept only "
+            "the owner's part of them: other users can neither read nor change anything.");
+    else if (finished.ownerOnly == ArchiveEvents::OwnerOnly::fixed)
+        given = QStringLiteral(" The archive did not keep permissions, so every file can be read and changed "
+                               "by you alone (600) and every folder opened by you alone (700).");
+    if (finished.specialModesLeftOut > 0)
+        given += QStringLiteral(" The setuid, setgid and sticky bits of %1 were not given back.")
+                     .arg(Plural::counted(finished.specialModesLeftOut, "item", "items"));
+    if (finished.permissionsKept && finished.linksLeftOut == 0) return given;
     const QString links = Plural::counted(finished.linksLeftOut, "symbolic link", "symbolic links");
     const QString lost = finished.linksLeftOut == 0
         ? QStringLiteral(" Permissions were not kept on this drive.")
@@ -26,8 +34,9 @@ QString modesAndLinksNote(const ArchiveEvents::Finished& finished)
         ? QStringLiteral(" Permissions and %1 were not kept on this drive.").arg(links)
         : QStringLiteral(" %1 not kept on this drive.")
               .arg(links + (finished.linksLeftOut == 1 ? " was" : " were"));
-    return finished.keptBeside ? lost + QStringLiteral(" A list beside the copy keeps them for the restore.")
-                               : lost;
+    return given
+        + (finished.keptBeside ? lost + QStringLiteral(" A list beside the copy keeps them for the restore.")
+                               : lost);
 }
 
 } // namespace

@@ -20,17 +20,23 @@ struct Verifying {
     qint64 checkedBytes = 0;
     qint64 totalBytes = 0;
 };
+// How a restore gave permissions that nothing vouched for: never wider than their owner's.
+enum class OwnerOnly {
+    no, // the archive's record vouched for them
+    ownerBits, // each item kept only its owner's bits of the permissions the archive shows
+    fixed, // the archive shows one mode for every item: files got 600, folders 700
+};
 struct Finished {
     QString destinationDescription; // names where the copy now is
     bool permissionsKept = true; // false on a drive that cannot keep them (FAT, exFAT, many shares)
     qint64 linksLeftOut = 0; // the symbolic links a drive without them could not hold
-    // A restore of a copy whose permissions were not kept and that no list beside it tells: every item
-    // got the user's default permissions, none writable by the group or others.
-    bool defaultPermissions = false;
+    OwnerOnly ownerOnly = OwnerOnly::no;
     // What the archive's drive did not keep is in the list beside the copy, for the restore.
     bool keptBeside = false;
     // A file with more than one name got a copy for each, as the drive cannot hold hard links.
     bool hardLinksSplit = false;
+    // The items of a restore whose setuid, setgid or sticky bits were not given back.
+    qint64 specialModesLeftOut = 0;
 };
 struct Failed {
     QString message;

@@ -21,6 +21,15 @@ std::optional<bool> ArchiveRecord::isAvailable() const
     return ::lstat(QFile::encodeName(folder->path).constData(), &info) == 0;
 }
 
+namespace {
+
+KeptBeside::List listOf(const ArchiveRecord& record)
+{
+    return record.keptBeside ? record.keptBeside->list.value_or(KeptBeside::List {}) : KeptBeside::List {};
+}
+
+} // namespace
+
 size_t qHash(const ArchiveRecord& record, size_t seed)
 {
     // The location is a std::variant, which argument lookup does not find our qHash for.
@@ -29,7 +38,8 @@ size_t qHash(const ArchiveRecord& record, size_t seed)
         record.agentSessionCount, record.restoredAt.value_or(QDateTime()), record.restoredPath.has_value(),
         record.restoredPath.value_or(QString()), record.keptBeside.has_value(),
         record.keptBeside.value_or(KeptBeside {}).permissions,
-        record.keptBeside.value_or(KeptBeside {}).symbolicLinks);
+        record.keptBeside.value_or(KeptBeside {}).symbolicLinks, listOf(record).sha256, listOf(record).items,
+        listOf(record).links);
 }
 
 } // namespace vellumtide

@@ -106,14 +106,14 @@ private:
             return false;
         }
         try {
-            StagedFolder::create(m_staged);
+            DriveDemands::createStaged(m_staged, QFileInfo(m_newFolder).fileName(), m_seams.copies);
             m_drive = DestinationDrive::probe(m_staged, m_seams.setMode);
             if (const std::optional<QString> refused = m_demands.refusalOn(m_staged, m_drive))
                 throw Error(*refused);
             m_restoredDrive = m_drive;
-            // Modes the archive's drive shows are not the project's: none is set, so that what is
-            // copied stays its owner's alone until the list or the defaults are put back.
-            if (m_archivedModes.fromElsewhere()) {
+            // A restore sets none of the modes the archive shows while it copies, so that what is copied
+            // stays its owner's alone until it gets the modes its record vouches for.
+            if (!m_isArchive) {
                 m_drive.setMode = [](const char*, mode_t) { return 0; };
                 m_drive.keepsModes = false;
             }
@@ -236,36 +236,65 @@ private:
         failed(message);
     }
 
-    // A restore of a copy on a drive that keeps no permissions takes them, and the links, from the list
-    // beside the copy; where there is none (an archive made before lists were kept), the user's
-    // defaults, never the drive's. A list that cannot be read fails the restore.
+    // A restore takes the permissions and links its archive's record vouches for (ArchivedModes), and
+    // finds what it gives the copy before the first byte is copied, so that whatever it refuses leaves
+    // nothing behind.
     bool findArchivedModes(const QString& source)
     {
         const QString list = KeptModes::pathFor(source);
         try {
-            if (occupied(list)) {
-                m_archivedModes.list = KeptModes::read(list);
-                return true;
-            }
-            if (const std::optional<ArchivedModes> known = ArchivedModes::withoutList(m_recorded, list)) {
-                m_archivedModes = *known;
-                return true;
-            }
+            const std::optional<ArchivedModes> known = ArchivedModes::fromRecord(
+                m_recorded, list, besideArchive(list), [&list](const std::optional<KeptBeside::List>& bound) {
+                    return KeptModes::read(list, bound);
+                });
+            const ArchivedModes archived
+                = known ? *known : ArchivedModes { {}, archiveDriveKeepsModes(source), 0 };
+            m_given = archived.given(KeptModes::ofTree(source, m_stop, m_seams.opener));
+            return true;
+        } catch (const CancellationError&) {
+            failed(QStringLiteral("Cancelled."));
         } catch (const Error& e) {
             failed(asSentence(e.message()) + u' ' + untouchedNote());
-            return false;
         }
-        // Probed in a folder of its own, which no other run and no leftover of a crash share. A drive
-        // that cannot be looked at tells nothing of its permissions.
+        return false;
+    }
+
+    static ArchivedModes::Beside besideArchive(const QString& list)
+    {
+        struct stat info { };
+        if (::lstat(QFile::encodeName(list).constData(), &info) != 0)
+            return errno == ENOENT ? ArchivedModes::Beside::nothing : ArchivedModes::Beside::other;
+        if (S_ISDIR(info.st_mode)) return ArchivedModes::Beside::folder;
+        return S_ISREG(info.st_mode) ? ArchivedModes::Beside::file : ArchivedModes::Beside::other;
+    }
+
+    // An archive recorded before lists were kept says nothing of its drive: a scratch folder there,
+    // recorded as every copy is so that a crash leaves none behind, tells whether the drive keeps
+    // permissions. A drive where none can be made (read-only, full, someone else's) tells nothing.
+    bool archiveDriveKeepsModes(const QString& source) const
+    {
         const QString scratch = StagedFolder::pathFor(source);
         try {
-            StagedFolder::create(scratch);
-            m_archivedModes.unknown = !DestinationDrive::probe(scratch).keepsModes;
+            const CopiesInProgress::Hold hold = m_seams.copies.add({ scratch, {}, {} });
+            try {
+                StagedFolder::create(scratch);
+            } catch (const Error&) {
+                m_seams.copies.remove({ scratch, {}, {} });
+                return false;
+            }
+            bool kept = false;
+            try {
+                kept = DestinationDrive::probe(scratch).keepsModes;
+            } catch (const Error&) {
+                kept = false;
+            }
+            // One that stays is left recorded, for the next start to remove.
+            if (::rmdir(QFile::encodeName(scratch).constData()) == 0)
+                m_seams.copies.remove({ scratch, {}, {} });
+            return kept;
         } catch (const Error&) {
-            m_archivedModes.unknown = true;
+            return false;
         }
-        ::rmdir(QFile::encodeName(scratch).constData());
-        return true;
     }
 
     // An archive on a drive that cannot keep permissions or links writes them to a list beside the
@@ -273,12 +302,15 @@ private:
     // them. Throws Error in words.
     void keepModes(const QString& source, const FolderMeasure& measured)
     {
-        if (!m_isArchive) return m_archivedModes.putBack(m_staged, m_restoredDrive, m_stop);
+        if (!m_isArchive) return m_given.modes.putBack(m_staged, m_restoredDrive, m_stop);
         m_keptBeside = { !m_drive.keepsModes, m_drive.keepsLinks ? 0 : measured.links };
         if (!m_keptBeside.any()) return;
         m_hiddenList = StagedFolder::pathFor(KeptModes::pathFor(m_newFolder));
         m_listHold = m_seams.copies.add({ m_hiddenList, {}, {} });
-        KeptModes::ofCopy(source, m_sourceDigest, m_drive, m_stop, m_seams.opener).write(m_hiddenList);
+        const KeptModes list = KeptModes::ofCopy(source, m_sourceDigest, m_drive, m_stop, m_seams.opener);
+        list.write(m_hiddenList);
+        // The record keeps what tells this list from any other a drive might hold under its name.
+        m_keptBeside.list = list.identity();
     }
 
     // The list takes its name once the copy has; a failure leaves the copy under its name for the user.
@@ -304,9 +336,11 @@ private:
     ArchiveEvents::Finished finishedEvent(const FolderMeasure& measured) const
     {
         ArchiveEvents::Finished finished = m_isArchive
-            ? ArchiveEvents::Finished { m_newFolder, m_drive.keepsModes,
-                  m_drive.keepsLinks ? 0 : measured.links, false, m_keptBeside.any() }
-            : m_archivedModes.finished(m_newFolder, m_restoredDrive, measured.links);
+            ? ArchiveEvents::Finished { .destinationDescription = m_newFolder,
+                  .permissionsKept = m_drive.keepsModes,
+                  .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,
+                  .keptBeside = m_keptBeside.any() }
+            : m_given.finished(m_newFolder, m_restoredDrive);
         finished.hardLinksSplit = !m_drive.keepsHardLinks && m_demands.hasHardLinks();
         return finished;
     }
@@ -365,7 +399,7 @@ private:
     DriveDemands m_demands; // what the copy asks of the destination's names
     DestinationDrive m_drive; // what the copy keeps: the destination's, without modes where they are not real
     DestinationDrive m_restoredDrive; // what the destination keeps, as it showed before the copy
-    ArchivedModes m_archivedModes; // where a restore takes permissions and links from
+    ArchivedModes::Given m_given; // what a restore gives its copy
     KeptBeside m_keptBeside; // what an archive's list beside its copy keeps
     QString m_hiddenList; // that list under its hidden name, until it is placed
     CopiesInProgress::Hold m_listHold;

@@ -2,34 +2,97 @@
 
 #include "base/Error.h"
 
+#include <algorithm>
+
 namespace vellumtide {
 
-std::optional<ArchivedModes> ArchivedModes::withoutList(
-    const std::optional<KeptBeside>& recorded, const QString& list)
+namespace {
+
+constexpr int kSpecialModeBits = 07000;
+constexpr int kOwnerModeBits = 0700;
+
+// A drive that keeps no permissions shows every item with one mode (777 on exFAT, what the mount says
+// on FAT); a project's own items never all share one.
+bool showsOneMode(const KeptModes& shown)
 {
+    const auto& entries = shown.entries();
+    std::optional<int> mode;
+    return std::all_of(entries.cbegin(), entries.cend(), [&mode](const KeptModes::Entry& entry) {
+        if (entry.kind == 'l') return true;
+        if (!mode) mode = entry.mode;
+        return *mode == entry.mode;
+    });
+}
+
+// The links of `list` that the archive does not show itself, which a restore would make from the list.
+qint64 linksMadeFrom(const KeptModes& list, const KeptModes& shown)
+{
+    qint64 made = 0;
+    for (auto entry = list.entries().cbegin(); entry != list.entries().cend(); ++entry)
+        if (entry->kind == 'l' && shown.entries().value(entry.key()) != *entry) ++made;
+    return made;
+}
+
+} // namespace
+
+std::optional<ArchivedModes> ArchivedModes::fromRecord(
+    const std::optional<KeptBeside>& recorded, const QString& where, Beside found, const ReadList& read)
+{
+    if (recorded && recorded->any()) {
+        if (found == Beside::nothing)
+            throw Error(QStringLiteral("The list of permissions and links that was kept beside the archive, "
+                                       "%1, is gone, and without it the copy's permissions and links cannot "
+                                       "be given back. Put the list back beside the archive and try again")
+                            .arg(where));
+        return ArchivedModes { read(recorded->list), recorded->list.has_value(), recorded->symbolicLinks };
+    }
+    // A folder of that name is the archive of a project named so; anything else was put there by
+    // someone other than this program, which never reads it.
+    if (found != Beside::nothing && found != Beside::folder)
+        throw Error(
+            QStringLiteral("Something lies beside the archive under the name of a list of permissions "
+                           "and links, %1, but the archive was recorded without one: it is not this "
+                           "program's, and the restore does not go on while it is there. Look at it, "
+                           "remove it and try again")
+                .arg(where));
     if (!recorded) return std::nullopt;
-    if (recorded->any())
-        throw Error(QStringLiteral("The list of permissions and links that was kept beside the archive, %1, "
-                                   "is gone, and without it the copy's permissions and links cannot be given "
-                                   "back. Put the list back beside the archive and try again")
-                        .arg(list));
     return ArchivedModes {};
 }
 
-void ArchivedModes::putBack(const QString& folder, const DestinationDrive& drive, std::stop_token stop) const
+ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
 {
-    if (list)
-        list->putBack(folder, drive, stop);
-    else if (unknown)
-        KeptModes::defaultsFor(folder, stop).putBack(folder, drive, stop);
+    using ArchiveEvents::OwnerOnly;
+    if (list && !vouched && linksMadeFrom(*list, shown) > linksCounted)
+        throw Error(QStringLiteral("The list of permissions and links beside the archive names %1 links the "
+                                   "copy lacks, where the archive's record counts %2")
+                        .arg(linksMadeFrom(*list, shown))
+                        .arg(linksCounted));
+    Given given;
+    given.ownerOnly = !list && showsOneMode(shown) ? OwnerOnly::fixed
+        : vouched                                  ? OwnerOnly::no
+                                                   : OwnerOnly::ownerBits;
+    QMap<QByteArray, KeptModes::Entry> entries = (list ? *list : shown).entries();
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+        if (entry->kind == 'l') continue;
+        if (entry->mode & kSpecialModeBits) ++given.specialModesLeftOut;
+        if (given.ownerOnly == OwnerOnly::fixed)
+            entry->mode = (entry->kind == 'd' ? 0700 : 0600) & entry->mode;
+        else if (given.ownerOnly == OwnerOnly::ownerBits)
+            entry->mode &= kOwnerModeBits;
+        else
+            entry->mode &= ~kSpecialModeBits;
+    }
+    given.modes = KeptModes(std::move(entries));
+    return given;
 }
 
-ArchiveEvents::Finished ArchivedModes::finished(
-    const QString& where, const DestinationDrive& drive, qint64 linksLeftOut) const
+ArchiveEvents::Finished ArchivedModes::Given::finished(
+    const QString& where, const DestinationDrive& drive) const
 {
-    if (list) return { where, drive.keepsModes, drive.keepsLinks ? 0 : list->links() };
-    return { where, drive.keepsModes && !unknown, drive.keepsLinks ? 0 : linksLeftOut,
-        unknown && drive.keepsModes };
+    // Where the restored copy's drive keeps no permissions, none was given.
+    const bool given = drive.keepsModes;
+    return { where, drive.keepsModes, drive.keepsLinks ? 0 : modes.links(),
+        given ? ownerOnly : ArchiveEvents::OwnerOnly::no, false, given ? specialModesLeftOut : 0 };
 }
 
 } // namespace vellumtide

@@ -7,37 +7,51 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
-#include <stop_token>
 
 namespace vellumtide {
 
-// Where a restore takes the permissions and links of an archived copy from: the copy itself, on a
-// drive that keeps them; the list beside it, where the archive's drive kept none; or, for a copy on
-// such a drive with no list (archived before lists were kept), nowhere: its items then get the
-// user's defaults, never the drive's.
+// Where a restore takes the permissions and links of an archived copy from, and how far it may trust
+// them. Only the archive's record vouches: for the list beside the copy, bound to it by its digest, or
+// for the copy's own permissions on a drive it says kept them. Nothing else on the drive (a list the
+// record does not name, permissions nothing vouches for, a copy whose items all show one mode) gives an
+// item more than its owner's permissions, and no restore gives back setuid, setgid or sticky bits.
 struct ArchivedModes {
-    std::optional<KeptModes> list;
-    bool unknown = false;
+    // What lies beside the copy under the name of its list (KeptModes::pathFor).
+    enum class Beside { nothing, folder, file, other };
+    // Reads the list beside the copy, bound to the identity given where the record keeps one. Throws
+    // Error in words.
+    using ReadList = std::function<KeptModes(const std::optional<KeptBeside::List>& bound)>;
 
-    // Where no list lies beside the copy (at `list`), what the archive's record says of it: a drive that
-    // kept everything, so the copy's own permissions and links are the project's; or a list that was kept
-    // and is gone, which throws Error in words, as nothing else knows what it held. Nothing when the record
-    // says nothing (it was written before the record told), and only then is the drive asked.
-    static std::optional<ArchivedModes> withoutList(
-        const std::optional<KeptBeside>& recorded, const QString& list);
+    std::optional<KeptModes> list; // the list beside the copy, where the record says one was kept
+    bool vouched = true; // whether the record vouches for the list, or for the copy's own permissions
+    qint64 linksCounted = 0; // the links the record says the list holds for a copy that lacks them
 
-    // Whether the modes the archived copy shows are not the project's, so that a copy must set none.
-    bool fromElsewhere() const { return list || unknown; }
+    // What a restore may take, from what the archive's record says (`recorded`) and what lies at the
+    // list's place `where` (`found`), read by `read` only where the record says a list was kept. Nothing
+    // when the record says nothing of the archive's drive (it was written before lists were kept): only
+    // the drive, probed, can then tell whether the copy's permissions are the project's. Throws Error in
+    // words when a list the record says was kept is gone or refused by `read`, and when something other
+    // than a folder (another project's archive) bears the name of a list the record says was never made.
+    static std::optional<ArchivedModes> fromRecord(
+        const std::optional<KeptBeside>& recorded, const QString& where, Beside found, const ReadList& read);
 
-    // Gives the restored copy at `folder` (on `drive`) its permissions and links from the list, or the
-    // defaults, and proves them; nothing when they come with the copy. Throws Error in words.
-    void putBack(const QString& folder, const DestinationDrive& drive, std::stop_token stop) const;
+    // Whether the permissions the archived copy shows are not the ones a restore gives.
+    bool fromElsewhere() const { return list || !vouched; }
 
-    // The restore's Finished for the copy at `where` on `drive`, `linksLeftOut` of the copy's own
-    // links not held there.
-    ArchiveEvents::Finished finished(
-        const QString& where, const DestinationDrive& drive, qint64 linksLeftOut) const;
+    struct Given {
+        KeptModes modes; // every item of the restored copy, with the permissions and links it gets
+        ArchiveEvents::OwnerOnly ownerOnly = ArchiveEvents::OwnerOnly::no;
+        qint64 specialModesLeftOut = 0;
+
+        // The restore's Finished for the copy at `where` on `drive`.
+        ArchiveEvents::Finished finished(const QString& where, const DestinationDrive& drive) const;
+    };
+    // What the restored copy gets, the archive showing `shown` (its items as they are there, with the
+    // permissions they show). Throws Error in words when a list the record does not bind would make
+    // links that the record does not count.
+    Given given(const KeptModes& shown) const;
 };
 
 } // namespace vellumtide

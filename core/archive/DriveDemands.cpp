@@ -1,11 +1,13 @@
 #include "archive/DriveDemands.h"
 
 #include "archive/FolderWalk.h"
+#include "archive/StagedFolder.h"
 #include "base/Descriptor.h"
 #include "base/ErrnoText.h"
 #include "base/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -85,13 +87,25 @@ bool refusesTheName(int code)
     throw Error(QStringLiteral("Cannot write to %1: %2").arg(folder, errnoText(code)));
 }
 
+// Whether an item of a plain name can be made in the scratch folder `scratch`, and removed again.
+bool takesPlainName(const QByteArray& scratch)
+{
+    const QByteArray plain = scratch + "/plain";
+    if (!Descriptor(::open(plain.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
+             .isOpen())
+        return false;
+    return ::unlink(plain.constData()) == 0;
+}
+
 bool triedLocally(const QByteArray& scratch, const DriveDemands::Trial& trial, const QString& folder)
 {
     const QByteArray made = scratch + '/' + trial.made;
     Descriptor fd(::open(made.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.isOpen()) {
         const int code = errno;
-        if (refusesTheName(code)) return false;
+        // A driver may refuse a name with any errno (EPERM, as some do): where a plain name is taken
+        // right after, the name was the cause.
+        if (refusesTheName(code) || takesPlainName(scratch)) return false;
         cannotTryNames(folder, code);
     }
     fd.reset();
@@ -195,6 +209,28 @@ std::optional<QString> DriveDemands::refusal(const DestinationDrive& drive, cons
         "Nothing was copied, as this drive cannot hold every name of the folder: %1. Rename "
         "them and try again.")
         .arg(listed);
+}
+
+void DriveDemands::createStaged(const QString& staged, const QString& name, const CopiesInProgress& copies)
+{
+    try {
+        StagedFolder::create(staged);
+    } catch (const Error&) {
+        const QString plain = StagedFolder::pathFor(QFileInfo(staged).path() + QStringLiteral("/name-probe"));
+        bool taken = false;
+        try {
+            const CopiesInProgress::Hold hold = copies.add({ plain, {}, {} });
+            const QByteArray path = QFile::encodeName(plain);
+            taken = ::mkdir(path.constData(), 0700) == 0;
+            if (!taken || ::rmdir(path.constData()) == 0) copies.remove({ plain, {}, {} });
+        } catch (const Error&) {
+            taken = false;
+        }
+        if (!taken) throw;
+        throw Error(QStringLiteral("Nothing was copied, as this drive cannot hold the name %1. Rename the "
+                                   "folder and try again.")
+                        .arg(name));
+    }
 }
 
 std::optional<QString> DriveDemands::refusalOn(const QString& folder, const DestinationDrive& drive) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/CopiesInProgress.h"
 #include "archive/DestinationDrive.h"
 
 #include <QByteArray>
@@ -58,6 +59,12 @@ public:
     // scratch folder there that is removed after, and gives refusal(). Throws Error when the scratch
     // folder or a trial's item cannot be made or removed for a reason that is not the name's.
     std::optional<QString> refusalOn(const QString& folder, const DestinationDrive& drive) const;
+
+    // Creates the hidden folder `staged` of a copy named `name` (StagedFolder::create). Where the drive
+    // refuses it and yet takes a folder of a plain name beside it (made and removed at once, recorded in
+    // `copies` while it is there), the name is the cause, whatever errno the drive gave (exFAT through
+    // FUSE says ENOENT, some drivers EPERM), and the Error says so. Throws Error.
+    static void createStaged(const QString& staged, const QString& name, const CopiesInProgress& copies);
 
     // The remote command that puts the trials it reads on its standard input (trialsInput()) to the
     // server in a scratch folder inside `quotedFolder` (a folder of the copy's own, quoted for the

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace vellumtide {
 
@@ -8,8 +11,21 @@ namespace vellumtide {
 // instead: the permissions of every item, and the symbolic links the drive left out. Nothing of it
 // when the drive kept everything, and then there is no list.
 struct KeptBeside {
+    // What tells the list the archive wrote from any other file of its name: whoever can write to the
+    // drive can write a list that reads as one, but not one with this digest.
+    struct List {
+        QByteArray sha256; // of the whole list as stored, in lower-case hex
+        qint64 items = 0;
+        qint64 links = 0;
+
+        bool operator==(const List&) const = default;
+    };
+
     bool permissions = false;
     qint64 symbolicLinks = 0;
+    // The list's identity; nothing when there is no list, and in a record written before lists were
+    // bound to their records.
+    std::optional<List> list {};
 
     // Whether a list beside the copy holds anything.
     bool any() const { return permissions || symbolicLinks > 0; }

@@ -56,22 +56,6 @@ bool keptStaysInside(const QByteArray& path)
     throw Error(QStringLiteral("the list of permissions and links is damaged: ") + why);
 }
 
-// Read from the process's status rather than set and set back, which would change it for every thread.
-mode_t keptUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (QByteArray line; !(line = status.readLine()).isEmpty();)
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok) return mode_t(mask & 0777);
-            }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 // The folders of one copy, opened by their paths below it one name at a time, never following a link,
 // so that no entry of a list reaches outside the copy. The last one opened is kept, as a list names
 // the items of one folder together.
@@ -211,15 +195,6 @@ KeptModes KeptModes::ofCopy(const QString& folder, const CopyDigest& copied, con
     return list;
 }
 
-KeptModes KeptModes::defaultsFor(const QString& folder, std::stop_token stop)
-{
-    const mode_t allowed = ~keptUmask() & ~mode_t(S_IWGRP | S_IWOTH);
-    KeptModes list = ofTree(folder, stop);
-    for (Entry& entry : list.m_entries)
-        if (entry.kind != 'l') entry.mode = int((entry.kind == 'd' ? 0777 : 0666) & allowed);
-    return list;
-}
-
 QByteArray KeptModes::encode() const
 {
     QByteArray bytes = kKeptModesHeader;
@@ -231,8 +206,15 @@ QByteArray KeptModes::encode() const
     return bytes + "end " + QByteArray::number(m_entries.size()) + ' ' + sha.result().toHex() + '\n';
 }
 
-KeptModes KeptModes::decode(const QByteArray& bytes)
+KeptModes KeptModes::decode(const QByteArray& bytes, const std::optional<KeptBeside::List>& bound)
 {
+    if (bound) {
+        Sha256 sha;
+        sha.add(bytes.constData(), size_t(bytes.size()));
+        if (sha.result().toHex() != bound->sha256)
+            throw Error(QStringLiteral("it is not the list the archive's record names: it was changed or "
+                                       "replaced after the archive was made"));
+    }
     if (!bytes.startsWith(kKeptModesHeader)) keptDamaged(QStringLiteral("it does not begin as one"));
     // Every field ends with a NUL, the closing line holds none.
     const qsizetype closing = std::max(kKeptModesHeader.size(), bytes.lastIndexOf('\0') + 1);
@@ -278,6 +260,8 @@ KeptModes KeptModes::decode(const QByteArray& bytes)
                 QStringLiteral("it names %1 outside the folders it lists").arg(keptShown(entry.key())));
     }
     if (!list.m_entries.contains(QByteArray())) keptDamaged(QStringLiteral("it does not name the folder"));
+    if (bound && (list.size() != bound->items || list.links() != bound->links))
+        throw Error(QStringLiteral("it does not hold the items and links the archive's record counts"));
     return list;
 }
 
@@ -297,21 +281,36 @@ void KeptModes::write(const QString& path) const
                         .arg(path));
 }
 
-KeptModes KeptModes::read(const QString& path)
+KeptModes KeptModes::read(const QString& path, const std::optional<KeptBeside::List>& bound)
 {
     const auto cannot = [&path](const QString& why) {
         return Error(
             QStringLiteral("Cannot read the list of permissions and links at %1: %2").arg(path, why));
     };
-    const Descriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!file.isOpen()) throw cannot(errnoText(errno));
+    // Opening a FIFO without O_NONBLOCK would wait for a writer that never comes.
+    const Descriptor file(::open(
+        QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen())
+        throw cannot(
+            errno == ELOOP ? QStringLiteral("it is not a regular file, so not the list") : errnoText(errno));
+    struct stat info { };
+    if (::fstat(file.get(), &info) != 0) throw cannot(errnoText(errno));
+    if (!S_ISREG(info.st_mode)) throw cannot(QStringLiteral("it is not a regular file, so not the list"));
     QByteArray bytes;
     if (const int code = StoredFile::readAll(file.get(), bytes)) throw cannot(errnoText(code));
     try {
-        return decode(bytes);
+        return decode(bytes, bound);
     } catch (const Error& e) {
         throw cannot(e.message());
     }
+}
+
+KeptBeside::List KeptModes::identity() const
+{
+    const QByteArray bytes = encode();
+    Sha256 sha;
+    sha.add(bytes.constData(), size_t(bytes.size()));
+    return { sha.result().toHex(), size(), links() };
 }
 
 void KeptModes::putBack(const QString& folder, const DestinationDrive& drive, std::stop_token stop) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/DestinationDrive.h"
+#include "archive/KeptBeside.h"
 #include "scan/DirectoryReader.h"
 
 #include <QByteArray>
@@ -31,6 +32,13 @@ public:
 
     static constexpr char suffix[] = ".kept-modes";
 
+    KeptModes() = default;
+    // The list of the items `entries`, by their paths below the folder (the folder itself under "").
+    explicit KeptModes(QMap<QByteArray, Entry> entries)
+        : m_entries(std::move(entries))
+    {
+    }
+
     // The kind of an item of `mode`, as an entry names it; 0 for a kind no copy holds (sockets, devices).
     static char kindOf(mode_t mode);
 
@@ -49,26 +57,27 @@ public:
     static KeptModes ofCopy(const QString& folder, const CopyDigest& copied, const DestinationDrive& drive,
         std::stop_token stop = {}, const DirectoryOpener& opener = {});
 
-    // What a restore gives a copy whose own permissions are unknown (it was archived to a drive without
-    // them before lists were kept): every folder and file below `folder` as the user's umask makes new
-    // ones (0777 and 0666 without its bits), and never writable by the group or others. Throws like ofTree.
-    static KeptModes defaultsFor(const QString& folder, std::stop_token stop = {});
-
     // The stored form: the line "mossgate-dadov kept-modes 1", then for every item, in the order of their
     // paths, "<kind> <octal mode>", its path and its link text, each ended by a NUL (which neither a name
     // nor a link's text can hold), and last "end <items> <SHA-256 of all before, in hex>" and a newline.
     QByteArray encode() const;
     // Reads the stored form. Throws Error in words when it is not one: another header, a count or digest
     // that does not match, an unknown kind, or a path that could reach outside the folder (absolute, with
-    // an empty, "." or ".." part, or below an item the list does not name as a folder).
-    static KeptModes decode(const QByteArray& bytes);
+    // an empty, "." or ".." part, or below an item the list does not name as a folder). Where `bound` is
+    // given, the bytes must be the list it identifies, or they are refused before anything is decoded.
+    static KeptModes decode(const QByteArray& bytes, const std::optional<KeptBeside::List>& bound = {});
 
     // Writes the list to the new file `path` (never over anything there), writes it to disk and reads
     // it back. Throws Error in words when a step fails or what was read differs; what was written then
     // stays for the caller to remove.
     void write(const QString& path) const;
-    // Reads and decodes the list at `path`; throws Error in words.
-    static KeptModes read(const QString& path);
+    // Reads and decodes the list at `path`, which must be a regular file: a link, a FIFO or a device
+    // put there is refused without being followed or waited on; `bound` as decode() takes it. Throws Error
+    // in words.
+    static KeptModes read(const QString& path, const std::optional<KeptBeside::List>& bound = {});
+
+    // What identifies this list as stored (encode()), for the archive's record to keep.
+    KeptBeside::List identity() const;
 
     // Puts the list back onto `folder`, a copy that holds its items without their links: makes every
     // link where `drive` keeps links and sets every item's permission bits where it keeps them, never
@@ -82,6 +91,7 @@ public:
 
     qint64 links() const;
     qsizetype size() const { return m_entries.size(); }
+    const QMap<QByteArray, Entry>& entries() const { return m_entries; }
 
     bool operator==(const KeptModes&) const = default;
 

@@ -356,9 +356,11 @@ private:
         if (const std::optional<QString> failure
             = ArchiveCompletion::recordAndTrash(m_record, m_keptBeside, m_original, m_description))
             return failed(*failure);
-        m_emit(ArchiveEvents::Finished { m_description, remote->modesKept,
-            m_drive.keepsLinks ? 0 : measured.links, false, m_keptBeside.any(),
-            !m_hardLinksKept && m_demands.hasHardLinks() });
+        m_emit(ArchiveEvents::Finished { .destinationDescription = m_description,
+            .permissionsKept = remote->modesKept,
+            .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,
+            .keptBeside = m_keptBeside.any(),
+            .hardLinksSplit = !m_hardLinksKept && m_demands.hasHardLinks() });
     }
 
     // Where the server's folder keeps no permissions or links, their list goes into the hidden folder
@@ -367,7 +369,10 @@ private:
     {
         QByteArray list;
         try {
-            list = KeptModes::ofCopy(source, copied, m_drive, m_stop).encode();
+            const KeptModes kept = KeptModes::ofCopy(source, copied, m_drive, m_stop);
+            list = kept.encode();
+            // The record keeps what tells this list from any other the server might hold under its name.
+            m_keptBeside.list = kept.identity();
         } catch (const Error& e) {
             return failed(e.message() + keptNote()), false;
         }
@@ -563,7 +568,7 @@ public:
         m_stage = StagedFolder::pathFor(target);
         try {
             m_hold = m_copies.add({ m_stage, {}, {} });
-            StagedFolder::create(m_stage);
+            DriveDemands::createStaged(m_stage, name, m_copies);
             m_drive = DestinationDrive::probe(m_stage);
         } catch (const Error& e) {
             discard();
@@ -609,7 +614,8 @@ private:
         }
         FolderListing proved;
         try {
-            m_archivedModes.putBack(copy, m_drive, m_stop);
+            m_given = m_archivedModes.given(KeptModes::ofTree(copy, m_stop));
+            m_given.modes.putBack(copy, m_drive, m_stop);
             proved = FolderListing::of(copy, m_stop);
         } catch (const Error& e) {
             discard();
@@ -629,47 +635,76 @@ private:
             return failed(*changed
                 + QStringLiteral(
                     " The archived copy is untouched. The copy stays there for you to look at."));
-        m_emit(m_archivedModes.finished(target, m_drive, 0));
+        m_emit(m_given.finished(target, m_drive));
     }
 
-    // The archive's permissions and links come from the list beside it on the server, where there is
-    // one; else from the archive itself, unless the server's folder keeps no permissions: then nobody
-    // knows them, and the restored copy gets the user's defaults.
+    // The archive's permissions and links come from what its record vouches for (ArchivedModes): the
+    // list beside it on the server, sent only where the record says one was kept and only when it is a
+    // regular file there, else the archive's own. For a record that says nothing of the server's folder,
+    // a scratch folder there, recorded as every copy is, tells whether it keeps permissions.
     bool findArchivedModes(const QString& archived)
     {
-        const QString list = shellQuote(KeptModes::pathFor(archived));
+        const QString where = KeptModes::pathFor(archived);
+        const QString list = shellQuote(where);
+        const QString scratch = StagedFolder::pathFor(archived);
+        const CopiesInProgress::Copy scratchRecord { scratch, m_connection.user(), m_connection.host() };
+        CopiesInProgress::Hold scratchHold;
+        bool probes = !m_recorded;
+        if (probes) {
+            try {
+                scratchHold = m_copies.add(scratchRecord);
+            } catch (const Error&) {
+                probes = false;
+            }
+        }
         const SshConnection::Answer answer = m_connection.run(
-            QStringLiteral("if [ -f %1 ] && ! [ -L %1 ]; then printf 'LIST\\0'; cat -- %1; "
-                           "else (%2) || printf 'MODES 0\\0'; fi")
-                .arg(list, RemoteDigest::modesProbeCommand(shellQuote(QFileInfo(archived).path()))),
+            QStringLiteral(
+                "if [ -L %1 ]; then printf 'BESIDE other\\0'; elif [ -d %1 ]; then printf "
+                "'BESIDE folder\\0'; elif [ -f %1 ]; then printf 'BESIDE file\\0'; %2elif [ -e %1 ]; "
+                "then printf 'BESIDE other\\0'; else printf 'BESIDE nothing\\0'; fi; %3")
+                .arg(list,
+                    m_recorded && m_recorded->any()
+                        ? QStringLiteral("printf 'LIST\\0'; cat -- %1; ").arg(list)
+                        : QString(),
+                    probes
+                        ? QStringLiteral("if mkdir -- %1 2>/dev/null; then (%2) || printf 'MODES 0\\0'; "
+                                         "rm -rf -- %1; else printf 'MODES 0\\0'; fi")
+                              .arg(shellQuote(scratch), RemoteDigest::modesProbeCommand(shellQuote(scratch)))
+                        : QString()),
             m_stop);
         if (!answer.output)
             return failed(QStringLiteral("The archive is not reachable on %1: %2")
                               .arg(m_connection.host(), answer.failure)),
                    false;
+        if (probes) m_copies.remove(scratchRecord);
+        const QString shown = m_connection.login() + u':' + where;
         const QByteArray listed("LIST\0", 5);
-        if (!answer.bytes.startsWith(listed)) {
-            try {
-                if (const std::optional<ArchivedModes> known = ArchivedModes::withoutList(
-                        m_recorded, m_connection.login() + u':' + KeptModes::pathFor(archived))) {
-                    m_archivedModes = *known;
-                    return true;
-                }
-            } catch (const Error& e) {
-                return failed(asSentence(e.message()) + QStringLiteral(" The archived copy is untouched.")),
-                       false;
-            }
-            m_archivedModes.unknown = !answer.bytes.contains(QByteArray("MODES 1\0", 8));
-            return true;
-        }
+        const qsizetype listAt = answer.bytes.indexOf(listed);
+        const QByteArray beside = answer.bytes.left(answer.bytes.indexOf('\0'));
+        const QHash<QByteArray, ArchivedModes::Beside> kinds {
+            { "BESIDE nothing", ArchivedModes::Beside::nothing },
+            { "BESIDE folder", ArchivedModes::Beside::folder },
+            { "BESIDE file", ArchivedModes::Beside::file }, { "BESIDE other", ArchivedModes::Beside::other }
+        };
+        if (!kinds.contains(beside))
+            return failed(QStringLiteral("Unexpected answer from the server")), false;
         try {
-            m_archivedModes.list = KeptModes::decode(answer.bytes.mid(listed.size()));
+            const std::optional<ArchivedModes> known = ArchivedModes::fromRecord(
+                m_recorded, shown, kinds.value(beside), [&](const std::optional<KeptBeside::List>& bound) {
+                    try {
+                        if (listAt < 0)
+                            throw Error(QStringLiteral("it is not a regular file, so not the list"));
+                        return KeptModes::decode(answer.bytes.mid(listAt + listed.size()), bound);
+                    } catch (const Error& e) {
+                        throw Error(QStringLiteral("Cannot read the list of permissions and links at %1: %2")
+                                        .arg(shown, e.message()));
+                    }
+                });
+            m_archivedModes
+                = known ? *known : ArchivedModes { {}, answer.bytes.contains(QByteArray("MODES 1\0", 8)), 0 };
             return true;
         } catch (const Error& e) {
-            return failed(
-                       QStringLiteral("Cannot read the list of permissions and links at %1:%2: %3 The "
-                                      "archived copy is untouched.")
-                           .arg(m_connection.login(), KeptModes::pathFor(archived), asSentence(e.message()))),
+            return failed(asSentence(e.message()) + QStringLiteral(" The archived copy is untouched.")),
                    false;
         }
     }
@@ -720,6 +755,7 @@ private:
     QString m_archived;
     DestinationDrive m_drive; // what the restored copy's drive keeps, as it showed before the copy
     ArchivedModes m_archivedModes; // where the permissions and links come from
+    ArchivedModes::Given m_given; // what the restored copy gets
     CopiesInProgress::Hold m_hold;
 };
 

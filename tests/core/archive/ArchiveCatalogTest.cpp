@@ -105,19 +105,29 @@ TEST_F(ArchiveCatalogTest, ReadsLenientlyWhatOtherWritersMayProduce)
     EXPECT_EQ(records[0].keptBeside, std::nullopt) << "a record from before lists were kept knows nothing";
 }
 
-TEST_F(ArchiveCatalogTest, KeepsWhatTheListBesideEachCopyHolds)
+TEST_F(ArchiveCatalogTest, KeepsWhatTheListBesideEachCopyHoldsAndWhatIdentifiesIt)
 {
     ArchiveRecord onStick = folderRecord("/media/stick/MossgateArchive/web");
-    onStick.keptBeside = KeptBeside { true, 3 };
+    onStick.keptBeside = KeptBeside { true, 3, KeptBeside::List { QByteArray(64, 'a'), 41, 3 } };
+    ArchiveRecord unbound = folderRecord("/media/old-stick/MossgateArchive/web");
+    unbound.keptBeside = KeptBeside { true, 2 };
     ArchiveRecord onDisk = folderRecord("/srv/MossgateArchive/web");
     onDisk.keptBeside = KeptBeside {};
-    catalog.save({ onStick, onDisk, sshRecord() });
+    catalog.save({ onStick, unbound, onDisk, sshRecord() });
 
+    EXPECT_TRUE(
+        readAll(catalog.url)
+            .contains("\"keptBeside\": {\n            \"listItems\": 41,\n            \"listLinks\": 3,\n"
+                      "            \"listSHA256\": \""
+                + QByteArray(64, 'a')
+                + "\",\n            "
+                  "\"permissions\": true,\n            \"symbolicLinks\": 3\n        }"))
+        << readAll(catalog.url).toStdString();
     EXPECT_TRUE(readAll(catalog.url)
                     .contains("\"keptBeside\": {\n            \"permissions\": true,\n            "
-                              "\"symbolicLinks\": 3\n        }"))
-        << readAll(catalog.url).toStdString();
-    EXPECT_EQ(catalog.load().records, QList({ onStick, onDisk, sshRecord() }));
+                              "\"symbolicLinks\": 2\n        }"))
+        << "a record written before lists were bound stays as it was";
+    EXPECT_EQ(catalog.load().records, QList({ onStick, unbound, onDisk, sshRecord() }));
 }
 
 struct UnreadableCatalogCase {
@@ -159,7 +169,16 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogTest,
                 "location":{},"agentSessionCount":0}])" },
         UnreadableCatalogCase { "fractional session count",
             R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d","archivedAt":1,
-                "location":{"folder":{"path":"/x"}},"agentSessionCount":1.5}])" }),
+                "location":{"folder":{"path":"/x"}},"agentSessionCount":1.5}])" },
+        UnreadableCatalogCase { "a list digest that is not one",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d","archivedAt":1,
+                "location":{"folder":{"path":"/x"}},"agentSessionCount":0,"keptBeside":{"permissions":true,
+                "symbolicLinks":0,"listSHA256":"not hex","listItems":4,"listLinks":0}}])" },
+        UnreadableCatalogCase { "a list digest without its counts",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d","archivedAt":1,
+                "location":{"folder":{"path":"/x"}},"agentSessionCount":0,"keptBeside":{"permissions":true,
+                "symbolicLinks":0,
+                "listSHA256":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}}])" }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(ArchiveCatalogTest, ASaveWithoutALoadStillSetsAnUnreadableFileAside)

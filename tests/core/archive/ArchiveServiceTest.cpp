@@ -786,6 +786,36 @@ TEST(ExfatNamesTest, NamesTheDriveCannotHoldAreRefusedBeforeTheCopy)
 
 // A cancel that comes once the copy is taking its name changes nothing: the record is written, the
 // original goes, and Finished still reaches the sink.
+// A folder whose own name the drive refuses (exFAT refuses ':', and says "No such file or directory"):
+// an archive to it and a restore onto it say so in the words of the cause, and leave nothing there.
+class ExfatOwnNameTest : public testing::TestWithParam<bool> { };
+
+TEST_P(ExfatOwnNameTest, IsRefusedInTheWordsOfTheCause)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    TempHome home;
+    const bool isArchive = GetParam();
+    const QString folder = home.filePath(isArchive ? "projects/a:b" : "archive/a:b");
+    ASSERT_TRUE(QDir().mkpath(folder + "/src"));
+    makeFile(folder + "/src/main.c", 10);
+    const auto before = snapshotTree(folder);
+    const QString into = drive.path() + "/into";
+    EventLog log;
+
+    ArchiveService::transfer(folder, into, isArchive, log.sink())->wait();
+
+    EXPECT_EQ(log.failure(),
+        "Nothing was copied, as this drive cannot hold the name a:b. Rename the folder and try again.");
+    EXPECT_EQ(snapshotTree(folder), before);
+    EXPECT_EQ(QDir(into).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList {});
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExfatOwnNameTest, testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "archive" : "restore"); });
+
 TEST_F(FolderTransferTest, ACancelAfterTheCopyIsInPlaceStillReportsTheOutcome)
 {
     std::promise<std::shared_ptr<ArchiveTask>> started;
@@ -882,11 +912,14 @@ TEST_F(ExfatRoundTripTest, GivesBackEveryPermissionAndLinkFromTheListBesideTheCo
         " Permissions and 3 symbolic links were not kept on this drive. A list beside the copy keeps them "
         "for the restore. This drive cannot hold hard links, so each name of a file that had several got a "
         "copy of its own.");
-    EXPECT_EQ(recorded, (KeptBeside { true, 3 }));
+    ASSERT_TRUE(recorded && recorded->list);
+    EXPECT_EQ(recorded->permissions, true);
+    EXPECT_EQ(recorded->symbolicLinks, 3);
+    EXPECT_EQ(recorded->list, KeptModes::read(KeptModes::pathFor(copy)).identity());
     EXPECT_EQ(entriesOf(archive), QStringList({ "every kind", "every kind.kept-modes" }));
     EXPECT_EQ(snapshotTree(trashedPath(home.dataHome(), "every kind")), before);
 
-    const EventLog restored = restore();
+    const EventLog restored = restore(recorded);
 
     EXPECT_TRUE(restored.inOrder());
     ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
@@ -906,12 +939,12 @@ TEST_F(ExfatRoundTripTest, ADamagedListFailsTheRestoreAndLeavesTheArchive)
     file.close();
     const auto archivedCopy = snapshotTree(copy);
 
-    const EventLog restored = restore();
+    const EventLog restored = restore(recorded);
 
     EXPECT_EQ(restored.failure(),
         "Cannot read the list of permissions and links at " + list
-            + ": the list of permissions and links is damaged: it does not hold what was written. The "
-              "archived copy is untouched.");
+            + ": it is not the list the archive's record names: it was changed or replaced after the archive "
+              "was made. The archived copy is untouched.");
     EXPECT_TRUE(entriesOf(home.filePath("projects")).isEmpty());
     EXPECT_EQ(snapshotTree(copy), archivedCopy);
 }
@@ -933,32 +966,35 @@ TEST_F(ExfatRoundTripTest, AListTheRecordSaysWasKeptButIsGoneFailsTheRestoreAndL
     EXPECT_EQ(snapshotTree(copy), archivedCopy);
 }
 
-// An archive made before lists were kept has only the drive's modes: the restore sets none of them.
-TEST_F(ExfatRoundTripTest, ACopyWithoutItsListGetsTheUsersDefaultPermissionsAndSaysSo)
+// An archive made before lists were kept has only the drive's modes, one for every item: nothing tells
+// what they were, so the restore gives files 600 and folders 700, never the drive's 777 nor the umask's.
+// The probe of the drive leaves nothing there.
+TEST_F(ExfatRoundTripTest, ACopyWithoutItsListComesBackForItsOwnerAloneAndSaysSo)
 {
     ASSERT_TRUE(QFile::remove(KeptModes::pathFor(copy)));
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
 
     const EventLog restored = restore();
 
     ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
+    EXPECT_EQ(restored.finishedEvent()->ownerOnly, ArchiveEvents::OwnerOnly::fixed);
     EXPECT_EQ(notKeptNote(*restored.finishedEvent()),
-        " The archive did not keep permissions, so every item has your default permissions, and none can be "
-        "changed by other users.");
+        " The archive did not keep permissions, so every file can be read and changed by you alone (600) "
+        "and every folder opened by you alone (700).");
     QMap<QByteArray, QString> expected = withoutSharedNames(contentOf(before));
     expected.removeIf([](const auto& item) { return item.value().startsWith("link "); });
     EXPECT_EQ(contentOf(snapshotTree(project)), expected);
-    for (const auto& [path, item] : snapshotTree(project).asKeyValueRange()) {
-        const mode_t wanted = (item.startsWith("folder") ? 0777 : 0666) & ~mask & ~mode_t(022);
-        EXPECT_EQ(item.split(' ').at(1), QString::number(wanted, 8)) << path.toStdString();
-    }
+    for (const auto& [path, item] : snapshotTree(project).asKeyValueRange())
+        EXPECT_EQ(item.split(' ').at(1), item.startsWith("folder") ? "700" : "600") << path.toStdString();
+    EXPECT_EQ(entriesOf(archive), QStringList { "every kind" });
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
 }
 
 // A drive that can only be read (mounted read-only, as a backup drive often is) cannot be probed for
-// what it keeps. The archive's record says it kept every permission and link: the restore gives them back
-// rather than the defaults a record without that word gets.
-TEST(ReadOnlyArchiveDriveTest, TheRecordOfADriveThatKeptEverythingGivesBackEveryPermission)
+// what it keeps. The archive's record says it kept every permission and link: the restore gives them back.
+// A record written before the record told says nothing, and the probe cannot tell: each item keeps only
+// its owner's part of the modes the copy shows (the script stays executable, the key stays 600), never
+// the umask's defaults.
+TEST(ReadOnlyArchiveDriveTest, GivesBackWhatTheRecordVouchesForAndNoMoreThanTheOwnersWhereItSaysNothing)
 {
     FullDisk drive(16 * 1024 * 1024);
     if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
@@ -987,6 +1023,297 @@ TEST(ReadOnlyArchiveDriveTest, TheRecordOfADriveThatKeptEverythingGivesBackEvery
     ASSERT_EQ(withRecord.finished(), home.filePath("with record/every kind"))
         << withRecord.failure().toStdString();
     EXPECT_EQ(snapshotTree(home.filePath("with record/every kind")), before);
-    ASSERT_TRUE(withoutRecord.finishedEvent()) << withoutRecord.failure().toStdString();
-    EXPECT_TRUE(withoutRecord.finishedEvent()->defaultPermissions) << "nothing told the drive kept them";
+    EXPECT_EQ(notKeptNote(*withRecord.finishedEvent()), "");
+    ASSERT_EQ(withoutRecord.finished(), home.filePath("without/every kind"))
+        << withoutRecord.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*withoutRecord.finishedEvent()),
+        " Nothing vouches for the permissions the archive shows, so every item kept only the owner's part of "
+        "them: other users can neither read nor change anything.");
+    const auto restored = snapshotTree(home.filePath("without/every kind"));
+    EXPECT_EQ(contentOf(restored), contentOf(before));
+    for (const auto& [path, item] : before.asKeyValueRange()) {
+        if (item.startsWith("link ")) continue;
+        const uint mode = item.split(' ').at(1).toUInt(nullptr, 8) & 0700;
+        EXPECT_EQ(restored.value(path).split(' ').at(1), QString::number(mode, 8)) << path.toStdString();
+    }
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
 }
+
+namespace {
+
+// The project of every kind, archived to a folder in the home, whose record the test keeps.
+class EveryKindArchiveTest : public testing::Test {
+protected:
+    // Archives the project through `setMode` (chmod(2) when empty).
+    void archiveThrough(const std::function<int(const char* path, mode_t mode)>& setMode = {})
+    {
+        ASSERT_TRUE(home.isValid());
+        makeEveryKindTree(project, true);
+        before = snapshotTree(project);
+        ArchiveService::TransferSeams seams;
+        seams.record = [this](const KeptBeside& kept) { recorded = kept; };
+        seams.setMode = setMode;
+        EventLog log;
+        ArchiveService::transfer(project, archive, true, log.sink(), seams)->wait();
+        ASSERT_EQ(log.finished(), copy) << log.failure().toStdString();
+    }
+
+    EventLog restore()
+    {
+        EventLog log;
+        ArchiveService::transfer(copy, home.filePath("projects"), false, log.sink(), {}, recorded)->wait();
+        return log;
+    }
+
+    // Every item of the copy but its links, as `mode` gives it from the item's snapshot.
+    void chmodCopy(const std::function<int(const QByteArray& path, const QString& item)>& mode) const
+    {
+        for (const auto& [path, item] : snapshotTree(copy).asKeyValueRange()) {
+            if (item.startsWith("link ")) continue;
+            const QByteArray full = QFile::encodeName(copy) + (path == "." ? QByteArray() : "/" + path);
+            ASSERT_EQ(::chmod(full.constData(), mode_t(mode(path, item))), 0) << path.toStdString();
+        }
+    }
+
+public:
+    // What a row of a table puts beside the archive reads these.
+    TempHome home;
+    QString project = home.filePath("projects/every kind");
+    QString archive = home.filePath("volume/MossgateArchive");
+    QString copy = archive + "/every kind";
+    QString list = KeptModes::pathFor(copy);
+    QMap<QByteArray, QString> before;
+    std::optional<KeptBeside> recorded;
+};
+
+// On a drive that keeps everything: the record says so, and no list is kept beside the copy.
+class RecordedArchiveTest : public EveryKindArchiveTest {
+protected:
+    void SetUp() override
+    {
+        archiveThrough();
+        ASSERT_EQ(recorded, KeptBeside {});
+    }
+};
+
+// The archive as a drive that lost its modes shows it, 777 everywhere.
+int showsEveryMode(const QByteArray&, const QString&)
+{
+    return 0777;
+}
+
+// What a restore gives an item whose mode nothing tells: 700 for a folder, else 600.
+uint ownerOnlyMode(const QString& item, uint)
+{
+    return item.startsWith("folder") ? 0700 : 0600;
+}
+
+uint asBefore(const QString&, uint mode)
+{
+    return mode;
+}
+
+// What the copy on the drive shows, and what the restore must give and say.
+struct ShownModesCase {
+    const char* name;
+    int (*shown)(const QByteArray& path, const QString& item);
+    uint (*given)(const QString& item, uint before);
+    const char* note;
+};
+
+class ShownModesTest : public RecordedArchiveTest, public testing::WithParamInterface<ShownModesCase> { };
+
+} // namespace
+
+TEST_P(ShownModesTest, NothingComesBackWiderThanTheOriginalOrItsOwners)
+{
+    chmodCopy(GetParam().shown);
+
+    const EventLog restored = restore();
+
+    ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*restored.finishedEvent()), GetParam().note);
+    const auto back = snapshotTree(project);
+    EXPECT_EQ(contentOf(back), contentOf(before));
+    for (const auto& [path, item] : before.asKeyValueRange()) {
+        if (item.startsWith("link ")) continue;
+        const uint mode = GetParam().given(item, item.split(' ').at(1).toUInt(nullptr, 8));
+        EXPECT_EQ(back.value(path).split(' ').at(1), QString::number(mode, 8)) << path.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ShownModesTest,
+    testing::Values(ShownModesCase { "a drive that shows every item 777", showsEveryMode, ownerOnlyMode,
+                        " The archive did not keep permissions, so every file can be read and changed by you "
+                        "alone (600) and every folder opened by you alone (700)." },
+        ShownModesCase { "a setuid script and a setgid sticky folder",
+            [](const QByteArray& path, const QString& item) {
+                const int mode = item.split(' ').at(1).toInt(nullptr, 8);
+                return path == "run.sh" ? mode | 04000 : path == "secrets" ? mode | 03000 : mode;
+            },
+            asBefore, " The setuid, setgid and sticky bits of 2 items were not given back." }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+namespace {
+
+// What lies beside a copy whose record says no list was kept, under the name of its list.
+struct BesideCase {
+    const char* name;
+    std::function<void(const EveryKindArchiveTest& archived)> put;
+    bool refused;
+};
+
+class BesideTest : public RecordedArchiveTest, public testing::WithParamInterface<BesideCase> { };
+
+} // namespace
+
+// Only a folder can be there for a reason (a project archived under that name); anything else is not
+// the program's, and the restore neither reads nor opens it.
+TEST_P(BesideTest, OnlyAnotherProjectsArchiveIsLeftToItself)
+{
+    GetParam().put(*this);
+    const auto archived = snapshotTree(archive);
+
+    const EventLog restored = restore();
+
+    if (GetParam().refused) {
+        EXPECT_EQ(restored.failure(),
+            "Something lies beside the archive under the name of a list of permissions and links, " + list
+                + ", but the archive was recorded without one: it is not this program's, and the restore "
+                  "does "
+                  "not go on while it is there. Look at it, remove it and try again. The archived copy is "
+                  "untouched.");
+        EXPECT_FALSE(QFileInfo::exists(project));
+    } else {
+        ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
+        EXPECT_EQ(snapshotTree(project), before);
+    }
+    EXPECT_EQ(snapshotTree(archive), archived);
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BesideTest,
+    testing::Values(BesideCase { "a list planted that makes .env setuid and world-writable",
+                        [](const EveryKindArchiveTest& archived) {
+                            QMap<QByteArray, KeptModes::Entry> entries
+                                = KeptModes::ofTree(archived.copy).entries();
+                            entries[".env"].mode = 04777;
+                            QFile planted(archived.list);
+                            ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+                            ASSERT_TRUE(planted.write(KeptModes(entries).encode()) > 0);
+                        },
+                        true },
+        BesideCase { "a FIFO of the list's name",
+            [](const EveryKindArchiveTest& archived) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(archived.list).constData(), 0600), 0);
+            },
+            true },
+        BesideCase { "a project named as the list archived beside it",
+            [](const EveryKindArchiveTest& archived) {
+                const QString other = archived.home.filePath("projects/every kind.kept-modes");
+                ASSERT_TRUE(QDir().mkpath(other + "/src"));
+                EventLog log;
+                ArchiveService::transfer(other, archived.archive, true, log.sink())->wait();
+                ASSERT_EQ(log.finished(), archived.list) << log.failure().toStdString();
+            },
+            false }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+namespace {
+
+// A list the archive wrote, edited on the drive and sealed again as the list's own closing line allows,
+// or something else put in its place.
+struct EditedListCase {
+    const char* name;
+    std::function<void(const QString& list)> edit;
+    const char* why; // what the restore says of the list
+};
+
+// On a drive that ignores every mode, so that the list beside the copy keeps them and the record names it.
+class EditedListTest : public EveryKindArchiveTest, public testing::WithParamInterface<EditedListCase> {
+protected:
+    void SetUp() override
+    {
+        archiveThrough([](const char*, mode_t) { return 0; });
+        ASSERT_TRUE(recorded && recorded->list);
+    }
+};
+
+void resealed(const QString& list, const std::function<void(QMap<QByteArray, KeptModes::Entry>&)>& edit)
+{
+    QMap<QByteArray, KeptModes::Entry> entries = KeptModes::read(list).entries();
+    edit(entries);
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.write(KeptModes(entries).encode()) > 0);
+}
+
+const char* const kNotTheRecordsList
+    = "it is not the list the archive's record names: it was changed or replaced after the archive was made";
+
+} // namespace
+
+TEST_P(EditedListTest, IsRefusedInWordsAndNothingIsTouched)
+{
+    const QString sshKey = home.filePath(".ssh/id_rsa");
+    ASSERT_TRUE(QDir().mkpath(home.filePath(".ssh")));
+    makeFile(sshKey, 64);
+    const auto key = snapshotTree(home.filePath(".ssh"));
+    GetParam().edit(list);
+    const auto archived = snapshotTree(archive);
+
+    const EventLog restored = restore();
+
+    EXPECT_EQ(restored.failure(),
+        "Cannot read the list of permissions and links at " + list + ": " + GetParam().why
+            + ". The archived copy is untouched.");
+    EXPECT_TRUE(entriesOf(home.filePath("projects")).isEmpty());
+    EXPECT_EQ(snapshotTree(archive), archived);
+    EXPECT_EQ(snapshotTree(home.filePath(".ssh")), key);
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, EditedListTest,
+    testing::Values(EditedListCase { "run.sh made setuid",
+                        [](const QString& list) {
+                            resealed(list, [](auto& entries) { entries["run.sh"].mode = 04755; });
+                        },
+                        kNotTheRecordsList },
+        EditedListCase { "a folder made setgid and world-writable",
+            [](const QString& list) {
+                resealed(list, [](auto& entries) { entries["secrets"].mode = 02777; });
+            },
+            kNotTheRecordsList },
+        EditedListCase { ".git/config made writable by everyone",
+            [](const QString& list) {
+                resealed(list, [](auto& entries) { entries[".git/config"].mode = 0666; });
+            },
+            kNotTheRecordsList },
+        EditedListCase { "a link re-pointed at a private key",
+            [](const QString& list) {
+                resealed(list, [](auto& entries) { entries["latest"].linkText = "../../.ssh/id_rsa"; });
+            },
+            kNotTheRecordsList },
+        EditedListCase { "a link the copy never had",
+            [](const QString& list) {
+                resealed(list, [](auto& entries) { entries["key"] = { 'l', 0, "/root/.ssh/id_rsa" }; });
+            },
+            kNotTheRecordsList },
+        EditedListCase { "an item outside the folder",
+            [](const QString& list) {
+                resealed(list, [](auto& entries) { entries["../escaped"] = { 'f', 0644, {} }; });
+            },
+            kNotTheRecordsList },
+        EditedListCase { "a FIFO in the list's place",
+            [](const QString& list) {
+                ASSERT_TRUE(QFile::remove(list));
+                ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+            },
+            "it is not a regular file, so not the list" },
+        EditedListCase { "a link in the list's place",
+            [](const QString& list) {
+                ASSERT_TRUE(QFile::rename(list, list + ".moved"));
+                ASSERT_TRUE(QFile::link(QFileInfo(list).fileName() + ".moved", list));
+            },
+            "it is not a regular file, so not the list" }),
+    [](const auto& info) { return caseName(info.param.name); });

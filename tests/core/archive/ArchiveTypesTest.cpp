@@ -63,7 +63,8 @@ struct NotKeptCase {
     qint64 linksLeftOut;
     const char* note;
     bool keptBeside = false;
-    bool defaultPermissions = false;
+    ArchiveEvents::OwnerOnly ownerOnly = ArchiveEvents::OwnerOnly::no;
+    qint64 specialModesLeftOut = 0;
 };
 
 class NotKeptNoteTest : public testing::TestWithParam<NotKeptCase> { };
@@ -72,7 +73,7 @@ TEST_P(NotKeptNoteTest, SaysWhatTheDriveDidNotKeep)
 {
     const NotKeptCase& row = GetParam();
     EXPECT_EQ(notKeptNote(ArchiveEvents::Finished { "/media/stick/app", row.permissionsKept, row.linksLeftOut,
-                  row.defaultPermissions, row.keptBeside }),
+                  row.ownerOnly, row.keptBeside, row.specialModesLeftOut }),
         row.note);
 }
 
@@ -89,9 +90,22 @@ INSTANTIATE_TEST_SUITE_P(Rows, NotKeptNoteTest,
         NotKeptCase { "a link kept beside", true, 1,
             " 1 symbolic link was not kept on this drive. A list beside the copy keeps them for the restore.",
             true },
-        NotKeptCase { "unknown permissions given the defaults", false, 0,
-            " The archive did not keep permissions, so every item has your default permissions, and none can "
-            "be "
-            "changed by other users.",
-            false, true }),
+        NotKeptCase { "unvouched permissions kept as the owner's", true, 0,
+            " Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
+            "part of them: "
+            "other users can neither read nor change anything.",
+            false, ArchiveEvents::OwnerOnly::ownerBits },
+        NotKeptCase { "one mode everywhere given owner-only modes", true, 0,
+            " The archive did not keep permissions, so every file can be read and changed by you alone (600) "
+            "and every folder opened by you alone (700).",
+            false, ArchiveEvents::OwnerOnly::fixed },
+        NotKeptCase { "setuid left out", true, 0,
+            " The setuid, setgid and sticky bits of 1 item were not given back.", false,
+            ArchiveEvents::OwnerOnly::no, 1 },
+        NotKeptCase { "owner-only, special bits and links left out", true, 2,
+            " Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
+            "part of them: "
+            "other users can neither read nor change anything. The setuid, setgid and sticky bits of 3 items "
+            "were not given back. 2 symbolic links were not kept on this drive.",
+            false, ArchiveEvents::OwnerOnly::ownerBits, 3 }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

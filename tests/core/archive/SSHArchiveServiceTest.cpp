@@ -58,10 +58,15 @@ protected:
         project = makeProject(home.filePath("projects"));
     }
 
-    EventLog archive(const QString& folder, const QString& basePath)
+    // Keeps what the archive has its record write in `recorded`, when given.
+    EventLog archive(
+        const QString& folder, const QString& basePath, std::optional<KeptBeside>* recorded = nullptr)
     {
         EventLog log;
-        SSHArchiveService::archive(folder, server.user(), server.host(), basePath, log.sink())->wait();
+        RecordArchive record;
+        if (recorded) record = [recorded](const KeptBeside& kept) { *recorded = kept; };
+        SSHArchiveService::archive(folder, server.user(), server.host(), basePath, log.sink(), {}, record)
+            ->wait();
         return log;
     }
 
@@ -844,8 +849,10 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
     makeEveryKindTree(everyKind, true);
     const auto before = snapshotTree(everyKind);
     const QString base = drive.path() + "/MossgateArchive";
+    const QString list = KeptModes::pathFor(base + "/every kind");
+    std::optional<KeptBeside> recorded;
 
-    const EventLog archived = archive(everyKind, base);
+    const EventLog archived = archive(everyKind, base, &recorded);
 
     const std::optional<ArchiveEvents::Finished> finished = archived.finishedEvent();
     ASSERT_TRUE(finished) << archived.failure().toStdString();
@@ -854,8 +861,10 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
         "for the restore. This drive cannot hold hard links, so each name of a file that had several got a "
         "copy of its own.");
     EXPECT_EQ(namesIn(base), QStringList({ "every kind", "every kind.kept-modes" }));
+    ASSERT_TRUE(recorded && recorded->list);
+    EXPECT_EQ(recorded->list, KeptModes::read(list).identity());
 
-    const EventLog restored = restore(base, "every kind", home.filePath("back"));
+    const EventLog restored = restore(base, "every kind", home.filePath("back"), recorded);
 
     EXPECT_TRUE(restored.inOrder());
     ASSERT_EQ(restored.finished(), home.filePath("back/every kind")) << restored.failure().toStdString();
@@ -865,22 +874,111 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
         withoutSharedNames(withoutTimes(before)));
     EXPECT_EQ(everyKindGitStatus(home.filePath("back/every kind")), "");
 
+    // The list edited on the server to make a script setuid, and sealed again: not the record's list.
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray written = file.readAll();
+    QMap<QByteArray, KeptModes::Entry> entries = KeptModes::decode(written).entries();
+    entries["run.sh"].mode = 04777;
+    ASSERT_TRUE(file.seek(0) && file.write(KeptModes(entries).encode()) > 0);
+    file.close();
+    const EventLog edited = restore(base, "every kind", home.filePath("edited"), recorded);
+    EXPECT_EQ(edited.failure(),
+        "Cannot read the list of permissions and links at " + description(list)
+            + ": it is not the list the archive's record names: it was changed or replaced after the archive "
+              "was made. The archived copy is untouched.");
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("edited/every kind")));
+
     // A list the archive's record says was kept, gone: nothing else knows what it held.
-    ASSERT_TRUE(QFile::remove(KeptModes::pathFor(base + "/every kind")));
-    const EventLog listGone = restore(base, "every kind", home.filePath("gone"), KeptBeside { true, 3 });
+    ASSERT_TRUE(QFile::remove(list));
+    const EventLog listGone = restore(base, "every kind", home.filePath("gone"), recorded);
     EXPECT_EQ(listGone.failure(),
-        "The list of permissions and links that was kept beside the archive, " + server.user() + "@"
-            + server.host() + ":" + KeptModes::pathFor(base + "/every kind")
+        "The list of permissions and links that was kept beside the archive, " + description(list)
             + ", is gone, and without it the copy's permissions and links cannot be given back. Put the "
               "list back beside the archive and try again. The archived copy is untouched.");
     EXPECT_FALSE(QFileInfo::exists(home.filePath("gone/every kind")));
 
-    // Made before lists were kept: the drive's modes are nobody's, and the user's defaults serve.
+    // Made before lists were kept: the drive shows one mode for everything, which tells nothing, and the
+    // probe of it leaves nothing there.
     const EventLog unknown = restore(base, "every kind", home.filePath("unknown"));
     ASSERT_TRUE(unknown.finishedEvent()) << unknown.failure().toStdString();
-    EXPECT_TRUE(unknown.finishedEvent()->defaultPermissions);
+    EXPECT_EQ(unknown.finishedEvent()->ownerOnly, ArchiveEvents::OwnerOnly::fixed);
     for (const auto& [path, item] : snapshotTree(home.filePath("unknown/every kind")).asKeyValueRange())
-        EXPECT_EQ(item.split(' ').at(1).toUInt(nullptr, 8) & 022, 0u) << path.toStdString();
+        EXPECT_EQ(item.split(' ').at(1), item.startsWith("folder") ? "700" : "600") << path.toStdString();
+    EXPECT_EQ(namesIn(base), QStringList { "every kind" });
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+// A server folder that keeps everything: the record says so and no list is kept beside the copy.
+// Nothing else the server holds widens what the restore gives.
+TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
+{
+    const QString everyKind = home.filePath("projects/every kind");
+    makeEveryKindTree(everyKind, true);
+    const auto before = snapshotTree(everyKind);
+    const QString base = server.home() + "/Archive";
+    const QString copy = base + "/every kind";
+    const QString list = KeptModes::pathFor(copy);
+    std::optional<KeptBeside> recorded;
+    ASSERT_EQ(archive(everyKind, base, &recorded).finished(), description(copy));
+    ASSERT_EQ(recorded, KeptBeside {});
+    const auto restoreInto = [&](const QString& folder, const std::optional<KeptBeside>& record) {
+        return restore(base, "every kind", home.filePath(folder), record);
+    };
+    const QString planted = "Something lies beside the archive under the name of a list of permissions and "
+                            "links, "
+        + description(list)
+        + ", but the archive was recorded without one: it is not this program's, and the restore does not go "
+          "on while it is there. Look at it, remove it and try again. The archived copy is untouched.";
+
+    // A record written before records told of the drive: the server's folder, probed, keeps permissions.
+    const EventLog old = restoreInto("old", std::nullopt);
+    ASSERT_EQ(old.finished(), home.filePath("old/every kind")) << old.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*old.finishedEvent()), "");
+    EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("old/every kind"))), withoutTimes(before));
+    EXPECT_EQ(namesIn(base), QStringList { "every kind" });
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+
+    // A script made setuid on the server comes back without it.
+    ASSERT_EQ(::chmod(QFile::encodeName(copy + "/run.sh").constData(), 04755), 0);
+    const EventLog setuid = restoreInto("setuid", recorded);
+    ASSERT_TRUE(setuid.finishedEvent()) << setuid.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*setuid.finishedEvent()),
+        " The setuid, setgid and sticky bits of 1 item were not given back.");
+    EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("setuid/every kind"))), withoutTimes(before));
+
+    // A list planted beside it, and a FIFO of its name: neither read nor waited on.
+    QMap<QByteArray, KeptModes::Entry> entries = KeptModes::ofTree(copy).entries();
+    entries[".env"].mode = 04777;
+    QFile plantedList(list);
+    ASSERT_TRUE(plantedList.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(plantedList.write(KeptModes(entries).encode()) > 0);
+    plantedList.close();
+    EXPECT_EQ(restoreInto("planted", recorded).failure(), planted);
+    ASSERT_TRUE(QFile::remove(list));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+    EXPECT_EQ(restoreInto("fifo", recorded).failure(), planted);
+    // A record that names a list finds the FIFO there: refused, not waited on.
+    const KeptBeside named { true, 0, KeptBeside::List { QByteArray(64, '0'), 1, 0 } };
+    EXPECT_EQ(restoreInto("named", named).failure(),
+        "Cannot read the list of permissions and links at " + description(list)
+            + ": it is not a regular file, so not the list. The archived copy is untouched.");
+    ASSERT_TRUE(QFile::remove(list));
+    for (const char* refused : { "planted", "fifo", "named" })
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(refused))) << refused;
+
+    // Every item shows 777, as on a server whose storage was moved to a drive without permissions.
+    for (const auto& [path, item] : snapshotTree(copy).asKeyValueRange()) {
+        if (item.startsWith("link ")) continue;
+        ASSERT_EQ(::chmod(QFile::encodeName(path == "." ? copy : copy + "/" + path).constData(), 0777), 0);
+    }
+    const EventLog shown = restoreInto("shown", recorded);
+    ASSERT_TRUE(shown.finishedEvent()) << shown.failure().toStdString();
+    EXPECT_EQ(shown.finishedEvent()->ownerOnly, ArchiveEvents::OwnerOnly::fixed);
+    for (const auto& [path, item] : snapshotTree(home.filePath("shown/every kind")).asKeyValueRange()) {
+        if (item.startsWith("link ")) continue;
+        EXPECT_EQ(item.split(' ').at(1), item.startsWith("folder") ? "700" : "600") << path.toStdString();
+    }
 }
 
 // The server renames the copy into place and loses what it held, as a FUSE FAT driver was seen to: the

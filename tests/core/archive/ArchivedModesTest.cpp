@@ -1,0 +1,114 @@
+#include "archive/ArchivedModes.h"
+#include "base/Error.h"
+#include "support/TestNames.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+
+namespace {
+
+using Entries = QMap<QByteArray, KeptModes::Entry>;
+using ArchiveEvents::OwnerOnly;
+
+KeptModes::Entry folderOf(int mode)
+{
+    return { 'd', mode, {} };
+}
+
+KeptModes::Entry fileOf(int mode)
+{
+    return { 'f', mode, {} };
+}
+
+KeptModes::Entry linkTo(const QByteArray& text)
+{
+    return { 'l', 0, text };
+}
+
+struct GivenModesCase {
+    const char* name;
+    Entries shown; // what the archive shows
+    std::optional<Entries> list; // the list beside it, where the record names one
+    bool vouched;
+    Entries given;
+    OwnerOnly ownerOnly;
+    qint64 specialModesLeftOut = 0;
+};
+
+class GivenModesTest : public testing::TestWithParam<GivenModesCase> { };
+
+} // namespace
+
+TEST_P(GivenModesTest, NeverWiderThanTheRecordVouchesFor)
+{
+    const GivenModesCase& row = GetParam();
+    const ArchivedModes modes { row.list ? std::optional(KeptModes(*row.list)) : std::nullopt, row.vouched,
+        0 };
+
+    const ArchivedModes::Given given = modes.given(KeptModes(row.shown));
+
+    EXPECT_EQ(given.modes.entries(), row.given);
+    EXPECT_EQ(given.ownerOnly, row.ownerOnly);
+    EXPECT_EQ(given.specialModesLeftOut, row.specialModesLeftOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, GivenModesTest,
+    testing::Values(GivenModesCase { "a vouched copy keeps its modes but no setuid",
+                        { { "", folderOf(0755) }, { "run.sh", fileOf(04755) }, { ".env", fileOf(0600) },
+                            { "start", linkTo("run.sh") } },
+                        std::nullopt, true,
+                        { { "", folderOf(0755) }, { "run.sh", fileOf(0755) }, { ".env", fileOf(0600) },
+                            { "start", linkTo("run.sh") } },
+                        OwnerOnly::no, 1 },
+        GivenModesCase { "a vouched copy that shows 777 everywhere gets 600 and 700",
+            { { "", folderOf(0777) }, { "run.sh", fileOf(0777) }, { "src", folderOf(0777) } }, std::nullopt,
+            true, { { "", folderOf(0700) }, { "run.sh", fileOf(0600) }, { "src", folderOf(0700) } },
+            OwnerOnly::fixed },
+        GivenModesCase { "one mode everywhere never widens it",
+            { { "", folderOf(0555) }, { "README", fileOf(0555) } }, std::nullopt, false,
+            { { "", folderOf(0500) }, { "README", fileOf(0400) } }, OwnerOnly::fixed },
+        GivenModesCase { "an unvouched copy keeps only its owner's bits",
+            { { "", folderOf(0755) }, { "run.sh", fileOf(0755) }, { ".env", fileOf(0600) },
+                { "shared", folderOf(02777) } },
+            std::nullopt, false,
+            { { "", folderOf(0700) }, { "run.sh", fileOf(0700) }, { ".env", fileOf(0600) },
+                { "shared", folderOf(0700) } },
+            OwnerOnly::ownerBits, 1 },
+        GivenModesCase { "a bound list gives its modes and links but no setuid",
+            { { "", folderOf(0777) }, { "run.sh", fileOf(0777) } },
+            Entries { { "", folderOf(0755) }, { "run.sh", fileOf(06755) }, { "start", linkTo("run.sh") } },
+            true, { { "", folderOf(0755) }, { "run.sh", fileOf(0755) }, { "start", linkTo("run.sh") } },
+            OwnerOnly::no, 1 },
+        GivenModesCase { "an unbound list gives only the owner's bits",
+            { { "", folderOf(0777) }, { "run.sh", fileOf(0777) }, { ".git", folderOf(0777) },
+                { ".git/config", fileOf(0777) } },
+            Entries { { "", folderOf(0755) }, { "run.sh", fileOf(0755) }, { ".git", folderOf(0755) },
+                { ".git/config", fileOf(0666) } },
+            false,
+            { { "", folderOf(0700) }, { "run.sh", fileOf(0700) }, { ".git", folderOf(0700) },
+                { ".git/config", fileOf(0600) } },
+            OwnerOnly::ownerBits }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+// A record written before lists were bound counts the links its list holds for a drive without them;
+// a list that would make more was not the one the archive wrote.
+TEST(GivenModesLinksTest, AnUnboundListMakesNoLinkItsRecordDoesNotCount)
+{
+    const Entries shown { { "", folderOf(0777) }, { "run.sh", fileOf(0777) } };
+    const Entries listed { { "", folderOf(0755) }, { "run.sh", fileOf(0755) }, { "start", linkTo("run.sh") },
+        { "key", linkTo("/root/.ssh/id_rsa") } };
+
+    const ArchivedModes counted { KeptModes(listed), false, 2 };
+    EXPECT_EQ(counted.given(KeptModes(shown)).modes.links(), 2);
+
+    const ArchivedModes added { KeptModes(listed), false, 1 };
+    try {
+        added.given(KeptModes(shown));
+        FAIL() << "a link the record does not count was given";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(),
+            "The list of permissions and links beside the archive names 2 links the copy lacks, where the "
+            "archive's record counts 1");
+    }
+}
