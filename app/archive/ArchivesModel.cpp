@@ -14,7 +14,9 @@
 #include "base/AppSupport.h"
 #include "base/Error.h"
 #include "base/NormalizedPath.h"
+#include "base/StoredFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -98,6 +101,12 @@ QList<ArchiveRecord> newestFirst(QList<ArchiveRecord> records)
         [](const ArchiveRecord& a, const ArchiveRecord& b) { return a.archivedAt > b.archivedAt; });
     return records;
 }
+
+// What a save that waited for another process's lock came to: the catalog as saved, or why not.
+struct CatalogSave {
+    std::optional<ArchiveCatalog::Loaded> loaded;
+    QString failure;
+};
 
 QString catalogSetAsideNotice(const QString& keptAs)
 {
@@ -175,20 +184,43 @@ void ArchivesModel::setErrorMessage(const std::optional<QString>& message)
 
 void ArchivesModel::setRecords(QList<ArchiveRecord> records)
 {
+    const ArchiveCatalog catalog { m_options.catalogPath };
+    const ArchiveCatalog::Edit change = [before = m_records, after = records](QList<ArchiveRecord>& stored) {
+        applyListChange(before, after, stored);
+    };
     try {
-        adoptRecords(saved(records));
+        // The lock is nearly always free and taken at once; it is never waited for here.
+        adoptSaved(catalog.update(change, std::chrono::milliseconds(0)));
+        return;
+    } catch (const StoredFile::WriteError& error) {
+        if (error.code() != EWOULDBLOCK) {
+            adoptRecords(std::move(records));
+            return setErrorMessage(error.message());
+        }
     } catch (const Error& error) {
         adoptRecords(std::move(records));
-        setErrorMessage(error.message());
+        return setErrorMessage(error.message());
     }
+    adoptRecords(std::move(records));
+    QFuture<CatalogSave> saving = QtConcurrent::run([catalog, change, wait = m_options.catalogWait] {
+        try {
+            return CatalogSave { catalog.update(change, wait), {} };
+        } catch (const Error& error) {
+            return CatalogSave { std::nullopt, error.message() };
+        }
+    });
+    applyOnNextTurn(saving, this, [this](const CatalogSave& save) {
+        if (save.loaded)
+            adoptSaved(*save.loaded);
+        else
+            setErrorMessage(save.failure);
+    });
 }
 
-QList<ArchiveRecord> ArchivesModel::saved(const QList<ArchiveRecord>& records)
+void ArchivesModel::adoptSaved(const ArchiveCatalog::Loaded& loaded)
 {
-    const ArchiveCatalog::Loaded loaded = ArchiveCatalog { m_options.catalogPath }.update(
-        [&](QList<ArchiveRecord>& stored) { applyListChange(m_records, records, stored); });
     if (loaded.setAside) setErrorMessage(catalogSetAsideNotice(*loaded.setAside));
-    return newestFirst(loaded.records);
+    adoptRecords(newestFirst(loaded.records));
 }
 
 void ArchivesModel::adoptRecords(QList<ArchiveRecord> records)
@@ -205,7 +237,7 @@ void ArchivesModel::setRestoreProgress(const std::optional<ArchiveProgress>& pro
     Q_EMIT restoreProgressChanged();
 }
 
-void ArchivesModel::recordArchived(
+std::function<void()> ArchivesModel::recordArchived(
     const Project& project, const ArchiveLocation& location, const KeptBeside& kept)
 {
     const ArchiveRecord record { .id = QUuid::createUuid(),
@@ -217,7 +249,18 @@ void ArchivesModel::recordArchived(
         .restoredAt = std::nullopt,
         .restoredPath = std::nullopt,
         .keptBeside = kept };
-    adoptRecords(saved(QList<ArchiveRecord> { record } + m_records));
+    return [model = QPointer<ArchivesModel>(this), catalog = ArchiveCatalog { m_options.catalogPath },
+               wait = m_options.catalogWait, record] {
+        const ArchiveCatalog::Loaded loaded
+            = catalog.update([&record](QList<ArchiveRecord>& stored) { stored.prepend(record); }, wait);
+        // Shown on the main thread: at once when the step is taken there, else at its next turn.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [model, loaded] {
+                if (model) model->adoptSaved(loaded);
+            },
+            Qt::AutoConnection);
+    };
 }
 
 void ArchivesModel::removeFromList(const ArchiveRecord& record)

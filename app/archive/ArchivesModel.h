@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveProgress.h"
 
+#include "archive/ArchiveCatalog.h"
 #include "archive/ArchiveRecord.h"
 #include "archive/ArchiveService.h"
 #include "scan/Project.h"
@@ -29,8 +30,10 @@ QString abbreviatedPath(const QString& path, const QString& home);
 // The archived projects, newest archive first, as the catalog file keeps them, and the one restore
 // that may run at a time. Every change of the list is saved at once, read-change-write under the
 // catalog's lock, so that records another process saved stay; a failed save keeps the list in memory
-// and says so in `errorMessage`. Lives on the main thread; transfers, the agents' relink and
-// the look at each record's folders run on other threads.
+// and says so in `errorMessage`. The main thread never waits for that lock: while another process
+// holds it, the change is shown at once and saved on another thread, which waits for the lock at most
+// `catalogWait`. Lives on the main thread; transfers, the agents' relink, the look at each record's
+// folders and the saves that wait run on other threads.
 class ArchivesModel : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +52,8 @@ public:
         RestoreStarter startRestore; // the folder or SSH restore, by the record's location
         Relink relink;
         Delay delay;
+        // How long a save waits for another process that holds the catalog's lock, off the main thread.
+        std::chrono::milliseconds catalogWait = std::chrono::seconds(10);
 
         // The real catalog, transfers, relinker and timers for `home`.
         static Options standard(const QString& home);
@@ -80,11 +85,13 @@ public:
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& message);
 
-    // Puts a new record for the archived project at the front once it is saved, with what the list
-    // beside its copy keeps. Throws Error in words when the save failed; the list then stays as it was,
-    // since the archive does not go on.
-    void recordArchived(const vellumtide::Project& project, const vellumtide::ArchiveLocation& location,
-        const vellumtide::KeptBeside& kept = {});
+    // Makes the record of the archived project, with what the list beside its copy keeps, and gives
+    // the step that saves it, to be taken on any thread (the archive's run takes it on its own, as it
+    // may wait for another process's lock): it puts the record at the front of the list once it is
+    // saved, and throws Error in words when the save failed; the list then stays as it was, since the
+    // archive does not go on.
+    [[nodiscard]] std::function<void()> recordArchived(const vellumtide::Project& project,
+        const vellumtide::ArchiveLocation& location, const vellumtide::KeptBeside& kept = {});
     // Drops every record with the id of `record` and saves; the archived copy is not touched.
     void removeFromList(const vellumtide::ArchiveRecord& record);
     // Starts restoring `record` into `to`, or into the folder that held the project when absent.
@@ -118,12 +125,11 @@ private:
     // `historySentence` ends the toast when the record counted agent sessions.
     void markRestored(const vellumtide::ArchiveRecord& record,
         const vellumtide::ArchiveEvents::Finished& finished, const QString& historySentence);
-    // Saves the change from the list shown to `records`, or shows `records` and says why it could not.
+    // Shows `records` and saves the change from the list shown to them; then shows the list the catalog
+    // holds, with what another process saved meanwhile, or says why it could not be saved.
     void setRecords(QList<vellumtide::ArchiveRecord> records);
-    // Saves the change from the list shown to `records` under the catalog's lock and returns the list
-    // the catalog then holds, newest first, with what another process saved meanwhile. Throws Error
-    // when the save failed.
-    QList<vellumtide::ArchiveRecord> saved(const QList<vellumtide::ArchiveRecord>& records);
+    // Shows what a save left in the catalog, newest first, and says where an unreadable one went.
+    void adoptSaved(const vellumtide::ArchiveCatalog::Loaded& loaded);
     // Shows `records` without saving them.
     void adoptRecords(QList<vellumtide::ArchiveRecord> records);
     void setRestoreProgress(const std::optional<ArchiveProgress>& progress);

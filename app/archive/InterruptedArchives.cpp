@@ -8,66 +8,68 @@ namespace mossgate::InterruptedArchives {
 
 using vellumtide::CopiesInProgress;
 
+namespace {
+
+// `one` with the only line, or `many` with their number and the lines; nothing for no lines.
+QString saidOfEach(const QStringList& lines, const char* one, const char* many)
+{
+    if (lines.isEmpty()) return {};
+    if (lines.size() == 1) return QString::fromUtf8(one).arg(lines.first());
+    return QString::fromUtf8(many).arg(lines.size()).arg(lines.join(QStringLiteral("; ")));
+}
+
+QString joinedTexts(QStringList texts)
+{
+    texts.removeAll(QString());
+    return texts.join(u' ');
+}
+
+} // namespace
+
 void start(QObject* context, CleanUp cleanUp, Tell notice, Tell alert)
 {
     if (!cleanUp) return;
     applyOnNextTurn(QtConcurrent::run(std::move(cleanUp)), context,
         [notice = std::move(notice), alert = std::move(alert)](const CopiesInProgress::Cleanup& done) {
-            if (const QString text = noticeText(done.removed); !text.isEmpty()) notice(text);
+            if (const QString text = noticeText(done); !text.isEmpty()) notice(text);
             if (const QString text = alertText(done); !text.isEmpty()) alert(text);
         });
 }
 
-QString noticeText(const QStringList& removed)
+QString noticeText(const CopiesInProgress::Cleanup& cleanup)
 {
-    if (removed.isEmpty()) return {};
-    if (removed.size() == 1)
-        return QStringLiteral("Removed the partial copy an interrupted archive left at %1.")
-            .arg(removed.first());
-    return QStringLiteral("Removed %1 partial copies that interrupted archives left: %2.")
-        .arg(removed.size())
-        .arg(removed.join(QStringLiteral("; ")));
+    return joinedTexts({ saidOfEach(cleanup.removed,
+                             "Removed the partial copy an interrupted archive left at %1.",
+                             "Removed %1 partial copies that interrupted archives left: %2."),
+        saidOfEach(cleanup.takenBack,
+            "An interrupted archive had named its copy %1 but not yet added it to the archive list; its "
+            "original is still in place, so the copy was removed.",
+            "%1 interrupted archives had named their copies but not yet added them to the archive list; "
+            "their originals are still in place, so the copies were removed: %2."),
+        saidOfEach(cleanup.restored,
+            "An interrupted restore had already put the project back at %1; its archive stays in the list.",
+            "%1 interrupted restores had already put their projects back: %2; their archives stay in the "
+            "list.") });
 }
-
-namespace {
-
-QString leftText(const QStringList& left)
-{
-    if (left.isEmpty()) return {};
-    if (left.size() == 1)
-        return QStringLiteral("The partial copy an interrupted archive left at %1 could not be removed. "
-                              "Delete it yourself.")
-            .arg(left.first());
-    return QStringLiteral("%1 partial copies that interrupted archives left could not be removed: %2. "
-                          "Delete them yourself.")
-        .arg(left.size())
-        .arg(left.join(QStringLiteral("; ")));
-}
-
-QString unownedText(const QStringList& unowned)
-{
-    if (unowned.isEmpty()) return {};
-    if (unowned.size() == 1)
-        return QStringLiteral(
-            "The partial copy at %1 was made by an earlier version of Mossgate Dadov, which "
-            "may still be copying into it, so it was not removed. Delete it yourself once "
-            "no archive is running.")
-            .arg(unowned.first());
-    return QStringLiteral(
-        "%1 partial copies made by an earlier version of Mossgate Dadov, which may still be "
-        "copying into them, were not removed: %2. Delete them yourself once no archive "
-        "is running.")
-        .arg(unowned.size())
-        .arg(unowned.join(QStringLiteral("; ")));
-}
-
-} // namespace
 
 QString alertText(const CopiesInProgress::Cleanup& cleanup)
 {
-    QStringList texts { leftText(cleanup.left), unownedText(cleanup.unowned) };
-    texts.removeAll(QString());
-    return texts.join(u' ');
+    return joinedTexts({ saidOfEach(cleanup.left,
+                             "The partial copy an interrupted archive left at %1 could not be removed. "
+                             "Delete it "
+                             "yourself.",
+                             "%1 partial copies that interrupted archives left could not be removed: %2. "
+                             "Delete them yourself."),
+        saidOfEach(cleanup.unowned,
+            "The partial copy at %1 was made by an earlier version of Mossgate Dadov, which may still be "
+            "copying into it, so it was not removed. Delete it yourself once no archive is running.",
+            "%1 partial copies made by an earlier version of Mossgate Dadov, which may still be copying "
+            "into them, were not removed: %2. Delete them yourself once no archive is running."),
+        saidOfEach(cleanup.unrecorded,
+            "An interrupted archive left a whole copy at %1, which is not in the archive list, and its "
+            "original is no longer where it was. Look at the copy before you delete anything.",
+            "%1 interrupted archives left whole copies that are not in the archive list, and their "
+            "originals are no longer where they were: %2. Look at the copies before you delete anything.") });
 }
 
 } // namespace mossgate::InterruptedArchives

@@ -17,13 +17,13 @@ using CleanUp = std::function<vellumtide::CopiesInProgress::Cleanup()>;
 using Tell = std::function<void(const QString& text)>;
 
 // Runs `cleanUp` on a worker (a server may be slow to answer) and, back on `context`'s thread, gives
-// `notice` one line naming what was removed and `alert` one naming, with full path and size, each
-// copy that could not be removed and each that an earlier version left. Says nothing when there was
-// nothing to do.
+// `notice` one line naming what was removed or taken back and each restore kept, and `alert` one naming,
+// with full path and size, each copy that could not be removed, each that an earlier version left and
+// each whole copy kept that the archive list does not hold. Says nothing when there was nothing to do.
 void start(QObject* context, CleanUp cleanUp, Tell notice, Tell alert);
 
 // The notice's and the alert's texts for a clean-up; empty when there is nothing to say.
-QString noticeText(const QStringList& removed);
+QString noticeText(const vellumtide::CopiesInProgress::Cleanup& cleanup);
 QString alertText(const vellumtide::CopiesInProgress::Cleanup& cleanup);
 
 } // namespace InterruptedArchives

@@ -67,8 +67,9 @@ public:
         = std::function<void(std::chrono::milliseconds delay, QObject* context, std::function<void()> then)>;
     using ArchivedCallback
         = std::function<void(const vellumtide::Project&, const vellumtide::ArchiveLocation&)>;
-    // Writes an archive down with what the list beside its copy keeps.
-    using RecordCallback = std::function<void(
+    // Makes the record of an archive with what the list beside its copy keeps, and gives the step that
+    // writes it down (none when there is nothing to write).
+    using RecordCallback = std::function<std::function<void()>(
         const vellumtide::Project&, const vellumtide::ArchiveLocation&, const vellumtide::KeptBeside&)>;
 
     // What the session runs its work on. standard() gives the real engine, archive service, share
@@ -140,8 +141,10 @@ public:
     const std::optional<QString>& archiveErrorMessage() const { return m_archiveErrorMessage; }
     void setArchiveErrorMessage(const std::optional<QString>& message);
     // Called on the main thread while an archive's run waits for it, once the copy is verified and
-    // bears its name and before the original goes to the Trash. Throws Error in words when it could
-    // not write the archive down: the original then stays and the run fails with those words.
+    // bears its name and before the original goes to the Trash; the step it gives then runs on the
+    // run's own thread, where it may wait for another process without holding up the window. Either
+    // throws Error in words when the archive could not be written down: the original then stays and
+    // the run fails with those words.
     void setRecordArchive(RecordCallback callback);
     // Called on the main thread once per successful archive, before the project leaves the results.
     void setOnArchived(ArchivedCallback callback);

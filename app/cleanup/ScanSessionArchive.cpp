@@ -165,17 +165,19 @@ void ScanSession::trackArchive(const Project& project, ArchiveStream events, con
         ActiveArchive { project, archivedProject(project), location, nullptr, nullptr, {}, {} });
     m_archive->inbox
         = std::make_shared<ArchiveInbox>(this, [this](ArchiveInbox* inbox) { takeArchiveEvents(inbox); });
-    // What the list beside the copy keeps is set on the run's thread before the main thread writes it
-    // down, while that thread waits.
+    // What the list beside the copy keeps is set on the run's thread before the main thread makes the
+    // record, while that thread waits; the record is then written on the run's thread.
     auto kept = std::make_shared<KeptBeside>();
-    const std::function<void()> write
-        = blockingCall(this, [this, archived = m_archive->archived, location, kept] {
-              if (m_recordArchive) m_recordArchive(archived, location, *kept);
+    auto writeDown = std::make_shared<std::function<void()>>();
+    const std::function<void()> record
+        = blockingCall(this, [this, archived = m_archive->archived, location, kept, writeDown] {
+              if (m_recordArchive) *writeDown = m_recordArchive(archived, location, *kept);
           });
     m_archive->run = events([inbox = m_archive->inbox](const ArchiveEvent& event) { inbox->post(event); },
-        [write, kept](const KeptBeside& beside) {
+        [record, kept, writeDown](const KeptBeside& beside) {
             *kept = beside;
-            write();
+            record();
+            if (*writeDown) (*writeDown)();
         });
 }
 

@@ -156,7 +156,7 @@ void AppModels::wireArchives()
             const vellumtide::KeptBeside& kept) {
             // With no list to write to, the original stays where it is.
             if (!archives) throw vellumtide::CancellationError();
-            archives->recordArchived(project, location, kept);
+            return archives->recordArchived(project, location, kept);
         });
     m_session->setOnArchived(
         [this, organize](const vellumtide::Project&, const vellumtide::ArchiveLocation&) {

@@ -197,9 +197,10 @@ void ArchiveCatalog::save(const QList<ArchiveRecord>& records) const
     StoredFile::write(url, encode(records), QStringLiteral("the archive list"));
 }
 
-ArchiveCatalog::Loaded ArchiveCatalog::update(const Edit& edit) const
+ArchiveCatalog::Loaded ArchiveCatalog::update(
+    const Edit& edit, std::optional<std::chrono::milliseconds> limit) const
 {
-    return StoredFile::update(*this, QStringLiteral("the archive list"), &Loaded::records, edit);
+    return StoredFile::update(*this, QStringLiteral("the archive list"), &Loaded::records, edit, limit);
 }
 
 RecordMerge::Outcome ArchiveCatalog::merge(const QString& otherFile, RecordMerge::Mode mode) const

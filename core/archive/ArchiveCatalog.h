@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -37,10 +38,11 @@ struct ArchiveCatalog {
 
     using Edit = std::function<void(QList<ArchiveRecord>&)>;
     // Reads the file, applies `edit` to its records and saves the result, all under the catalog's lock
-    // (StoredFile::lockForUpdate), so that two processes that change the list never drop each other's
-    // records. An unreadable file is set aside first, as by load. Returns what was saved and where an
-    // unreadable file went; throws as save does, the file then as it was.
-    Loaded update(const Edit& edit) const;
+    // (StoredFile::lockForUpdate, waited for at most `limit` when given), so that two processes that
+    // change the list never drop each other's records. An unreadable file is set aside first, as by load.
+    // Returns what was saved and where an unreadable file went; throws as save does, and in words when
+    // another process held the lock past the limit; the file then as it was.
+    Loaded update(const Edit& edit, std::optional<std::chrono::milliseconds> limit = std::nullopt) const;
 
     // The records of the catalog file `otherFile` (another place's) against this one's, by id; with
     // Mode::add, those this one lacks are added as update adds them. Throws as update does.

@@ -11,7 +11,9 @@ QString asSentence(const QString& message)
     return message + u'.';
 }
 
-QString notKeptNote(const ArchiveEvents::Finished& finished)
+namespace {
+
+QString modesAndLinksNote(const ArchiveEvents::Finished& finished)
 {
     QString given;
     if (finished.ownerOnly == ArchiveEvents::OwnerOnly::ownerBits)
@@ -35,6 +37,16 @@ QString notKeptNote(const ArchiveEvents::Finished& finished)
     return given
         + (finished.keptBeside ? lost + QStringLiteral(" A list beside the copy keeps them for the restore.")
                                : lost);
+}
+
+} // namespace
+
+QString notKeptNote(const ArchiveEvents::Finished& finished)
+{
+    if (!finished.hardLinksSplit) return modesAndLinksNote(finished);
+    return modesAndLinksNote(finished)
+        + QStringLiteral(" This drive cannot hold hard links, so each name of a file that had several "
+                         "got a copy of its own.");
 }
 
 } // namespace vellumtide

@@ -33,6 +33,8 @@ struct Finished {
     OwnerOnly ownerOnly = OwnerOnly::no;
     // What the archive's drive did not keep is in the list beside the copy, for the restore.
     bool keptBeside = false;
+    // A file with more than one name got a copy for each, as the drive cannot hold hard links.
+    bool hardLinksSplit = false;
     // The items of a restore whose setuid, setgid or sticky bits were not given back.
     qint64 specialModesLeftOut = 0;
 };

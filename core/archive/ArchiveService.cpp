@@ -165,33 +165,75 @@ private:
         } catch (const Error& e) {
             return failed(asSentence(e.message()) + u' ' + untouchedNote() + discardPartialCopy());
         }
+        reached("proved");
         // The last moment a cancellation can still leave everything as it was; from here on the run
         // goes to its end, so that what it did is told.
         if (!m_commit()) return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
+        if (const std::optional<QString> failure = recordPlacement())
+            return failed(*failure + u' ' + untouchedNote() + discardPartialCopy());
+        reached("placing recorded");
         if (const int code = placeStaged(m_staged, m_newFolder)) {
             const QString reason
                 = code == EEXIST ? m_newFolder + QStringLiteral(" already exists") : errnoText(code);
             return failed(asSentence(reason) + discardPartialCopy());
         }
-        m_seams.copies.remove({ m_staged, {}, {} });
-        if (const std::optional<QString> failure = placeList()) return failed(*failure);
+        reached("copy placed");
+        // From here every failure names the copy under its name, and the record of its placement is
+        // let go once it is said.
+        if (const std::optional<QString> failure = placeList()) return failedPlaced(*failure);
+        reached("list placed");
         // The copy must keep its name after a crash before anything may rely on it.
         const int unsynced
             = m_seams.syncFolder ? m_seams.syncFolder(m_destination) : StoredFile::syncFolder(m_destination);
         if (unsynced != 0)
-            return failed(QStringLiteral("Could not confirm that the copy at %1 reached the disk: %2. ")
-                              .arg(m_newFolder, errnoText(unsynced))
+            return failedPlaced(QStringLiteral("Could not confirm that the copy at %1 reached the disk: %2. ")
+                                    .arg(m_newFolder, errnoText(unsynced))
                 + untouchedNote());
+        reached("synced");
         // A file system may lose what a folder holds when it renames it: the copy must hold under its
         // name what was proved under the hidden one, or nothing may rely on it.
         if (const std::optional<QString> changed = proved.lookAt(m_newFolder, m_stop))
-            return failed(*changed + u' ' + untouchedNote()
+            return failedPlaced(*changed + u' ' + untouchedNote()
                 + QStringLiteral(" The copy stays there for you to look at."));
+        reached("looked at");
         if (m_isArchive)
             if (const std::optional<QString> failure = ArchiveCompletion::recordAndTrash(
                     m_seams.record, m_keptBeside, m_original, m_newFolder, m_seams.trash))
-                return failed(*failure);
+                return failedPlaced(*failure);
+        reached("trashed");
+        m_seams.copies.remove({ m_staged, {}, {} });
         m_emit(finishedEvent(measured));
+    }
+
+    void reached(const char* step) const
+    {
+        if (m_seams.afterStep) m_seams.afterStep(step);
+    }
+
+    // Writes down, before the copy takes its name, what it takes and what goes with it, so that the
+    // next start finishes a placement cut short or takes it back whole. A failure in words.
+    std::optional<QString> recordPlacement() const
+    {
+        struct stat staged { };
+        if (::lstat(QFile::encodeName(m_staged).constData(), &staged) != 0)
+            return QStringLiteral("Cannot look at the copy at %1: %2.").arg(m_staged, errnoText(errno));
+        const QString list = m_hiddenList.isEmpty() ? QString() : KeptModes::pathFor(m_newFolder);
+        try {
+            m_seams.copies.placing({ m_staged, {}, {} },
+                { m_newFolder, m_hiddenList, list, m_isArchive ? m_original.url : QString(),
+                    qint64(staged.st_dev), qint64(staged.st_ino) });
+        } catch (const Error& e) {
+            return asSentence(e.message());
+        }
+        return std::nullopt;
+    }
+
+    // A failure once the copy bears its name, which the message names: nothing is left for the next
+    // start to finish.
+    void failedPlaced(const QString& message) const
+    {
+        m_seams.copies.remove({ m_staged, {}, {} });
+        failed(message);
     }
 
     // A restore takes the permissions and links its archive's record vouches for (ArchivedModes), and
@@ -277,11 +319,8 @@ private:
         if (m_hiddenList.isEmpty()) return std::nullopt;
         const QString list = KeptModes::pathFor(m_newFolder);
         const int code = placeStaged(m_hiddenList, list);
-        if (code == 0) {
-            m_seams.copies.remove({ m_hiddenList, {}, {} });
-            return std::nullopt;
-        }
-        discardHiddenList();
+        if (code == 0) return std::nullopt;
+        CopiesInProgress::removeLocal(m_hiddenList);
         return QStringLiteral("Cannot name the list of permissions and links %1: %2. The copy is at %3. ")
                    .arg(list,
                        code == EEXIST ? QStringLiteral("something else has that name") : errnoText(code),
@@ -296,12 +335,14 @@ private:
 
     ArchiveEvents::Finished finishedEvent(const FolderMeasure& measured) const
     {
-        if (m_isArchive)
-            return { .destinationDescription = m_newFolder,
-                .permissionsKept = m_drive.keepsModes,
-                .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,
-                .keptBeside = m_keptBeside.any() };
-        return m_given.finished(m_newFolder, m_restoredDrive);
+        ArchiveEvents::Finished finished = m_isArchive
+            ? ArchiveEvents::Finished { .destinationDescription = m_newFolder,
+                  .permissionsKept = m_drive.keepsModes,
+                  .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,
+                  .keptBeside = m_keptBeside.any() }
+            : m_given.finished(m_newFolder, m_restoredDrive);
+        finished.hardLinksSplit = !m_drive.keepsHardLinks && m_demands.hasHardLinks();
+        return finished;
     }
 
     // The counts when they differ, as they say most; else the first item that differs.
@@ -337,18 +378,14 @@ private:
     {
         const qint64 bytes = CopiesInProgress::sizeOf(m_staged);
         const std::optional<QString> failure = CopiesInProgress::removeLocal(m_staged);
-        m_seams.copies.remove({ m_staged, {}, {} });
-        if (!m_hiddenList.isEmpty()) discardHiddenList();
+        // A list that stays is still recorded, on its own or with its copy's placement.
+        if (m_hiddenList.isEmpty() || !CopiesInProgress::removeLocal(m_hiddenList)) {
+            m_seams.copies.remove({ m_staged, {}, {} });
+            if (!m_hiddenList.isEmpty()) m_seams.copies.remove({ m_hiddenList, {}, {} });
+        }
         if (!failure) return {};
         return QStringLiteral(" A partial copy was left at %1 (%2); delete it manually.")
             .arg(m_staged, ByteCountFormatter::string(bytes));
-    }
-
-    // The list is the program's own and tells the user nothing without its copy. One that could not be
-    // removed stays recorded, so that the next start removes it rather than leaving it unknown.
-    void discardHiddenList() const
-    {
-        if (!CopiesInProgress::removeLocal(m_hiddenList)) m_seams.copies.remove({ m_hiddenList, {}, {} });
     }
 
     void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { asSentence(message) }); }

@@ -60,6 +60,9 @@ struct TransferSeams {
     std::function<int(const QString& folder)> syncFolder; // StoredFile::syncFolder when empty
     std::function<int(const QString& staged, const QString& finalPath)>
         place; // StagedFolder::place when empty
+    // Called as each step of the placement has been taken ("proved", "placing recorded", "copy placed",
+    // "list placed", "synced", "looked at", "trashed"), so that a test can end the process there.
+    std::function<void(const char* step)> afterStep;
 };
 
 // The common body of archive (isArchive) and restore. The copy is recorded as in progress, made under
@@ -68,7 +71,11 @@ struct TransferSeams {
 // keeps them; links only where it holds them, as scratch items there show before the copy, which also
 // refuse in words a copy whose names the destination cannot hold), and only
 // then renamed to its final name and that name synced; an archive's record is written next, and only
-// then does the original go to the Trash. A copy cut short is removed; one that does not prove whole,
+// then does the original go to the Trash. What the copy and its list are to be named, and where the
+// original is, is written into the record of copies in progress before the first rename and stays there
+// until the run has ended, so that a run killed at any step is finished or taken back whole at the next
+// start (CopiesInProgress::cleanUp). A file with several names is copied once and linked under the
+// others where the destination holds hard links. A copy cut short is removed; one that does not prove whole,
 // that could not be written to disk or whose name could not be synced, is kept for the user to look at.
 // Finished says whether the permissions were kept and how many links were left out. A destination at
 // or inside the source is refused.

@@ -1,7 +1,9 @@
 #include "archive/CopiesInProgress.h"
 
+#include "archive/ArchiveCatalog.h"
 #include "archive/SSHArchiveService.h"
 #include "archive/SshConnection.h"
+#include "archive/StagedFolder.h"
 #include "base/AppSupport.h"
 #include "base/ByteCountFormatter.h"
 #include "base/ErrnoText.h"
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +20,7 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
@@ -36,6 +40,31 @@ QJsonObject encoded(const CopiesInProgress::Copy& copy)
         object.insert(QStringLiteral("host"), copy.host);
     }
     return object;
+}
+
+QJsonObject encodedPlacement(const CopiesInProgress::Placement& placement)
+{
+    return { { QStringLiteral("finalPath"), placement.finalPath }, { QStringLiteral("list"), placement.list },
+        { QStringLiteral("listFinal"), placement.listFinal },
+        { QStringLiteral("original"), placement.original }, { QStringLiteral("device"), placement.device },
+        { QStringLiteral("inode"), placement.inode } };
+}
+
+std::optional<CopiesInProgress::Placement> decodedPlacement(const QJsonValue& value)
+{
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject object = value.toObject();
+    CopiesInProgress::Placement placement { object.value(QStringLiteral("finalPath")).toString(),
+        object.value(QStringLiteral("list")).toString(), object.value(QStringLiteral("listFinal")).toString(),
+        object.value(QStringLiteral("original")).toString(),
+        object.value(QStringLiteral("device")).toInteger(),
+        object.value(QStringLiteral("inode")).toInteger() };
+    // Only a list that bears a hidden copy's name is ever moved on the word of the record.
+    if (placement.finalPath.isEmpty()
+        || (!placement.list.isEmpty()
+            && (!CopiesInProgress::isHiddenCopy(placement.list) || placement.listFinal.isEmpty())))
+        return std::nullopt;
+    return placement;
 }
 
 QString named(const QString& where, std::optional<qint64> bytes)
@@ -63,6 +92,19 @@ Outcome cleanLocal(const QString& path)
         return { Outcome::left, named(path, bytes) + QStringLiteral(": ") + *failure };
     if (occupied(path)) return { Outcome::left, named(path, bytes) + QStringLiteral(": it is still there") };
     return { Outcome::removed, named(path, bytes) };
+}
+
+// Removes a local hidden copy and its hidden list (none when `list` is empty), naming in `cleanup` what
+// stays; the copy's outcome when neither stays.
+std::optional<Outcome> cleanCopyAndList(
+    const QString& copy, const QString& list, CopiesInProgress::Cleanup& cleanup)
+{
+    const Outcome removed = cleanLocal(copy);
+    const Outcome listRemoved = list.isEmpty() ? Outcome {} : cleanLocal(list);
+    for (const Outcome* outcome : { &removed, &listRemoved })
+        if (outcome->kind == Outcome::left) cleanup.left.append(outcome->line);
+    if (removed.kind == Outcome::left || listRemoved.kind == Outcome::left) return std::nullopt;
+    return removed;
 }
 
 QString remoteWhere(const CopiesInProgress::Copy& copy)
@@ -137,7 +179,7 @@ CopiesInProgress::Hold CopiesInProgress::add(const Copy& copy) const
     Hold hold;
     hold.m_lock = FileLock::take(ownerLockPath(owner.lock), false);
     if (!hold.m_lock.isHeld()) throw StoredFile::unchanged(recordName, hold.m_lock.error());
-    const Entry entry { copy, owner };
+    const Entry entry { copy, owner, std::nullopt };
     QList<Entry> all = entries();
     all.append(entry);
     try {
@@ -155,6 +197,27 @@ CopiesInProgress::Hold CopiesInProgress::add(const Copy& copy) const
         throw;
     }
     return hold;
+}
+
+void CopiesInProgress::placing(const Copy& copy, const Placement& placement) const
+{
+    const FileLock record = lockRecord();
+    QList<Entry> all = entries();
+    // The list's own entry goes, and the file of its owner's lock with it, which no clean-up would
+    // find once nothing names it; this process holds that lock until the run ends.
+    all.removeIf([&](const Entry& entry) {
+        if (entry.copy != Copy { placement.list, {}, {} }) return false;
+        if (entry.owner) QFile::remove(ownerLockPath(entry.owner->lock));
+        return true;
+    });
+    bool found = false;
+    for (Entry& entry : all)
+        if (entry.copy == copy) {
+            entry.placement = placement;
+            found = true;
+        }
+    if (!found) throw StoredFile::unchanged(recordName, ENOENT);
+    save(all);
 }
 
 void CopiesInProgress::remove(const Copy& copy) const
@@ -193,8 +256,9 @@ QList<CopiesInProgress::Entry> CopiesInProgress::entries() const
         Entry entry { { object.value(QStringLiteral("path")).toString(),
                           object.value(QStringLiteral("user")).toString(),
                           object.value(QStringLiteral("host")).toString() },
-            std::nullopt };
+            std::nullopt, std::nullopt };
         if (entry.copy.path.isEmpty()) continue;
+        entry.placement = decodedPlacement(object.value(QStringLiteral("placing")));
         const QJsonObject owner = object.value(QStringLiteral("owner")).toObject();
         const QString lock = owner.value(QStringLiteral("lock")).toString();
         // The key becomes a file name: only a key this program makes is taken for one.
@@ -216,6 +280,7 @@ void CopiesInProgress::save(const QList<Entry>& entries) const
                 QJsonObject { { QStringLiteral("lock"), entry.owner->lock },
                     { QStringLiteral("process"), entry.owner->process },
                     { QStringLiteral("computer"), entry.owner->computer } });
+        if (entry.placement) object.insert(QStringLiteral("placing"), encodedPlacement(*entry.placement));
         array.append(object);
     }
     StoredFile::write(m_file, QJsonDocument(array).toJson(), recordName, m_calls);
@@ -257,6 +322,11 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
     }
     // The owner may have ended, and forgotten its copy, between the reading of the list and the lock.
     if (!entries().contains(entry)) return owner.removeAndRelease();
+    if (entry.placement && entry.copy.host.isEmpty()) {
+        if (!finishPlacement(entry, cleanup)) return;
+        remove(entry.copy);
+        return owner.removeAndRelease();
+    }
     const Outcome outcome
         = entry.copy.host.isEmpty() ? cleanLocal(entry.copy.path) : cleanRemote(entry.copy, stop);
     if (outcome.kind == Outcome::left) {
@@ -266,6 +336,77 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
     if (outcome.kind == Outcome::removed) cleanup.removed.append(outcome.line);
     remove(entry.copy);
     owner.removeAndRelease();
+}
+
+// Each step is one rename or removal, and the entry is forgotten only after the last, so that a start
+// cut short itself leaves what the next one finishes: the list goes back before its copy, so that no
+// moment shows a copy under its name without its list.
+bool CopiesInProgress::finishPlacement(const Entry& entry, Cleanup& cleanup) const
+{
+    const Placement& placement = *entry.placement;
+    const QString& staged = entry.copy.path;
+    struct stat info { };
+    const bool atFinal
+        = ::lstat(QFile::encodeName(placement.finalPath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    // A drive that numbers its files anew at each mount (FUSE) may not show the copy's identity: a
+    // folder under the final name where the hidden copy is gone is then taken for it, but only kept.
+    const bool known
+        = atFinal && qint64(info.st_dev) == placement.device && qint64(info.st_ino) == placement.inode;
+    if (!known && (!atFinal || occupied(staged))) {
+        // The copy never took its name: both hidden items go, as a copy cut short does.
+        const std::optional<Outcome> copy = cleanCopyAndList(staged, placement.list, cleanup);
+        if (copy && copy->kind == Outcome::removed) cleanup.removed.append(copy->line);
+        return copy.has_value();
+    }
+    const QString line = named(placement.finalPath, sizeOf(placement.finalPath));
+    if (!placement.list.isEmpty() && occupied(placement.list)) {
+        if (const int code = StagedFolder::place(placement.list, placement.listFinal)) {
+            cleanup.left.append(line
+                + QStringLiteral(": its list of permissions and links could not take its name %1 (%2)")
+                      .arg(placement.listFinal, errnoText(code)));
+            return false;
+        }
+    }
+    const std::optional<bool> recorded = isRecorded(placement.finalPath);
+    if (recorded == true) return true;
+    if (placement.original.isEmpty()) {
+        cleanup.restored.append(line);
+        return true;
+    }
+    if (!known || !recorded.has_value() || !occupied(placement.original)) {
+        cleanup.unrecorded.append(line);
+        return true;
+    }
+    // Nothing records the copy and its original is whole where it was: the archive is taken back.
+    if (!placement.list.isEmpty() && occupied(placement.listFinal)) {
+        if (const int code = StagedFolder::place(placement.listFinal, placement.list)) {
+            cleanup.left.append(line
+                + QStringLiteral(": its list %1 could not be taken back (%2)")
+                      .arg(placement.listFinal, errnoText(code)));
+            return false;
+        }
+    }
+    if (const int code = StagedFolder::place(placement.finalPath, staged)) {
+        cleanup.left.append(line + QStringLiteral(": it could not be taken back (%1)").arg(errnoText(code)));
+        return false;
+    }
+    if (!cleanCopyAndList(staged, placement.list, cleanup)) return false;
+    cleanup.takenBack.append(line);
+    return true;
+}
+
+std::optional<bool> CopiesInProgress::isRecorded(const QString& path) const
+{
+    QFile file(QFileInfo(m_file).path() + u'/' + QLatin1String(ArchiveCatalog::fileName));
+    if (!file.exists()) return false;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const std::optional<QList<ArchiveRecord>> records = ArchiveCatalog::decode(file.readAll());
+    if (!records) return std::nullopt;
+    const QString wanted = QDir::cleanPath(path);
+    return std::any_of(records->cbegin(), records->cend(), [&wanted](const ArchiveRecord& record) {
+        const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location);
+        return folder && QDir::cleanPath(folder->path) == wanted;
+    });
 }
 
 bool CopiesInProgress::isHiddenCopy(const QString& path)

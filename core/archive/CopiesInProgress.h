@@ -31,6 +31,20 @@ public:
         bool operator==(const Copy&) const = default;
     };
 
+    // A local copy about to take its final name, with the list of permissions and links that goes
+    // with it, written down before the rename so that a run cut short at any later step is finished
+    // or taken back whole by the next start.
+    struct Placement {
+        QString finalPath;
+        QString list; // the hidden list, when the copy has one
+        QString listFinal; // the name the list takes beside the copy
+        QString original; // an archive's original folder; none for a restore
+        qint64 device = 0; // the hidden copy's, to know it under its final name
+        qint64 inode = 0;
+
+        bool operator==(const Placement&) const = default;
+    };
+
     // What a clean-up did, each copy named with where it is and its size.
     struct Cleanup {
         QStringList removed; // "/path/.demo.partial-1a2b3c (94 MB)"
@@ -38,6 +52,15 @@ public:
         // Copies recorded by an earlier version, which named no owner: that version may still be
         // copying into them, so they are named once and left for the user.
         QStringList unowned;
+        // Whole copies that had taken their final names but were not yet in the archive list while
+        // their originals were still in place: taken back with their lists ("/path/demo (94 MB)").
+        QStringList takenBack;
+        // Whole copies under their final names with their lists, that the archive list does not hold
+        // and whose originals are gone: kept for the user ("/path/demo (94 MB)").
+        QStringList unrecorded;
+        // Restores cut short once their copies had taken the projects' places: kept, as the projects
+        // are whole there ("/path/demo (94 MB)").
+        QStringList restored;
     };
 
     // The owner's hold on the entry of the copy it makes: while the object lives, no clean-up touches
@@ -69,13 +92,20 @@ public:
     // nothing may be copied when it is not recorded, nor when the record is not confirmed on the disk
     // (its entry is then taken out again, so that none outlives the run that could not start).
     [[nodiscard]] Hold add(const Copy& copy) const;
+    // Writes down that the local copy `copy`, recorded by add(), now takes its final name as
+    // `placement` says, and that the hidden list recorded on its own goes with it. Throws
+    // StoredFile::WriteError: the copy must not take its name when this is not on the disk.
+    void placing(const Copy& copy, const Placement& placement) const;
     // Forgets `copy`. A failed save is let go: the next start then finds nothing at its path.
     void remove(const Copy& copy) const;
     QList<Copy> copies() const;
 
     // Removes every recorded copy whose owner is gone and that is still there (a server's with `rm -rf`
     // through ssh), and forgets it; one that cannot be removed stays recorded, to be tried at the next
-    // start. Names only what it removed itself.
+    // start. Names only what it removed itself. A copy that had begun to take its final name is
+    // finished: its list takes its name beside it; then, unless the archive list beside this record
+    // holds it, it is taken back with its list while its original is still in place, else kept and
+    // named.
     Cleanup cleanUp(std::stop_token stop = {}) const;
 
     // Whether `path` ends in a name that only a hidden copy bears (".<name>.partial-<suffix>"): nothing
@@ -100,6 +130,7 @@ private:
     struct Entry {
         Copy copy;
         std::optional<Owner> owner; // none in what an earlier version wrote
+        std::optional<Placement> placement;
 
         bool operator==(const Entry&) const = default;
     };
@@ -109,6 +140,11 @@ private:
     FileLock lockRecord() const;
     QString ownerLockPath(const QString& lock) const;
     void cleanOne(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const;
+    // The end of a placement cut short; whether the entry may be forgotten.
+    bool finishPlacement(const Entry& entry, Cleanup& cleanup) const;
+    // Whether the archive list beside this record holds a copy at `path`; nothing when it cannot be
+    // read.
+    std::optional<bool> isRecorded(const QString& path) const;
 
     QString m_file;
     StoredFile::SystemCalls m_calls;

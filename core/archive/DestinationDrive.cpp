@@ -56,6 +56,24 @@ bool linksKept(const QString& folder)
     return length == text.size() && text == QByteArray(read, length);
 }
 
+// As with symbolic links, only a drive that says it has no hard links keeps none.
+bool hardLinksKept(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(folder) + "/.hard-probe";
+    const QByteArray second = probe + ".2";
+    if (!Descriptor(::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600))
+             .isOpen())
+        cannotWrite(folder, errno);
+    const int linked = ::link(probe.constData(), second.constData()) == 0 ? 0 : errno;
+    struct stat read { };
+    const bool kept = linked == 0 && ::lstat(probe.constData(), &read) == 0 && read.st_nlink == 2;
+    if ((linked == 0 && ::unlink(second.constData()) != 0) || ::unlink(probe.constData()) != 0)
+        cannotWrite(folder, errno);
+    if (linked != 0 && linked != EPERM && linked != ENOSYS && linked != EOPNOTSUPP && linked != EMLINK)
+        cannotWrite(folder, linked);
+    return kept;
+}
+
 } // namespace
 
 DestinationDrive DestinationDrive::probe(
@@ -64,6 +82,7 @@ DestinationDrive DestinationDrive::probe(
     DestinationDrive drive { std::move(setMode) };
     drive.keepsModes = modesKept(folder, drive);
     drive.keepsLinks = linksKept(folder);
+    drive.keepsHardLinks = hardLinksKept(folder);
     return drive;
 }
 

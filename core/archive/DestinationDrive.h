@@ -19,9 +19,13 @@ struct DestinationDrive {
     std::function<int(const char* path, mode_t mode)> setMode;
     bool keepsModes = true; // where they are kept, a mode that cannot be set fails the copy
     bool keepsLinks = true;
+    // Whether a file may have a second name there (hard links); where it may not, each name gets a
+    // copy of its own.
+    bool keepsHardLinks = true;
 
     // Finds out once what the drive of the existing folder `folder` keeps: two modes are set on a
-    // scratch file there and read back, and a scratch link is made and read back; both are removed.
+    // scratch file there and read back, a scratch link is made and read back, and the scratch file is
+    // given a second name; all are removed.
     // Throws Error when no scratch item can be made or removed there for another reason.
     static DestinationDrive probe(
         const QString& folder, std::function<int(const char* path, mode_t mode)> setMode = {});

@@ -120,7 +120,9 @@ bool triedLocally(const QByteArray& scratch, const DriveDemands::Trial& trial, c
 void DriveDemands::enter(const WalkItem& item)
 {
     if (item.relativePath.isEmpty() || S_ISSOCK(item.info.st_mode)) return;
-    if (S_ISREG(item.info.st_mode) && item.info.st_nlink > 1) m_hardLinks = true;
+    if (S_ISREG(item.info.st_mode) && item.info.st_nlink > 1
+        && !m_linkedFiles.insert({ item.info.st_dev, item.info.st_ino }).second)
+        m_hardLinks = true;
     const qsizetype slash = item.relativePath.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray() : item.relativePath.left(slash);
     const QByteArray name = leafName(item.relativePath);
@@ -244,20 +246,28 @@ std::optional<QString> DriveDemands::refusalOn(const QString& folder, const Dest
     return refusal(drive, found);
 }
 
-QString DriveDemands::trialsCommand(const QString& quotedFolder) const
+QString DriveDemands::trialsCommand(const QString& quotedFolder)
 {
     // A plain item is made first, so that a folder that takes no new item at all fails the command
     // rather than refuse every name. A trial's item is made by `true`, not `:`, whose failed
     // redirection would end a POSIX shell, and with its complaint silenced before the redirection.
-    QString command = QStringLiteral("d=%1/.name-probe; mkdir -- \"$d\" || exit; : >\"$d/x\" || exit; "
-                                     "rm -f -- \"$d/x\" || exit; r=; ")
-                          .arg(quotedFolder);
+    // Nothing in the loop but `read` takes standard input.
+    return QStringLiteral("d=%1/.name-probe; mkdir -- \"$d\" || exit; : >\"$d/x\" || exit; "
+                          "rm -f -- \"$d/x\" || exit; r=; "
+                          "while IFS= read -r m && IFS= read -r s; do m=$(printf \"${m}x\"); m=${m%x}; "
+                          "s=$(printf \"${s}x\"); s=${s%x}; "
+                          "if true 2>/dev/null >\"$d/$m\"; then if [ -e \"$d/$s\" ]; then r=${r}1; "
+                          "else r=${r}0; fi; rm -f -- \"$d/$m\" || exit; else r=${r}0; fi; done; "
+                          "rmdir -- \"$d\" || exit; echo \"NAMES $r\"; ")
+        .arg(quotedFolder);
+}
+
+QByteArray DriveDemands::trialsInput() const
+{
+    QByteArray input;
     for (const Trial& trial : trials())
-        command += QStringLiteral("m=$(printf '%1x'); m=${m%x}; s=$(printf '%2x'); s=${s%x}; "
-                                  "if true 2>/dev/null >\"$d/$m\"; then if [ -e \"$d/$s\" ]; then r=${r}1; "
-                                  "else r=${r}0; fi; rm -f -- \"$d/$m\" || exit; else r=${r}0; fi; ")
-                       .arg(printfEscaped(trial.made), printfEscaped(trial.sought));
-    return command + QStringLiteral("rmdir -- \"$d\" || exit; echo \"NAMES $r\"; ");
+        input += printfEscaped(trial.made).toLatin1() + '\n' + printfEscaped(trial.sought).toLatin1() + '\n';
+    return input;
 }
 
 std::optional<QList<bool>> DriveDemands::parseTrials(const QString& answer, qsizetype count)

@@ -10,6 +10,9 @@
 #include <QString>
 
 #include <optional>
+#include <set>
+#include <sys/types.h>
+#include <utility>
 
 namespace vellumtide {
 
@@ -33,7 +36,7 @@ public:
     // Forgets the names inside `folder` once the walk has left it, so that what is kept stays small.
     void leave(const WalkItem& folder);
 
-    // Whether a regular file of the tree has more than one name.
+    // Whether a regular file has more than one name in the tree.
     bool hasHardLinks() const { return m_hardLinks; }
 
     // One question to the drive, put in an empty scratch folder there: is an item named `sought` there
@@ -63,11 +66,15 @@ public:
     // FUSE says ENOENT, some drivers EPERM), and the Error says so. Throws Error.
     static void createStaged(const QString& staged, const QString& name, const CopiesInProgress& copies);
 
-    // The remote command that puts trials() to the server in a scratch folder inside `quotedFolder` (a
-    // folder of the copy's own, quoted for the remote shell), removes it, and prints "NAMES " and one 1
-    // (found) or 0 per trial, then a newline; it exits when the scratch folder or a plain item cannot
-    // be made or removed. Names travel as octal escapes, so that any byte reaches the server.
-    QString trialsCommand(const QString& quotedFolder) const;
+    // The remote command that puts the trials it reads on its standard input (trialsInput()) to the
+    // server in a scratch folder inside `quotedFolder` (a folder of the copy's own, quoted for the
+    // remote shell), removes it, and prints "NAMES " and one 1 (found) or 0 per trial, then a newline;
+    // it exits when the scratch folder or a plain item cannot be made or removed. The trials travel on
+    // standard input, as a command line holds only so much, and as octal escapes, so that any byte
+    // reaches the server.
+    static QString trialsCommand(const QString& quotedFolder);
+    // trials(), two lines each (the name made, the name sought), for trialsCommand() to read.
+    QByteArray trialsInput() const;
     // What each of `count` trials found, read from an answer of trialsCommand(); nothing when the
     // answer holds no such line.
     static std::optional<QList<bool>> parseTrials(const QString& answer, qsizetype count);
@@ -97,6 +104,7 @@ private:
     // The names met so far in each folder the walk is in, by the form a drive that ignores case and
     // composition would compare them by.
     QHash<QByteArray, QHash<QString, Named>> m_folders;
+    std::set<std::pair<dev_t, ino_t>> m_linkedFiles; // files with more names than one, as met
     bool m_hardLinks = false;
 };
 

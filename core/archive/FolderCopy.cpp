@@ -7,6 +7,7 @@
 #include "base/Error.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -107,6 +108,12 @@ struct TreeCopy {
     qint64 sinceReport = 0;
     std::unique_ptr<char[]> buffer;
     CopyDigest digest;
+    // The first copy of each file with more names than one, and its hash, by the source's identity.
+    struct FirstName {
+        QByteArray target;
+        QByteArray hash;
+    };
+    QHash<std::pair<dev_t, ino_t>, FirstName> firstNames;
 
     QByteArray targetOf(const WalkItem& item) const
     {
@@ -126,7 +133,7 @@ struct TreeCopy {
             keepModeAndTimes(to, item, drive);
         } else if (type == S_IFREG) {
             digest.add(item);
-            digest.addFileHash(item.relativePath, copyFile(item, to, stop, buffer.get(), drive));
+            digest.addFileHash(item.relativePath, copyRegular(item, to));
             counted(item);
             return;
         } else if (type == S_IFIFO) {
@@ -136,6 +143,23 @@ struct TreeCopy {
             throw Error(item.displayPath() + QStringLiteral(" is a device file, which cannot be archived"));
         }
         if (type != S_IFDIR) digest.add(item, drive);
+    }
+
+    // A file met under a second name becomes a second name of its copy, where the drive allows it, so
+    // that a hard-linked pair comes back as one file and takes its room once.
+    QByteArray copyRegular(const WalkItem& item, const QByteArray& to)
+    {
+        if (item.info.st_nlink < 2) return copyFile(item, to, stop, buffer.get(), drive);
+        const std::pair<dev_t, ino_t> identity { item.info.st_dev, item.info.st_ino };
+        const auto first = firstNames.constFind(identity);
+        if (first == firstNames.cend()) {
+            const QByteArray hash = copyFile(item, to, stop, buffer.get(), drive);
+            firstNames.insert(identity, { to, hash });
+            return hash;
+        }
+        if (!drive.keepsHardLinks) return copyFile(item, to, stop, buffer.get(), drive);
+        if (::link(first->target.constData(), to.constData()) != 0) failWriting(item, errno);
+        return first->hash;
     }
 
     // A folder gets its mode and time once its content is in, since adding entries changes both.
@@ -162,7 +186,7 @@ CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBy
     const DestinationDrive& drive)
 {
     TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, drive, 0, 0,
-        std::make_unique_for_overwrite<char[]>(copyBufferSize), CopyDigest() };
+        std::make_unique_for_overwrite<char[]>(copyBufferSize), CopyDigest(), {} };
     FolderWalk::walk(
         source, opener, stop, [&](const WalkItem& item) { copy.enter(item); },
         [&](const WalkItem& item) { copy.leave(item); });

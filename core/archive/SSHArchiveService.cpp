@@ -201,8 +201,8 @@ private:
                            "then k=1; else k=0; fi; rm -f -- \"$h\" \"$h.2\" || exit; echo \"HARD $k\"; %5")
                 .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), QString::number(kTaken),
                     shellQuote(m_stage),
-                    m_trials.isEmpty() ? QString() : m_demands.trialsCommand(shellQuote(m_stage))),
-            m_stop);
+                    m_trials.isEmpty() ? QString() : DriveDemands::trialsCommand(shellQuote(m_stage))),
+            m_stop, SshConnection::commandTimeout, m_demands.trialsInput());
         const std::optional<QList<bool>> found
             = answer.output ? DriveDemands::parseTrials(*answer.output, m_trials.size()) : std::nullopt;
         if (answer.output && answer.output->contains(QLatin1String("HARD "))
@@ -359,7 +359,8 @@ private:
         m_emit(ArchiveEvents::Finished { .destinationDescription = m_description,
             .permissionsKept = remote->modesKept,
             .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,
-            .keptBeside = m_keptBeside.any() });
+            .keptBeside = m_keptBeside.any(),
+            .hardLinksSplit = !m_hardLinksKept && m_demands.hasHardLinks() });
     }
 
     // Where the server's folder keeps no permissions or links, their list goes into the hidden folder

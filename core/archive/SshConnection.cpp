@@ -48,11 +48,12 @@ QStringList SshConnection::arguments(const QString& command) const
         command };
 }
 
-SshConnection::Answer SshConnection::run(const QString& command, std::stop_token stop, double timeout) const
+SshConnection::Answer SshConnection::run(
+    const QString& command, std::stop_token stop, double timeout, const QByteArray& input) const
 {
     try {
-        const ProcessResult result = ProcessRunner::run(
-            ToolPaths::path(ToolPaths::Tool::ssh), arguments(command), std::nullopt, {}, timeout, stop);
+        const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::ssh),
+            arguments(command), input.isEmpty() ? std::nullopt : std::optional(input), {}, timeout, stop);
         const QString errorText = result.errorText().trimmed();
         if (stop.stop_requested())
             return { std::nullopt, QStringLiteral("Cancelled"), {}, result.exitCode, errorText };

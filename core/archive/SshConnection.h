@@ -50,10 +50,12 @@ public:
     // The options and operands that make ssh reach this account and run `command` there.
     QStringList arguments(const QString& command) const;
 
-    // Runs `command` on the server (by default within 900 s). A refused key and other ssh failures come
-    // back as the user's text. A stop request ends ssh; its answer is then a failure.
+    // Runs `command` on the server (by default within 900 s), with `input` on its standard input. A
+    // refused key and other ssh failures come back as the user's text. A stop request ends ssh; its
+    // answer is then a failure.
     static constexpr double commandTimeout = 900;
-    Answer run(const QString& command, std::stop_token stop = {}, double timeout = commandTimeout) const;
+    Answer run(const QString& command, std::stop_token stop = {}, double timeout = commandTimeout,
+        const QByteArray& input = {}) const;
 
     // The remote command that prints the counts of `quotedFolder` (already quoted for the remote
     // shell), one number a line.

@@ -9,11 +9,13 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace vellumtide::StoredFile {
@@ -220,15 +222,32 @@ int readAll(int fd, QByteArray& contents)
     }
 }
 
-FileLock lockForUpdate(const QString& path, const QString& what)
+FileLock lockForUpdate(
+    const QString& path, const QString& what, std::optional<std::chrono::milliseconds> limit)
 {
     std::error_code error;
     std::filesystem::create_directories(
         QFile::encodeName(QFileInfo(path).absolutePath()).toStdString(), error);
     if (error) throw unchanged(what, error.value());
-    FileLock lock = FileLock::take(path + QStringLiteral(".lock"), true);
-    if (!lock.isHeld()) throw unchanged(what, lock.error());
-    return lock;
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (!limit) {
+        FileLock lock = FileLock::take(lockPath, true);
+        if (!lock.isHeld()) throw unchanged(what, lock.error());
+        return lock;
+    }
+    // flock cannot wait for a while only: it is asked again until the limit has passed.
+    const auto deadline = std::chrono::steady_clock::now() + *limit;
+    for (;;) {
+        FileLock lock = FileLock::take(lockPath, false);
+        if (lock.isHeld()) return lock;
+        if (lock.error() != EWOULDBLOCK) throw unchanged(what, lock.error());
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw WriteError(QStringLiteral("Another Mossgate Dadov process is updating %1, so it was not "
+                                            "saved. Nothing was changed; try again in a moment.")
+                                 .arg(what),
+                EWOULDBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 } // namespace vellumtide::StoredFile

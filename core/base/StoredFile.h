@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -90,17 +91,20 @@ int renameWithoutReplacing(const QString& from, const QString& to);
 
 // The lock that every read-change-write of the stored file at `path` holds ("<path>.lock" beside it,
 // its folder made when missing), so that two processes, or two threads, never drop each other's
-// changes: waits while another holds it. Throws the WriteError of `what` when it can't be taken.
-FileLock lockForUpdate(const QString& path, const QString& what);
+// changes: waits while another holds it, at most `limit` when one is given. Throws the WriteError of
+// `what` when it can't be taken, and one that says another process is changing it once the limit passed.
+FileLock lockForUpdate(
+    const QString& path, const QString& what, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // The read-change-write of a store that loads into a `Loaded` with a list `list` and saves that list:
-// under the store's update lock, it loads, lets `edit` change the list, saves it and returns what was
-// saved. Throws what the lock or the save throws; the file then stays as it was.
+// under the store's update lock (waited for at most `limit`, when given), it loads, lets `edit` change
+// the list, saves it and returns what was saved. Throws what the lock or the save throws; the file then
+// stays as it was.
 template <typename Store, typename Loaded, typename List>
-Loaded update(
-    const Store& store, const QString& what, List Loaded::*list, const std::function<void(List&)>& edit)
+Loaded update(const Store& store, const QString& what, List Loaded::*list,
+    const std::function<void(List&)>& edit, std::optional<std::chrono::milliseconds> limit = std::nullopt)
 {
-    const FileLock lock = lockForUpdate(store.url, what);
+    const FileLock lock = lockForUpdate(store.url, what, limit);
     Loaded loaded = store.load();
     edit(loaded.*list);
     store.save(loaded.*list);

@@ -4,21 +4,31 @@
 // line comes on its standard input, so the test kills it in the middle of the copy, never after it, or
 // lets it go on. At the end it prints "finished " and where the copy is, or "failed " and why.
 //
+// Cut short at STEP, it archives as the application does to a drive that keeps no permissions (so that
+// a list goes beside the copy), writes the archive into the catalog of $HOME's support folder, and
+// kills itself (SIGKILL) once STEP (one of the transfer's steps, or "recorded") has been taken.
+//
 // As a second window of the application, it adds COUNT records to an archive catalog or runs to an
 // Organize journal, one update each, named "<TAG> <n>": it prints "copying" and waits for a line
 // first, so that the test lets two of them go at once.
 //
 //     archive_helper folder SOURCE DESTINATION
 //     archive_helper ssh SOURCE USER HOST BASE
+//     archive_helper cut STEP SOURCE DESTINATION
 //     archive_helper catalog|journal FILE COUNT TAG
 
 #include "archive/ArchiveCatalog.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/SSHArchiveService.h"
+#include "base/AppSupport.h"
 #include "organize/OrganizeJournal.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <csignal>
 
 #include <cstdio>
 #include <utility>
@@ -76,6 +86,36 @@ int main(int argc, char** argv)
         })->wait();
         return outcome.told();
     }
+    if (args.size() == 5 && args[1] == u"cut") {
+        const QByteArray step = args[2].toUtf8();
+        const auto cutAt = [step](const char* reached) {
+            if (step == reached) ::raise(SIGKILL);
+        };
+        ArchiveService::TransferSeams seams;
+        seams.setMode = [](const char*, mode_t) { return 0; };
+        seams.afterStep = cutAt;
+        seams.record = [&](const KeptBeside& kept) {
+            const QString copy = args[4] + u'/' + QFileInfo(args[3]).fileName();
+            ArchiveCatalog { AppSupport::folder(QDir::homePath()) + u'/'
+                + QLatin1String(ArchiveCatalog::fileName) }
+                .update([&](QList<ArchiveRecord>& records) {
+                    records.prepend({ .id = QUuid::createUuid(),
+                        .name = QFileInfo(args[3]).fileName(),
+                        .originalPath = args[3],
+                        .location = ArchiveLocations::Folder { copy },
+                        .archivedAt = QDateTime::currentDateTimeUtc(),
+                        .agentSessionCount = 0,
+                        .restoredAt = std::nullopt,
+                        .restoredPath = std::nullopt,
+                        .keptBeside = kept });
+                });
+            cutAt("recorded");
+        };
+        ArchiveService::transfer(
+            args[3], args[4], true, [&](const ArchiveEvent& event) { outcome.take(event); }, seams)
+            ->wait();
+        return outcome.told();
+    }
     if (args.size() == 6 && args[1] == u"ssh") {
         SSHArchiveService::archive(args[2], args[3], args[4], args[5], [&](const ArchiveEvent& event) {
             outcome.take(event);
@@ -104,7 +144,7 @@ int main(int argc, char** argv)
         return 0;
     }
     std::fprintf(stderr,
-        "usage: archive_helper folder SOURCE DESTINATION | ssh SOURCE USER HOST BASE | catalog|journal FILE "
-        "COUNT TAG\n");
+        "usage: archive_helper folder SOURCE DESTINATION | ssh SOURCE USER HOST BASE | cut STEP SOURCE "
+        "DESTINATION | catalog|journal FILE COUNT TAG\n");
     return 2;
 }

@@ -67,6 +67,11 @@ QString ArchiveHelper::outcome()
     }
 }
 
+bool ArchiveHelper::wasKilled()
+{
+    return m_process.waitForFinished(120000) && m_process.exitStatus() == QProcess::CrashExit;
+}
+
 QStringList ArchiveHelper::together(const QList<QStringList>& arguments)
 {
     std::vector<std::unique_ptr<ArchiveHelper>> helpers;

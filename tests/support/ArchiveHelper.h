@@ -21,6 +21,8 @@ public:
     void resume();
     // Waits for the run's end: "finished " and where the copy is, or "failed " and why.
     QString outcome();
+    // Waits for the helper to end; whether a signal ended it (as a "cut" helper ends itself).
+    bool wasKilled();
 
     // Starts a helper for each argument list, lets them all go at once when every one has said it is
     // ready, and returns their outcomes in the same order.

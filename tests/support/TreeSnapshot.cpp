@@ -2,7 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QList>
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdexcept>
@@ -47,20 +49,25 @@ QString describe(const QByteArray& path, const struct stat& info)
     }
 }
 
-void visit(const QByteArray& root, const QByteArray& relative, QMap<QByteArray, QString>& into)
+// The names of each file that has more than one, by the file's device and inode.
+using SharedNames = QMap<std::pair<dev_t, ino_t>, QList<QByteArray>>;
+
+void visit(
+    const QByteArray& root, const QByteArray& relative, QMap<QByteArray, QString>& into, SharedNames& shared)
 {
     const QByteArray path = relative == "." ? root : root + '/' + relative;
     struct stat info { };
     if (::lstat(path.constData(), &info) != 0) throw std::runtime_error("cannot stat " + path.toStdString());
     if (S_ISSOCK(info.st_mode)) return;
     into.insert(relative, describe(path, info));
+    if (S_ISREG(info.st_mode) && info.st_nlink > 1) shared[{ info.st_dev, info.st_ino }].append(relative);
     if (!S_ISDIR(info.st_mode)) return;
     DIR* dir = ::opendir(path.constData());
     if (!dir) throw std::runtime_error("cannot list " + path.toStdString());
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name == "." || name == "..") continue;
-        visit(root, relative == "." ? name : relative + '/' + name, into);
+        visit(root, relative == "." ? name : relative + '/' + name, into, shared);
     }
     ::closedir(dir);
 }
@@ -70,7 +77,19 @@ void visit(const QByteArray& root, const QByteArray& relative, QMap<QByteArray, 
 QMap<QByteArray, QString> snapshotTree(const QString& root)
 {
     QMap<QByteArray, QString> snapshot;
-    visit(QFile::encodeName(root), ".", snapshot);
+    SharedNames shared;
+    visit(QFile::encodeName(root), ".", snapshot, shared);
+    // Only names inside the tree count: a name elsewhere that shares a file is no part of it.
+    for (QList<QByteArray> names : std::as_const(shared)) {
+        if (names.size() < 2) continue;
+        std::sort(names.begin(), names.end());
+        for (const QByteArray& name : names) {
+            QList<QByteArray> others = names;
+            others.removeOne(name);
+            snapshot[name]
+                += QStringLiteral(" one file with ") + QString::fromUtf8(others.join(QByteArray(", ")));
+        }
+    }
     return snapshot;
 }
 

@@ -38,7 +38,7 @@ protected:
         session.setRecordArchive(
             [this](const Project& project, const ArchiveLocation& location, const KeptBeside& kept) {
                 originalWhenRecorded = QFileInfo::exists(original);
-                archives->recordArchived(project, location, kept);
+                return archives->recordArchived(project, location, kept);
             });
     }
 

@@ -29,7 +29,7 @@ TEST_P(ArchivedSidebarRowTest, CountsTheArchivedProjects)
         const QString path = home.filePath(QStringLiteral("Code/app%1").arg(i));
         models.archives().recordArchived(
             { QUuid::createUuid(), QStringLiteral("app%1").arg(i), path, {}, {}, {} },
-            vellumtide::ArchiveLocations::Folder { path });
+            vellumtide::ArchiveLocations::Folder { path })();
     }
     const SystemRow row = SidebarRow::of(SidebarSelection::Kind::archived, models);
     EXPECT_EQ(row.icon, "archivebox");

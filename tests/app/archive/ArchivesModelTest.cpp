@@ -4,13 +4,17 @@
 #include "services/ToastCenter.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
+#include "support/WorkerCall.h"
 
 #include "archive/ArchiveCatalog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -53,7 +57,7 @@ struct RelinkLog {
 
 class ArchivesModelTest : public testing::Test {
 protected:
-    std::unique_ptr<ArchivesModel> makeModel()
+    std::unique_ptr<ArchivesModel> makeModel(std::chrono::milliseconds catalogWait = 10s)
     {
         ArchivesModel::Options options {
             .catalogPath = catalogPath,
@@ -63,6 +67,7 @@ protected:
                 },
             .relink = [this](const QString& from, const QString& to) { relinks.add(from, to); },
             .delay = pauses.delay(),
+            .catalogWait = catalogWait,
         };
         return std::make_unique<ArchivesModel>(&toasts, std::move(options));
     }
@@ -124,10 +129,10 @@ TEST_F(ArchivesModelTest, ARecordedArchiveGoesFirstAndIsSaved)
     const auto model = makeModel();
     const Project first = makeProject("/code/first");
     const Project second = makeProject("/code/second");
-    model->recordArchived(first, ArchiveLocations::Folder { "/Volumes/T7/MossgateArchive/first" });
+    model->recordArchived(first, ArchiveLocations::Folder { "/Volumes/T7/MossgateArchive/first" })();
     model->sessionCount = [](const QString& path) -> qint64 { return path == "/code/second" ? 4 : 0; };
     QSignalSpy changed(model.get(), &ArchivesModel::changed);
-    model->recordArchived(second, ArchiveLocations::Ssh { "bob", "nas", "~/MossgateArchive" });
+    model->recordArchived(second, ArchiveLocations::Ssh { "bob", "nas", "~/MossgateArchive" })();
 
     EXPECT_EQ(changed.size(), 1);
     ASSERT_EQ(model->records().size(), 2);
@@ -144,8 +149,8 @@ TEST_F(ArchivesModelTest, ArchivingTheSameFolderAgainKeepsTheEarlierRecord)
 {
     const auto model = makeModel();
     const Project app = makeProject("/code/app");
-    model->recordArchived(app, ArchiveLocations::Folder { "/x/app" });
-    model->recordArchived(app, ArchiveLocations::Folder { "/y/app" });
+    model->recordArchived(app, ArchiveLocations::Folder { "/x/app" })();
+    model->recordArchived(app, ArchiveLocations::Folder { "/y/app" })();
     EXPECT_EQ(model->records().size(), 2);
 }
 
@@ -184,7 +189,7 @@ TEST_F(ArchivesModelTest, ChangesKeepTheRecordsAnotherWindowSavedMeanwhile)
     ArchiveCatalog { catalogPath }.update([&other](QList<ArchiveRecord>& records) {
         records.removeIf([&other](const ArchiveRecord& record) { return record.id == other.id; });
     });
-    model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" });
+    model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" })();
     ASSERT_EQ(saved().size(), 2);
     EXPECT_EQ(saved().constFirst().name, "app");
     EXPECT_EQ(saved().constLast(), kept);
@@ -219,10 +224,52 @@ TEST_F(ArchivesModelTest, AnArchiveThatCannotBeSavedIsRefusedAndNotListed)
     ASSERT_TRUE(QDir().mkpath(catalogPath)); // a folder where the new file should go
 
     EXPECT_THROW(
-        model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" }), Error);
+        model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" })(), Error);
     EXPECT_EQ(model->records(), QList<ArchiveRecord> { kept });
     EXPECT_EQ(changed.size(), 0);
     EXPECT_EQ(model->errorMessage(), std::nullopt) << "the archive's own failure says it";
+}
+
+// Another process holds the catalog's lock (stopped, or on a slow network home): the window goes on
+// answering while a change waits for the lock on another thread, and says in words what became of it
+// once the wait is over; an archive's record step waits on the run's thread and is refused in the same
+// words, so that its original stays.
+TEST_F(ArchivesModelTest, AListLockedByAnotherProcessKeepsTheWindowAnsweringAndIsSaidInWords)
+{
+    const ArchiveRecord kept = folderRecord("kept", "/a/kept");
+    const ArchiveRecord gone = folderRecord("gone", "/a/gone");
+    ArchiveCatalog { catalogPath }.save({ kept, gone });
+    const auto model = makeModel(300ms);
+    QProcess holder;
+    // Holds the lock until its input ends.
+    holder.start("/usr/bin/flock", { "-o", catalogPath + ".lock", "-c", "echo held; exec cat" });
+    ASSERT_TRUE(holder.waitForReadyRead(30'000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "held");
+    int turns = 0;
+    QTimer ticking;
+    QObject::connect(&ticking, &QTimer::timeout, [&turns] { ++turns; });
+    ticking.start(1);
+    const QString words = "Another Mossgate Dadov process is updating the archive list, so it was not saved. "
+                          "Nothing was changed; try again in a moment.";
+
+    model->removeFromList(gone);
+
+    EXPECT_EQ(model->records(), QList<ArchiveRecord> { kept }) << "shown at once";
+    EXPECT_EQ(model->errorMessage(), std::nullopt) << "the window did not wait for the lock";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->errorMessage().has_value(); }, 30'000));
+    EXPECT_GT(turns, 0);
+    EXPECT_EQ(model->errorMessage(), words);
+    EXPECT_EQ(saved(), (QList<ArchiveRecord> { kept, gone }));
+    EXPECT_EQ(vellumtide::test::callFromWorker(
+                  model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" })),
+        words);
+    EXPECT_EQ(saved(), (QList<ArchiveRecord> { kept, gone }));
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30'000));
+    model->recordArchived(makeProject("/code/app"), ArchiveLocations::Folder { "/x/app" })();
+    ASSERT_EQ(saved().size(), 3) << "a free lock is taken at once";
+    EXPECT_EQ(saved().constFirst().name, "app");
 }
 
 TEST_F(ArchivesModelTest, ARestoreShowsItsProgressAndRunsOneAtATime)

@@ -67,7 +67,7 @@ TEST(InterruptedArchivesTest, NamesEveryCopyThatCouldNotBeRemovedInOneAlert)
         return CopiesInProgress::Cleanup { { "/a/.x.partial-1 (1 MB)", "/b/.y.partial-2 (2 MB)" },
             { "/c/.z.partial-3 (94 MB): Permission denied",
                 "me@nas:/srv/.w.partial-4: ssh failed (exit 255): down" },
-            {} };
+            {}, {}, {}, {} };
     });
 
     EXPECT_EQ(heard.notices,
@@ -83,7 +83,7 @@ TEST(InterruptedArchivesTest, NamesTheCopiesAnEarlierVersionLeftAfterThoseThatCo
 {
     const Heard heard = heardAfter([] {
         return CopiesInProgress::Cleanup { {}, { "/c/.z.partial-3 (94 MB): Permission denied" },
-            { "/a/.x.partial-1 (1 MB)" } };
+            { "/a/.x.partial-1 (1 MB)" }, {}, {}, {} };
     });
 
     EXPECT_TRUE(heard.notices.isEmpty());
@@ -92,4 +92,29 @@ TEST(InterruptedArchivesTest, NamesTheCopiesAnEarlierVersionLeftAfterThoseThatCo
                       "denied could not be removed. Delete it yourself. The partial copy at /a/.x.partial-1 "
                       "(1 MB) was made by an earlier version of Mossgate Dadov, which may still be copying "
                       "into it, so it was not removed. Delete it yourself once no archive is running." });
+}
+
+// Copies that had taken their final names: one taken back and a restore kept are noticed with the
+// partial copy removed; a whole copy kept that the archive list does not hold is an alert.
+TEST(InterruptedArchivesTest, NamesCopiesThatHadTakenTheirNames)
+{
+    const Heard heard = heardAfter([] {
+        CopiesInProgress::Cleanup cleanup;
+        cleanup.removed = { "/a/.x.partial-1 (1 MB)" };
+        cleanup.takenBack = { "/USB/demo (94 MB)", "/USB/site (2 MB)" };
+        cleanup.restored = { "/code/app (3 MB)" };
+        cleanup.unrecorded = { "/USB/lost (5 MB)" };
+        return cleanup;
+    });
+
+    EXPECT_EQ(heard.notices,
+        QStringList { "Removed the partial copy an interrupted archive left at /a/.x.partial-1 (1 MB). 2 "
+                      "interrupted archives had named their copies but not yet added them to the archive "
+                      "list; their originals are still in place, so the copies were removed: /USB/demo (94 "
+                      "MB); /USB/site (2 MB). An interrupted restore had already put the project back at "
+                      "/code/app (3 MB); its archive stays in the list." });
+    EXPECT_EQ(heard.alerts,
+        QStringList { "An interrupted archive left a whole copy at /USB/lost (5 MB), which is not in the "
+                      "archive list, and its original is no longer where it was. Look at the copy before you "
+                      "delete anything." });
 }

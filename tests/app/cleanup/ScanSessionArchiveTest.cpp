@@ -11,6 +11,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace mossgate;
 using namespace mossgate::test;
 using namespace vellumtide;
@@ -313,23 +315,38 @@ TEST_F(ScanSessionArchiveTest, AServerArchiveTakesTheSavedFieldsAsTyped)
 }
 
 // The run's record step reaches the hook on the main thread with the real folder and the location, and
-// gives the run the hook's refusal. A run cancelled once its copy bears its name still writes it down:
-// the copy exists, and only the record says where.
-TEST_F(ScanSessionArchiveTest, TheRecordStepWritesTheArchiveDownOnTheMainThreadEvenAfterACancel)
+// takes the step that writes the record on the run's own thread, where a wait for another process holds
+// up no window; the run gets the refusal of either. A run cancelled once its copy bears its name still
+// writes it down: the copy exists, and only the record says where.
+TEST_F(ScanSessionArchiveTest, TheRecordIsMadeOnTheMainThreadAndWrittenOnTheRunsEvenAfterACancel)
 {
     QStringList recorded;
-    bool refuse = true;
-    session.setRecordArchive([&](const Project& project, const ArchiveLocation& where, const KeptBeside&) {
+    std::atomic<int> written = 0;
+    const char* refusal = "Not enough space to save the archive list. Nothing was changed.";
+    enum { making, writing, none } refuse = making;
+    session.setRecordArchive([&](const Project& project, const ArchiveLocation& where,
+                                 const KeptBeside&) -> std::function<void()> {
         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
         EXPECT_EQ(where, location);
         recorded << project.name;
-        if (refuse) throw Error("Not enough space to save the archive list. Nothing was changed.");
+        if (refuse == making) throw Error(refusal);
+        return [&] {
+            EXPECT_NE(QThread::currentThread(), QCoreApplication::instance()->thread());
+            ++written;
+            if (refuse == writing) throw Error(refusal);
+        };
     });
     session.trackArchive(app, archives.stream(app.url, "/x"), location);
-    EXPECT_EQ(archives.record(), "Not enough space to save the archive list. Nothing was changed.");
+    EXPECT_EQ(archives.record(), refusal);
+    EXPECT_EQ(written.load(), 0);
 
-    refuse = false;
+    refuse = writing;
+    EXPECT_EQ(archives.record(), refusal);
+    EXPECT_EQ(written.load(), 1);
+
+    refuse = none;
     session.cancelArchive();
     EXPECT_EQ(archives.record(), std::nullopt);
-    EXPECT_EQ(recorded, QStringList({ "app", "app" }));
+    EXPECT_EQ(recorded, QStringList({ "app", "app", "app" }));
+    EXPECT_EQ(written.load(), 2);
 }

@@ -171,7 +171,7 @@ TEST_P(PageRows, TellTheirFeaturesStateInAFewWords)
         feature->load();
     models->organize().refresh();
     models->archives().recordArchived(
-        makeProject(root + QStringLiteral("/gone")), vellumtide::ArchiveLocations::Folder {});
+        makeProject(root + QStringLiteral("/gone")), vellumtide::ArchiveLocations::Folder {})();
     ASSERT_TRUE(settle([this] {
         return models->apps().hasLoaded() && models->android().hasLoaded() && models->docker().hasLoaded()
             && models->aiModels().hasLoaded() && !models->overview().isLoading()

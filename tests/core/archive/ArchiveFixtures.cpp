@@ -77,6 +77,15 @@ QMap<QByteArray, QString> withoutTimes(QMap<QByteArray, QString> snapshot)
     return snapshot;
 }
 
+QMap<QByteArray, QString> withoutSharedNames(QMap<QByteArray, QString> snapshot)
+{
+    for (QString& item : snapshot) {
+        const qsizetype shared = item.indexOf(QLatin1String(" one file with "));
+        if (shared >= 0) item.truncate(shared);
+    }
+    return snapshot;
+}
+
 void waitForContent(const QString& folder, int settle)
 {
     const QDir dir(folder);
@@ -90,11 +99,11 @@ QMap<QByteArray, QString> contentOf(const QMap<QByteArray, QString>& snapshot)
 {
     QMap<QByteArray, QString> content;
     for (auto item = snapshot.cbegin(); item != snapshot.cend(); ++item) {
-        const QStringList words = item.value().split(u' ');
+        QStringList words = item.value().split(u' ');
+        // A file keeps its hash and the other names it has: "file <hash>[ one file with …]".
+        if (words.first() == u"file") words.remove(1, 2);
         content.insert(item.key(),
-            words.first() == u"link"       ? item.value()
-                : words.first() == u"file" ? words.first() + u' ' + words.last()
-                                           : words.first());
+            words.first() == u"link" || words.first() == u"file" ? words.join(u' ') : words.first());
     }
     return content;
 }

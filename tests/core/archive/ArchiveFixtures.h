@@ -37,6 +37,10 @@ void makeFile(const QString& path, qint64 size);
 // A tree snapshot without the permissions: what a drive that cannot keep them must still hold.
 QMap<QByteArray, QString> contentOf(const QMap<QByteArray, QString>& snapshot);
 
+// A tree snapshot without which names share one file: what a drive that cannot hold hard links gives
+// back, each name a file of its own.
+QMap<QByteArray, QString> withoutSharedNames(QMap<QByteArray, QString> snapshot);
+
 // A tree snapshot without the files' modification times, which a trip need not keep: what the list
 // beside a copy gives back, and what a server's tar leaves on a drive that sets its own times.
 QMap<QByteArray, QString> withoutTimes(QMap<QByteArray, QString> snapshot);

@@ -99,6 +99,27 @@ TEST_F(FolderTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     EXPECT_EQ(snapshotTree(copy), before);
 }
 
+// The tree of every kind on drives that hold all of it: the archive and the restore give back each item,
+// and the hard-linked pair as one file with two names, as the original was.
+TEST_F(FolderTransferTest, TheTreeOfEveryKindComesBackWithItsHardLinkedPairAsOneFile)
+{
+    const QString everyKind = home.filePath("projects/every kind");
+    makeEveryKindTree(everyKind, true);
+    const auto before = snapshotTree(everyKind);
+    const QString copy = volume + "/every kind";
+
+    runToEnd(everyKind, volume);
+
+    ASSERT_EQ(log.finished(), copy) << log.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*log.finishedEvent()), "");
+    EXPECT_EQ(snapshotTree(copy), before);
+    EventLog restoreLog;
+    ArchiveService::transfer(copy, home.filePath("back"), false, restoreLog.sink())->wait();
+    ASSERT_EQ(restoreLog.finished(), home.filePath("back/every kind")) << restoreLog.failure().toStdString();
+    EXPECT_EQ(snapshotTree(home.filePath("back/every kind")), before);
+    EXPECT_EQ(everyKindGitStatus(home.filePath("back/every kind")), "");
+}
+
 TEST_F(FolderTransferTest, ProgressNamesTheLargeFileAndEndsWithTheTotal)
 {
     runToEnd(project, volume);
@@ -884,12 +905,14 @@ QStringList entriesOf(const QString& folder)
 
 } // namespace
 
+// exFAT holds no hard links: the pair was copied as two files, said so, and comes back as two files, as
+// nothing on the drive can tell that they were one.
 TEST_F(ExfatRoundTripTest, GivesBackEveryPermissionAndLinkFromTheListBesideTheCopy)
 {
     EXPECT_EQ(notKeptNote(archived),
         " Permissions and 3 symbolic links were not kept on this drive. A list beside the copy keeps them "
-        "for "
-        "the restore.");
+        "for the restore. This drive cannot hold hard links, so each name of a file that had several got a "
+        "copy of its own.");
     ASSERT_TRUE(recorded && recorded->list);
     EXPECT_EQ(recorded->permissions, true);
     EXPECT_EQ(recorded->symbolicLinks, 3);
@@ -902,7 +925,7 @@ TEST_F(ExfatRoundTripTest, GivesBackEveryPermissionAndLinkFromTheListBesideTheCo
     EXPECT_TRUE(restored.inOrder());
     ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
     EXPECT_EQ(notKeptNote(*restored.finishedEvent()), "");
-    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_EQ(snapshotTree(project), withoutSharedNames(before));
     EXPECT_EQ(everyKindGitStatus(project), "");
 }
 
@@ -958,7 +981,7 @@ TEST_F(ExfatRoundTripTest, ACopyWithoutItsListComesBackForItsOwnerAloneAndSaysSo
     EXPECT_EQ(notKeptNote(*restored.finishedEvent()),
         " The archive did not keep permissions, so every file can be read and changed by you alone (600) "
         "and every folder opened by you alone (700).");
-    QMap<QByteArray, QString> expected = contentOf(before);
+    QMap<QByteArray, QString> expected = withoutSharedNames(contentOf(before));
     expected.removeIf([](const auto& item) { return item.value().startsWith("link "); });
     EXPECT_EQ(contentOf(snapshotTree(project)), expected);
     for (const auto& [path, item] : snapshotTree(project).asKeyValueRange())

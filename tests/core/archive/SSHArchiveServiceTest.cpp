@@ -326,6 +326,48 @@ TEST_F(SshTransferTest, OddNamesAreHashedByTheServersParallelHashing)
         << archived.failure().toStdString();
 }
 
+// The tree of every kind to a server that holds all of it and back: its hard-linked pair stays one file.
+TEST_F(SshTransferTest, TheTreeOfEveryKindComesBackWithItsHardLinkedPairAsOneFile)
+{
+    const QString everyKind = home.filePath("projects/every kind");
+    makeEveryKindTree(everyKind, true);
+    const auto before = snapshotTree(everyKind);
+    const QString base = server.home() + "/A";
+
+    const EventLog archived = archive(everyKind, base);
+    ASSERT_EQ(archived.finished(), description(base + "/every kind")) << archived.failure().toStdString();
+    EXPECT_EQ(notKeptNote(*archived.finishedEvent()), "");
+    EXPECT_EQ(snapshotTree(base + "/every kind"), before);
+    const EventLog restored = restore(base, "every kind", home.filePath("back"));
+
+    ASSERT_EQ(restored.finished(), home.filePath("back/every kind")) << restored.failure().toStdString();
+    EXPECT_EQ(snapshotTree(home.filePath("back/every kind")), before);
+    EXPECT_EQ(everyKindGitStatus(home.filePath("back/every kind")), "");
+}
+
+// A documentation tree in Chinese: each distinct character is one trial of the server's names, more
+// than a command line can hold.
+TEST_F(SshTransferTest, AFolderWhoseNamesHoldAThousandDistinctCjkCharactersIsArchived)
+{
+    const QString docs = home.filePath("projects/docs");
+    ASSERT_TRUE(QDir().mkpath(docs));
+    for (char32_t first = 0x4E00; first < 0x4E00 + 1000; first += 25) {
+        QString name;
+        for (char32_t character = first; character < first + 25; ++character)
+            name += QString::fromUcs4(&character, 1);
+        QFile file(docs + "/" + name + ".md");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+        ASSERT_EQ(file.write(name.toUtf8()), name.toUtf8().size());
+    }
+    const auto before = snapshotTree(docs);
+    const QString base = server.home() + "/A";
+
+    const EventLog archived = archive(docs, base);
+
+    ASSERT_EQ(archived.finished(), description(base + "/docs")) << archived.failure().toStdString();
+    EXPECT_EQ(snapshotTree(base + "/docs"), before);
+}
+
 TEST_F(SshTransferTest, AByteFlippedInAnOddlyNamedFileIsNamed)
 {
     addOddlyNamedFiles(project);
@@ -592,7 +634,8 @@ TEST_F(SshTransferTest, OnAnExfatDriveRefusedNamesStopTheArchiveAndHardLinksArri
     EXPECT_EQ(stopped.failure(), refusal);
     EXPECT_EQ(snapshotTree(refused), refusedBefore);
     ASSERT_EQ(archived.finished(), description(base + "/stick demo")) << archived.failure().toStdString();
-    EXPECT_EQ(contentOf(snapshotTree(base + "/stick demo")), contentOf(linkedBefore));
+    EXPECT_EQ(contentOf(snapshotTree(base + "/stick demo")), withoutSharedNames(contentOf(linkedBefore)));
+    EXPECT_TRUE(archived.finishedEvent()->hardLinksSplit);
     EXPECT_EQ(namesIn(base), (QStringList { "stick demo", "stick demo.kept-modes" }))
         << "the refused archive left nothing";
 }
@@ -815,8 +858,8 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
     ASSERT_TRUE(finished) << archived.failure().toStdString();
     EXPECT_EQ(notKeptNote(*finished),
         " Permissions and 3 symbolic links were not kept on this drive. A list beside the copy keeps them "
-        "for "
-        "the restore.");
+        "for the restore. This drive cannot hold hard links, so each name of a file that had several got a "
+        "copy of its own.");
     EXPECT_EQ(namesIn(base), QStringList({ "every kind", "every kind.kept-modes" }));
     ASSERT_TRUE(recorded && recorded->list);
     EXPECT_EQ(recorded->list, KeptModes::read(list).identity());
@@ -827,7 +870,8 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
     ASSERT_EQ(restored.finished(), home.filePath("back/every kind")) << restored.failure().toStdString();
     EXPECT_EQ(notKeptNote(*restored.finishedEvent()), "");
     // The server's tar leaves exFAT to set the times of what it writes.
-    EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("back/every kind"))), withoutTimes(before));
+    EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("back/every kind"))),
+        withoutSharedNames(withoutTimes(before)));
     EXPECT_EQ(everyKindGitStatus(home.filePath("back/every kind")), "");
 
     // The list edited on the server to make a script setuid, and sealed again: not the record's list.
