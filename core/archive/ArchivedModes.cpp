@@ -91,8 +91,11 @@ ArchiveEvents::Finished ArchivedModes::Given::finished(
 {
     // Where the restored copy's drive keeps no permissions, none was given.
     const bool given = drive.keepsModes;
-    return { where, drive.keepsModes, drive.keepsLinks ? 0 : modes.links(),
-        given ? ownerOnly : ArchiveEvents::OwnerOnly::no, false, given ? specialModesLeftOut : 0 };
+    return { .destinationDescription = where,
+        .permissionsKept = drive.keepsModes,
+        .linksLeftOut = drive.keepsLinks ? 0 : modes.links(),
+        .ownerOnly = given ? ownerOnly : ArchiveEvents::OwnerOnly::no,
+        .specialModesLeftOut = given ? specialModesLeftOut : 0 };
 }
 
 } // namespace vellumtide

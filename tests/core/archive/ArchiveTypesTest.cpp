@@ -72,8 +72,12 @@ class NotKeptNoteTest : public testing::TestWithParam<NotKeptCase> { };
 TEST_P(NotKeptNoteTest, SaysWhatTheDriveDidNotKeep)
 {
     const NotKeptCase& row = GetParam();
-    EXPECT_EQ(notKeptNote(ArchiveEvents::Finished { "/media/stick/app", row.permissionsKept, row.linksLeftOut,
-                  row.ownerOnly, row.keptBeside, row.specialModesLeftOut }),
+    EXPECT_EQ(notKeptNote(ArchiveEvents::Finished { .destinationDescription = "/media/stick/app",
+                  .permissionsKept = row.permissionsKept,
+                  .linksLeftOut = row.linksLeftOut,
+                  .ownerOnly = row.ownerOnly,
+                  .keptBeside = row.keptBeside,
+                  .specialModesLeftOut = row.specialModesLeftOut }),
         row.note);
 }
 
