@@ -225,7 +225,7 @@ TEST(SegmentKind, ToolKindsDifferByAreaAndColoursFollowTheScheme)
     EXPECT_EQ(projects.color(ColorScheme::dark), QColor(0x3987e5));
     EXPECT_EQ(projects.color(ColorScheme::light), QColor(0x2a78d6));
     EXPECT_EQ(SegmentKind::tool(DevToolArea::android).color(ColorScheme::dark), QColor(0, 131, 0));
-    EXPECT_EQ(SegmentKind::tool(DevToolArea::aiModels).color(ColorScheme::light), QColor(0xe87ba4));
+    EXPECT_EQ(SegmentKind::tool(DevToolArea::aiModels).color(ColorScheme::light), QColor(0xcf4f86));
     for (const ColorScheme scheme : { ColorScheme::light, ColorScheme::dark })
         EXPECT_EQ(SegmentKind::of(SegmentKind::Case::free).color(scheme), Palette::color(Color::surfaceSecondary, scheme));
 }
