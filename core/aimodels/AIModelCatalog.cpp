@@ -80,7 +80,8 @@ QList<AIModel> models(const QString& home, const Environment& environment, std::
     std::vector<std::future<QList<AIModel>>> readers;
     for (const auto& [source, folder] : storeFolders(home, environment)) {
         if (storeRefusal(source, folder, home)) continue;
-        readers.push_back(std::async(std::launch::async, [source, folder, stop] {
+        // clang 14 captures no structured binding, so the reader takes plain copies.
+        readers.push_back(std::async(std::launch::async, [source = source, folder = folder, stop] {
             switch (source) {
             case AIModelSource::lmStudio:
                 return lmStudioModels(folder, stop);
