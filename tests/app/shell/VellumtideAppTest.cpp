@@ -184,6 +184,7 @@ TEST_F(VellumtideAppTest, RecordsMadeWhileTheMoveFailedAreMergedAndTheNoticeWait
     finished->models().session().startScan(home.makeDir(QStringLiteral("Code")));
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->text(), notice) << "whole, not cut";
+    saveScreenshot(finished->mainWindow(), QStringLiteral("main-window-support-folder-notice"));
     auto* dismiss = bar->findChild<QPushButton*>(QStringLiteral("dismissSupportFolderNotice"));
     ASSERT_TRUE(dismiss);
     dismiss->click();
