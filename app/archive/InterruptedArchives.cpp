@@ -69,7 +69,13 @@ QString alertText(const CopiesInProgress::Cleanup& cleanup)
             "An interrupted archive left a whole copy at %1, which is not in the archive list, and its "
             "original is no longer where it was. Look at the copy before you delete anything.",
             "%1 interrupted archives left whole copies that are not in the archive list, and their "
-            "originals are no longer where they were: %2. Look at the copies before you delete anything.") });
+            "originals are no longer where they were: %2. Look at the copies before you delete anything."),
+        saidOfEach(cleanup.unfinished,
+            "An interrupted archive was giving its copy its name at %1, which could be neither finished "
+            "nor taken back. It is tried again at the next start; delete nothing there until then.",
+            "%1 interrupted archives were giving their copies their names, which could be neither finished "
+            "nor taken back: %2. They are tried again at the next start; delete nothing there until "
+            "then.") });
 }
 
 } // namespace mossgate::InterruptedArchives

@@ -14,6 +14,7 @@
 #include "agents/AgentLocations.h"
 #include "agents/ClaudeFolderLedger.h"
 #include "archive/ArchiveCatalog.h"
+#include "archive/CopiesInProgress.h"
 #include "base/AppSupport.h"
 #include "organize/OrganizeJournal.h"
 
@@ -47,6 +48,11 @@ QList<vellumtide::AppSupport::MergedStore> mergedStores(const QString& home)
             QStringLiteral("records of moved history folders"),
             [](const QString& other, const QString& file, Mode mode) {
                 return vellumtide::ClaudeFolderLedger { file }.merge(other, mode);
+            } },
+        { QLatin1String(vellumtide::CopiesInProgress::fileName),
+            QStringLiteral("records of interrupted archives"),
+            [](const QString& other, const QString& file, Mode mode) {
+                return vellumtide::CopiesInProgress { file }.merge(other, mode);
             } },
     };
 }

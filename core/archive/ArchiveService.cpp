@@ -220,8 +220,8 @@ private:
         const QString list = m_hiddenList.isEmpty() ? QString() : KeptModes::pathFor(m_newFolder);
         try {
             m_seams.copies.placing({ m_staged, {}, {} },
-                { m_newFolder, m_hiddenList, list, m_isArchive ? m_original.url : QString(),
-                    qint64(staged.st_dev), qint64(staged.st_ino) });
+                CopiesInProgress::Placement { m_newFolder, m_hiddenList, list,
+                    m_isArchive ? m_original.url : QString(), qint64(staged.st_dev), qint64(staged.st_ino) });
         } catch (const Error& e) {
             return asSentence(e.message());
         }

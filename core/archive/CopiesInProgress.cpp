@@ -50,7 +50,15 @@ QJsonObject encodedPlacement(const CopiesInProgress::Placement& placement)
         { QStringLiteral("inode"), placement.inode } };
 }
 
-std::optional<CopiesInProgress::Placement> decodedPlacement(const QJsonValue& value)
+// What lies directly inside the folder `folder` under a name that stands for one item.
+bool liesDirectlyIn(const QString& path, const QString& folder)
+{
+    return path.startsWith(folder + u'/')
+        && SSHArchiveService::isUsableFolderName(path.mid(folder.size() + 1));
+}
+
+std::optional<CopiesInProgress::Placement> decodedPlacement(
+    const QJsonValue& value, const CopiesInProgress::Copy& copy)
 {
     if (!value.isObject()) return std::nullopt;
     const QJsonObject object = value.toObject();
@@ -59,10 +67,14 @@ std::optional<CopiesInProgress::Placement> decodedPlacement(const QJsonValue& va
         object.value(QStringLiteral("original")).toString(),
         object.value(QStringLiteral("device")).toInteger(),
         object.value(QStringLiteral("inode")).toInteger() };
-    // Only a list that bears a hidden copy's name is ever moved on the word of the record.
+    // Only a list that bears a hidden copy's name, or on a server lies in the hidden folder, is ever
+    // moved on the word of the record.
+    const bool listHidden = copy.host.isEmpty() ? CopiesInProgress::isHiddenCopy(placement.list)
+                                                : liesDirectlyIn(placement.list, copy.path);
     if (placement.finalPath.isEmpty()
-        || (!placement.list.isEmpty()
-            && (!CopiesInProgress::isHiddenCopy(placement.list) || placement.listFinal.isEmpty())))
+        || (!copy.host.isEmpty()
+            && !SSHArchiveService::isUsableFolderName(QFileInfo(placement.finalPath).fileName()))
+        || (!placement.list.isEmpty() && (!listHidden || placement.listFinal.isEmpty())))
         return std::nullopt;
     return placement;
 }
@@ -112,6 +124,17 @@ QString remoteWhere(const CopiesInProgress::Copy& copy)
     return SshConnection(copy.user, copy.host).login() + u':' + copy.path;
 }
 
+// What a server said of a hidden copy it was to remove: "REMOVED" once it is gone, after its size in
+// kilobytes where du gave one.
+Outcome removedOnServer(const QString& where, const QString& output)
+{
+    if (!output.contains(QLatin1String("REMOVED"))) return {};
+    static const QRegularExpression kilobytes(QStringLiteral("^(\\d+)\\s"));
+    const QRegularExpressionMatch size = kilobytes.match(output);
+    return { Outcome::removed,
+        named(where, size.hasMatch() ? std::optional(size.captured(1).toLongLong() * 1024) : std::nullopt) };
+}
+
 // One remote command looks, sizes and removes, so a server that went away is asked once.
 Outcome cleanRemote(const CopiesInProgress::Copy& copy, std::stop_token stop)
 {
@@ -126,11 +149,7 @@ Outcome cleanRemote(const CopiesInProgress::Copy& copy, std::stop_token stop)
             .arg(quoted),
         stop);
     if (!answer.output) return { Outcome::left, where + QStringLiteral(": ") + answer.failure };
-    if (!answer.output->contains(QLatin1String("REMOVED"))) return {};
-    static const QRegularExpression kilobytes(QStringLiteral("^(\\d+)\\s"));
-    const QRegularExpressionMatch size = kilobytes.match(*answer.output);
-    return { Outcome::removed,
-        named(where, size.hasMatch() ? std::optional(size.captured(1).toLongLong() * 1024) : std::nullopt) };
+    return removedOnServer(where, *answer.output);
 }
 
 } // namespace
@@ -199,14 +218,15 @@ CopiesInProgress::Hold CopiesInProgress::add(const Copy& copy) const
     return hold;
 }
 
-void CopiesInProgress::placing(const Copy& copy, const Placement& placement) const
+void CopiesInProgress::placing(const Copy& copy, const std::optional<Placement>& placement) const
 {
     const FileLock record = lockRecord();
     QList<Entry> all = entries();
     // The list's own entry goes, and the file of its owner's lock with it, which no clean-up would
     // find once nothing names it; this process holds that lock until the run ends.
     all.removeIf([&](const Entry& entry) {
-        if (entry.copy != Copy { placement.list, {}, {} }) return false;
+        if (!placement || placement->list.isEmpty() || entry.copy != Copy { placement->list, {}, {} })
+            return false;
         if (entry.owner) QFile::remove(ownerLockPath(entry.owner->lock));
         return true;
     });
@@ -243,13 +263,17 @@ QList<CopiesInProgress::Entry> CopiesInProgress::entries() const
 {
     QFile file(m_file);
     if (!file.open(QIODevice::ReadOnly)) return {};
+    if (std::optional<QList<Entry>> all = decoded(file.readAll())) return *all;
+    file.close();
+    StoredFile::setAside(m_file);
+    return {};
+}
+
+std::optional<QList<CopiesInProgress::Entry>> CopiesInProgress::decoded(const QByteArray& bytes)
+{
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
-        file.close();
-        StoredFile::setAside(m_file);
-        return {};
-    }
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray()) return std::nullopt;
     QList<Entry> all;
     for (const QJsonValue& value : document.array()) {
         const QJsonObject object = value.toObject();
@@ -258,7 +282,7 @@ QList<CopiesInProgress::Entry> CopiesInProgress::entries() const
                           object.value(QStringLiteral("host")).toString() },
             std::nullopt, std::nullopt };
         if (entry.copy.path.isEmpty()) continue;
-        entry.placement = decodedPlacement(object.value(QStringLiteral("placing")));
+        entry.placement = decodedPlacement(object.value(QStringLiteral("placing")), entry.copy);
         const QJsonObject owner = object.value(QStringLiteral("owner")).toObject();
         const QString lock = owner.value(QStringLiteral("lock")).toString();
         // The key becomes a file name: only a key this program makes is taken for one.
@@ -268,6 +292,22 @@ QList<CopiesInProgress::Entry> CopiesInProgress::entries() const
         all.append(entry);
     }
     return all;
+}
+
+RecordMerge::Outcome CopiesInProgress::merge(const QString& otherFile, RecordMerge::Mode mode) const
+{
+    QFile file(otherFile);
+    std::optional<QList<Entry>> other;
+    if (file.open(QIODevice::ReadOnly)) other = decoded(file.readAll());
+    return RecordMerge::into(
+        other, mode, [this] { return entries(); },
+        [this](const auto& change) {
+            const FileLock record = lockRecord();
+            QList<Entry> all = entries();
+            change(all);
+            save(all);
+        },
+        [](const Entry& entry) { return entry.copy; });
 }
 
 void CopiesInProgress::save(const QList<Entry>& entries) const
@@ -322,8 +362,10 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
     }
     // The owner may have ended, and forgotten its copy, between the reading of the list and the lock.
     if (!entries().contains(entry)) return owner.removeAndRelease();
-    if (entry.placement && entry.copy.host.isEmpty()) {
-        if (!finishPlacement(entry, cleanup)) return;
+    if (entry.placement) {
+        if (!(entry.copy.host.isEmpty() ? finishPlacement(entry, cleanup)
+                                        : finishRemotePlacement(entry, stop, cleanup)))
+            return;
         remove(entry.copy);
         return owner.removeAndRelease();
     }
@@ -367,7 +409,7 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, Cleanup& cleanup) con
             return false;
         }
     }
-    const std::optional<bool> recorded = isRecorded(placement.finalPath);
+    const std::optional<bool> recorded = isRecorded(entry.copy, placement.finalPath);
     if (recorded == true) return true;
     if (placement.original.isEmpty()) {
         cleanup.restored.append(line);
@@ -395,7 +437,83 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, Cleanup& cleanup) con
     return true;
 }
 
-std::optional<bool> CopiesInProgress::isRecorded(const QString& path) const
+// A server's copy is asked about in one command, which finishes what can be finished without the
+// archive list: the copy that never took its name goes with its hidden folder, as a copy cut short
+// does; the list of one that did takes its name beside it, unless that name is taken. Then a second
+// command takes back, list first, a copy that nothing records while its original is in place.
+bool CopiesInProgress::finishRemotePlacement(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const
+{
+    const Placement& placement = *entry.placement;
+    const SshConnection connection(entry.copy.user, entry.copy.host);
+    const QString finalWhere = connection.login() + u':' + placement.finalPath;
+    if (SshConnection::refusal(entry.copy.user, entry.copy.host)) {
+        cleanup.unfinished.append(finalWhere + QStringLiteral(": the server's name cannot be used"));
+        return false;
+    }
+    using SSHArchiveService::shellQuote;
+    const QString names
+        = QStringLiteral("s=%1; c=%2; f=%3; l=%4; lf=%5; ")
+              .arg(shellQuote(entry.copy.path),
+                  shellQuote(entry.copy.path + u'/' + QFileInfo(placement.finalPath).fileName()),
+                  shellQuote(placement.finalPath),
+                  placement.list.isEmpty() ? QStringLiteral("''") : shellQuote(placement.list),
+                  placement.listFinal.isEmpty() ? QStringLiteral("''") : shellQuote(placement.listFinal));
+    const SshConnection::Answer answer = connection.run(names
+            + QStringLiteral(
+                "if [ -e \"$c\" ] || [ -L \"$c\" ] || ! [ -d \"$f\" ] || [ -L \"$f\" ]; then "
+                "if [ -e \"$s\" ] || [ -L \"$s\" ]; then du -sk -- \"$s\" 2>/dev/null; rm -rf -- \"$s\" "
+                "&& ! [ -e \"$s\" ] && ! [ -L \"$s\" ] && echo REMOVED; fi; exit; fi; "
+                "if [ -n \"$l\" ] && { [ -e \"$l\" ] || [ -L \"$l\" ]; }; then "
+                "if [ -e \"$lf\" ] || [ -L \"$lf\" ]; then echo LISTTAKEN; exit 0; fi; "
+                "mv -T -- \"$l\" \"$lf\" || exit; fi; rmdir -- \"$s\" 2>/dev/null; "
+                "i=$(ls -di -- \"$f\" | sed 's/^ *//; s/ .*//'); k=$(du -sk -- \"$f\" | sed 's/[^0-9].*//'); "
+                "echo \"PLACED $i $k\""),
+        stop);
+    if (!answer.output) {
+        cleanup.unfinished.append(finalWhere + QStringLiteral(": ") + answer.failure);
+        return false;
+    }
+    static const QRegularExpression placedLine(QStringLiteral("(?:^|\\n)PLACED (\\d*) (\\d*)\\n"));
+    const QRegularExpressionMatch placed = placedLine.match(*answer.output);
+    if (!placed.hasMatch()) {
+        if (answer.output->contains(QLatin1String("LISTTAKEN"))) {
+            cleanup.left.append(finalWhere
+                + QStringLiteral(": its list of permissions and links could not take its name %1 (%2)")
+                      .arg(placement.listFinal, errnoText(EEXIST)));
+            return false;
+        }
+        const Outcome removed = removedOnServer(remoteWhere(entry.copy), *answer.output);
+        if (removed.kind == Outcome::removed) cleanup.removed.append(removed.line);
+        return true;
+    }
+    const QString line = named(finalWhere,
+        placed.capturedLength(2) > 0 ? std::optional(placed.captured(2).toLongLong() * 1024) : std::nullopt);
+    const std::optional<bool> recorded = isRecorded(entry.copy, placement.finalPath);
+    if (recorded == true) return true;
+    const bool known = placement.inode != 0 && placed.captured(1) == QString::number(placement.inode);
+    // A server's copy whose original is gone is never removed: it may be the project's only copy.
+    if (placement.original.isEmpty() || !known || !recorded.has_value() || !occupied(placement.original)) {
+        cleanup.unrecorded.append(line);
+        return true;
+    }
+    const SshConnection::Answer takenBack = connection.run(names
+            + QStringLiteral("mkdir -p -- \"$s\" || exit; if [ -n \"$l\" ] && { [ -e \"$lf\" ] || "
+                             "[ -L \"$lf\" ]; }; then mv -T -- \"$lf\" \"$l\" || exit; fi; "
+                             "mv -T -- \"$f\" \"$c\" || exit; rm -rf -- \"$s\" && ! [ -e \"$s\" ] && "
+                             "! [ -L \"$s\" ] && echo TAKENBACK"),
+        stop);
+    if (!takenBack.output || !takenBack.output->contains(QLatin1String("TAKENBACK"))) {
+        cleanup.left.append(line
+            + QStringLiteral(": it could not be taken back (%1)")
+                  .arg(takenBack.output ? QStringLiteral("the server did not say it was")
+                                        : takenBack.failure));
+        return false;
+    }
+    cleanup.takenBack.append(line);
+    return true;
+}
+
+std::optional<bool> CopiesInProgress::isRecorded(const Copy& copy, const QString& path) const
 {
     QFile file(QFileInfo(m_file).path() + u'/' + QLatin1String(ArchiveCatalog::fileName));
     if (!file.exists()) return false;
@@ -403,9 +521,12 @@ std::optional<bool> CopiesInProgress::isRecorded(const QString& path) const
     const std::optional<QList<ArchiveRecord>> records = ArchiveCatalog::decode(file.readAll());
     if (!records) return std::nullopt;
     const QString wanted = QDir::cleanPath(path);
-    return std::any_of(records->cbegin(), records->cend(), [&wanted](const ArchiveRecord& record) {
-        const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location);
-        return folder && QDir::cleanPath(folder->path) == wanted;
+    return std::any_of(records->cbegin(), records->cend(), [&](const ArchiveRecord& record) {
+        if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location))
+            return copy.host.isEmpty() && QDir::cleanPath(folder->path) == wanted;
+        const auto& server = std::get<ArchiveLocations::Ssh>(record.location);
+        return server.user == copy.user && server.host == copy.host
+            && QDir::cleanPath(server.basePath + u'/' + record.name) == wanted;
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/FileLock.h"
+#include "base/RecordMerge.h"
 #include "base/StoredFile.h"
 
 #include <QList>
@@ -31,15 +32,16 @@ public:
         bool operator==(const Copy&) const = default;
     };
 
-    // A local copy about to take its final name, with the list of permissions and links that goes
-    // with it, written down before the rename so that a run cut short at any later step is finished
-    // or taken back whole by the next start.
+    // A copy about to take its final name, with the list of permissions and links that goes with it,
+    // written down before the rename so that a run cut short at any later step is finished or taken
+    // back whole by the next start. A local copy is the hidden folder itself; a server's lies inside
+    // the hidden folder under its final name's last part, and so does its list.
     struct Placement {
         QString finalPath;
         QString list; // the hidden list, when the copy has one
         QString listFinal; // the name the list takes beside the copy
-        QString original; // an archive's original folder; none for a restore
-        qint64 device = 0; // the hidden copy's, to know it under its final name
+        QString original; // an archive's original folder (on this computer); none for a restore
+        qint64 device = 0; // the hidden copy's, to know it under its final name (none on a server)
         qint64 inode = 0;
 
         bool operator==(const Placement&) const = default;
@@ -61,6 +63,10 @@ public:
         // Restores cut short once their copies had taken the projects' places: kept, as the projects
         // are whole there ("/path/demo (94 MB)").
         QStringList restored;
+        // Copies that were taking their final names on a server, where that could be neither finished
+        // nor taken back (the server could not be reached, or refused): tried again at the next start
+        // ("user@host:/path/demo: why").
+        QStringList unfinished;
     };
 
     // The owner's hold on the entry of the copy it makes: while the object lives, no clean-up touches
@@ -92,20 +98,24 @@ public:
     // nothing may be copied when it is not recorded, nor when the record is not confirmed on the disk
     // (its entry is then taken out again, so that none outlives the run that could not start).
     [[nodiscard]] Hold add(const Copy& copy) const;
-    // Writes down that the local copy `copy`, recorded by add(), now takes its final name as
-    // `placement` says, and that the hidden list recorded on its own goes with it. Throws
+    // Writes down that the copy `copy`, recorded by add(), now takes its final name as `placement`
+    // says, and that the hidden list recorded on its own goes with it; with no placement, that the
+    // copy is only a hidden copy again, whose placement the run has told the user of. Throws
     // StoredFile::WriteError: the copy must not take its name when this is not on the disk.
-    void placing(const Copy& copy, const Placement& placement) const;
+    void placing(const Copy& copy, const std::optional<Placement>& placement) const;
     // Forgets `copy`. A failed save is let go: the next start then finds nothing at its path.
     void remove(const Copy& copy) const;
     QList<Copy> copies() const;
+    // The entries of the record in `otherFile` (another support folder's) against this record's, by
+    // the copy each names: those this one lacks are added, none here is changed.
+    RecordMerge::Outcome merge(const QString& otherFile, RecordMerge::Mode mode) const;
 
     // Removes every recorded copy whose owner is gone and that is still there (a server's with `rm -rf`
     // through ssh), and forgets it; one that cannot be removed stays recorded, to be tried at the next
-    // start. Names only what it removed itself. A copy that had begun to take its final name is
-    // finished: its list takes its name beside it; then, unless the archive list beside this record
-    // holds it, it is taken back with its list while its original is still in place, else kept and
-    // named.
+    // start. Names only what it removed itself. A copy that had begun to take its final name, here or
+    // on a server, is finished: its list takes its name beside it; then, unless the archive list beside
+    // this record holds it, it is taken back with its list while its original is still in place, else
+    // kept and named.
     Cleanup cleanUp(std::stop_token stop = {}) const;
 
     // Whether `path` ends in a name that only a hidden copy bears (".<name>.partial-<suffix>"): nothing
@@ -136,15 +146,18 @@ private:
     };
 
     QList<Entry> entries() const;
+    // The entries `bytes` holds; nothing when they do not decode.
+    static std::optional<QList<Entry>> decoded(const QByteArray& bytes);
     void save(const QList<Entry>& entries) const;
     FileLock lockRecord() const;
     QString ownerLockPath(const QString& lock) const;
     void cleanOne(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const;
     // The end of a placement cut short; whether the entry may be forgotten.
     bool finishPlacement(const Entry& entry, Cleanup& cleanup) const;
-    // Whether the archive list beside this record holds a copy at `path`; nothing when it cannot be
-    // read.
-    std::optional<bool> isRecorded(const QString& path) const;
+    bool finishRemotePlacement(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const;
+    // Whether the archive list beside this record holds the copy at `path`, on this computer or on
+    // the server `copy` names; nothing when it cannot be read.
+    std::optional<bool> isRecorded(const Copy& copy, const QString& path) const;
 
     QString m_file;
     StoredFile::SystemCalls m_calls;

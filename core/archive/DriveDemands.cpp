@@ -227,10 +227,15 @@ void DriveDemands::createStaged(const QString& staged, const QString& name, cons
             taken = false;
         }
         if (!taken) throw;
-        throw Error(QStringLiteral("Nothing was copied, as this drive cannot hold the name %1. Rename the "
-                                   "folder and try again.")
-                        .arg(name));
+        throw Error(nameRefusal(name));
     }
+}
+
+QString DriveDemands::nameRefusal(const QString& name)
+{
+    return QStringLiteral("Nothing was copied, as this drive cannot hold the name %1. Rename the folder and "
+                          "try again.")
+        .arg(name);
 }
 
 std::optional<QString> DriveDemands::refusalOn(const QString& folder, const DestinationDrive& drive) const

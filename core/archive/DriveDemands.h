@@ -65,6 +65,8 @@ public:
     // `copies` while it is there), the name is the cause, whatever errno the drive gave (exFAT through
     // FUSE says ENOENT, some drivers EPERM), and the Error says so. Throws Error.
     static void createStaged(const QString& staged, const QString& name, const CopiesInProgress& copies);
+    // Why a copy named `name` cannot be made where its drive refuses that name, for the user.
+    static QString nameRefusal(const QString& name);
 
     // The remote command that puts the trials it reads on its standard input (trialsInput()) to the
     // server in a scratch folder inside `quotedFolder` (a folder of the copy's own, quoted for the

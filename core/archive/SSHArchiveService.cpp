@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <filesystem>
@@ -50,6 +51,9 @@ constexpr int kUnsynced = 94;
 constexpr int kListTaken = 93;
 // The exit status of the rename when the copy took its name and the list beside it could not.
 constexpr int kListLeft = 92;
+// The exit status of the remote command when the server's folder refuses the copy's name, and takes a
+// plain one.
+constexpr int kNameRefused = 91;
 
 std::optional<QString> basePathRefusal(const QString& basePath)
 {
@@ -136,11 +140,12 @@ class Upload : SshRun {
 public:
     Upload(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
         const QString& user, const QString& host, const QString& basePath, const CopiesInProgress& copies,
-        const RecordArchive& record)
+        const RecordArchive& record, const PlacementCut& cut)
         : SshRun(emit, stop, commit, user, host)
         , m_basePath(basePath)
         , m_copies(copies)
         , m_record(record)
+        , m_cut(cut)
     {
     }
 
@@ -193,7 +198,7 @@ private:
     {
         m_probed = true;
         const SshConnection::Answer answer = m_connection.run(
-            QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; mkdir -- %4 || exit; "
+            QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; %6"
                            "l=%4/.link-probe; if ln -s link-probe-target \"$l\" 2>/dev/null && "
                            "[ \"$(readlink -- \"$l\")\" = link-probe-target ]; then k=1; else k=0; fi; "
                            "rm -f -- \"$l\" || exit; echo \"LINKS $k\"; "
@@ -201,7 +206,8 @@ private:
                            "then k=1; else k=0; fi; rm -f -- \"$h\" \"$h.2\" || exit; echo \"HARD $k\"; %5")
                 .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), QString::number(kTaken),
                     shellQuote(m_stage),
-                    m_trials.isEmpty() ? QString() : DriveDemands::trialsCommand(shellQuote(m_stage))),
+                    m_trials.isEmpty() ? QString() : DriveDemands::trialsCommand(shellQuote(m_stage)),
+                    makeStageCommand()),
             m_stop, SshConnection::commandTimeout, m_demands.trialsInput());
         const std::optional<QList<bool>> found
             = answer.output ? DriveDemands::parseTrials(*answer.output, m_trials.size()) : std::nullopt;
@@ -219,6 +225,7 @@ private:
         if (!taken) removeStage();
         m_copies.remove(stageRecord());
         if (taken) return failed(m_description + QStringLiteral(" already exists")), false;
+        if (answer.exitCode == kNameRefused) return failed(DriveDemands::nameRefusal(m_name)), false;
         if (answer.exitCode != kSshFailed && !answer.errorText.isEmpty())
             return failed(QStringLiteral("The server could not prepare the copy: ") + answer.errorText),
                    false;
@@ -257,13 +264,23 @@ private:
     // piece, so that the memory it takes does not grow with the files.
     QString receiveCommand(const FolderMeasure& measured) const
     {
-        return QStringLiteral(
-            "mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; "
-            "{ [ -d %4 ] || mkdir -- %4; } || exit; %5if [ \"$m\" = 1 ]; then tar -C %4 -xpf -; "
-            "else tar -C %4 --no-same-permissions --no-same-owner -xf -; fi || exit; %6")
+        return QStringLiteral("mkdir -p -- %1 || exit; if [ -e %2 ]; then exit %3; fi; "
+                              "[ -d %4 ] || %7%5if [ \"$m\" = 1 ]; then tar -C %4 -xpf -; "
+                              "else tar -C %4 --no-same-permissions --no-same-owner -xf -; fi || exit; %6")
             .arg(shellQuote(m_basePath), shellQuote(m_remoteFolder), QString::number(kTaken),
                 shellQuote(m_stage), RemoteDigest::modesProbeCommand(shellQuote(m_stage)),
-                RemoteDigest::command(shellQuote(m_stage + u'/' + m_name), measured.files));
+                RemoteDigest::command(shellQuote(m_stage + u'/' + m_name), measured.files),
+                makeStageCommand());
+    }
+
+    // Makes the hidden folder. Where the server's folder refuses it and yet takes a folder of a plain
+    // name beside it (made and removed at once), the copy's name is the cause, whatever the server's
+    // drive said, and the command ends with kNameRefused.
+    QString makeStageCommand() const
+    {
+        return QStringLiteral("mkdir -- %1 || { p=%2/.name-probe.partial-$$; if mkdir -- \"$p\" 2>/dev/null; "
+                              "then rmdir -- \"$p\"; exit %3; fi; exit 1; }; ")
+            .arg(shellQuote(m_stage), shellQuote(trimmedBase(m_basePath)), QString::number(kNameRefused));
     }
 
     // Sends the folder as one tar stream, while the source is hashed beside it; gives the source's
@@ -286,13 +303,13 @@ private:
                                   : QStringLiteral("--null --verbatim-files-from --no-recursion -T ")
                         + Shell::quote(m_members.fileName()));
         const QString pipeline = QStringLiteral("%1 -C %2 -cf - %3 | %4 >%5; s=(\"${PIPESTATUS[@]}\"); "
-                                                "case ${s[1]} in %6|%7) exit ${s[1]};; esac; "
+                                                "case ${s[1]} in %6|%7|%8) exit ${s[1]};; esac; "
                                                 "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
                                      .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
                                          Shell::quote(QFileInfo(source).path()), members,
                                          sshCommandLine(m_connection, receiveCommand(measured)),
                                          Shell::quote(m_answer.fileName()), QString::number(kTaken),
-                                         QString::number(kSshFailed));
+                                         QString::number(kSshFailed), QString::number(kNameRefused));
         const PipelineResult result
             = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop);
         if (!result.succeeded) hashing.request_stop();
@@ -318,6 +335,8 @@ private:
         m_copies.remove(stageRecord());
         if (taken)
             failed(m_description + QStringLiteral(" already exists"));
+        else if (!m_stop.stop_requested() && result.exitCode == kNameRefused)
+            failed(DriveDemands::nameRefusal(m_name));
         else
             failed(result.succeeded ? asSentence(hashFailure) + QStringLiteral(" Nothing was archived.")
                                     : result.failure);
@@ -345,17 +364,24 @@ private:
         } catch (const Error& e) {
             return failed(e.message() + keptNote());
         }
+        reached("proved");
         // The last moment a cancellation can still leave everything as it was.
         if (!m_commit()) {
             removeStage();
             m_copies.remove(stageRecord());
             return failed(QStringLiteral("Cancelled"));
         }
+        if (!recordPlacement()) return;
+        reached("placing recorded");
         if (!place(proved)) return;
+        reached("looked at");
+        const std::optional<QString> failure
+            = ArchiveCompletion::recordAndTrash(m_record, m_keptBeside, m_original, m_description);
+        if (!failure) reached("trashed");
+        // The copy bears its name: from here the record of its placement goes, once what happened is
+        // in the archive list or about to be told.
         m_copies.remove(stageRecord());
-        if (const std::optional<QString> failure
-            = ArchiveCompletion::recordAndTrash(m_record, m_keptBeside, m_original, m_description))
-            return failed(*failure);
+        if (failure) return failed(*failure);
         m_emit(ArchiveEvents::Finished { .destinationDescription = m_description,
             .permissionsKept = remote->modesKept,
             .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,
@@ -443,16 +469,24 @@ private:
             : QString();
         const QString placeList = m_keptBeside.any()
             ? QStringLiteral("mv -T -- %1 %2 || exit %3; ")
-                  .arg(shellQuote(stagedList), shellQuote(list), QString::number(kListLeft))
+                    .arg(shellQuote(stagedList), shellQuote(list), QString::number(kListLeft))
+                + endsAfter("list placed")
             : QString();
         // The copy is listed again under its final name, which is what the user will rely on.
         const SshConnection::Answer answer = m_connection.run(
-            QStringLiteral("if [ -e %1 ]; then exit %9; fi; %6mv -T -- %2 %1 || exit; %7rmdir -- %3 "
-                           "2>/dev/null; %4 || exit %5; printf 'PLACED\\0'; (%8) || true")
-                .arg(shellQuote(m_remoteFolder), shellQuote(m_stage + u'/' + m_name), shellQuote(m_stage),
-                    RemoteSync::command(shellQuote(base.isEmpty() ? QStringLiteral("/") : base), false),
-                    QString::number(kUnsynced), listTaken, placeList,
-                    FolderListing::command(shellQuote(m_remoteFolder)), QString::number(kTaken)));
+            QStringLiteral("if [ -e %1 ]; then exit %2; fi; %3mv -T -- %4 %1 || exit; ")
+                .arg(shellQuote(m_remoteFolder), QString::number(kTaken), listTaken,
+                    shellQuote(m_stage + u'/' + m_name))
+            + endsAfter("copy placed") + placeList
+            + QStringLiteral("rmdir -- %1 2>/dev/null; ").arg(shellQuote(m_stage))
+            + endsAfter("folder removed")
+            + QStringLiteral("%1 || exit %2; ")
+                  .arg(RemoteSync::command(shellQuote(base.isEmpty() ? QStringLiteral("/") : base), false),
+                      QString::number(kUnsynced))
+            + endsAfter("synced")
+            + QStringLiteral("printf 'PLACED\\0'; (%1) || true")
+                  .arg(FolderListing::command(shellQuote(m_remoteFolder))));
+        reached("server answered");
         const QByteArray placed("PLACED\0", 7);
         if (answer.output && answer.bytes.contains(placed)) {
             const std::optional<FolderListing> listed
@@ -476,8 +510,13 @@ private:
             return false;
         }
         // The copy bears its name, but the hidden folder still holds the list: it stays recorded, as
-        // it is still the program's own.
-        if (answer.exitCode == kListLeft)
+        // it is still the program's own, but no longer as a placement, which the failure tells.
+        if (answer.exitCode == kListLeft) {
+            try {
+                m_copies.placing(stageRecord(), std::nullopt);
+            } catch (const Error&) {
+                // The next start then finishes the placement, as after a kill.
+            }
             return failed(
                        QStringLiteral("The server could not name the list of permissions and links %1: %2. "
                                       "The copy is at %3; the list stays at %4 until the next start "
@@ -485,14 +524,65 @@ private:
                            .arg(m_connection.login() + u':' + list, answer.errorText, m_description,
                                m_connection.login() + u':' + stagedList)),
                    false;
-        QString reason = answer.output ? QStringLiteral("Unexpected answer from the server") : answer.failure;
+        }
+        // The connection was lost, or the server ended its command half-way: whether the copy took its
+        // name can't be told from here, so its placement stays recorded for the next start.
+        if (answer.exitCode == kSshFailed || answer.exitCode < 0 || answer.output)
+            return failed(
+                       (answer.output ? QStringLiteral("Unexpected answer from the server") : answer.failure)
+                       + QStringLiteral(". Whether the copy at %1 took its name is not known: the next start "
+                                        "finishes its placement or takes it back. Original left untouched.")
+                             .arg(m_description)),
+                   false;
+        QString reason = answer.failure;
         if (answer.exitCode == kTaken)
             reason = m_description + QStringLiteral(" already exists");
         else if (answer.exitCode == kListTaken)
             reason = m_connection.login() + u':' + list + QStringLiteral(" already exists");
-        else if (answer.exitCode != kSshFailed && !answer.errorText.isEmpty())
+        else if (!answer.errorText.isEmpty())
             reason = QStringLiteral("The server could not rename the copy: ") + answer.errorText;
         return failed(reason + keptNote()), false;
+    }
+
+    void reached(const char* step) const
+    {
+        if (m_cut.afterStep) m_cut.afterStep(step);
+    }
+
+    // What ends the server's renaming command after `step` where a test asks for it; nothing else.
+    QString endsAfter(const char* step) const
+    {
+        return m_cut.serverEndsAfter == QLatin1String(step) ? QStringLiteral("exit 0; ") : QString();
+    }
+
+    // Writes down, before the first rename on the server, where the copy and its list are to be named,
+    // where the original is and which file the copy is there, so that the next start finishes a
+    // placement cut short, or takes it back.
+    bool recordPlacement()
+    {
+        const QString list = KeptModes::pathFor(m_remoteFolder);
+        const SshConnection::Answer answer = m_connection.run(
+            QStringLiteral("ls -di -- %1").arg(shellQuote(m_stage + u'/' + m_name)), m_stop);
+        static const QRegularExpression inodeAtStart(QStringLiteral("^\\s*(\\d+)\\s"));
+        const QRegularExpressionMatch inode
+            = answer.output ? inodeAtStart.match(*answer.output) : QRegularExpressionMatch();
+        if (!inode.hasMatch())
+            return failed(QStringLiteral("Cannot look at the copy at %1:%2: %3")
+                              .arg(m_connection.login(), m_stage,
+                                  answer.output ? QStringLiteral("unexpected answer from the server")
+                                                : answer.failure)
+                       + keptNote()),
+                   false;
+        try {
+            m_copies.placing(stageRecord(),
+                CopiesInProgress::Placement { m_remoteFolder,
+                    m_keptBeside.any() ? m_stage + u'/' + KeptModes::pathFor(m_name) : QString(),
+                    m_keptBeside.any() ? list : QString(), m_original.url, 0,
+                    inode.captured(1).toLongLong() });
+        } catch (const Error& e) {
+            return failed(e.message() + keptNote()), false;
+        }
+        return true;
     }
 
     // A cancelled or failed upload leaves nothing: its hidden folder goes, whatever it held.
@@ -520,6 +610,7 @@ private:
     QString m_description;
     const CopiesInProgress& m_copies;
     const RecordArchive& m_record;
+    const PlacementCut& m_cut;
     QTemporaryFile m_answer; // what the server said of its copy
     KeptBeside m_keptBeside; // what the list beside the copy keeps, where the server's folder could not
     DestinationDrive m_drive; // whether the server's folder holds links, asked only when there are some
@@ -762,11 +853,12 @@ private:
 } // namespace
 
 std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
-    const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies, RecordArchive record)
+    const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies, RecordArchive record,
+    const PlacementCut& cut)
 {
     return ArchiveTask::start(std::move(sink),
         [=](const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
-            Upload(emit, stop, commit, user, host, basePath, copies, record).run(folder);
+            Upload(emit, stop, commit, user, host, basePath, copies, record, cut).run(folder);
         });
 }
 

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vellumtide {
@@ -18,13 +19,26 @@ class ArchiveTask;
 // before anything runs: a refusal is the run's one Failed event.
 namespace SSHArchiveService {
 
+// Where a test ends an archive while its copy takes its name, as a kill or a lost connection would.
+struct PlacementCut {
+    // Called as each step has been taken ("proved", "placing recorded", "server answered" once the
+    // server's renaming command has ended, "looked at", "trashed").
+    std::function<void(const char* step)> afterStep;
+    // The step of the server's renaming command after which it ends, as though the connection were
+    // lost there ("copy placed", "list placed", "folder removed", "synced"); none when empty.
+    QString serverEndsAfter;
+};
+
 // Copies `folder` to `basePath`/<its name> on `host` as `user`, has `record` write the archive down,
 // then moves `folder` to the Trash. The hidden copy is recorded in `copies` while it exists; the source
 // is hashed while it is sent, the server hashes the copy, and the two digests must agree before the
-// copy takes its name. Finished names the copy as user@host:<remote folder>.
+// copy takes its name. Where the copy is to be named, with its list and its original, is written into
+// `copies` before the first rename on the server and stays there until the archive is recorded and the
+// original gone, so that a run cut short at any step is finished or taken back at the next start
+// (CopiesInProgress::cleanUp). Finished names the copy as user@host:<remote folder>.
 std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
     const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies = {},
-    RecordArchive record = {});
+    RecordArchive record = {}, const PlacementCut& cut = {});
 
 // Copies `basePath`/`name` on `host` into `destination`; the server's copy is never changed. Only the
 // folder `name` is taken from the stream, into a hidden folder recorded in `copies`; the restored copy

@@ -8,6 +8,10 @@
 // a list goes beside the copy), writes the archive into the catalog of $HOME's support folder, and
 // kills itself (SIGKILL) once STEP (one of the transfer's steps, or "recorded") has been taken.
 //
+// Cut short at STEP over SSH, it archives to BASE on HOST and writes the archive into the catalog, and
+// kills itself once STEP has been taken: one of the archive's own steps, "recorded", or a step of the
+// server's renaming command, which then ends there as though the connection were lost.
+//
 // As a second window of the application, it adds COUNT records to an archive catalog or runs to an
 // Organize journal, one update each, named "<TAG> <n>": it prints "copying" and waits for a line
 // first, so that the test lets two of them go at once.
@@ -15,6 +19,7 @@
 //     archive_helper folder SOURCE DESTINATION
 //     archive_helper ssh SOURCE USER HOST BASE
 //     archive_helper cut STEP SOURCE DESTINATION
+//     archive_helper cut-ssh STEP SOURCE USER HOST BASE
 //     archive_helper catalog|journal FILE COUNT TAG
 
 #include "archive/ArchiveCatalog.h"
@@ -68,6 +73,24 @@ private:
     QString m_line = QStringLiteral("failed without an end");
 };
 
+// Writes the archive of `source` at `location` into the catalog of $HOME's support folder, as the
+// application does.
+void recordArchive(const QString& source, const ArchiveLocation& location, const KeptBeside& kept)
+{
+    ArchiveCatalog { AppSupport::folder(QDir::homePath()) + u'/' + QLatin1String(ArchiveCatalog::fileName) }
+        .update([&](QList<ArchiveRecord>& records) {
+            records.prepend({ .id = QUuid::createUuid(),
+                .name = QFileInfo(source).fileName(),
+                .originalPath = source,
+                .location = location,
+                .archivedAt = QDateTime::currentDateTimeUtc(),
+                .agentSessionCount = 0,
+                .restoredAt = std::nullopt,
+                .restoredPath = std::nullopt,
+                .keptBeside = kept });
+        });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +109,25 @@ int main(int argc, char** argv)
         })->wait();
         return outcome.told();
     }
+    if (args.size() == 7 && args[1] == u"cut-ssh") {
+        static const QStringList serverSteps { QStringLiteral("copy placed"), QStringLiteral("list placed"),
+            QStringLiteral("folder removed"), QStringLiteral("synced") };
+        SSHArchiveService::PlacementCut cut;
+        if (serverSteps.contains(args[2])) cut.serverEndsAfter = args[2];
+        const QByteArray step = cut.serverEndsAfter.isEmpty() ? args[2].toUtf8() : "server answered";
+        cut.afterStep = [step](const char* reached) {
+            if (step == reached) ::raise(SIGKILL);
+        };
+        const RecordArchive record = [&](const KeptBeside& kept) {
+            recordArchive(args[3], ArchiveLocations::Ssh { args[4], args[5], args[6] }, kept);
+            cut.afterStep("recorded");
+        };
+        SSHArchiveService::archive(
+            args[3], args[4], args[5], args[6], [&](const ArchiveEvent& event) { outcome.take(event); }, {},
+            record, cut)
+            ->wait();
+        return outcome.told();
+    }
     if (args.size() == 5 && args[1] == u"cut") {
         const QByteArray step = args[2].toUtf8();
         const auto cutAt = [step](const char* reached) {
@@ -95,20 +137,8 @@ int main(int argc, char** argv)
         seams.setMode = [](const char*, mode_t) { return 0; };
         seams.afterStep = cutAt;
         seams.record = [&](const KeptBeside& kept) {
-            const QString copy = args[4] + u'/' + QFileInfo(args[3]).fileName();
-            ArchiveCatalog { AppSupport::folder(QDir::homePath()) + u'/'
-                + QLatin1String(ArchiveCatalog::fileName) }
-                .update([&](QList<ArchiveRecord>& records) {
-                    records.prepend({ .id = QUuid::createUuid(),
-                        .name = QFileInfo(args[3]).fileName(),
-                        .originalPath = args[3],
-                        .location = ArchiveLocations::Folder { copy },
-                        .archivedAt = QDateTime::currentDateTimeUtc(),
-                        .agentSessionCount = 0,
-                        .restoredAt = std::nullopt,
-                        .restoredPath = std::nullopt,
-                        .keptBeside = kept });
-                });
+            recordArchive(
+                args[3], ArchiveLocations::Folder { args[4] + u'/' + QFileInfo(args[3]).fileName() }, kept);
             cutAt("recorded");
         };
         ArchiveService::transfer(
@@ -145,6 +175,6 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr,
         "usage: archive_helper folder SOURCE DESTINATION | ssh SOURCE USER HOST BASE | cut STEP SOURCE "
-        "DESTINATION | catalog|journal FILE COUNT TAG\n");
+        "DESTINATION | cut-ssh STEP SOURCE USER HOST BASE | catalog|journal FILE COUNT TAG\n");
     return 2;
 }

@@ -1,6 +1,7 @@
 #include "archive/InterruptedArchives.h"
 
 #include "base/ByteCountFormatter.h"
+#include "support/FakeTools.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -67,7 +68,7 @@ TEST(InterruptedArchivesTest, NamesEveryCopyThatCouldNotBeRemovedInOneAlert)
         return CopiesInProgress::Cleanup { { "/a/.x.partial-1 (1 MB)", "/b/.y.partial-2 (2 MB)" },
             { "/c/.z.partial-3 (94 MB): Permission denied",
                 "me@nas:/srv/.w.partial-4: ssh failed (exit 255): down" },
-            {}, {}, {}, {} };
+            {}, {}, {}, {}, {} };
     });
 
     EXPECT_EQ(heard.notices,
@@ -83,7 +84,7 @@ TEST(InterruptedArchivesTest, NamesTheCopiesAnEarlierVersionLeftAfterThoseThatCo
 {
     const Heard heard = heardAfter([] {
         return CopiesInProgress::Cleanup { {}, { "/c/.z.partial-3 (94 MB): Permission denied" },
-            { "/a/.x.partial-1 (1 MB)" }, {}, {}, {} };
+            { "/a/.x.partial-1 (1 MB)" }, {}, {}, {}, {} };
     });
 
     EXPECT_TRUE(heard.notices.isEmpty());
@@ -117,4 +118,29 @@ TEST(InterruptedArchivesTest, NamesCopiesThatHadTakenTheirNames)
         QStringList { "An interrupted archive left a whole copy at /USB/lost (5 MB), which is not in the "
                       "archive list, and its original is no longer where it was. Look at the copy before you "
                       "delete anything." });
+}
+
+// A copy that was taking its name on a server the start cannot reach: neither finished nor taken back,
+// it stays recorded for the next start, and the alert says not to delete anything there meanwhile.
+TEST(InterruptedArchivesTest, APlacementOnAServerThatCannotBeReachedStaysRecordedAndIsNamed)
+{
+    vellumtide::test::TempHome home;
+    vellumtide::test::FakeTools tools;
+    tools.add("ssh", "echo 'ssh: connect to host nas port 22: No route to host' >&2; exit 255\n");
+    const CopiesInProgress::Copy copy { "/srv/.demo.partial-0123456789ab", "me", "nas" };
+    static_cast<void>(CopiesInProgress().add(copy)); // its owner is gone at once
+    CopiesInProgress().placing(copy,
+        CopiesInProgress::Placement { "/srv/demo", "/srv/.demo.partial-0123456789ab/demo.kept-modes",
+            "/srv/demo.kept-modes", home.filePath("projects/demo"), 0, 4242 });
+
+    const Heard heard = heardAfter([] { return CopiesInProgress().cleanUp(); });
+
+    EXPECT_TRUE(heard.notices.isEmpty());
+    EXPECT_EQ(heard.alerts,
+        QStringList {
+            "An interrupted archive was giving its copy its name at me@nas:/srv/demo: ssh failed "
+            "(exit 255): ssh: connect to host nas port 22: No route to host, which could be neither "
+            "finished nor taken back. It is tried again at the next start; delete nothing there "
+            "until then." });
+    EXPECT_EQ(CopiesInProgress().copies(), QList { copy });
 }

@@ -10,11 +10,15 @@
 #include "shell/SupportFolderNoticeBar.h"
 #include "shell/SupportFolderNotices.h"
 
+#include "agents/AgentLocations.h"
+#include "agents/ClaudeFolderLedger.h"
 #include "archive/ArchiveCatalog.h"
+#include "archive/CopiesInProgress.h"
 #include "base/AppSupport.h"
 #include "organize/OrganizeJournal.h"
 #include "support/FullDisk.h"
 #include "support/RefusedFacility.h"
+#include "support/TestNames.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,6 +30,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTabWidget>
+#include <QTest>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -232,6 +237,114 @@ TEST_F(VellumtideAppTest, ACatalogInTheNewFolderIsMergedWithTheOldOne)
     EXPECT_EQ(vellumtide::ArchiveCatalog::decode(kept.readAll()),
         std::optional(QList<vellumtide::ArchiveRecord> { old, shared }));
 }
+
+namespace {
+
+// A store that both folders hold, each with a record the other lacks: the start merges them, keeps
+// nothing beside, and what the new folder then holds is acted on as its own.
+struct MergedStoreCase {
+    const char* name;
+    // Writes one record into the store in `folder`, told apart by `tag`.
+    std::function<void(const QString& folder, const vellumtide::test::TempHome& home, const QString& tag)>
+        write;
+    // Whether the store in the current folder has done with the record of `tag`, waiting as long as the
+    // start takes to act on it.
+    std::function<bool(const QString& folder, const vellumtide::test::TempHome& home, const QString& tag)>
+        holds;
+};
+
+class VellumtideAppMergeTest : public VellumtideAppTest,
+                               public testing::WithParamInterface<MergedStoreCase> { };
+
+} // namespace
+
+TEST_P(VellumtideAppMergeTest, EachFoldersRecordsAreMergedAndNothingIsKeptBeside)
+{
+    const QString library = home.filePath(libraryFolder);
+    const QString folder = vellumtide::AppSupport::folder(home.path());
+    GetParam().write(library, home, QStringLiteral("old"));
+    GetParam().write(folder, home, QStringLiteral("made"));
+
+    const auto app = start();
+
+    for (const QString& tag : { QStringLiteral("old"), QStringLiteral("made") })
+        EXPECT_TRUE(GetParam().holds(folder, home, tag)) << tag.toStdString();
+    EXPECT_EQ(
+        QDir(folder).entryList({ QStringLiteral("*.from-earlier-folder*") }, QDir::AllEntries | QDir::Hidden),
+        QStringList {});
+    ASSERT_EQ(app->models().supportFolderNotices().pending().size(), 1);
+    EXPECT_TRUE(app->models().supportFolderNotices().pending().constFirst().text.contains(
+        QStringLiteral("you may remove that folder")));
+}
+
+namespace {
+
+// A hidden copy that an interrupted archive left, recorded in the store of `folder` by an owner that
+// is gone; the start's clean-up removes it once its store is merged.
+void recordInterruptedCopy(const QString& folder, const vellumtide::test::TempHome& home, const QString& tag)
+{
+    const QString copy
+        = home.filePath(QStringLiteral("USB/.") + tag + QStringLiteral(".partial-0123456789ab"));
+    ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/src")));
+    static_cast<void>(
+        vellumtide::CopiesInProgress { folder + u'/' + QLatin1String(vellumtide::CopiesInProgress::fileName) }
+            .add({ copy, {}, {} }));
+}
+
+bool interruptedCopyRemoved(const QString&, const vellumtide::test::TempHome& home, const QString& tag)
+{
+    const QString copy
+        = home.filePath(QStringLiteral("USB/.") + tag + QStringLiteral(".partial-0123456789ab"));
+    return QTest::qWaitFor([&] { return !QFileInfo::exists(copy); }, 30'000)
+        && QTest::qWaitFor([] { return vellumtide::CopiesInProgress().copies().isEmpty(); }, 30'000);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Stores, VellumtideAppMergeTest,
+    testing::Values(
+        MergedStoreCase { "the archive catalog",
+            [](const QString& folder, const vellumtide::test::TempHome&, const QString& tag) {
+                vellumtide::ArchiveCatalog { folder + QStringLiteral("/archive-catalog.json") }.update(
+                    [&](QList<vellumtide::ArchiveRecord>& records) { records.append(archiveRecord(tag)); });
+            },
+            [](const QString& folder, const vellumtide::test::TempHome&, const QString& tag) {
+                const auto records
+                    = vellumtide::ArchiveCatalog { folder + QStringLiteral("/archive-catalog.json") }
+                          .load()
+                          .records;
+                return std::any_of(records.cbegin(), records.cend(),
+                    [&tag](const vellumtide::ArchiveRecord& record) { return record.name == tag; });
+            } },
+        MergedStoreCase { "the Organize journal",
+            [](const QString& folder, const vellumtide::test::TempHome&, const QString& tag) {
+                vellumtide::OrganizeJournal { folder + QStringLiteral("/organize-journal.json") }.put(
+                    organizeRun(tag));
+            },
+            [](const QString& folder, const vellumtide::test::TempHome&, const QString& tag) {
+                const auto runs
+                    = vellumtide::OrganizeJournal { folder + QStringLiteral("/organize-journal.json") }
+                          .load()
+                          .runs;
+                return std::any_of(runs.cbegin(), runs.cend(), [&tag](const vellumtide::OrganizeRun& run) {
+                    return run.moves.value(0).source.endsWith(u'/' + tag);
+                });
+            } },
+        MergedStoreCase { "the ledger of moved history folders",
+            [](const QString& folder, const vellumtide::test::TempHome& home, const QString& tag) {
+                const QString file
+                    = QFileInfo(vellumtide::AgentLocations(home.path()).claudeFolderLedger).fileName();
+                vellumtide::ClaudeFolderLedger { folder + u'/' + file }.update(
+                    [&](vellumtide::ClaudeFolderLedger::Map& map) { map.insert(u'-' + tag, u'/' + tag); });
+            },
+            [](const QString& folder, const vellumtide::test::TempHome& home, const QString& tag) {
+                const QString file
+                    = QFileInfo(vellumtide::AgentLocations(home.path()).claudeFolderLedger).fileName();
+                return vellumtide::ClaudeFolderLedger { folder + u'/' + file }.load().value(u'-' + tag)
+                    == u'/' + tag;
+            } },
+        MergedStoreCase { "the archives in progress", recordInterruptedCopy, interruptedCopyRemoved }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 #endif
 
 TEST_F(VellumtideAppTest, CheckingForUpdatesIsDisabledWhereNoUpdaterCanCheck)

@@ -5,11 +5,14 @@
 #include "core/archive/ArchiveFixtures.h"
 #include "support/ArchiveHelper.h"
 #include "support/EveryKindTree.h"
+#include "support/FakeTools.h"
+#include "support/SshServer.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TreeSnapshot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -74,9 +77,9 @@ TEST_P(CutPlacementTest, TheNextStartFinishesThePlacementOrTakesBothBack)
             << cutPlacementNames(volume).join(", ").toStdString();
         const QStringList& named = GetParam().takenBack ? cleanup.takenBack : cleanup.removed;
         const QString copyNamed = GetParam().takenBack ? copy + " (" : volume + "/.every kind.partial-";
-        EXPECT_TRUE(std::any_of(named.cbegin(), named.cend(),
-            [&copyNamed](const QString& line) { return line.startsWith(copyNamed); }))
-            << named.join("; ").toStdString();
+        EXPECT_TRUE(std::any_of(named.cbegin(), named.cend(), [&copyNamed](const QString& line) {
+            return line.startsWith(copyNamed);
+        })) << named.join("; ").toStdString();
     }
     EXPECT_EQ(somethingNamed(project), !GetParam().originalTrashed);
     if (!GetParam().originalTrashed) {
@@ -96,3 +99,129 @@ INSTANTIATE_TEST_SUITE_P(Steps, CutPlacementTest,
         CutPlacementCase { "recorded", true, false, false },
         CutPlacementCase { "trashed", true, true, false }),
     [](const auto& info) { return caseName(QString("killed after ") + info.param.step); });
+
+namespace {
+
+// The same over SSH, against a real server whose folder holds no links (so that a list goes beside the
+// copy): where the run is killed, or the server's renaming command ends as though the connection were
+// lost, and what the next start must then leave. Whether the original is still in place at that start
+// is a row of its own: a server's copy whose original is gone is never removed.
+struct SshCutCase {
+    const char* step;
+    bool copyStays; // under its name with its list
+    bool recorded; // in the archive list
+    bool originalTrashed;
+    bool originalGoneBeforeTheStart; // removed by the user after the kill
+    enum { removed, takenBack, unrecorded, nothing } said;
+};
+
+void PrintTo(const SshCutCase& row, std::ostream* os)
+{
+    *os << "the row killed after " << row.step
+        << (row.originalGoneBeforeTheStart ? " with the original gone" : "");
+}
+
+class SshCutPlacementTest : public testing::TestWithParam<SshCutCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
+        server.installClient(tools);
+        QFile client(tools.folder() + "/ssh");
+        ASSERT_TRUE(client.open(QIODevice::ReadOnly));
+        // The server's folder refuses links, as a drive without them does.
+        tools.add("ssh",
+            R"sh(case "$9" in *LINKS*) set -- "$1" "$2" "$3" "$4" "$5" "$6" "$7" "$8" "ln() { return 1; }; $9";; esac)sh"
+            "\n" + client.readAll());
+    }
+
+    TempHome home;
+    SshServer server;
+    FakeTools tools;
+};
+
+} // namespace
+
+TEST_P(SshCutPlacementTest, TheNextStartFinishesThePlacementTakesItBackOrNamesIt)
+{
+    const QString project = makeProject(home.filePath("projects"));
+    const auto before = snapshotTree(project);
+    const QString base = server.home() + "/A";
+    const QString copy = base + "/my 'demo' project";
+    const QString login = server.user() + "@127.0.0.1:";
+    ArchiveHelper cut({ "cut-ssh", GetParam().step, project, server.user(), server.host(), base });
+    ASSERT_TRUE(cut.wasKilled()) << cut.outcome().toStdString();
+    if (GetParam().originalGoneBeforeTheStart) {
+        ASSERT_TRUE(QDir(project).removeRecursively());
+    }
+
+    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+
+    const ArchiveCatalog::Loaded catalog
+        = ArchiveCatalog { AppSupport::folder(home.path()) + "/" + ArchiveCatalog::fileName }.load();
+    EXPECT_EQ(catalog.records.size(), GetParam().recorded ? 1 : 0);
+    EXPECT_TRUE(cleanup.left.isEmpty() && cleanup.unfinished.isEmpty())
+        << (cleanup.left + cleanup.unfinished).join("; ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+    if (GetParam().copyStays) {
+        EXPECT_EQ(
+            cutPlacementNames(base), QStringList({ "my 'demo' project", "my 'demo' project.kept-modes" }));
+        QFile file(copy + "/src/main.cpp");
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "int main() {}\n");
+        EXPECT_GT(KeptModes::read(KeptModes::pathFor(copy)).size(), 0) << "the list reads whole";
+    } else {
+        EXPECT_TRUE(cutPlacementNames(base).isEmpty()) << cutPlacementNames(base).join(", ").toStdString();
+    }
+    const QStringList* named = nullptr;
+    QString copyNamed = login + copy + " (";
+    switch (GetParam().said) {
+    case SshCutCase::removed:
+        named = &cleanup.removed;
+        copyNamed = login + base + "/.my 'demo' project.partial-";
+        break;
+    case SshCutCase::takenBack:
+        named = &cleanup.takenBack;
+        break;
+    case SshCutCase::unrecorded:
+        named = &cleanup.unrecorded;
+        break;
+    case SshCutCase::nothing:
+        break;
+    }
+    const QStringList said = cleanup.removed + cleanup.takenBack + cleanup.unrecorded + cleanup.restored;
+    if (named) {
+        ASSERT_EQ(said.size(), 1) << said.join("; ").toStdString();
+        EXPECT_EQ(named->size(), 1);
+        EXPECT_TRUE(named->value(0).startsWith(copyNamed)) << said.join("; ").toStdString();
+    } else {
+        EXPECT_TRUE(said.isEmpty()) << said.join("; ").toStdString();
+    }
+    if (!GetParam().originalGoneBeforeTheStart) {
+        EXPECT_EQ(somethingNamed(project), !GetParam().originalTrashed);
+        if (!GetParam().originalTrashed) {
+            EXPECT_EQ(snapshotTree(project), before);
+        }
+    }
+    const CopiesInProgress::Cleanup again = CopiesInProgress().cleanUp();
+    EXPECT_TRUE(again.removed.isEmpty() && again.takenBack.isEmpty() && again.unrecorded.isEmpty()
+        && again.left.isEmpty())
+        << "said once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SshCutPlacementTest,
+    testing::Values(SshCutCase { "proved", false, false, false, false, SshCutCase::removed },
+        SshCutCase { "placing recorded", false, false, false, false, SshCutCase::removed },
+        SshCutCase { "copy placed", false, false, false, false, SshCutCase::takenBack },
+        SshCutCase { "list placed", false, false, false, false, SshCutCase::takenBack },
+        SshCutCase { "folder removed", false, false, false, false, SshCutCase::takenBack },
+        SshCutCase { "synced", false, false, false, false, SshCutCase::takenBack },
+        SshCutCase { "looked at", false, false, false, false, SshCutCase::takenBack },
+        SshCutCase { "recorded", true, true, false, false, SshCutCase::nothing },
+        SshCutCase { "trashed", true, true, true, false, SshCutCase::nothing },
+        SshCutCase { "copy placed", true, false, false, true, SshCutCase::unrecorded },
+        SshCutCase { "looked at", true, false, false, true, SshCutCase::unrecorded }),
+    [](const auto& info) {
+        return caseName(QString("killed after ") + info.param.step
+            + (info.param.originalGoneBeforeTheStart ? " with the original gone" : ""));
+    });

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 
 using namespace vellumtide;
@@ -639,6 +640,58 @@ TEST_F(SshTransferTest, OnAnExfatDriveRefusedNamesStopTheArchiveAndHardLinksArri
     EXPECT_EQ(namesIn(base), (QStringList { "stick demo", "stick demo.kept-modes" }))
         << "the refused archive left nothing";
 }
+
+// A project whose own name the server's folder refuses, as an exFAT drive does (it says "No such file
+// or directory") or a driver that says "Operation not permitted" (the server's `mkdir` stands in for
+// it): the archive says so in the words of the cause, with or without links to probe for first, and
+// leaves nothing on the server.
+struct OwnNameCase {
+    const char* name;
+    bool onExfat; // else on the server's own disk, whose mkdir refuses names with ':' (EPERM)
+    bool withLink;
+};
+
+class SshOwnNameTest : public SshTransferTest, public testing::WithParamInterface<OwnNameCase> { };
+
+TEST_P(SshOwnNameTest, IsRefusedInTheWordsOfTheCause)
+{
+    std::optional<ExfatDrive> drive;
+    QString base = server.home() + "/A";
+    if (GetParam().onExfat) {
+        drive.emplace();
+        if (!drive->isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive->skipReason().toStdString());
+        base = drive->path() + "/A";
+    } else {
+        QFile mkdir(server.binFolder() + "/mkdir");
+        ASSERT_TRUE(mkdir.open(QIODevice::WriteOnly));
+        mkdir.write("#!/bin/sh\nfor a; do case \"$a\" in *:*) echo \"mkdir: cannot create directory '$a': "
+                    "Operation not permitted\" >&2; exit 1;; esac; done\nexec /bin/mkdir \"$@\"\n");
+        mkdir.close();
+        ASSERT_TRUE(mkdir.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString folder = home.filePath("projects/a:b");
+    ASSERT_TRUE(QDir().mkpath(folder + "/src"));
+    makeFile(folder + "/src/main.c", 10);
+    if (GetParam().withLink) {
+        ASSERT_TRUE(QFile::link("main.c", folder + "/src/link"));
+    }
+    const auto before = snapshotTree(folder);
+
+    const EventLog log = archive(folder, base);
+
+    EXPECT_EQ(log.failure(),
+        "Nothing was copied, as this drive cannot hold the name a:b. Rename the folder and try again.");
+    EXPECT_EQ(snapshotTree(folder), before);
+    EXPECT_TRUE(namesIn(base).isEmpty()) << namesIn(base).join(", ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SshOwnNameTest,
+    testing::Values(OwnNameCase { "an exFAT drive", true, false },
+        OwnNameCase { "an exFAT drive, with a link to probe for", true, true },
+        OwnNameCase { "a driver that says EPERM", false, false },
+        OwnNameCase { "a driver that says EPERM, with a link to probe for", false, true }),
+    [](const auto& info) { return caseName(info.param.name); });
 
 // A server whose `sync` takes no options or operands (coreutils before 8.24, some BusyBox builds):
 // the whole system's sync writes the copy, and its status counts.
