@@ -132,6 +132,9 @@ public:
     // Finds candidates, orphans, shell references and working processes on a worker, then plans and
     // selects. A request while one runs is dropped.
     QFuture<void> refresh();
+    // The same, except that a request while one runs is not dropped: one more refresh follows it, so what
+    // changed before this call is seen.
+    QFuture<void> refreshAgain();
     // Checks and records a folder picked by hand, refreshes, and returns the sentence for the user.
     QFuture<std::optional<QString>> addFolder(const QString& path);
     // Awaits `onFilesystemChanged`, then refreshes; when a refresh is already under way, one more follows

@@ -84,6 +84,11 @@ QFuture<void> OrganizeModel::refresh()
     return refresh(false);
 }
 
+QFuture<void> OrganizeModel::refreshAgain()
+{
+    return refresh(true);
+}
+
 QFuture<void> OrganizeModel::refresh(bool mustFollow)
 {
     if (!inputs) return AsyncSteps::done();
@@ -141,7 +146,7 @@ QFuture<void> OrganizeModel::afterFilesystemChange()
 {
     return AsyncSteps::sequence(this,
         { [this] { return onFilesystemChanged ? onFilesystemChanged() : AsyncSteps::done(); },
-            [this] { return refresh(true); } });
+            [this] { return refreshAgain(); } });
 }
 
 QFuture<std::optional<QString>> OrganizeModel::addFolder(const QString& picked)

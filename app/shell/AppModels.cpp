@@ -86,9 +86,9 @@ void AppModels::wireOrganize()
 {
     const QPointer<ScanSession> session = m_session;
     const QPointer<AgentsModel> agents = m_agents;
-    m_organize->onFilesystemChanged = [this, session, agents] {
+    m_organize->onFilesystemChanged = [this, agents] {
         return AsyncSteps::sequence(
-            this, { ifAlive(session, &ScanSession::rescanAndWait), ifAlive(agents, &AgentsModel::reload) });
+            this, { rescanBeforeOrganizeRefresh(), ifAlive(agents, &AgentsModel::reload) });
     };
     m_organize->selectAfterMove = [session](const QString& path) {
         if (session) session->setNextSelectionPath(vellumtide::canonicalURL(path));
@@ -106,35 +106,58 @@ void AppModels::wireRemovals()
     m_android->onRemoved = ifAlive(overview, &OverviewModel::refresh);
 }
 
-// The disk, the global caches and the scattered projects the overview shows describe the latest scan: each
-// scan that ends measures the disk again (the tools' folders, which no scan changes, only when the window
-// starts and when asked) and lists and measures the global caches again (once more after a listing under
-// way, which may have read the disk before the scan's end), and one of another folder than the last looks
-// for scattered projects again, whichever page is on screen. The window's start-up does so after the first
-// scan; a rescan of the same folder follows a move or a restore, whose own steps refresh Organize once the
-// agents' history is read again.
+// Every figure the overview shows follows the disk as the latest scan left it: each scan that ends measures
+// the disk again (the tools' folders, which no scan changes, only when the window starts and when asked),
+// lists and measures the global caches again (once more after a listing under way, which may have read
+// the disk before the scan's end) and looks for scattered projects again, whichever page is on screen, once
+// the agents' history is read too. The window's start-up does so itself after the first scan; a rescan
+// that a move or a restore asks for leaves Organize to its own steps, which refresh it once the agents'
+// history is read again.
 void AppModels::wireScans()
 {
-    auto anotherFolder = std::make_shared<bool>(false);
-    auto lastRoot = std::make_shared<std::optional<QString>>(m_session->rootURL());
-    connect(m_session, &ScanSession::rootURLChanged, this, [this, anotherFolder, lastRoot] {
-        *anotherFolder = lastRoot->has_value();
-        *lastRoot = m_session->rootURL();
+    auto firstScan = std::make_shared<bool>(false);
+    auto hadFolder = std::make_shared<bool>(m_session->rootURL().has_value());
+    connect(m_session, &ScanSession::rootURLChanged, this, [this, firstScan, hadFolder] {
+        if (!m_session->rootURL()) return;
+        *firstScan = !std::exchange(*hadFolder, true);
+        m_scannedFolders.add(*m_session->rootURL());
     });
     auto cachesAgain = std::make_shared<bool>(false);
     connect(m_session, &ScanSession::isCacheScanningChanged, this, [this, cachesAgain] {
         if (!m_session->isCacheScanning() && std::exchange(*cachesAgain, false))
             m_session->scanGlobalCaches();
     });
-    connect(m_session, &ScanSession::isScanningChanged, this, [this, anotherFolder, cachesAgain] {
+    connect(m_session, &ScanSession::isScanningChanged, this, [this, firstScan, cachesAgain] {
         if (m_session->isScanning()) return;
         m_overview->measureDisk();
         if (m_session->isCacheScanning())
             *cachesAgain = true;
         else
             m_session->scanGlobalCaches();
-        if (std::exchange(*anotherFolder, false)) m_organize->refresh();
+        if (!std::exchange(*firstScan, false) && m_rescansOrganizeFollows == 0) refreshOrganizeOnceRead();
     });
+    connect(
+        m_agents, &AgentsModel::isLoadingChanged, this, [this, session = QPointer<ScanSession>(m_session)] {
+            if (session && m_organizeAwaitsReading) refreshOrganizeOnceRead();
+        });
+}
+
+void AppModels::refreshOrganizeOnceRead()
+{
+    m_organizeAwaitsReading = m_session->isScanning() || m_agents->isLoading();
+    if (!m_organizeAwaitsReading) m_organize->refreshAgain();
+}
+
+AsyncSteps::Step AppModels::rescanBeforeOrganizeRefresh()
+{
+    const QPointer<ScanSession> session = m_session;
+    return [this, session] {
+        if (!session) return AsyncSteps::done();
+        ++m_rescansOrganizeFollows;
+        const QFuture<void> scan = session->rescanAndWait();
+        AsyncSteps::whenEnded(scan, this, [this] { --m_rescansOrganizeFollows; });
+        return scan;
+    };
 }
 
 void AppModels::wireArchives()
@@ -143,10 +166,10 @@ void AppModels::wireArchives()
     const QPointer<AgentsModel> agents = m_agents;
     const QPointer<OrganizeModel> organize = m_organize;
     const QPointer<ArchivesModel> archives = m_archives;
-    m_archives->onFilesystemChanged = [this, session, agents, organize] {
+    m_archives->onFilesystemChanged = [this, agents, organize] {
         return AsyncSteps::sequence(this,
-            { ifAlive(session, &ScanSession::rescanAndWait), ifAlive(agents, &AgentsModel::reload),
-                ifAlive(organize, &OrganizeModel::refresh) });
+            { rescanBeforeOrganizeRefresh(), ifAlive(agents, &AgentsModel::reload),
+                ifAlive(organize, &OrganizeModel::refreshAgain) });
     };
     m_archives->sessionCount = [agents](const QString& path) -> qint64 {
         return agents ? agents->index().sessionsUnder(path).size() : 0;

@@ -4,6 +4,9 @@
 #include "archive/ArchivePlatform.h"
 #include "cleanup/ScanSession.h"
 #include "docker/DockerModelOptions.h"
+#include "widgets/AsyncSteps.h"
+
+#include "scan/ScannedFolders.h"
 
 #include <QObject>
 #include <QStringList>
@@ -71,6 +74,11 @@ private:
     void wireRemovals();
     void wireScans();
     void wireArchives();
+    // A step that rescans the projects folder, for a sequence that refreshes Organize itself afterwards.
+    AsyncSteps::Step rescanBeforeOrganizeRefresh();
+    // Organize plans from the scanned projects and the agents' history: it looks again once neither is
+    // being read any more.
+    void refreshOrganizeOnceRead();
 
     QStringList m_arguments;
     ArchivePlatform m_archivePlatform;
@@ -90,6 +98,12 @@ private:
     DestinationsStore* m_destinationsStore = nullptr;
     UpdaterModel* m_updater = nullptr;
     OnboardingModel* m_onboarding = nullptr;
+    // Every folder scanned in this window, kept from the Trash while the models live.
+    vellumtide::ScannedFolders m_scannedFolders;
+    // How many rescans run whose sequences refresh Organize after them: their ends leave Organize alone.
+    int m_rescansOrganizeFollows = 0;
+    // A refresh of Organize waits for the scan or the history under way.
+    bool m_organizeAwaitsReading = false;
 };
 
 } // namespace mossgate

@@ -2,6 +2,7 @@
 
 #include "base/XdgFolders.h"
 #include "scan/GlobalCacheOwnership.h"
+#include "scan/ScannedFolders.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
@@ -146,8 +147,6 @@ std::optional<QString> whyLeftAlone(
     const QString realHome = QFileInfo(home).canonicalFilePath();
     const QString location = QFileInfo(entry.url).canonicalFilePath();
     if (realHome.isEmpty() || location.isEmpty()) return TrashTexts::gone();
-    const std::optional<QString> realProjects
-        = projectsFolder ? std::optional(QFileInfo(*projectsFolder).canonicalFilePath()) : std::nullopt;
     if (!entry.linkTarget) {
         if (location == realHome || !location.startsWith(realHome + u'/'))
             return GlobalCacheOwnership::outsideHome(location);
@@ -155,9 +154,15 @@ std::optional<QString> whyLeftAlone(
     }
     const Row* row = rowOf(entry.id);
     const QString layout = row ? QString::fromUtf8(row->layout) : QString();
+    // The folder the caller scans and every other one scanned meanwhile.
+    QStringList realProjects;
+    for (const QString& projects :
+        (projectsFolder ? QStringList { *projectsFolder } : QStringList {}) + ScannedFolders::all())
+        if (const QString real = QFileInfo(projects).canonicalFilePath(); !real.isEmpty())
+            realProjects << real;
     return GlobalCacheOwnership::whyNotOwn(
         { location, linkThroughRealFolder(entry.url), layout.split(u' ', Qt::SkipEmptyParts) }, realHome,
-        realProjects && !realProjects->isEmpty() ? realProjects : std::nullopt);
+        realProjects);
 }
 
 } // namespace vellumtide::GlobalCacheCatalog

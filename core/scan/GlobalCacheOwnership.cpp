@@ -80,8 +80,7 @@ QString outsideHome(const QString& location)
         .arg(location);
 }
 
-std::optional<QString> whyNotOwn(
-    const Place& place, const QString& home, const std::optional<QString>& projectsFolder)
+std::optional<QString> whyNotOwn(const Place& place, const QString& home, const QStringList& projectsFolders)
 {
     const QString target = place.target;
     const QString where = shown(target, home);
@@ -94,9 +93,10 @@ std::optional<QString> whyNotOwn(
     if (place.link.isEmpty() || isInsideFolder(place.link, target))
         return leftAlone(QStringLiteral("which holds the cache's own link"));
     if (!isInsideFolder(target, home)) return outsideHome(target);
-    if (projectsFolder && (target == *projectsFolder || isInsideFolder(*projectsFolder, target)))
-        return leftAlone(target == *projectsFolder ? QStringLiteral("your projects folder")
-                                                   : QStringLiteral("which holds your projects folder"));
+    for (const QString& projectsFolder : projectsFolders)
+        if (target == projectsFolder || isInsideFolder(projectsFolder, target))
+            return leftAlone(target == projectsFolder ? QStringLiteral("your projects folder")
+                                                      : QStringLiteral("which holds your projects folder"));
     const QString relative = target.mid(home.size() + 1);
     if (!relative.contains(u'/') && !relative.startsWith(u'.'))
         return leftAlone(QStringLiteral("a folder of your own"));

@@ -22,11 +22,10 @@ struct Place {
 
 // Why the folder is not the cache's own, in words that say where the cache leads; nothing when it is.
 // Refused: a folder holding the link, the home folder or a folder above it, a folder the user made in the
-// home (the XDG user folders among them), the projects folder or a folder holding it, a project or a
+// home (the XDG user folders among them), a projects folder or a folder holding one, a project or a
 // folder inside or holding one, and a folder without any of the cache's own entries. `home` and
-// `projectsFolder` are canonical; blocks while it reads a few folders.
-std::optional<QString> whyNotOwn(
-    const Place& place, const QString& home, const std::optional<QString>& projectsFolder);
+// `projectsFolders` are canonical; blocks while it reads a few folders.
+std::optional<QString> whyNotOwn(const Place& place, const QString& home, const QStringList& projectsFolders);
 
 // Why a cache whose folder lies at `location`, outside the home folder, is left alone.
 QString outsideHome(const QString& location);

@@ -2,6 +2,8 @@
 
 #include "base/UserDefaults.h"
 #include "base/XdgUserFolders.h"
+#include "scan/ProjectDetector.h"
+#include "scan/ScannedFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,17 +43,22 @@ bool anyLiesIn(const QStringList& forms, const QString& folder)
 
 } // namespace
 
-ProtectedFolders ProtectedFolders::of(
-    const QString& home, const QProcessEnvironment& environment, const QStringList& projectsFolders)
+ProtectedFolders ProtectedFolders::of(const QString& home, const QProcessEnvironment& environment,
+    const QStringList& projectsFolders, const QStringList& scannedFolders)
 {
     ProtectedFolders folders;
     folders.m_home = guardedForms(home);
     for (const XdgUserFolder& folder : XdgUserFolders::of(home, environment))
         folders.m_folders.append(
             { guardedForms(folder.path), QStringLiteral("your %1 folder").arg(folder.name) });
-    for (const QString& projects : projectsFolders)
-        if (QDir::isAbsolutePath(projects) && QDir::cleanPath(projects) != QDir::cleanPath(home))
-            folders.m_folders.append({ guardedForms(projects), QStringLiteral("your projects folder") });
+    const auto addProjectsFolders = [&folders, &home](const QStringList& paths, bool scanned) {
+        for (const QString& projects : paths)
+            if (QDir::isAbsolutePath(projects) && QDir::cleanPath(projects) != QDir::cleanPath(home))
+                folders.m_folders.append(
+                    { guardedForms(projects), QStringLiteral("your projects folder"), scanned });
+    };
+    addProjectsFolders(projectsFolders, false);
+    addProjectsFolders(scannedFolders, true);
     return folders;
 }
 
@@ -62,7 +69,7 @@ ProtectedFolders ProtectedFolders::current(const QString& givenHome)
     const QString projects = stored.typeId() == QMetaType::QString && !stored.toString().isEmpty()
         ? stored.toString()
         : home + QStringLiteral("/Code");
-    return of(home, QProcessEnvironment::systemEnvironment(), { projects });
+    return of(home, QProcessEnvironment::systemEnvironment(), { projects }, ScannedFolders::all());
 }
 
 std::optional<QString> ProtectedFolders::takenBy(const QString& path) const
@@ -71,7 +78,9 @@ std::optional<QString> ProtectedFolders::takenBy(const QString& path) const
     if (anyIs(m_home, cleaned)) return QStringLiteral("it is your home folder");
     if (anyLiesIn(m_home, cleaned)) return QStringLiteral("it holds your home folder");
     for (const Guarded& folder : m_folders) {
-        if (anyIs(folder.paths, cleaned)) return QStringLiteral("it is ") + folder.words;
+        // A project scanned on its own is the project, which the door's own rule for projects decides.
+        if (anyIs(folder.paths, cleaned) && !(folder.scanned && ProjectDetector::isProjectFolder(cleaned)))
+            return QStringLiteral("it is ") + folder.words;
         if (anyLiesIn(folder.paths, cleaned)) return QStringLiteral("it holds ") + folder.words;
     }
     return std::nullopt;
@@ -84,7 +93,8 @@ std::optional<QString> ProtectedFolders::storeRefusal(const QString& path) const
         if (std::optional<QString> taken = takenBy(form)) return taken;
     for (const Guarded& folder : m_folders)
         for (const QString& guarded : folder.paths)
-            if (anyLiesIn(forms, guarded)) return QStringLiteral("it lies in ") + folder.words;
+            if (!folder.scanned && anyLiesIn(forms, guarded))
+                return QStringLiteral("it lies in ") + folder.words;
     return std::nullopt;
 }
 

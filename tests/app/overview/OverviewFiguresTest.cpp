@@ -1,16 +1,22 @@
+#include "agents/AgentsModel.h"
+#include "app/agents/HeldIndexBuilds.h"
 #include "app/shell/ShellFixture.h"
 #include "organize/OrganizeModel.h"
 #include "overview/OverviewModel.h"
 #include "overview/OverviewTile.h"
 #include "overview/OverviewView.h"
+#include "shell/SidebarModel.h"
 
 #include "base/ByteCountFormatter.h"
+#include "scan/ScanEngine.h"
 #include "scan/SizeCalculator.h"
 
 #include "footprint/DiskSpace.h"
+#include "support/TestNames.h"
 #include "support/WidgetTesting.h"
 
 #include <QDir>
+#include <QProcess>
 
 #include <algorithm>
 #include <cstdlib>
@@ -137,6 +143,245 @@ TEST_F(OverviewFigures, TheCachesAndTheDiskFollowWhenTheSameFolderIsScannedAgain
     EXPECT_LT(std::llabs(overview.disk()->available - now->available), 256'000'000);
     drainWork();
     EXPECT_EQ(tileValue(QStringLiteral("Global caches")), vellumtide::ByteCountFormatter::string(caches));
+}
+
+// Two projects in a folder deeper than Organize's own walk of the home looks (only the scans bring them to
+// it), one of them a git repository with nothing to commit, and a pip cache; the models scan with the real
+// engine, so what a scan finds is what the disk holds. The window's start-up is done by hand after the first
+// scan; the disk then changes: a project appears with its dependencies, one more appears, one goes, the
+// cache grows and the repository gets a file not yet committed.
+class SecondScan : public ShellFixture {
+protected:
+    SecondScan()
+    {
+        writeProject(QStringLiteral("alpha"), 40'000);
+        writeProject(QStringLiteral("beta"), 20'000);
+        home.writeFile(QStringLiteral(".cache/pip/http/first.whl"), QByteArray(100'000, 'p'));
+        root = QDir(home.path()).canonicalPath() + QStringLiteral("/Deep/one/two/three/Work");
+        const QString alpha = root + QStringLiteral("/alpha");
+        home.writeFile(QStringLiteral("Deep/one/two/three/Work/alpha/.gitignore"), "node_modules/\n");
+        git(alpha, { QStringLiteral("init"), QStringLiteral("-q") });
+        git(alpha, { QStringLiteral("add"), QStringLiteral(".") });
+        git(alpha,
+            { QStringLiteral("-c"), QStringLiteral("user.name=Test"), QStringLiteral("-c"),
+                QStringLiteral("user.email=test@example.com"), QStringLiteral("commit"),
+                QStringLiteral("-qm"), QStringLiteral("start") });
+        ScanSession::Dependencies scans = scanDependencies();
+        scans.startScan = vellumtide::ScanEngine::scan;
+        models = std::make_unique<AppModels>(
+            AppModels::Options { .arguments = { QStringLiteral("Mossgate_Clean") },
+                .scanDependencies = std::move(scans),
+                .agentIndexLoader = indexBuilds.loader(),
+                .docker = DockerModelOptions { .service = { .candidates = QStringList {} } } });
+        sidebar = std::make_unique<SidebarModel>(*models);
+    }
+    // The history builds are let go and the models end before the builds they wait for do.
+    ~SecondScan() override
+    {
+        indexBuilds.releaseAll();
+        sidebar.reset();
+        drainWork();
+        models.reset();
+    }
+
+    void writeProject(const QString& name, qsizetype dependencyBytes)
+    {
+        const QString folder = QStringLiteral("Deep/one/two/three/Work/") + name;
+        home.writeFile(folder + QStringLiteral("/package.json"), "{}\n");
+        if (dependencyBytes > 0)
+            home.writeFile(
+                folder + QStringLiteral("/node_modules/lib/index.js"), QByteArray(dependencyBytes, 'j'));
+    }
+    static void git(const QString& folder, const QStringList& arguments)
+    {
+        ASSERT_EQ(QProcess::execute(
+                      QStringLiteral("git"), QStringList { QStringLiteral("-C"), folder } + arguments),
+            0);
+    }
+
+    bool settled()
+    {
+        ScanSession& session = models->session();
+        return settle([&] {
+            drainWork();
+            return !session.isScanning() && !session.isCacheScanning() && !models->overview().isLoading()
+                && !models->organize().isRefreshing() && !models->agents().isLoading();
+        });
+    }
+    // The first scan, then what the window's start-up does once it has ended.
+    void scanFirst()
+    {
+        models->session().scanGlobalCaches();
+        models->session().startScan(root);
+        ASSERT_TRUE(settled());
+        models->overview().refresh();
+        models->organize().refresh();
+        ASSERT_TRUE(settled());
+    }
+    void changeTheDisk()
+    {
+        writeProject(QStringLiteral("gamma"), 70'000);
+        writeProject(QStringLiteral("delta"), 0);
+        ASSERT_TRUE(QDir(root + QStringLiteral("/beta")).removeRecursively());
+        home.writeFile(QStringLiteral(".cache/pip/http/second.whl"), QByteArray(3'000'000, 'q'));
+        home.writeFile(QStringLiteral("Deep/one/two/three/Work/alpha/notes.txt"), "not committed\n");
+    }
+
+public:
+    // What the disk holds now.
+    QStringList projectsOnDisk() const
+    {
+        QStringList projects;
+        for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            if (QFileInfo::exists(root + u'/' + name + QStringLiteral("/package.json")))
+                projects << root + u'/' + name;
+        return projects;
+    }
+    qint64 dependencyBytesOnDisk() const
+    {
+        qint64 bytes = 0;
+        for (const QString& project : projectsOnDisk())
+            if (QFileInfo::exists(project + QStringLiteral("/node_modules")))
+                bytes += vellumtide::SizeCalculator::size(project + QStringLiteral("/node_modules"));
+        return bytes;
+    }
+    qint64 cacheBytesOnDisk() const
+    {
+        return vellumtide::SizeCalculator::size(home.filePath(QStringLiteral(".cache/pip")));
+    }
+    qsizetype uncommittedOnDisk() const
+    {
+        qsizetype count = 0;
+        for (const QString& project : projectsOnDisk()) {
+            QProcess status;
+            status.start(QStringLiteral("git"),
+                { QStringLiteral("-C"), project, QStringLiteral("status"), QStringLiteral("--porcelain") });
+            status.waitForFinished();
+            if (status.exitCode() == 0 && !status.readAllStandardOutput().isEmpty()) ++count;
+        }
+        return count;
+    }
+
+    // What the window shows now.
+    QString tile(const QString& title) const
+    {
+        // The page as it is drawn from the models now; it follows them a few times a second.
+        const OverviewView page(models->session(), models->simulators(), models->organize(),
+            models->archives(), models->overview(), models->docker());
+        return mossgate::test::child<OverviewTile>(page, title)->content().value.value_or(QString());
+    }
+    QVariant sidebarRow(SidebarSelection::Kind kind, SidebarModel::Role role) const
+    {
+        return sidebar->data(sidebar->indexOf(SidebarSelection(kind)), role);
+    }
+    int projectRows() const
+    {
+        sidebar->flush();
+        return sidebar->rowCount(sidebar->projectsSection());
+    }
+    QStringList scatteredListed() const
+    {
+        QStringList paths;
+        for (const vellumtide::OrganizeEntry& entry : models->organize().readyEntries())
+            paths << entry.candidate.path;
+        paths.sort();
+        return paths;
+    }
+
+protected:
+    HeldIndexBuilds indexBuilds;
+    QString root;
+    std::unique_ptr<SidebarModel> sidebar;
+};
+
+// A figure of the overview or the sidebar: how the window shows it and what the disk says it is.
+struct SecondScanFigure {
+    const char* name;
+    std::function<QString(const SecondScan&)> shown;
+    std::function<QString(const SecondScan&)> onDisk;
+};
+
+class SecondScanOfTheSameFolder : public SecondScan, public testing::WithParamInterface<SecondScanFigure> { };
+
+TEST_P(SecondScanOfTheSameFolder, ShowsTheFigureOfTheDiskAsItIsNow)
+{
+    scanFirst();
+    const QString first = GetParam().shown(*this);
+    ASSERT_EQ(first, GetParam().onDisk(*this)) << "the first scan already shows the disk";
+
+    changeTheDisk();
+    ::sync();
+    ASSERT_NE(GetParam().onDisk(*this), first) << "the change moves the figure";
+    models->session().startScan(root);
+    ASSERT_TRUE(settled());
+
+    EXPECT_EQ(GetParam().shown(*this), GetParam().onDisk(*this));
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, SecondScanOfTheSameFolder,
+    testing::Values(SecondScanFigure { "the scattered projects on the overview",
+                        [](const SecondScan& at) { return at.tile(QStringLiteral("Scattered projects")); },
+                        [](const SecondScan& at) { return QString::number(at.projectsOnDisk().size()); } },
+        SecondScanFigure { "the scattered projects Organize lists",
+            [](const SecondScan& at) { return at.scatteredListed().join(u'\n'); },
+            [](const SecondScan& at) { return at.projectsOnDisk().join(u'\n'); } },
+        SecondScanFigure { "the projects to gather in the sidebar",
+            [](const SecondScan& at) {
+                return at.sidebarRow(SidebarSelection::Kind::organize, SidebarModel::SubtitleRole).toString();
+            },
+            [](const SecondScan& at) {
+                return QStringLiteral("%1 to gather").arg(at.projectsOnDisk().size());
+            } },
+        SecondScanFigure { "the project artifacts on the overview",
+            [](const SecondScan& at) { return at.tile(QStringLiteral("Project artifacts")); },
+            [](const SecondScan& at) {
+                return vellumtide::ByteCountFormatter::string(at.dependencyBytesOnDisk());
+            } },
+        SecondScanFigure { "the projects in the sidebar",
+            [](const SecondScan& at) { return QString::number(at.projectRows()); },
+            [](const SecondScan& at) { return QString::number(at.projectsOnDisk().size()); } },
+        SecondScanFigure { "the global caches on the overview",
+            [](const SecondScan& at) { return at.tile(QStringLiteral("Global caches")); },
+            [](const SecondScan& at) {
+                return vellumtide::ByteCountFormatter::string(at.cacheBytesOnDisk());
+            } },
+        SecondScanFigure { "the global caches in the sidebar",
+            [](const SecondScan& at) {
+                return at.sidebarRow(SidebarSelection::Kind::globalCaches, SidebarModel::BytesRole)
+                    .toString();
+            },
+            [](const SecondScan& at) { return QString::number(at.cacheBytesOnDisk()); } },
+        SecondScanFigure { "the unsynced projects on the overview",
+            [](const SecondScan& at) { return at.tile(QStringLiteral("Unsynced projects")); },
+            [](const SecondScan& at) { return QString::number(at.uncommittedOnDisk()); } }),
+    [](const testing::TestParamInfo<SecondScanFigure>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+
+using ScatteredProjectsAfterARescan = SecondScan;
+
+// The sidebar's Rescan reads the agents' history again beside the scan. Organize plans from both, so it
+// waits for the history when the scan ends first, and then shows what the disk holds.
+TEST_F(ScatteredProjectsAfterARescan, WaitForTheHistoryReadBesideTheScan)
+{
+    scanFirst();
+    changeTheDisk();
+    std::optional<bool> refreshedWhileIndexing;
+    QObject::connect(&models->organize(), &OrganizeModel::changed, &models->organize(), [&] {
+        if (models->organize().isRefreshing()) refreshedWhileIndexing = models->agents().isLoading();
+    });
+
+    models->session().startScan(root);
+    models->agents().reload();
+    ASSERT_TRUE(settle([this] { return !models->session().isScanning(); }));
+    drainWork();
+    EXPECT_EQ(refreshedWhileIndexing, std::nullopt) << "Organize waits for the history";
+
+    indexBuilds.release(0);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(refreshedWhileIndexing, false);
+    EXPECT_EQ(scatteredListed(), projectsOnDisk());
+    EXPECT_EQ(tile(QStringLiteral("Scattered projects")), QString::number(projectsOnDisk().size()));
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "overview/OverviewModel.h"
 #include "support/WidgetTesting.h"
 
+#include "scan/ProtectedFolders.h"
+
 #include <QDir>
 
 using namespace mossgate;
@@ -92,6 +94,22 @@ TEST_F(AppModelsTest, AnArchivedProjectIsRecordedBeforeItFinishesAndOrganizeRefr
 
     archives.send({ vellumtide::ArchiveEvents::Finished { QStringLiteral("Backup") } });
     EXPECT_TRUE(settle([this] { return models->organize().hasLoaded(); }));
+}
+
+TEST_F(AppModelsTest, EveryFolderScannedIsKeptFromTheTrashWhileTheModelsLive)
+{
+    const QString other = folder(QStringLiteral("Elsewhere/Work"));
+    scanFixture();
+    models->session().startScan(other);
+    finishScan({});
+    const auto takenBy
+        = [](const QString& path) { return vellumtide::ProtectedFolders::current().takenBy(path); };
+    EXPECT_EQ(takenBy(other), QStringLiteral("it is your projects folder"));
+    EXPECT_EQ(
+        takenBy(home.filePath(QStringLiteral("Elsewhere"))), QStringLiteral("it holds your projects folder"));
+
+    models.reset();
+    EXPECT_EQ(takenBy(other), std::nullopt);
 }
 
 TEST_F(AppModelsTest, CallbacksWhoseTargetIsGoneSkipItsStep)

@@ -1,4 +1,5 @@
 #include "scan/GlobalCacheCatalog.h"
+#include "scan/ScannedFolders.h"
 
 #include "support/FixtureTree.h"
 #include "support/TestNames.h"
@@ -201,6 +202,7 @@ struct LeftAloneCase {
     QString projectsFolder; // none when empty
     QString id;
     QString why; // the words that say why the cache is left alone; empty when it may be cleared
+    QString scanned {}; // a folder scanned for projects meanwhile; none when empty
 };
 
 class GlobalCacheLeftAloneTest : public ::testing::TestWithParam<LeftAloneCase> { };
@@ -219,6 +221,8 @@ TEST_P(GlobalCacheLeftAloneTest, ALinkedCacheIsClearedOnlyWhereItsOwnFoldersAreA
     }
     const std::optional<QString> projects
         = param.projectsFolder.isEmpty() ? std::nullopt : std::optional(outer + "/" + param.projectsFolder);
+    ScannedFolders scanned;
+    if (!param.scanned.isEmpty()) scanned.add(outer + "/" + param.scanned);
 
     std::optional<GlobalCacheEntry> found;
     for (const GlobalCacheEntry& entry : GlobalCacheCatalog::entries(home, QProcessEnvironment(), projects))
@@ -249,6 +253,14 @@ INSTANTIATE_TEST_SUITE_P(Caches, GlobalCacheLeftAloneTest,
         LeftAloneCase { "under a linked folder that is the projects folder",
             { "home/Code/pkg/mod/cache/download/", "home/Code/api/.git/HEAD" },
             { { "home/go", "home/Code" } }, "home/Code", "go/pkg/mod/cache", {} },
+        LeftAloneCase { "a link to a folder scanned for projects other than the one named",
+            { "home/bigdisk/npmcache/content-v2/sha512/blob", "home/bigdisk/npmcache/notes/" },
+            { { "home/.npm/_cacache", "home/bigdisk/npmcache" } }, "home/Code", ".npm/_cacache",
+            "Left alone: it leads to ~/bigdisk/npmcache, your projects folder.", "home/bigdisk/npmcache" },
+        LeftAloneCase { "a link to a folder holding a folder scanned for projects",
+            { "home/disk/all/modules-2/", "home/disk/all/Work/notes.txt" },
+            { { "home/.gradle/caches", "home/disk/all" } }, {}, ".gradle/caches",
+            "Left alone: it leads to ~/disk/all, which holds your projects folder.", "home/disk/all/Work" },
         LeftAloneCase { "a link to a folder holding the projects folder",
             { "home/disk/all/modules-2/", "home/disk/all/Code/api/package.json" },
             { { "home/.gradle/caches", "home/disk/all" } }, "home/disk/all/Code", ".gradle/caches",

@@ -2,6 +2,7 @@
 
 #include "base/UserDefaults.h"
 #include "scan/ProtectedFolders.h"
+#include "scan/ScannedFolders.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
@@ -19,13 +20,15 @@ using Claim = vellumtide::TrashService::Claim;
 namespace {
 
 // One item shown to the door: what the home holds, the item (relative to the home; "" is the home
-// itself, ".." the folder it lies in), who asks, and the line it stays with ("" when it goes).
+// itself, ".." the folder it lies in), who asks, the line it stays with ("" when it goes) and the folder
+// scanned for projects meanwhile, if any (relative to the home).
 struct DoorCase {
     const char* name;
     std::function<void(const TempHome&)> arrange;
     QString item;
     Claim claim;
     QString kept;
+    QString scanned {};
 };
 
 void gitInit(const QString& folder)
@@ -42,6 +45,8 @@ TEST_P(TrashDoorTest, LetsOnlyWhatTheCallerMayTakePass)
     TempHome home;
     ASSERT_TRUE(home.isValid());
     GetParam().arrange(home);
+    ScannedFolders scanned;
+    if (!GetParam().scanned.isEmpty()) scanned.add(home.filePath(GetParam().scanned));
     const QString item
         = QDir::cleanPath(GetParam().item.isEmpty() ? home.path() : home.filePath(GetParam().item));
     if (!QFileInfo::exists(item)) {
@@ -68,6 +73,16 @@ TEST_P(TrashDoorTest, LetsOnlyWhatTheCallerMayTakePass)
 
 const QString userMade = "Left alone: it is a folder of your own in your home folder";
 const QString aProject = "Left alone: it is a project";
+const QString theScannedFolder = "Left alone: it is your projects folder";
+
+// The folder scanned for projects (not the one of the settings), with a project in it and dependencies in
+// that project, and a tool's folder that is a link to the home's folder holding it.
+void scannedWork(const TempHome& home)
+{
+    home.writeFile("Work/clients/site/package.json", "{}\n");
+    home.writeFile("Work/clients/site/node_modules/lib/index.js", "x\n");
+    home.makeSymlink(".lmstudio", home.filePath("Work"));
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrashDoorTest,
     ::testing::Values(
@@ -129,7 +144,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrashDoorTest,
             [](const TempHome& home) {
                 home.writeFile("Android/Sdk/platforms/android-34/source.properties");
             },
-            "Android/Sdk/platforms/android-34", Claim::toolData, "" }),
+            "Android/Sdk/platforms/android-34", Claim::toolData, "" },
+        DoorCase { "the scanned folder as a cache", scannedWork, "Work/clients", Claim::toolData,
+            theScannedFolder, "Work/clients" },
+        DoorCase { "the scanned folder as an app's folder", scannedWork, "Work/clients", Claim::appFolder,
+            theScannedFolder, "Work/clients" },
+        DoorCase { "the scanned folder as an emptied leftover", scannedWork, "Work/clients",
+            Claim::emptiedFolder, theScannedFolder, "Work/clients" },
+        DoorCase { "the scanned folder through a model folder's link", scannedWork, ".lmstudio/clients",
+            Claim::toolData, theScannedFolder, "Work/clients" },
+        DoorCase { "the scanned folder for the cleanup", scannedWork, "Work/clients", Claim::project,
+            theScannedFolder, "Work/clients" },
+        DoorCase { "the folder of the user's holding the scanned folder", scannedWork, "Work",
+            Claim::appFolder, "Left alone: it holds your projects folder", "Work/clients" },
+        DoorCase { "dependencies in a project in the scanned folder for the cleanup", scannedWork,
+            "Work/clients/site/node_modules", Claim::project, "", "Work/clients" },
+        DoorCase { "a scanned project for the cleanup",
+            [](const TempHome& home) { home.writeFile("Work/app/Cargo.toml"); }, "Work/app", Claim::project,
+            "", "Work/app" },
+        DoorCase { "a scanned project as a tool's data",
+            [](const TempHome& home) { home.writeFile("Work/app/Cargo.toml"); }, "Work/app", Claim::toolData,
+            aProject, "Work/app" }),
     [](const ::testing::TestParamInfo<DoorCase>& info) {
         return vellumtide::test::caseName(info.param.name);
     });
