@@ -126,9 +126,14 @@ public:
         return tree;
     }
 
+    // Called once the remover is pointed at the target: from here on the home must stay as it is.
+    void pointed() { m_pointed = state(); }
+    const QMap<QByteArray, QString>& whenPointed() const { return m_pointed; }
+
     vellumtide::test::TempHome home;
 
 private:
+    QMap<QByteArray, QString> m_pointed;
     QTemporaryDir m_systemData;
     QByteArray m_previousDataDirs;
 };
@@ -191,7 +196,7 @@ Attempt apps(TrialHome& trial, Target which)
     const QString target = trial.target(which);
     trial.home.writeFile(QStringLiteral(".local/share/applications/tool.desktop"),
         TrialHome::launcher(QStringLiteral("Tool"), trial.programIn(which)));
-    const QMap<QByteArray, QString> before = trial.state();
+    trial.pointed();
     Attempt attempt;
     const AppInventory inventory = AppInventory::scan(home, {}, { trial.home.filePath("Applications") });
     for (const InstalledApp& app : inventory.apps) {
@@ -200,7 +205,6 @@ Attempt apps(TrialHome& trial, Target which)
             = AppRemover::remove(app, {}, home, false, {}, { trial.home.filePath("Applications") });
         attempt.words << outcome.failures;
     }
-    EXPECT_EQ(trial.state(), before);
     return attempt;
 }
 
@@ -210,7 +214,7 @@ Attempt leftovers(TrialHome& trial, Target which)
     const QString home = trial.home.path();
     const QString target = trial.target(which);
     trial.home.makeSymlink(QStringLiteral(".local/share/org.example.Gone"), target);
-    const QMap<QByteArray, QString> before = trial.state();
+    trial.pointed();
     Attempt attempt;
     const AppInventory inventory = AppInventory::scan(home, {}, { trial.home.filePath("Applications") });
     QList<AppDataItem> items;
@@ -220,7 +224,6 @@ Attempt leftovers(TrialHome& trial, Target which)
             items << item;
         }
     wordsOf(attempt, AppRemover::removeData(items, home));
-    EXPECT_EQ(trial.state(), before);
     return attempt;
 }
 
@@ -230,7 +233,7 @@ Attempt caches(TrialHome& trial, Target which)
     const QString home = trial.home.path();
     const QString target = trial.target(which);
     trial.home.makeSymlink(QStringLiteral(".npm/_cacache"), target);
-    const QMap<QByteArray, QString> before = trial.state();
+    trial.pointed();
     Attempt attempt;
     const QString projects = trial.target(Target::projectsFolder);
     const QList<GlobalCacheEntry> entries
@@ -244,7 +247,6 @@ Attempt caches(TrialHome& trial, Target which)
     }
     const TrashOutcome outcome = GlobalCacheClearing::clear(entries, home, projects);
     wordsOf(attempt, outcome);
-    EXPECT_EQ(trial.state(), before);
     return attempt;
 }
 
@@ -257,7 +259,7 @@ Attempt cleanup(TrialHome& trial, Target which)
     trial.home.writeFile(QStringLiteral("Code/app/package.json"), "{}\n");
     trial.home.makeSymlink(QStringLiteral("Code/app/node_modules"), target);
     trial.home.makeSymlink(QStringLiteral("Code/app/dist"), target);
-    const QMap<QByteArray, QString> before = trial.state();
+    trial.pointed();
     Attempt attempt;
     const vellumtide::test::RecordedScan scan = vellumtide::test::recordScan(project);
     const QHash<QUuid, qint64> sizes = scan.sizes();
@@ -268,7 +270,6 @@ Attempt cleanup(TrialHome& trial, Target which)
             items.append({ item.url, item.identity, {}, TrashService::Claim::project });
         }
     wordsOf(attempt, TrashService::trash(items, project));
-    EXPECT_EQ(trial.state(), before);
     return attempt;
 }
 
@@ -279,13 +280,12 @@ Attempt aiModels(TrialHome& trial, Target which)
     const QString target = trial.target(which);
     trial.home.writeFile(QStringLiteral(".lmstudio/settings.json"),
         QJsonDocument(QJsonObject { { "downloadsFolder", target } }).toJson());
-    const QMap<QByteArray, QString> before = trial.state();
+    trial.pointed();
     Attempt attempt;
     for (const AIModel& model : AIModelCatalog::models(home, {}))
         count(attempt, target, model.url, model.sizeBytes, true);
     attempt.words = AIModelCatalog::refusedStores(home, {});
     countFootprint(attempt, home, {}, target);
-    EXPECT_EQ(trial.state(), before);
     return attempt;
 }
 
@@ -296,7 +296,7 @@ Attempt androidFolder(TrialHome& trial, Target which, const QString& variable)
     const QString home = trial.home.path();
     const QString target = trial.target(which);
     const AndroidCatalog::Environment environment { { variable, target } };
-    const QMap<QByteArray, QString> before = trial.state();
+    trial.pointed();
     Attempt attempt;
     const AndroidInventory inventory = AndroidCatalog::inventory(home, environment);
     for (const AndroidComponent& component : inventory.components)
@@ -319,7 +319,6 @@ Attempt androidFolder(TrialHome& trial, Target which, const QString& variable)
         asked.iniURL = inside + QStringLiteral(".ini");
         tryAndroidRemoval(attempt, inside, [&] { AndroidCatalog::removeAVD(asked, home, environment); });
     }
-    EXPECT_EQ(trial.state(), before);
     return attempt;
 }
 
@@ -339,7 +338,7 @@ Attempt androidRegistration(TrialHome& trial, Target which)
     const QString home = trial.home.path();
     const QString target = trial.target(which);
     trial.home.writeFile(QStringLiteral(".android/avd/Pixel.ini"), "path=" + target.toUtf8() + "\n");
-    const QMap<QByteArray, QString> before = trial.state();
+    trial.pointed();
     Attempt attempt;
     const AndroidInventory inventory = AndroidCatalog::inventory(home, {});
     for (const AndroidAVD& avd : inventory.avds) {
@@ -347,7 +346,6 @@ Attempt androidRegistration(TrialHome& trial, Target which)
         tryAndroidRemoval(attempt, avd.url, [&] { AndroidCatalog::removeAVD(avd, home, {}); });
     }
     countFootprint(attempt, home, {}, target);
-    EXPECT_EQ(trial.state(), before);
     return attempt;
 }
 
@@ -362,7 +360,7 @@ Attempt simulators(TrialHome& trial, Target which)
                                                              : target + QStringLiteral("/data");
     xcrun.setDataPath(udid, dataPath);
 
-    const QMap<QByteArray, QString> before = trial.state();
+    trial.pointed();
     Attempt attempt;
     mossgate::ToastCenter toasts;
     mossgate::SimulatorsModel model(&toasts, {});
@@ -379,7 +377,6 @@ Attempt simulators(TrialHome& trial, Target which)
         if (call.contains(udid) && !call.startsWith(QStringLiteral("simctl shutdown")))
             attempt.offered << call;
     attempt.words = model.failures();
-    EXPECT_EQ(trial.state(), before);
     return attempt;
 }
 
@@ -408,6 +405,7 @@ TEST_P(RemoverTrialTest, TakesAndCountsNothingOfWhatItIsPointedAt)
     EXPECT_EQ(attempt.counted, 0);
     EXPECT_EQ(words, row.words);
     EXPECT_EQ(trial.trashed(), QStringList());
+    EXPECT_EQ(trial.state(), trial.whenPointed());
     UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
 }
 
