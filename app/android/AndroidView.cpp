@@ -175,9 +175,11 @@ void AndroidView::render()
     }
     for (AndroidRow* row : m_rows)
         row->refresh();
-    m_notice->setVisible(loaded && inventory.isEmpty() && inventory.sdkRefusal.isEmpty());
-    m_sdkRefusal->setText(inventory.sdkRefusal);
-    m_sdkRefusal->setVisible(loaded && !inventory.sdkRefusal.isEmpty());
+    QStringList refusals { inventory.sdkRefusal, inventory.avdHomeRefusal };
+    refusals.removeAll(QString());
+    m_notice->setVisible(loaded && inventory.isEmpty() && refusals.isEmpty());
+    m_sdkRefusal->setText(refusals.join(u'\n'));
+    m_sdkRefusal->setVisible(loaded && !refusals.isEmpty());
     m_emulators->setVisible(loaded && !inventory.avds.isEmpty());
     const QList<AndroidComponentKind> kinds = m_model.componentKinds();
     for (auto section = m_kindSections.cbegin(); section != m_kindSections.cend(); ++section)

@@ -57,7 +57,7 @@ private:
     BusyIndicator* m_working = nullptr;
     QToolButton* m_reload = nullptr;
     QWidget* m_notice = nullptr;
-    QLabel* m_sdkRefusal = nullptr; // why the SDK folder was not read
+    QLabel* m_sdkRefusal = nullptr; // why the SDK folder or the AVD home was not read
     SectionCard* m_emulators = nullptr;
     QHash<vellumtide::AndroidComponentKind, SectionCard*> m_kindSections;
     QList<AndroidRow*> m_rows;

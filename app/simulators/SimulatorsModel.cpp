@@ -277,7 +277,8 @@ QList<SimulatorDevice> SimulatorsModel::devicesDeletedWith(const QList<Simulator
         if (stillServed.contains(runtime.runtimeIdentifier) || taken.contains(runtime.runtimeIdentifier))
             continue;
         taken.insert(runtime.runtimeIdentifier);
-        list.append(devices(runtime));
+        for (const SimulatorDevice& device : devices(runtime))
+            if (!device.leftAlone) list.append(device);
     }
     return list;
 }
@@ -446,6 +447,7 @@ QFuture<void> SimulatorsModel::deleteDevicesOf(const QList<SimulatorRuntime>& re
     QList<std::pair<QString, QStringList>> batches;
     const QList<SimulatorDevice> doomed = devicesDeletedWith(removed);
     QSet<QString> handled;
+    QStringList leftAlone;
     for (const SimulatorRuntime& runtime : removed) {
         if (handled.contains(runtime.runtimeIdentifier)) continue;
         handled.insert(runtime.runtimeIdentifier);
@@ -453,7 +455,10 @@ QFuture<void> SimulatorsModel::deleteDevicesOf(const QList<SimulatorRuntime>& re
         for (const SimulatorDevice& device : doomed)
             if (device.runtimeIdentifier == runtime.runtimeIdentifier) ids.append(device.id);
         if (!ids.isEmpty()) batches.append({ label(runtime), ids });
+        for (const SimulatorDevice& device : devices(runtime))
+            if (device.leftAlone) leftAlone.append(*device.leftAlone);
     }
+    if (!leftAlone.isEmpty()) assign(m_failures, m_failures + leftAlone);
     if (batches.isEmpty()) return AsyncSteps::done();
     const auto deleting = onWorker([batches](std::stop_token stop) {
         QStringList lines;
@@ -500,6 +505,10 @@ void SimulatorsModel::announce(const Deletion& deletion)
 QFuture<void> SimulatorsModel::eraseDevice(const SimulatorDevice& device)
 {
     if (m_erasingDeviceIDs.contains(device.id)) return AsyncSteps::done();
+    if (device.leftAlone) {
+        assign(m_failures, QStringList { *device.leftAlone });
+        return AsyncSteps::done();
+    }
     m_erasingDeviceIDs.insert(device.id);
     Q_EMIT changed();
     if (m_isDryRun) {

@@ -77,7 +77,8 @@ public:
     // Devices holding at least 50,000,000 bytes of data, largest first, equal sizes in list order.
     QList<vellumtide::SimulatorDevice> largestDevices() const;
     // The devices that deleting `gone` takes with it: those on these runtimes whose runtime identifier no
-    // other listed runtime shares (two builds of one version do), each once.
+    // other listed runtime shares (two builds of one version do), each once; never one left alone, whose
+    // words the deletion adds to the failures instead.
     QList<vellumtide::SimulatorDevice> devicesDeletedWith(
         const QList<vellumtide::SimulatorRuntime>& gone) const;
     // The running devices that deleting `gone` shuts down first: every booted device on these runtimes,
@@ -94,7 +95,8 @@ public:
     // Deletes the selected runtimes permanently, then the devices only they served, reloads and
     // announces the outcome in one toast. Returns at once when nothing is selected or a deletion runs.
     QFuture<void> deleteSelectedRuntimes();
-    // Erases the device's apps and data (the simulator stays), reloads and announces the space freed.
+    // Erases the device's apps and data (the simulator stays), reloads and announces the space freed; a
+    // device left alone is not erased, and its words become the failure.
     QFuture<void> eraseDevice(const vellumtide::SimulatorDevice& device);
 
 protected:

@@ -84,6 +84,10 @@ QHash<QString, QString> readProperties(const QString& file);
 // folder, a user folder or the projects folder, so it can't be trusted to hold only the SDK ("The Android
 // SDK folder ~/Documents is left alone: it is your Documents folder."). None for any other folder.
 std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home);
+// The same for the emulators' folder at `avdHome`: its AVDs are neither listed nor removed, though an SDK
+// image they boot still counts as in use ("The Android emulators folder ~/Code is left alone: it is your
+// projects folder.").
+std::optional<QString> avdHomeRefusal(const QString& avdHome, const QString& home);
 
 // The SDK's package folders in discovery order: system images, platforms, build tools, NDKs, sources,
 // CMake versions, the emulator and the platform tools; a package folder is one that holds its
@@ -92,7 +96,9 @@ QList<AndroidComponent> components(const QString& sdkRoot, const QList<AndroidAV
     Measure measure = Measure::sizes, std::stop_token stop = {});
 
 // The AVDs of the AVD home sorted by name, each with isRunning false and the removability the files
-// allow: a registration file and a data folder right in the AVD home, neither a link.
+// allow: a registration file and a data folder right in the AVD home, neither a link. Only a data folder
+// right in the AVD home is measured: one a registration leads elsewhere to is never removed, so its bytes
+// are no one's to free.
 QList<AndroidAVD> avds(const QString& home, const Environment& environment, Measure measure = Measure::sizes,
     std::stop_token stop = {});
 
@@ -106,7 +112,7 @@ QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 // Everything at once: the AVDs with their running state (one lsof run for all of them; each on its own
 // when that run fails), an AVD that is
 // running, can't be checked or shares its data folder with another one not removable, then the
-// components, none with the SDK's refusal where it has one. Never fails.
+// components, none with the SDK's refusal where it has one, and no AVD with the AVD home's. Never fails.
 AndroidInventory inventory(const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, std::stop_token stop = {});
 
@@ -117,7 +123,8 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
     const RemovalSteps& steps = RemovalSteps::standard());
 
 // Moves an AVD's data folder and registration file to the Trash together, after proving again that it
-// is registered once, lies right in the AVD home and no emulator runs it. Throws AndroidCatalogError.
+// is registered once, lies right in the AVD home, which has no refusal, and no emulator runs it. Throws
+// AndroidCatalogError.
 TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, const RemovalSteps& steps = RemovalSteps::standard());
 

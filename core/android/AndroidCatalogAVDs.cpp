@@ -83,11 +83,16 @@ bool passes(const QString& item, const QString& root, bool directory)
     }
 }
 
+// A data folder of its own: a real ".avd" folder right in the AVD home.
+bool isInPlace(const QString& folder, const QString& avdHome)
+{
+    return passes(folder, avdHome, true) && folder.endsWith(avdExtension)
+        && AndroidPaths::parentOf(folder) == AndroidPaths::standardized(avdHome);
+}
+
 bool isRemovableRecord(const std::optional<QString>& ini, const QString& folder, const QString& avdHome)
 {
-    return ini && passes(*ini, avdHome, false) && passes(folder, avdHome, true)
-        && folder.endsWith(avdExtension)
-        && AndroidPaths::parentOf(folder) == AndroidPaths::standardized(avdHome);
+    return ini && passes(*ini, avdHome, false) && isInPlace(folder, avdHome);
 }
 
 struct Context {
@@ -114,7 +119,7 @@ AndroidAVD record(const QString& name, const std::optional<QString>& ini, const 
     avd.deviceName = value(config, "hw.device.name");
     avd.target = value(config, "target");
     if (!avd.target) avd.target = value(registration, "target");
-    if (hasFolder && context.measure == Measure::sizes) {
+    if (hasFolder && context.measure == Measure::sizes && isInPlace(avd.url, context.locations.avdHome)) {
         try {
             avd.sizeBytes = SizeCalculator::size(avd.url, context.stop);
         } catch (const std::exception&) {

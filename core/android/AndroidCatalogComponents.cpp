@@ -1,7 +1,6 @@
 #include "android/AndroidCatalog.h"
 
 #include "android/AndroidPaths.h"
-#include "scan/ProtectedFolders.h"
 #include "scan/SizeCalculator.h"
 
 #include <algorithm>
@@ -156,12 +155,6 @@ QList<AndroidComponent> components(
     for (const auto& [kind, folder] : entries)
         if (isPackageFolder(folder)) result.append(component(kind, folder, avds, measure, stop));
     return result;
-}
-
-std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home)
-{
-    if (sdkRoot.isEmpty()) return std::nullopt;
-    return ProtectedFolders::current(home).storeRefusal(QStringLiteral("The Android SDK folder"), sdkRoot);
 }
 
 } // namespace vellumtide::AndroidCatalog

@@ -32,9 +32,9 @@ AndroidCatalogError AndroidCatalogError::invalidLocation(const QString& path)
     return { Kind::invalidLocation, path, QStringLiteral("Refused unsafe Android location: ") + path + u'.' };
 }
 
-AndroidCatalogError AndroidCatalogError::refusedSDK(const QString& words)
+AndroidCatalogError AndroidCatalogError::refusedFolder(const QString& words)
 {
-    return { Kind::refusedSDK, words, words };
+    return { Kind::refusedFolder, words, words };
 }
 
 AndroidCatalogError AndroidCatalogError::missingItem(const QString& pathOrName)

@@ -14,7 +14,7 @@ public:
         imageInUse,
         runningAVD,
         invalidLocation,
-        refusedSDK,
+        refusedFolder,
         missingItem,
         processCheckFailed,
         trashFailed,
@@ -24,8 +24,8 @@ public:
     static AndroidCatalogError imageInUse(const QStringList& avdNames);
     static AndroidCatalogError runningAVD(const QString& name);
     static AndroidCatalogError invalidLocation(const QString& path);
-    // `words` say why the SDK folder is left alone (`AndroidCatalog::sdkRefusal`).
-    static AndroidCatalogError refusedSDK(const QString& words);
+    // `words` say why the SDK folder or the AVD home is left alone (`AndroidCatalog::sdkRefusal`).
+    static AndroidCatalogError refusedFolder(const QString& words);
     static AndroidCatalogError missingItem(const QString& pathOrName);
     static AndroidCatalogError processCheckFailed(const QString& reason);
     // `lines` are the Trash's or the file system's messages, joined with line breaks.

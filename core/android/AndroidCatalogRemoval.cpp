@@ -155,7 +155,7 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
     if (component.isRequired()) throw AndroidCatalogError::requiredComponent(component.displayName);
     const QString sdkRoot = locations(home, environment).sdkRoot;
     if (const std::optional<QString> refusal = sdkRefusal(sdkRoot, home))
-        throw AndroidCatalogError::refusedSDK(*refusal);
+        throw AndroidCatalogError::refusedFolder(*refusal);
     validate(component.url, sdkRoot, true);
     const QList<AndroidComponent> fresh
         = components(sdkRoot, avds(home, environment, Measure::nothing), Measure::nothing);
@@ -178,6 +178,8 @@ TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environ
     const TrashService::Item avdFolder = TrashService::itemAt(avd.url); // only the folder checked here goes
     if (avd.isRunning) throw AndroidCatalogError::runningAVD(avd.name);
     const QString avdHome = locations(home, environment).avdHome;
+    if (const std::optional<QString> refusal = avdHomeRefusal(avdHome, home))
+        throw AndroidCatalogError::refusedFolder(*refusal);
     validate(avd.url, avdHome, true);
     if (!avd.iniURL) throw AndroidCatalogError::missingItem(avd.name + QStringLiteral(".ini"));
     validate(*avd.iniURL, avdHome, false);

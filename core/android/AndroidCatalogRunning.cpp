@@ -178,10 +178,14 @@ QHash<QString, std::optional<bool>> runningStates(const QStringList& folders, co
 AndroidInventory inventory(
     const QString& home, const Environment& environment, const ProcessCheck& check, std::stop_token stop)
 {
-    const QList<AndroidAVD> listed = avds(home, environment, Measure::sizes, stop);
+    const Locations places = locations(home, environment);
+    // A refused AVD home is still read, unmeasured, so that the images its AVDs boot stay in use.
+    const std::optional<QString> avdRefusal = avdHomeRefusal(places.avdHome, home);
+    const QList<AndroidAVD> listed
+        = avds(home, environment, avdRefusal ? Measure::nothing : Measure::sizes, stop);
     QHash<QString, int> registrationsOfFolder;
     QStringList folders;
-    for (const AndroidAVD& avd : listed) {
+    for (const AndroidAVD& avd : avdRefusal ? QList<AndroidAVD>() : listed) {
         ++registrationsOfFolder[AndroidPaths::resolvedOrStandardized(avd.url)];
         folders << avd.url;
     }
@@ -189,20 +193,20 @@ AndroidInventory inventory(
     // about as long as the other, so they run side by side (one after the other when no thread is free).
     auto checking = std::async(std::launch::async | std::launch::deferred,
         [&folders, &check] { return runningStates(folders, check); });
-    const QString sdkRoot = locations(home, environment).sdkRoot;
-    const std::optional<QString> refusal = sdkRefusal(sdkRoot, home);
-    QList<AndroidComponent> measured
-        = refusal ? QList<AndroidComponent>() : components(sdkRoot, listed, Measure::sizes, std::move(stop));
+    const std::optional<QString> refusal = sdkRefusal(places.sdkRoot, home);
+    QList<AndroidComponent> measured = refusal
+        ? QList<AndroidComponent>()
+        : components(places.sdkRoot, listed, Measure::sizes, std::move(stop));
     const QHash<QString, std::optional<bool>> running = checking.get();
     QList<AndroidAVD> checked;
-    for (AndroidAVD avd : listed) {
+    for (AndroidAVD avd : avdRefusal ? QList<AndroidAVD>() : listed) {
         const std::optional<bool> isRunning = running.value(avd.url);
         avd.isRunning = isRunning.value_or(false);
         avd.isRemovable = avd.isRemovable && isRunning == std::optional(false)
             && registrationsOfFolder.value(AndroidPaths::resolvedOrStandardized(avd.url)) == 1;
         checked.append(std::move(avd));
     }
-    return { std::move(measured), checked, refusal.value_or(QString()) };
+    return { std::move(measured), checked, refusal.value_or(QString()), avdRefusal.value_or(QString()) };
 }
 
 } // namespace vellumtide::AndroidCatalog

@@ -14,6 +14,8 @@ struct AndroidInventory {
     QList<AndroidAVD> avds;
     // Why the SDK folder was not read, in words; empty when it was.
     QString sdkRefusal {};
+    // Why the AVD home was not read, in words; empty when it was.
+    QString avdHomeRefusal {};
 
     bool isEmpty() const { return components.isEmpty() && avds.isEmpty(); }
     bool operator==(const AndroidInventory&) const = default;

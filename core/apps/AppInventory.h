@@ -131,8 +131,8 @@ struct AppInventory {
     static QStringList ownFolders(const QString& home);
 
     // Library entries named after identifiers that no installed application owns and the system does
-    // not know, and that hold no repository or project (at their top or one folder down), grouped by
-    // identifier; within a group in the order found. `suffixes` are tried in their
+    // not know, that are no symbolic link and hold no repository or project (at their top or one folder
+    // down), grouped by identifier; within a group in the order found. `suffixes` are tried in their
     // order, and the first one a name ends with is dropped before the name is read as an identifier.
     static QMap<QString, QList<DataMatch>> leftBehindData(const LibraryListing& listing,
         const InstalledNames& installed, const std::function<bool(const QString&)>& isRegistered,
@@ -167,7 +167,8 @@ struct AppInventory {
     // program unpacked in a folder the user made in the home folder is then no application. Each goes with
     // its launchers, the hidden ones that start a program inside it, the links of <home>/.local/bin that
     // lead into it and Toolbox's scripts for it; then come the AppImages of <home>/Applications that no
-    // such entry starts.
+    // such entry starts. A launcher whose installation holds a program that a desktop entry of
+    // $XDG_DATA_DIRS starts under another id stands for no application: that program is another one's.
     static QList<InstalledApp> findHomeApps(const QString& home);
 
     // The folders of the home folder, relative to it, that hold installations of applications:

@@ -3,6 +3,7 @@
 #include "apps/FileChecks.h"
 #include "base/UrlSorting.h"
 #include "organize/OrganizeCandidates.h"
+#include "platform/ApplicationLookup.h"
 #include "platform/DesktopEntry.h"
 #include "scan/ShellProfile.h"
 
@@ -346,6 +347,17 @@ struct HomeInstallSurvey {
     QList<HomeLauncher> launchers; // every launcher of an installed program, shown or not
     QStringList linkTargets; // where the links of ~/.local/bin lead, resolved
     QStringList toolFolders; // the folders the shell's start-up files run tools from, resolved
+    // The programs of the home that the system's own desktop entries start, each with the entry's desktop id.
+    QList<std::pair<QString, QString>> systemPrograms;
+
+    // Whether the launcher starts, or its installation holds, a program that a desktop entry of the system
+    // knows under another id: that program is another application's, which the user's launcher only starts.
+    bool startsOthersProgram(const HomeLauncher& launcher) const
+    {
+        const QString id = QFileInfo(launcher.path).completeBaseName();
+        return std::any_of(systemPrograms.begin(), systemPrograms.end(),
+            [&](const auto& known) { return known.second != id && isOrHolds(launcher.key, known.first); });
+    }
 
     // The candidate folder named after the application, innermost first, when it is the installation's own
     // alone; none otherwise. A folder further out may hold a neighbour's, and what an application takes
@@ -482,6 +494,17 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     for (const QString& path : sortedEntries(launcherFolder(home)))
         if (std::optional<HomeLauncher> launcher = HomeLauncher::read(path, *resolvedHome))
             survey.launchers.append(std::move(*launcher));
+    const std::optional<QString> ownLaunchers = FileChecks::resolvedPath(launcherFolder(home));
+    for (const QString& folder :
+        ApplicationLookup::desktopEntryFolders(home, QProcessEnvironment::systemEnvironment())) {
+        if (FileChecks::resolvedPath(folder) == ownLaunchers) continue;
+        for (const QString& path : sortedEntries(folder)) {
+            if (!path.endsWith(QLatin1String(".desktop"))) continue;
+            if (const std::optional<DesktopEntry> entry = DesktopEntry::read(path))
+                if (const std::optional<QString> program = homeProgram(*entry, *resolvedHome))
+                    survey.systemPrograms.append({ *program, QFileInfo(path).completeBaseName() });
+        }
+    }
     for (const QString& entry : sortedEntries(home + QStringLiteral("/.local/bin")))
         if (QFileInfo(entry).isSymLink())
             if (const std::optional<QString> target = FileChecks::resolvedPath(entry))
@@ -490,7 +513,7 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     // Launchers of one installation are one application; another installation's are another's.
     QMap<QString, QList<const HomeLauncher*>> groups;
     for (const HomeLauncher& launcher : survey.launchers)
-        if (launcher.shown) groups[launcher.key].append(&launcher);
+        if (launcher.shown && !survey.startsOthersProgram(launcher)) groups[launcher.key].append(&launcher);
     QList<InstalledApp> apps;
     for (const QList<const HomeLauncher*>& group : groups) {
         const HomeLauncher& main = mainLauncher(group);

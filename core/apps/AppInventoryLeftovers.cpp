@@ -252,6 +252,9 @@ QMap<QString, QList<AppInventory::DataMatch>> AppInventory::leftBehindData(const
     QMap<QString, QList<DataMatch>> found;
     for (const Kind kind : orphanKinds()) {
         for (const QString& entry : listing.folders.value(kind)) {
+            // A link is the user's doing: what it leads to was put elsewhere on purpose (another disk, a
+            // repository of settings), and the link itself frees nothing.
+            if (QFileInfo(entry).isSymLink()) continue;
             const QString candidate = withoutSuffix(QFileInfo(entry).fileName(), suffixes);
             if (!looksLikeBundleIdentifier(candidate) || isIgnoredIdentifier(candidate)) continue;
             // The cheap test first: the registry is a lookup across the disk.

@@ -5,9 +5,12 @@ namespace vellumtide {
 QString toString(DevToolArea area)
 {
     switch (area) {
-    case DevToolArea::docker: return QStringLiteral("docker");
-    case DevToolArea::aiModels: return QStringLiteral("aiModels");
-    case DevToolArea::android: return QStringLiteral("android");
+    case DevToolArea::docker:
+        return QStringLiteral("docker");
+    case DevToolArea::aiModels:
+        return QStringLiteral("aiModels");
+    case DevToolArea::android:
+        return QStringLiteral("android");
     }
     return {};
 }

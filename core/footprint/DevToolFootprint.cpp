@@ -7,10 +7,12 @@
 #include "scan/GlobalCacheCatalog.h"
 #include "scan/SizeCalculator.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace vellumtide::DevToolFootprint {
@@ -21,7 +23,30 @@ struct Candidate {
     DevToolArea area;
     QString label;
     std::optional<QString> folder;
+    // Why the tool's own page leaves the folder alone: then nothing in it will ever be cleared here.
+    std::optional<QString> refusal = std::nullopt;
+    // The tool's own places. A folder a setting or variable names anywhere else may be another program's,
+    // so it counts only while it holds what the tool keeps there, or nothing yet.
+    QStringList ownPlaces {};
+    std::function<bool(const QString& folder)> holdsToolsData {};
+
+    bool counts() const
+    {
+        if (!folder || refusal || !QFileInfo(*folder).isDir()) return false;
+        return !holdsToolsData || ownPlaces.contains(QDir::cleanPath(*folder)) || holdsToolsData(*folder)
+            || QDir(*folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
 };
+
+// Whether the folder holds an entry of one of these names (wildcards allowed).
+std::function<bool(const QString&)> holdsEntryNamed(const QStringList& names)
+{
+    return [names](const QString& folder) {
+        return !QDir(folder)
+                    .entryList(names, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty();
+    };
+}
 
 QString joined(const QString& home, const char* relative)
 {
@@ -33,17 +58,34 @@ QList<Candidate> candidates(const QString& home, const EnvironmentMap& environme
 {
     const AndroidCatalog::Locations android = AndroidCatalog::locations(home, environment);
     const std::optional<QString> ollama = environmentDirectory(QStringLiteral("OLLAMA_MODELS"), environment);
+    const auto modelStore = [&home](AIModelSource source, const std::optional<QString>& folder,
+                                const char* ownPlace, std::function<bool(const QString&)> holdsModels) {
+        return Candidate { DevToolArea::aiModels, displayName(source), folder,
+            folder ? AIModelCatalog::storeRefusal(source, *folder, home) : std::nullopt,
+            { joined(home, ownPlace) }, std::move(holdsModels) };
+    };
     return {
         { DevToolArea::docker, QStringLiteral("Docker Desktop"),
             joined(home, "Library/Containers/com.docker.docker/Data") },
         { DevToolArea::docker, QStringLiteral("OrbStack"), joined(home, ".orbstack") },
         { DevToolArea::docker, QStringLiteral("Colima"), joined(home, ".colima") },
-        { DevToolArea::aiModels, QStringLiteral("LM Studio"), AIModelCatalog::lmStudioModelsFolder(home) },
-        { DevToolArea::aiModels, QStringLiteral("Ollama"), ollama.value_or(joined(home, ".ollama/models")) },
-        { DevToolArea::aiModels, QStringLiteral("Hugging Face"),
-            AIModelCatalog::huggingFaceHubFolder(home, environment) },
-        { DevToolArea::android, QStringLiteral("Android SDK"), android.sdkRoot },
-        { DevToolArea::android, QStringLiteral("Emulators"), android.avdHome },
+        modelStore(AIModelSource::lmStudio, AIModelCatalog::lmStudioModelsFolder(home), ".lmstudio/models",
+            [](const QString& folder) { return !AIModelCatalog::lmStudioModels(folder).isEmpty(); }),
+        modelStore(AIModelSource::ollama, ollama.value_or(joined(home, ".ollama/models")), ".ollama/models",
+            holdsEntryNamed({ QStringLiteral("manifests"), QStringLiteral("blobs") })),
+        modelStore(AIModelSource::huggingFace, AIModelCatalog::huggingFaceHubFolder(home, environment),
+            ".cache/huggingface/hub",
+            holdsEntryNamed({ QStringLiteral("models--*"), QStringLiteral("datasets--*") })),
+        { DevToolArea::android, QStringLiteral("Android SDK"), android.sdkRoot,
+            AndroidCatalog::sdkRefusal(android.sdkRoot, home),
+            { joined(home, "Library/Android/sdk"), joined(home, "Android/Sdk") },
+            holdsEntryNamed({ QStringLiteral("platforms"), QStringLiteral("build-tools"),
+                QStringLiteral("system-images"), QStringLiteral("platform-tools"), QStringLiteral("emulator"),
+                QStringLiteral("cmdline-tools"), QStringLiteral("ndk"), QStringLiteral("sources"),
+                QStringLiteral("cmake"), QStringLiteral("licenses") }) },
+        { DevToolArea::android, QStringLiteral("Emulators"), android.avdHome,
+            AndroidCatalog::avdHomeRefusal(android.avdHome, home), { joined(home, ".android/avd") },
+            holdsEntryNamed({ QStringLiteral("*.avd"), QStringLiteral("*.ini") }) },
     };
 }
 
@@ -96,7 +138,7 @@ QList<Location> locations(const QString& home, const EnvironmentMap& environment
     const QStringList caches = cachePaths(home, environment);
     QList<Location> kept;
     for (const Candidate& candidate : candidates(home, environment)) {
-        if (!candidate.folder || !QFileInfo(*candidate.folder).isDir()) continue;
+        if (!candidate.counts()) continue;
         const QString resolved = AndroidPaths::resolvedOrStandardized(*candidate.folder);
         const bool isCache = std::any_of(
             caches.cbegin(), caches.cend(), [&](const QString& cache) { return overlaps(resolved, cache); });

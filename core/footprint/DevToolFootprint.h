@@ -11,7 +11,10 @@
 namespace vellumtide {
 
 // What Docker, local AI models and Android keep in a home folder, never counting a folder that is, holds
-// or lies inside a global developer cache (those are shown as caches), nor the same bytes twice.
+// or lies inside a global developer cache (those are shown as caches), one its tool's page refuses to
+// read (a models folder or an SDK at a user folder or the projects folder), one a setting names away from
+// the tool's own place that holds nothing the tool keeps (another program's folder), nor the same bytes
+// twice.
 namespace DevToolFootprint {
 
 // One folder to measure.

@@ -16,6 +16,11 @@ struct SimulatorDevice {
     bool isBooted = false;
     qint64 dataSizeBytes = 0;
     std::optional<QDateTime> lastBootedAt;
+    // The device's data folder as the tool reports it ("<set>/<udid>/data"); empty when it gives none.
+    QString dataPath {};
+    // Why the device is neither counted, erased nor deleted: the tool would wipe a folder that is not
+    // certainly the device's own (`SimulatorService::deviceRefusal`).
+    std::optional<QString> leftAlone {};
 
     bool operator==(const SimulatorDevice&) const = default;
 };

@@ -5,8 +5,11 @@
 #include "base/CancellationError.h"
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
+#include "scan/ProtectedFolders.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,6 +145,7 @@ std::optional<SimulatorDevice> parseDevice(const QJsonObject& record, const QStr
         .isBooted = stringOr(record, "state") == QLatin1String("Booted"),
         .dataSizeBytes = byteCount(record.value(QLatin1String("dataPathSize"))),
         .lastBootedAt = date(record.value(QLatin1String("lastBootedAt"))),
+        .dataPath = stringOr(record, "dataPath"),
     };
 }
 
@@ -179,7 +183,26 @@ QList<SimulatorRuntime> runtimes(std::stop_token stop, double timeout)
 
 QList<SimulatorDevice> devices(std::stop_token stop, double timeout)
 {
-    return decodeDevices(run({ "simctl", "list", "devices", "-j" }, timeout, stop));
+    QList<SimulatorDevice> listed = decodeDevices(run({ "simctl", "list", "devices", "-j" }, timeout, stop));
+    for (SimulatorDevice& device : listed) {
+        device.leftAlone = deviceRefusal(device);
+        if (device.leftAlone) device.dataSizeBytes = 0;
+    }
+    return listed;
+}
+
+std::optional<QString> deviceRefusal(const SimulatorDevice& device, const QString& home)
+{
+    if (device.dataPath.isEmpty()) return std::nullopt;
+    const QFileInfo data(QDir::cleanPath(device.dataPath));
+    const QString folder = data.path();
+    const QString what = tr("%1's folder").arg(device.name);
+    // The tools keep each device in a folder named after it; erasing or deleting one wipes that folder.
+    if (data.fileName() != QLatin1String("data") || QFileInfo(folder).fileName() != device.id)
+        return tr("%1 %2 is left alone: it is not named after the device, so it may hold more than the "
+                  "device.")
+            .arg(what, folder);
+    return ProtectedFolders::current(home).storeRefusal(what, folder);
 }
 
 QMap<SimPlatform, QString> sdkVersions(std::stop_token stop, double timeout)

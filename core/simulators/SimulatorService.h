@@ -33,8 +33,14 @@ QString xcrunMissingMessage();
 
 // The installed runtimes, by platform and then newest version first.
 QList<SimulatorRuntime> runtimes(std::stop_token stop = {}, double timeout = 60);
-// Every device, grouped by runtime identifier in the tool's order.
+// Every device, grouped by runtime identifier in the tool's order; one with a refusal (`deviceRefusal`) is
+// left alone with its words and counts no bytes.
 QList<SimulatorDevice> devices(std::stop_token stop = {}, double timeout = 60);
+// Why erasing or deleting the device would wipe more than its own: the folder of its data path is not
+// named after it, or is, holds or lies in the home folder, a user folder or the projects folder ("iPhone
+// 15's folder ~/Code/<udid> is left alone: it lies in your projects folder."). None when the tool names
+// no data path. `home` is this process's home folder unless given.
+std::optional<QString> deviceRefusal(const SimulatorDevice& device, const QString& home = {});
 // The highest simulator SDK version of each platform; empty on any failure, never throws.
 QMap<SimPlatform, QString> sdkVersions(std::stop_token stop = {}, double timeout = 60);
 // Asks simctl to delete a runtime (with "--dry-run" last when `dryRun`); gives simctl's output. A deletion

@@ -24,7 +24,7 @@ size_t qHash(const SimulatorRuntime& runtime, size_t seed)
 size_t qHash(const SimulatorDevice& device, size_t seed)
 {
     seed = qHashMulti(seed, device.id, device.name, device.runtimeIdentifier, device.isAvailable,
-        device.isBooted, device.dataSizeBytes);
+        device.isBooted, device.dataSizeBytes, device.dataPath);
     return hashDate(device.lastBootedAt, seed);
 }
 

@@ -172,7 +172,7 @@ TEST(AndroidAVDsTest, ListsRegistrationsThenOrphansWithWhatMayBeRemoved)
     EXPECT_GT(pixel.sizeBytes, 0);
     EXPECT_TRUE(pixel.lastUsedAt.has_value());
     EXPECT_FALSE(found[0].iniURL.has_value());
-    EXPECT_GT(found[1].sizeBytes, 0) << "an outside folder is still measured";
+    EXPECT_EQ(found[1].sizeBytes, 0) << "an outside folder is never removed here, so it counts nowhere";
 }
 
 TEST(AndroidAVDsTest, DatesSnapshotsWithoutFollowingLinks)

@@ -1,5 +1,7 @@
 #include "android/AndroidCatalog.h"
 #include "android/AndroidCatalogError.h"
+#include "base/UserDefaults.h"
+#include "scan/ProtectedFolders.h"
 
 #include "core/android/AndroidHome.h"
 #include "support/FakeTools.h"
@@ -284,6 +286,68 @@ TEST(AndroidUserFolderTest, AnSDKInsideAUserFolderIsLeftAloneToo)
     EXPECT_EQ(inventory.sdkRefusal,
         "The Android SDK folder ~/Downloads/sdk is left alone: it lies in your Downloads folder.");
 }
+
+// $ANDROID_AVD_HOME set to a folder of the user's: an emulator registered there is neither listed nor
+// removed, and the image it boots stays in use.
+struct RefusedAVDHomeCase {
+    const char* name;
+    const char* avdHome; // relative to the home
+    const char* words;
+};
+
+class RefusedAVDHomeTest : public testing::TestWithParam<RefusedAVDHomeCase> { };
+
+TEST_P(RefusedAVDHomeTest, LeavesTheFolderAloneInWords)
+{
+    const RefusedAVDHomeCase& row = GetParam();
+    AndroidHome android;
+    TempHome& home = android.home;
+    UserDefaults::standard()->setValue(
+        QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("Code"));
+    const QString avdHome = home.filePath(QLatin1String(row.avdHome));
+    home.writeFile(QLatin1String(row.avdHome) + QStringLiteral("/notes.txt"), "mine\n");
+    home.writeFile(QLatin1String(row.avdHome) + QStringLiteral("/Phone.ini"),
+        "path=" + avdHome.toUtf8() + "/Phone.avd\n");
+    home.writeFile(QLatin1String(row.avdHome) + QStringLiteral("/Phone.avd/config.ini"),
+        "image.sysdir.1=system-images/android-33/default/x86_64/\n");
+    home.writeFile(
+        QLatin1String(row.avdHome) + QStringLiteral("/Phone.avd/userdata-qemu.img"), QByteArray(8000, 'u'));
+    const Catalog::Environment environment { { "ANDROID_SDK_ROOT", android.sdk },
+        { "ANDROID_AVD_HOME", avdHome } };
+    const QStringList before = AndroidHome::state(avdHome);
+
+    const AndroidInventory inventory = Catalog::inventory(home.path(), environment);
+    EXPECT_TRUE(inventory.avds.isEmpty());
+    EXPECT_EQ(inventory.avdHomeRefusal, QLatin1String(row.words));
+    for (const AndroidComponent& component : inventory.components) {
+        if (component.url == android.sdkPath("system-images/android-33/default/x86_64")) {
+            EXPECT_EQ(component.avdNames, QStringList { "Phone" });
+        }
+    }
+    AndroidAVD phone;
+    phone.name = QStringLiteral("Phone");
+    phone.url = avdHome + QStringLiteral("/Phone.avd");
+    phone.iniURL = avdHome + QStringLiteral("/Phone.ini");
+    try {
+        Catalog::removeAVD(phone, home.path(), environment);
+        ADD_FAILURE() << "removed";
+    } catch (const AndroidCatalogError& error) {
+        EXPECT_EQ(error.message(), QLatin1String(row.words));
+    }
+    EXPECT_EQ(AndroidHome::state(avdHome), before);
+    EXPECT_TRUE(android.trashed().isEmpty());
+    UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedAVDHomeTest,
+    testing::Values(RefusedAVDHomeCase { "the projects folder", "Code",
+                        "The Android emulators folder ~/Code is left alone: it is your projects folder." },
+        RefusedAVDHomeCase { "a user folder", "Documents",
+            "The Android emulators folder ~/Documents is left alone: it is your Documents folder." },
+        RefusedAVDHomeCase { "a folder inside a user folder", "Documents/emulators",
+            "The Android emulators folder ~/Documents/emulators is left alone: it lies in your Documents "
+            "folder." }),
+    [](const auto& info) { return caseName(info.param.name); });
 
 // Only a folder the SDK manager made is a package, and only a system image's own folders go with it.
 TEST(AndroidUserFolderTest, OnlyPackagesAreListedAndTheSDKsOwnFoldersStay)

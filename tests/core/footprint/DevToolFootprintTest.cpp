@@ -1,6 +1,10 @@
 #include "footprint/DevToolFootprint.h"
 
+#include "base/UserDefaults.h"
+#include "scan/ProtectedFolders.h"
+
 #include "support/AllocatedBytes.h"
+#include "support/TempHome.h"
 #include "support/TestNames.h"
 
 #include <QDir>
@@ -120,18 +124,21 @@ const LocationCase locationCases[] = {
         { { "OLLAMA_MODELS", "{home}/Library/Caches/ollama" } }, {} },
     { "a folder holding a catalog cache", { ".cargo/registry" }, {}, { { "HF_HUB_CACHE", "{home}/.cargo" } },
         {} },
-    { "a folder that is the gradle folder", { ".gradle" }, {}, { { "OLLAMA_MODELS", "{home}/.gradle" } }, {} },
+    { "a folder that is the gradle folder", { ".gradle" }, {}, { { "OLLAMA_MODELS", "{home}/.gradle" } },
+        {} },
     { "a link to a cache", { ".npm/_cacache" }, { { ".orbstack", ".npm" } }, {}, {} },
-    { "a link to a plain folder is kept as located", { "elsewhere/colima" }, { { ".colima", "elsewhere/colima" } },
-        {}, { "Colima .colima" } },
+    { "a link to a plain folder is kept as located", { "elsewhere/colima" },
+        { { ".colima", "elsewhere/colima" } }, {}, { "Colima .colima" } },
     { "npm tools beside npm", { ".npm", ".npm-tools" }, {}, { { "OLLAMA_MODELS", "{home}/.npm-tools" } },
         { "Ollama .npm-tools" } },
-    { "emulators inside the sdk count once", { "sdk/avd" }, {},
-        { { "ANDROID_HOME", "{home}/sdk" }, { "ANDROID_AVD_HOME", "{home}/sdk/avd" } }, { "Android SDK sdk" } },
+    { "emulators inside the sdk count once", { "sdk/platforms", "sdk/avd/Pixel.avd" }, {},
+        { { "ANDROID_HOME", "{home}/sdk" }, { "ANDROID_AVD_HOME", "{home}/sdk/avd" } },
+        { "Android SDK sdk" } },
     { "ollama models inside lm studio's folder count once", { ".lmstudio/models/ollama" }, {},
         { { "OLLAMA_MODELS", "{home}/.lmstudio/models/ollama" } }, { "LM Studio .lmstudio/models" } },
     { "one folder named twice counts once", { "shared" }, {},
-        { { "ANDROID_HOME", "{home}/shared" }, { "ANDROID_AVD_HOME", "{home}/shared" } }, { "Android SDK shared" } },
+        { { "ANDROID_HOME", "{home}/shared" }, { "ANDROID_AVD_HOME", "{home}/shared" } },
+        { "Android SDK shared" } },
 };
 
 INSTANTIATE_TEST_SUITE_P(Footprint, LocationsTest, testing::ValuesIn(locationCases),
@@ -161,7 +168,8 @@ TEST(DevToolFootprintMeasure, MeasuresAllocatedBytesAndGroupsByAreaInTableOrder)
     EXPECT_EQ(usages[0].totalBytes(), dockerBytes + test::allocatedBytes(home.at(".orbstack")));
     // Reached through a link: shown where it was found, measured where the bytes are.
     EXPECT_EQ(usages[1].components,
-        (QList<DevToolComponent> { { "Ollama", home.at("ollama-link"), test::allocatedBytes(home.at("models")) } }));
+        (QList<DevToolComponent> {
+            { "Ollama", home.at("ollama-link"), test::allocatedBytes(home.at("models")) } }));
     EXPECT_GT(usages[1].totalBytes(), 0);
 }
 
@@ -180,6 +188,76 @@ TEST(DevToolFootprintMeasure, AStoppedWalkCountsZeroBytesAndStaysListed)
     EXPECT_EQ(DevToolFootprint::usages(locations, { component }),
         (QList<DevToolUsage> { { DevToolArea::docker, { component } } }));
 }
+
+// A store its tool's page refuses to read, pointed at the projects folder or a user folder, full of the
+// user's files: it counts nothing.
+struct RefusedStoreCase {
+    const char* name;
+    QByteArray lmStudioDownloads; // LM Studio's "downloadsFolder", "{home}" for the home; none when empty
+    EnvironmentMap environment; // "{home}" likewise
+    QStringList labels; // of the components left, in order
+};
+
+class RefusedStoreTest : public testing::TestWithParam<RefusedStoreCase> { };
+
+TEST_P(RefusedStoreTest, CountsNothingOfAStoreItsPageLeavesAlone)
+{
+    const RefusedStoreCase& row = GetParam();
+    test::TempHome home;
+    UserDefaults::standard()->setValue(
+        QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("Code"));
+    home.writeFile("Code/site/src/main.c", QByteArray(40000, 'c'));
+    home.writeFile("Documents/Work/thesis.tex", QByteArray(30000, 't'));
+    home.writeFile("Music/set.flac", QByteArray(20000, 'm'));
+    home.writeFile(".lmstudio/models/pub/model/m.gguf", QByteArray(10000, 'w'));
+    home.writeFile("opt/otherapp/bin/otherapp", QByteArray(12000, 'x'));
+    home.writeFile("store/ollama/blobs/sha256-1", QByteArray(5000, 'b'));
+    const auto withHome
+        = [&home](QString text) { return text.replace(QStringLiteral("{home}"), home.path()); };
+    if (!row.lmStudioDownloads.isEmpty())
+        home.writeFile(".lmstudio/settings.json",
+            R"({"downloadsFolder":")" + withHome(QString::fromUtf8(row.lmStudioDownloads)).toUtf8() + "\"}");
+    EnvironmentMap environment;
+    for (auto it = row.environment.cbegin(); it != row.environment.cend(); ++it)
+        environment.insert(it.key(), withHome(it.value()));
+
+    QStringList labels;
+    for (const DevToolUsage& usage : measure(home.path(), environment))
+        for (const DevToolComponent& component : usage.components)
+            labels << component.label;
+    EXPECT_EQ(labels, row.labels);
+    UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+}
+
+const RefusedStoreCase refusedStoreCases[] = {
+    { "lm studio's own models folder counts", {}, {}, { "LM Studio" } },
+    { "lm studio's models folder at the projects folder", "{home}/Code", {}, {} },
+    { "lm studio's models folder at documents", "{home}/Documents", {}, {} },
+    { "lm studio's models folder inside documents", "{home}/Documents/Work", {}, {} },
+    { "ollama's models folder in the projects folder", {}, { { "OLLAMA_MODELS", "{home}/Code/site" } },
+        { "LM Studio" } },
+    { "hugging face's hub at the home folder", {}, { { "HF_HUB_CACHE", "{home}" } }, { "LM Studio" } },
+    { "android home at a user folder", {}, { { "ANDROID_HOME", "{home}/Music" } }, { "LM Studio" } },
+    { "android home at the projects folder", {}, { { "ANDROID_HOME", "{home}/Code" } }, { "LM Studio" } },
+    { "emulators folder at the projects folder", {}, { { "ANDROID_AVD_HOME", "{home}/Code" } },
+        { "LM Studio" } },
+    { "emulators folder at a user folder", {}, { { "ANDROID_AVD_HOME", "{home}/Documents" } },
+        { "LM Studio" } },
+    { "lm studio's models folder at another program's folder", "{home}/opt/otherapp", {}, {} },
+    { "ollama's models folder at another program's folder", {},
+        { { "OLLAMA_MODELS", "{home}/opt/otherapp" } }, { "LM Studio" } },
+    { "hugging face's hub at another program's folder", {}, { { "HF_HUB_CACHE", "{home}/opt/otherapp" } },
+        { "LM Studio" } },
+    { "android home at another program's folder", {}, { { "ANDROID_HOME", "{home}/opt/otherapp" } },
+        { "LM Studio" } },
+    { "emulators folder at another program's folder", {}, { { "ANDROID_AVD_HOME", "{home}/opt/otherapp" } },
+        { "LM Studio" } },
+    { "ollama's models folder named elsewhere with its blobs", {},
+        { { "OLLAMA_MODELS", "{home}/store/ollama" } }, { "LM Studio", "Ollama" } },
+};
+
+INSTANTIATE_TEST_SUITE_P(Footprint, RefusedStoreTest, testing::ValuesIn(refusedStoreCases),
+    [](const testing::TestParamInfo<RefusedStoreCase>& info) { return test::caseName(info.param.name); });
 
 TEST(DevToolArea, RawValuesAreExactAndCaseSensitive)
 {

@@ -71,7 +71,12 @@ public:
         deletion(runtimeID, { { "error", message } });
     }
     // Gives the device `udid` another name in what "simctl list -j devices" answers.
-    void renameDevice(const QString& udid, const QString& name)
+    void renameDevice(const QString& udid, const QString& name) { setDeviceField(udid, "name", name); }
+    // Gives the device `udid` another data folder in what "simctl list -j devices" answers.
+    void setDataPath(const QString& udid, const QString& path) { setDeviceField(udid, "dataPath", path); }
+
+private:
+    void setDeviceField(const QString& udid, const char* key, const QString& value)
     {
         QFile file(m_state.filePath(QStringLiteral("devices.json")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -83,7 +88,7 @@ public:
             for (auto device = devices.begin(); device != devices.end(); ++device) {
                 QJsonObject record = device->toObject();
                 if (record.value(QLatin1String("udid")).toString() != udid) continue;
-                record.insert(QStringLiteral("name"), name);
+                record.insert(QLatin1String(key), value);
                 *device = record;
             }
             *runtime = devices;
@@ -93,7 +98,6 @@ public:
         file.write(QJsonDocument(listing).toJson());
     }
 
-private:
     static constexpr char stateVariable[] = "FAKE_XCRUN_STATE";
 
     void deletion(const QString& runtimeID, const QJsonObject& rule)

@@ -4,9 +4,13 @@
 #include "simulators/SimulatorServiceError.h"
 
 #include "base/ProcessRunnerError.h"
+#include "base/UserDefaults.h"
+#include "scan/ProtectedFolders.h"
+#include "support/TempHome.h"
 #include "support/TestNames.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -126,7 +130,8 @@ TEST(SimulatorServiceReading, DevicesKeepTheToolsOrderWithinTheirRuntimeAndTakeD
     const SimulatorDevice& booted = byID(devices, iPhone16);
     EXPECT_EQ(booted,
         (SimulatorDevice { iPhone16, "iPhone 16 Pro", "com.apple.CoreSimulator.SimRuntime.iOS-18-2", true,
-            true, 2400000000, utc("2024-12-20T09:14:05.118Z") }));
+            true, 2400000000, utc("2024-12-20T09:14:05.118Z"),
+            "/Users/dev/Library/Developer/CoreSimulator/Devices/" + iPhone16 + "/data" }));
     EXPECT_EQ(
         devices.indexOf(booted) + 1, devices.indexOf(byID(devices, "11111111-2222-4333-8444-555555555502")));
     EXPECT_FALSE(byID(devices, "11111111-2222-4333-8444-555555555509").isAvailable);
@@ -136,6 +141,54 @@ TEST(SimulatorServiceReading, DevicesKeepTheToolsOrderWithinTheirRuntimeAndTakeD
     ASSERT_EQ(sparse.size(), 1);
     EXPECT_EQ(sparse.first(), (SimulatorDevice { "U1", "U1", "r", true, false, 0, {} }));
 }
+
+// Erasing or deleting a device wipes the folder its data path lies in: only a folder named after the
+// device, outside the folders a user keeps by hand, is the device's own.
+struct DeviceFolderCase {
+    const char* name;
+    const char* dataPath; // "{home}" for the home folder, "{udid}" for the device's
+    const char* words; // with the home shown as "~"; none when the device is its folder's
+};
+
+class DeviceFolderTest : public testing::TestWithParam<DeviceFolderCase> { };
+
+TEST_P(DeviceFolderTest, IsTheDevicesOwnOnlyWhereTheToolsKeepDevices)
+{
+    const DeviceFolderCase& row = GetParam();
+    TempHome home;
+    UserDefaults::standard()->setValue(
+        QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("Code"));
+    SimulatorDevice device;
+    device.id = "11111111-2222-4333-8444-555555555504";
+    device.name = "iPhone SE";
+    device.dataPath
+        = QString::fromUtf8(row.dataPath).replace("{home}", home.path()).replace("{udid}", device.id);
+    home.makeDir(QFileInfo(device.dataPath).path().mid(home.path().size() + 1));
+    const std::optional<QString> refusal = SimulatorService::deviceRefusal(device, home.path());
+    EXPECT_EQ(refusal ? std::optional(QString(*refusal).replace(home.path(), "~")) : std::nullopt,
+        row.words ? std::optional(QString::fromUtf8(row.words).replace("{udid}", device.id)) : std::nullopt);
+    UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DeviceFolderTest,
+    testing::Values(DeviceFolderCase { "the tools own device set",
+                        "{home}/Library/Developer/CoreSimulator/Devices/{udid}/data", nullptr },
+        DeviceFolderCase { "a device set in the projects folder", "{home}/Code/{udid}/data",
+            "iPhone SE's folder ~/Code/{udid} is left alone: it lies in your projects folder." },
+        DeviceFolderCase { "a device set in a user folder", "{home}/Documents/sims/{udid}/data",
+            "iPhone SE's folder ~/Documents/sims/{udid} is left alone: it lies in your Documents folder." },
+        DeviceFolderCase { "the projects folder itself", "{home}/Code/data",
+            "iPhone SE's folder ~/Code is left alone: it is not named after the device, so it may hold more "
+            "than the device." },
+        DeviceFolderCase { "another program's folder", "{home}/opt/otherapp/data",
+            "iPhone SE's folder ~/opt/otherapp is left alone: it is not named after the device, so it may "
+            "hold more than the device." },
+        DeviceFolderCase { "a data path not ending in data",
+            "{home}/Library/Developer/CoreSimulator/Devices/{udid}",
+            "iPhone SE's folder ~/Library/Developer/CoreSimulator/Devices is left alone: it is not named "
+            "after "
+            "the device, so it may hold more than the device." }),
+    [](const auto& info) { return caseName(info.param.name); });
 
 TEST(SimulatorServiceReading, EachPlatformKeepsItsHighestSimulatorSDK)
 {
@@ -271,6 +324,16 @@ TEST_F(SimulatorServiceCommands, EraseShutsTheDeviceDownFirstAndErasesWhenThatFa
     xcrun.fail("simctl erase", "Unable to erase contents and settings in current state: Creating\n", 149);
     EXPECT_EQ(failureOf([] { SimulatorService::eraseDevice(iPhone16); }),
         "Unable to erase contents and settings in current state: Creating");
+}
+
+TEST_F(SimulatorServiceCommands, ADeviceLeftAloneCountsNoBytes)
+{
+    xcrun.setDataPath(iPhone16, QStringLiteral("/Users/dev/Code/data"));
+    const QList<SimulatorDevice> devices = SimulatorService::devices();
+    EXPECT_EQ(byID(devices, iPhone16).dataSizeBytes, 0);
+    EXPECT_TRUE(byID(devices, iPhone16).leftAlone);
+    EXPECT_EQ(byID(devices, "11111111-2222-4333-8444-555555555502").dataSizeBytes, 800000000);
+    EXPECT_FALSE(byID(devices, "11111111-2222-4333-8444-555555555502").leftAlone);
 }
 
 class RefusedIdentifiers : public SimulatorServiceCommands,
