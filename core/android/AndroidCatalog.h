@@ -88,6 +88,10 @@ std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home);
 // image they boot still counts as in use ("The Android emulators folder ~/Code is left alone: it is your
 // projects folder.").
 std::optional<QString> avdHomeRefusal(const QString& avdHome, const QString& home);
+// Whether `folder` holds any of the folders an SDK keeps its packages and tools in (platforms,
+// build-tools, system-images, cmdline-tools, licenses…): a folder named as the SDK without one may be
+// another program's.
+bool holdsSdkFolders(const QString& folder);
 
 // The SDK's package folders in discovery order: system images, platforms, build tools, NDKs, sources,
 // CMake versions, the emulator and the platform tools; a package folder is one that holds its

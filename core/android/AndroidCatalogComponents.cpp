@@ -3,6 +3,8 @@
 #include "android/AndroidPaths.h"
 #include "scan/SizeCalculator.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <utility>
 
@@ -132,6 +134,17 @@ AndroidComponent component(Kind kind, const QString& folder, const QList<Android
 }
 
 } // namespace
+
+bool holdsSdkFolders(const QString& folder)
+{
+    // What the SDK manager makes besides the component folders: its own tools and the accepted licences.
+    QStringList names { QStringLiteral("system-images"), QStringLiteral("cmdline-tools"),
+        QStringLiteral("licenses") };
+    for (const auto& [kind, name] : perSubfolder) names << QLatin1String(name);
+    for (const auto& [kind, name] : wholeFolder) names << QLatin1String(name);
+    return std::any_of(names.cbegin(), names.cend(),
+        [&](const QString& name) { return QFileInfo::exists(AndroidPaths::joined(folder, name)); });
+}
 
 QList<AndroidComponent> components(
     const QString& sdkRoot, const QList<AndroidAVD>& avds, Measure measure, std::stop_token stop)
