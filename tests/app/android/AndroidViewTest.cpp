@@ -11,11 +11,15 @@
 
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
+#include "base/UserDefaults.h"
+#include "scan/ProtectedFolders.h"
 #include "support/TestNames.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace mossgate;
@@ -136,6 +140,44 @@ TEST_F(AndroidViewTest, AnEmptyHomeShowsTheNotice)
     EXPECT_EQ(view->findChild<QWidget*>("sdkFigure"), nullptr);
     EXPECT_TRUE(child<LineLabel>(*view, "nothingSelected")->isVisible());
     EXPECT_FALSE(child<TintedButton>(*view, "moveToTrashButton")->isEnabled());
+}
+
+// An SDK named in a user folder and an emulators folder at the projects folder are read for nothing: the
+// page says why in the words of each refusal, and offers nothing of them.
+TEST_F(AndroidViewTest, SaysWhyTheSdkAndTheEmulatorsFolderAreLeftAlone)
+{
+    vellumtide::UserDefaults::standard()->setValue(
+        QLatin1String(vellumtide::ProtectedFolders::projectsFolderKey), android.home.filePath("Code"));
+    const auto forget = qScopeGuard([] {
+        vellumtide::UserDefaults::standard()->remove(
+            QLatin1String(vellumtide::ProtectedFolders::projectsFolderKey));
+    });
+    android.home.writeFile("Documents/platforms/android-34/package.xml", "<sdk:repository/>\n");
+    android.home.writeFile(
+        "Code/Phone.ini", "path=" + android.home.filePath("Code/Phone.avd").toUtf8() + "\n");
+    AndroidModelOptions options;
+    options.home = android.home.path();
+    options.environment = [this] {
+        return vellumtide::AndroidCatalog::Environment { { "ANDROID_HOME",
+                                                             android.home.filePath("Documents") },
+            { "ANDROID_AVD_HOME", android.home.filePath("Code") } };
+    };
+    options.steps = steps;
+    options.opener = opener;
+    model = std::make_unique<AndroidModel>(&toasts, QStringList { "Mossgate_Clean" }, options);
+    view = std::make_unique<AndroidView>(*model);
+    view->resize(900, 700);
+    view->show();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isLoading(); }));
+
+    auto* notice = child<QLabel>(*view, "sdkRefusalNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(),
+        "The Android SDK folder ~/Documents is left alone: it is your Documents folder.\n"
+        "The Android emulators folder ~/Code is left alone: it is your projects folder.");
+    EXPECT_TRUE(view->rows().isEmpty());
+    saveScreenshot(*view, QStringLiteral("android-folders-left-alone"));
 }
 
 TEST_F(AndroidViewTest, RowsSayWhyAnItemCannotBeSelected)
