@@ -136,7 +136,8 @@ std::optional<QDateTime> latestModificationDate(const QStringList& files)
 
 std::optional<QString> existingDirectory(const QString& path)
 {
-    return QFileInfo(path).isDir() ? std::optional(path) : std::nullopt;
+    // A folder named in a setting or a variable ("~//models/") is listed as the path it is.
+    return QFileInfo(path).isDir() ? std::optional(QDir::cleanPath(path)) : std::nullopt;
 }
 
 std::optional<QString> lmStudioModelsFolder(const QString& home)

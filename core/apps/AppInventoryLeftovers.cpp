@@ -107,13 +107,7 @@ QString withoutVendorSuffix(const QString& baseName)
 // Data that holds a repository or a project, at its top or one folder down, is the user's work.
 bool holdsProject(const QString& entry)
 {
-    const QFileInfo info(entry);
-    if (info.isSymLink() || !info.isDir()) return false;
-    if (ProjectDetector::isProjectFolder(entry)) return true;
-    const QStringList children
-        = QDir(entry).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-    return std::any_of(children.begin(), children.end(),
-        [&entry](const QString& child) { return ProjectDetector::isProjectFolder(entry + u'/' + child); });
+    return ProjectDetector::isProjectFolder(entry) || ProjectDetector::projectWithin(entry);
 }
 
 QString withoutSuffix(const QString& name, const QStringList& suffixes)

@@ -25,6 +25,9 @@ struct Row {
     const char* detail;
     // Entry names only this cache's folder holds, separated by spaces (see GlobalCacheOwnership::Place).
     const char* layout;
+    // Every entry the tool makes at the top of its cache's folder, separated by spaces (see
+    // GlobalCacheOwnership::Place::own).
+    const char* own;
     Base ownBase = Base::none;
     const char* ownPath = nullptr; // relative to `ownBase`
 };
@@ -39,36 +42,47 @@ constexpr std::array<Row, 14> kCaches { {
     { "Library/Developer/Xcode/DerivedData", "Xcode DerivedData",
         "Build products and indexes. Xcode regenerates them on the next build.",
         "ModuleCache.noindex SymbolCache.noindex SDKStatCaches.noindex CompilationCache.noindex "
-        "*/Index.noindex */Build/Intermediates.noindex" },
+        "*/Index.noindex */Build/Intermediates.noindex",
+        "*.noindex *-????????????????????????????" },
     { "Library/Developer/Xcode/iOS DeviceSupport", "iOS device support",
-        "Debug symbols copied from connected iPhones. Recreated when a device reconnects.", "*/Symbols" },
+        "Debug symbols copied from connected iPhones. Recreated when a device reconnects.", "*/Symbols",
+        "*[0-9]?(*)" },
     { "Library/Developer/Xcode/watchOS DeviceSupport", "watchOS device support",
-        "Debug symbols copied from paired watches. Recreated when the watch reconnects.", "*/Symbols" },
+        "Debug symbols copied from paired watches. Recreated when the watch reconnects.", "*/Symbols",
+        "*[0-9]?(*)" },
     { "Library/Developer/CoreSimulator/Caches", "Simulator caches",
-        "Simulator runtime caches. Regenerated on demand.", "dyld" },
+        "Simulator runtime caches. Regenerated on demand.", "dyld", "dyld" },
     { "Library/Caches/Homebrew", "Homebrew downloads",
         "Downloaded bottles and sources. Homebrew downloads again what it needs.",
-        "downloads Cask api bootsnap", Base::cacheHome, "Homebrew" },
+        "downloads Cask api bootsnap", "downloads Cask api bootsnap *--* portable-ruby-* *.json",
+        Base::cacheHome, "Homebrew" },
     { "Library/Caches/CocoaPods", "CocoaPods cache",
-        "Downloaded pod archives. Downloaded again on the next pod install.", "Pods" },
+        "Downloaded pod archives. Downloaded again on the next pod install.", "Pods",
+        "Pods search_index.json" },
     { "Library/Caches/Yarn", "Yarn cache", "Package cache. Downloaded again on the next install.", "v[0-9]*",
-        Base::cacheHome, "yarn" },
+        "v[0-9]*", Base::cacheHome, "yarn" },
     { "Library/Caches/pip", "pip cache", "Downloaded wheels. Downloaded again on the next install.",
-        "http http-v2 wheels selfcheck", Base::cacheHome, "pip" },
+        "http http-v2 wheels selfcheck", "http http-v2 wheels selfcheck selfcheck.json", Base::cacheHome,
+        "pip" },
     { "Library/pnpm/store", "pnpm store",
-        "Content addressed package store. Downloaded again as projects need packages.", "v[0-9]*",
+        "Content addressed package store. Downloaded again as projects need packages.", "v[0-9]*", "v[0-9]*",
         Base::dataHome, "pnpm/store" },
     { ".npm/_cacache", "npm cache", "Package cache. Downloaded again on the next install.",
-        "content-v2 index-v5" },
+        "content-v2 index-v5", "content-v2 index-v5 tmp" },
     { ".gradle/caches", "Gradle caches",
         "Dependency and build caches. Downloaded again and rebuilt on the next build.",
-        "modules-2 transforms-* jars-* build-cache-* journal-1" },
+        "modules-2 transforms-* jars-* build-cache-* journal-1",
+        "modules-* transforms-* jars-* build-cache-* journal-* [0-9]*.[0-9]* kotlin-dsl user-id.txt "
+        "user-id.txt.lock" },
     { ".cargo/registry", "Cargo registry",
-        "Crate downloads and index. Downloaded again on the next cargo build.", "index/*-????????????????" },
+        "Crate downloads and index. Downloaded again on the next cargo build.", "index/*-????????????????",
+        "index cache src CACHEDIR.TAG" },
+    // A Maven repository's top folders are the first parts of its groups' names, any name at all, so a
+    // folder is the repository's own by the ".pom" files its artifacts keep.
     { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build.",
-        "org/apache/maven org/codehaus org/jetbrains com/google" },
+        "org/apache/maven org/codehaus org/jetbrains com/google", "*//*.pom" },
     { "go/pkg/mod/cache", "Go module cache", "Module downloads. Downloaded again on the next go build.",
-        "download vcs" },
+        "download vcs", "download vcs lock" },
 } };
 
 // The folders where the row's cache may be, in the order they are tried.
@@ -153,7 +167,8 @@ std::optional<QString> whyLeftAlone(
         return std::nullopt;
     }
     const Row* row = rowOf(entry.id);
-    const QString layout = row ? QString::fromUtf8(row->layout) : QString();
+    const auto words
+        = [](const char* list) { return QString::fromUtf8(list).split(u' ', Qt::SkipEmptyParts); };
     // The folder the caller scans and every other one scanned meanwhile.
     QStringList realProjects;
     for (const QString& projects :
@@ -161,8 +176,9 @@ std::optional<QString> whyLeftAlone(
         if (const QString real = QFileInfo(projects).canonicalFilePath(); !real.isEmpty())
             realProjects << real;
     return GlobalCacheOwnership::whyNotOwn(
-        { location, linkThroughRealFolder(entry.url), layout.split(u' ', Qt::SkipEmptyParts) }, realHome,
-        realProjects);
+        { location, linkThroughRealFolder(entry.url), row ? words(row->layout) : QStringList(),
+            row ? words(row->own) : QStringList() },
+        realHome, realProjects);
 }
 
 } // namespace vellumtide::GlobalCacheCatalog

@@ -4,8 +4,9 @@
 #include "trash/TrashTexts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
-#include <QSet>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -22,35 +23,6 @@ bool isInsideFolder(const QString& path, const QString& folder)
         && path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
 }
 
-QSet<QString> namesInFolder(const QString& folder)
-{
-    const QStringList names = QDir(folder).entryList(everyOwnershipEntry);
-    return QSet<QString>(names.cbegin(), names.cend());
-}
-
-// Links are not followed: a project reached through a link inside the folder is not the folder's.
-bool isProjectFolder(const QString& folder)
-{
-    const QFileInfo info(folder);
-    return !info.isSymLink() && info.isDir() && ProjectDetector::holdsMarker(namesInFolder(folder));
-}
-
-// The project the folder is, or the nearest one above it below the home; none when it is no project's.
-std::optional<QString> enclosingProject(const QString& folder, const QString& home)
-{
-    for (QString path = folder; isInsideFolder(path, home); path = QFileInfo(path).path())
-        if (isProjectFolder(path)) return path;
-    return std::nullopt;
-}
-
-std::optional<QString> projectWithin(const QString& folder)
-{
-    const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-        if (isProjectFolder(dir.filePath(name))) return dir.filePath(name);
-    return std::nullopt;
-}
-
 bool holdsLayoutEntry(const QString& folder, const QString& pattern)
 {
     const qsizetype slash = pattern.indexOf(u'/');
@@ -62,6 +34,32 @@ bool holdsLayoutEntry(const QString& folder, const QString& pattern)
         return !inner.isSymLink() && inner.isDir()
             && holdsLayoutEntry(inner.filePath(), pattern.mid(slash + 1));
     });
+}
+
+// Whether the entry is one the cache's tool makes: its name matches a pattern of `own`, and where the
+// pattern reads "name//file", it is a folder (not a link) holding a file of that name somewhere below.
+bool isOwnEntry(const QString& folder, const QString& name, const QStringList& own)
+{
+    return std::any_of(own.cbegin(), own.cend(), [&](const QString& pattern) {
+        const qsizetype inner = pattern.indexOf(QLatin1String("//"));
+        if (!QRegularExpression::fromWildcard(pattern.left(inner), Qt::CaseSensitive).match(name).hasMatch())
+            return false;
+        if (inner < 0) return true;
+        const QFileInfo entry(QDir(folder).filePath(name));
+        if (entry.isSymLink() || !entry.isDir()) return false;
+        QDirIterator below(entry.filePath(), { pattern.mid(inner + 2) }, QDir::Files | QDir::Hidden,
+            QDirIterator::Subdirectories);
+        return below.hasNext();
+    });
+}
+
+// The entries of the folder its cache's tool did not make, sorted; empty when all are the cache's own.
+QStringList foreignEntries(const QString& folder, const QStringList& own)
+{
+    QStringList foreign;
+    for (const QString& name : QDir(folder).entryList(everyOwnershipEntry, QDir::Name))
+        if (!isOwnEntry(folder, name, own)) foreign << name;
+    return foreign;
 }
 
 } // namespace
@@ -100,15 +98,23 @@ std::optional<QString> whyNotOwn(const Place& place, const QString& home, const 
     const QString relative = target.mid(home.size() + 1);
     if (!relative.contains(u'/') && !relative.startsWith(u'.'))
         return leftAlone(QStringLiteral("a folder of your own"));
-    if (const std::optional<QString> project = enclosingProject(target, home))
+    if (const std::optional<QString> project = ProjectDetector::enclosingProject(target, home))
         return leftAlone(*project == target
                 ? QStringLiteral("a project")
                 : QStringLiteral("inside the project %1").arg(shown(*project, home)));
-    if (const std::optional<QString> project = projectWithin(target))
+    if (const std::optional<QString> project = ProjectDetector::projectWithin(target))
         return leftAlone(QStringLiteral("which holds the project %1").arg(shown(*project, home)));
     const bool ownLayout = std::any_of(place.layout.cbegin(), place.layout.cend(),
         [&target](const QString& pattern) { return holdsLayoutEntry(target, pattern); });
     if (!ownLayout) return leftAlone(QStringLiteral("which does not hold this cache's own folders"));
+    // Emptying the folder takes all it holds, so a note or a folder of the user's kept beside the cache's
+    // own would go with it.
+    if (const QStringList foreign = foreignEntries(target, place.own); !foreign.isEmpty())
+        return leftAlone(
+            QStringLiteral("which also holds %1, not this cache's own")
+                .arg(foreign.size() == 1
+                        ? foreign.first()
+                        : QStringLiteral("%1 and %2 more").arg(foreign.first()).arg(foreign.size() - 1)));
     return std::nullopt;
 }
 

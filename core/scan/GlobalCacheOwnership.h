@@ -18,12 +18,17 @@ struct Place {
     // Entry names the cache's own folder holds: a name, a name pattern ("transforms-*") or a pattern of
     // two levels ("*/Symbols"). The folder must hold at least one of them.
     QStringList layout;
+    // What the cache's tool makes at the top of that folder: names and name patterns, each entry matching
+    // one of them; "name//file" is a folder of that name holding a file of that name somewhere below (a
+    // Maven group holding a ".pom"). Anything else in the folder is the user's or another program's.
+    QStringList own;
 };
 
 // Why the folder is not the cache's own, in words that say where the cache leads; nothing when it is.
 // Refused: a folder holding the link, the home folder or a folder above it, a folder the user made in the
 // home (the XDG user folders among them), a projects folder or a folder holding one, a project or a
-// folder inside or holding one, and a folder without any of the cache's own entries. `home` and
+// folder inside or holding one, a folder without any of the cache's own entries, and a folder holding an
+// entry its tool does not make. `home` and
 // `projectsFolders` are canonical; blocks while it reads a few folders.
 std::optional<QString> whyNotOwn(const Place& place, const QString& home, const QStringList& projectsFolders);
 

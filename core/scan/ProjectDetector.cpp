@@ -62,4 +62,23 @@ bool isProjectFolder(const QString& path)
     return std::any_of(names.begin(), names.end(), isMarker);
 }
 
+std::optional<QString> enclosingProject(const QString& folder, const QString& home)
+{
+    const QString below = home.endsWith(u'/') ? home : home + u'/';
+    QString path = QDir::cleanPath(folder);
+    if (path == QDir::cleanPath(home) || below.startsWith(path + u'/')) return std::nullopt;
+    if (isProjectFolder(path)) return path;
+    for (path = QFileInfo(path).path(); path.startsWith(below); path = QFileInfo(path).path())
+        if (isProjectFolder(path)) return path;
+    return std::nullopt;
+}
+
+std::optional<QString> projectWithin(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+        if (isProjectFolder(dir.filePath(name))) return dir.filePath(name);
+    return std::nullopt;
+}
+
 } // namespace vellumtide::ProjectDetector

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vellumtide {
 
 // What makes a folder a project: marker files among its entries.
@@ -25,6 +27,14 @@ bool holdsMarker(const QSet<QString>& names);
 // Whether the item at `path` is a folder (not a link to one) that is a project: a git repository or a
 // folder holding a marker.
 bool isProjectFolder(const QString& path);
+
+// The project `folder` is or lies in: the folder itself, or the nearest folder above it that still lies in
+// `home`; none when it is no project's. The home itself is never taken for one (a home kept in git is the
+// user's dotfiles, not a project everything lies in).
+std::optional<QString> enclosingProject(const QString& folder, const QString& home);
+
+// A project among `folder`'s own folders (links not followed), the first by name; none when it holds none.
+std::optional<QString> projectWithin(const QString& folder);
 
 } // namespace ProjectDetector
 

@@ -2,6 +2,7 @@
 
 #include "base/UserDefaults.h"
 #include "base/XdgUserFolders.h"
+#include "scan/GlobalCacheOwnership.h"
 #include "scan/ProjectDetector.h"
 #include "scan/ScannedFolders.h"
 
@@ -95,6 +96,18 @@ std::optional<QString> ProtectedFolders::storeRefusal(const QString& path) const
         for (const QString& guarded : folder.paths)
             if (!folder.scanned && anyLiesIn(forms, guarded))
                 return QStringLiteral("it lies in ") + folder.words;
+    // A tool's files never lie in a project: one there is the project's own, the user's work.
+    for (const QString& form : forms) {
+        const auto home = std::find_if(
+            m_home.cbegin(), m_home.cend(), [&form](const QString& home) { return liesIn(form, home); });
+        const QString& base = home == m_home.cend() ? m_home.first() : *home;
+        if (const std::optional<QString> project = ProjectDetector::enclosingProject(form, base))
+            return *project == form
+                ? QStringLiteral("it is a project")
+                : QStringLiteral("it lies in the project ") + GlobalCacheOwnership::shown(*project, base);
+        if (const std::optional<QString> project = ProjectDetector::projectWithin(form))
+            return QStringLiteral("it holds the project ") + GlobalCacheOwnership::shown(*project, base);
+    }
     return std::nullopt;
 }
 
@@ -102,12 +115,8 @@ std::optional<QString> ProtectedFolders::storeRefusal(const QString& what, const
 {
     const std::optional<QString> reason = storeRefusal(path);
     if (!reason) return std::nullopt;
-    const QString cleaned = QDir::cleanPath(path);
-    const QString& home = m_home.first();
-    const QString shown = cleaned == home ? QStringLiteral("~")
-        : liesIn(cleaned, home)           ? QStringLiteral("~") + cleaned.mid(home.size())
-                                          : cleaned;
-    return QStringLiteral("%1 %2 is left alone: %3.").arg(what, shown, *reason);
+    return QStringLiteral("%1 %2 is left alone: %3.")
+        .arg(what, GlobalCacheOwnership::shown(QDir::cleanPath(path), m_home.first()), *reason);
 }
 
 bool ProtectedFolders::isTopLevelOfHome(const QString& path) const

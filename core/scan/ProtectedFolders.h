@@ -32,7 +32,8 @@ public:
     // project itself.
     std::optional<QString> takenBy(const QString& path) const;
     // Why a tool's store at `path` can't be trusted to hold only the tool's files: it is or holds one of
-    // them, or lies in a user folder or the projects folder ("it lies in your Documents folder").
+    // them, or lies in a user folder or the projects folder ("it lies in your Documents folder"), or is, lies
+    // in or holds a project ("it lies in the project ~/tool").
     std::optional<QString> storeRefusal(const QString& path) const;
     // The same as a sentence that names the store: `what` "LM Studio's models folder" gives "LM Studio's
     // models folder ~/Documents is left alone: it is your Documents folder."

@@ -57,6 +57,8 @@ public:
         const QString script = home.writeFile(QStringLiteral(".dev/tool/run"), "#!/bin/sh\n");
         QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
         home.writeFile(QStringLiteral(".dev/tool/cmake/modules/FindThing.cmake"), "# the project's\n");
+        // The project's own folder that reads like an SDK package.
+        home.writeFile(QStringLiteral(".dev/tool/cmake/3.22.1/source.properties"), "Pkg.Revision=3.22.1\n");
         initRepository(QStringLiteral("Code/site"));
         home.writeFile(QStringLiteral("Code/site/package.json"), "{}\n");
     }
@@ -138,6 +140,15 @@ QStringList cacheInsideARepository(RoundaboutHome& trial)
     return clearCaches(trial, trial.projectsFolder());
 }
 
+// A plain folder (no project) inside the projects folder, holding the cache's layout beside a note.
+QStringList cacheInAFolderOfTheProjectsFolder(RoundaboutHome& trial)
+{
+    trial.setProjectsFolder(trial.projectsFolder());
+    trial.home.makeSymlink(
+        QStringLiteral(".npm/_cacache"), trial.home.filePath(QStringLiteral(".dev/projects/shared")));
+    return clearCaches(trial, trial.projectsFolder());
+}
+
 QStringList modelsIn(RoundaboutHome& trial, const QString& downloadsFolder,
     const AIModelCatalog::Environment& environment = {})
 {
@@ -154,6 +165,20 @@ QStringList modelsInProjectsFolderWrittenWithSlashes(RoundaboutHome& trial)
 {
     trial.setProjectsFolder(trial.home.path() + QStringLiteral("/.dev//projects/"));
     return modelsIn(trial, trial.home.path() + QStringLiteral("//.dev//projects//"));
+}
+
+QStringList modelsInsideARepository(RoundaboutHome& trial)
+{
+    trial.setProjectsFolder(trial.projectsFolder());
+    return modelsIn(trial, trial.home.filePath(QStringLiteral(".dev/tool/models")));
+}
+
+// The variable written with doubled and trailing slashes names a hub inside a repository.
+QStringList hubInsideARepository(RoundaboutHome& trial)
+{
+    trial.setProjectsFolder(trial.projectsFolder());
+    return modelsIn(
+        trial, {}, { { QStringLiteral("HF_HUB_CACHE"), trial.home.path() + "//.dev//tool/hub/" } });
 }
 
 // The SDK variable, written with doubled and trailing slashes, names a repository that keeps a cmake
@@ -304,7 +329,10 @@ const RoundaboutCase roundaboutCases[] = {
     { "a cache through a relative link to the projects folder", cacheThroughRelativeLink },
     { "a cache at a projects folder written with slashes", cacheAtProjectsFolderWrittenWithSlashes },
     { "a cache kept inside a repository", cacheInsideARepository },
+    { "a cache in a plain folder of the projects folder", cacheInAFolderOfTheProjectsFolder },
     { "models in a projects folder written with slashes", modelsInProjectsFolderWrittenWithSlashes },
+    { "models inside a repository", modelsInsideARepository },
+    { "a hub inside a repository named with slashes", hubInsideARepository },
     { "an sdk variable naming a repository", sdkNamingARepository },
     { "reproducible folders linked relatively out of the project", cleanupWithRelativeLinksOut,
         { "Code/site/package.json", "Code/site/.git/HEAD" } },

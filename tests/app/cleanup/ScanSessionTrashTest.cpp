@@ -279,7 +279,7 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheIsMeasuredWhereItLeadsAndClearingEmptie
     const QString target = home.makeDir("bigdisk/npmcache");
     home.writeFile("bigdisk/npmcache/index-v5/aa/entry", QByteArray(9000, 'i'));
     home.writeFile("bigdisk/npmcache/content-v2/sha512/blob", QByteArray(20000, 'c'));
-    home.writeFile("bigdisk/npmcache/-rf \"$(touch pwned)\" \n name", "hostile");
+    home.writeFile("bigdisk/npmcache/tmp/-rf \"$(touch pwned)\" \n name", "hostile");
     home.writeFile("bigdisk/photos/keep.jpg", "a neighbour on the same disk");
     const QString link = home.makeSymlink(".npm/_cacache", target);
     const QMap<QString, QByteArray> before = vellumtide::test::treeDigest(home.filePath("bigdisk"));
@@ -306,9 +306,7 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheIsMeasuredWhereItLeadsAndClearingEmptie
         trashed << QString::fromUtf8(entry.originalPath);
     }
     trashed.sort();
-    EXPECT_EQ(trashed,
-        (QStringList {
-            target + "/-rf \"$(touch pwned)\" \n name", target + "/content-v2", target + "/index-v5" }));
+    EXPECT_EQ(trashed, (QStringList { target + "/content-v2", target + "/index-v5", target + "/tmp" }));
     EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(measured));
     EXPECT_FALSE(cache(".npm/_cacache"));
 
@@ -376,7 +374,8 @@ TEST_F(ScanSessionFilesTest, APartlyClearedCacheIsUntickedAndShowsWhatIsLeft)
     const QString target = home.makeDir("bigdisk/npmcache");
     home.writeFile("bigdisk/npmcache/content-v2/sha512/blob", QByteArray(40000, 'c'));
     home.writeFile("Outside/kept.bin", QByteArray(9000, 'k'));
-    const QString escape = home.makeSymlink("bigdisk/npmcache/escape", home.filePath("Outside"));
+    // Named as the cache's own, it leads out of the cache all the same.
+    const QString escape = home.makeSymlink("bigdisk/npmcache/tmp", home.filePath("Outside"));
     home.makeSymlink(".npm/_cacache", target);
     listCaches();
     const qint64 before = session.cacheSizeByID().value(".npm/_cacache");

@@ -133,6 +133,9 @@ TEST(AIModelCatalogFoldersTest, EnvironmentChoosesOllamaAndHubFoldersWithoutFall
     EXPECT_EQ(Catalog::huggingFaceHubFolder(
                   home.path(), { { "HF_HUB_CACHE", custom }, { "HF_HOME", home.filePath("hfhome") } }),
         custom);
+    EXPECT_EQ(
+        Catalog::huggingFaceHubFolder(home.path(), { { "HF_HUB_CACHE", home.path() + "//custom/" } }), custom)
+        << "the folder a variable names is listed as the path it is";
     EXPECT_EQ(QDir::cleanPath(
                   *Catalog::huggingFaceHubFolder(home.path(), { { "HF_HOME", home.filePath("hfhome") } })),
         home.filePath("hfhome/hub"));
@@ -340,6 +343,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelsFolderTest,
                 home.makeDir("media/Music");
             },
             {}, { "LM Studio's models folder ~/media is left alone: it holds your Music folder." } },
+        ModelsFolderCase { "a folder inside a repository", "~/tool/models",
+            [](const TempHome& home) {
+                gitProject(home, "tool");
+                home.writeFile("tool/models/pub/model/m.gguf", "weights");
+            },
+            {}, { "LM Studio's models folder ~/tool/models is left alone: it lies in the project ~/tool." } },
+        ModelsFolderCase { "a repository", "~/tool",
+            [](const TempHome& home) {
+                gitProject(home, "tool");
+                home.writeFile("tool/pub/model/m.gguf", "weights");
+            },
+            {}, { "LM Studio's models folder ~/tool is left alone: it is a project." } },
+        ModelsFolderCase { "a folder holding a project", "~/stuff",
+            [](const TempHome& home) {
+                home.writeFile("stuff/pub/model/m.gguf", "weights");
+                home.writeFile("stuff/site/package.json", "{}");
+            },
+            {}, { "LM Studio's models folder ~/stuff is left alone: it holds the project ~/stuff/site." } },
         ModelsFolderCase { "folders of each model format", "~/Models",
             [](const TempHome& home) {
                 home.writeFile("Models/pub/gguf/m.Q4.gguf", "w");

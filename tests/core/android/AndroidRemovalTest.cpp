@@ -275,17 +275,42 @@ TEST(AndroidUserFolderTest, AnSDKInAUserFolderIsLeftAloneInWords)
     EXPECT_FALSE(QFileInfo::exists(home.dataHome() + "/Trash/files"));
 }
 
-TEST(AndroidUserFolderTest, AnSDKInsideAUserFolderIsLeftAloneToo)
+// An SDK folder named where the user's own things are: nothing in it is listed, whatever looks like a
+// package there.
+struct RefusedSDKCase {
+    const char* name;
+    const char* sdk; // relative to the home
+    const char* repository; // a git repository made first, relative to the home; none when empty
+    const char* words;
+};
+
+class RefusedSDKTest : public testing::TestWithParam<RefusedSDKCase> { };
+
+TEST_P(RefusedSDKTest, ListsNothingAndSaysWhy)
 {
+    const RefusedSDKCase& c = GetParam();
     TempHome home;
+    if (*c.repository) {
+        home.makeDir(c.repository);
+        gitRepository(home.filePath(c.repository));
+    }
     home.writeFile(
-        "Downloads/sdk/platforms/android-34/source.properties", "Pkg.Desc=Android SDK Platform 34\n");
+        QString(c.sdk) + "/platforms/android-34/source.properties", "Pkg.Desc=Android SDK Platform 34\n");
     const AndroidInventory inventory
-        = Catalog::inventory(home.path(), { { "ANDROID_HOME", home.filePath("Downloads/sdk") } });
+        = Catalog::inventory(home.path(), { { "ANDROID_HOME", home.filePath(c.sdk) } });
     EXPECT_TRUE(inventory.components.isEmpty());
-    EXPECT_EQ(inventory.sdkRefusal,
-        "The Android SDK folder ~/Downloads/sdk is left alone: it lies in your Downloads folder.");
+    EXPECT_EQ(inventory.sdkRefusal, c.words);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, RefusedSDKTest,
+    testing::Values(
+        RefusedSDKCase { "inside a user folder", "Downloads/sdk", "",
+            "The Android SDK folder ~/Downloads/sdk is left alone: it lies in your Downloads folder." },
+        RefusedSDKCase { "a repository", "work/app", "work/app",
+            "The Android SDK folder ~/work/app is left alone: it is a project." },
+        RefusedSDKCase { "inside a repository", "work/app/sdk", "work/app",
+            "The Android SDK folder ~/work/app/sdk is left alone: it lies in the project ~/work/app." }),
+    [](const auto& info) { return caseName(info.param.name); });
 
 // $ANDROID_AVD_HOME set to a folder of the user's: an emulator registered there is neither listed nor
 // removed, and the image it boots stays in use.
