@@ -62,6 +62,13 @@ QStringList foreignEntries(const QString& folder, const QStringList& own)
     return foreign;
 }
 
+// The names as a user reads them: "a", "a and b", "a, b and 3 more".
+QString someOf(const QStringList& names)
+{
+    if (names.size() <= 2) return names.join(QLatin1String(" and "));
+    return QStringLiteral("%1, %2 and %3 more").arg(names.at(0), names.at(1)).arg(names.size() - 2);
+}
+
 } // namespace
 
 QString shown(const QString& path, const QString& home)
@@ -110,11 +117,7 @@ std::optional<QString> whyNotOwn(const Place& place, const QString& home, const 
     // Emptying the folder takes all it holds, so a note or a folder of the user's kept beside the cache's
     // own would go with it.
     if (const QStringList foreign = foreignEntries(target, place.own); !foreign.isEmpty())
-        return leftAlone(
-            QStringLiteral("which also holds %1, not this cache's own")
-                .arg(foreign.size() == 1
-                        ? foreign.first()
-                        : QStringLiteral("%1 and %2 more").arg(foreign.first()).arg(foreign.size() - 1)));
+        return leftAlone(QStringLiteral("which also holds %1, not this cache's own").arg(someOf(foreign)));
     return std::nullopt;
 }
 

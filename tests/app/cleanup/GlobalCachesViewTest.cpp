@@ -194,6 +194,8 @@ TEST_F(GlobalCachesViewTest, CachesInTheirLinuxPlacesAreListedMeasuredAndTrashed
 TEST_F(GlobalCachesViewTest, ACacheLeftAloneSaysWhyAndCanNotBeTicked)
 {
     home.writeFile("data/stuff/thesis.tex", "keep");
+    home.writeFile("data/stuff/modules-2/files-2.1/guava.jar", "jar");
+    home.writeFile("data/stuff/Photos/beach.jpg", "jpg");
     home.makeSymlink(".gradle/caches", home.filePath("data/stuff"));
     home.writeFile(".npm/_cacache/index-v5/entry", QByteArray(2'000, 'n'));
     listCaches();
@@ -205,7 +207,8 @@ TEST_F(GlobalCachesViewTest, ACacheLeftAloneSaysWhyAndCanNotBeTicked)
     CacheRow* gradle = view.rows().at(1);
     EXPECT_EQ(gradle->pathText(), QStringLiteral("~/.gradle/caches \u2192 ~/data/stuff"));
     EXPECT_EQ(child<LineLabel>(*gradle, "rowNoteLabel")->text(),
-        "Left alone: it leads to ~/data/stuff, which does not hold this cache's own folders.");
+        "Left alone: it leads to ~/data/stuff, which also holds Photos and thesis.tex, not this cache's "
+        "own.");
     EXPECT_EQ(gradle->sizeText(), QString());
     auto* box = gradle->findChild<QCheckBox*>("rowCheckBox");
     EXPECT_FALSE(box->isEnabled());
