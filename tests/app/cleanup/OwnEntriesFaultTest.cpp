@@ -1,7 +1,7 @@
-// Where a rule of "only its own" still lets the user's work go, or offers it with no word of why it stays:
-// a repository one level down in an entry named as the cache's tool names one, an Android package folder
-// that is a repository, and a hub variable whose ".." is taken off the written path instead of from where
-// a link leads.
+// Where the checks still let the user's work go, or offer it with no word of why it stays: a repository
+// one level down in an entry named as the cache's tool names one, an Android package folder that is a
+// repository, and a hub variable whose ".." is taken off the written path instead of from where a link
+// leads.
 
 #include "app/cleanup/OwnEntriesHome.h"
 
