@@ -136,8 +136,13 @@ std::optional<QDateTime> latestModificationDate(const QStringList& files)
 
 std::optional<QString> existingDirectory(const QString& path)
 {
-    // A folder named in a setting or a variable ("~//models/") is listed as the path it is.
-    return QFileInfo(path).isDir() ? std::optional(QDir::cleanPath(path)) : std::nullopt;
+    if (!QFileInfo(path).isDir()) return std::nullopt;
+    // A folder named in a setting or a variable ("~//models/") is listed as the path it is. A ".." after a
+    // link climbs out of where the link leads, as the tool reading the same words does, so where taking it
+    // off the written path would name another folder, the folder is named by its real path.
+    const QString cleaned = QDir::cleanPath(path);
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return QFileInfo(cleaned).canonicalFilePath() == real ? cleaned : real;
 }
 
 std::optional<QString> lmStudioModelsFolder(const QString& home)

@@ -1,6 +1,7 @@
 #include "android/AndroidCatalog.h"
 
 #include "android/AndroidPaths.h"
+#include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
 
 #include <QFileInfo>
@@ -100,11 +101,12 @@ QStringList usersOf(const QString& image, const QList<AndroidAVD>& avds)
 }
 
 // What the SDK manager leaves in every package it installs; a folder without either is not a package,
-// whatever its place in the tree.
+// whatever its place in the tree. A repository or a project is the user's work, whatever it holds.
 bool isPackageFolder(const QString& folder)
 {
-    return isRealItem(AndroidPaths::joined(folder, QStringLiteral("source.properties")), false)
-        || isRealItem(AndroidPaths::joined(folder, QStringLiteral("package.xml")), false);
+    return (isRealItem(AndroidPaths::joined(folder, QStringLiteral("source.properties")), false)
+               || isRealItem(AndroidPaths::joined(folder, QStringLiteral("package.xml")), false))
+        && !ProjectDetector::isProjectFolder(folder);
 }
 
 qint64 measured(const QString& folder, Measure measure, std::stop_token stop)
@@ -140,8 +142,10 @@ bool holdsSdkFolders(const QString& folder)
     // What the SDK manager makes besides the component folders: its own tools and the accepted licences.
     QStringList names { QStringLiteral("system-images"), QStringLiteral("cmdline-tools"),
         QStringLiteral("licenses") };
-    for (const auto& [kind, name] : perSubfolder) names << QLatin1String(name);
-    for (const auto& [kind, name] : wholeFolder) names << QLatin1String(name);
+    for (const auto& [kind, name] : perSubfolder)
+        names << QLatin1String(name);
+    for (const auto& [kind, name] : wholeFolder)
+        names << QLatin1String(name);
     return std::any_of(names.cbegin(), names.cend(),
         [&](const QString& name) { return QFileInfo::exists(AndroidPaths::joined(folder, name)); });
 }

@@ -54,7 +54,7 @@ constexpr std::array<Row, 14> kCaches { {
         "Simulator runtime caches. Regenerated on demand.", "dyld", "dyld" },
     { "Library/Caches/Homebrew", "Homebrew downloads",
         "Downloaded bottles and sources. Homebrew downloads again what it needs.",
-        "downloads Cask api bootsnap", "downloads Cask api bootsnap *--* portable-ruby-* *.json",
+        "downloads Cask api bootsnap", "downloads Cask api bootsnap *--*+ portable-ruby-* *.json",
         Base::cacheHome, "Homebrew" },
     { "Library/Caches/CocoaPods", "CocoaPods cache",
         "Downloaded pod archives. Downloaded again on the next pod install.", "Pods",
@@ -76,7 +76,7 @@ constexpr std::array<Row, 14> kCaches { {
         "user-id.txt.lock" },
     { ".cargo/registry", "Cargo registry",
         "Crate downloads and index. Downloaded again on the next cargo build.", "index/*-????????????????",
-        "index cache src CACHEDIR.TAG" },
+        "index+ cache src+ CACHEDIR.TAG" },
     // A Maven repository's top folders are the first parts of its groups' names, any name at all, so a
     // folder is the repository's own by the ".pom" files its artifacts keep.
     { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build.",

@@ -36,21 +36,24 @@ bool holdsLayoutEntry(const QString& folder, const QString& pattern)
     });
 }
 
-// Whether the entry is one the cache's tool makes: its name matches a pattern of `own`, and where the
-// pattern reads "name//file", it is a folder (not a link) holding a file of that name somewhere below.
-bool isOwnEntry(const QString& folder, const QString& name, const QStringList& own)
+// The pattern of `own` the entry matches, as written; none when its tool does not make it. Where the
+// pattern reads "name//file", the entry must also be a folder (not a link) holding a file of that name
+// somewhere below.
+std::optional<QString> ownPattern(const QString& folder, const QString& name, const QStringList& own)
 {
-    return std::any_of(own.cbegin(), own.cend(), [&](const QString& pattern) {
-        const qsizetype inner = pattern.indexOf(QLatin1String("//"));
-        if (!QRegularExpression::fromWildcard(pattern.left(inner), Qt::CaseSensitive).match(name).hasMatch())
-            return false;
-        if (inner < 0) return true;
+    for (const QString& pattern : own) {
+        const QString bare = pattern.endsWith(u'+') ? pattern.chopped(1) : pattern;
+        const qsizetype inner = bare.indexOf(QLatin1String("//"));
+        if (!QRegularExpression::fromWildcard(bare.left(inner), Qt::CaseSensitive).match(name).hasMatch())
+            continue;
+        if (inner < 0) return pattern;
         const QFileInfo entry(QDir(folder).filePath(name));
-        if (entry.isSymLink() || !entry.isDir()) return false;
-        QDirIterator below(entry.filePath(), { pattern.mid(inner + 2) }, QDir::Files | QDir::Hidden,
+        if (entry.isSymLink() || !entry.isDir()) continue;
+        QDirIterator below(entry.filePath(), { bare.mid(inner + 2) }, QDir::Files | QDir::Hidden,
             QDirIterator::Subdirectories);
-        return below.hasNext();
-    });
+        if (below.hasNext()) return pattern;
+    }
+    return std::nullopt;
 }
 
 // The entries of the folder its cache's tool did not make, sorted; empty when all are the cache's own.
@@ -58,8 +61,37 @@ QStringList foreignEntries(const QString& folder, const QStringList& own)
 {
     QStringList foreign;
     for (const QString& name : QDir(folder).entryList(everyOwnershipEntry, QDir::Name))
-        if (!isOwnEntry(folder, name, own)) foreign << name;
+        if (!ownPattern(folder, name, own)) foreign << name;
     return foreign;
+}
+
+// A project that is the folder or lies `levels` folders below it at most (links not followed).
+std::optional<QString> projectNear(const QString& folder, int levels)
+{
+    if (ProjectDetector::isProjectFolder(folder)) return folder;
+    if (levels == 0) return std::nullopt;
+    const QDir dir(folder);
+    for (const QString& name :
+        dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        if (std::optional<QString> project = projectNear(dir.filePath(name), levels - 1)) return project;
+    return std::nullopt;
+}
+
+// A project among the folder's entries or kept in one named as the tool names one ("tmp/app"), which
+// emptying the folder would take along. Entries whose pattern ends in '+' are where the tool unpacks sources
+// or checks out repositories of its own, so projects there are its own. Two levels below each entry are read,
+// which stays quick on the window's thread for the largest caches; a Maven group nests deeper, but no tool
+// leaves a project there.
+std::optional<QString> buriedProject(const QString& folder, const QStringList& own)
+{
+    const QDir dir(folder);
+    for (const QString& name :
+        dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+        const std::optional<QString> pattern = ownPattern(folder, name, own);
+        if (pattern && pattern->endsWith(u'+')) continue;
+        if (std::optional<QString> project = projectNear(dir.filePath(name), 2)) return project;
+    }
+    return std::nullopt;
 }
 
 // The names as a user reads them: "a", "a and b", "a, b and 3 more".
@@ -109,7 +141,7 @@ std::optional<QString> whyNotOwn(const Place& place, const QString& home, const 
         return leftAlone(*project == target
                 ? QStringLiteral("a project")
                 : QStringLiteral("inside the project %1").arg(shown(*project, home)));
-    if (const std::optional<QString> project = ProjectDetector::projectWithin(target))
+    if (const std::optional<QString> project = buriedProject(target, place.own))
         return leftAlone(QStringLiteral("which holds the project %1").arg(shown(*project, home)));
     const bool ownLayout = std::any_of(place.layout.cbegin(), place.layout.cend(),
         [&target](const QString& pattern) { return holdsLayoutEntry(target, pattern); });

@@ -1,7 +1,6 @@
-// Where the checks still let the user's work go, or offer it with no word of why it stays: a repository
-// one level down in an entry named as the cache's tool names one, an Android package folder that is a
-// repository, and a hub variable whose ".." is taken off the written path instead of from where a link
-// leads.
+// The user's work where only a tool's files are looked for: a repository one level down in an entry named
+// as the cache's tool names one, an Android package folder that is a repository, and a hub variable whose
+// ".." climbs out of where a link leads. Each stays, and where it is listed the refusal says why.
 
 #include "app/cleanup/OwnEntriesHome.h"
 
@@ -40,9 +39,9 @@ const BuriedProjectCase buriedProjectCases[] = {
         { "org/apache/maven/plugin/1.0/plugin-1.0.pom", "com/acme/app-1.0.pom" }, "com/acme/app" },
 };
 
-class FaultLinkedCacheBuriedProjectTest : public testing::TestWithParam<BuriedProjectCase> { };
+class LinkedCacheBuriedProjectTest : public testing::TestWithParam<BuriedProjectCase> { };
 
-TEST_P(FaultLinkedCacheBuriedProjectTest, IsLeftAloneAndTheRepositoryStays)
+TEST_P(LinkedCacheBuriedProjectTest, IsLeftAloneAndTheRepositoryStays)
 {
     OwnEntriesHome trial;
     ASSERT_TRUE(trial.home.isValid());
@@ -55,7 +54,9 @@ TEST_P(FaultLinkedCacheBuriedProjectTest, IsLeftAloneAndTheRepositoryStays)
 
     const std::optional<GlobalCacheEntry> entry = trial.listedAs(cache);
     ASSERT_TRUE(entry);
-    EXPECT_TRUE(entry->leftAlone) << "offered for clearing though it holds " << qPrintable(project);
+    EXPECT_EQ(entry->leftAlone,
+        QStringLiteral("Left alone: it leads to ~/.store/cache, which holds the project ~/") + project + u'.')
+        << "offered for clearing though it holds " << qPrintable(project);
     trial.clear(*entry);
     ASSERT_TRUE(QFileInfo::exists(trial.home.filePath(project + QStringLiteral("/.git/HEAD"))))
         << qPrintable(project) << " was moved to the Trash";
@@ -64,14 +65,14 @@ TEST_P(FaultLinkedCacheBuriedProjectTest, IsLeftAloneAndTheRepositoryStays)
         EXPECT_FALSE(path.contains(QLatin1String(GetParam().project))) << qPrintable(path);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryBuriedProject, FaultLinkedCacheBuriedProjectTest,
+INSTANTIATE_TEST_SUITE_P(EveryBuriedProject, LinkedCacheBuriedProjectTest,
     testing::ValuesIn(buriedProjectCases), [](const testing::TestParamInfo<BuriedProjectCase>& info) {
         return vellumtide::test::caseName(info.param.name);
     });
 
 // An SDK whose package folder is itself a repository: the Trash refuses the repository when it comes to
 // removing it, but the listing offers it as any package, without a word of why it will not go.
-TEST(FaultAndroidPackageThatIsARepository, IsListedWithItsRefusalAndStays)
+TEST(AndroidPackageThatIsARepository, IsListedWithItsRefusalAndStays)
 {
     OwnEntriesHome trial;
     ASSERT_TRUE(trial.home.isValid());
@@ -93,7 +94,7 @@ TEST(FaultAndroidPackageThatIsARepository, IsListedWithItsRefusalAndStays)
 // The hub variable climbs out of a linked folder with "..": the tool, as the system does, takes ".." from
 // where the link leads, into a repository; the folder read must be that one, refused in words, never the
 // user's folder the same words name when ".." is taken off the written path.
-TEST(FaultHubNamedThroughALinkAndDotDots, IsTheFolderTheSystemNamesAndIsRefused)
+TEST(HubNamedThroughALinkAndDotDots, IsTheFolderTheSystemNamesAndIsRefused)
 {
     OwnEntriesHome trial;
     ASSERT_TRUE(trial.home.isValid());
