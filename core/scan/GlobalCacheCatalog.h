@@ -28,9 +28,9 @@ QList<GlobalCacheEntry> entries(const QString& home,
 // lies under a linked folder), the folder it leads to is its own only when it lies in the home folder,
 // holds at least one entry of that cache's own layout (the npm cache's `content-v2`, Gradle's
 // `modules-2`, …), holds nothing its tool does not make (a note, a folder of photos) and is none of the
-// folders that are never a cache's: the home or a folder above it, a
-// folder the user made in the home, the projects folder, a folder scanned for projects (`ScannedFolders`),
-// a project, or a folder holding one of them or the link. The words say where the cache leads.
+// folders that are never a cache's: the home or a folder above it, a folder the user made in the home, the
+// projects folder, a folder scanned for projects (`ScannedFolders`), a project, or a folder holding one of
+// them or the link. The words say where the cache leads.
 std::optional<QString> whyLeftAlone(const GlobalCacheEntry& entry, const QString& home,
     const std::optional<QString>& projectsFolder = std::nullopt);
 

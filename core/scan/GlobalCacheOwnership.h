@@ -30,8 +30,8 @@ struct Place {
 // Refused: a folder holding the link, the home folder or a folder above it, a folder the user made in the
 // home (the XDG user folders among them), a projects folder or a folder holding one, a project or a
 // folder inside or holding one, a folder without any of the cache's own entries, and a folder holding an
-// entry its tool does not make. `home` and
-// `projectsFolders` are canonical; blocks while it reads a few folders.
+// entry its tool does not make. `home` and `projectsFolders` are canonical; blocks while it reads a few
+// folders.
 std::optional<QString> whyNotOwn(const Place& place, const QString& home, const QStringList& projectsFolders);
 
 // Why a cache whose folder lies at `location`, outside the home folder, is left alone.
