@@ -107,7 +107,7 @@ QString withoutVendorSuffix(const QString& baseName)
 // Data that holds a repository or a project, at its top or one folder down, is the user's work.
 bool holdsProject(const QString& entry)
 {
-    return ProjectDetector::isProjectFolder(entry) || ProjectDetector::projectWithin(entry);
+    return ProjectDetector::projectNear(entry, 1).has_value();
 }
 
 QString withoutSuffix(const QString& name, const QStringList& suffixes)

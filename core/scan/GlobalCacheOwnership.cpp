@@ -65,23 +65,11 @@ QStringList foreignEntries(const QString& folder, const QStringList& own)
     return foreign;
 }
 
-// A project that is the folder or lies `levels` folders below it at most (links not followed).
-std::optional<QString> projectNear(const QString& folder, int levels)
-{
-    if (ProjectDetector::isProjectFolder(folder)) return folder;
-    if (levels == 0) return std::nullopt;
-    const QDir dir(folder);
-    for (const QString& name :
-        dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
-        if (std::optional<QString> project = projectNear(dir.filePath(name), levels - 1)) return project;
-    return std::nullopt;
-}
-
 // A project among the folder's entries or kept in one named as the tool names one ("tmp/app"), which
 // emptying the folder would take along. Entries whose pattern ends in '+' are where the tool unpacks sources
-// or checks out repositories of its own, so projects there are its own. Two levels below each entry are read,
-// which stays quick on the window's thread for the largest caches; a Maven group nests deeper, but no tool
-// leaves a project there.
+// or checks out repositories of its own, so projects there are its own. This runs on the window's thread
+// when caches are listed, so it reads one level below each entry (a few thousand small folders in the
+// largest caches), and two below a Maven group, whose name spreads over folders ("com/acme").
 std::optional<QString> buriedProject(const QString& folder, const QStringList& own)
 {
     const QDir dir(folder);
@@ -89,7 +77,9 @@ std::optional<QString> buriedProject(const QString& folder, const QStringList& o
         dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
         const std::optional<QString> pattern = ownPattern(folder, name, own);
         if (pattern && pattern->endsWith(u'+')) continue;
-        if (std::optional<QString> project = projectNear(dir.filePath(name), 2)) return project;
+        const int levels = pattern && pattern->contains(QLatin1String("//")) ? 2 : 1;
+        if (std::optional<QString> project = ProjectDetector::projectNear(dir.filePath(name), levels))
+            return project;
     }
     return std::nullopt;
 }

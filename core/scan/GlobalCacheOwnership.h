@@ -22,7 +22,7 @@ struct Place {
     // one of them; "name//file" is a folder of that name holding a file of that name somewhere below (a
     // Maven group holding a ".pom"); a trailing '+' marks where the tool unpacks sources or checks out
     // repositories, which may be projects of its own. Anything else in the folder is the user's or another
-    // program's, and so is a project anywhere else in the folder's top three levels.
+    // program's, and so is a project anywhere else in the folder's top levels.
     QStringList own;
 };
 

@@ -73,11 +73,15 @@ std::optional<QString> enclosingProject(const QString& folder, const QString& ho
     return std::nullopt;
 }
 
-std::optional<QString> projectWithin(const QString& folder)
+std::optional<QString> projectNear(const QString& folder, int levels)
 {
+    if (isProjectFolder(folder)) return folder;
+    const QFileInfo info(folder);
+    if (levels <= 0 || info.isSymLink() || !info.isDir()) return std::nullopt;
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
-        if (isProjectFolder(dir.filePath(name))) return dir.filePath(name);
+    for (const QString& name :
+        dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        if (std::optional<QString> project = projectNear(dir.filePath(name), levels - 1)) return project;
     return std::nullopt;
 }
 

@@ -33,8 +33,10 @@ bool isProjectFolder(const QString& path);
 // user's dotfiles, not a project everything lies in).
 std::optional<QString> enclosingProject(const QString& folder, const QString& home);
 
-// A project among `folder`'s own folders (links not followed), the first by name; none when it holds none.
-std::optional<QString> projectWithin(const QString& folder);
+// The first project, by name, that is `folder` or lies at most `levels` folders below it (links not
+// followed); none when there is none. Each folder read is one listing, so keep `levels` small where it
+// runs on the window's thread.
+std::optional<QString> projectNear(const QString& folder, int levels);
 
 } // namespace ProjectDetector
 

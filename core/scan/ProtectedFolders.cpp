@@ -105,7 +105,7 @@ std::optional<QString> ProtectedFolders::storeRefusal(const QString& path) const
             return *project == form
                 ? QStringLiteral("it is a project")
                 : QStringLiteral("it lies in the project ") + GlobalCacheOwnership::shown(*project, base);
-        if (const std::optional<QString> project = ProjectDetector::projectWithin(form))
+        if (const std::optional<QString> project = ProjectDetector::projectNear(form, 1))
             return QStringLiteral("it holds the project ") + GlobalCacheOwnership::shown(*project, base);
     }
     return std::nullopt;
