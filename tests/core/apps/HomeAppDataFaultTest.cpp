@@ -60,15 +60,14 @@ TEST_P(FaultHomeAppDataNamedLikeASharedFolder, OtherProgramsFilesStayWhenEveryEx
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, FaultHomeAppDataNamedLikeASharedFolder,
-    ::testing::Values(
-        SharedDataFolderCase { "the menu's launchers", "applications",
-            ".local/share/applications/org.other.Viewer.desktop" },
+    ::testing::Values(SharedDataFolderCase { "the menu's launchers", "applications",
+                          ".local/share/applications/org.other.Viewer.desktop" },
         SharedDataFolderCase { "the user's Flatpak installation", "flatpak",
             ".local/share/flatpak/app/org.other.Viewer/current/active/files/bin/viewer" },
-        SharedDataFolderCase { "every program's thumbnails", "thumbnails",
-            ".cache/thumbnails/large/0b1f.png" },
-        SharedDataFolderCase { "the programs started at login", "autostart",
-            ".config/autostart/org.other.Viewer.desktop" }),
+        SharedDataFolderCase {
+            "every program's thumbnails", "thumbnails", ".cache/thumbnails/large/0b1f.png" },
+        SharedDataFolderCase {
+            "the programs started at login", "autostart", ".config/autostart/org.other.Viewer.desktop" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 namespace {
@@ -96,13 +95,13 @@ TEST_P(FaultLeftBehindDataThatIsNotLeftBehind, RemovingEveryGroupListedLeavesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, FaultLeftBehindDataThatIsNotLeftBehind,
-    ::testing::Values(
-        OthersLeftBehindCase { "an installed AppImage without a launcher",
-            [](test::HomeAppTrial& trial) {
-                trial.file("Applications/Quillnote-1.2.0-x86_64.AppImage", QByteArray(4000, 'q'));
-                trial.file(".config/com.example.quillnote/settings.json");
-            },
-            ".config/com.example.quillnote/settings.json" },
+    ::testing::Values(OthersLeftBehindCase { "an installed AppImage without a launcher",
+                          [](test::HomeAppTrial& trial) {
+                              trial.file(
+                                  "Applications/Quillnote-1.2.0-x86_64.AppImage", QByteArray(4000, 'q'));
+                              trial.file(".config/com.example.quillnote/settings.json");
+                          },
+                          ".config/com.example.quillnote/settings.json" },
         OthersLeftBehindCase { "a repository two folders down",
             [](test::HomeAppTrial& trial) {
                 trial.repository(".local/share/com.example.Notes/vaults/personal");
