@@ -7,6 +7,7 @@
 #include "platform/CodeSigning.h"
 #include "platform/FileMetadata.h"
 #include "platform/PropertyList.h"
+#include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
 
 #include <QDir>
@@ -92,13 +93,15 @@ QHash<QString, int> countTeams(const QList<InstalledApp>& apps)
     return counts;
 }
 
-// A git repository or a project kept where an application keeps its data is the user's own work.
+// A git repository or a project kept where an application keeps its data, or a folder or two below it (a
+// checkout in its cache folder), is the user's own work.
 AppDataItem::Content contentOf(const QString& url)
 {
     if (!FileChecks::isFolderEntry(url)) return AppDataItem::Content::appData;
-    if (FileChecks::isRepository(url)) return AppDataItem::Content::gitRepository;
-    if (FileChecks::isProject(url)) return AppDataItem::Content::project;
-    return AppDataItem::Content::appData;
+    const std::optional<QString> work = ProjectDetector::projectNear(url, 2);
+    if (!work) return AppDataItem::Content::appData;
+    return FileChecks::isRepository(*work) ? AppDataItem::Content::gitRepository
+                                           : AppDataItem::Content::project;
 }
 
 QList<AppDataItem> itemsOf(const QList<AppInventory::DataMatch>& matches, const QHash<QString, qint64>& sizes)
@@ -227,6 +230,8 @@ AppInventory AppInventory::scan(const QString& home, const QHash<QString, QStrin
         matches.append(withoutOwnFolders(
             matchLibraryData(app, library, listing, teamAppCounts) + matchHomeData(app, home), ownFolders));
         if (app.bundleIdentifier) installed.identifiers.insert(*app.bundleIdentifier);
+        // An app found without an identifier (an AppImage no launcher starts) still names its data.
+        if (!app.name.isEmpty()) installed.systemNames.insert(app.name.toLower());
     }
     const std::function<bool(const QString&)> isRegistered = remembering(platform.isRegistered);
     QMap<QString, QList<DataMatch>> leftovers = leftBehindData(listing, installed, isRegistered);

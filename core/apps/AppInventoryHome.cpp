@@ -447,6 +447,24 @@ bool isPartOf(const QString& path, const QList<InstalledApp>& apps)
         apps.begin(), apps.end(), [&path](const InstalledApp& app) { return isOrHolds(app.url, path); });
 }
 
+// What every program keeps in the data folders, by the freedesktop specifications and the desktops: the
+// menu's launchers, the programs started at login, icons, thumbnails, the Trash, Flatpak's installation.
+// A launcher whose file is named like one of them does not make it its app's own.
+bool isSharedDataFolder(const QString& name)
+{
+    static const QSet<QString> shared { QStringLiteral("applications"), QStringLiteral("autostart"),
+        QStringLiteral("thumbnails"), QStringLiteral("flatpak"), QStringLiteral("icons"),
+        QStringLiteral("mime"), QStringLiteral("fonts"), QStringLiteral("trash"),
+        QStringLiteral("desktop-directories"), QStringLiteral("menus"), QStringLiteral("systemd"),
+        QStringLiteral("environment.d"), QStringLiteral("dbus-1"), QStringLiteral("keyrings"),
+        QStringLiteral("fontconfig"), QStringLiteral("gtk-2.0"), QStringLiteral("gtk-3.0"),
+        QStringLiteral("gtk-4.0"), QStringLiteral("dconf"), QStringLiteral("themes"),
+        QStringLiteral("sounds"), QStringLiteral("xdg-desktop-portal"), QStringLiteral("gvfs-metadata"),
+        QStringLiteral("user-dirs.dirs"), QStringLiteral("mimeapps.list"),
+        QStringLiteral("recently-used.xbel") };
+    return shared.contains(name.toLower());
+}
+
 } // namespace
 
 const QList<std::pair<AppDataItem::Kind, QString>>& AppInventory::homeDataFolders()
@@ -617,7 +635,8 @@ QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& a
     const QString identifier = app.bundleIdentifier.value_or(QString());
     const auto matchIn = [&](Kind kind, const QString& folder, const QString& name, bool exact) {
         const QString candidate = home + u'/' + folder + u'/' + name;
-        if (!isSafePathComponent(name) || !FileChecks::exists(candidate)) return false;
+        if (!isSafePathComponent(name) || isSharedDataFolder(name) || !FileChecks::exists(candidate))
+            return false;
         matches.append({ kind, candidate, exact });
         return true;
     };

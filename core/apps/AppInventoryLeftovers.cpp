@@ -104,10 +104,11 @@ QString withoutVendorSuffix(const QString& baseName)
     return QString(baseName).remove(suffix);
 }
 
-// Data that holds a repository or a project, at its top or one folder down, is the user's work.
+// Data that holds a repository or a project, at its top or up to two folders down (a vault of notes kept
+// in git), is the user's work. The scan runs on a worker, and only names that look like an app's are read.
 bool holdsProject(const QString& entry)
 {
-    return ProjectDetector::projectNear(entry, 1).has_value();
+    return ProjectDetector::projectNear(entry, 2).has_value();
 }
 
 QString withoutSuffix(const QString& name, const QStringList& suffixes)

@@ -19,7 +19,7 @@ void appImageLaunchedAs(const test::HomeAppTrial& trial, const QString& id)
 
 // The user keeps a repository inside an app's cache folder; the window ticks the cache before the user
 // does anything, and the repository must not go with it.
-TEST(FaultHomeAppDataHoldingARepository, RepositoryOneFolderDownStaysWhenTheAppGoesWithWhatIsTicked)
+TEST(HomeAppDataHoldingARepository, RepositoryOneFolderDownStaysWhenTheAppGoesWithWhatIsTicked)
 {
     test::HomeAppTrial trial;
     appImageLaunchedAs(trial, "tool");
@@ -43,11 +43,11 @@ struct SharedDataFolderCase {
 
 } // namespace
 
-class FaultHomeAppDataNamedLikeASharedFolder : public ::testing::TestWithParam<SharedDataFolderCase> { };
+class HomeAppDataNamedLikeASharedFolder : public ::testing::TestWithParam<SharedDataFolderCase> { };
 
 // A desktop id is whatever the launcher's file is called; a folder named like it is not the app's own when
 // it is where every program keeps such things.
-TEST_P(FaultHomeAppDataNamedLikeASharedFolder, OtherProgramsFilesStayWhenEveryExactItemIsTicked)
+TEST_P(HomeAppDataNamedLikeASharedFolder, OtherProgramsFilesStayWhenEveryExactItemIsTicked)
 {
     test::HomeAppTrial trial;
     appImageLaunchedAs(trial, GetParam().id);
@@ -59,7 +59,7 @@ TEST_P(FaultHomeAppDataNamedLikeASharedFolder, OtherProgramsFilesStayWhenEveryEx
     trial.expectKeptAndHomeBack({ GetParam().neighbour }, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, FaultHomeAppDataNamedLikeASharedFolder,
+INSTANTIATE_TEST_SUITE_P(Folders, HomeAppDataNamedLikeASharedFolder,
     ::testing::Values(SharedDataFolderCase { "the menu's launchers", "applications",
                           ".local/share/applications/org.other.Viewer.desktop" },
         SharedDataFolderCase { "the user's Flatpak installation", "flatpak",
@@ -80,10 +80,10 @@ struct OthersLeftBehindCase {
 
 } // namespace
 
-class FaultLeftBehindDataThatIsNotLeftBehind : public ::testing::TestWithParam<OthersLeftBehindCase> { };
+class LeftBehindDataThatIsNotLeftBehind : public ::testing::TestWithParam<OthersLeftBehindCase> { };
 
 // Removing every group of left-behind data listed leaves what an installed app or the user still has.
-TEST_P(FaultLeftBehindDataThatIsNotLeftBehind, RemovingEveryGroupListedLeavesIt)
+TEST_P(LeftBehindDataThatIsNotLeftBehind, RemovingEveryGroupListedLeavesIt)
 {
     test::HomeAppTrial trial;
     GetParam().build(trial);
@@ -94,7 +94,7 @@ TEST_P(FaultLeftBehindDataThatIsNotLeftBehind, RemovingEveryGroupListedLeavesIt)
     trial.expectKeptAndHomeBack({ GetParam().othersFile }, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Homes, FaultLeftBehindDataThatIsNotLeftBehind,
+INSTANTIATE_TEST_SUITE_P(Homes, LeftBehindDataThatIsNotLeftBehind,
     ::testing::Values(OthersLeftBehindCase { "an installed AppImage without a launcher",
                           [](test::HomeAppTrial& trial) {
                               trial.file(
