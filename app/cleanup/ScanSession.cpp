@@ -6,6 +6,7 @@
 
 #include "agents/AgentHistoryIndex.h"
 #include "git/CanonicalURL.h"
+#include "scan/HomeMap.h"
 #include "scan/ScanOptions.h"
 
 namespace mossgate {
@@ -224,10 +225,7 @@ void ScanSession::carrySelectionOver()
 
 ScanOptions ScanSession::optionsFor(const QString& root) const
 {
-    const QString home = resolvedHomeDirectory();
-    if (AgentHistoryIndex::normalize(root) == AgentHistoryIndex::normalize(home))
-        return ScanOptions::forHome(home);
-    return ScanOptions::defaults();
+    return ScanOptions::of(root, HomeMap::current(resolvedHomeDirectory()));
 }
 
 void ScanSession::cancelScan()

@@ -1,6 +1,6 @@
 #include "aimodels/AIModelCatalog.h"
 
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -62,7 +62,7 @@ bool listedBefore(const AIModel& a, const AIModel& b)
 
 std::optional<QString> storeRefusal(AIModelSource source, const QString& folder, const QString& home)
 {
-    return ProtectedFolders::current(home).storeRefusal(
+    return HomeMap::current(home).storeRefusal(
         displayName(source) + QStringLiteral("'s models folder"), folder);
 }
 

@@ -1,6 +1,6 @@
 #include "android/AndroidCatalog.h"
 
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 namespace vellumtide::AndroidCatalog {
 
@@ -9,7 +9,7 @@ namespace {
 std::optional<QString> androidFolderRefusal(const QString& what, const QString& folder, const QString& home)
 {
     if (folder.isEmpty()) return std::nullopt;
-    return ProtectedFolders::current(home).storeRefusal(what, folder);
+    return HomeMap::current(home).storeRefusal(what, folder);
 }
 
 } // namespace

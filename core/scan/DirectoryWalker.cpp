@@ -3,6 +3,7 @@
 #include "git/CanonicalURL.h"
 #include "scan/ArtifactCatalog.h"
 #include "scan/BundleExtension.h"
+#include "scan/HomeMap.h"
 #include "scan/ProjectDetector.h"
 
 #include <QDir>
@@ -81,8 +82,16 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
         }
     }
 
-    const QStringList markers = ProjectDetector::markers(names);
-    const std::optional<QString> repo = names.contains(gitName()) ? std::optional(path) : gitRepoURL;
+    // An environment or a Python installation is its tool's: one item of the project it lies in, or
+    // nothing; what it holds (its interpreter, pip's own build folders, packages with markers) is none.
+    if (HomeMap::isEnvironment(QStringList(names.begin(), names.end()))) {
+        if (parentProjectID && depth > 0) addCandidate(path, *parentProjectID);
+        return true;
+    }
+    const bool neverProject = !m_options.neverProjects.isEmpty() && m_options.neverProjects.contains(path);
+    const QStringList markers = neverProject ? QStringList() : ProjectDetector::markers(names);
+    const std::optional<QString> repo
+        = names.contains(gitName()) && !neverProject ? std::optional(path) : gitRepoURL;
     const bool isProject = !markers.isEmpty();
     const std::optional<QUuid> owner
         = isProject ? record(path, markers, repo, parentProjectID) : parentProjectID;

@@ -5,6 +5,7 @@
 #include "scan/ShellProfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vellumtide {
 
@@ -13,10 +14,18 @@ ScanOptions ScanOptions::defaults()
     return {};
 }
 
-ScanOptions ScanOptions::forHome(const QString& home)
+ScanOptions ScanOptions::of(const QString& root, const HomeMap& map)
 {
     ScanOptions options;
-    for (const QString& folder : ShellProfile::references(home).toolFolders)
+    const QString home = QDir::cleanPath(canonicalURL(map.home()));
+    for (QString folder = home; !folder.isEmpty(); folder = QFileInfo(folder).path()) {
+        options.neverProjects.insert(folder);
+        if (folder == QLatin1String("/")) break;
+    }
+    for (const QString& store : map.neverProjects())
+        options.skippedPaths.insert(QDir::cleanPath(canonicalURL(store)));
+    if (QDir::cleanPath(canonicalURL(root)) != home) return options;
+    for (const QString& folder : ShellProfile::references(map.home()).toolFolders)
         options.skippedPaths.insert(QDir::cleanPath(canonicalURL(folder)));
     options.skippedNamesAtRoot = HomeFolderNames::topLevelSkippedNames();
     options.skipsHiddenAndBundlesOutsideProjects = true;
@@ -25,8 +34,8 @@ ScanOptions ScanOptions::forHome(const QString& home)
 
 size_t qHash(const ScanOptions& options, size_t seed)
 {
-    return qHashMulti(
-        seed, options.skippedPaths, options.skippedNamesAtRoot, options.skipsHiddenAndBundlesOutsideProjects);
+    return qHashMulti(seed, options.skippedPaths, options.neverProjects, options.skippedNamesAtRoot,
+        options.skipsHiddenAndBundlesOutsideProjects);
 }
 
 } // namespace vellumtide

@@ -6,7 +6,7 @@
 namespace vellumtide {
 
 // The folders a holder has scanned for projects, which no removal takes while the holder lives
-// (`ProtectedFolders::current`). Every remover reaches the Trash from its own thread without knowing
+// (`HomeMap::current`). Every remover reaches the Trash from its own thread without knowing
 // what the window scanned, so the window tells it here rather than through each remover's arguments.
 class ScannedFolders {
 public:

@@ -5,7 +5,7 @@
 #include "base/CancellationError.h"
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -202,7 +202,7 @@ std::optional<QString> deviceRefusal(const SimulatorDevice& device, const QStrin
         return tr("%1 %2 is left alone: it is not named after the device, so it may hold more than the "
                   "device.")
             .arg(what, folder);
-    return ProtectedFolders::current(home).storeRefusal(what, folder);
+    return HomeMap::current(home).storeRefusal(what, folder);
 }
 
 QMap<SimPlatform, QString> sdkVersions(std::stop_token stop, double timeout)

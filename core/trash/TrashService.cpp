@@ -2,7 +2,7 @@
 
 #include "git/CanonicalURL.h"
 #include "scan/ProjectDetector.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
@@ -83,7 +83,7 @@ struct Batch {
     QString root; // resolved
     const FailureMessage& failureMessage;
     const Steps& steps;
-    ProtectedFolders protectedFolders = ProtectedFolders::current();
+    HomeMap map = HomeMap::current();
 #ifndef Q_OS_MACOS
     FreedesktopTrash::Anchor anchor = FreedesktopTrash::anchorAt(QFile::encodeName(root));
 #endif
@@ -106,15 +106,28 @@ std::optional<Failure> moveChecked(
 }
 #endif
 
+// A hidden entry right in the home folder: the home's settings and every program's data, never a project's
+// item, since the home is never a project.
+bool isHomeSetting(const QString& path, const HomeMap& map)
+{
+    const QFileInfo item(QDir::cleanPath(path));
+    if (!item.fileName().startsWith(u'.')) return false;
+    const QString folder = item.absolutePath();
+    return map.whose(folder).kind == HomeMap::Kind::home;
+}
+
 // The door every removal passes: whatever the caller's own rule found, none of the folders a user keeps
 // by hand goes.
-std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const ProtectedFolders& folders)
+std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const HomeMap& map)
 {
-    if (const std::optional<QString> taken = folders.takenBy(path)) return TrashTexts::leftAlone(*taken);
-    const bool isProject = ProjectDetector::isProjectFolder(path);
-    if (isProject && claim != Claim::project) return TrashTexts::project();
-    if (!folders.isTopLevelOfHome(path)) return std::nullopt;
-    if (claim == Claim::appFolder || claim == Claim::emptiedFolder || (claim == Claim::project && isProject))
+    if (const std::optional<QString> taken = map.takenBy(path)) return TrashTexts::leftAlone(*taken);
+    // A folder holding a marker is kept from every claim but a project's, even where the map places it in a
+    // tool's store: a repository cloned into a cache is still someone's work.
+    const bool holdsMarker = ProjectDetector::isProjectFolder(path);
+    if (holdsMarker && claim != Claim::project) return TrashTexts::project();
+    if (claim == Claim::project && isHomeSetting(path, map)) return TrashTexts::homeSetting();
+    if (!map.isTopLevelOfHome(path)) return std::nullopt;
+    if (claim == Claim::appFolder || claim == Claim::emptiedFolder || (claim == Claim::project && holdsMarker))
         return std::nullopt;
     return TrashTexts::userMadeFolder();
 }
@@ -129,7 +142,7 @@ std::optional<QString> trashOne(const Item& item, const Batch& batch)
     const QString path = physicalPath(item.url);
     if (path.isEmpty() || !QFileInfo::exists(path)) return TrashTexts::gone();
     if (!isWithin(realPath(path), batch.root)) return TrashTexts::refused();
-    if (std::optional<QString> kept = keptByTheDoor(path, item.claim, batch.protectedFolders)) return kept;
+    if (std::optional<QString> kept = keptByTheDoor(path, item.claim, batch.map)) return kept;
     const std::optional<Failure> failure = moveChecked(path, *item.identity, item.nameInTrash, batch);
     if (!failure) return std::nullopt;
     if (const QString* line = std::get_if<QString>(&*failure)) return *line;

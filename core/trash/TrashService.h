@@ -87,7 +87,7 @@ using FailureMessage = std::function<QString(const MoveError&)>;
 // Moves each item to the Trash, in the caller's order, unless its real location (links followed,
 // compared as canonical paths) lies outside `within`: "Refused: resolves outside the scanned folder".
 // Whoever asks, an item that is or holds the home folder, a user folder or the projects folder
-// (`ProtectedFolders`) stays, and so does a project or a folder right in the home folder unless the
+// (`HomeMap`) stays, and so does a project or a folder right in the home folder unless the
 // item's claim allows it, each with a line that says why ("Left alone: it is your Documents folder").
 // An item whose URL names nothing (a dangling link included) fails with "No longer exists"; a failed
 // move with the platform's description, or `failureMessage`'s text for it when one is given. A link

@@ -41,6 +41,11 @@ inline QString project()
     return leftAlone(QStringLiteral("it is a project"));
 }
 
+inline QString homeSetting()
+{
+    return leftAlone(QStringLiteral("it is a hidden folder of your home folder, no project's"));
+}
+
 inline QString unavailable()
 {
     return QStringLiteral("The Trash is not available");

@@ -12,7 +12,7 @@
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
 #include "base/UserDefaults.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 #include "support/TestNames.h"
 
 #include <QCheckBox>
@@ -147,10 +147,10 @@ TEST_F(AndroidViewTest, AnEmptyHomeShowsTheNotice)
 TEST_F(AndroidViewTest, SaysWhyTheSdkAndTheEmulatorsFolderAreLeftAlone)
 {
     vellumtide::UserDefaults::standard()->setValue(
-        QLatin1String(vellumtide::ProtectedFolders::projectsFolderKey), android.home.filePath("Code"));
+        QLatin1String(vellumtide::HomeMap::projectsFolderKey), android.home.filePath("Code"));
     const auto forget = qScopeGuard([] {
         vellumtide::UserDefaults::standard()->remove(
-            QLatin1String(vellumtide::ProtectedFolders::projectsFolderKey));
+            QLatin1String(vellumtide::HomeMap::projectsFolderKey));
     });
     android.home.writeFile("Documents/platforms/android-34/package.xml", "<sdk:repository/>\n");
     android.home.writeFile(

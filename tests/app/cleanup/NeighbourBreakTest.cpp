@@ -12,7 +12,7 @@
 #include "base/UserDefaults.h"
 #include "scan/GlobalCacheCatalog.h"
 #include "scan/GlobalCacheClearing.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 #include "trash/TrashService.h"
 
 #include "support/TempHome.h"
@@ -65,7 +65,7 @@ public:
 
     ~RoundaboutHome()
     {
-        UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+        UserDefaults::standard()->remove(QLatin1String(HomeMap::projectsFolderKey));
     }
 
     void initRepository(const QString& relative) const
@@ -77,7 +77,7 @@ public:
     // The projects folder as a user might have typed it into the settings.
     void setProjectsFolder(const QString& written) const
     {
-        UserDefaults::standard()->setValue(QLatin1String(ProtectedFolders::projectsFolderKey), written);
+        UserDefaults::standard()->setValue(QLatin1String(HomeMap::projectsFolderKey), written);
     }
 
     QString projectsFolder() const { return home.filePath(QStringLiteral(".dev/projects")); }

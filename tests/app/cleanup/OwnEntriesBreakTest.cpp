@@ -262,7 +262,7 @@ TEST_P(StoreRouteTest, IsRefusedInWords)
     OwnEntriesHome trial;
     ASSERT_TRUE(trial.home.isValid());
     const QString store = GetParam().store(trial);
-    const ProtectedFolders folders = ProtectedFolders::of(trial.home.path(), {}, { trial.projects() }, {});
+    const HomeMap folders = HomeMap::of(trial.home.path(), {}, { trial.projects() }, {});
     EXPECT_EQ(folders.storeRefusal(store), std::optional<QString>(QLatin1String(GetParam().refusal)));
 }
 

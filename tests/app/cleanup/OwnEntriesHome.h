@@ -5,7 +5,7 @@
 #include "base/UserDefaults.h"
 #include "scan/GlobalCacheCatalog.h"
 #include "scan/GlobalCacheClearing.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 #include "support/TempHome.h"
 #include "support/TrashInfoReader.h"
@@ -27,12 +27,12 @@ public:
     {
         home.writeFile(QStringLiteral("Documents/thesis.tex"), "\\documentclass{article}\n");
         home.makeDir(QStringLiteral("Code"));
-        UserDefaults::standard()->setValue(QLatin1String(ProtectedFolders::projectsFolderKey), projects());
+        UserDefaults::standard()->setValue(QLatin1String(HomeMap::projectsFolderKey), projects());
     }
 
     ~OwnEntriesHome()
     {
-        UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+        UserDefaults::standard()->remove(QLatin1String(HomeMap::projectsFolderKey));
     }
 
     OwnEntriesHome(const OwnEntriesHome&) = delete;

@@ -14,7 +14,7 @@
 #include "footprint/DevToolFootprint.h"
 #include "scan/GlobalCacheCatalog.h"
 #include "scan/GlobalCacheClearing.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 #include "scan/SizeCalculator.h"
 #include "trash/TrashService.h"
 
@@ -48,7 +48,7 @@ public:
         m_previousDataDirs = qgetenv("XDG_DATA_DIRS");
         qputenv("XDG_DATA_DIRS", QFile::encodeName(m_systemData.path()));
         UserDefaults::standard()->setValue(
-            QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath(QStringLiteral("Code")));
+            QLatin1String(HomeMap::projectsFolderKey), home.filePath(QStringLiteral("Code")));
 
         home.writeFile(QStringLiteral("Code/site/README.md"), "# site\n");
         home.writeFile(QStringLiteral("Code/site/package.json"), "{}\n");
@@ -406,7 +406,7 @@ TEST_P(RemoverTrialTest, TakesAndCountsNothingOfWhatItIsPointedAt)
     EXPECT_EQ(words, row.words);
     EXPECT_EQ(trial.trashed(), QStringList());
     EXPECT_EQ(trial.state(), trial.whenPointed());
-    UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+    UserDefaults::standard()->remove(QLatin1String(HomeMap::projectsFolderKey));
 }
 
 const QString sdkAtProjects = "The Android SDK folder ~/Code is left alone: it is your projects folder.";

@@ -4,6 +4,7 @@
 
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ TEST_F(ScanSessionTest, StartingAScanResetsResultsAndStartsTheEngine)
     EXPECT_EQ(session.pendingSelectionPath(), std::nullopt);
     ASSERT_EQ(engine.starts.size(), 2u);
     EXPECT_EQ(engine.starts.back().root, kRoot);
-    EXPECT_EQ(engine.starts.back().options, ScanOptions::defaults());
+    EXPECT_FALSE(engine.starts.back().options.skipsHiddenAndBundlesOutsideProjects);
+    EXPECT_TRUE(engine.starts.back().options.skippedNamesAtRoot.isEmpty());
     EXPECT_TRUE(engine.starts.front().run->cancelled == false) << "a completed scan is not cancelled again";
 }
 
@@ -274,9 +276,16 @@ TEST_F(ScanSessionHomeTest, OnlyTheHomeFolderItselfGetsTheHomeOptions)
     ASSERT_TRUE(home.isValid());
     const QString projects = home.makeDir("Code");
     session.startScan(home.path() + "/");
-    EXPECT_EQ(engine.starts.back().options, ScanOptions::forHome(home.path()));
+    const ScanOptions ofHome = engine.starts.back().options;
+    EXPECT_TRUE(ofHome.skipsHiddenAndBundlesOutsideProjects);
+    EXPECT_FALSE(ofHome.skippedNamesAtRoot.isEmpty());
+    EXPECT_TRUE(ofHome.neverProjects.contains(QDir(home.path()).canonicalPath()));
     session.startScan(projects);
-    EXPECT_EQ(engine.starts.back().options, ScanOptions::defaults());
+    const ScanOptions ofProjects = engine.starts.back().options;
+    EXPECT_FALSE(ofProjects.skipsHiddenAndBundlesOutsideProjects);
+    EXPECT_TRUE(ofProjects.skippedNamesAtRoot.isEmpty());
+    EXPECT_TRUE(ofProjects.neverProjects.contains(QDir(home.path()).canonicalPath()))
+        << "the home is never a project, whichever folder is scanned";
 }
 
 TEST_F(ScanSessionHomeTest, AgentParentFolderLiesStrictlyInsideTheScanAndHoldsFewProjects)

@@ -10,7 +10,7 @@
 #include "overview/OverviewModel.h"
 #include "support/WidgetTesting.h"
 
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 #include <QDir>
 
@@ -103,7 +103,7 @@ TEST_F(AppModelsTest, EveryFolderScannedIsKeptFromTheTrashWhileTheModelsLive)
     models->session().startScan(other);
     finishScan({});
     const auto takenBy
-        = [](const QString& path) { return vellumtide::ProtectedFolders::current().takenBy(path); };
+        = [](const QString& path) { return vellumtide::HomeMap::current().takenBy(path); };
     EXPECT_EQ(takenBy(other), QStringLiteral("it is your projects folder"));
     EXPECT_EQ(
         takenBy(home.filePath(QStringLiteral("Elsewhere"))), QStringLiteral("it holds your projects folder"));

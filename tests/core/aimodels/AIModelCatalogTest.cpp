@@ -1,7 +1,7 @@
 #include "aimodels/AIModelCatalog.h"
 #include "base/UserDefaults.h"
 #include "core/aimodels/ModelStoreFixture.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 #include "support/TestNames.h"
 
 #include <QFileInfo>
@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelsFolderTest,
             [](const TempHome& home) {
                 threeProjects(home);
                 UserDefaults::standard()->setValue(
-                    QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("projects"));
+                    QLatin1String(HomeMap::projectsFolderKey), home.filePath("projects"));
             },
             {}, { "LM Studio's models folder ~/projects is left alone: it is your projects folder." } },
         ModelsFolderCase { "Documents with a model among the user's files", "~/Documents",

@@ -1,7 +1,7 @@
 #include "android/AndroidCatalog.h"
 #include "android/AndroidCatalogError.h"
 #include "base/UserDefaults.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 #include "core/android/AndroidHome.h"
 #include "support/FakeTools.h"
@@ -328,7 +328,7 @@ TEST_P(RefusedAVDHomeTest, LeavesTheFolderAloneInWords)
     AndroidHome android;
     TempHome& home = android.home;
     UserDefaults::standard()->setValue(
-        QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("Code"));
+        QLatin1String(HomeMap::projectsFolderKey), home.filePath("Code"));
     const QString avdHome = home.filePath(QLatin1String(row.avdHome));
     home.writeFile(QLatin1String(row.avdHome) + QStringLiteral("/notes.txt"), "mine\n");
     home.writeFile(QLatin1String(row.avdHome) + QStringLiteral("/Phone.ini"),
@@ -361,7 +361,7 @@ TEST_P(RefusedAVDHomeTest, LeavesTheFolderAloneInWords)
     }
     EXPECT_EQ(AndroidHome::state(avdHome), before);
     EXPECT_TRUE(android.trashed().isEmpty());
-    UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+    UserDefaults::standard()->remove(QLatin1String(HomeMap::projectsFolderKey));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedAVDHomeTest,

@@ -4,7 +4,7 @@
 #include "apps/AppRemover.h"
 
 #include "base/UserDefaults.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 #include "FakeFlatpak.h"
 #include "support/TempHome.h"
@@ -28,11 +28,11 @@ class ProjectsFolderSetting {
 public:
     explicit ProjectsFolderSetting(const QString& folder)
     {
-        UserDefaults::standard()->setValue(QLatin1String(ProtectedFolders::projectsFolderKey), folder);
+        UserDefaults::standard()->setValue(QLatin1String(HomeMap::projectsFolderKey), folder);
     }
     ~ProjectsFolderSetting()
     {
-        UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+        UserDefaults::standard()->remove(QLatin1String(HomeMap::projectsFolderKey));
     }
     ProjectsFolderSetting(const ProjectsFolderSetting&) = delete;
     ProjectsFolderSetting& operator=(const ProjectsFolderSetting&) = delete;

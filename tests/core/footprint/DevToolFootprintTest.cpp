@@ -1,7 +1,7 @@
 #include "footprint/DevToolFootprint.h"
 
 #include "base/UserDefaults.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 #include "support/AllocatedBytes.h"
 #include "support/TempHome.h"
@@ -205,7 +205,7 @@ TEST_P(RefusedStoreTest, CountsNothingOfAStoreItsPageLeavesAlone)
     const RefusedStoreCase& row = GetParam();
     test::TempHome home;
     UserDefaults::standard()->setValue(
-        QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("Code"));
+        QLatin1String(HomeMap::projectsFolderKey), home.filePath("Code"));
     home.writeFile("Code/site/src/main.c", QByteArray(40000, 'c'));
     home.writeFile("Documents/Work/thesis.tex", QByteArray(30000, 't'));
     home.writeFile("Music/set.flac", QByteArray(20000, 'm'));
@@ -226,7 +226,7 @@ TEST_P(RefusedStoreTest, CountsNothingOfAStoreItsPageLeavesAlone)
         for (const DevToolComponent& component : usage.components)
             labels << component.label;
     EXPECT_EQ(labels, row.labels);
-    UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+    UserDefaults::standard()->remove(QLatin1String(HomeMap::projectsFolderKey));
 }
 
 const RefusedStoreCase refusedStoreCases[] = {

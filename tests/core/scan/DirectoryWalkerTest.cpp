@@ -1,3 +1,4 @@
+#include "scan/HomeMap.h"
 #include "scan/DirectoryWalker.h"
 #include "git/CanonicalURL.h"
 
@@ -207,7 +208,7 @@ TEST_F(DirectoryWalkerTest, HomeOptionsSkipDesktopFoldersHiddenFoldersAndPackage
         { "Movies/m/package.json", "proj/package.json", "proj/Movies/", "proj/Tool.app/", ".venv/",
             ".config/c/package.json", "Old.localized/o/package.json", "Tool.app/t/package.json",
             "code/x/package.json" });
-    const Walk run = walk(ScanOptions::forHome(root));
+    const Walk run = walk(ScanOptions::of(root, HomeMap::of(root, {}, {})));
     EXPECT_EQ(projectPaths(run), (QStringList { "code/x", "proj" }));
     EXPECT_EQ(candidates(run, "proj"), (QStringList { "proj/Movies", "proj/Tool.app" }));
 }
@@ -229,7 +230,7 @@ TEST_F(DirectoryWalkerTest, ShellToolFolderReachedThroughLinkIsSkipped)
     profile.write("export PATH=\"$HOME/dev/bin:$PATH\"\n");
     profile.close();
 
-    const ScanOptions options = ScanOptions::forHome(root);
+    const ScanOptions options = ScanOptions::of(root, HomeMap::of(root, {}, {}));
     EXPECT_EQ(options.skippedPaths, QSet<QString> { at("realdev") });
     EXPECT_EQ(projectPaths(walk(options)), QStringList { "code/x" });
 }

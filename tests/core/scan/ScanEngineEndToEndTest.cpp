@@ -155,7 +155,7 @@ TEST(ScanEngineHomeTest, HomeOptionsLeaveOutTheDesktopsFoldersButKeepProjectsAnd
             "code/site/node_modules/m/index.js", "code/site/.next/cache/x",
             "notes/node_modules/pkg/index.js" });
 
-    const RecordedScan log = recordScan(home.path(), ScanOptions::forHome(home.path()));
+    const RecordedScan log = recordScan(home.path(), ScanOptions::of(home.path(), HomeMap::of(home.path(), {}, {})));
 
     const QString root = canonical(home.path());
     expectEngineOrder(log);

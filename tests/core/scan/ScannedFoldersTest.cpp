@@ -1,5 +1,5 @@
 #include "scan/ScannedFolders.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 
 #include "support/TempHome.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 std::optional<QString> takenBy(const TempHome& home, const QString& relative)
 {
-    return ProtectedFolders::current(home.path()).takenBy(home.filePath(relative));
+    return HomeMap::current(home.path()).takenBy(home.filePath(relative));
 }
 
 TEST(ScannedFolders, KeepAFolderFromRemovalsOnlyWhileTheirHolderLives)

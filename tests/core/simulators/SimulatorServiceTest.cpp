@@ -5,7 +5,7 @@
 
 #include "base/ProcessRunnerError.h"
 #include "base/UserDefaults.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
@@ -157,7 +157,7 @@ TEST_P(DeviceFolderTest, IsTheDevicesOwnOnlyWhereTheToolsKeepDevices)
     const DeviceFolderCase& row = GetParam();
     TempHome home;
     UserDefaults::standard()->setValue(
-        QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("Code"));
+        QLatin1String(HomeMap::projectsFolderKey), home.filePath("Code"));
     SimulatorDevice device;
     device.id = "11111111-2222-4333-8444-555555555504";
     device.name = "iPhone SE";
@@ -167,7 +167,7 @@ TEST_P(DeviceFolderTest, IsTheDevicesOwnOnlyWhereTheToolsKeepDevices)
     const std::optional<QString> refusal = SimulatorService::deviceRefusal(device, home.path());
     EXPECT_EQ(refusal ? std::optional(QString(*refusal).replace(home.path(), "~")) : std::nullopt,
         row.words ? std::optional(QString::fromUtf8(row.words).replace("{udid}", device.id)) : std::nullopt);
-    UserDefaults::standard()->remove(QLatin1String(ProtectedFolders::projectsFolderKey));
+    UserDefaults::standard()->remove(QLatin1String(HomeMap::projectsFolderKey));
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DeviceFolderTest,

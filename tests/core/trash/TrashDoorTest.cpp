@@ -1,7 +1,7 @@
 #include "trash/TrashService.h"
 
 #include "base/UserDefaults.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 #include "scan/ScannedFolders.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrashDoorTest,
         DoorCase { "a folder holding the chosen projects folder",
             [](const TempHome& home) {
                 UserDefaults::standard()->setValue(
-                    QLatin1String(ProtectedFolders::projectsFolderKey), home.filePath("dev/work"));
+                    QLatin1String(HomeMap::projectsFolderKey), home.filePath("dev/work"));
                 home.makeDir("dev/work");
             },
             "dev", Claim::project, "Left alone: it holds your projects folder" },

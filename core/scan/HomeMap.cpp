@@ -1,0 +1,276 @@
+#include "scan/HomeMap.h"
+
+#include "base/PathContainment.h"
+#include "base/UserDefaults.h"
+#include "base/XdgFolders.h"
+#include "base/XdgUserFolders.h"
+#include "scan/GlobalCacheOwnership.h"
+#include "scan/HomePlaces.h"
+#include "scan/ProjectDetector.h"
+#include "scan/ScannedFolders.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace vellumtide {
+
+namespace {
+
+// The path as named and, where links make it differ, as resolved.
+QStringList guardedForms(const QString& path)
+{
+    QStringList forms { QDir::cleanPath(path) };
+    const QString resolved = QFileInfo(path).canonicalFilePath();
+    if (!resolved.isEmpty() && resolved != forms.first()) forms.append(resolved);
+    return forms;
+}
+
+bool anyIs(const QStringList& forms, const QString& path)
+{
+    return forms.contains(path);
+}
+
+// Whether one of the forms lies inside `folder`.
+bool anyLiesIn(const QStringList& forms, const QString& folder)
+{
+    return std::any_of(forms.begin(), forms.end(),
+        [&folder](const QString& form) { return PathContainment::liesIn(form, folder); });
+}
+
+bool anyIsOrLiesIn(const QStringList& forms, const QStringList& folders)
+{
+    return std::any_of(folders.begin(), folders.end(),
+        [&forms](const QString& folder) { return anyIs(forms, folder) || anyLiesIn(forms, folder); });
+}
+
+QStringList entryNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString absoluteVariable(const QProcessEnvironment& environment, const char* name)
+{
+    const QString value = environment.value(QLatin1String(name));
+    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+} // namespace
+
+HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
+    const QStringList& projectsFolders, const QStringList& scannedFolders, const QList<Place>& places)
+{
+    HomeMap map;
+    map.m_home = guardedForms(home);
+    for (const XdgUserFolder& folder : XdgUserFolders::of(home, environment))
+        map.m_folders.append(
+            { guardedForms(folder.path), QStringLiteral("your %1 folder").arg(folder.name), false });
+    const auto addProjectsFolders = [&map, &home](const QStringList& paths, bool scanned) {
+        for (const QString& projects : paths)
+            if (QDir::isAbsolutePath(projects) && QDir::cleanPath(projects) != QDir::cleanPath(home))
+                map.m_folders.append({ guardedForms(projects), QStringLiteral("your projects folder"), scanned,
+                    Kind::projectsFolder });
+    };
+    addProjectsFolders(projectsFolders, false);
+    addProjectsFolders(scannedFolders, true);
+    for (const QList<Place>& list : { toolStores(home, environment), places })
+        for (const Place& place : list)
+            if (QDir::isAbsolutePath(place.path))
+                map.m_places.append({ guardedForms(place.path), place.words, false, place.kind });
+    // The innermost place answers first: an archive copy kept inside a tool's folder is the copy.
+    std::stable_sort(map.m_places.begin(), map.m_places.end(), [](const Guarded& a, const Guarded& b) {
+        return a.paths.first().size() > b.paths.first().size();
+    });
+    return map;
+}
+
+HomeMap HomeMap::current(const QString& givenHome)
+{
+    const QString home = givenHome.isEmpty() ? QDir::homePath() : givenHome;
+    const QVariant stored = UserDefaults::standard()->value(QLatin1String(projectsFolderKey));
+    const QString projects = stored.typeId() == QMetaType::QString && !stored.toString().isEmpty()
+        ? stored.toString()
+        : home + QStringLiteral("/Code");
+    return of(home, QProcessEnvironment::systemEnvironment(), { projects }, ScannedFolders::all(),
+        HomePlaces::all());
+}
+
+QList<HomeMap::Place> HomeMap::toolStores(const QString& givenHome, const QProcessEnvironment& environment)
+{
+    const QString home = QDir::cleanPath(givenHome);
+    QList<Place> stores;
+    const auto add = [&stores](const QString& path, const char* words) {
+        if (!path.isEmpty()) stores.append({ Kind::toolStore, QDir::cleanPath(path), QString::fromUtf8(words) });
+    };
+    const QString goModules = absoluteVariable(environment, "GOMODCACHE");
+    add(goModules, "Go's module cache");
+    for (const QString& goPath : environment.value(QStringLiteral("GOPATH")).split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(goPath)) add(goPath + QStringLiteral("/pkg/mod"), "Go's module cache");
+    add(home + QStringLiteral("/go/pkg/mod"), "Go's module cache");
+    const QString cargoSet = absoluteVariable(environment, "CARGO_HOME");
+    for (const QString& cargo : { cargoSet, home + QStringLiteral("/.cargo") }) {
+        if (cargo.isEmpty()) continue;
+        add(cargo + QStringLiteral("/registry"), "Cargo's registry");
+        add(cargo + QStringLiteral("/git"), "Cargo's git checkouts");
+    }
+    const QString rustupSet = absoluteVariable(environment, "RUSTUP_HOME");
+    add(rustupSet, "rustup's toolchains");
+    add(home + QStringLiteral("/.rustup"), "rustup's toolchains");
+    add(home + QStringLiteral("/.m2/repository"), "Maven's repository");
+    const QString gradleSet = absoluteVariable(environment, "GRADLE_USER_HOME");
+    for (const QString& gradle : { gradleSet, home + QStringLiteral("/.gradle") }) {
+        if (gradle.isEmpty()) continue;
+        add(gradle + QStringLiteral("/caches"), "Gradle's caches");
+        add(gradle + QStringLiteral("/wrapper"), "Gradle's wrappers");
+    }
+    add(home + QStringLiteral("/.npm"), "npm's cache");
+    const XdgFolders xdg = XdgFolders::of(home, environment);
+    add(xdg.cacheHome, "the programs' cache folder");
+    add(home + QStringLiteral("/.cache"), "the programs' cache folder");
+    add(home + QStringLiteral("/Library/Caches"), "the programs' cache folder");
+    add(xdg.dataHome + QStringLiteral("/pnpm"), "pnpm's store");
+    add(home + QStringLiteral("/Library/pnpm"), "pnpm's store");
+    for (const char* manager : { "/.nvm", "/.pyenv", "/.rbenv", "/.sdkman", "/.asdf", "/.volta", "/.deno" })
+        add(home + QLatin1String(manager), "a version manager's installations");
+    add(xdg.dataHome + QStringLiteral("/mise"), "a version manager's installations");
+    return stores;
+}
+
+bool HomeMap::isEnvironment(const QStringList& names)
+{
+    return names.contains(QLatin1String("pyvenv.cfg")) || names.contains(QLatin1String("conda-meta"));
+}
+
+std::optional<HomeMap::Whose> HomeMap::placeOf(const QString& path) const
+{
+    const QStringList forms = guardedForms(path);
+    for (const Guarded& place : m_places)
+        if (anyIsOrLiesIn(forms, place.paths)) {
+            const QString root = place.paths.first();
+            return Whose { place.kind, root, place.words + u' ' + shown(root) };
+        }
+    return std::nullopt;
+}
+
+std::optional<QString> HomeMap::environmentOf(const QString& path) const
+{
+    const QString below = home() + u'/';
+    for (QString folder = QDir::cleanPath(path); folder.startsWith(below); folder = QFileInfo(folder).path())
+        if (isEnvironment(entryNames(folder))) return folder;
+    return std::nullopt;
+}
+
+HomeMap::Whose HomeMap::whose(const QString& path) const
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const QStringList forms = guardedForms(cleaned);
+    if (std::any_of(forms.begin(), forms.end(), [this](const QString& form) { return anyIs(m_home, form); }))
+        return { Kind::home, home(), QStringLiteral("your home folder") };
+    for (const QString& homeForm : m_home)
+        if (std::any_of(forms.begin(), forms.end(),
+                [&homeForm](const QString& form) { return PathContainment::liesIn(homeForm, form); }))
+            return { Kind::aboveHome, cleaned, QStringLiteral("a folder that holds your home folder") };
+    if (std::optional<Whose> place = placeOf(cleaned)) return *place;
+    if (std::optional<QString> environment = environmentOf(cleaned))
+        return { Kind::environment, *environment, QStringLiteral("the environment ") + shown(*environment) };
+    if (std::optional<QString> project = enclosingProject(cleaned))
+        return { Kind::project, *project, QStringLiteral("the project ") + shown(*project) };
+    for (const Guarded& folder : m_folders)
+        if (anyIsOrLiesIn(forms, folder.paths)) return { folder.kind, folder.paths.first(), folder.words };
+    if (anyIsOrLiesIn(forms, m_home)) return { Kind::nobody, {}, {} };
+    return { Kind::outsideHome, {}, {} };
+}
+
+bool HomeMap::isProject(const QString& folder) const
+{
+    const QString cleaned = QDir::cleanPath(folder);
+    const QStringList forms = guardedForms(cleaned);
+    if (anyIsOrLiesIn(m_home, forms)) return false;
+    if (!ProjectDetector::isProjectFolder(cleaned)) return false;
+    return !placeOf(cleaned) && !environmentOf(cleaned);
+}
+
+std::optional<QString> HomeMap::enclosingProject(const QString& path) const
+{
+    const QString cleaned = QDir::cleanPath(path);
+    if (placeOf(cleaned) || environmentOf(cleaned)) return std::nullopt;
+    return markedProject(cleaned);
+}
+
+std::optional<QString> HomeMap::markedProject(const QString& path) const
+{
+    // The home's resolved form answers for a path named through it.
+    for (const QString& form : guardedForms(path)) {
+        const auto base = std::find_if(m_home.cbegin(), m_home.cend(),
+            [&form](const QString& home) { return PathContainment::liesIn(form, home); });
+        if (base == m_home.cend()) continue;
+        if (std::optional<QString> project = ProjectDetector::enclosingProject(form, *base)) return project;
+    }
+    return std::nullopt;
+}
+
+QStringList HomeMap::neverProjects() const
+{
+    QStringList paths;
+    for (const Guarded& place : m_places)
+        paths.append(place.paths);
+    paths.removeDuplicates();
+    return paths;
+}
+
+std::optional<QString> HomeMap::takenBy(const QString& path) const
+{
+    const QString cleaned = QDir::cleanPath(path);
+    if (anyIs(m_home, cleaned)) return QStringLiteral("it is your home folder");
+    if (anyLiesIn(m_home, cleaned)) return QStringLiteral("it holds your home folder");
+    for (const Guarded& folder : m_folders) {
+        // A project scanned on its own is the project, which the door's own rule for projects decides.
+        if (anyIs(folder.paths, cleaned) && !(folder.scanned && isProject(cleaned)))
+            return QStringLiteral("it is ") + folder.words;
+        if (anyLiesIn(folder.paths, cleaned)) return QStringLiteral("it holds ") + folder.words;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> HomeMap::storeRefusal(const QString& path) const
+{
+    const QStringList forms = guardedForms(path);
+    for (const QString& form : forms)
+        if (std::optional<QString> taken = takenBy(form)) return taken;
+    for (const Guarded& folder : m_folders)
+        for (const QString& guarded : folder.paths)
+            if (!folder.scanned && anyLiesIn(forms, guarded))
+                return QStringLiteral("it lies in ") + folder.words;
+    // A tool's files never lie in a project: one there is the project's own, the user's work.
+    for (const QString& form : forms) {
+        if (const std::optional<QString> project = markedProject(form))
+            return *project == form ? QStringLiteral("it is a project")
+                                    : QStringLiteral("it lies in the project ") + shown(*project);
+        if (const std::optional<QString> project = ProjectDetector::projectNear(form, 1))
+            return QStringLiteral("it holds the project ") + shown(*project);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> HomeMap::storeRefusal(const QString& what, const QString& path) const
+{
+    const std::optional<QString> reason = storeRefusal(path);
+    if (!reason) return std::nullopt;
+    return QStringLiteral("%1 %2 is left alone: %3.").arg(what, shown(QDir::cleanPath(path)), *reason);
+}
+
+bool HomeMap::isTopLevelOfHome(const QString& path) const
+{
+    const QFileInfo item(QDir::cleanPath(path));
+    if (item.isSymLink() || !item.isDir() || item.fileName().startsWith(u'.')) return false;
+    return anyIs(m_home, item.absolutePath())
+        || anyIs(m_home, QFileInfo(item.absolutePath()).canonicalFilePath());
+}
+
+QString HomeMap::shown(const QString& path) const
+{
+    return GlobalCacheOwnership::shown(path, home());
+}
+
+} // namespace vellumtide
