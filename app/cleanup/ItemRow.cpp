@@ -39,8 +39,10 @@ void ItemRow::toggled()
 
 QString ItemRow::subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath)
 {
-    const QString path = shortenedPath(item.url, rootPath);
-    return item.holdsRepository ? path + QStringLiteral(" · holds a repository") : path;
+    QString text = shortenedPath(item.url, rootPath);
+    if (item.holdsRepository) text += QStringLiteral(" · holds a repository");
+    if (item.mayHoldModelWeights) text += QStringLiteral(" · may hold trained model weights");
+    return text;
 }
 
 QString ItemRow::kindSymbol(ArtifactKind kind)

@@ -1,6 +1,7 @@
 #include "agents/AgentHistoryIndex.h"
 
 #include "base/NormalizedPath.h"
+#include "base/PathContainment.h"
 
 #include <algorithm>
 
@@ -40,16 +41,11 @@ QString AgentHistoryIndex::normalize(const QString& path)
     return normalizedPath(path);
 }
 
-bool AgentHistoryIndex::isSameOrInside(const QString& path, const QString& root)
-{
-    if (path == root) return true;
-    return path.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-}
-
 QList<AgentSession> AgentHistoryIndex::sessionsUnder(const QString& folder) const
 {
     const QString root = comparable(folder);
-    return newestFirst(sessions, [&root](const QString& cwd) { return isSameOrInside(cwd, root); });
+    return newestFirst(
+        sessions, [&root](const QString& cwd) { return PathContainment::isOrLiesIn(cwd, root); });
 }
 
 QList<AgentSession> AgentHistoryIndex::sessionsAt(const QString& folder) const

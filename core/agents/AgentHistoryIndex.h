@@ -32,8 +32,6 @@ struct AgentHistoryIndex {
 
     // The agents' path form: normalizedPath() (base/NormalizedPath.h).
     static QString normalize(const QString& path);
-    // Whether `path` is `root` or lies inside it (/a/app2 is not inside /a/app). Both already canonical.
-    static bool isSameOrInside(const QString& path, const QString& root);
 
     // The sessions that worked in `folder` or any folder inside it, newest first; undated ones last, and
     // sessions of equal date keep their index order.

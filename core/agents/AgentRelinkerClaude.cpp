@@ -3,6 +3,7 @@
 #include "agents/AgentHistoryIndex.h"
 #include "agents/RelinkSteps.h"
 #include "base/JsonValues.h"
+#include "base/PathContainment.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -459,7 +460,7 @@ RelinkReport desktopSessionsPreview(
             // Only a record that names the folder is rewritten, and only its rewrite can tell whether the
             // edit in place would hold; one that is no JSON at all is said to be so, as a relink says.
             if (object && std::none_of(folders.begin(), folders.end(), [&](const QString& folder) {
-                    return AgentHistoryIndex::isSameOrInside(folder, roots[i]);
+                    return PathContainment::isOrLiesIn(folder, roots[i]);
                 }))
                 continue;
             const auto outcome = AgentRelinker::rewriteDesktopSession(text, changes[i].from, changes[i].to);

@@ -2,6 +2,7 @@
 
 #include "agents/AgentHistoryIndex.h"
 #include "agents/AgentRelinker.h"
+#include "base/PathContainment.h"
 
 namespace vellumtide {
 
@@ -192,7 +193,7 @@ RelinkReport CodexTransaction::preview(const QString& codexHome, const QStringLi
             const QString value
                 = select->columnText(0).value_or(QString()).normalized(QString::NormalizationForm_C);
             for (const QString& root : std::as_const(roots))
-                if (AgentHistoryIndex::isSameOrInside(value, root)) report.*target.count += 1;
+                if (PathContainment::isOrLiesIn(value, root)) report.*target.count += 1;
         }
     }
     return report;

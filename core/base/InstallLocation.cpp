@@ -1,5 +1,7 @@
 #include "base/InstallLocation.h"
 
+#include "base/PathContainment.h"
+
 #include <QDir>
 
 #include "platform/PropertyList.h"
@@ -9,11 +11,6 @@
 namespace vellumtide {
 
 namespace {
-bool isWithin(const QString& path, const QString& folder)
-{
-    return path.startsWith(folder + QLatin1Char('/'));
-}
-
 // The dictionaries of a list item; none when the item is missing, not a list, or holds anything else.
 std::optional<QList<QVariantMap>> dictionaries(const QVariantMap& dict, const QString& key)
 {
@@ -49,13 +46,13 @@ InstallLocation InstallLocation::current(const QString& bundleURL, const QString
 {
     const QString path = QDir::cleanPath(bundleURL);
     const QString homePath = QDir::cleanPath(home);
-    if (isWithin(path, QStringLiteral("/Applications"))
-        || isWithin(path, homePath + QStringLiteral("/Applications")))
+    if (PathContainment::liesIn(path, QStringLiteral("/Applications"))
+        || PathContainment::liesIn(path, homePath + QStringLiteral("/Applications")))
         return applications();
     const QStringList pieces = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (pieces.size() >= 2 && pieces[0] == QLatin1String("Volumes"))
         return diskImage(QStringLiteral("/Volumes/") + pieces[1] + QLatin1Char('/'));
-    if (isWithin(path, homePath + QStringLiteral("/Downloads"))) return downloads();
+    if (PathContainment::liesIn(path, homePath + QStringLiteral("/Downloads"))) return downloads();
     return elsewhere();
 }
 

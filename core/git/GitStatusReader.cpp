@@ -1,5 +1,7 @@
 #include "git/GitStatusReader.h"
 
+#include "base/PathContainment.h"
+
 #include "git/GitRepository.h"
 
 #include <QDir>
@@ -167,14 +169,6 @@ QStringList submoduleFilterDrivers(
     return names;
 }
 
-// Whether `folder` is `workTree` or lies in it.
-bool liesIn(const QString& folder, const QString& workTree)
-{
-    const QString canonical = QDir(folder).canonicalPath();
-    const QString prefix = workTree.endsWith(QLatin1Char('/')) ? workTree : workTree + QLatin1Char('/');
-    return !workTree.isEmpty() && (canonical == workTree || canonical.startsWith(prefix));
-}
-
 // Git failed in `folder`: no repository there, or one whose state is unknown.
 GitReading failedRun(const QString& folder, const QString& what, const ProcessResult& result)
 {
@@ -199,7 +193,8 @@ GitReading::Answer answerOf(const GitRepository* repository, const QString& fold
         GitFacts { summary.stashCount, refs ? std::optional(refs->localBranches) : std::nullopt,
             refs ? refs->tags : QStringList {}, summary.headCommit, filters,
             status.errorText().contains(QLatin1String("could not open directory")), summary.ignored,
-            !repository || !liesIn(folder, repository->workTree()) } };
+            !repository
+                || !PathContainment::isOrLiesIn(QDir(folder).canonicalPath(), repository->workTree()) } };
 }
 
 // A repository is read in process where it can be. Where it cannot (a format libgit2 refuses), git answers

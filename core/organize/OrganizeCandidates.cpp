@@ -2,6 +2,7 @@
 
 #include "agents/AgentHistoryIndex.h"
 #include "base/NormalizedPath.h"
+#include "base/PathContainment.h"
 #include "base/PlatformWords.h"
 #include "organize/OrganizePaths.h"
 #include "scan/DirectoryReader.h"
@@ -29,7 +30,7 @@ constexpr int mostProjectsOfWorkspace = 3;
 
 bool isInside(const QString& path, const QString& folder)
 {
-    return path != folder && AgentHistoryIndex::isSameOrInside(path, folder);
+    return path != folder && PathContainment::isOrLiesIn(path, folder);
 }
 
 bool isFolder(const QString& path)
@@ -75,7 +76,7 @@ public:
         const QString root = comparable(folder);
         QList<qsizetype> picked;
         for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
-            if (AgentHistoryIndex::isSameOrInside(it.key(), root)) picked.append(it.value());
+            if (PathContainment::isOrLiesIn(it.key(), root)) picked.append(it.value());
         std::sort(picked.begin(), picked.end());
         AgentHistoryIndex narrowed { {}, m_index.workspaces };
         for (const qsizetype position : picked)
@@ -118,7 +119,7 @@ struct Filter {
     {
         if (protectedFolders.contains(root) || hasHiddenComponent(root, home)) return false;
         for (const QString& tool : tools)
-            if (AgentHistoryIndex::isSameOrInside(root, tool)) return false;
+            if (PathContainment::isOrLiesIn(root, tool)) return false;
         for (const QString& path : excluded)
             if (isInside(path, root)) return false;
         return true;
@@ -291,13 +292,13 @@ std::optional<QString> validateManualPick(
             + QStringLiteral(" and is never moved. Choose a project folder inside it.");
     if (hasHiddenComponent(path, normalizedHome))
         return name + QStringLiteral(" is inside a hidden folder, where apps keep their data.");
-    if (AgentHistoryIndex::isSameOrInside(path, target))
+    if (PathContainment::isOrLiesIn(path, target))
         return name + QStringLiteral(" is already in the destination folder.");
     if (isInside(target, path))
         return name + QStringLiteral(" contains the destination folder, so it cannot be moved into it.");
     for (const QString& tool : toolFolders) {
         const QString folder = normalizedPath(tool);
-        if (AgentHistoryIndex::isSameOrInside(path, folder))
+        if (PathContainment::isOrLiesIn(path, folder))
             return QStringLiteral("Your shell profile uses ") + lastComponent(folder)
                 + QStringLiteral("; moving anything in it could break your terminal.");
     }

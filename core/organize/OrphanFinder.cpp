@@ -1,7 +1,7 @@
 #include "organize/OrphanFinder.h"
 
-#include "agents/AgentHistoryIndex.h"
 #include "base/NormalizedPath.h"
+#include "base/PathContainment.h"
 #include "organize/OrganizePaths.h"
 
 #include <QFile>
@@ -56,7 +56,7 @@ bool newer(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b)
 bool isArchived(const QString& path, const QStringList& archived)
 {
     return std::any_of(archived.begin(), archived.end(),
-        [&path](const QString& root) { return AgentHistoryIndex::isSameOrInside(path, root); });
+        [&path](const QString& root) { return PathContainment::isOrLiesIn(path, root); });
 }
 
 QStringList existingCandidates(const QStringList& candidates)

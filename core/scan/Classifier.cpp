@@ -1,6 +1,7 @@
 #include "scan/Classifier.h"
 
 #include "scan/ArtifactCatalog.h"
+#include "scan/ModelWeights.h"
 #include "scan/ProjectDetector.h"
 
 #include <QCollator>
@@ -80,10 +81,18 @@ QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candida
         const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
         const bool ignored = ignoredPaths.contains(path);
         const auto match = ArtifactCatalog::match(name, cache.siblings(parent));
-        if (match)
-            items.append({ QUuid::createUuid(), projectID, candidate, name, match->kind,
-                confidenceOf(*match, ignored && trustIgnored), FileIdentity::of(path) });
-        else if (ignored)
+        if (match) {
+            CleanableItem item { QUuid::createUuid(), projectID, candidate, name, match->kind,
+                confidenceOf(*match, ignored && trustIgnored), FileIdentity::of(path) };
+            // Only a folder the project's own programs write to is looked through; a look reads a bounded
+            // number of entries, and in doubt the folder is not pre-selected.
+            if (item.confidence == CleanConfidence::safe && match->tier == CatalogTier::medium
+                && ModelWeights::lookIn(path, opener) != ModelWeights::Finding::none) {
+                item.confidence = CleanConfidence::caution;
+                item.mayHoldModelWeights = true;
+            }
+            items.append(std::move(item));
+        } else if (ignored)
             items.append({ QUuid::createUuid(), projectID, candidate, name, ArtifactKind::unknown,
                 CleanConfidence::ignoredButUnknown, FileIdentity::of(path) });
     }

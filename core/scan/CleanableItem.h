@@ -24,6 +24,8 @@ struct CleanableItem {
     std::optional<FileIdentity> identity = std::nullopt;
     // The folder, or one directly inside it, is a repository's working tree: work of its own may live there.
     bool holdsRepository = false;
+    // The folder holds trained model weights, or could not be looked through for them: the user's work.
+    bool mayHoldModelWeights = false;
 
     bool operator==(const CleanableItem&) const = default;
 };

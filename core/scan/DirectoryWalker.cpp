@@ -56,6 +56,10 @@ DirectoryWalker::DirectoryWalker(
 std::optional<DirectoryWalker::WalkResult> DirectoryWalker::run(std::stop_token stop)
 {
     m_stop = std::move(stop);
+    if (m_options.skippedPaths.contains(m_root)) {
+        send(ScanEvents::Progress { m_root });
+        return m_result;
+    }
     if (!walk(nullptr, {}, m_root, 0, std::nullopt, std::nullopt)) return std::nullopt;
     return m_result;
 }
@@ -111,7 +115,8 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
             addCandidate(entryPath, *owner);
             if (match) continue;
         } else if (match) {
-            if (match->tier == CatalogTier::high) {
+            // The home holds node_modules after an install run in it, yet it is never a project.
+            if (match->tier == CatalogTier::high && !neverProject) {
                 if (!bareHolder) bareHolder = record(path, {}, repo, std::nullopt);
                 addCandidate(entryPath, *bareHolder);
             }

@@ -17,7 +17,8 @@
 namespace vellumtide {
 
 // The first stage of a scan: descends from the root, records each project folder as soon as it is
-// found (folders holding marker files, and bare holders of a catalog folder outside any project),
+// found (folders holding marker files, and bare holders of a catalog folder outside any project; never a
+// folder of the options' `neverProjects`),
 // and collects each project's candidate subfolders for the classifier. Reads only; never follows a
 // symbolic link; lists each folder once.
 //

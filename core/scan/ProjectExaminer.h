@@ -44,7 +44,8 @@ void report(
 // repository's root, the repository's working tree is that folder, the repository is fully synced, nothing
 // is stashed, git could read every folder, every local branch has an upstream among the remote-tracking
 // branches and nothing unpushed, every repository root nested in its folder (`among`) is fully synced, and
-// git ignores nothing in the folder outside folders the artifact catalog knows. Then, read in process: no
+// git ignores nothing in the folder outside folders the artifact catalog knows, nor trained model weights in
+// a folder its own programs write to (ModelWeights). Then, read in process: no
 // hook that someone wrote, no reference beside branches, tags and remote-tracking branches (notes, say)
 // that no remote holds, every tag and every other worktree's commit is on a remote-tracking branch, other
 // worktrees have no changes (a status run each), no file git was told to overlook (skip-worktree,

@@ -7,7 +7,9 @@
 #include "git/GitIgnoreEvaluator.h"
 #include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
+#include "scan/ArtifactCatalog.h"
 #include "scan/DirectoryReader.h"
+#include "scan/ModelWeights.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -191,12 +193,28 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
     return std::nullopt;
 }
 
+// Trained model weights that git ignores in a folder the project's own programs write to ("out/ckpt.pt"): a
+// clone would not bring them back. What git ignores elsewhere withholds the offer already, and a folder only
+// its tool writes (node_modules) holds nothing of the user's.
+Blocker weightsBlocker(const QString& folder, const QStringList& ignored, const DirectoryOpener& opener)
+{
+    for (const QString& entry : ignored) {
+        const QStringList names = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        const auto known = std::find_if(names.cbegin(), names.cend(), ArtifactCatalog::isKnown);
+        if (known == names.cend() || !ModelWeights::isLookedIn(*known)) continue;
+        if (ModelWeights::lookIn(folder + QLatin1Char('/') + entry, opener) != ModelWeights::Finding::none)
+            return QStringLiteral("git ignores trained model weights in it, or a folder that may hold them");
+    }
+    return std::nullopt;
+}
+
 Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& context)
 {
     const GitFacts& facts = *inspection.facts;
     const QString& folder = inspection.project.url;
     if (!GitIgnoreEvaluator::outsideKnownFolders(facts.ignored).isEmpty())
         return QStringLiteral("git ignores files in it that are not build output");
+    if (Blocker blocker = weightsBlocker(folder, facts.ignored, context.opener)) return blocker;
     const std::optional<GitRepository> repository = GitRepository::open(folder);
     if (!repository) return QStringLiteral("its repository could not be read");
     if (Blocker blocker = ownWorkBlocker(*repository)) return QStringLiteral("it ") + *blocker;

@@ -24,6 +24,18 @@ ScanOptions ScanOptions::of(const QString& root, const HomeMap& map)
     }
     for (const QString& store : map.neverProjects())
         options.skippedPaths.insert(QDir::cleanPath(canonicalURL(store)));
+    // A root inside a tool's store, an environment, an archive copy or an app holds nothing of a project's:
+    // the folders there are what their owner made.
+    switch (map.whose(root).kind) {
+    case HomeMap::Kind::toolStore:
+    case HomeMap::Kind::environment:
+    case HomeMap::Kind::archiveCopy:
+    case HomeMap::Kind::app:
+        options.skippedPaths.insert(QDir::cleanPath(canonicalURL(root)));
+        break;
+    default:
+        break;
+    }
     if (QDir::cleanPath(canonicalURL(root)) != home) return options;
     for (const QString& folder : ShellProfile::references(map.home()).toolFolders)
         options.skippedPaths.insert(QDir::cleanPath(canonicalURL(folder)));

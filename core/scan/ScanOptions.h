@@ -10,7 +10,8 @@ namespace vellumtide {
 
 // What a walk leaves out.
 struct ScanOptions {
-    // Canonical paths of folders that are neither recorded nor entered, wherever they lie.
+    // Canonical paths of folders that are neither recorded nor entered, wherever they lie; the root among
+    // them leaves the walk with nothing.
     QSet<QString> skippedPaths;
     // Canonical paths of folders that are never recorded as a project whatever markers they hold (the home
     // folder and the folders above it); what lies in them is still walked.
@@ -26,9 +27,10 @@ struct ScanOptions {
     static ScanOptions defaults();
 
     // The options of a scan of `root` in the home `map`: the home and the folders above it are never a
-    // project, and the tool stores, archive copies and apps the map knows are never entered. A scan of the
-    // home itself also leaves out the tool folders that the shell start-up files refer to, the desktop's own
-    // top-level folders, and hidden folders and packages outside projects.
+    // project, and the tool stores, archive copies and apps the map knows are never entered; a root that lies
+    // in one of them, or in an environment, is not walked at all. A scan of the home itself also leaves out
+    // the tool folders that the shell start-up files refer to, the desktop's own top-level folders, and
+    // hidden folders and packages outside projects.
     static ScanOptions of(const QString& root, const HomeMap& map);
 };
 

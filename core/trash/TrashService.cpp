@@ -1,8 +1,9 @@
 #include "trash/TrashService.h"
 
+#include "base/PathContainment.h"
 #include "git/CanonicalURL.h"
-#include "scan/ProjectDetector.h"
 #include "scan/HomeMap.h"
+#include "scan/ProjectDetector.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
@@ -38,13 +39,6 @@ QString resolved(const QString& path)
 QString realPath(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
-}
-
-bool isWithin(const QString& path, const QString& root)
-{
-    if (path.isEmpty() || root.isEmpty()) return false;
-    const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
-    return path == root || path.startsWith(prefix);
 }
 
 // The caller's item named through its folders' real paths, so that what moves is what was checked
@@ -134,14 +128,14 @@ std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const Hom
 
 std::optional<QString> trashOne(const Item& item, const Batch& batch)
 {
-    if (!isWithin(resolved(item.url), batch.root)) return TrashTexts::refused();
+    if (!PathContainment::isOrLiesIn(resolved(item.url), batch.root)) return TrashTexts::refused();
     if (!QFileInfo::exists(item.url)) return TrashTexts::gone();
     if (!item.identity) return TrashTexts::changedSinceScan();
     if (batch.steps.beforeMove) batch.steps.beforeMove(item.url);
     // Its folders may have changed since the check: name the item anew and check that name.
     const QString path = physicalPath(item.url);
     if (path.isEmpty() || !QFileInfo::exists(path)) return TrashTexts::gone();
-    if (!isWithin(realPath(path), batch.root)) return TrashTexts::refused();
+    if (!PathContainment::isOrLiesIn(realPath(path), batch.root)) return TrashTexts::refused();
     if (std::optional<QString> kept = keptByTheDoor(path, item.claim, batch.map)) return kept;
     const std::optional<Failure> failure = moveChecked(path, *item.identity, item.nameInTrash, batch);
     if (!failure) return std::nullopt;

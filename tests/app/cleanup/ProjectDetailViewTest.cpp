@@ -295,6 +295,17 @@ TEST(ItemRowPaths, AFolderHoldingARepositorySaysSo)
     EXPECT_EQ(ItemRow::subtitle(item, root), "app/vendor · holds a repository");
 }
 
+TEST(ItemRowPaths, AFolderThatMayHoldTrainedWeightsSaysSo)
+{
+    vellumtide::CleanableItem item;
+    item.url = QStringLiteral("/work/projects/app/out");
+    item.mayHoldModelWeights = true;
+    const std::optional<QString> root = QStringLiteral("/work/projects");
+    EXPECT_EQ(ItemRow::subtitle(item, root), "app/out · may hold trained model weights");
+    item.holdsRepository = true;
+    EXPECT_EQ(ItemRow::subtitle(item, root), "app/out · holds a repository · may hold trained model weights");
+}
+
 TEST(ItemRowPaths, AreShortenedOnlyInsideTheScannedFolder)
 {
     const std::optional<QString> root = QStringLiteral("/work/projects");

@@ -120,14 +120,6 @@ TEST(AgentHistoryIndexQueryTest, WorkspacesAtAFolderKeepIndexOrderAndExcludeSubf
     EXPECT_EQ(index.normalizedPaths(), (QSet<QString> { "/h/app", "/h/app/web" }));
 }
 
-TEST(AgentHistoryIndexQueryTest, SameOrInsideComparesWholeSegments)
-{
-    EXPECT_TRUE(AgentHistoryIndex::isSameOrInside("/a/app", "/a/app"));
-    EXPECT_TRUE(AgentHistoryIndex::isSameOrInside("/a/app/web", "/a/app"));
-    EXPECT_FALSE(AgentHistoryIndex::isSameOrInside("/a/app2", "/a/app"));
-    EXPECT_TRUE(AgentHistoryIndex::isSameOrInside("/a", "/"));
-}
-
 TEST(AgentHistoryIndexQueryTest, EmptyIsOneSharedIndexWithNothingInIt)
 {
     EXPECT_EQ(&AgentHistoryIndex::empty(), &AgentHistoryIndex::empty());

@@ -74,6 +74,7 @@ TEST_P(TrashDoorTest, LetsOnlyWhatTheCallerMayTakePass)
 const QString userMade = "Left alone: it is a folder of your own in your home folder";
 const QString aProject = "Left alone: it is a project";
 const QString theScannedFolder = "Left alone: it is your projects folder";
+const QString homeSetting = "Left alone: it is a hidden folder of your home folder, no project's";
 
 // The folder scanned for projects (not the one of the settings), with a project in it and dependencies in
 // that project, and a tool's folder that is a link to the home's folder holding it.
@@ -130,6 +131,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrashDoorTest,
             [](const TempHome& home) { home.writeFile("myapp/go.mod"); }, "myapp", Claim::project, "" },
         DoorCase { "a folder of the user's in the home for the cleanup", nothing, "stuff", Claim::project,
             userMade },
+        DoorCase { "the home's Gradle folder for the cleanup",
+            [](const TempHome& home) { home.writeFile(".gradle/gradle.properties", "signing.password=x\n"); },
+            ".gradle", Claim::project, homeSetting },
+        DoorCase { "the home's cache folder for the cleanup",
+            [](const TempHome& home) { home.writeFile(".cache/pip/http/entry"); }, ".cache", Claim::project,
+            homeSetting },
+        DoorCase { "a hidden folder of the home holding a marker for the cleanup",
+            [](const TempHome& home) { home.writeFile(".config/package.json", "{}\n"); }, ".config",
+            Claim::project, homeSetting },
+        DoorCase { "a hidden repository right in the home for the cleanup",
+            [](const TempHome& home) { gitInit(home.makeDir(".dotfiles")); }, ".dotfiles", Claim::project,
+            homeSetting },
+        DoorCase { "a hidden folder of the home reached through a link to the home",
+            [](const TempHome& home) {
+                home.writeFile(".gradle/gradle.properties");
+                home.makeSymlink("me", home.path());
+            },
+            "me/.gradle", Claim::project, homeSetting },
+        DoorCase { "a hidden folder of the home while the home is scanned",
+            [](const TempHome& home) { home.writeFile(".gradle/gradle.properties"); }, ".gradle",
+            Claim::project, homeSetting, "." },
+        DoorCase { "a hidden folder in a project for the cleanup",
+            [](const TempHome& home) {
+                home.writeFile("app/.cache/babel.json");
+                home.writeFile("app/package.json");
+            },
+            "app/.cache", Claim::project, "" },
         DoorCase { "a folder of the user's in the home as a tool's data",
             [](const TempHome& home) { home.writeFile("scripts/backup.sh"); }, "scripts", Claim::toolData,
             userMade },
