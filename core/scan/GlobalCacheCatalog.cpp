@@ -89,10 +89,11 @@ const QList<Row>& cacheRows()
             "Downloaded pod archives. Downloaded again on the next pod install.", { "Pods" },
             { folderNamed("Pods"), fileNamed(R"(search_index\.json)") } },
         { "Library/Caches/Yarn", "Yarn cache", "Package cache. Downloaded again on the next install.",
-            { "v[0-9]+" }, { folderNamed("v[0-9]+") }, Base::cacheHome, "yarn" },
+            { "v[0-9]+" }, { folderNamed("v[0-9]+", 1) }, Base::cacheHome, "yarn" },
         { "Library/Caches/pip", "pip cache", "Downloaded wheels. Downloaded again on the next install.",
             { "http", "http-v2", "wheels", "selfcheck" },
-            { folderNamed("http"), folderNamed("http-v2"), folderNamed("wheels"), folderNamed("selfcheck"),
+            // pip's folders hold a few folders each, named by digests: one a user put there is looked into.
+            { folderNamed("http", 1), folderNamed("http-v2", 1), folderNamed("wheels", 1), folderNamed("selfcheck"),
                 fileNamed(R"(selfcheck\.json)") },
             Base::cacheHome, "pip" },
         { "Library/pnpm/store", "pnpm store",
