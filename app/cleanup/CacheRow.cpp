@@ -16,6 +16,8 @@ CacheRow::CacheRow(ScanSession& session, const GlobalCacheItem& item, QWidget* p
         addNote(*item.entry.leftAlone);
         setTickable(false);
     }
+    // What clearing leaves where it is, so that nobody looks for it in the Trash.
+    if (!item.entry.kept.isEmpty()) addNote(tr("Stays: %1").arg(item.entry.kept));
     refresh();
 }
 

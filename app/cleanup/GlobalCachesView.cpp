@@ -123,7 +123,7 @@ void GlobalCachesView::showCaches()
         caches,
         [](const GlobalCacheItem& cache) {
             return cache.id() + u'\n' + cache.entry.shownPath + u'\n'
-                + cache.entry.leftAlone.value_or(QString());
+                + cache.entry.leftAlone.value_or(QString()) + u'\n' + cache.entry.kept;
         },
         [this](const GlobalCacheItem& cache) { return new CacheRow(m_session, cache, m_list); });
     m_empty->setVisible(caches.isEmpty());

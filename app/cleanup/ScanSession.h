@@ -14,6 +14,7 @@
 #include "archive/KeptBeside.h"
 #include "archive/SavedDestination.h"
 #include "platform/ShareMounter.h"
+#include "scan/HomePlaces.h"
 #include "scan/ScanEngine.h"
 #include "trash/TrashOutcome.h"
 
@@ -206,9 +207,10 @@ public:
     // the session what moved, keeps the failures and posts "Reclaimed …". Ignored while a run is in
     // progress. The future finishes once the outcome has been applied.
     QFuture<void> trash(const TrashScope& scope);
-    // Lists the caches of the account's home folder, unticks them all and measures them in the
-    // background, except those left alone (judged against the projects folder scanned). Ignored while a
-    // listing runs.
+    // Unticks every cache, then lists the caches of the account's home folder on a worker thread and
+    // measures the own entries of each in the background, except those left alone (judged against the
+    // projects folder scanned); the folders of those that may be cleared are registered with the home's map
+    // as tools' stores. Ignored while a listing runs.
     void scanGlobalCaches();
     // Archives `project` onto a saved SMB share, connecting the share first when it is not
     // mounted. Ignored while another archive runs or connects.
@@ -365,6 +367,7 @@ private:
     void applyTrashOutcome(const QList<vellumtide::CleanableItem>& items,
         const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome,
         const QHash<QString, qint64>& cacheSizesAfter);
+    void showGlobalCaches(const QList<vellumtide::GlobalCacheEntry>& entries);
     void dropTrashedItems(const QSet<QString>& trashedPaths);
     void dropProjectsInside(const QSet<QString>& trashedPaths);
     void removeProjects(const QSet<QUuid>& ids);
@@ -393,6 +396,7 @@ private:
     QHash<QString, qint64> m_cacheSizeByID;
     QSet<QString> m_selectedCacheIDs;
     bool m_isCacheScanning = false;
+    vellumtide::HomePlaces m_cachePlaces; // the folders of the caches that may be cleared, for the home's map
     QList<vellumtide::TrashFailure> m_trashFailures;
     bool m_isTrashing = false;
     ProjectSortMode m_sortMode = ProjectSortMode::size;

@@ -68,17 +68,26 @@ struct TrashRun {
     QHash<QString, qint64> cacheSizesAfter;
 };
 
-// A linked cache's folder stays: when not all it held went, what is left is measured again, so its row
-// shows what a next clearing would free. Blocks while the folders are walked.
+// What the cache's own entries take; a cache counts nothing else it holds. Blocks while they are walked.
+qint64 ownSize(const GlobalCacheEntry& cache)
+{
+    qint64 total = 0;
+    for (const QString& entry : cache.ownEntries)
+        total += SizeCalculator::size(entry);
+    return total;
+}
+
+// When not all a cache's own entries went, what is left of them is measured again, so its row shows what a
+// next clearing would free. Blocks while the folders are walked.
 QHash<QString, qint64> sizesOfPartlyCleared(
     const QList<GlobalCacheEntry>& caches, const TrashOutcome& outcome)
 {
     QHash<QString, qint64> sizes;
     for (const GlobalCacheEntry& cache : caches) {
-        if (!cache.linkTarget || outcome.trashed.contains(cache.url)) continue;
+        if (outcome.trashed.contains(cache.url)) continue;
         const bool somethingWent = std::any_of(outcome.trashed.cbegin(), outcome.trashed.cend(),
-            [&cache](const QString& path) { return isAtOrInside(path, QStringList { *cache.linkTarget }); });
-        if (somethingWent) sizes.insert(cache.id, SizeCalculator::size(*cache.linkTarget));
+            [&cache](const QString& path) { return isAtOrInside(path, cache.ownEntries); });
+        if (somethingWent) sizes.insert(cache.id, ownSize(cache));
     }
     return sizes;
 }
@@ -319,13 +328,35 @@ void ScanSession::scanGlobalCaches()
     if (m_isCacheScanning) return;
     ChangeBatch batch(*this);
     assign(m_isCacheScanning, true, Field::isCacheScanning);
+    assign(m_selectedCacheIDs, {}, Field::selectedCacheIDs);
+    // Reading what each cache's folder holds takes as long as its disk needs: never on the window's thread.
+    QFuture<QList<GlobalCacheEntry>> listing = QtConcurrent::run([root = m_rootURL] {
+        return GlobalCacheCatalog::entries(QDir::homePath(), QProcessEnvironment::systemEnvironment(), root);
+    });
+    applyOnNextTurn(listing, this, [this](const QList<GlobalCacheEntry>& entries) { showGlobalCaches(entries); });
+}
+
+void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
+{
+    ChangeBatch batch(*this);
     QList<GlobalCacheItem> caches;
-    for (const GlobalCacheEntry& entry :
-        GlobalCacheCatalog::entries(QDir::homePath(), QProcessEnvironment::systemEnvironment(), m_rootURL))
+    QList<HomeMap::Place> places;
+    for (const GlobalCacheEntry& entry : entries) {
         caches.append(GlobalCacheItem { entry });
+        // A cache left alone may lead to the projects folder or the user's files: it answers for nothing.
+        if (!entry.leftAlone)
+            places.append({ HomeMap::Kind::toolStore, entry.url, QStringLiteral("the ") + entry.name });
+    }
+    m_cachePlaces.set(places);
     m_globalCaches = caches;
     changed(Field::globalCaches);
-    assign(m_selectedCacheIDs, {}, Field::selectedCacheIDs);
+    // A tick given while the listing ran holds only for a cache that may still be cleared.
+    const qsizetype ticks = m_selectedCacheIDs.size();
+    m_selectedCacheIDs.removeIf([&caches](const QString& id) {
+        return std::none_of(caches.cbegin(), caches.cend(),
+            [&id](const GlobalCacheItem& cache) { return cache.id() == id && !cache.isLeftAlone(); });
+    });
+    if (m_selectedCacheIDs.size() != ticks) changed(Field::selectedCacheIDs);
     // What is left alone is never measured as the cache: a link to the home's parent would measure the home.
     QList<GlobalCacheItem> measured;
     std::copy_if(caches.cbegin(), caches.cend(), std::back_inserter(measured),
@@ -336,9 +367,7 @@ void ScanSession::scanGlobalCaches()
     }
     auto unmeasured = std::make_shared<qsizetype>(measured.size());
     for (const GlobalCacheItem& cache : measured) {
-        // A linked cache's data lies where the link leads; the link itself holds nothing.
-        QFuture<qint64> work = QtConcurrent::run(
-            [url = cache.entry.linkTarget.value_or(cache.entry.url)] { return SizeCalculator::size(url); });
+        QFuture<qint64> work = QtConcurrent::run([entry = cache.entry] { return ownSize(entry); });
         applyOnNextTurn(work, this, [this, id = cache.id(), unmeasured](qint64 bytes) {
             ChangeBatch batch(*this);
             m_cacheSizeByID.insert(id, bytes);

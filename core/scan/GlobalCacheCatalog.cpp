@@ -1,7 +1,9 @@
 #include "scan/GlobalCacheCatalog.h"
 
+#include "base/PathContainment.h"
 #include "base/XdgFolders.h"
-#include "scan/GlobalCacheOwnership.h"
+#include "scan/HomeMap.h"
+#include "scan/HomePlaces.h"
 #include "scan/ScannedFolders.h"
 #include "trash/TrashTexts.h"
 
@@ -9,7 +11,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace vellumtide::GlobalCacheCatalog {
@@ -19,18 +20,31 @@ namespace {
 // The freedesktop folder a tool keeps its cache under when it does not use the table path.
 enum class Base { none, cacheHome, dataHome };
 
+using OwnName = GlobalCacheOwnership::OwnName;
+
 struct Row {
     const char* id;
     const char* name;
     const char* detail;
-    // Entry names only this cache's folder holds, separated by spaces (see GlobalCacheOwnership::Place).
-    const char* layout;
-    // Every entry the tool makes at the top of its cache's folder, separated by spaces (see
-    // GlobalCacheOwnership::Place::own).
-    const char* own;
+    // Paths of name patterns only this cache's folder holds (see GlobalCacheOwnership::showsLayout): one of
+    // its own entries must show one.
+    QStringList layout;
+    // Everything the tool makes at the top of its cache's folder; anything else there is the user's or
+    // another program's.
+    QList<OwnName> own;
     Base ownBase = Base::none;
     const char* ownPath = nullptr; // relative to `ownBase`
 };
+
+OwnName folderNamed(const char* pattern, int look = 0, const char* holding = "")
+{
+    return { QString::fromUtf8(pattern), OwnName::Kind::folder, look, QString::fromUtf8(holding) };
+}
+
+OwnName fileNamed(const char* pattern)
+{
+    return { QString::fromUtf8(pattern), OwnName::Kind::file };
+}
 
 #ifdef Q_OS_MACOS
 constexpr bool usesFreedesktopPlaces = false;
@@ -38,52 +52,78 @@ constexpr bool usesFreedesktopPlaces = false;
 constexpr bool usesFreedesktopPlaces = true;
 #endif
 
-constexpr std::array<Row, 14> kCaches { {
-    { "Library/Developer/Xcode/DerivedData", "Xcode DerivedData",
-        "Build products and indexes. Xcode regenerates them on the next build.",
-        "ModuleCache.noindex SymbolCache.noindex SDKStatCaches.noindex CompilationCache.noindex "
-        "*/Index.noindex */Build/Intermediates.noindex",
-        "*.noindex *-????????????????????????????" },
-    { "Library/Developer/Xcode/iOS DeviceSupport", "iOS device support",
-        "Debug symbols copied from connected iPhones. Recreated when a device reconnects.", "*/Symbols",
-        "*[0-9]?(*)" },
-    { "Library/Developer/Xcode/watchOS DeviceSupport", "watchOS device support",
-        "Debug symbols copied from paired watches. Recreated when the watch reconnects.", "*/Symbols",
-        "*[0-9]?(*)" },
-    { "Library/Developer/CoreSimulator/Caches", "Simulator caches",
-        "Simulator runtime caches. Regenerated on demand.", "dyld", "dyld" },
-    { "Library/Caches/Homebrew", "Homebrew downloads",
-        "Downloaded bottles and sources. Homebrew downloads again what it needs.",
-        "downloads Cask api bootsnap", "downloads Cask api bootsnap *--*+ portable-ruby-* *.json",
-        Base::cacheHome, "Homebrew" },
-    { "Library/Caches/CocoaPods", "CocoaPods cache",
-        "Downloaded pod archives. Downloaded again on the next pod install.", "Pods",
-        "Pods search_index.json" },
-    { "Library/Caches/Yarn", "Yarn cache", "Package cache. Downloaded again on the next install.", "v[0-9]*",
-        "v[0-9]*", Base::cacheHome, "yarn" },
-    { "Library/Caches/pip", "pip cache", "Downloaded wheels. Downloaded again on the next install.",
-        "http http-v2 wheels selfcheck", "http http-v2 wheels selfcheck selfcheck.json", Base::cacheHome,
-        "pip" },
-    { "Library/pnpm/store", "pnpm store",
-        "Content addressed package store. Downloaded again as projects need packages.", "v[0-9]*", "v[0-9]*",
-        Base::dataHome, "pnpm/store" },
-    { ".npm/_cacache", "npm cache", "Package cache. Downloaded again on the next install.",
-        "content-v2 index-v5", "content-v2 index-v5 tmp" },
-    { ".gradle/caches", "Gradle caches",
-        "Dependency and build caches. Downloaded again and rebuilt on the next build.",
-        "modules-2 transforms-* jars-* build-cache-* journal-1",
-        "modules-* transforms-* jars-* build-cache-* journal-* [0-9]*.[0-9]* kotlin-dsl user-id.txt "
-        "user-id.txt.lock" },
-    { ".cargo/registry", "Cargo registry",
-        "Crate downloads and index. Downloaded again on the next cargo build.", "index/*-????????????????",
-        "index+ cache src+ CACHEDIR.TAG" },
-    // A Maven repository's top folders are the first parts of its groups' names, any name at all, so a
-    // folder is the repository's own by the ".pom" files its artifacts keep.
-    { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build.",
-        "org/apache/maven org/codehaus org/jetbrains com/google", "*//*.pom" },
-    { "go/pkg/mod/cache", "Go module cache", "Module downloads. Downloaded again on the next go build.",
-        "download vcs", "download vcs lock" },
-} };
+// A version folder is digits and dots, nothing else: "2024.1 taxes.pdf" or "2023.10 Photos" is no tool's.
+constexpr const char* versionFolder = R"([0-9]+(\.[0-9]+)*)";
+// A device's symbols folder: "17.0 (21A329)", "iPhone14,2 17.0 (21A329) arm64e".
+constexpr const char* deviceSymbols = R"(([A-Za-z]+[0-9]+,[0-9]+ )?[0-9]+(\.[0-9]+)* \([0-9]+[A-Z]+[0-9]+[a-z]?\)( [a-z0-9_]+)?)";
+// Xcode's folder of one project: its name, '-' and 28 lower-case letters.
+constexpr const char* derivedProject = R"(.+-[a-z]{28})";
+// A Homebrew download or checkout: "<formula>--<version>".
+constexpr const char* brewDownload = R"([A-Za-z0-9@_+.-]+--[A-Za-z0-9@_+.-]+)";
+
+const QList<Row>& cacheRows()
+{
+    static const QList<Row> rows {
+        { "Library/Developer/Xcode/DerivedData", "Xcode DerivedData",
+            "Build products and indexes. Xcode regenerates them on the next build.",
+            { R"((ModuleCache|SymbolCache|SDKStatCaches|CompilationCache)\.noindex)",
+                R"(.+-[a-z]{28}/Index\.noindex)", R"(.+-[a-z]{28}/Build/Intermediates\.noindex)" },
+            { folderNamed(R"((ModuleCache|SymbolCache|SDKStatCaches|CompilationCache|Index)\.noindex)"),
+                folderNamed(derivedProject) } },
+        { "Library/Developer/Xcode/iOS DeviceSupport", "iOS device support",
+            "Debug symbols copied from connected iPhones. Recreated when a device reconnects.",
+            { QString::fromUtf8(deviceSymbols) + QStringLiteral("/Symbols") }, { folderNamed(deviceSymbols) } },
+        { "Library/Developer/Xcode/watchOS DeviceSupport", "watchOS device support",
+            "Debug symbols copied from paired watches. Recreated when the watch reconnects.",
+            { QString::fromUtf8(deviceSymbols) + QStringLiteral("/Symbols") }, { folderNamed(deviceSymbols) } },
+        { "Library/Developer/CoreSimulator/Caches", "Simulator caches",
+            "Simulator runtime caches. Regenerated on demand.", { "dyld" }, { folderNamed("dyld") } },
+        { "Library/Caches/Homebrew", "Homebrew downloads",
+            "Downloaded bottles and sources. Homebrew downloads again what it needs.",
+            { "downloads", "Cask", "api", "bootsnap" },
+            { folderNamed("downloads"), folderNamed("Cask"), folderNamed("api"), folderNamed("bootsnap"),
+                fileNamed(brewDownload), folderNamed(brewDownload, 1),
+                fileNamed(R"(portable-ruby-[0-9][0-9A-Za-z_.-]*)"), fileNamed(R"(\.cleaned)") },
+            Base::cacheHome, "Homebrew" },
+        { "Library/Caches/CocoaPods", "CocoaPods cache",
+            "Downloaded pod archives. Downloaded again on the next pod install.", { "Pods" },
+            { folderNamed("Pods"), fileNamed(R"(search_index\.json)") } },
+        { "Library/Caches/Yarn", "Yarn cache", "Package cache. Downloaded again on the next install.",
+            { "v[0-9]+" }, { folderNamed("v[0-9]+", 1) }, Base::cacheHome, "yarn" },
+        { "Library/Caches/pip", "pip cache", "Downloaded wheels. Downloaded again on the next install.",
+            { "http", "http-v2", "wheels", "selfcheck" },
+            // pip's folders hold a few folders each, named by digests: one a user put there is looked into.
+            { folderNamed("http", 1), folderNamed("http-v2", 1), folderNamed("wheels", 1), folderNamed("selfcheck"),
+                fileNamed(R"(selfcheck\.json)") },
+            Base::cacheHome, "pip" },
+        { "Library/pnpm/store", "pnpm store",
+            "Content addressed package store. Downloaded again as projects need packages.", { "v[0-9]+" },
+            { folderNamed("v[0-9]+", 1) }, Base::dataHome, "pnpm/store" },
+        { ".npm/_cacache", "npm cache", "Package cache. Downloaded again on the next install.",
+            { "content-v2", "index-v5" },
+            // npm unpacks packages in tmp, where a user may have cloned one to work on.
+            { folderNamed("content-v2"), folderNamed("index-v5"), folderNamed("tmp", 1) } },
+        { ".gradle/caches", "Gradle caches",
+            "Dependency and build caches. Downloaded again and rebuilt on the next build.",
+            { "modules-2", "transforms-[0-9]+", "jars-[0-9]+", "build-cache-[0-9]+", "journal-1" },
+            { folderNamed("modules-[0-9]+"), folderNamed("transforms-[0-9]+"), folderNamed("jars-[0-9]+"),
+                folderNamed("build-cache-[0-9]+"), folderNamed("journal-[0-9]+"), folderNamed(versionFolder, 1),
+                folderNamed("kotlin-dsl"), fileNamed(R"(user-id\.txt)"), fileNamed(R"(user-id\.txt\.lock)"),
+                fileNamed(R"(CACHEDIR\.TAG)") } },
+        { ".cargo/registry", "Cargo registry",
+            "Crate downloads and index. Downloaded again on the next cargo build.",
+            { "index/.+-[0-9a-f]{16}" },
+            { folderNamed("index"), folderNamed("cache"), folderNamed("src"), fileNamed(R"(CACHEDIR\.TAG)") } },
+        // A Maven repository's top folders are the first parts of its groups' names, any name at all, so a
+        // folder is the repository's own by the ".pom" files its artifacts keep.
+        { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build.",
+            { "org/apache/maven", "org/codehaus", "org/jetbrains", "com/google" },
+            { folderNamed(R"([A-Za-z0-9_][A-Za-z0-9_.-]*)", 2, "*.pom") } },
+        { "go/pkg/mod/cache", "Go module cache", "Module downloads. Downloaded again on the next go build.",
+            { "download", "vcs" }, { folderNamed("download"), folderNamed("vcs"), fileNamed("lock") } },
+    };
+    return rows;
+}
 
 // The folders where the row's cache may be, in the order they are tried.
 QStringList places(const Row& row, const QString& home, const XdgFolders& xdg)
@@ -104,9 +144,10 @@ std::optional<QString> firstFolder(const QStringList& paths)
 
 const Row* rowOf(const QString& id)
 {
-    const auto found = std::find_if(
-        kCaches.cbegin(), kCaches.cend(), [&id](const Row& row) { return id == QString::fromUtf8(row.id); });
-    return found == kCaches.cend() ? nullptr : &*found;
+    const QList<Row>& rows = cacheRows();
+    const auto found
+        = std::find_if(rows.cbegin(), rows.cend(), [&id](const Row& row) { return id == QString::fromUtf8(row.id); });
+    return found == rows.cend() ? nullptr : &*found;
 }
 
 // The canonical folder the cache's data lies in, when the cache is a link or lies under a linked folder of
@@ -116,7 +157,7 @@ std::optional<QString> linkedTarget(const QString& url, const QString& home, con
     const QFileInfo info(url);
     const QString real = info.canonicalFilePath();
     if (info.isSymLink()) return real;
-    if (realHome.isEmpty() || !url.startsWith(home + QLatin1Char('/'))) return std::nullopt;
+    if (realHome.isEmpty() || !PathContainment::liesIn(url, home)) return std::nullopt;
     if (real.isEmpty() || real == realHome + url.mid(home.size())) return std::nullopt;
     return real;
 }
@@ -129,6 +170,13 @@ QString linkThroughRealFolder(const QString& url)
     return folder.isEmpty() ? QString() : folder + u'/' + link.fileName();
 }
 
+// "it is your projects folder" as said of the folder itself: "~/Code is your projects folder".
+QString leftAloneAs(const QString& shownFolder, const QString& reason)
+{
+    const QString verb = reason.startsWith(QLatin1String("it ")) ? reason.mid(3) : reason;
+    return QStringLiteral("Left alone: %1 %2.").arg(shownFolder, verb);
+}
+
 } // namespace
 
 QList<GlobalCacheEntry> entries(
@@ -138,47 +186,58 @@ QList<GlobalCacheEntry> entries(
     const XdgFolders xdg = XdgFolders::of(base, environment);
     const QString canonicalHome = QFileInfo(base).canonicalFilePath();
     QList<GlobalCacheEntry> present;
-    for (const Row& row : kCaches) {
+    for (const Row& row : cacheRows()) {
         const std::optional<QString> url = firstFolder(places(row, base, xdg));
         if (!url) continue;
         const std::optional<QString> target = linkedTarget(*url, base, canonicalHome);
-        QString shownPath = GlobalCacheOwnership::shown(*url, base);
+        QString shownPath = HomeMap::shown(*url, base);
         // The target is canonical, so it is shown against the home's canonical path.
         if (target)
             shownPath += QStringLiteral(" \u2192 ")
-                + GlobalCacheOwnership::shown(*target, canonicalHome.isEmpty() ? base : canonicalHome);
+                + HomeMap::shown(*target, canonicalHome.isEmpty() ? base : canonicalHome);
         GlobalCacheEntry entry { QString::fromUtf8(row.id), QString::fromUtf8(row.name), *url,
             QString::fromUtf8(row.detail), shownPath, FileIdentity::of(*url), target };
-        entry.leftAlone = whyLeftAlone(entry, base, projectsFolder);
+        const Examination examined = examine(entry, base, environment, projectsFolder);
+        entry.leftAlone = examined.leftAlone;
+        for (const GlobalCacheOwnership::OwnEntry& own : examined.sorting.own)
+            entry.ownEntries.append(own.path);
+        entry.kept = GlobalCacheOwnership::keptWords(examined.sorting.kept);
         present.append(entry);
     }
     return present;
 }
 
-std::optional<QString> whyLeftAlone(
-    const GlobalCacheEntry& entry, const QString& home, const std::optional<QString>& projectsFolder)
+Examination examine(const GlobalCacheEntry& entry, const QString& home, const QProcessEnvironment& environment,
+    const std::optional<QString>& projectsFolder)
 {
-    const QString realHome = QFileInfo(home).canonicalFilePath();
-    const QString location = QFileInfo(entry.url).canonicalFilePath();
-    if (realHome.isEmpty() || location.isEmpty()) return TrashTexts::gone();
-    if (!entry.linkTarget) {
-        if (location == realHome || !location.startsWith(realHome + u'/'))
-            return GlobalCacheOwnership::outsideHome(location);
-        return std::nullopt;
-    }
+    const std::optional<QString> location = PathContainment::resolved(entry.url);
+    if (!location || !QFileInfo(*location).isDir()) return { TrashTexts::gone(), {} };
+    const HomeMap map = HomeMap::of(home, environment,
+        QStringList { HomeMap::projectsFolder(home) } + (projectsFolder ? QStringList { *projectsFolder } : QStringList {}),
+        ScannedFolders::all(), HomePlaces::all());
+    const QString where = map.shown(*location);
+    // A store that is, holds or lies in a folder the user keeps, or a project, is not read at all; a project
+    // among its entries only stays itself.
+    if (const std::optional<QString> refusal = map.placeRefusal(*location))
+        return { leftAloneAs(where, *refusal), {} };
+    if (PathContainment::liesIn(linkThroughRealFolder(entry.url), *location))
+        return { leftAloneAs(where, QStringLiteral("holds the cache's own link")), {} };
+    if (map.isTopLevelOfHome(*location))
+        return { leftAloneAs(where, QStringLiteral("is a folder of your own")), {} };
     const Row* row = rowOf(entry.id);
-    const auto words
-        = [](const char* list) { return QString::fromUtf8(list).split(u' ', Qt::SkipEmptyParts); };
-    // The folder the caller scans and every other one scanned meanwhile.
-    QStringList realProjects;
-    for (const QString& projects :
-        (projectsFolder ? QStringList { *projectsFolder } : QStringList {}) + ScannedFolders::all())
-        if (const QString real = QFileInfo(projects).canonicalFilePath(); !real.isEmpty())
-            realProjects << real;
-    return GlobalCacheOwnership::whyNotOwn(
-        { location, linkThroughRealFolder(entry.url), row ? words(row->layout) : QStringList(),
-            row ? words(row->own) : QStringList() },
-        realHome, realProjects);
+    Examination examined { std::nullopt, GlobalCacheOwnership::sort(*location, row ? row->own : QList<OwnName> {}) };
+    const GlobalCacheOwnership::Sorting& sorting = examined.sorting;
+    if (sorting.own.isEmpty() && !sorting.kept.isEmpty())
+        examined.leftAlone = leftAloneAs(where, QStringLiteral("holds nothing this cache's tool makes"));
+    else if (!sorting.own.isEmpty() && !GlobalCacheOwnership::showsLayout(sorting, row->layout))
+        examined.leftAlone = leftAloneAs(where, QStringLiteral("holds none of this cache's own folders"));
+    return examined;
+}
+
+std::optional<QString> whyLeftAlone(const GlobalCacheEntry& entry, const QString& home,
+    const std::optional<QString>& projectsFolder, const QProcessEnvironment& environment)
+{
+    return examine(entry, QDir::cleanPath(home), environment, projectsFolder).leftAlone;
 }
 
 } // namespace vellumtide::GlobalCacheCatalog

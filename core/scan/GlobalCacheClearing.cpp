@@ -1,52 +1,42 @@
 #include "scan/GlobalCacheClearing.h"
 
+#include "base/PathContainment.h"
 #include "scan/GlobalCacheCatalog.h"
-#include "scan/GlobalCacheOwnership.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 namespace vellumtide::GlobalCacheClearing {
 
 namespace {
-
-// The Trash service's refusal of a cache, or of something in a linked cache's folder, in a cache's words.
-TrashOutcome inCacheWords(TrashOutcome outcome, const QString& cacheURL, const QString& location)
-{
-    for (TrashFailure& failure : outcome.failures) {
-        if (failure.message != TrashTexts::refused()) continue;
-        failure.message
-            = failure.url == cacheURL ? GlobalCacheOwnership::outsideHome(location) : leadsOutsideTheCache();
-    }
-    return outcome;
-}
 
 TrashOutcome refusedCache(const GlobalCacheEntry& cache, const QString& message)
 {
     return TrashOutcome { {}, { { cache.url, message } } };
 }
 
-// Empties the folder a linked cache leads to, leaving the link and the folder.
-TrashOutcome clearLinked(const GlobalCacheEntry& cache, const QString& home,
+// Moves the tool's own entries of the cache's folder, one by one, each into the Trash of the disk it lies
+// on; the folder, any link to it and every entry that stays are left where they are.
+TrashOutcome clearOne(const GlobalCacheEntry& cache, const QString& home, const QProcessEnvironment& environment,
     const std::optional<QString>& projectsFolder, const TrashService::Steps& steps)
 {
-    const QString target = QFileInfo(cache.url).canonicalFilePath();
-    if (target.isEmpty()) return refusedCache(cache, TrashTexts::gone());
-    // A link swapped or turned elsewhere since the listing names another folder than the one measured
-    // and confirmed.
-    if (FileIdentity::of(cache.url) != cache.identity || target != cache.linkTarget)
+    const std::optional<QString> location = PathContainment::resolved(cache.url);
+    if (!location) return refusedCache(cache, TrashTexts::gone());
+    // A folder or link swapped or turned elsewhere since the listing names another folder than the one
+    // measured and confirmed.
+    if (FileIdentity::of(cache.url) != cache.identity || (cache.linkTarget && *location != *cache.linkTarget))
         return refusedCache(cache, TrashTexts::changedSinceScan());
     // What the folder holds now decides, not what it held when it was listed.
-    if (const std::optional<QString> why = GlobalCacheCatalog::whyLeftAlone(cache, home, projectsFolder))
-        return refusedCache(cache, *why);
+    const GlobalCacheCatalog::Examination examined
+        = GlobalCacheCatalog::examine(cache, home, environment, projectsFolder);
+    if (examined.leftAlone) return refusedCache(cache, *examined.leftAlone);
 
-    QList<TrashService::Item> contents;
-    const QDir folder(target);
-    for (const QString& name :
-        folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
-        contents.append(TrashService::itemAt(folder.filePath(name)));
-    TrashOutcome outcome = inCacheWords(TrashService::trash(contents, target, {}, steps), {}, target);
+    QList<TrashService::Item> own;
+    for (const GlobalCacheOwnership::OwnEntry& entry : examined.sorting.own)
+        own.append({ entry.path, entry.identity });
+    TrashOutcome outcome = TrashService::trash(own, *location, {}, steps);
+    for (TrashFailure& failure : outcome.failures)
+        if (failure.message == TrashTexts::refused()) failure.message = leadsOutsideTheCache();
     if (outcome.failures.isEmpty()) outcome.trashed = QStringList { cache.url };
     return outcome;
 }
@@ -54,21 +44,12 @@ TrashOutcome clearLinked(const GlobalCacheEntry& cache, const QString& home,
 } // namespace
 
 TrashOutcome clear(const QList<GlobalCacheEntry>& caches, const QString& home,
-    const std::optional<QString>& projectsFolder, const TrashService::Steps& steps)
+    const std::optional<QString>& projectsFolder, const TrashService::Steps& steps,
+    const QProcessEnvironment& environment)
 {
     TrashOutcome outcome;
     for (const GlobalCacheEntry& cache : caches) {
-        TrashOutcome cleared;
-        if (cache.linkTarget) {
-            cleared = clearLinked(cache, home, projectsFolder, steps);
-        } else if (const std::optional<QString> why
-            = GlobalCacheCatalog::whyLeftAlone(cache, home, projectsFolder)) {
-            cleared = refusedCache(cache, *why);
-        } else {
-            const QString location = QFileInfo(cache.url).canonicalFilePath();
-            cleared = inCacheWords(TrashService::trash({ { cache.url, cache.identity } }, home, {}, steps),
-                cache.url, location.isEmpty() ? cache.url : location);
-        }
+        const TrashOutcome cleared = clearOne(cache, QDir::cleanPath(home), environment, projectsFolder, steps);
         outcome.trashed += cleared.trashed;
         outcome.failures += cleared.failures;
     }

@@ -30,10 +30,16 @@ struct GlobalCacheEntry {
     // folder it led to when the cache was found: the cache's data is there, so that folder is measured and
     // emptied, and the user's link stays.
     std::optional<QString> linkTarget = std::nullopt;
-    // Why the cache is left alone, when the folder its data lies in is not certainly the cache's own (a link
-    // to the projects folder, to a folder of the user's files) or lies outside the home: the cache is then
-    // never measured, ticked, counted in a total or cleared.
+    // Why the cache is left alone, when the folder its data lies in can't be trusted to be the cache's (a
+    // link to the projects folder, a folder in the user's Documents) or nothing in it is its tool's own: the
+    // cache is then never measured, ticked, counted in a total or cleared.
     std::optional<QString> leftAlone = std::nullopt;
+    // The entries of the cache's folder its tool made, as they were listed: only these are measured and
+    // cleared, one by one.
+    QStringList ownEntries = {};
+    // The entries that stay whenever the cache is cleared, in words ("notes.md (not this cache's own)");
+    // empty when none does.
+    QString kept = {};
 
     bool operator==(const GlobalCacheEntry&) const = default;
 };

@@ -1,91 +1,106 @@
 #include "scan/GlobalCacheOwnership.h"
 
+#include "base/PathContainment.h"
 #include "scan/ProjectDetector.h"
-#include "trash/TrashTexts.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
+
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace vellumtide::GlobalCacheOwnership {
 
 namespace {
 
-constexpr QDir::Filters everyOwnershipEntry
-    = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::CaseSensitive;
-
-bool isInsideFolder(const QString& path, const QString& folder)
+std::optional<struct stat> entryStatus(const QString& path)
 {
-    return !path.isEmpty() && !folder.isEmpty()
-        && path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
+    return status;
 }
 
-bool holdsLayoutEntry(const QString& folder, const QString& pattern)
+// The tool's names, each compiled once for a folder of any size.
+struct CompiledName {
+    const OwnName* rule;
+    QRegularExpression expression;
+};
+
+QList<CompiledName> compiled(const QList<OwnName>& own)
 {
-    const qsizetype slash = pattern.indexOf(u'/');
+    QList<CompiledName> names;
+    for (const OwnName& rule : own)
+        names.append({ &rule, QRegularExpression(QRegularExpression::anchoredPattern(rule.pattern)) });
+    return names;
+}
+
+// Why a folder named as the tool names one stays: it is a project, or holds one where the tool unpacks.
+std::optional<QString> projectWords(const QString& folder, const QString& entry, const OwnName& rule)
+{
+    if (entryStatus(entry + QStringLiteral("/.git"))) return QStringLiteral("a repository");
+    // Only the marker names themselves are asked for, so that a folder of a hundred thousand entries costs
+    // no listing.
+    const QSet<QString>& markers = ProjectDetector::markerNames();
+    if (std::any_of(markers.cbegin(), markers.cend(),
+            [&entry](const QString& marker) { return entryStatus(entry + u'/' + marker).has_value(); }))
+        return QStringLiteral("a project");
+    if (rule.look <= 0) return std::nullopt;
+    if (const std::optional<QString> project = ProjectDetector::projectNear(entry, rule.look))
+        return QStringLiteral("holds the project ") + project->mid(folder.size() + 1);
+    return std::nullopt;
+}
+
+bool holdsFileNamed(const QString& entry, const QString& pattern)
+{
+    QDirIterator below(entry, { pattern }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    return below.hasNext();
+}
+
+// Why the entry stays; nothing when it is the tool's own.
+std::optional<QString> whyItStays(const QString& folder, dev_t device, const QString& name,
+    const struct stat& status, const QList<CompiledName>& own)
+{
+    const QString entry = folder + u'/' + name;
+    const auto named = [&name](const CompiledName& candidate) { return candidate.expression.match(name).hasMatch(); };
+    if (S_ISLNK(status.st_mode)) {
+        if (std::none_of(own.cbegin(), own.cend(), named)) return QStringLiteral("not this cache's own");
+        const std::optional<QString> target = PathContainment::resolved(entry);
+        if (!target || !PathContainment::liesIn(*target, folder))
+            return QStringLiteral("leads outside the cache's folder");
+        return std::nullopt;
+    }
+    if (status.st_dev != device) return QStringLiteral("another disk is mounted there");
+    const OwnName::Kind kind = S_ISDIR(status.st_mode) ? OwnName::Kind::folder : OwnName::Kind::file;
+    const bool plain = S_ISDIR(status.st_mode) || S_ISREG(status.st_mode);
+    const auto match = std::find_if(own.cbegin(), own.cend(), [&named, kind](const CompiledName& candidate) {
+        return candidate.rule->kind == kind && named(candidate);
+    });
+    if (!plain || match == own.cend()) return QStringLiteral("not this cache's own");
+    if (kind == OwnName::Kind::file) return std::nullopt;
+    const OwnName& rule = *match->rule;
+    if (std::optional<QString> project = projectWords(folder, entry, rule)) return project;
+    if (!rule.holding.isEmpty() && !holdsFileNamed(entry, rule.holding))
+        return QStringLiteral("not this cache's own");
+    return std::nullopt;
+}
+
+bool layoutBelow(const QString& folder, const QStringList& parts)
+{
+    if (parts.isEmpty()) return true;
+    const QRegularExpression expression(QRegularExpression::anchoredPattern(parts.first()));
     const QDir dir(folder);
-    const QStringList matches = dir.entryList({ pattern.left(slash) }, everyOwnershipEntry);
-    if (slash < 0) return !matches.isEmpty();
-    return std::any_of(matches.cbegin(), matches.cend(), [&](const QString& name) {
-        const QFileInfo inner(dir.filePath(name));
-        return !inner.isSymLink() && inner.isDir()
-            && holdsLayoutEntry(inner.filePath(), pattern.mid(slash + 1));
+    const QStringList names = dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
+        return expression.match(name).hasMatch() && layoutBelow(dir.filePath(name), parts.mid(1));
     });
 }
 
-// The pattern of `own` the entry matches, as written; none when its tool does not make it. Where the
-// pattern reads "name//file", the entry must also be a folder (not a link) holding a file of that name
-// somewhere below.
-std::optional<QString> ownPattern(const QString& folder, const QString& name, const QStringList& own)
-{
-    for (const QString& pattern : own) {
-        const QString bare = pattern.endsWith(u'+') ? pattern.chopped(1) : pattern;
-        const qsizetype inner = bare.indexOf(QLatin1String("//"));
-        if (!QRegularExpression::fromWildcard(bare.left(inner), Qt::CaseSensitive).match(name).hasMatch())
-            continue;
-        if (inner < 0) return pattern;
-        const QFileInfo entry(QDir(folder).filePath(name));
-        if (entry.isSymLink() || !entry.isDir()) continue;
-        QDirIterator below(entry.filePath(), { bare.mid(inner + 2) }, QDir::Files | QDir::Hidden,
-            QDirIterator::Subdirectories);
-        if (below.hasNext()) return pattern;
-    }
-    return std::nullopt;
-}
-
-// The entries of the folder its cache's tool did not make, sorted; empty when all are the cache's own.
-QStringList foreignEntries(const QString& folder, const QStringList& own)
-{
-    QStringList foreign;
-    for (const QString& name : QDir(folder).entryList(everyOwnershipEntry, QDir::Name))
-        if (!ownPattern(folder, name, own)) foreign << name;
-    return foreign;
-}
-
-// A project among the folder's entries or kept in one named as the tool names one ("tmp/app"), which
-// emptying the folder would take along. Entries whose pattern ends in '+' are where the tool unpacks sources
-// or checks out repositories of its own, so projects there are its own. This runs on the window's thread
-// when caches are listed, so it reads one level below each entry (a few thousand small folders in the
-// largest caches), and two below a Maven group, whose name spreads over folders ("com/acme").
-std::optional<QString> buriedProject(const QString& folder, const QStringList& own)
-{
-    const QDir dir(folder);
-    for (const QString& name :
-        dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
-        const std::optional<QString> pattern = ownPattern(folder, name, own);
-        if (pattern && pattern->endsWith(u'+')) continue;
-        const int levels = pattern && pattern->contains(QLatin1String("//")) ? 2 : 1;
-        if (std::optional<QString> project = ProjectDetector::projectNear(dir.filePath(name), levels))
-            return project;
-    }
-    return std::nullopt;
-}
-
 // The names as a user reads them: "a", "a and b", "a, b and 3 more".
-QString someOf(const QStringList& names)
+QString someNames(const QStringList& names)
 {
     if (names.size() <= 2) return names.join(QLatin1String(" and "));
     return QStringLiteral("%1, %2 and %3 more").arg(names.at(0), names.at(1)).arg(names.size() - 2);
@@ -93,54 +108,52 @@ QString someOf(const QStringList& names)
 
 } // namespace
 
-QString shown(const QString& path, const QString& home)
+Sorting sort(const QString& folder, const QList<OwnName>& own)
 {
-    if (path == home) return QStringLiteral("~");
-    return isInsideFolder(path, home)
-        ? QStringLiteral("~/") + path.mid(home.size() + (home.endsWith(u'/') ? 0 : 1))
-        : path;
+    Sorting sorting;
+    const std::optional<struct stat> folderStatus = entryStatus(folder);
+    if (!folderStatus) return sorting;
+    const QList<CompiledName> names = compiled(own);
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::CaseSensitive, QDir::Name);
+    for (const QString& name : entries) {
+        const QString path = folder + u'/' + name;
+        const std::optional<struct stat> status = entryStatus(path);
+        if (!status) continue; // gone since the listing
+        if (std::optional<QString> why = whyItStays(folder, folderStatus->st_dev, name, *status, names))
+            sorting.kept.append({ name, *why });
+        else
+            sorting.own.append({ path,
+                { static_cast<quint64>(status->st_dev), static_cast<quint64>(status->st_ino) } });
+    }
+    return sorting;
 }
 
-QString outsideHome(const QString& location)
+bool showsLayout(const Sorting& sorting, const QStringList& layout)
 {
-    return QStringLiteral("Left alone: this cache lies in %1, outside your home folder. Clear it there.")
-        .arg(location);
+    return std::any_of(sorting.own.cbegin(), sorting.own.cend(), [&layout](const OwnEntry& entry) {
+        const QFileInfo info(entry.path);
+        return std::any_of(layout.cbegin(), layout.cend(), [&](const QString& pattern) {
+            const QStringList parts = pattern.split(u'/');
+            const QRegularExpression first(QRegularExpression::anchoredPattern(parts.first()));
+            return first.match(info.fileName()).hasMatch()
+                && (parts.size() == 1 || (!info.isSymLink() && info.isDir() && layoutBelow(entry.path, parts.mid(1))));
+        });
+    });
 }
 
-std::optional<QString> whyNotOwn(const Place& place, const QString& home, const QStringList& projectsFolders)
+QString keptWords(const QList<Kept>& kept)
 {
-    const QString target = place.target;
-    const QString where = shown(target, home);
-    const auto leftAlone = [&where](const QString& why) {
-        return QStringLiteral("Left alone: it leads to %1, %2.").arg(where, why);
-    };
-    if (target.isEmpty()) return TrashTexts::gone();
-    if (target == home || isInsideFolder(home, target))
-        return leftAlone(QStringLiteral("which holds your home folder"));
-    if (place.link.isEmpty() || isInsideFolder(place.link, target))
-        return leftAlone(QStringLiteral("which holds the cache's own link"));
-    if (!isInsideFolder(target, home)) return outsideHome(target);
-    for (const QString& projectsFolder : projectsFolders)
-        if (target == projectsFolder || isInsideFolder(projectsFolder, target))
-            return leftAlone(target == projectsFolder ? QStringLiteral("your projects folder")
-                                                      : QStringLiteral("which holds your projects folder"));
-    const QString relative = target.mid(home.size() + 1);
-    if (!relative.contains(u'/') && !relative.startsWith(u'.'))
-        return leftAlone(QStringLiteral("a folder of your own"));
-    if (const std::optional<QString> project = ProjectDetector::enclosingProject(target, home))
-        return leftAlone(*project == target
-                ? QStringLiteral("a project")
-                : QStringLiteral("inside the project %1").arg(shown(*project, home)));
-    if (const std::optional<QString> project = buriedProject(target, place.own))
-        return leftAlone(QStringLiteral("which holds the project %1").arg(shown(*project, home)));
-    const bool ownLayout = std::any_of(place.layout.cbegin(), place.layout.cend(),
-        [&target](const QString& pattern) { return holdsLayoutEntry(target, pattern); });
-    if (!ownLayout) return leftAlone(QStringLiteral("which does not hold this cache's own folders"));
-    // Emptying the folder takes all it holds, so a note or a folder of the user's kept beside the cache's
-    // own would go with it.
-    if (const QStringList foreign = foreignEntries(target, place.own); !foreign.isEmpty())
-        return leftAlone(QStringLiteral("which also holds %1, not this cache's own").arg(someOf(foreign)));
-    return std::nullopt;
+    QStringList reasons;
+    QHash<QString, QStringList> namesByReason;
+    for (const Kept& entry : kept) {
+        if (!namesByReason.contains(entry.why)) reasons.append(entry.why);
+        namesByReason[entry.why].append(entry.name);
+    }
+    QStringList parts;
+    for (const QString& why : std::as_const(reasons))
+        parts.append(QStringLiteral("%1 (%2)").arg(someNames(namesByReason.value(why)), why));
+    return parts.join(QLatin1String("; "));
 }
 
 } // namespace vellumtide::GlobalCacheOwnership

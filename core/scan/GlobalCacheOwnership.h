@@ -1,44 +1,73 @@
 #pragma once
 
+#include "scan/FileIdentity.h"
+
+#include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace vellumtide {
 
-// Whether the folder a linked cache leads to is certainly that cache's own, so that emptying it takes
-// nothing else: a link can lead anywhere, to the projects folder, the home or a folder of the user's files.
+// Which entries of a cache's folder its tool made, so that clearing the cache takes those and nothing else:
+// wherever the folder lies, whatever a link made it, it may also hold the user's notes, a repository, a
+// mount or a link leading anywhere.
 namespace GlobalCacheOwnership {
 
-// What the folder a cache leads to is checked against.
-struct Place {
-    QString target; // the canonical folder the cache leads to
-    QString link; // the link (or the cache's folder) named through its folder's real path
-    // Entry names the cache's own folder holds: a name, a name pattern ("transforms-*") or a pattern of
-    // two levels ("*/Symbols"). The folder must hold at least one of them.
-    QStringList layout;
-    // What the cache's tool makes at the top of that folder: names and name patterns, each entry matching
-    // one of them; "name//file" is a folder of that name holding a file of that name somewhere below (a
-    // Maven group holding a ".pom"); a trailing '+' marks where the tool unpacks sources or checks out
-    // repositories, which may be projects of its own. Anything else in the folder is the user's or another
-    // program's, and so is a project anywhere else in the folder's top levels.
-    QStringList own;
+// One kind of entry the cache's tool makes at the top of its folder.
+struct OwnName {
+    enum class Kind { file, folder };
+
+    // The whole name, as a regular expression (anchored when matched).
+    QString pattern;
+    Kind kind = Kind::folder;
+    // How many levels below the entry a project is looked for: 0 where only the tool writes; 1 where it
+    // unpacks or checks out (npm's tmp, Gradle's version folders); 2 below a Maven group, whose name
+    // spreads over folders.
+    int look = 0;
+    // A file name pattern ("*.pom") of which one must lie somewhere below the folder: a Maven group is
+    // any name, known by the files its artifacts keep. Empty: none needed.
+    QString holding {};
 };
 
-// Why the folder is not the cache's own, in words that say where the cache leads; nothing when it is.
-// Refused: a folder holding the link, the home folder or a folder above it, a folder the user made in the
-// home (the XDG user folders among them), a projects folder or a folder holding one, a project or a
-// folder inside or holding one, a folder without any of the cache's own entries, and a folder holding an
-// entry its tool does not make. `home` and `projectsFolders` are canonical; blocks while it reads a few
-// folders.
-std::optional<QString> whyNotOwn(const Place& place, const QString& home, const QStringList& projectsFolders);
+// An entry that stays, and why.
+struct Kept {
+    QString name;
+    QString why; // "not this cache's own", "a repository", "leads outside the cache's folder", …
 
-// Why a cache whose folder lies at `location`, outside the home folder, is left alone.
-QString outsideHome(const QString& location);
+    bool operator==(const Kept&) const = default;
+};
 
-// `path` as the user reads it: "~/" and its path under `home`, the full path elsewhere.
-QString shown(const QString& path, const QString& home);
+// One entry the tool made: the path through the cache's folder and which file it was when sorted.
+struct OwnEntry {
+    QString path;
+    FileIdentity identity;
+
+    bool operator==(const OwnEntry&) const = default;
+};
+
+// The folder's entries, sorted into the tool's own and those that stay, both by name.
+struct Sorting {
+    QList<OwnEntry> own;
+    QList<Kept> kept;
+};
+
+// Sorts the entries at the top of `folder` (canonical). An entry is the tool's own only when its name
+// matches one of `own` of its kind (a file pattern never takes a folder, nor a folder pattern a file), it
+// lies on the folder's own disk, and, for a folder, it is no project (".git" or a marker at its top) and
+// holds none as far below as its name's `look` says. A link is its own only when named as the tool
+// names an entry and leading inside the folder; moving it moves the link alone. Reads the top of the
+// folder and, per entry, a few names at its top: a tool's folder of any size is sorted in one listing.
+Sorting sort(const QString& folder, const QList<OwnName>& own);
+
+// Whether one of the own entries is laid out as only this cache's tool lays one out: `layout` holds
+// paths of name patterns ("index/.+-[0-9a-f]{16}"), the first part naming the entry, each further part
+// a folder (not a link) inside the one before.
+bool showsLayout(const Sorting& sorting, const QStringList& layout);
+
+// The entries that stay, as a user reads them: "notes.md and Photos (not this cache's own); tmp (holds
+// the project ~/x/tmp/my-fork)". Empty when none stays.
+QString keptWords(const QList<Kept>& kept);
 
 } // namespace GlobalCacheOwnership
 

@@ -4,7 +4,6 @@
 #include "base/UserDefaults.h"
 #include "base/XdgFolders.h"
 #include "base/XdgUserFolders.h"
-#include "scan/GlobalCacheOwnership.h"
 #include "scan/HomePlaces.h"
 #include "scan/ProjectDetector.h"
 #include "scan/ScannedFolders.h"
@@ -88,12 +87,16 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
 HomeMap HomeMap::current(const QString& givenHome)
 {
     const QString home = givenHome.isEmpty() ? QDir::homePath() : givenHome;
+    return of(home, QProcessEnvironment::systemEnvironment(), { projectsFolder(home) }, ScannedFolders::all(),
+        HomePlaces::all());
+}
+
+QString HomeMap::projectsFolder(const QString& home)
+{
     const QVariant stored = UserDefaults::standard()->value(QLatin1String(projectsFolderKey));
-    const QString projects = stored.typeId() == QMetaType::QString && !stored.toString().isEmpty()
+    return stored.typeId() == QMetaType::QString && !stored.toString().isEmpty()
         ? stored.toString()
         : home + QStringLiteral("/Code");
-    return of(home, QProcessEnvironment::systemEnvironment(), { projects }, ScannedFolders::all(),
-        HomePlaces::all());
 }
 
 QList<HomeMap::Place> HomeMap::toolStores(const QString& givenHome, const QProcessEnvironment& environment)
@@ -235,6 +238,15 @@ std::optional<QString> HomeMap::takenBy(const QString& path) const
 
 std::optional<QString> HomeMap::storeRefusal(const QString& path) const
 {
+    if (std::optional<QString> refusal = placeRefusal(path)) return refusal;
+    for (const QString& form : guardedForms(path))
+        if (const std::optional<QString> project = ProjectDetector::projectNear(form, 1))
+            return QStringLiteral("it holds the project ") + shown(*project);
+    return std::nullopt;
+}
+
+std::optional<QString> HomeMap::placeRefusal(const QString& path) const
+{
     const QStringList forms = guardedForms(path);
     for (const QString& form : forms)
         if (std::optional<QString> taken = takenBy(form)) return taken;
@@ -243,13 +255,10 @@ std::optional<QString> HomeMap::storeRefusal(const QString& path) const
             if (!folder.scanned && anyLiesIn(forms, guarded))
                 return QStringLiteral("it lies in ") + folder.words;
     // A tool's files never lie in a project: one there is the project's own, the user's work.
-    for (const QString& form : forms) {
+    for (const QString& form : forms)
         if (const std::optional<QString> project = markedProject(form))
             return *project == form ? QStringLiteral("it is a project")
                                     : QStringLiteral("it lies in the project ") + shown(*project);
-        if (const std::optional<QString> project = ProjectDetector::projectNear(form, 1))
-            return QStringLiteral("it holds the project ") + shown(*project);
-    }
     return std::nullopt;
 }
 
@@ -270,7 +279,15 @@ bool HomeMap::isTopLevelOfHome(const QString& path) const
 
 QString HomeMap::shown(const QString& path) const
 {
-    return GlobalCacheOwnership::shown(path, home());
+    const auto base = std::find_if(m_home.cbegin(), m_home.cend(),
+        [&path](const QString& home) { return PathContainment::isOrLiesIn(path, home); });
+    return shown(path, base == m_home.cend() ? home() : *base);
+}
+
+QString HomeMap::shown(const QString& path, const QString& home)
+{
+    if (QDir::cleanPath(path) == QDir::cleanPath(home)) return QStringLiteral("~");
+    return PathContainment::liesIn(path, home) ? QStringLiteral("~/") + QDir(home).relativeFilePath(path) : path;
 }
 
 } // namespace vellumtide

@@ -64,6 +64,8 @@ public:
     // projects folder of the settings (<home>/Code unless one was chosen), the folders this process scanned
     // (`ScannedFolders`) and the places its features registered (`HomePlaces`).
     static HomeMap current(const QString& home = {});
+    // The projects folder of the settings: <home>/Code unless one was chosen.
+    static QString projectsFolder(const QString& home);
 
     // The stores of developer tools that hold folders looking like projects but are the tool's: Go's module
     // cache, Cargo's registry and git checkouts, Maven's repository, Gradle's caches and wrappers, npm's,
@@ -95,6 +97,9 @@ public:
     // them, or lies in a user folder or the projects folder ("it lies in your Documents folder"), or is, lies
     // in or holds a project ("it lies in the project ~/tool").
     std::optional<QString> storeRefusal(const QString& path) const;
+    // The same, except that a project among the store's entries does not count against the whole store: for
+    // a store whose caller sorts its entries one by one and leaves each project there alone.
+    std::optional<QString> placeRefusal(const QString& path) const;
     // The same as a sentence that names the store: `what` "LM Studio's models folder" gives "LM Studio's
     // models folder ~/Documents is left alone: it is your Documents folder."
     std::optional<QString> storeRefusal(const QString& what, const QString& path) const;
@@ -105,8 +110,11 @@ public:
     // The home as given, cleaned.
     const QString& home() const { return m_home.first(); }
 
-    // `path` as the user reads it: "~/" and its path under the home, the full path elsewhere.
+    // `path` as the user reads it: "~/" and its path under the home (as named or resolved), the full path
+    // elsewhere.
     QString shown(const QString& path) const;
+    // `path` as the user reads it against `home`.
+    static QString shown(const QString& path, const QString& home);
 
 private:
     struct Guarded {

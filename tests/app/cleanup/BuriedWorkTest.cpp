@@ -41,7 +41,7 @@ const BuriedProjectCase buriedProjectCases[] = {
 
 class LinkedCacheBuriedProjectTest : public testing::TestWithParam<BuriedProjectCase> { };
 
-TEST_P(LinkedCacheBuriedProjectTest, IsLeftAloneAndTheRepositoryStays)
+TEST_P(LinkedCacheBuriedProjectTest, TheEntryHoldingTheRepositoryStaysInWords)
 {
     OwnEntriesHome trial;
     ASSERT_TRUE(trial.home.isValid());
@@ -54,9 +54,9 @@ TEST_P(LinkedCacheBuriedProjectTest, IsLeftAloneAndTheRepositoryStays)
 
     const std::optional<GlobalCacheEntry> entry = trial.listedAs(cache);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->leftAlone,
-        QStringLiteral("Left alone: it leads to ~/.store/cache, which holds the project ~/") + project + u'.')
-        << "offered for clearing though it holds " << qPrintable(project);
+    const QString top = QString::fromUtf8(GetParam().project).section(u'/', 0, 0);
+    EXPECT_TRUE(entry->kept.startsWith(top + QStringLiteral(" (")) || entry->kept.contains(QStringLiteral("; ") + top + QStringLiteral(" (")))
+        << "offered for clearing though it holds " << qPrintable(project) << ": " << qPrintable(entry->kept);
     trial.clear(*entry);
     ASSERT_TRUE(QFileInfo::exists(trial.home.filePath(project + QStringLiteral("/.git/HEAD"))))
         << qPrintable(project) << " was moved to the Trash";

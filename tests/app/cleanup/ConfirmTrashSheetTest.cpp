@@ -179,8 +179,8 @@ TEST_F(ConfirmTrashSheetTest, ClosingDuringTheRunLetsTheRunFinish)
     ASSERT_TRUE(settle([&] { return sheet.isNull(); }));
 
     ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
-    EXPECT_FALSE(QFileInfo::exists(home.filePath("Library/Caches/Yarn")));
-    EXPECT_FALSE(QFileInfo::exists(home.filePath(".npm/_cacache")));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("Library/Caches/Yarn/v6")));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".npm/_cacache"))) << "a cache's folder stays, emptied";
     EXPECT_TRUE(session.globalCaches().isEmpty());
     ASSERT_TRUE(toasts.current());
     EXPECT_TRUE(toasts.current()->message.startsWith("Reclaimed "));

@@ -9,6 +9,9 @@
 #include "base/ByteCountFormatter.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QToolButton>
@@ -60,9 +63,9 @@ TEST_F(GlobalCachesViewTest, NoCacheFolderShowsTheEmptyCardUnderTheHeader)
 
 TEST_F(GlobalCachesViewTest, CachesAreListedLargestFirstAndNothingIsTicked)
 {
-    home.writeFile("Library/Caches/Homebrew/bottle.tar.gz", QByteArray(40'000, 'b'));
+    home.writeFile("Library/Caches/Homebrew/downloads/bottle.tar.gz", QByteArray(40'000, 'b'));
     home.makeDir("Library/Caches/Yarn");
-    home.writeFile(".gradle/caches/modules/lib.jar", QByteArray(200'000, 'g'));
+    home.writeFile(".gradle/caches/modules-2/lib.jar", QByteArray(200'000, 'g'));
     home.makeDir("go/pkg/mod/cache");
     GlobalCachesView view(session);
     view.resize(900, 600);
@@ -73,6 +76,8 @@ TEST_F(GlobalCachesViewTest, CachesAreListedLargestFirstAndNothingIsTicked)
     session.scanGlobalCaches();
     EXPECT_EQ(child<QWidget>(view, "measuringLine")->isVisible(), session.isCacheScanning());
     EXPECT_EQ(child<QToolButton>(view, "rescanCachesButton")->isEnabled(), !session.isCacheScanning());
+    EXPECT_EQ(view.rows().size(), session.globalCaches().size());
+    ASSERT_TRUE(settle([this] { return !session.globalCaches().isEmpty(); }));
     EXPECT_EQ(view.rows().size(), 4);
     for (const CacheRow* row : view.rows())
         EXPECT_EQ(
@@ -98,7 +103,7 @@ TEST_F(GlobalCachesViewTest, CachesAreListedLargestFirstAndNothingIsTicked)
 
 TEST_F(GlobalCachesViewTest, CheckboxFlipsTheTickAndTheClusterFollows)
 {
-    home.writeFile("Library/Caches/pip/wheel.whl", QByteArray(10'000, 'p'));
+    home.writeFile("Library/Caches/pip/wheels/wheel.whl", QByteArray(10'000, 'p'));
     listCaches();
     GlobalCachesView view(session);
     CacheRow* pip = view.rows().value(0);
@@ -119,7 +124,7 @@ TEST_F(GlobalCachesViewTest, CheckboxFlipsTheTickAndTheClusterFollows)
 
 TEST_F(GlobalCachesViewTest, RescanUnticksButKeepsTheRowsAndTheirSizes)
 {
-    home.writeFile(".cargo/registry/index/crate", QByteArray(8'000, 'c'));
+    home.writeFile(".cargo/registry/index/x-0123456789abcdef/crate", QByteArray(8'000, 'c'));
     listCaches();
     GlobalCachesView view(session);
     CacheRow* cargo = view.rows().value(0);
@@ -136,8 +141,8 @@ TEST_F(GlobalCachesViewTest, RescanUnticksButKeepsTheRowsAndTheirSizes)
 
 TEST_F(GlobalCachesViewTest, TrashedCachesLeaveTheList)
 {
-    home.writeFile(".m2/repository/a.jar", QByteArray(1'000, 'm'));
-    home.writeFile(".npm/_cacache/index", QByteArray(1'000, 'n'));
+    home.writeFile(".m2/repository/org/apache/maven/a/1/a-1.pom", QByteArray(1'000, 'm'));
+    home.writeFile(".npm/_cacache/index-v5/entry", QByteArray(1'000, 'n'));
     listCaches();
     GlobalCachesView view(session);
     ASSERT_EQ(view.rows().size(), 2);
@@ -184,8 +189,9 @@ TEST_F(GlobalCachesViewTest, CachesInTheirLinuxPlacesAreListedMeasuredAndTrashed
     ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
 
     EXPECT_EQ(ids(view.rows()), QStringList { "Library/Caches/Yarn" });
-    EXPECT_FALSE(QFileInfo::exists(home.filePath(".cache/pip")));
-    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/pip/http/wheel.whl"));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".cache/pip/http")));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".cache/pip"))) << "the tool's folder stays, emptied";
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/http/wheel.whl"));
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".cache/yarn/v6/package.tgz")));
 }
 
@@ -194,7 +200,6 @@ TEST_F(GlobalCachesViewTest, CachesInTheirLinuxPlacesAreListedMeasuredAndTrashed
 TEST_F(GlobalCachesViewTest, ACacheLeftAloneSaysWhyAndCanNotBeTicked)
 {
     home.writeFile("data/stuff/thesis.tex", "keep");
-    home.writeFile("data/stuff/modules-2/files-2.1/guava.jar", "jar");
     home.writeFile("data/stuff/Photos/beach.jpg", "jpg");
     home.makeSymlink(".gradle/caches", home.filePath("data/stuff"));
     home.writeFile(".npm/_cacache/index-v5/entry", QByteArray(2'000, 'n'));
@@ -207,8 +212,7 @@ TEST_F(GlobalCachesViewTest, ACacheLeftAloneSaysWhyAndCanNotBeTicked)
     CacheRow* gradle = view.rows().at(1);
     EXPECT_EQ(gradle->pathText(), QStringLiteral("~/.gradle/caches \u2192 ~/data/stuff"));
     EXPECT_EQ(child<LineLabel>(*gradle, "rowNoteLabel")->text(),
-        "Left alone: it leads to ~/data/stuff, which also holds Photos and thesis.tex, not this cache's "
-        "own.");
+        "Left alone: ~/data/stuff holds nothing this cache's tool makes.");
     EXPECT_EQ(gradle->sizeText(), QString());
     auto* box = gradle->findChild<QCheckBox*>("rowCheckBox");
     EXPECT_FALSE(box->isEnabled());
@@ -218,4 +222,53 @@ TEST_F(GlobalCachesViewTest, ACacheLeftAloneSaysWhyAndCanNotBeTicked)
     EXPECT_EQ(child<QPushButton>(view, "moveToTrashButton")->text(), "Move to Trash");
     EXPECT_EQ(view.rows().at(0)->findChild<LineLabel*>("rowNoteLabel"), nullptr);
     saveScreenshot(view, "global-caches-left-alone");
+}
+
+// The user's files among a cache's own entries are named on its row, which can still be ticked.
+TEST_F(GlobalCachesViewTest, ACacheNamesWhatStaysWhenItIsCleared)
+{
+    home.writeFile(".gradle/caches/modules-2/files-2.1/guava.jar", "jar");
+    home.writeFile(".gradle/caches/2024.1 taxes.pdf", "%PDF");
+    home.writeFile(".gradle/caches/2023.10 Photos/beach.jpg", "jpg");
+    listCaches();
+    GlobalCachesView view(session);
+    ASSERT_EQ(view.rows().size(), 1);
+    CacheRow* gradle = view.rows().first();
+    EXPECT_EQ(child<LineLabel>(*gradle, "rowNoteLabel")->text(),
+        "Stays: 2023.10 Photos and 2024.1 taxes.pdf (not this cache's own)");
+    EXPECT_TRUE(gradle->findChild<QCheckBox*>("rowCheckBox")->isEnabled());
+}
+
+// Listing a linked cache of a hundred thousand folders never holds up the window: its event loop turns
+// at least every 100 ms all along.
+TEST_F(GlobalCachesViewTest, ListingAHugeLinkedCacheLeavesTheWindowAnswering)
+{
+    const QString target = home.makeDir("bigdisk/gradle");
+    home.makeDir("bigdisk/gradle/modules-2");
+    const QString transforms = home.makeDir("bigdisk/gradle/transforms-3");
+    for (int folder = 0; folder < 100'000; ++folder)
+        ASSERT_TRUE(QDir(transforms).mkdir(QString::number(folder, 16)));
+    home.makeSymlink(".gradle/caches", target);
+    GlobalCachesView view(session);
+    view.show();
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    clock.start();
+    ticks.start();
+    session.scanGlobalCaches();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session.isCacheScanning(); }, 120'000));
+    ticks.stop();
+    longest = std::max(longest, clock.elapsed() - last);
+
+    ASSERT_EQ(view.rows().size(), 1);
+    EXPECT_FALSE(view.rows().first()->item().isLeftAlone());
+    EXPECT_LT(longest, 100) << "the longest the window's event loop was held, in ms";
 }

@@ -183,8 +183,8 @@ TEST_F(MainRoadTest, ScanReviewAndTrashEndToEnd)
     saveScreenshot(*caches, "main-road-global-caches");
     reviewAndConfirm(
         *child<TrashActionCluster>(*caches, "TrashActionCluster"), { "~/Library/Caches/Yarn" }, {});
-    EXPECT_EQ(trashed(), (QStringList { ".cache", "dist", "node_modules", "Yarn" }));
-    EXPECT_FALSE(QFileInfo::exists(home.filePath("Library/Caches/Yarn")));
+    EXPECT_EQ(trashed(), (QStringList { ".cache", "dist", "node_modules", "v6" }));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("Library/Caches/Yarn/v6")));
     EXPECT_TRUE(caches->rows().isEmpty());
     EXPECT_TRUE(child<QWidget>(*caches, "emptyCard")->isVisible());
 }

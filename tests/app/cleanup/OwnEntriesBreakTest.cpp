@@ -28,7 +28,8 @@ struct LookalikeCase {
     const char* name;
     const char* cache; // the cache's path in the home, made a link to ~/.store/cache
     std::function<void(const OwnEntriesHome&)> fill; // what ~/.store/cache holds
-    const char* words; // what the listing's refusal must name
+    const char* words; // what the listing's words (why it is left alone, or what stays) must name
+    const char* stays; // the lookalike in ~/.store/cache, which must stay as it was; "" for the whole folder
 };
 
 const LookalikeCase lookalikeCases[] = {
@@ -36,25 +37,25 @@ const LookalikeCase lookalikeCases[] = {
         [](const OwnEntriesHome& trial) {
             trial.writeInTarget({ "content-v2/sha512/ab", "Tmp/notes.md" });
         },
-        "Tmp" },
+        "Tmp (not this cache's own)", "Tmp" },
     { "a folder named like gradle's journal in another case", ".gradle/caches",
         [](const OwnEntriesHome& trial) {
             trial.writeInTarget({ "modules-2/files-2.1/a.jar", "Journal-1/x.txt" });
         },
-        "Journal-1" },
+        "Journal-1 (not this cache's own)", "Journal-1" },
     { "a worktree's .git file in the folder itself", ".npm/_cacache",
         [](const OwnEntriesHome& trial) {
             trial.writeInTarget({ "content-v2/sha512/ab", "main.c" });
             trial.home.writeFile(
                 QStringLiteral(".store/cache/.git"), "gitdir: /elsewhere/.git/worktrees/c\n");
         },
-        "a project" },
+        "Left alone: ~/.store/cache is a project.", "" },
     { "a submodule's .git file in a folder named like npm's tmp", ".npm/_cacache",
         [](const OwnEntriesHome& trial) {
             trial.writeInTarget({ "content-v2/sha512/ab", "tmp/main.c" });
             trial.home.writeFile(QStringLiteral(".store/cache/tmp/.git"), "gitdir: ../../.git/modules/tmp\n");
         },
-        "holds the project ~/.store/cache/tmp" },
+        "tmp (a repository)", "tmp" },
     { "a project marker that is a link to a repository's folder", ".npm/_cacache",
         [](const OwnEntriesHome& trial) {
             trial.writeInTarget({ "content-v2/sha512/ab" });
@@ -62,12 +63,12 @@ const LookalikeCase lookalikeCases[] = {
             trial.home.makeSymlink(
                 QStringLiteral(".store/cache/.git"), trial.home.filePath(".elsewhere/repo/.git"));
         },
-        "a project" },
+        "Left alone: ~/.store/cache is a project.", "" },
     { "the user's work beside maven's groups without a pom", ".m2/repository",
         [](const OwnEntriesHome& trial) {
             trial.writeInTarget({ "org/apache/maven/plugin/1.0/plugin-1.0.pom", "work/notes.md" });
         },
-        "work" },
+        "work (not this cache's own)", "work" },
     { "a maven group that is a link to folders holding poms", ".m2/repository",
         [](const OwnEntriesHome& trial) {
             trial.writeInTarget({ "org/apache/maven/plugin/1.0/plugin-1.0.pom" });
@@ -75,39 +76,43 @@ const LookalikeCase lookalikeCases[] = {
             trial.home.makeSymlink(
                 QStringLiteral(".store/cache/com"), trial.home.filePath(".elsewhere/poms"));
         },
-        "com" },
+        "com (leads outside the cache's folder)", "com" },
     { "a folder inside a repository two levels up", ".npm/_cacache",
         [](const OwnEntriesHome& trial) {
             trial.repository(QStringLiteral(".store"));
             trial.writeInTarget({ "content-v2/sha512/ab" });
         },
-        "inside the project ~/.store" },
+        "Left alone: ~/.store/cache lies in the project ~/.store.", "" },
 };
 
 class LinkedCacheLookalikeTest : public testing::TestWithParam<LookalikeCase> { };
 
-TEST_P(LinkedCacheLookalikeTest, IsLeftAloneInWordsAndKeepsEveryFile)
+TEST_P(LinkedCacheLookalikeTest, KeepsTheLookalikeAsItWasAndSaysWhy)
 {
     OwnEntriesHome trial;
     ASSERT_TRUE(trial.home.isValid());
     const QString cache = QLatin1String(GetParam().cache);
     trial.linkCache(cache);
     GetParam().fill(trial);
-    const auto before = vellumtide::test::snapshotTree(trial.home.filePath(QStringLiteral(".store")));
+    const QString stays = trial.target() + (*GetParam().stays ? u'/' + QLatin1String(GetParam().stays) : QString());
+    const auto before = vellumtide::test::snapshotTree(stays);
 
     const std::optional<GlobalCacheEntry> entry = trial.listedAs(cache);
     ASSERT_TRUE(entry);
-    ASSERT_TRUE(entry->leftAlone);
-    EXPECT_TRUE(entry->leftAlone->startsWith(QStringLiteral("Left alone: it leads to ~/.store/cache")))
-        << qPrintable(*entry->leftAlone);
-    EXPECT_TRUE(entry->leftAlone->contains(QLatin1String(GetParam().words))) << qPrintable(*entry->leftAlone);
+    const QString words = entry->leftAlone.value_or(entry->kept);
+    EXPECT_TRUE(words.contains(QLatin1String(GetParam().words))) << qPrintable(words);
 
     const TrashOutcome outcome = trial.clear(*entry);
-    EXPECT_TRUE(outcome.trashed.isEmpty());
-    ASSERT_EQ(outcome.failures.size(), 1);
-    EXPECT_EQ(outcome.failures.first().message, *entry->leftAlone);
-    EXPECT_EQ(trial.trashed(), QStringList());
-    EXPECT_EQ(vellumtide::test::snapshotTree(trial.home.filePath(QStringLiteral(".store"))), before);
+    if (entry->leftAlone) {
+        EXPECT_TRUE(outcome.trashed.isEmpty());
+        ASSERT_EQ(outcome.failures.size(), 1);
+        EXPECT_EQ(outcome.failures.first().message, *entry->leftAlone);
+    } else {
+        EXPECT_EQ(outcome.failures, QList<TrashFailure> {});
+    }
+    for (const QString& trashed : trial.trashed())
+        EXPECT_FALSE(trashed == stays || trashed.startsWith(stays + u'/')) << qPrintable(trashed);
+    EXPECT_EQ(vellumtide::test::snapshotTree(stays), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLookalike, LinkedCacheLookalikeTest, testing::ValuesIn(lookalikeCases),
@@ -119,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(EveryLookalike, LinkedCacheLookalikeTest, testing::Valu
 struct ChangeCase {
     const char* name;
     std::function<void(const OwnEntriesHome&)> change;
-    std::function<QString(const OwnEntriesHome&)> refusal;
+    std::function<QString(const OwnEntriesHome&)> refusal; // empty: the tool's own entries go
     const char* kept; // the user's file that must stay, relative to the home
 };
 
@@ -128,11 +133,7 @@ const ChangeCase changeCases[] = {
         [](const OwnEntriesHome& trial) {
             trial.home.writeFile(QStringLiteral(".store/cache/notes.md"), "mine\n");
         },
-        [](const OwnEntriesHome&) {
-            return QStringLiteral(
-                "Left alone: it leads to ~/.store/cache, which also holds notes.md, not this "
-                "cache's own.");
-        },
+        [](const OwnEntriesHome&) { return QString(); },
         ".store/cache/notes.md" },
     { "the link turned to the documents",
         [](const OwnEntriesHome& trial) {
@@ -148,23 +149,17 @@ const ChangeCase changeCases[] = {
             trial.home.writeFile(QStringLiteral(".store/cache/content-v2/index"), "looks like the cache\n");
             trial.home.writeFile(QStringLiteral(".store/cache/Photos/cat.jpg"), "\xff\xd8\xff");
         },
-        [](const OwnEntriesHome&) {
-            return QStringLiteral("Left alone: it leads to ~/.store/cache, which also holds Photos, not this "
-                                  "cache's own.");
-        },
+        [](const OwnEntriesHome&) { return QString(); },
         ".store/cache/Photos/cat.jpg" },
     { "a repository made in npm's tmp",
         [](const OwnEntriesHome& trial) { trial.repository(QStringLiteral(".store/cache/tmp")); },
-        [](const OwnEntriesHome&) {
-            return QStringLiteral("Left alone: it leads to ~/.store/cache, which holds the project "
-                                  "~/.store/cache/tmp.");
-        },
+        [](const OwnEntriesHome&) { return QString(); },
         ".store/cache/tmp/main.c" },
 };
 
 class LinkedCacheChangedTest : public testing::TestWithParam<ChangeCase> { };
 
-TEST_P(LinkedCacheChangedTest, IsRefusedAtClearingInWords)
+TEST_P(LinkedCacheChangedTest, IsJudgedAgainAtClearing)
 {
     OwnEntriesHome trial;
     ASSERT_TRUE(trial.home.isValid());
@@ -176,10 +171,16 @@ TEST_P(LinkedCacheChangedTest, IsRefusedAtClearingInWords)
 
     GetParam().change(trial);
     const TrashOutcome outcome = trial.clear(*entry);
-    EXPECT_TRUE(outcome.trashed.isEmpty());
-    ASSERT_EQ(outcome.failures.size(), 1);
-    EXPECT_EQ(outcome.failures.first().message, GetParam().refusal(trial));
-    EXPECT_EQ(trial.trashed(), QStringList());
+    const QString refusal = GetParam().refusal(trial);
+    if (refusal.isEmpty()) {
+        EXPECT_EQ(outcome.failures, QList<TrashFailure> {});
+        EXPECT_EQ(trial.trashed(), QStringList { trial.target() + QStringLiteral("/content-v2") });
+    } else {
+        EXPECT_TRUE(outcome.trashed.isEmpty());
+        ASSERT_EQ(outcome.failures.size(), 1);
+        EXPECT_EQ(outcome.failures.first().message, refusal);
+        EXPECT_EQ(trial.trashed(), QStringList());
+    }
     EXPECT_TRUE(QFileInfo::exists(trial.home.filePath(QLatin1String(GetParam().kept))));
 }
 
@@ -203,9 +204,9 @@ TEST(LinkedCacheClearing, KeepsALinkNamedLikeTheToolsEntryAndWhatItLeadsTo)
     ASSERT_TRUE(entry);
     ASSERT_FALSE(entry->leftAlone) << qPrintable(*entry->leftAlone);
 
+    EXPECT_EQ(entry->kept, "tmp (leads outside the cache's folder)");
     const TrashOutcome outcome = trial.clear(*entry);
-    ASSERT_EQ(outcome.failures.size(), 1);
-    EXPECT_EQ(outcome.failures.first().message, GlobalCacheClearing::leadsOutsideTheCache());
+    EXPECT_EQ(outcome.failures, QList<TrashFailure> {});
     EXPECT_EQ(trial.trashed(), QStringList { trial.target() + QStringLiteral("/content-v2") });
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(vellumtide::test::snapshotTree(trial.home.filePath(QStringLiteral("Documents"))), documents);

@@ -243,7 +243,10 @@ Attempt caches(TrialHome& trial, Target which)
             attempt.words << *entry.leftAlone;
             continue;
         }
-        count(attempt, target, entry.url, SizeCalculator::size(entry.linkTarget.value_or(entry.url)), true);
+        qint64 own = 0;
+        for (const QString& path : entry.ownEntries)
+            own += SizeCalculator::size(path);
+        count(attempt, target, entry.url, own, true);
     }
     const TrashOutcome outcome = GlobalCacheClearing::clear(entries, home, projects);
     wordsOf(attempt, outcome);
@@ -420,11 +423,9 @@ const QString iPhoneSE = "iPhone SE (3rd generation)'s folder ";
 const QString notNamed
     = " is left alone: it is not named after the device, so it may hold more than the device.";
 
-const QString cacheAtProjects = "Left alone: it leads to ~/Code, your projects folder.";
-const QString cacheAtWork
-    = "Left alone: it leads to ~/Documents/Work, which does not hold this cache's own folders.";
-const QString cacheAtOther
-    = "Left alone: it leads to ~/opt/otherapp, which does not hold this cache's own folders.";
+const QString cacheAtProjects = "Left alone: ~/Code is your projects folder.";
+const QString cacheAtWork = "Left alone: ~/Documents/Work lies in your Documents folder.";
+const QString cacheAtOther = "Left alone: ~/opt/otherapp holds nothing this cache's tool makes.";
 
 const TrialCase trialCases[] = {
     { "apps at the projects folder", apps, Target::projectsFolder, {} },

@@ -180,28 +180,29 @@ protected:
 
 TEST_F(ScanSessionFilesTest, CachesAreListedInCatalogOrderAndMeasured)
 {
-    const QString cargo = folderWithFile(".cargo/registry");
-    const QString brew = folderWithFile("Library/Caches/Homebrew");
+    const QString cargo = folderWithFile(".cargo/registry/index/x-0123456789abcdef").chopped(25);
+    const QString brew = folderWithFile("Library/Caches/Homebrew/downloads").chopped(10);
     QSignalSpy listed(&session, &ScanSession::globalCachesChanged);
 
     session.scanGlobalCaches();
     session.scanGlobalCaches();
     EXPECT_TRUE(session.isCacheScanning());
+    EXPECT_EQ(listed.count(), 0) << "listed off the window's thread";
+    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
     EXPECT_EQ(listed.count(), 1) << "a listing asked for while one runs is dropped";
     ASSERT_EQ(session.globalCaches().size(), 2);
     EXPECT_EQ(session.globalCaches().at(0).entry.url, brew);
     EXPECT_EQ(session.globalCaches().at(1).entry.url, cargo);
     EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
 
-    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
     EXPECT_EQ(session.cacheSizeByID().value("Library/Caches/Homebrew"), SizeCalculator::size(brew));
     EXPECT_EQ(session.totalCacheBytes(), SizeCalculator::size(brew) + SizeCalculator::size(cargo));
 }
 
 TEST_F(ScanSessionFilesTest, ARelistingUnticksAndKeepsOldSizesUntilRemeasured)
 {
-    folderWithFile("Library/Caches/Homebrew");
-    const QString cargo = folderWithFile(".cargo/registry");
+    folderWithFile("Library/Caches/Homebrew/downloads");
+    const QString cargo = folderWithFile(".cargo/registry/index/x-0123456789abcdef").chopped(25);
     listCaches();
     for (const GlobalCacheItem& item : session.globalCaches())
         session.toggleCache(item);
@@ -212,15 +213,15 @@ TEST_F(ScanSessionFilesTest, ARelistingUnticksAndKeepsOldSizesUntilRemeasured)
 
     session.scanGlobalCaches();
     EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
+    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
     EXPECT_EQ(session.globalCaches().size(), 1);
     EXPECT_EQ(session.cacheSizeByID().value(".cargo/registry"), cargoSize);
-    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
     EXPECT_EQ(session.totalCacheBytes(), session.cacheSizeByID().value("Library/Caches/Homebrew"));
 }
 
 TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
 {
-    folderWithFile("Library/Caches/Homebrew");
+    folderWithFile("Library/Caches/Homebrew/downloads");
     listCaches();
     session.toggleCache(*cache("Library/Caches/Homebrew"));
     const qint64 cacheBytes = session.cacheSizeByID().value("Library/Caches/Homebrew");
@@ -235,7 +236,8 @@ TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
 
     EXPECT_FALSE(session.isTrashing());
     EXPECT_TRUE(inTrash("target"));
-    EXPECT_TRUE(inTrash("Homebrew"));
+    EXPECT_TRUE(inTrash("downloads")) << "the cache's own entry goes, its folder stays";
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("Library/Caches/Homebrew")));
     EXPECT_FALSE(QFileInfo::exists(apiTarget.url));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("Outside"))) << "a link that leads outside stays";
     EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(5000 + 3000 + cacheBytes));
@@ -257,7 +259,7 @@ TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
 
 TEST_F(ScanSessionFilesTest, ACacheFolderSwappedSinceItWasListedStays)
 {
-    const QString brew = folderWithFile("Library/Caches/Homebrew");
+    const QString brew = folderWithFile("Library/Caches/Homebrew/downloads").chopped(10);
     listCaches();
     session.toggleCache(*cache("Library/Caches/Homebrew"));
     ASSERT_TRUE(QDir().rename(brew, brew + "-listed"));
@@ -339,9 +341,8 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheThatCannotBeClearedStaysAndSaysWhereToC
     EXPECT_EQ(cache(".cargo/registry")->entry.shownPath,
         QStringLiteral("~/.cargo/registry \u2192 ") + outsideFolder);
     EXPECT_EQ(cache(".cargo/registry")->entry.leftAlone,
-        "Left alone: this cache lies in " + outsideFolder + ", outside your home folder. Clear it there.");
-    EXPECT_EQ(cache(".m2/repository")->entry.leftAlone,
-        "Left alone: it leads to ~/.m2, which holds the cache's own link.");
+        "Left alone: " + outsideFolder + " holds nothing this cache's tool makes.");
+    EXPECT_EQ(cache(".m2/repository")->entry.leftAlone, "Left alone: ~/.m2 holds the cache's own link.");
     EXPECT_FALSE(session.cacheSizeByID().contains(".cargo/registry")) << "never measured as the cache";
     EXPECT_FALSE(session.cacheSizeByID().contains(".m2/repository"));
     for (const GlobalCacheItem& item : session.globalCaches())
@@ -367,32 +368,28 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheThatCannotBeClearedStaysAndSaysWhereToC
     EXPECT_EQ(session.globalCaches().size(), 3);
 }
 
-// When only part of a linked cache's folder can go, the row stays with what is left: unticked, measured
-// anew, and the toast counts what went.
-TEST_F(ScanSessionFilesTest, APartlyClearedCacheIsUntickedAndShowsWhatIsLeft)
+// A link named as the cache's own entry that leads out of the cache is named on the row and stays; the
+// tool's entries go, and the toast counts only them.
+TEST_F(ScanSessionFilesTest, ALinkLeadingOutOfACacheStaysWhileTheToolsEntriesGo)
 {
     const QString target = home.makeDir("bigdisk/npmcache");
     home.writeFile("bigdisk/npmcache/content-v2/sha512/blob", QByteArray(40000, 'c'));
     home.writeFile("Outside/kept.bin", QByteArray(9000, 'k'));
-    // Named as the cache's own, it leads out of the cache all the same.
     const QString escape = home.makeSymlink("bigdisk/npmcache/tmp", home.filePath("Outside"));
     home.makeSymlink(".npm/_cacache", target);
     listCaches();
+    ASSERT_TRUE(cache(".npm/_cacache"));
+    EXPECT_EQ(cache(".npm/_cacache")->entry.kept, "tmp (leads outside the cache's folder)");
     const qint64 before = session.cacheSizeByID().value(".npm/_cacache");
-    ASSERT_GE(before, 40000);
+    EXPECT_EQ(before, SizeCalculator::size(target + "/content-v2"));
     session.toggleCache(*cache(".npm/_cacache"));
 
     trashAndWait(TrashScope::caches());
 
-    EXPECT_EQ(session.trashFailures(),
-        (QList<TrashFailure> { { escape, GlobalCacheClearing::leadsOutsideTheCache() } }));
+    EXPECT_EQ(session.trashFailures(), QList<TrashFailure> {});
     EXPECT_TRUE(inTrash("content-v2"));
-    ASSERT_TRUE(cache(".npm/_cacache")) << "the cache's folder still holds something";
-    EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
-    EXPECT_EQ(session.cacheSizeByID().value(".npm/_cacache"), SizeCalculator::size(target));
-    EXPECT_LT(session.cacheSizeByID().value(".npm/_cacache"), before);
-    EXPECT_EQ(toasts.current()->message,
-        "Reclaimed " + ByteCountFormatter::string(before - SizeCalculator::size(target)));
+    EXPECT_TRUE(QFileInfo(escape).isSymLink());
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(before));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("Outside/kept.bin")));
 }
 

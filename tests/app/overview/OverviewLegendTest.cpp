@@ -147,9 +147,9 @@ TEST_P(OverviewLegendTest, TheCardHoldsEveryLineOfTheLegendAtEveryWidth)
 // block, the first a squeezed page would cut; with three tools the tiles take two rows.
 INSTANTIATE_TEST_SUITE_P(Homes, OverviewLegendTest,
     testing::Values(LegendHome { "caches and local models",
-                        { { ".npm/_cacache/index", 30'000 }, { ".ollama/models/blob", 20'000 } } },
+                        { { ".npm/_cacache/index-v5/entry", 30'000 }, { ".ollama/models/blob", 20'000 } } },
         LegendHome { "caches docker local models and android",
-            { { ".npm/_cacache/index", 30'000 }, { ".gradle/caches/modules", 30'000 },
+            { { ".npm/_cacache/index-v5/entry", 30'000 }, { ".gradle/caches/modules-2/lib.jar", 30'000 },
                 { ".colima/disk.img", 50'000 }, { ".ollama/models/blob", 20'000 },
                 { "Android/Sdk/platforms/android-35/android.jar", 20'000 } } }),
     [](const auto& info) { return caseName(info.param.name); });

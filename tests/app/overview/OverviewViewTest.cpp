@@ -56,7 +56,7 @@ protected:
         web.write("package.json", "{}\n").commit();
         web.write("node_modules/react/index.js", QByteArray(60'000, 'r'));
         web.write("notes.txt", "not committed\n");
-        home.writeFile(".npm/_cacache/index", QByteArray(30'000, 'n'));
+        home.writeFile(".npm/_cacache/index-v5/entry", QByteArray(30'000, 'n'));
         home.writeFile(".colima/disk.img", QByteArray(50'000, 'c'));
         home.writeFile(".ollama/models/blob", QByteArray(20'000, 'o'));
 

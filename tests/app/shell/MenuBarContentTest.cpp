@@ -56,7 +56,7 @@ TEST_F(MenuBarContentTest, FollowsTheSessionThroughAScan)
 TEST_F(MenuBarContentTest, ShowsTheGlobalCachesOnlyOnceTheyWeighSomething)
 {
     EXPECT_FALSE(menu.cachesLine()->isVisible());
-    home.writeFile(QStringLiteral(".npm/_cacache/index"), QByteArray(20'000, 'x'));
+    home.writeFile(QStringLiteral(".npm/_cacache/index-v5/entry"), QByteArray(20'000, 'x'));
     menu.rescan();
     ASSERT_TRUE(settle([this] { return models->session().totalCacheBytes() > 0; }));
     EXPECT_TRUE(menu.cachesLine()->isVisible());
