@@ -1,7 +1,12 @@
 #include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+
+#include <sys/stat.h>
 
 namespace mossgate::CommandLine {
 
@@ -60,13 +65,36 @@ QCommandLineOption optionFor(const Known& known)
     return option;
 }
 
+// The platforms QT_QPA_PLATFORM lists for Qt to try in turn, without their options ("wayland;xcb:x=1" is
+// wayland and xcb); empty where it names none.
+QStringList listedPlatforms(const QProcessEnvironment& environment)
+{
+    QStringList names;
+    for (const QString& entry :
+        environment.value(QStringLiteral("QT_QPA_PLATFORM")).split(u';', Qt::SkipEmptyParts))
+        names << entry.section(u':', 0, 0);
+    return names;
+}
+
 // How the display was named, each as it was given ("DISPLAY=:0", "-platform offscreen"); empty when none was.
+// A display variable no listed platform reads is left out: with QT_QPA_PLATFORM=wayland an X display is
+// not what failed.
 QStringList givenDisplay(const QStringList& arguments, const QProcessEnvironment& environment)
 {
+    const QStringList platforms = listedPlatforms(environment);
+    const bool readsX = platforms.isEmpty() || platforms.contains(QLatin1String("xcb"));
+    const bool readsWayland = platforms.isEmpty()
+        || std::any_of(platforms.cbegin(), platforms.cend(),
+            [](const QString& name) { return name.startsWith(QLatin1String("wayland")); });
     QStringList given;
-    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" })
-        if (const QString value = environment.value(QLatin1String(variable)); !value.isEmpty())
-            given << QLatin1String(variable) + u'=' + value;
+    for (const char* variable : { "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM" }) {
+        const QLatin1String name(variable);
+        if ((name == QLatin1String("DISPLAY") && !readsX)
+            || (name == QLatin1String("WAYLAND_DISPLAY") && !readsWayland))
+            continue;
+        if (const QString value = environment.value(name); !value.isEmpty())
+            given << name + u'=' + value;
+    }
     for (const char* option : { "-platform", "--platform", "-display", "--display" })
         if (const std::optional<QString> value = argumentValue(QLatin1String(option), arguments))
             given << QLatin1String(option) + u' ' + *value;
@@ -142,6 +170,19 @@ Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& 
         QStringLiteral("Mossgate Dadov needs a display to show its window: start it from a terminal of your "
                        "desktop session, or over ssh -X (neither DISPLAY nor WAYLAND_DISPLAY is set).\n") };
 #endif
+}
+
+bool waylandSocketListens(const QProcessEnvironment& environment)
+{
+    QString socket = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
+    if (socket.isEmpty()) socket = QStringLiteral("wayland-0");
+    if (!socket.startsWith(u'/')) {
+        const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (runtime.isEmpty()) return false;
+        socket = runtime + u'/' + socket;
+    }
+    struct stat status {};
+    return ::stat(QFile::encodeName(socket).constData(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 
 Request unreachableDisplay(const QStringList& arguments, const QProcessEnvironment& environment)

@@ -31,8 +31,13 @@ Request parse(const QStringList& arguments, const QString& versionText);
 // where Qt would abort with a plugin message.
 Request requireDisplay(const QStringList& arguments, const QProcessEnvironment& environment);
 
+// Whether a socket is where a Wayland client connects: WAYLAND_DISPLAY (a path, or a name in
+// XDG_RUNTIME_DIR), else wayland-0 in XDG_RUNTIME_DIR, as Qt's wayland platform looks.
+bool waylandSocketListens(const QProcessEnvironment& environment);
+
 // What the program says where the display it was given (by DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM, or
-// Qt's -platform and -display options) can't be reached: exit code 1 and the one line that names it.
+// Qt's -platform and -display options) can't be reached: exit code 1 and the one line that names it. A
+// display variable that no platform QT_QPA_PLATFORM lists reads (DISPLAY beside "wayland") is not named.
 Request unreachableDisplay(const QStringList& arguments, const QProcessEnvironment& environment);
 
 // What the program says where Qt has no plugin for the platforms it was asked for (`names`, as Qt names

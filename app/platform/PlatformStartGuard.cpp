@@ -94,11 +94,16 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
         state.held.append({ type, QByteArray(context.category), text });
         return;
     }
-    if (displayUnreachable(state.held)) leaveWith(state.unreachableText);
-    if (const QStringList missing
+    const QStringList missing
         = platformsNamed(state.held, QLatin1String("Could not find the Qt platform plugin"));
-        !missing.isEmpty())
-        leaveWith(CommandLine::missingPlatform(missing, installedPlatforms(text)).text);
+    // With a compositor listening, a missing Wayland plugin is what failed, not the X display Qt fell
+    // back to.
+    const bool compositorWithoutPlugin
+        = std::any_of(missing.cbegin(), missing.cend(),
+              [](const QString& name) { return name.startsWith(QLatin1String("wayland")); })
+        && CommandLine::waylandSocketListens(QProcessEnvironment::systemEnvironment());
+    if (displayUnreachable(state.held) && !compositorWithoutPlugin) leaveWith(state.unreachableText);
+    if (!missing.isEmpty()) leaveWith(CommandLine::missingPlatform(missing, installedPlatforms(text)).text);
     if (const QStringList unloadable
         = platformsNamed(state.held, QLatin1String("Could not load the Qt platform plugin"));
         !unloadable.isEmpty())

@@ -65,9 +65,11 @@ struct AgentHistoryIndex {
     // taken from the first of: its desktop record, its session file while that still names the history
     // folder, the folder ledger, the session file. Archived sessions and sessions with no folder are left out.
     static QList<AgentSession> claudeSessions(const AgentLocations& locations);
-    // The desktop record files at any depth below `folder`: "local_*.json", the name matched exactly.
+    // The desktop record files at any depth below `folder`: "local_*.json", the name matched exactly; sorted
+    // by path.
     static QStringList desktopRecordFiles(const QString& folder);
-    // The desktop records at any depth below `folder`, by the Claude Code session id they belong to.
+    // The desktop records at any depth below `folder`, by the Claude Code session id they belong to; of
+    // several records of one session, the most recently active, among equals the last by path.
     static QHash<QString, DesktopEntry> desktopEntries(const QString& folder);
     // The folder recorded in the head of a session file: at most 512 KiB are read, in 64 KiB chunks,
     // stopping at the first chunk that completes a qualifying line.

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vellumtide {
@@ -162,14 +163,25 @@ QStringList AgentHistoryIndex::desktopRecordFiles(const QString& folder)
             continue; // the name filter ignores case
         files.append(record.filePath());
     }
+    // A file system lists a folder in an order of its own; the records' meaning must not follow it.
+    std::sort(files.begin(), files.end());
     return files;
 }
 
 QHash<QString, AgentHistoryIndex::DesktopEntry> AgentHistoryIndex::desktopEntries(const QString& folder)
 {
     QHash<QString, DesktopEntry> entries;
-    for (const QString& path : desktopRecordFiles(folder))
-        if (auto entry = desktopRecord(path)) entries.insert(entry->first, std::move(entry->second));
+    for (const QString& path : desktopRecordFiles(folder)) {
+        auto entry = desktopRecord(path);
+        if (!entry) continue;
+        // Of several records of one session the most recently active counts, among equals the last by
+        // path; an undated one counts as the earliest.
+        const auto kept = entries.constFind(entry->first);
+        if (kept != entries.cend() && kept->lastActivity
+            && (!entry->second.lastActivity || *entry->second.lastActivity < *kept->lastActivity))
+            continue;
+        entries.insert(entry->first, std::move(entry->second));
+    }
     return entries;
 }
 

@@ -32,6 +32,10 @@ bool isRefused(const QString& from, const QString& to)
 
 QString runningWarning(const QString& agent)
 {
+    if (agent == RunningAgents::unchecked())
+        return QStringLiteral(
+            "Agent history: whether a coding agent is working in this project could not be checked (lsof "
+            "gave no answer), so its history was not relinked; try again.");
     return QStringLiteral("Agent history: ") + agent
         + QStringLiteral(
             " is working in this project, so its history was not relinked; quit it and try again.");
@@ -67,8 +71,10 @@ void findAgentsAtWork(const RunningAgentProbe& probe, const QList<AgentRelinker:
         folders << changes[i].from << changes[i].to;
     const auto agent = probe(folders);
     if (!agent) return;
-    if (count == 1) {
-        agents[first] = agent;
+    // Asking again about halves would only wait for lsof again: none of them can be told.
+    if (count == 1 || *agent == RunningAgents::unchecked()) {
+        for (qsizetype i = first; i < first + count; ++i)
+            agents[i] = agent;
         return;
     }
     findAgentsAtWork(probe, changes, first, count / 2, agents);
@@ -81,7 +87,11 @@ std::optional<AgentRelinker::Attempt> turnedAway(
 {
     if (isRefused(from, to)) return AgentRelinker::Attempt {};
     if (const auto agent = probe ? probe({ from, to }) : std::nullopt)
-        return heldBack(runningWarning(*agent), { agentName(*agent) + QStringLiteral(" is running"), true });
+        return heldBack(runningWarning(*agent),
+            { *agent == RunningAgents::unchecked()
+                    ? QStringLiteral("Whether a coding agent is running could not be checked")
+                    : agentName(*agent) + QStringLiteral(" is running"),
+                true });
     return std::nullopt;
 }
 

@@ -15,6 +15,11 @@ bool isAgent(const QString& command)
 
 } // namespace
 
+QString RunningAgents::unchecked()
+{
+    return QStringLiteral("?");
+}
+
 RunningAgentProbe RunningAgents::probe(double timeoutSeconds)
 {
     return [timeoutSeconds](const QStringList& folders) -> std::optional<QString> {
@@ -24,9 +29,10 @@ RunningAgentProbe RunningAgents::probe(double timeoutSeconds)
                     QStringLiteral("pcn") },
                 std::nullopt, {}, timeoutSeconds);
             // lsof exits 1 when some process could not be read; what it did list still counts.
+            if (result.exitCode != 0 && result.exitCode != 1) return unchecked();
             return agentIn(result.standardOutput, folders);
         } catch (const ProcessRunnerError&) {
-            return std::nullopt;
+            return unchecked();
         }
     };
 }

@@ -16,9 +16,13 @@ using RunningAgentProbe = std::function<std::optional<QString>(const QStringList
 
 namespace RunningAgents {
 
-// Lists every process's working folder with lsof (through ToolPaths). When lsof is missing, fails or
-// takes longer than `timeoutSeconds`, the probe finds nothing: it cannot tell, and refusing every relink
-// on a system without lsof would take the feature away.
+// What a probe answers where it can't tell whether an agent works there: the relink waits, as it does
+// for a running agent.
+QString unchecked();
+
+// Lists every process's working folder with lsof (through ToolPaths). When lsof is missing, can't start,
+// exits with a status other than 0 or 1 (1: some other user's process could not be read, which never
+// hides the user's own agents) or takes longer than `timeoutSeconds`, the probe answers unchecked().
 RunningAgentProbe probe(double timeoutSeconds = 20.0);
 
 // The first agent in lsof's field output ("p<pid>", "c<command>", "n<folder>" lines) whose command is

@@ -108,13 +108,13 @@ QList<AndroidAVD> avds(const QString& home, const Environment& environment, Meas
 
 // The names of the emulator processes (by command name: emulator, emulator-*, qemu, qemu-*) that hold
 // files open in the AVD folder, sorted; empty when none does. Strict: throws processCheckFailed
-// whenever the answer can't be trusted (a missing or linked folder, lsof or ps failing, timing out,
-// writing to standard error or printing an invalid id). Debian's lsof exits 1 under +D also when it
-// found open files, so 0 and 1 both pass.
+// whenever the answer can't be trusted (a missing or linked folder, one below it that can't be read, lsof
+// or ps failing, timing out, writing to standard error or printing an invalid id). lsof is asked about
+// each file and folder in the AVD folder (OpenFileHolders::listing), so an overlay's files count too.
 QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 
-// Everything at once: the AVDs with their running state (one lsof run for all of them; each on its own
-// when that run fails), an AVD that is
+// Everything at once: the AVDs with their running state (one lsof listing for all of them; each on its own
+// when that listing fails), an AVD that is
 // running, can't be checked or shares its data folder with another one not removable, then the
 // components, none with the SDK's refusal where it has one, and no AVD with the AVD home's. Never fails.
 AndroidInventory inventory(const QString& home, const Environment& environment,

@@ -2,6 +2,7 @@
 
 #include "android/AndroidCatalogError.h"
 #include "android/AndroidPaths.h"
+#include "base/OpenFileHolders.h"
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
 
@@ -22,11 +23,21 @@ QString toolPath(const QString& given, ToolPaths::Tool tool)
     return given.isEmpty() ? ToolPaths::path(tool) : given;
 }
 
-// Debian's lsof 4.95 exits 1 under +D even when it printed the ids it found, so 1 passes like 0;
-// anything on standard error means part of the tree went unseen.
-bool isCleanScan(const ProcessResult& result)
+// What lsof lists about every file and folder in `folders`, asked path by path (OpenFileHolders::pathsIn).
+QByteArray avdFilesListing(const QStringList& folders, const QStringList& options, const ProcessCheck& check)
 {
-    return (result.exitCode == 0 || result.exitCode == 1) && result.standardError.isEmpty();
+    QStringList paths;
+    for (const QString& folder : folders) {
+        const std::optional<QStringList> inFolder = OpenFileHolders::pathsIn(folder);
+        if (!inFolder)
+            throw AndroidCatalogError::processCheckFailed(QStringLiteral("an AVD folder could not be read"));
+        paths << *inFolder;
+    }
+    const OpenFileHolders::Listing listed = OpenFileHolders::listing(
+        toolPath(check.lsof, ToolPaths::Tool::lsof), options, paths, check.timeout, check.stop);
+    if (listed.doubt)
+        throw AndroidCatalogError::processCheckFailed(QStringLiteral("lsof could not inspect all AVD files"));
+    return listed.output;
 }
 
 int processID(const QString& word)
@@ -60,13 +71,9 @@ std::optional<QString> emulatorName(int id, const ProcessCheck& check)
 
 QStringList emulatorNames(const QString& avdFolder, const ProcessCheck& check)
 {
-    const ProcessResult scan = ProcessRunner::run(toolPath(check.lsof, ToolPaths::Tool::lsof),
-        { QStringLiteral("-t"), QStringLiteral("+D"), avdFolder }, std::nullopt, {}, check.timeout,
-        check.stop);
-    if (!isCleanScan(scan))
-        throw AndroidCatalogError::processCheckFailed(QStringLiteral("lsof could not inspect all AVD files"));
+    const QByteArray listed = avdFilesListing({ avdFolder }, { QStringLiteral("-t") }, check);
     static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    const QStringList words = scan.outputText().split(whitespace, Qt::SkipEmptyParts);
+    const QStringList words = QString::fromUtf8(listed).split(whitespace, Qt::SkipEmptyParts);
     QSet<QString> names;
     for (const QString& word : QSet<QString>(words.cbegin(), words.cend()))
         if (const std::optional<QString> name = emulatorName(processID(word), check)) names.insert(*name);
@@ -93,25 +100,26 @@ QStringList isRunning(const QString& avdFolder, const ProcessCheck& check)
 
 namespace {
 
-// Which of `folders` each process holds files in, from one lsof run over all of them. A process with a
+// Which of `folders` each process holds files in, from one lsof listing of all of them. A process with a
 // file lsof names outside every folder (a name it escaped, a path it resolved differently) counts for
 // all of them. Throws where isRunning would.
 QHash<int, QSet<QString>> holdersOf(const QStringList& folders, const ProcessCheck& check)
 {
-    QStringList arguments { QStringLiteral("-F"), QStringLiteral("pn") };
+    // lsof names each file as it was asked about it, so the paths start from the resolved folders.
+    QStringList resolved;
     QList<QString> prefixes;
     for (const QString& folder : folders) {
-        arguments << QStringLiteral("+D") << folder;
-        prefixes << QFileInfo(folder).canonicalFilePath() + u'/';
+        resolved << QFileInfo(folder).canonicalFilePath();
+        if (resolved.last().isEmpty())
+            throw AndroidCatalogError::processCheckFailed(QStringLiteral("an AVD folder could not be read"));
+        prefixes << resolved.last() + u'/';
     }
-    const ProcessResult scan = ProcessRunner::run(
-        toolPath(check.lsof, ToolPaths::Tool::lsof), arguments, std::nullopt, {}, check.timeout, check.stop);
-    if (!isCleanScan(scan))
-        throw AndroidCatalogError::processCheckFailed(QStringLiteral("lsof could not inspect all AVD files"));
+    const QByteArray listed
+        = avdFilesListing(resolved, { QStringLiteral("-F"), QStringLiteral("pn") }, check);
     const QSet<QString> everyFolder(folders.cbegin(), folders.cend());
     QHash<int, QSet<QString>> holders;
     int current = 0;
-    for (const QString& line : scan.outputText().split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString& line : QString::fromUtf8(listed).split(u'\n', Qt::SkipEmptyParts)) {
         if (line.startsWith(u'p')) {
             current = processID(line.mid(1));
             holders[current];

@@ -228,15 +228,24 @@ std::optional<QString> gitRemote(const QString& folder)
 
 std::optional<AgentKind> leadingAgent(const QString& folder, const AgentHistoryIndex& index)
 {
+    // Among equal dates the agent of the lowest kind leads, never whichever record was read first.
+    const auto leads = [](const auto& a, const auto& b, const auto& dateOf) {
+        const QDateTime first = dateOf(a).value_or(QDateTime());
+        const QDateTime second = dateOf(b).value_or(QDateTime());
+        return first != second ? first > second : a.agent < b.agent;
+    };
     const QList<AgentSession> sessions = index.sessionsUnder(folder);
-    if (!sessions.isEmpty()) return sessions.front().agent;
+    if (!sessions.isEmpty())
+        return std::min_element(sessions.begin(), sessions.end(),
+            [&leads](const AgentSession& a, const AgentSession& b) {
+                return leads(a, b, [](const AgentSession& session) { return session.updatedAt; });
+            })->agent;
     const QList<AgentWorkspace> workspaces = index.workspacesAt(folder);
     if (workspaces.isEmpty()) return std::nullopt;
-    const AgentWorkspace* latest = &workspaces.front();
-    for (const AgentWorkspace& workspace : workspaces)
-        if (workspace.lastUsedAt.value_or(QDateTime()) > latest->lastUsedAt.value_or(QDateTime()))
-            latest = &workspace;
-    return latest->agent;
+    return std::min_element(workspaces.begin(), workspaces.end(),
+        [&leads](const AgentWorkspace& a, const AgentWorkspace& b) {
+            return leads(a, b, [](const AgentWorkspace& workspace) { return workspace.lastUsedAt; });
+        })->agent;
 }
 
 QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index)

@@ -65,6 +65,8 @@ std::optional<Root> projectRoot(const QString& path, const QString& home);
 std::optional<QString> gitRemote(const QString& folder);
 
 // The agent of the newest session in or below `folder`; else of its most recently used editor workspace.
+// Among equal dates (undated ones count as earliest) the first kind in AgentKind's order leads, whatever
+// order the records were read in.
 std::optional<AgentKind> leadingAgent(const QString& folder, const AgentHistoryIndex& index);
 
 } // namespace OrganizeCandidates

@@ -3,8 +3,10 @@
 #include "support/EnvironmentOf.h"
 #include "support/TestNames.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -239,6 +241,65 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, DisplayCheck,
     [](const testing::TestParamInfo<DisplayCase>& info) {
         return vellumtide::test::caseName(info.param.name);
     });
+
+// Qt tries the platforms QT_QPA_PLATFORM lists in turn; the line names the displays those read, never an X
+// display beside "wayland" alone.
+struct UnreachableCase {
+    const char* name;
+    QStringList environment; // NAME=value
+    const char* named; // what the parentheses hold
+};
+
+class UnreachableDisplayText : public testing::TestWithParam<UnreachableCase> { };
+
+TEST_P(UnreachableDisplayText, NamesTheDisplaysTheListedPlatformsRead)
+{
+    const CommandLine::Request request = CommandLine::unreachableDisplay(
+        { QStringLiteral("app") }, vellumtide::test::environmentOf(GetParam().environment));
+    EXPECT_EQ(request.exitCode, 1);
+    EXPECT_EQ(request.text,
+        QStringLiteral("Mossgate Dadov cannot reach the display it was given (%1): start it from a terminal "
+                       "of your desktop session, which names a display that is there.\n")
+            .arg(QLatin1String(GetParam().named)));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, UnreachableDisplayText,
+    testing::Values(UnreachableCase { "wayland alone beside an x display",
+                        { "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-1", "QT_QPA_PLATFORM=wayland" },
+                        "WAYLAND_DISPLAY=wayland-1, QT_QPA_PLATFORM=wayland" },
+        UnreachableCase { "xcb alone beside a wayland display",
+            { "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-1", "QT_QPA_PLATFORM=xcb" }, "DISPLAY=:0, QT_QPA_PLATFORM=xcb" },
+        UnreachableCase { "a list with options",
+            { "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-1", "QT_QPA_PLATFORM=wayland-egl:x=1;xcb" },
+            "DISPLAY=:0, WAYLAND_DISPLAY=wayland-1, QT_QPA_PLATFORM=wayland-egl:x=1;xcb" },
+        UnreachableCase { "no platform named", { "DISPLAY=:0", "WAYLAND_DISPLAY=wayland-1" },
+            "DISPLAY=:0, WAYLAND_DISPLAY=wayland-1" }),
+    [](const testing::TestParamInfo<UnreachableCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+
+TEST(CommandLine, AWaylandSocketListensWhereQtLooksForIt)
+{
+    const QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QString in = QStringLiteral("XDG_RUNTIME_DIR=") + runtime.path();
+    EXPECT_FALSE(CommandLine::waylandSocketListens(vellumtide::test::environmentOf({ in })));
+    QLocalServer compositor;
+    ASSERT_TRUE(compositor.listen(runtime.filePath(QStringLiteral("wayland-0"))));
+    EXPECT_TRUE(CommandLine::waylandSocketListens(vellumtide::test::environmentOf({ in })))
+        << "wayland-0 where WAYLAND_DISPLAY is unset";
+    EXPECT_FALSE(CommandLine::waylandSocketListens(
+        vellumtide::test::environmentOf({ in, QStringLiteral("WAYLAND_DISPLAY=wayland-1") })));
+    EXPECT_TRUE(CommandLine::waylandSocketListens(vellumtide::test::environmentOf(
+        { QStringLiteral("WAYLAND_DISPLAY=") + runtime.filePath(QStringLiteral("wayland-0")) })))
+        << "a path needs no runtime folder";
+    EXPECT_FALSE(CommandLine::waylandSocketListens(vellumtide::test::environmentOf({})));
+    QFile plain(runtime.filePath(QStringLiteral("wayland-2")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(CommandLine::waylandSocketListens(
+        vellumtide::test::environmentOf({ in, QStringLiteral("WAYLAND_DISPLAY=wayland-2") })))
+        << "a file that is no socket";
+}
 #endif
 
 TEST(CommandLine, VersionNamesABuildNeverAQuestionMark)

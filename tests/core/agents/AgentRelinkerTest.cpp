@@ -2,6 +2,7 @@
 #include "agents/ClaudeFolderLedger.h"
 #include "support/AgentPrinters.h"
 #include "support/AgentRecords.h"
+#include "support/FakeTools.h"
 #include "support/FullDisk.h"
 #include "support/RefusedFacility.h"
 #include "support/RelinkHome.h"
@@ -582,6 +583,31 @@ TEST_F(RelinkHomeTest, RunningClaudeInTheProjectStopsTheRelink)
                                                 "history was not relinked; quit it and try again." });
     EXPECT_EQ(report, refused);
     EXPECT_EQ(preview, refused);
+    EXPECT_EQ(test::treeDigest(home.path()), everything);
+}
+
+TEST_F(RelinkHomeTest, AnLsofThatCannotAnswerStopsTheRelinkAndIsAskedOnce)
+{
+    test::FakeTools tools;
+    const QString log = tools.folder() + "/lsof.log";
+    tools.add("lsof", ("echo run >> '" + log + "'; exit 2\n").toUtf8());
+    const auto everything = test::treeDigest(home.path());
+    const AgentRelinker relinker(AgentLocations(home.path()));
+
+    const AgentRelinker::Attempt attempt = relinker.attemptRelink(app, moved);
+    const QString words = "Agent history: whether a coding agent is working in this project could not be "
+                          "checked (lsof gave no answer), so its history was not relinked; try again.";
+    EXPECT_EQ(attempt.report, warningsOnly({ words }));
+    ASSERT_TRUE(attempt.heldBack);
+    EXPECT_EQ(attempt.heldBack->reason, "Whether a coding agent is running could not be checked");
+    EXPECT_TRUE(attempt.heldBack->peerAtWork);
+    QFile::remove(log);
+    EXPECT_EQ(relinker.previewRelinks({ { app, moved }, { app + "2", moved + "2" }, { app + "3", moved + "3" } })
+                  .warnings,
+        QStringList { words });
+    QFile runs(log);
+    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runs.readAll(), "run\n") << "one question for every change";
     EXPECT_EQ(test::treeDigest(home.path()), everything);
 }
 

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vellumtide;
 using test::utc;
 using test::cwdLine;
@@ -171,6 +173,22 @@ TEST_F(ClaudeHomeTest, DesktopRecordsKeepTheirTypedMembersOnly)
     EXPECT_EQ(entries.value("a"), (AgentHistoryIndex::DesktopEntry { "d1", QString("T"), std::nullopt,
                                       QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC), false }));
     EXPECT_EQ(entries.value("b"), (AgentHistoryIndex::DesktopEntry { "d2", std::nullopt, std::nullopt, std::nullopt, false }));
+}
+
+// Which record of a session counts must not follow the order a file system lists them in.
+TEST_F(ClaudeHomeTest, OfSeveralDesktopRecordsOfASessionTheNewestCountsAndAmongEqualsTheLastByPath)
+{
+    desktop("b/local_9.json", R"({"cliSessionId":"s","sessionId":"d9","cwd":"/h/shop"})");
+    desktop("a/local_1.json", R"({"cliSessionId":"s","sessionId":"d1","cwd":"/h/site"})");
+    desktop("b/local_10.json", R"({"cliSessionId":"s","sessionId":"d10","cwd":"/h/site"})");
+    desktop("local_t1.json", R"({"cliSessionId":"t","sessionId":"t1","cwd":"/h/a","lastActivityAt":2000})");
+    desktop("local_t2.json", R"({"cliSessionId":"t","sessionId":"t2","cwd":"/h/b","lastActivityAt":1000})");
+    desktop("local_t3.json", R"({"cliSessionId":"t","sessionId":"t3","cwd":"/h/c"})");
+    const auto entries = AgentHistoryIndex::desktopEntries(locations.claudeDesktopSessions);
+    EXPECT_EQ(entries.value("s").desktopID, "d9");
+    EXPECT_EQ(entries.value("t").desktopID, "t1");
+    const QStringList files = AgentHistoryIndex::desktopRecordFiles(locations.claudeDesktopSessions);
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
 }
 
 TEST_F(ClaudeHomeTest, NoProjectsFolderOrAnEmptyOneGivesNoSessions)

@@ -32,11 +32,16 @@ INSTANTIATE_TEST_SUITE_P(RunningAgents, RunningAgentsParseTest,
         LsofCase { "nothing listed", "", std::nullopt }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
-TEST(RunningAgents, AFailingOrMissingLsofFindsNothing)
+// An lsof that can't answer must not pass for "no agent here": the relink waits, as for a running agent.
+TEST(RunningAgents, AnLsofThatCannotAnswerLeavesTheFoldersUnchecked)
 {
     test::FakeTools tools;
     tools.add("lsof", "echo 'p1'; echo 'cclaude'; echo 'n/h/app'; exit 1\n");
     EXPECT_EQ(RunningAgents::probe()({ "/h/app" }), "claude"); // exit 1: some process could not be read
+    tools.add("lsof", "echo 'p1'; echo 'cbash'; echo 'n/h/app'; exit 1\n");
+    EXPECT_EQ(RunningAgents::probe()({ "/h/app" }), std::nullopt);
+    tools.add("lsof", "exit 2\n");
+    EXPECT_EQ(RunningAgents::probe()({ "/h/app" }), RunningAgents::unchecked());
     tools.add("lsof", "sleep 5\n");
-    EXPECT_EQ(RunningAgents::probe(0.2)({ "/h/app" }), std::nullopt);
+    EXPECT_EQ(RunningAgents::probe(0.2)({ "/h/app" }), RunningAgents::unchecked());
 }

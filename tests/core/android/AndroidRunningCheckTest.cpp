@@ -3,6 +3,7 @@
 
 #include "core/android/AndroidHome.h"
 #include "support/FakeTools.h"
+#include "support/OverlayTemp.h"
 #include "support/TestNames.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,26 @@ TEST(AndroidInventoryTest, RunningSharedAndUncheckableAVDsAreNotRemovable)
     EXPECT_EQ(inventory.components[1].avdNames, QStringList { "Pixel_8" });
 }
 
+// In a container /tmp and the home lie on an overlay, whose files show another device than their folders:
+// a check that stops at a device boundary (`lsof +D`) sees nobody holding them.
+TEST(AndroidInventoryTest, AnEmulatorHoldingAFileOnAnOverlayIsSeen)
+{
+    OverlayTemp overlay;
+    if (!overlay.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(overlay.skipReason().toStdString());
+    AndroidHome android;
+    ASSERT_TRUE(android.home.path().startsWith(overlay.path() + u'/'));
+    const QString pixel = android.avdFile(QStringLiteral("Pixel_8.avd"));
+    android.home.writeFile(QStringLiteral(".android/avd/Pixel_8.avd/snapshots/default_boot/ram.bin"), "ram");
+    RunningProcess emulator(android.avdFile(QStringLiteral("Pixel_8.avd/snapshots/default_boot/ram.bin")));
+    EXPECT_EQ(outcome(pixel), "qemu-system-x86");
+    EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Tablet.avd"))), "");
+    QStringList lines;
+    for (const AndroidAVD& avd : Catalog::inventory(android.home.path(), {}).avds)
+        lines << avd.name + (avd.isRunning ? " running" : "") + (avd.isRemovable ? " removable" : "");
+    EXPECT_EQ(lines,
+        QStringList({ "Old", "Outside", "Pixel_8 running", "Shared_A", "Shared_B", "Tablet removable" }));
+}
+
 struct SharedLsofCase {
     const char* name;
     QByteArray lsof; // what the fake lsof prints, PIXEL and TABLET standing for the AVD folders
@@ -172,7 +193,8 @@ TEST_P(AndroidInventoryLsofTest, ChecksEveryAVDWithOneLsofRun)
     ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
     const QList<QByteArray> calls = runs.readAll().split('\n');
     EXPECT_EQ(calls.size() - 1, GetParam().lsofRuns) << calls.join('|').toStdString();
-    EXPECT_TRUE(calls[0].startsWith("-F pn +D ")) << calls[0].toStdString();
+    EXPECT_TRUE(calls[0].startsWith("-F pn -- ")) << calls[0].toStdString();
+    EXPECT_TRUE(calls[0].contains("Pixel_8.avd/userdata-qemu.img")) << "asked file by file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AndroidInventoryLsofTest,

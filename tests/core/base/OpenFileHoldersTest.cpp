@@ -3,9 +3,13 @@
 #include "support/TestNames.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -38,6 +42,57 @@ TEST(OpenFileHoldersTest, OneNamePerApplicationAndIdsAskedOnce)
     EXPECT_EQ(log.readAll(), ("-o comm= -p " + pid + "\n").toUtf8());
 }
 
+// lsof exits 1 when any file it was asked about is open nowhere, also when it printed the holders of
+// the others.
+TEST(OpenFileHoldersTest, RealLsofNamesTheHolderOfOneFileAmongFilesNobodyHolds)
+{
+    QTemporaryDir folder;
+    const QString held = folder.filePath("held.gguf");
+    const QString free = folder.filePath("free.gguf");
+    for (const QString& path : { held, free }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QProcess holder;
+    holder.setStandardInputFile(held);
+    holder.start("/bin/sleep", { "30" });
+    ASSERT_TRUE(holder.waitForStarted());
+    EXPECT_EQ(OpenFileHolders::of({ free, held }), (OpenFileHolders::Answer { { "sleep" }, std::nullopt }));
+    holder.kill();
+    holder.waitForFinished();
+}
+
+TEST(OpenFileHoldersTest, ListsEverythingInAFolderButLinksAndAsksAFewHundredPathsAtATime)
+{
+    QTemporaryDir folder;
+    const QDir root(folder.path());
+    ASSERT_TRUE(root.mkpath("a/b"));
+    QStringList expected { folder.path(), folder.filePath("a"), folder.filePath("a/b") };
+    for (int index = 0; index < 300; ++index) {
+        const QString path = folder.filePath(QStringLiteral("a/b/%1.img").arg(index, 3, 10, QChar(u'0')));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        expected << path;
+    }
+    ASSERT_TRUE(QFile::link(folder.filePath("a"), folder.filePath("link")));
+    ASSERT_TRUE(QFile::link("/nowhere", folder.filePath("a/dangling")));
+    std::sort(expected.begin(), expected.end());
+    const std::optional<QStringList> paths = OpenFileHolders::pathsIn(folder.path());
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(*paths, expected);
+    EXPECT_EQ(OpenFileHolders::pathsIn(folder.filePath("gone")), std::nullopt);
+
+    test::FakeTools tools;
+    const QString lsof = tools.add("lsof", "echo \"$#\" >> \"$(dirname \"$0\")/lsof.log\"; echo \"p$#\"; exit 1\n");
+    const OpenFileHolders::Listing listed = OpenFileHolders::listing(lsof, { "-F", "pn" }, *paths, 5);
+    EXPECT_EQ(listed.doubt, std::nullopt);
+    EXPECT_EQ(listed.output, "p259\np50\n") << "each run printed its argument count";
+    EXPECT_EQ(OpenFileHolders::listing(lsof, { "-t" }, {}, 5).output, "") << "no paths, no run";
+    QFile log(tools.folder() + "/lsof.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "259\n50\n");
+}
+
 struct DoubtCase {
     const char* name;
     QByteArray lsofScript; // empty: no lsof installed
@@ -65,7 +120,6 @@ TEST_P(OpenFileHoldersDoubtTest, AnythingButACleanAnswerIsADoubt)
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFileHoldersDoubtTest,
     testing::Values(DoubtCase { "nobody", "exit 1\n", "exit 0\n", "" },
-        DoubtCase { "ids with status 1", "echo 4242; exit 1\n", "echo app\n", "lsof exited with 1" },
         DoubtCase { "other status", "exit 2\n", "echo app\n", "lsof exited with 2" },
         DoubtCase { "warning on stderr", "echo 'lsof: WARNING: cannot stat() fuse' >&2; exit 1\n",
             "echo app\n", "lsof reported: lsof: WARNING" },

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vellumtide;
 
 namespace {
@@ -87,6 +89,28 @@ TEST(OrganizeCandidates, GathersLiftedRootsWorkspacesAndHandPicksWithoutWhatMust
     EXPECT_FALSE(candidates[3].hasAgentSessions);
     EXPECT_TRUE(candidates[4].isManual);
     EXPECT_FALSE(candidates[0].isManual);
+}
+
+// A file system lists records in an order of its own, and records written together share their date.
+TEST(OrganizeCandidates, TheLeadingAgentDoesNotDependOnTheOrderOfRecordsOfEqualDates)
+{
+    const QList<AgentSession> sessions { session(AgentKind::codex, "/h/app", 2),
+        session(AgentKind::claudeCode, "/h/app/web", 2), session(AgentKind::codex, "/h/app", 1) };
+    const QDateTime used(QDate(2025, 1, 3), QTime(), Qt::UTC);
+    const QList<AgentWorkspace> workspaces { { AgentKind::vscode, "/h/site", used, "Code", "code" },
+        { AgentKind::cursor, "/h/site", used, "Cursor", "cursor" },
+        { AgentKind::antigravity, "/h/site", std::nullopt, "Antigravity", "antigravity" } };
+    for (const bool reversed : { false, true }) {
+        AgentHistoryIndex index { sessions, workspaces };
+        if (reversed) {
+            std::reverse(index.sessions.begin(), index.sessions.end());
+            std::reverse(index.workspaces.begin(), index.workspaces.end());
+        }
+        EXPECT_EQ(OrganizeCandidates::leadingAgent("/h/app", index), AgentKind::claudeCode) << reversed;
+        EXPECT_EQ(OrganizeCandidates::leadingAgent("/h/site", index), AgentKind::cursor) << reversed;
+        index.sessions.append(session(AgentKind::codex, "/h/app", 3));
+        EXPECT_EQ(OrganizeCandidates::leadingAgent("/h/app", index), AgentKind::codex) << "a newer one leads";
+    }
 }
 
 TEST(OrganizeCandidates, GitRemoteReadsOnlyOriginFromARealRepository)
