@@ -8,6 +8,7 @@
 #include "android/AndroidCatalog.h"
 #include "base/ByteCountFormatter.h"
 #include "base/Error.h"
+#include "base/Plural.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -136,7 +137,7 @@ QString AndroidModel::subtitle() const
     if (m_inventory.isEmpty()) return tr("Not installed");
     const qsizetype emulators = m_inventory.avds.size();
     return (emulators == 1 ? tr("1 emulator") : tr("%1 emulators").arg(emulators))
-        + tr(", %1 SDK packages").arg(m_inventory.components.size());
+        + QStringLiteral(", ") + vellumtide::Plural::counted(m_inventory.components.size(), "SDK package", "SDK packages");
 }
 
 void AndroidModel::toggle(const QString& id)

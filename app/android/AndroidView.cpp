@@ -18,6 +18,7 @@
 
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
+#include "base/Plural.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -210,7 +211,7 @@ void AndroidView::renderFigures()
             avds == 1 ? tr("1 emulator") : tr("%1 emulators").arg(avds)));
     if (!inventory.components.isEmpty())
         m_figures->addWidget(figure(QStringLiteral("sdkFigure"), bytesText(totalBytes(inventory.components)),
-            tr("%1 SDK packages").arg(inventory.components.size())));
+            vellumtide::Plural::counted(inventory.components.size(), "SDK package", "SDK packages")));
     const bool busy = m_model.isLoading() || m_model.isRemoving();
     m_working->setVisible(busy);
     m_reload->setEnabled(!busy);
