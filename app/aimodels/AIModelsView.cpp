@@ -96,9 +96,11 @@ AIModelsView::~AIModelsView()
 QWidget* AIModelsView::headerCard()
 {
     auto* card = new PageHeaderCard(tr("AI Models"),
+        // Nothing on disk tells a download from a model the user made or merged and put beside them, so
+        // the page never promises that every model comes back.
         tr("Models downloaded by LM Studio, Ollama and Hugging Face tools. LM Studio and Hugging Face models "
-           "go "
-           "to the Trash; Ollama removes its own models permanently. Any model can be downloaded again."),
+           "go to the Trash; Ollama removes its own models permanently. A downloaded model can be downloaded "
+           "again; one you made or merged yourself can't."),
         selectionBlock(), summaryRow());
     card->setObjectName(QStringLiteral("aiModelsHeaderCard"));
     return card;

@@ -82,6 +82,9 @@ TEST_F(AIModelsViewTest, ThreeSourcesWithSharedDataAndFormats)
     EXPECT_EQ(row(qwen)->findChild<TagCapsule*>("formatTag")->text(), "GGUF");
     EXPECT_FALSE(row(qwen)->findChild<TagCapsule*>("statusTag"));
     EXPECT_FALSE(child<QPushButton>(*view, "startOllamaButton")->isVisible());
+    // The models folders hold the user's own merges as well as downloads: none is promised back.
+    for (const QLabel* label : child<QWidget>(*view, "aiModelsHeaderCard")->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("Any model can be downloaded again")) << label->text();
     saveScreenshot(*view, "aimodels-three-sources");
 
     tick(latest);
