@@ -131,6 +131,18 @@ qint64 AndroidModel::selectedBytes() const
     return totalBytes(selectedAVDs()) + totalBytes(selectedComponents());
 }
 
+QList<AndroidAVD> AndroidModel::countedAVDs() const
+{
+    QList<AndroidAVD> counted = m_inventory.avds;
+    counted.removeIf([](const AndroidAVD& avd) { return avd.isOutside; });
+    return counted;
+}
+
+qint64 AndroidModel::figureBytes() const
+{
+    return totalBytes(countedAVDs()) + totalBytes(m_inventory.components);
+}
+
 QString AndroidModel::subtitle() const
 {
     if (!hasLoaded()) return tr("SDK and emulators");

@@ -60,6 +60,12 @@ public:
     QList<vellumtide::AndroidAVD> selectedAVDs() const;
     QList<vellumtide::AndroidComponent> selectedComponents() const;
     qint64 selectedBytes() const;
+    // The emulators whose data folder is in the emulators folder: those the page's figures count. One a
+    // registration leads elsewhere shows only its size on disk.
+    QList<vellumtide::AndroidAVD> countedAVDs() const;
+    // What the page's figures add up to, the counted emulators and the SDK packages: the sidebar's figure
+    // once the page has loaded.
+    qint64 figureBytes() const;
     // The sidebar's line.
     QString subtitle() const;
 

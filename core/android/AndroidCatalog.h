@@ -97,9 +97,9 @@ QList<AndroidComponent> components(const QString& sdkRoot, const QList<AndroidAV
     Measure measure = Measure::sizes, std::stop_token stop = {});
 
 // The AVDs of the AVD home sorted by name, each with isRunning false and the removability the files
-// allow: a registration file and a data folder right in the AVD home, neither a link. Only a data folder
-// right in the AVD home is measured: one a registration leads elsewhere to is never removed, so its bytes
-// are no one's to free.
+// allow: a registration file and a data folder right in the AVD home, neither a link. A data folder right in
+// the AVD home is measured, and so is a ".avd" folder a registration leads to outside it (`isOutside`),
+// which is never removed: its size is what the disk holds, not what a removal frees.
 QList<AndroidAVD> avds(const QString& home, const Environment& environment, Measure measure = Measure::sizes,
     std::stop_token stop = {});
 
