@@ -138,9 +138,14 @@ QList<AndroidAVD> AndroidModel::countedAVDs() const
     return counted;
 }
 
-qint64 AndroidModel::figureBytes() const
+vellumtide::DevToolUsage AndroidModel::usage() const
 {
-    return totalBytes(countedAVDs()) + totalBytes(m_inventory.components);
+    vellumtide::DevToolUsage usage { vellumtide::DevToolArea::android, {} };
+    if (!m_inventory.components.isEmpty())
+        usage.components.append({ QStringLiteral("Android SDK"), {}, totalBytes(m_inventory.components) });
+    if (const QList<AndroidAVD> counted = countedAVDs(); !counted.isEmpty())
+        usage.components.append({ QStringLiteral("Emulators"), {}, totalBytes(counted) });
+    return usage;
 }
 
 QString AndroidModel::subtitle() const

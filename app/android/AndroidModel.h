@@ -4,6 +4,7 @@
 #include "widgets/FeatureLoader.h"
 
 #include "android/AndroidInventory.h"
+#include "footprint/DevToolUsage.h"
 
 #include <QList>
 #include <QSet>
@@ -63,9 +64,10 @@ public:
     // The emulators whose data folder is in the emulators folder: those the page's figures count. One a
     // registration leads elsewhere shows only its size on disk.
     QList<vellumtide::AndroidAVD> countedAVDs() const;
-    // What the page's figures add up to, the counted emulators and the SDK packages: the sidebar's figure
-    // once the page has loaded.
-    qint64 figureBytes() const;
+    // The page's figures as the tool's usage, under the names of the tools' folders: "Android SDK" for
+    // the packages, "Emulators" for the counted emulators, each left out when the page lists none. For the
+    // sidebar and the overview, once the model has loaded.
+    vellumtide::DevToolUsage usage() const;
     // The sidebar's line.
     QString subtitle() const;
 
