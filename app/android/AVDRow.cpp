@@ -19,9 +19,10 @@ AVDRow::AVDRow(AndroidModel& model, const AndroidAVD& avd, QWidget* parent)
     // A data folder elsewhere is never removed here: its figure is what the disk holds, not what goes.
     setSize(avd.sizeBytes, avd.isOutside ? tr("on disk") : QString());
     setSelectable(avd.isRemovable,
-        avd.isRunning        ? tr("Running. Close the emulator first.")
-            : avd.isOutside ? tr("Its data folder lies outside the emulators folder, so it is not removed here.")
-                            : QString());
+        avd.isRunning ? tr("Running. Close the emulator first.")
+            : avd.isOutside
+            ? tr("Its data folder lies outside the emulators folder, so it is not removed here.")
+            : QString());
 }
 
 QString AVDRow::subtitle(const AndroidAVD& avd)

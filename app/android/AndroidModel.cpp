@@ -153,8 +153,8 @@ QString AndroidModel::subtitle() const
     if (!hasLoaded()) return tr("SDK and emulators");
     if (m_inventory.isEmpty()) return tr("Not installed");
     const qsizetype emulators = m_inventory.avds.size();
-    return (emulators == 1 ? tr("1 emulator") : tr("%1 emulators").arg(emulators))
-        + QStringLiteral(", ") + vellumtide::Plural::counted(m_inventory.components.size(), "SDK package", "SDK packages");
+    return (emulators == 1 ? tr("1 emulator") : tr("%1 emulators").arg(emulators)) + QStringLiteral(", ")
+        + vellumtide::Plural::counted(m_inventory.components.size(), "SDK package", "SDK packages");
 }
 
 void AndroidModel::toggle(const QString& id)

@@ -207,8 +207,9 @@ void AndroidView::renderFigures()
     }
     const AndroidInventory& inventory = m_model.inventory();
     if (const qsizetype avds = inventory.avds.size(); avds > 0)
-        m_figures->addWidget(figure(QStringLiteral("emulatorsFigure"),
-            bytesText(totalBytes(m_model.countedAVDs())), emulatorsCaption(avds, avds - m_model.countedAVDs().size())));
+        m_figures->addWidget(
+            figure(QStringLiteral("emulatorsFigure"), bytesText(totalBytes(m_model.countedAVDs())),
+                emulatorsCaption(avds, avds - m_model.countedAVDs().size())));
     if (!inventory.components.isEmpty())
         m_figures->addWidget(figure(QStringLiteral("sdkFigure"), bytesText(totalBytes(inventory.components)),
             vellumtide::Plural::counted(inventory.components.size(), "SDK package", "SDK packages")));
@@ -220,7 +221,8 @@ void AndroidView::renderFigures()
 QString AndroidView::emulatorsCaption(qsizetype emulators, qsizetype outside)
 {
     const QString count = vellumtide::Plural::counted(emulators, "emulator", "emulators");
-    return outside == 0 ? count : count + QStringLiteral(", %1 outside their folder not counted").arg(outside);
+    return outside == 0 ? count
+                        : count + QStringLiteral(", %1 outside their folder not counted").arg(outside);
 }
 
 void AndroidView::showInventory(const AndroidInventory& inventory)

@@ -98,7 +98,8 @@ QString LeftoversCard::confirmationMessage(qsizetype items, qint64 bytes)
 void LeftoversCard::confirmMove()
 {
     const Alert question { QStringLiteral("Move left behind data to the Trash?"),
-        confirmationMessage(leftBehindItemCount(m_model.selectedLeftovers()), m_model.selectedLeftoverBytes()),
+        confirmationMessage(
+            leftBehindItemCount(m_model.selectedLeftovers()), m_model.selectedLeftoverBytes()),
         { QStringLiteral("Cancel"), QStringLiteral("Move to Trash") }, std::nullopt, 1 };
     if (m_model.alerts().run(question).button == 1) m_model.removeSelectedLeftovers();
 }

@@ -4,8 +4,8 @@
 #include "services/ToolFootprints.h"
 
 #include <QFuture>
-#include <QMap>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPromise>
 #include <QString>

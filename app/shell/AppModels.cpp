@@ -162,7 +162,8 @@ void AppModels::wireScans()
         m_scannedFolders.add(*m_session->rootURL());
     });
     connect(m_session, &ScanSession::isCacheScanningChanged, this, [this] {
-        if (!m_session->isCacheScanning() && std::exchange(m_cachesAgain, false)) m_session->scanGlobalCaches();
+        if (!m_session->isCacheScanning() && std::exchange(m_cachesAgain, false))
+            m_session->scanGlobalCaches();
     });
     connect(m_session, &ScanSession::isScanningChanged, this, [this, firstScan] {
         if (m_session->isScanning()) return;

@@ -108,8 +108,8 @@ SystemRow of(Kind page, const AppModels& models)
     case Kind::archived:
         return { QStringLiteral("archivebox"), tr("Archived"), archivedSubtitle(models.archives()), 0 };
     case Kind::globalCaches:
-        return { QStringLiteral("internaldrive.fill"), tr("Global Caches"), globalCachesSubtitle(models.session()),
-            models.session().totalCacheBytes() };
+        return { QStringLiteral("internaldrive.fill"), tr("Global Caches"),
+            globalCachesSubtitle(models.session()), models.session().totalCacheBytes() };
     case Kind::simulators:
         return simulators(models.simulators());
     case Kind::docker:

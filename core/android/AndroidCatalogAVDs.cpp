@@ -122,8 +122,8 @@ AndroidAVD record(const QString& name, const std::optional<QString>& ini, const 
     avd.isOutside = hasFolder && !passes(avd.url, context.locations.avdHome, true);
     // A folder elsewhere is measured only when it is named as a data folder is: a registration leading to
     // the home folder or a disk's top must not start a walk of all of it.
-    const bool measurable = isInPlace(avd.url, context.locations.avdHome)
-        || (avd.isOutside && avd.url.endsWith(avdExtension));
+    const bool measurable
+        = isInPlace(avd.url, context.locations.avdHome) || (avd.isOutside && avd.url.endsWith(avdExtension));
     if (hasFolder && context.measure == Measure::sizes && measurable) {
         try {
             avd.sizeBytes = SizeCalculator::size(avd.url, context.stop);

@@ -164,7 +164,8 @@ void putBackEmptiedFolders(OrganizeRun& run, const QString& home, QList<Failure>
         if (!isTrustedPath(folder, home) || OrganizePaths::entryExists(folder)) continue;
         if (const std::optional<QString> why = TrashService::putBackEmptyFolder(folder)) {
             failures.append({ folder,
-                QStringLiteral("the emptied folder could not come back from the Trash (%1), so it is made anew")
+                QStringLiteral(
+                    "the emptied folder could not come back from the Trash (%1), so it is made anew")
                     .arg(*why) });
             continue;
         }

@@ -33,7 +33,8 @@ QString lastEntryFrom(const QString& trash, const QString& path)
     QString found;
     QByteArray foundDate;
     const QDir info(trash + QStringLiteral("/info"));
-    for (const QString& name : info.entryList({ QStringLiteral("*.trashinfo") }, QDir::Files | QDir::Hidden)) {
+    for (const QString& name :
+        info.entryList({ QStringLiteral("*.trashinfo") }, QDir::Files | QDir::Hidden)) {
         QFile file(info.filePath(name));
         if (!file.open(QIODevice::ReadOnly)) continue;
         bool recordsPath = false;
@@ -64,8 +65,8 @@ std::optional<QString> putBackEmptyFolder(const QString& path)
     if (::lstat(itemBytes.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
         || !QDir(item).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         return QStringLiteral("what the Trash holds under its name is no longer an empty folder");
-    if (::renameat2(AT_FDCWD, itemBytes.constData(), AT_FDCWD, QFile::encodeName(path).constData(),
-            RENAME_NOREPLACE)
+    if (::renameat2(
+            AT_FDCWD, itemBytes.constData(), AT_FDCWD, QFile::encodeName(path).constData(), RENAME_NOREPLACE)
         != 0)
         return errnoText(errno);
     QFile::remove(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));

@@ -348,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(Labels, AppsLabelTest,
         AppsLabelCase { "two small", [] { return LeftoversCard::showSmallLabel(2); },
             "Show 2 Small Entries (under 1 MB)" },
         AppsLabelCase { "one item",
-            [] { return LeftoversCard::confirmationMessage(1, 0).section(',', 0, 0); }, "1 left behind item" },
+            [] { return LeftoversCard::confirmationMessage(1, 0).section(',', 0, 0); },
+            "1 left behind item" },
         AppsLabelCase {
             "version and use", [] { return AppRow::subtitle(usedJustNow()); }, "2.1 · opened just now" }),
     [](const ::testing::TestParamInfo<AppsLabelCase>& info) {

@@ -1,5 +1,5 @@
-#include "widgets/HouseStyle.h"
 #include "widgets/WholeOnScreen.h"
+#include "widgets/HouseStyle.h"
 
 #include "support/TestNames.h"
 
@@ -39,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, FittedFrame,
 
 std::string described(const QRect& rect)
 {
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height())
+        .toStdString();
 }
 
 class WindowOnScreen : public testing::Test {

@@ -73,7 +73,8 @@ TEST_F(AndroidRemovalTest, AnAVDAndItsRegistrationGoBackFromTheTrashToTheirOwnPl
         places << entry.originalPath;
     }
     std::sort(places.begin(), places.end());
-    EXPECT_EQ(places, QList<QByteArray>({ QFile::encodeName(tablet.url), QFile::encodeName(*tablet.iniURL) }));
+    EXPECT_EQ(
+        places, QList<QByteArray>({ QFile::encodeName(tablet.url), QFile::encodeName(*tablet.iniURL) }));
     EXPECT_FALSE(QFileInfo::exists(tablet.url));
     EXPECT_FALSE(QFileInfo::exists(*tablet.iniURL));
 

@@ -83,7 +83,8 @@ TEST_F(OrganizeExecutorTest, ProtectedParentsStayInWordsAndWithoutTheFlagNothing
     setup.protectedFolders = { home.filePath("Downloads") };
     const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
     EXPECT_TRUE(outcome.run.trashedEmptyFolders.isEmpty());
-    const QList<OrganizeExecutor::Failure> kept { { home.filePath("Downloads"), "it is your Downloads folder" } };
+    const QList<OrganizeExecutor::Failure> kept { { home.filePath("Downloads"),
+        "it is your Downloads folder" } };
     EXPECT_EQ(outcome.keptEmptyFolders, kept);
     EXPECT_TRUE(QFileInfo::exists(home.filePath("Downloads")));
     const QString b = project("loose/b");
