@@ -2,7 +2,6 @@
 
 #include "widgets/AlertWidth.h"
 #include "widgets/Palette.h"
-#include "widgets/WholeOnScreen.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -81,9 +80,6 @@ void HouseStyle::install()
 void HouseStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
-    // Before the alert's own fitter, whose filter then sizes the box first.
-    const Qt::WindowType type = widget->windowType();
-    if (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet) WholeOnScreen::follow(*widget);
     if (auto* box = qobject_cast<QMessageBox*>(widget)) AlertWidth::follow(*box);
 }
 

@@ -7,8 +7,7 @@ namespace mossgate {
 // The platform style with what it leaves faint in the application's palettes: a focus ring in the
 // accent colour around whichever control has keyboard focus, and checkbox borders in the secondary
 // text colour, which stay visible on the dark rows, and room between a pull-down's label and its arrow.
-// Colours are read when painting. Alerts size to their text (AlertWidth), and every window opens whole
-// on its screen (WholeOnScreen).
+// Colours are read when painting. Alerts size to their text (AlertWidth).
 class HouseStyle : public QProxyStyle {
     Q_OBJECT
 public:

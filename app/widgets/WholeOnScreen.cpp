@@ -1,5 +1,6 @@
 #include "widgets/WholeOnScreen.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -32,15 +33,19 @@ void fitOnScreen(QWidget& window)
 
 class ScreenFitter : public QObject {
 public:
-    explicit ScreenFitter(QWidget& window)
-        : QObject(&window)
+    explicit ScreenFitter(QObject& owner)
+        : QObject(&owner)
     {
-        window.installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) fitOnScreen(*static_cast<QWidget*>(watched));
+        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        const Qt::WindowType type = widget->windowType();
+        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet))
+            fitOnScreen(*widget);
         return false;
     }
 };
@@ -56,12 +61,9 @@ QRect fitted(const QRect& frame, const QRect& available)
     return { QPoint(x, y), size };
 }
 
-void follow(QWidget& window)
+void fitEveryWindow(QObject& owner)
 {
-    // The style polishes a window again when it changes, and one fitter is enough.
-    for (QObject* child : window.children())
-        if (dynamic_cast<ScreenFitter*>(child)) return;
-    new ScreenFitter(window);
+    new ScreenFitter(owner);
 }
 
 } // namespace mossgate::WholeOnScreen

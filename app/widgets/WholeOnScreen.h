@@ -2,20 +2,21 @@
 
 #include <QRect>
 
-class QWidget;
+class QObject;
 
 namespace mossgate {
 
-// Keeps a window whole on the screen it opens on: each time it is shown, it is moved (and, where it is
+// Keeps every window whole on the screen it opens on: each time one is shown, it is moved (and, where it is
 // larger than the screen's free area, made smaller) so that its frame lies inside that area. A window
-// placed from a remembered position or by the platform near the bottom edge lost its buttons below it.
+// placed by the platform near the bottom edge lost its buttons below it.
 namespace WholeOnScreen {
 
 // The frame `frame` moved, and cut where it is larger, to lie inside `available`.
 QRect fitted(const QRect& frame, const QRect& available);
 
-// Fits `window` each time it is shown (the house style does this for every window).
-void follow(QWidget& window);
+// Fits each window of the application (a main window, a dialog, a sheet; never a menu or a tooltip, which
+// the platform places) as it is shown, for as long as `owner` lives.
+void fitEveryWindow(QObject& owner);
 
 } // namespace WholeOnScreen
 

@@ -1,5 +1,4 @@
 #include "widgets/WholeOnScreen.h"
-#include "widgets/HouseStyle.h"
 
 #include "support/TestNames.h"
 
@@ -7,6 +6,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,12 @@ std::string described(const QRect& rect)
 
 class WindowOnScreen : public testing::Test {
 protected:
-    void SetUp() override { HouseStyle::install(); }
+    void SetUp() override { WholeOnScreen::fitEveryWindow(*owner); }
 
     static QRect available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    // The application's part that keeps windows whole while it lives.
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
 };
 
 TEST_F(WindowOnScreen, AWindowPlacedBelowTheScreensEdgeOpensWhole)
@@ -68,6 +72,17 @@ TEST_F(WindowOnScreen, AWindowPlacedBelowTheScreensEdgeOpensWhole)
     window.move(available().right() - 10, available().top() + 10);
     window.show();
     EXPECT_TRUE(available().contains(window.frameGeometry())) << "again at each showing";
+}
+
+TEST_F(WindowOnScreen, NothingIsFittedOnceTheOwnerIsGone)
+{
+    QWidget window(nullptr, Qt::Window);
+    window.setFixedSize(300, 200);
+    owner.reset();
+    const QPoint below(available().left(), available().bottom() - 50);
+    window.move(below);
+    window.show();
+    EXPECT_EQ(window.pos(), below);
 }
 
 TEST_F(WindowOnScreen, ADialogTallerThanTheScreenIsMadeToFit)
