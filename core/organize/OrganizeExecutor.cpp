@@ -5,7 +5,7 @@
 #include "base/NormalizedPath.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
-#include "scan/ProtectedFolders.h"
+#include "scan/HomeMap.h"
 #include "trash/TrashService.h"
 
 #include <QFile>
@@ -101,7 +101,7 @@ void moveOne(const OrganizeEntry& entry, const AgentRelinker& relinker,
 // The words for a folder the caller keeps: the user's own folders by name, others as kept.
 QString keptBecause(const QString& folder, const QString& home)
 {
-    return ProtectedFolders::current(home).takenBy(folder).value_or(
+    return HomeMap::current(home).takenBy(folder).value_or(
         QStringLiteral("it is a folder Organize keeps"));
 }
 
