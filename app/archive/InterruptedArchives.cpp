@@ -66,10 +66,10 @@ QString alertText(const CopiesInProgress::Cleanup& cleanup)
             "%1 partial copies made by an earlier version of Mossgate Dadov, which may still be copying "
             "into them, were not removed: %2. Delete them yourself once no archive is running."),
         saidOfEach(cleanup.unrecorded,
-            "An interrupted archive left a whole copy at %1, which is not in the archive list, and its "
-            "original is no longer where it was. Look at the copy before you delete anything.",
-            "%1 interrupted archives left whole copies that are not in the archive list, and their "
-            "originals are no longer where they were: %2. Look at the copies before you delete anything."),
+            "An interrupted archive left a whole copy that is not in the archive list at %1. Look at the "
+            "copy before you delete anything; an archive to the same place needs its name free.",
+            "%1 interrupted archives left whole copies that are not in the archive list: %2. Look at the "
+            "copies before you delete anything; an archive to the same place needs its name free."),
         saidOfEach(cleanup.unfinished,
             "An interrupted archive was giving its copy its name at %1, which could be neither finished "
             "nor taken back. It is tried again at the next start; delete nothing there until then.",

@@ -88,9 +88,9 @@ void AppModels::wireOrganize()
 {
     const QPointer<ScanSession> session = m_session;
     const QPointer<AgentsModel> agents = m_agents;
-    m_organize->onFilesystemChanged = [this, agents] {
+    m_organize->onFilesystemChanged = [this, session, agents] {
         return AsyncSteps::sequence(
-            this, { rescanBeforeOrganizeRefresh(), ifAlive(agents, &AgentsModel::reload) });
+            this, { rescanBeforeOrganizeRefresh(session), ifAlive(agents, &AgentsModel::reload) });
     };
     m_organize->selectAfterMove = [session](const QString& path) {
         if (session) session->setNextSelectionPath(vellumtide::canonicalURL(path));
@@ -183,9 +183,8 @@ void AppModels::refreshOrganizeOnceRead()
     if (!m_organizeAwaitsReading) m_organize->refreshAgain();
 }
 
-AsyncSteps::Step AppModels::rescanBeforeOrganizeRefresh()
+AsyncSteps::Step AppModels::rescanBeforeOrganizeRefresh(const QPointer<ScanSession>& session)
 {
-    const QPointer<ScanSession> session = m_session;
     return [this, session] {
         if (!session) return AsyncSteps::done();
         ++m_rescansOrganizeFollows;
@@ -201,9 +200,9 @@ void AppModels::wireArchives()
     const QPointer<AgentsModel> agents = m_agents;
     const QPointer<OrganizeModel> organize = m_organize;
     const QPointer<ArchivesModel> archives = m_archives;
-    m_archives->onFilesystemChanged = [this, agents, organize] {
+    m_archives->onFilesystemChanged = [this, session, agents, organize] {
         return AsyncSteps::sequence(this,
-            { rescanBeforeOrganizeRefresh(), ifAlive(agents, &AgentsModel::reload),
+            { rescanBeforeOrganizeRefresh(session), ifAlive(agents, &AgentsModel::reload),
                 ifAlive(organize, &OrganizeModel::refreshAgain) });
     };
     m_archives->sessionCount = [agents](const QString& path) -> qint64 {

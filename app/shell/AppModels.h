@@ -9,6 +9,7 @@
 #include "scan/ScannedFolders.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 namespace mossgate {
@@ -79,8 +80,9 @@ private:
     // Lists the global caches again, after the listing under way when there is one.
     void listCachesAgain();
     void wireArchives();
-    // A step that rescans the projects folder, for a sequence that refreshes Organize itself afterwards.
-    AsyncSteps::Step rescanBeforeOrganizeRefresh();
+    // A step that rescans the projects folder, for a sequence that refreshes Organize itself afterwards;
+    // none once `session` (watched from when it was made: a pointer to a deleted session can't be) is gone.
+    AsyncSteps::Step rescanBeforeOrganizeRefresh(const QPointer<ScanSession>& session);
     // Organize plans from the scanned projects and the agents' history: it looks again once neither is
     // being read any more.
     void refreshOrganizeOnceRead();

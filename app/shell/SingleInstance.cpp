@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -68,9 +69,23 @@ std::optional<QString> runtimeFolder()
     return std::nullopt;
 }
 
+// Qt makes a socket of the user's alone under a temporary name first ("<path>XXXXXX/s") and renames it
+// into place, so that name must fit too.
 bool fitsASocketName(const QString& path)
 {
-    return size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+    return size_t(QFile::encodeName(path).size()) + qstrlen("XXXXXX/s") < sizeof(sockaddr_un::sun_path);
+}
+
+// A name the socket at `path` can be bound or reached by however long its folder's path is: the path
+// itself when it fits, else the same file through `folder`, the folder opened here and held open by the
+// caller for as long as the name is used (the kernel resolves /proc/self/fd/N to the open folder).
+QString socketName(const QString& path, vellumtide::Descriptor& folder)
+{
+    if (fitsASocketName(path)) return path;
+    folder.reset(::open(QFile::encodeName(QFileInfo(path).path()).constData(),
+        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen()) return path;
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(folder.get()).arg(QFileInfo(path).fileName());
 }
 
 // The support folder's path with every link resolved, made (0700) when missing; the errno value when it
@@ -123,8 +138,11 @@ SingleInstance::SingleInstance(const QString& home, QObject* parent)
     m_lockPath = folder + u'/' + name + QStringLiteral(".lock");
     m_wherePath = folder + u'/' + name + QStringLiteral(".where");
     m_path = folder + u'/' + name;
+    // A path too long for a socket is reached through its folder (socketName); the runtime folder,
+    // where there is one, keeps the socket's own path short.
     const std::optional<QString> runtime = runtimeFolder();
-    if (!fitsASocketName(m_path) && runtime) m_path = *runtime + u'/' + name;
+    if (!fitsASocketName(m_path) && runtime && fitsASocketName(*runtime + u'/' + name))
+        m_path = *runtime + u'/' + name;
 }
 
 SingleInstance::~SingleInstance()
@@ -141,10 +159,7 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, std::ch
     bool reached = false;
     for (;;) {
         m_lock = vellumtide::FileLock::take(m_lockPath, false);
-        if (m_lock.isHeld()) {
-            listen();
-            return Role::first;
-        }
+        if (m_lock.isHeld()) return listen() ? Role::first : Role::refused;
         // Without the lock there is no telling who else runs: starting anyway is how two windows came to
         // write one home's lists.
         if (m_lock.error() != EWOULDBLOCK)
@@ -207,7 +222,8 @@ std::optional<SingleInstance::Role> SingleInstance::handOver(
     if (!S_ISSOCK(info.st_mode) || !onlyTheUserWrites(info)) return refuse(notOurs);
     const Clock::time_point deadline = Clock::now() + patience;
     QLocalSocket socket;
-    socket.connectToServer(server);
+    vellumtide::Descriptor serverFolder;
+    socket.connectToServer(socketName(server, serverFolder));
     if (!socket.waitForConnected(msecs(std::min<Clock::duration>(deadline - Clock::now(), 1s))))
         return std::nullopt;
     // The file may have been replaced since it was looked at; the listener's own uid is the proof.
@@ -233,16 +249,22 @@ std::optional<SingleInstance::Role> SingleInstance::handOver(
     return std::nullopt;
 }
 
-void SingleInstance::listen()
+bool SingleInstance::listen()
 {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = socketName(m_path, m_socketFolder);
     // A socket left by a killed instance is in the way; the lock says none of its own is listening.
-    QLocalServer::removeServer(m_path);
-    if (!m_server->listen(m_path)) {
-        std::fprintf(stderr, "Later starts of Mossgate Dadov cannot reach this one: %s\n",
-            qPrintable(m_server->errorString()));
-        return;
+    QLocalServer::removeServer(name);
+    if (!m_server->listen(name)) {
+        // A window later starts can't reach makes each of them wait and fail: this start ends instead.
+        m_refusal = tr("Mossgate Dadov cannot start: it cannot listen at %1 for later starts on this home "
+                       "(%2).")
+                        .arg(m_path, m_server->errorString());
+        delete m_server;
+        m_server = nullptr;
+        m_lock = {};
+        return false;
     }
     // A later start may know of another runtime folder, or of none: it finds the socket through this.
     try {
@@ -258,6 +280,7 @@ void SingleInstance::listen()
             receive(socket);
         }
     });
+    return true;
 }
 
 void SingleInstance::receive(QLocalSocket* socket)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Descriptor.h"
 #include "base/FileLock.h"
 
 #include <QObject>
@@ -18,7 +19,8 @@ namespace mossgate {
 // symbolic link is the same home) and whatever runtime folder, if any, the session has. The first start
 // holds a lock named after the user and the support folder's real path, in a private folder of the
 // support folder, and listens beside it (in the user's runtime folder when the path beside it is too long
-// for a socket), recording beside the lock where it listens; a later start finds the lock held, hands its
+// for a socket, else through its open folder, so that the socket's name always fits), recording beside
+// the lock where it listens; a start that can't listen is refused in words; a later start finds the lock held, hands its
 // command line to the first, with the folder it was started in (against which a relative folder is read),
 // and ends. All of it lives where no other user can write. A later start hands over only to a server of
 // the same user (the socket file's owner and mode, and the peer's uid on the connection). The lock goes
@@ -62,7 +64,8 @@ private:
         const QString& server, const QStringList& arguments, std::chrono::milliseconds patience);
     std::optional<QString> runningServer() const;
     Role refuse(const QString& why);
-    void listen();
+    // Whether it listens; else the start is refused, in words, and the lock let go.
+    bool listen();
     void receive(QLocalSocket* socket);
 
     QString m_supportFolder; // its real path once resolved
@@ -71,6 +74,7 @@ private:
     QString m_wherePath; // the record of where the lock's holder listens
     QString m_refusal;
     vellumtide::FileLock m_lock;
+    vellumtide::Descriptor m_socketFolder; // what a name too long for a socket is bound through
     QLocalServer* m_server = nullptr;
 };
 

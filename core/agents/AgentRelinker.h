@@ -165,10 +165,13 @@ struct AgentRelinker {
     };
     static TomlRewrite rewriteCodexConfigTOML(const QString& text, const QString& from, const QString& to);
     // Step 5 taken back: `text` without the project tables of `paths`, each with the blank line that leads
-    // up to it and the comments directly below its last setting; nothing when the result would not read as
-    // the same settings without them. A comment directly above another table's header, and the blank
-    // lines before that comment, belong to that table and stay.
-    static std::optional<QString> withoutCodexProjects(const QString& text, const QStringList& paths);
+    // up to it and the lines the relink put below its header: those `added` gives for its path, where
+    // they still follow the header as they were put, so that a comment the user wrote below them stays;
+    // else its settings and the comments directly below the last of them. Nothing when the result would
+    // not read as the same settings without them. A comment directly above another table's header, and
+    // the blank lines before that comment, belong to that table and stay.
+    static std::optional<QString> withoutCodexProjects(
+        const QString& text, const QStringList& paths, const QHash<QString, QStringList>& added = {});
 };
 
 } // namespace vellumtide

@@ -132,24 +132,31 @@ bool copiesVerify(const QString& text, const QList<std::pair<QString, QString>>&
     return true;
 }
 
-// The tables of the new path that a relink copied and that still equal the tables they were copied from.
-QStringList copiedTables(const QString& text, const QString& from, const QString& to)
+// The tables of the new path that a relink copied and that still equal the tables they were copied from,
+// each with the lines it was given: those of its source.
+QHash<QString, QStringList> copiedTables(const QString& text, const QString& from, const QString& to)
 {
     const auto config = parsedToml(text);
     if (!config) return {};
-    QStringList copied;
-    for (const ProjectTable& table : projectTables(text.split(QLatin1Char('\n')))) {
+    const QList<ProjectTable> tables = projectTables(text.split(QLatin1Char('\n')));
+    QHash<QString, QStringList> copied;
+    for (const ProjectTable& table : tables) {
         if (!AgentRelinker::isAffected(table.path, to)) continue;
+        const QString sourcePath = AgentRelinker::movedPath(table.path, to, from);
         const toml::table* copy = projectTable(*config, table.path);
-        const toml::table* source = projectTable(*config, AgentRelinker::movedPath(table.path, to, from));
-        if (copy && source && *copy == *source) copied.append(table.path);
+        const toml::table* source = projectTable(*config, sourcePath);
+        if (!copy || !source || *copy != *source) continue;
+        const auto sourceTable = std::find_if(tables.cbegin(), tables.cend(),
+            [&sourcePath](const ProjectTable& held) { return held.path == sourcePath; });
+        copied.insert(table.path, sourceTable != tables.cend() ? sourceTable->body : QStringList());
     }
     return copied;
 }
 
 } // namespace
 
-std::optional<QString> AgentRelinker::withoutCodexProjects(const QString& text, const QStringList& paths)
+std::optional<QString> AgentRelinker::withoutCodexProjects(
+    const QString& text, const QStringList& paths, const QHash<QString, QStringList>& added)
 {
     const QSet<QString> removed(paths.begin(), paths.end());
     QStringList kept;
@@ -163,7 +170,11 @@ std::optional<QString> AgentRelinker::withoutCodexProjects(const QString& text, 
         }
         // The blank line the relink put before the table goes with it; what follows its own lines stays.
         if (!kept.isEmpty() && isBlankTomlLine(kept.last())) kept.removeLast();
-        index = tableEnd(lines, index);
+        const auto body = added.constFind(*path);
+        if (body != added.cend() && lines.mid(index + 1, body->size()) == *body)
+            index += 1 + body->size();
+        else
+            index = tableEnd(lines, index);
     }
     const QString edited = kept.join(QLatin1Char('\n'));
     auto expected = parsedToml(text);
@@ -280,17 +291,28 @@ PlannedEdits codexTrustRemovals(const AgentLocations& locations, const QString& 
     const QString text = QString::fromUtf8(*bytes);
     const QList<ProjectTable> present = projectTables(text.split(QLatin1Char('\n')));
     QStringList tables;
+    // What the relink put below each header it added, so that the undo takes out that and no more.
+    QHash<QString, QStringList> added;
     if (before) {
-        for (const auto& [source, copy] :
-            AgentRelinker::rewriteCodexConfigTOML(QString::fromUtf8(*before), from, to).copies)
-            if (std::any_of(present.begin(), present.end(),
+        const QString found = QString::fromUtf8(*before);
+        const QList<ProjectTable> sources = projectTables(found.split(QLatin1Char('\n')));
+        for (const auto& [source, copy] : AgentRelinker::rewriteCodexConfigTOML(found, from, to).copies) {
+            if (std::none_of(present.begin(), present.end(),
                     [&copied = copy](const ProjectTable& table) { return table.path == copied; }))
-                tables.append(copy);
+                continue;
+            tables.append(copy);
+            const auto sourceTable = std::find_if(sources.cbegin(), sources.cend(),
+                [&copied = source](const ProjectTable& table) { return table.path == copied; });
+            if (sourceTable != sources.cend()) added.insert(copy, sourceTable->body);
+        }
     } else {
-        tables = copiedTables(text, from, to);
+        added = copiedTables(text, from, to);
+        // In the file's order, as the relink added them.
+        for (const ProjectTable& table : present)
+            if (added.contains(table.path)) tables.append(table.path);
     }
     if (tables.isEmpty()) return planned;
-    const auto edited = AgentRelinker::withoutCodexProjects(text, tables);
+    const auto edited = AgentRelinker::withoutCodexProjects(text, tables, added);
     if (!edited) {
         planned.report.warnings.append(kTrustSource
             + QStringLiteral(": config.toml would not read back the same without the copied entries; left "

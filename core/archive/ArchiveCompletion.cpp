@@ -6,15 +6,23 @@
 
 namespace vellumtide::ArchiveCompletion {
 
-std::optional<QString> recordAndTrash(const RecordArchive& record, const KeptBeside& kept,
+std::optional<Failure> recordAndTrash(const RecordArchive& record, const KeptBeside& kept,
     const TrashService::Item& original, const QString& copy, const TrashService::Steps& steps)
 {
     if (record) {
         try {
             record(kept);
         } catch (const Error& e) {
-            return asSentence(e.message())
-                + QStringLiteral(" The copy is verified and stays at %1. Original left untouched.").arg(copy);
+            // The list's writer changed nothing, but the copy is on the drive: its words stop before
+            // they say otherwise.
+            QString reason = asSentence(e.message());
+            if (const qsizetype unchanged = reason.indexOf(QLatin1String(" Nothing was changed")); unchanged > 0)
+                reason.truncate(unchanged);
+            return Failure { reason
+                + QStringLiteral(" The copy is verified and is at %1, but not in the archive list; archiving "
+                                 "the project again there removes it first, as the next start does. Original "
+                                 "left untouched.")
+                      .arg(copy) };
         }
     }
     const TrashOutcome outcome = TrashService::trash({ original }, QFileInfo(original.url).path(), {}, steps);
@@ -22,9 +30,17 @@ std::optional<QString> recordAndTrash(const RecordArchive& record, const KeptBes
     const QString failure = asSentence(
         QStringLiteral("Copy verified at %1, but the original could not be moved to the Trash: %2")
             .arg(copy, outcome.failures.first().message));
-    if (!record) return failure;
-    return failure
-        + QStringLiteral(" The archive list names the copy; the original is still at %1.").arg(original.url);
+    if (!record) return Failure { failure, true };
+    return Failure { failure
+            + QStringLiteral(" The archive list names the copy; the original is still at %1.").arg(original.url),
+        true };
+}
+
+QString nameTaken(const QString& where)
+{
+    return QStringLiteral("%1 already exists. Nothing was copied; look at what is there, then move or rename "
+                          "it, or choose another folder.")
+        .arg(where);
 }
 
 } // namespace vellumtide::ArchiveCompletion

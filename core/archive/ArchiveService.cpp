@@ -71,7 +71,10 @@ public:
         m_original = TrashService::itemAt(source, TrashService::Claim::project);
         m_destination = withoutTrailingSlashes(into);
         m_newFolder = m_destination + u'/' + QFileInfo(source).fileName();
-        if (occupied(m_newFolder)) return failed(m_newFolder + QStringLiteral(" already exists"));
+        // A copy an earlier run of this archive left under the name, unrecorded, is finished or taken
+        // back first, as the next start would, so that it never blocks the retry.
+        if (m_isArchive && occupied(m_newFolder)) m_seams.copies.settle(m_newFolder, {}, {}, m_stop);
+        if (occupied(m_newFolder)) return failed(ArchiveCompletion::nameTaken(m_newFolder));
         // A list left beside an earlier copy of that name would be taken for this copy's.
         if (m_isArchive && occupied(KeptModes::pathFor(m_newFolder)))
             return failed(KeptModes::pathFor(m_newFolder) + QStringLiteral(" already exists"));
@@ -197,9 +200,9 @@ private:
                 + QStringLiteral(" The copy stays there for you to look at."));
         reached("looked at");
         if (m_isArchive)
-            if (const std::optional<QString> failure = ArchiveCompletion::recordAndTrash(
+            if (const std::optional<ArchiveCompletion::Failure> failure = ArchiveCompletion::recordAndTrash(
                     m_seams.record, m_keptBeside, m_original, m_newFolder, m_seams.trash))
-                return failedPlaced(*failure);
+                return failure->recorded ? failedPlaced(failure->message) : failed(failure->message);
         reached("trashed");
         m_seams.copies.remove({ m_staged, {}, {} });
         m_emit(finishedEvent(measured));

@@ -119,6 +119,42 @@ std::optional<Outcome> cleanCopyAndList(
     return removed;
 }
 
+// Whether the drive a local placement was made on is away: the folder that was to hold the copy is
+// gone, or stands empty on another file system (a mount point without its drive). A folder of the drive
+// that the user emptied is not: its placement is over.
+bool driveAway(const CopiesInProgress::Placement& placement)
+{
+    const QString folder = QFileInfo(placement.finalPath).path();
+    struct stat info { };
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) return true;
+    return placement.device != 0 && qint64(info.st_dev) != placement.device
+        && QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Which of the reasons that keep a start from taking back a whole copy hold, for the user to judge the
+// copy by; nothing for a restore's copy with the list read.
+QString stateOf(const CopiesInProgress::Placement& placement, std::optional<bool> recorded, bool known)
+{
+    QStringList reasons;
+    if (!recorded)
+        reasons.append(
+            QStringLiteral("the archive list cannot be read, so whether it holds this copy cannot be told"));
+    if (!known)
+        reasons.append(QStringLiteral("whether this folder is the copy the archive made cannot be told (the "
+                                      "drive shows it under another identity, as a drive mounted again may)"));
+    if (!placement.original.isEmpty())
+        reasons.append((occupied(placement.original) ? QStringLiteral("its original is still at %1")
+                                                     : QStringLiteral("its original is no longer at %1"))
+                .arg(placement.original));
+    return reasons.join(QStringLiteral("; "));
+}
+
+// `line`, then what `state` says after `separator`.
+QString withState(const QString& line, const QString& state, const char* separator = ": ")
+{
+    return state.isEmpty() ? line : line + QLatin1String(separator) + state;
+}
+
 QString remoteWhere(const CopiesInProgress::Copy& copy)
 {
     return SshConnection(copy.user, copy.host).login() + u':' + copy.path;
@@ -349,6 +385,17 @@ CopiesInProgress::Cleanup CopiesInProgress::cleanUp(std::stop_token stop) const
     return cleanup;
 }
 
+CopiesInProgress::Cleanup CopiesInProgress::settle(
+    const QString& finalPath, const QString& user, const QString& host, std::stop_token stop) const
+{
+    Cleanup cleanup;
+    for (const Entry& entry : entries())
+        if (entry.owner && entry.placement && entry.placement->finalPath == finalPath
+            && entry.copy.user == user && entry.copy.host == host && isHiddenCopy(entry.copy.path))
+            cleanOne(entry, stop, cleanup);
+    return cleanup;
+}
+
 void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const
 {
     FileLock owner = FileLock::take(ownerLockPath(entry.owner->lock), false);
@@ -394,6 +441,15 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, Cleanup& cleanup) con
     // folder under the final name where the hidden copy is gone is then taken for it, but only kept.
     const bool known
         = atFinal && qint64(info.st_dev) == placement.device && qint64(info.st_ino) == placement.inode;
+    if (!atFinal && !occupied(staged) && driveAway(placement)) {
+        // Nothing can be finished or taken back on a drive that is not there; whether the list holds the
+        // copy is all that can be known, and the entry waits for the drive.
+        const std::optional<bool> recorded = isRecorded(entry.copy, placement.finalPath);
+        if (recorded == true) return true;
+        cleanup.unfinished.append(withState(placement.finalPath + QStringLiteral(": its drive is not connected"),
+            stateOf(placement, recorded, true), "; "));
+        return false;
+    }
     if (!known && (!atFinal || occupied(staged))) {
         // The copy never took its name: both hidden items go, as a copy cut short does.
         const std::optional<Outcome> copy = cleanCopyAndList(staged, placement.list, cleanup);
@@ -416,7 +472,7 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, Cleanup& cleanup) con
         return true;
     }
     if (!known || !recorded.has_value() || !occupied(placement.original)) {
-        cleanup.unrecorded.append(line);
+        cleanup.unrecorded.append(withState(line, stateOf(placement, recorded, known)));
         return true;
     }
     // Nothing records the copy and its original is whole where it was: the archive is taken back.
@@ -493,7 +549,7 @@ bool CopiesInProgress::finishRemotePlacement(const Entry& entry, std::stop_token
     const bool known = placement.inode != 0 && placed.captured(1) == QString::number(placement.inode);
     // A server's copy whose original is gone is never removed: it may be the project's only copy.
     if (placement.original.isEmpty() || !known || !recorded.has_value() || !occupied(placement.original)) {
-        cleanup.unrecorded.append(line);
+        cleanup.unrecorded.append(withState(line, stateOf(placement, recorded, known)));
         return true;
     }
     const SshConnection::Answer takenBack = connection.run(names

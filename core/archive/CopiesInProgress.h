@@ -4,6 +4,7 @@
 #include "base/RecordMerge.h"
 #include "base/StoredFile.h"
 
+#include <QHashFunctions>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,10 @@ public:
         QString host;
 
         bool operator==(const Copy&) const = default;
+        friend size_t qHash(const Copy& copy, size_t seed = 0)
+        {
+            return qHashMulti(seed, copy.path, copy.user, copy.host);
+        }
     };
 
     // A copy about to take its final name, with the list of permissions and links that goes with it,
@@ -58,14 +63,17 @@ public:
         // their originals were still in place: taken back with their lists ("/path/demo (94 MB)").
         QStringList takenBack;
         // Whole copies under their final names with their lists, that the archive list does not hold
-        // and whose originals are gone: kept for the user ("/path/demo (94 MB)").
+        // or may not (it cannot be read), whose originals are gone or that cannot be told for the
+        // archive's copy: kept for the user, with which of these holds ("/path/demo (94 MB): its
+        // original is no longer at /home/me/demo").
         QStringList unrecorded;
         // Restores cut short once their copies had taken the projects' places: kept, as the projects
         // are whole there ("/path/demo (94 MB)").
         QStringList restored;
-        // Copies that were taking their final names on a server, where that could be neither finished
-        // nor taken back (the server could not be reached, or refused): tried again at the next start
-        // ("user@host:/path/demo: why").
+        // Copies that were taking their final names on a server or a drive, where that could be neither
+        // finished nor taken back (the server could not be reached or refused, the drive is not
+        // connected): kept and tried again at every start until it can be ("user@host:/path/demo: why",
+        // "/media/usb/demo: its drive is not connected; its original is still at /home/me/demo").
         QStringList unfinished;
     };
 
@@ -117,6 +125,11 @@ public:
     // this record holds it, it is taken back with its list while its original is still in place, else
     // kept and named.
     Cleanup cleanUp(std::stop_token stop = {}) const;
+    // Does for the placements to `finalPath` (on the server `user`@`host` when given) what cleanUp does,
+    // for an archive about to copy there: one whose run has ended without recording its copy is finished
+    // or taken back, so that the retry finds the name free.
+    Cleanup settle(
+        const QString& finalPath, const QString& user, const QString& host, std::stop_token stop = {}) const;
 
     // Whether `path` ends in a name that only a hidden copy bears (".<name>.partial-<suffix>"): nothing
     // else is ever removed on the word of the record.

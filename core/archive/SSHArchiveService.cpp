@@ -161,6 +161,9 @@ public:
         m_remoteFolder = trimmedBase(m_basePath) + u'/' + name;
         m_stage = StagedFolder::pathFor(m_remoteFolder);
         m_description = m_connection.login() + u':' + m_remoteFolder;
+        // A copy an earlier run of this archive left under the name, unrecorded, is finished or taken
+        // back first, as the next start would, so that it never blocks the retry.
+        m_copies.settle(m_remoteFolder, m_connection.user(), m_connection.host(), m_stop);
         FolderMeasure measured;
         try {
             measured = ArchiveService::measure(source, m_stop, {}, {}, &m_demands);
@@ -224,7 +227,7 @@ private:
         const bool taken = answer.exitCode == kTaken;
         if (!taken) removeStage();
         m_copies.remove(stageRecord());
-        if (taken) return failed(m_description + QStringLiteral(" already exists")), false;
+        if (taken) return failed(ArchiveCompletion::nameTaken(m_description)), false;
         if (answer.exitCode == kNameRefused) return failed(DriveDemands::nameRefusal(m_name)), false;
         if (answer.exitCode != kSshFailed && !answer.errorText.isEmpty())
             return failed(QStringLiteral("The server could not prepare the copy: ") + answer.errorText),
@@ -334,7 +337,7 @@ private:
         if (!taken || m_probed) removeStage();
         m_copies.remove(stageRecord());
         if (taken)
-            failed(m_description + QStringLiteral(" already exists"));
+            failed(ArchiveCompletion::nameTaken(m_description));
         else if (!m_stop.stop_requested() && result.exitCode == kNameRefused)
             failed(DriveDemands::nameRefusal(m_name));
         else
@@ -375,13 +378,13 @@ private:
         reached("placing recorded");
         if (!place(proved)) return;
         reached("looked at");
-        const std::optional<QString> failure
+        const std::optional<ArchiveCompletion::Failure> failure
             = ArchiveCompletion::recordAndTrash(m_record, m_keptBeside, m_original, m_description);
         if (!failure) reached("trashed");
         // The copy bears its name: from here the record of its placement goes, once what happened is
-        // in the archive list or about to be told.
-        m_copies.remove(stageRecord());
-        if (failure) return failed(*failure);
+        // in the archive list or about to be told; one the list lacks stays for the retry to settle.
+        if (!failure || failure->recorded) m_copies.remove(stageRecord());
+        if (failure) return failed(failure->message);
         m_emit(ArchiveEvents::Finished { .destinationDescription = m_description,
             .permissionsKept = remote->modesKept,
             .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,

@@ -307,8 +307,12 @@ QString folder(const QString& home, const QProcessEnvironment& environment)
     Q_UNUSED(environment);
     return librarySupportFolder(home, folderName);
 #else
-    const bool isAccountHome
-        = QDir::cleanPath(environment.value(QStringLiteral("HOME"))) == QDir::cleanPath(home);
+    // A home named through a link is the account's all the same: its data home is the one the
+    // environment names, or two support folders (and two windows) would serve one home.
+    const QString accountHome = environment.value(QStringLiteral("HOME"));
+    const QString realAccountHome = QFileInfo(accountHome).canonicalFilePath();
+    const bool isAccountHome = QDir::cleanPath(accountHome) == QDir::cleanPath(home)
+        || (!realAccountHome.isEmpty() && realAccountHome == QFileInfo(home).canonicalFilePath());
     const XdgFolders xdg = XdgFolders::of(home, isAccountHome ? environment : QProcessEnvironment());
     return xdg.dataHome + u'/' + QLatin1String(dataFolderName);
 #endif

@@ -3,8 +3,8 @@
 #include <QHash>
 #include <QList>
 
-#include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vellumtide::RecordMerge {
@@ -22,17 +22,24 @@ enum class Outcome {
     unreadable, // the other store does not decode, so its records can't be told
 };
 
-// The records of `other` against `records`, by the identity `key` gives.
+// The records of `other` against `records`, by the identity `key` gives (one qHash takes). Each record
+// is found by its identity's hash, so that stores of tens of thousands of records merge in one pass; of
+// records that share an identity, the first stands for them all.
 template <typename Record, typename Key>
 Outcome merge(QList<Record>& records, const QList<Record>& other, Key key, Mode mode)
 {
+    using Identity = std::decay_t<decltype(key(std::declval<const Record&>()))>;
+    QHash<Identity, qsizetype> held;
+    held.reserve(records.size() + (mode == Mode::add ? other.size() : 0));
+    for (qsizetype index = records.size() - 1; index >= 0; --index)
+        held.insert(key(records[index]), index);
     Outcome outcome = Outcome::whole;
     for (const Record& record : other) {
-        const auto same = [&](const Record& held) { return key(held) == key(record); };
-        const auto found = std::find_if(records.cbegin(), records.cend(), same);
-        if (found != records.cend()) {
-            if (!(*found == record)) outcome = Outcome::differs;
+        const auto found = held.constFind(key(record));
+        if (found != held.cend()) {
+            if (!(records[*found] == record)) outcome = Outcome::differs;
         } else if (mode == Mode::add) {
+            held.insert(key(record), records.size());
             records.append(record);
         } else {
             outcome = Outcome::differs;

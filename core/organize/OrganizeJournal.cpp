@@ -21,6 +21,14 @@ struct Decoded {
     bool whole = true;
 };
 
+// Runs oldest first by their dates, those of one date in the order they came: the last is the latest
+// whatever order a file (one that two places' journals were merged into) holds them in.
+void orderByDate(QList<OrganizeRun>& runs)
+{
+    std::stable_sort(runs.begin(), runs.end(),
+        [](const OrganizeRun& earlier, const OrganizeRun& later) { return earlier.date < later.date; });
+}
+
 // What the file holds; a missing file is whole and empty.
 Decoded decode(const QString& url)
 {
@@ -37,6 +45,7 @@ Decoded decode(const QString& url)
         else
             decoded.whole = false;
     }
+    orderByDate(decoded.runs);
     return decoded;
 }
 
@@ -87,7 +96,13 @@ RecordMerge::Outcome OrganizeJournal::merge(const QString& otherFile, RecordMerg
     Decoded other = decode(otherFile);
     return RecordMerge::into(
         other.whole && QFile::exists(otherFile) ? std::optional(std::move(other.runs)) : std::nullopt, mode,
-        [this] { return load().runs; }, [this](const Edit& edit) { update(edit); },
+        [this] { return load().runs; },
+        [this](const Edit& edit) {
+            update([&edit](QList<OrganizeRun>& runs) {
+                edit(runs);
+                orderByDate(runs);
+            });
+        },
         [](const OrganizeRun& run) { return run.id; });
 }
 

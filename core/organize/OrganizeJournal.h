@@ -17,7 +17,7 @@ struct OrganizeJournal {
     QString url;
 
     struct Loaded {
-        QList<OrganizeRun> runs; // the runs that decode, in file order
+        QList<OrganizeRun> runs; // the runs that decode, oldest first by date (one date: in file order)
         std::optional<QString> setAside; // where an undecodable file went ("<url>.unreadable-<time>")
     };
 

@@ -104,7 +104,7 @@ TEST(InterruptedArchivesTest, NamesCopiesThatHadTakenTheirNames)
         cleanup.removed = { "/a/.x.partial-1 (1 MB)" };
         cleanup.takenBack = { "/USB/demo (94 MB)", "/USB/site (2 MB)" };
         cleanup.restored = { "/code/app (3 MB)" };
-        cleanup.unrecorded = { "/USB/lost (5 MB)" };
+        cleanup.unrecorded = { "/USB/lost (5 MB): its original is no longer at /code/lost" };
         return cleanup;
     });
 
@@ -115,9 +115,9 @@ TEST(InterruptedArchivesTest, NamesCopiesThatHadTakenTheirNames)
                       "MB); /USB/site (2 MB). An interrupted restore had already put the project back at "
                       "/code/app (3 MB); its archive stays in the list." });
     EXPECT_EQ(heard.alerts,
-        QStringList { "An interrupted archive left a whole copy at /USB/lost (5 MB), which is not in the "
-                      "archive list, and its original is no longer where it was. Look at the copy before you "
-                      "delete anything." });
+        QStringList { "An interrupted archive left a whole copy that is not in the archive list at /USB/lost "
+                      "(5 MB): its original is no longer at /code/lost. Look at the copy before you delete "
+                      "anything; an archive to the same place needs its name free." });
 }
 
 // A copy that was taking its name on a server the start cannot reach: neither finished nor taken back,

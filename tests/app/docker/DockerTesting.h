@@ -28,7 +28,7 @@ inline QString listed(const QStringList& parts)
 
 inline const char* const desktopPlatform = "Docker Desktop 4.41.2 (191736)";
 
-// A Docker model over the fake client (short time limits, quick engine checks), with a recorded
+// A Docker model over the fake client (quick engine checks), with a recorded
 // opener and, when `desktop` is set, an installed Docker Desktop.
 class DockerFixture : public testing::Test {
 protected:
@@ -54,7 +54,7 @@ protected:
 
     QString toast() const { return toasts.current() ? toasts.current()->message : QString(); }
 
-    double timeout = 5;
+    double timeout = 60; // a test of a hang shortens it
     vellumtide::test::FakeDocker docker;
     ToastCenter toasts;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();

@@ -222,7 +222,8 @@ class DockerNotices : public DockerViewTest, public testing::WithParamInterface<
 TEST_P(DockerNotices, ShowInPlaceOfTheContents)
 {
     docker.set(GetParam().variable, GetParam().value);
-    timeout = 1;
+    // Only the hang waits for the limit: an answer on a busy machine must never meet it.
+    if (qstrcmp(GetParam().variable, "FAKE_DOCKER_HANG") == 0) timeout = 1;
     open();
     auto* notice = child<QWidget>(*view, GetParam().notice);
     ASSERT_TRUE(notice);

@@ -214,6 +214,56 @@ INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstanceLinkedHomeTest,
 
 } // namespace
 
+// A home whose support folder leaves no room beside the lock for a socket's name, in a session without
+// a runtime folder (su, SSH, cron): the later start still reaches the window at once.
+TEST(SingleInstanceTest, ALaterStartReachesTheWindowOfALongHomeWithoutARuntimeFolder)
+{
+    vellumtide::test::TempHome home;
+    const QString longHome
+        = home.makeDir(QString(std::max<qsizetype>(1, 100 - home.path().size()), u'h'));
+    ASSERT_GE(longHome.size(), 100);
+    QDir(longHome).mkdir(QStringLiteral("Code"));
+    qunsetenv("XDG_RUNTIME_DIR");
+    SingleInstance running(longHome);
+    ASSERT_EQ(running.claim({ QStringLiteral("Mossgate_Clean") }), SingleInstance::Role::first)
+        << running.refusal().toStdString();
+    struct stat socket { };
+    ASSERT_EQ(::lstat(QFile::encodeName(running.serverPath()).constData(), &socket), 0);
+    EXPECT_TRUE(S_ISSOCK(socket.st_mode)) << "it listens beside the lock";
+    EXPECT_EQ(QFileInfo(running.serverPath()).path(), QFileInfo(running.lockPath()).path());
+    QSignalSpy started(&running, &SingleInstance::laterStart);
+
+    ProgramOnTheHome later({ QStringLiteral("--scan-root"), QStringLiteral("Code") }, longHome,
+        { QStringLiteral("HOME=") + longHome, QStringLiteral("XDG_DATA_HOME"), QStringLiteral("XDG_RUNTIME_DIR") });
+
+    ASSERT_TRUE(later.endsWithin(60s));
+    EXPECT_EQ(later.exitCode(), 0) << later.errorOutput().toStdString();
+    EXPECT_EQ(started.size(), 1);
+}
+
+// `--home` given through a link, while the data home is set elsewhere: the home is the account's own
+// all the same, so it has the one support folder, lock and window.
+TEST(SingleInstanceTest, AHomeGivenThroughALinkWithADataHomeElsewhereIsTheSameHome)
+{
+    vellumtide::test::TempHome home;
+    QTemporaryDir elsewhere;
+    QTemporaryDir links;
+    ASSERT_TRUE(elsewhere.isValid() && links.isValid());
+    const QString link = links.filePath(QStringLiteral("link-to-me"));
+    ASSERT_TRUE(QFile::link(home.path(), link));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(elsewhere.path()));
+
+    SingleInstance running(home.path());
+    ASSERT_EQ(running.claim({ QStringLiteral("Mossgate_Clean") }), SingleInstance::Role::first);
+    SingleInstance throughTheLink(link);
+
+    EXPECT_EQ(throughTheLink.lockPath(), running.lockPath());
+    EXPECT_TRUE(running.lockPath().startsWith(QFileInfo(elsewhere.path()).canonicalFilePath() + u'/'))
+        << running.lockPath().toStdString();
+    EXPECT_EQ(throughTheLink.claim({ QStringLiteral("Mossgate_Clean") }, 1s), SingleInstance::Role::unanswered)
+        << "the lock is the running one's";
+}
+
 TEST(SingleInstanceTest, ALockHeldWithNoSocketToReachIsSaidInWords)
 {
     vellumtide::test::TempHome home;

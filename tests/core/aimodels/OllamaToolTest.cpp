@@ -14,14 +14,24 @@ namespace Catalog = vellumtide::AIModelCatalog;
 
 namespace {
 
-// An ollama that logs its arguments and PATH, then runs `script`.
+// An ollama that logs its arguments and PATH, then runs `script`. Its time limits are the tool's own, so
+// that a busy machine never turns an answer into a time-out; a test of a hang shortens them.
 Catalog::OllamaSetup fakeOllama(FakeTools& tools, const QByteArray& script)
 {
     const QString binary = tools.add("ollama",
         "for a in \"$@\"; do echo \"[$a]\"; done >> \"$(dirname \"$0\")/args\"\necho \"$PATH\" > \"$(dirname "
         "\"$0\")/path\"\n"
             + script);
-    return { { binary }, 0.5, 0.5 };
+    return { { binary } };
+}
+
+// The same ollama with limits short enough for a test that it never answers.
+Catalog::OllamaSetup hangingOllama(FakeTools& tools)
+{
+    Catalog::OllamaSetup setup = fakeOllama(tools, "exec sleep 30\n");
+    setup.listTimeout = 0.5;
+    setup.removeTimeout = 0.5;
+    return setup;
 }
 
 QString logged(const FakeTools& tools, const char* name)
@@ -62,7 +72,7 @@ TEST(OllamaToolTest, ListAnswersOnlyWithStatusZero)
     EXPECT_TRUE(
         logged(tools, "path").startsWith(tools.folder() + ":/usr/local/bin:/opt/homebrew/bin:/usr/bin:/bin"));
     EXPECT_FALSE(Catalog::ollamaList(fakeOllama(tools, "exit 1\n")));
-    EXPECT_FALSE(Catalog::ollamaList(fakeOllama(tools, "exec sleep 30\n")));
+    EXPECT_FALSE(Catalog::ollamaList(hangingOllama(tools)));
     EXPECT_FALSE(Catalog::ollamaList({ { tools.folder() + "/none" } }));
 }
 
@@ -96,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OllamaRemovalFailureTest,
 TEST(OllamaToolTest, HangingRemovalIsTheRunnersTimeOut)
 {
     FakeTools tools;
-    EXPECT_THROW(Catalog::ollamaRemove("a:b", fakeOllama(tools, "exec sleep 30\n")), ProcessRunnerError);
+    EXPECT_THROW(Catalog::ollamaRemove("a:b", hangingOllama(tools)), ProcessRunnerError);
 }
 
 TEST(OllamaToolTest, NoToolMeansNotInstalled)

@@ -1,8 +1,10 @@
+#include "archive/ArchiveCatalog.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/KeptModes.h"
 #include "archive/StagedFolder.h"
+#include "base/AppSupport.h"
 #include "base/StoredFile.h"
 #include "core/archive/ArchiveFixtures.h"
 #include "support/EveryKindTree.h"
@@ -16,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -253,7 +256,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
             [](const QString&, const QString& volume) { QDir().mkpath(volume + "/my 'demo' project"); }, {},
             {},
             [](const QString&, const QString& volume) {
-                return volume + "/my 'demo' project already exists.";
+                return volume
+                    + "/my 'demo' project already exists. Nothing was copied; look at what is there, then "
+                      "move or rename it, or choose another folder.";
             },
             true, true },
         FolderTransferFailureCase { "destination inside the project", {},
@@ -363,12 +368,66 @@ TEST_F(FolderTransferTest, AnArchiveListThatCannotBeSavedKeepsTheOriginalAndTheV
 
     EXPECT_TRUE(log.inOrder());
     EXPECT_EQ(log.failure(),
-        "Not enough space to save the archive list. Nothing was changed. The copy is verified and stays at "
-            + copy + ". Original left untouched.");
+        "Not enough space to save the archive list. The copy is verified and is at " + copy
+            + ", but not in the archive list; archiving the project again there removes it first, as the "
+              "next start does. Original left untouched.");
     EXPECT_EQ(snapshotTree(project), before);
     EXPECT_EQ(snapshotTree(copy), before);
     EXPECT_FALSE(QFileInfo::exists(trashedPath(home.dataHome(), "my 'demo' project")));
     EXPECT_FALSE(QFileInfo::exists(disk.filePath("archive-catalog.json")));
+}
+
+// A second process holds the archive list's lock while the copy is verified and named: the run fails
+// saying what is on the drive, and the copy stays recorded as in progress, so that archiving again,
+// once the lock is let go, takes it back and archives the project whole rather than meeting its name.
+TEST_F(FolderTransferTest, AListHeldByAnotherProcessLeavesACopyThatTheRetryTakesBack)
+{
+    const QString catalogPath = AppSupport::folder(home.path()) + "/" + ArchiveCatalog::fileName;
+    ASSERT_TRUE(QDir().mkpath(AppSupport::folder(home.path())));
+    const QString copy = volume + "/my 'demo' project";
+    const auto before = snapshotTree(project);
+    ArchiveService::TransferSeams seams;
+    seams.record = [&](const KeptBeside&) {
+        ArchiveCatalog { catalogPath }.update(
+            [&](QList<ArchiveRecord>& records) {
+                ArchiveRecord record;
+                record.id = QUuid::createUuid();
+                record.name = "my 'demo' project";
+                record.originalPath = project;
+                record.location = ArchiveLocations::Folder { copy };
+                record.archivedAt = QDateTime::currentDateTimeUtc();
+                records.append(record);
+            },
+            std::chrono::milliseconds(200));
+    };
+    QProcess holder;
+    holder.start("/usr/bin/flock", { "-o", catalogPath + ".lock", "-c", "echo held; exec cat" });
+    ASSERT_TRUE(holder.waitForReadyRead(30'000)) << holder.readAllStandardError().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed(), "held");
+
+    runToEnd(project, volume, true, seams);
+
+    EXPECT_EQ(log.failure(),
+        "Another Mossgate Dadov process is updating the archive list, so it was not saved. The copy is "
+        "verified and is at "
+            + copy
+            + ", but not in the archive list; archiving the project again there removes it first, as the "
+              "next start does. Original left untouched.");
+    EXPECT_EQ(snapshotTree(copy), before);
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_EQ(CopiesInProgress().copies().size(), 1) << "the copy is still recorded as in progress";
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(30'000));
+    EventLog retried;
+    ArchiveService::transfer(project, volume, true, retried.sink(), seams)->wait();
+
+    EXPECT_EQ(retried.failure(), "") << retried.failure().toStdString();
+    EXPECT_EQ(snapshotTree(copy), before);
+    EXPECT_FALSE(QFileInfo::exists(project));
+    EXPECT_EQ(ArchiveCatalog { catalogPath }.load().records.size(), 1);
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+    EXPECT_EQ(namesIn(volume), QStringList { "my 'demo' project" });
 }
 
 TEST_F(FolderTransferTest, ATrashStepThatFailsAfterTheRecordSaysWhereCopyAndOriginalAre)

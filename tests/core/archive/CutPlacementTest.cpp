@@ -1,4 +1,6 @@
 #include "archive/ArchiveCatalog.h"
+#include "archive/ArchiveService.h"
+#include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/KeptModes.h"
 #include "base/AppSupport.h"
@@ -14,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -225,3 +230,127 @@ INSTANTIATE_TEST_SUITE_P(Steps, SshCutPlacementTest,
         return caseName(QString("killed after ") + info.param.step
             + (info.param.originalGoneBeforeTheStart ? " with the original gone" : ""));
     });
+
+namespace {
+
+// A run killed once its copy had taken its name and before the list holds it, then a start with the
+// drive away (its folder gone, as an unplugged drive's mount folder goes): the placement is kept and
+// named at every start, with the state of the original, until the drive is back and it is finished.
+struct DriveAwayCase {
+    const char* step;
+    bool originalGone; // removed by the user before the drive is back
+};
+
+// A project of the home and the folder of a drive it is archived to.
+struct ProjectAndVolume {
+    TempHome home;
+    QString project = makeProject(home.filePath("projects"));
+    QString original = QFileInfo(project).canonicalFilePath();
+    QMap<QByteArray, QString> before = snapshotTree(project);
+    QString volume = home.filePath("volume");
+    QString copy = volume + "/my 'demo' project";
+
+    // Whether a run archiving the project there was killed after `step`.
+    testing::AssertionResult killedAfter(const char* step) const
+    {
+        ArchiveHelper cut({ "cut", step, project, volume });
+        if (cut.wasKilled()) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << cut.outcome().toStdString();
+    }
+};
+
+class DriveAwayTest : public testing::TestWithParam<DriveAwayCase>, protected ProjectAndVolume { };
+
+} // namespace
+
+TEST_P(DriveAwayTest, ThePlacementIsKeptAndNamedUntilTheDriveIsBack)
+{
+    const QString away = home.filePath("unplugged");
+    ASSERT_TRUE(killedAfter(GetParam().step));
+    ASSERT_TRUE(QDir().rename(volume, away));
+
+    for (int start = 0; start < 2; ++start) {
+        const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+        EXPECT_EQ(cleanup.unfinished,
+            QStringList { copy + ": its drive is not connected; its original is still at " + original })
+            << "start " << start;
+        EXPECT_TRUE(cleanup.removed.isEmpty() && cleanup.left.isEmpty() && cleanup.unrecorded.isEmpty());
+        EXPECT_EQ(CopiesInProgress().copies().size(), 1) << "kept for the next start";
+    }
+    if (GetParam().originalGone) {
+        ASSERT_TRUE(QDir(project).removeRecursively());
+    }
+    ASSERT_TRUE(QDir().rename(away, volume));
+
+    const CopiesInProgress::Cleanup back = CopiesInProgress().cleanUp();
+
+    EXPECT_TRUE(back.unfinished.isEmpty() && back.left.isEmpty())
+        << (back.unfinished + back.left).join("; ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+    if (GetParam().originalGone) {
+        ASSERT_EQ(back.unrecorded.size(), 1);
+        EXPECT_TRUE(back.unrecorded[0].startsWith(copy + " (")) << back.unrecorded[0].toStdString();
+        EXPECT_TRUE(back.unrecorded[0].endsWith(": its original is no longer at " + original))
+            << back.unrecorded[0].toStdString();
+        EXPECT_EQ(contentOf(snapshotTree(copy)), contentOf(before)) << "the only copy stays";
+    } else {
+        ASSERT_EQ(back.takenBack.size(), 1) << back.unrecorded.join("; ").toStdString();
+        EXPECT_TRUE(back.takenBack[0].startsWith(copy + " ("));
+        EXPECT_TRUE(cutPlacementNames(volume).isEmpty()) << cutPlacementNames(volume).join(", ").toStdString();
+        EXPECT_EQ(snapshotTree(project), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, DriveAwayTest,
+    testing::Values(DriveAwayCase { "copy placed", false }, DriveAwayCase { "synced", false },
+        DriveAwayCase { "copy placed", true }),
+    [](const auto& info) {
+        return caseName(QString("killed after ") + info.param.step
+            + (info.param.originalGone ? " and the original gone while the drive was away" : ""));
+    });
+
+// A drive mounted again may number its files anew: the copy under its name then shows another identity
+// than the one recorded. The start can't tell it for the archive's copy, so it keeps it and says so
+// (never that the original, which is in place, is gone); an archive to the same place then says what
+// to do about the name.
+class RemountedDriveTest : public testing::Test, protected ProjectAndVolume { };
+
+TEST_F(RemountedDriveTest, ACopyKnownByAnotherIdentityIsKeptInWordsThatBlameNothingWrong)
+{
+    ASSERT_TRUE(killedAfter("looked at"));
+    const QString recordPath = AppSupport::folder(home.path()) + "/" + CopiesInProgress::fileName;
+    QFile record(recordPath);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    QJsonArray entries = QJsonDocument::fromJson(record.readAll()).array();
+    record.close();
+    ASSERT_EQ(entries.size(), 1);
+    QJsonObject entry = entries[0].toObject();
+    QJsonObject placing = entry["placing"].toObject();
+    placing["inode"] = placing["inode"].toInteger() + 1;
+    entry["placing"] = placing;
+    entries[0] = entry;
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_GT(record.write(QJsonDocument(entries).toJson()), 0);
+    record.close();
+
+    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+
+    ASSERT_EQ(cleanup.unrecorded.size(), 1);
+    const QString& line = cleanup.unrecorded[0];
+    EXPECT_TRUE(line.startsWith(copy + " (")) << line.toStdString();
+    EXPECT_TRUE(line.contains("whether this folder is the copy the archive made cannot be told"))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith("its original is still at " + original)) << line.toStdString();
+    EXPECT_TRUE(cleanup.takenBack.isEmpty() && cleanup.removed.isEmpty());
+    EXPECT_EQ(contentOf(snapshotTree(copy)), contentOf(before));
+    EXPECT_EQ(snapshotTree(project), before);
+
+    EventLog again;
+    ArchiveService::transfer(project, volume, true, again.sink())->wait();
+
+    EXPECT_EQ(again.failure(),
+        copy
+            + " already exists. Nothing was copied; look at what is there, then move or rename it, or choose "
+              "another folder.");
+    EXPECT_EQ(snapshotTree(project), before);
+}

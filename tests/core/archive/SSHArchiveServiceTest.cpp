@@ -217,7 +217,10 @@ TEST_F(SshTransferTest, AnExistingRemoteFolderStopsTheArchive)
 {
     ASSERT_TRUE(QDir().mkpath(server.home() + "/A/my 'demo' project"));
     const EventLog archived = archive(project, server.home() + "/A");
-    EXPECT_EQ(archived.failure(), description(server.home() + "/A/my 'demo' project") + " already exists.");
+    EXPECT_EQ(archived.failure(),
+        description(server.home() + "/A/my 'demo' project")
+            + " already exists. Nothing was copied; look at what is there, then move or rename it, or choose "
+              "another folder.");
     EXPECT_TRUE(QFileInfo::exists(project + "/big.bin"));
     EXPECT_EQ(namesIn(server.home() + "/A"), QStringList { "my 'demo' project" });
 }

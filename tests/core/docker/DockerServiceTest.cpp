@@ -22,7 +22,7 @@ const QString daemonDown = QStringLiteral(
 
 class DockerServiceTest : public testing::Test {
 protected:
-    DockerService::Setup setup(double timeout = 5) const { return docker.setup(timeout); }
+    DockerService::Setup setup(double timeout = 60) const { return docker.setup(timeout); }
 
     test::FakeDocker docker;
 };

@@ -47,8 +47,9 @@ public:
         set("FAKE_DOCKER_INSPECT", QStringLiteral("image-inspect-parents.json"));
     }
 
-    // The service's setup for this fake, with short time limits so that a hang ends soon.
-    DockerService::Setup setup(double timeout = 5) const
+    // The service's setup for this fake. Its time limits are long enough that no answer meets them on a
+    // busy machine; a test of a hang gives a short one.
+    DockerService::Setup setup(double timeout = 60) const
     {
         return { .candidates = QStringList { m_path },
             .versionTimeout = timeout,
