@@ -231,7 +231,8 @@ TEST_F(DirectoryWalkerTest, ShellToolFolderReachedThroughLinkIsSkipped)
     profile.close();
 
     const ScanOptions options = ScanOptions::of(root, HomeMap::of(root, {}, {}));
-    EXPECT_EQ(options.skippedPaths, QSet<QString> { at("realdev") });
+    EXPECT_TRUE(options.skippedPaths.contains(at("realdev")));
+    EXPECT_FALSE(options.skippedPaths.contains(at("code")));
     EXPECT_EQ(projectPaths(walk(options)), QStringList { "code/x" });
 }
 

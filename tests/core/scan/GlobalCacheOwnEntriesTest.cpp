@@ -115,9 +115,9 @@ TEST_P(GlobalCacheOwnEntriesTest, ClearingTakesOnlyTheToolsEntriesAndTheTrashGiv
     expected.removeDuplicates();
     expected.sort();
     EXPECT_EQ(cache.ownEntries, expected);
-    for (const char* stays : { "2023.10 Photos", "2024.1 taxes.pdf", "notes.md", "my-fork (a repository)" })
-        EXPECT_TRUE(cache.kept.contains(QLatin1String(stays))) << qPrintable(cache.kept);
-    EXPECT_TRUE(cache.kept.contains(linkName)) << qPrintable(cache.kept);
+    // The words name the first two of what stays, by name, and count the rest: the photos, the taxes,
+    // then the link, the repository and the note.
+    EXPECT_EQ(cache.kept, QStringLiteral("2023.10 Photos, 2024.1 taxes.pdf and 3 more (not this cache's own)"));
 
     const TrashOutcome outcome = GlobalCacheClearing::clear(listed, home.path());
     EXPECT_EQ(outcome.failures, QList<TrashFailure> {});
