@@ -156,11 +156,11 @@ public:
         std::optional<KeptBeside> recorded;
         const RecordArchive record = [&recorded](const KeptBeside& kept) { recorded = kept; };
         EventLog log;
-        if (m_server)
+        if (m_server) {
             SSHArchiveService::archive(
                 project, m_server->user(), m_server->host(), m_folder, log.sink(), {}, record)
                 ->wait();
-        else {
+        } else {
             ArchiveService::TransferSeams seams;
             seams.record = record;
             ArchiveService::transfer(project, m_folder, true, log.sink(), seams)->wait();
@@ -228,7 +228,7 @@ protected:
 
 std::string tamperName(const testing::TestParamInfo<std::tuple<ArchivePlace, TamperCase>>& info)
 {
-    return placeName(std::get<0>(info.param)) + caseName(std::get<1>(info.param).name);
+    return placeName(std::get<0>(info.param)) + "_" + caseName(std::get<1>(info.param).name);
 }
 
 } // namespace
