@@ -104,6 +104,14 @@ ArchiveRecord decodeRecord(const QJsonValue& value)
             if (digest.size() != 64 || QByteArray::fromHex(digest).toHex() != digest) throw Malformed {};
             record.keptBeside->list = KeptBeside::List { digest, requiredInteger(kept, "listItems"),
                 requiredInteger(kept, "listLinks") };
+            if (!isAbsent(kept, "listBytes"))
+                record.keptBeside->list->bytes = requiredInteger(kept, "listBytes");
+        }
+        // Records written before proofs were kept have none: their restores say so.
+        if (!isAbsent(kept, "proof")) {
+            record.keptBeside->proof = ArchiveProof::decode(QByteArray::fromBase64(
+                requiredString(kept, "proof").toLatin1(), QByteArray::AbortOnBase64DecodingErrors));
+            if (!record.keptBeside->proof) throw Malformed {};
         }
     }
     return record;
@@ -135,7 +143,10 @@ QJsonObject encodeRecord(const ArchiveRecord& record)
             kept.insert(QStringLiteral("listSHA256"), QString::fromLatin1(list->sha256));
             kept.insert(QStringLiteral("listItems"), list->items);
             kept.insert(QStringLiteral("listLinks"), list->links);
+            if (list->bytes) kept.insert(QStringLiteral("listBytes"), *list->bytes);
         }
+        if (const std::optional<ArchiveProof>& proof = record.keptBeside->proof)
+            kept.insert(QStringLiteral("proof"), QString::fromLatin1(proof->encode().toBase64()));
         object.insert(QStringLiteral("keptBeside"), kept);
     }
     return object;

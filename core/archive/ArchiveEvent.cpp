@@ -43,10 +43,15 @@ QString modesAndLinksNote(const ArchiveEvents::Finished& finished)
 
 QString notKeptNote(const ArchiveEvents::Finished& finished)
 {
-    if (!finished.hardLinksSplit) return modesAndLinksNote(finished);
+    const QString unproved = finished.contentUnproved
+        ? QStringLiteral(" The archive was made before archives kept a record of what they held, so its "
+                         "content could not be proved to be what was archived.")
+        : QString();
+    if (!finished.hardLinksSplit) return modesAndLinksNote(finished) + unproved;
     return modesAndLinksNote(finished)
         + QStringLiteral(" This drive cannot hold hard links, so each name of a file that had several "
-                         "got a copy of its own.");
+                         "got a copy of its own.")
+        + unproved;
 }
 
 } // namespace vellumtide

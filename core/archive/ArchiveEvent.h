@@ -37,6 +37,9 @@ struct Finished {
     bool hardLinksSplit = false;
     // The items of a restore whose setuid, setgid or sticky bits were not given back.
     qint64 specialModesLeftOut = 0;
+    // A restore whose record was made before archives kept what they proved: nothing told whether
+    // what came back is what was archived.
+    bool contentUnproved = false;
 };
 struct Failed {
     QString message;

@@ -1,6 +1,7 @@
 #include "archive/ArchiveService.h"
 
 #include "archive/ArchiveCompletion.h"
+#include "archive/ArchiveProof.h"
 #include "archive/ArchiveTask.h"
 #include "archive/ArchivedModes.h"
 #include "archive/CopiesInProgress.h"
@@ -120,8 +121,10 @@ private:
                 m_drive.setMode = [](const char*, mode_t) { return 0; };
                 m_drive.keepsModes = false;
             }
-            m_sourceDigest = FolderCopy::copyTree(
-                source, m_staged, measured.bytes, m_emit, m_stop, m_seams.opener, m_drive);
+            // What an archive proves, and what a restore holds against its record, is told item by item.
+            const bool listed = m_isArchive || m_archived.proof;
+            m_sourceDigest = FolderCopy::copyTree(source, m_staged, measured.bytes, m_emit, m_stop,
+                m_seams.opener, m_drive, listed ? CopyDigest::Detail::Items : CopyDigest::Detail::Sum);
             return true;
         } catch (const CancellationError&) {
             failed(QStringLiteral("Cancelled.") + discardPartialCopy());
@@ -250,9 +253,8 @@ private:
                 m_recorded, list, besideArchive(list), [&list](const std::optional<KeptBeside::List>& bound) {
                     return KeptModes::read(list, bound);
                 });
-            const ArchivedModes archived
-                = known ? *known : ArchivedModes { {}, archiveDriveKeepsModes(source), 0 };
-            m_given = archived.given(KeptModes::ofTree(source, m_stop, m_seams.opener));
+            m_archived = known ? *known : ArchivedModes { {}, archiveDriveKeepsModes(source), 0 };
+            m_given = m_archived.given(KeptModes::ofTree(source, m_stop, m_seams.opener));
             return true;
         } catch (const CancellationError&) {
             failed(QStringLiteral("Cancelled."));
@@ -301,19 +303,28 @@ private:
     }
 
     // An archive on a drive that cannot keep permissions or links writes them to a list beside the
-    // copy, read back before the original may go; a restore puts them back onto its copy and proves
-    // them. Throws Error in words.
+    // copy, read back before the original may go, and has its record keep what it proved of every
+    // item; a restore holds what it read against that, then puts the permissions and links back onto
+    // its copy and proves them. Throws Error in words.
     void keepModes(const QString& source, const FolderMeasure& measured)
     {
-        if (!m_isArchive) return m_given.modes.putBack(m_staged, m_restoredDrive, m_stop);
+        if (!m_isArchive) {
+            if (const std::optional<QString> difference
+                = m_archived.differenceFrom(m_sourceDigest, m_restoredDrive.keepsLinks))
+                throw Error(*difference);
+            return m_given.modes.putBack(m_staged, m_restoredDrive, m_stop);
+        }
         m_keptBeside = { !m_drive.keepsModes, m_drive.keepsLinks ? 0 : measured.links };
-        if (!m_keptBeside.any()) return;
-        m_hiddenList = StagedFolder::pathFor(KeptModes::pathFor(m_newFolder));
-        m_listHold = m_seams.copies.add({ m_hiddenList, {}, {} });
-        const KeptModes list = KeptModes::ofCopy(source, m_sourceDigest, m_drive, m_stop, m_seams.opener);
-        list.write(m_hiddenList);
-        // The record keeps what tells this list from any other a drive might hold under its name.
-        m_keptBeside.list = list.identity();
+        std::optional<KeptModes> list;
+        if (m_keptBeside.any()) {
+            m_hiddenList = StagedFolder::pathFor(KeptModes::pathFor(m_newFolder));
+            m_listHold = m_seams.copies.add({ m_hiddenList, {}, {} });
+            list = KeptModes::ofCopy(source, m_sourceDigest, m_drive, m_stop, m_seams.opener);
+            list->write(m_hiddenList);
+            // The record keeps what tells this list from any other a drive might hold under its name.
+            m_keptBeside.list = list->identity();
+        }
+        m_keptBeside.proof = ArchiveProof::of(m_sourceDigest, list ? &*list : nullptr);
     }
 
     // The list takes its name once the copy has; a failure leaves the copy under its name for the user.
@@ -402,6 +413,7 @@ private:
     DriveDemands m_demands; // what the copy asks of the destination's names
     DestinationDrive m_drive; // what the copy keeps: the destination's, without modes where they are not real
     DestinationDrive m_restoredDrive; // what the destination keeps, as it showed before the copy
+    ArchivedModes m_archived; // what a restore's record vouches for
     ArchivedModes::Given m_given; // what a restore gives its copy
     KeptBeside m_keptBeside; // what an archive's list beside its copy keeps
     QString m_hiddenList; // that list under its hidden name, until it is placed

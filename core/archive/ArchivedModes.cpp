@@ -44,7 +44,8 @@ std::optional<ArchivedModes> ArchivedModes::fromRecord(
                                        "%1, is gone, and without it the copy's permissions and links cannot "
                                        "be given back. Put the list back beside the archive and try again")
                             .arg(where));
-        return ArchivedModes { read(recorded->list), recorded->list.has_value(), recorded->symbolicLinks };
+        return ArchivedModes { read(recorded->list), recorded->list.has_value(), recorded->symbolicLinks,
+            recorded->proof };
     }
     // A folder of that name is the archive of a project named so; anything else was put there by
     // someone other than this program, which never reads it.
@@ -56,7 +57,18 @@ std::optional<ArchivedModes> ArchivedModes::fromRecord(
                            "remove it and try again")
                 .arg(where));
     if (!recorded) return std::nullopt;
-    return ArchivedModes {};
+    return ArchivedModes { {}, true, 0, recorded->proof };
+}
+
+std::optional<QString> ArchivedModes::differenceFrom(const CopyDigest& read, bool withLinks) const
+{
+    if (!proof) return std::nullopt;
+    const std::optional<QString> difference
+        = proof->differenceFrom(ArchiveProof::of(read, list ? &*list : nullptr), withLinks);
+    if (!difference) return std::nullopt;
+    return QStringLiteral("The archive is not what was archived: %1. Someone or something changed it after "
+                          "the archive was made, and it was not restored")
+        .arg(*difference);
 }
 
 ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
@@ -68,10 +80,13 @@ ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
                         .arg(linksMadeFrom(*list, shown))
                         .arg(linksCounted));
     Given given;
-    given.ownerOnly = !list && showsOneMode(shown) ? OwnerOnly::fixed
-        : vouched                                  ? OwnerOnly::no
-                                                   : OwnerOnly::ownerBits;
-    QMap<QByteArray, KeptModes::Entry> entries = (list ? *list : shown).entries();
+    given.contentProved = proof.has_value();
+    // What the archive proved is given back as it was, whatever modes the items share.
+    given.ownerOnly = proof            ? OwnerOnly::no
+        : !list && showsOneMode(shown) ? OwnerOnly::fixed
+        : vouched                      ? OwnerOnly::no
+                                       : OwnerOnly::ownerBits;
+    QMap<QByteArray, KeptModes::Entry> entries = (proof ? proof->modes() : list ? *list : shown).entries();
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (entry->kind == 'l') continue;
         if (entry->mode & kSpecialModeBits) ++given.specialModesLeftOut;
@@ -95,7 +110,8 @@ ArchiveEvents::Finished ArchivedModes::Given::finished(
         .permissionsKept = drive.keepsModes,
         .linksLeftOut = drive.keepsLinks ? 0 : modes.links(),
         .ownerOnly = given ? ownerOnly : ArchiveEvents::OwnerOnly::no,
-        .specialModesLeftOut = given ? specialModesLeftOut : 0 };
+        .specialModesLeftOut = given ? specialModesLeftOut : 0,
+        .contentUnproved = !contentProved };
 }
 
 } // namespace vellumtide

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveEvent.h"
+#include "archive/ArchiveProof.h"
 #include "archive/DestinationDrive.h"
 #include "archive/KeptBeside.h"
 #include "archive/KeptModes.h"
@@ -13,10 +14,13 @@
 namespace vellumtide {
 
 // Where a restore takes the permissions and links of an archived copy from, and how far it may trust
-// them. Only the archive's record vouches: for the list beside the copy, bound to it by its digest, or
-// for the copy's own permissions on a drive it says kept them. Nothing else on the drive (a list the
-// record does not name, permissions nothing vouches for, a copy whose items all show one mode) gives an
-// item more than its owner's permissions, and no restore gives back setuid, setgid or sticky bits.
+// them. Only the archive's record vouches: with what the archive proved of every item, which the copy
+// read back must hold exactly and whose permissions and links the restore gives; in a record made
+// before proofs were kept, for the list beside the copy, bound to it by its digest, or for the copy's
+// own permissions on a drive it says kept them. Nothing else on the drive (a list the record does not
+// name, permissions nothing vouches for, a copy whose items all show one mode where nothing proved them)
+// gives an item more than its owner's permissions, and no restore gives back setuid, setgid or sticky
+// bits.
 struct ArchivedModes {
     // What lies beside the copy under the name of its list (KeptModes::pathFor).
     enum class Beside { nothing, folder, file, other };
@@ -27,6 +31,7 @@ struct ArchivedModes {
     std::optional<KeptModes> list; // the list beside the copy, where the record says one was kept
     bool vouched = true; // whether the record vouches for the list, or for the copy's own permissions
     qint64 linksCounted = 0; // the links the record says the list holds for a copy that lacks them
+    std::optional<ArchiveProof> proof {}; // what the archive proved, where the record keeps it
 
     // What a restore may take, from what the archive's record says (`recorded`) and what lies at the
     // list's place `where` (`found`), read by `read` only where the record says a list was kept. Nothing
@@ -38,12 +43,19 @@ struct ArchivedModes {
         const std::optional<KeptBeside>& recorded, const QString& where, Beside found, const ReadList& read);
 
     // Whether the permissions the archived copy shows are not the ones a restore gives.
-    bool fromElsewhere() const { return list || !vouched; }
+    bool fromElsewhere() const { return list || !vouched || proof; }
+
+    // The first way in which the archive as a restore read it, `read` (a digest that lists its items,
+    // with the permissions they show), differs from what the archive proved, in words that name the
+    // item; links only `withLinks`, where the restored copy's drive holds them. Nothing when they hold
+    // the same, or when the record holds no proof.
+    std::optional<QString> differenceFrom(const CopyDigest& read, bool withLinks) const;
 
     struct Given {
         KeptModes modes; // every item of the restored copy, with the permissions and links it gets
         ArchiveEvents::OwnerOnly ownerOnly = ArchiveEvents::OwnerOnly::no;
         qint64 specialModesLeftOut = 0;
+        bool contentProved = false; // whether the record held a proof the archive was held against
 
         // The restore's Finished for the copy at `where` on `drive`.
         ArchiveEvents::Finished finished(const QString& where, const DestinationDrive& drive) const;

@@ -76,6 +76,9 @@ public:
     // their items.
     std::optional<QString> differenceFrom(const CopyDigest& copy, bool withModes = true) const;
 
+    // Every item by its path, with a file's hash as its content, in a digest that lists its items.
+    const QHash<QByteArray, ItemDigest>& items() const { return m_items; }
+
     // What the items added from a walk count up to.
     const FolderMeasure& measure() const { return m_measure; }
 

@@ -183,10 +183,10 @@ struct TreeCopy {
 
 CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBytes,
     const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener,
-    const DestinationDrive& drive)
+    const DestinationDrive& drive, CopyDigest::Detail detail)
 {
     TreeCopy copy { QFile::encodeName(target), totalBytes, emit, stop, drive, 0, 0,
-        std::make_unique_for_overwrite<char[]>(copyBufferSize), CopyDigest(), {} };
+        std::make_unique_for_overwrite<char[]>(copyBufferSize), CopyDigest(detail), {} };
     FolderWalk::walk(
         source, opener, stop, [&](const WalkItem& item) { copy.enter(item); },
         [&](const WalkItem& item) { copy.leave(item); });

@@ -22,11 +22,11 @@ namespace FolderCopy {
 // left out; a device file fails the copy. Reports Progress to `emit` at most once per
 // 8 MiB copied and once at the end (with an empty path), `totalBytes` in each. Checks `stop` before
 // each item and between the chunks of a large file. Returns the digest of the source, each file
-// hashed from the very bytes that were written to its copy.
+// hashed from the very bytes that were written to its copy, listing its items where `detail` asks.
 // Throws CancellationError when stopped and Error with the reason otherwise; what was copied stays.
 CopyDigest copyTree(const QString& source, const QString& target, qint64 totalBytes,
     const ArchiveEventSink& emit, std::stop_token stop, const DirectoryOpener& opener = {},
-    const DestinationDrive& drive = {});
+    const DestinationDrive& drive = {}, CopyDigest::Detail detail = CopyDigest::Detail::Sum);
 
 // Copies the regular file `item` to the new file `target` (which must not exist) through `buffer`
 // (of copyBufferSize bytes, read in chunks of copyChunkSize) and returns the SHA-256 of what it read.

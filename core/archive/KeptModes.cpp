@@ -24,6 +24,12 @@ namespace {
 const QByteArray kKeptModesHeader = QByteArrayLiteral("mossgate-dadov kept-modes 1\n");
 constexpr qsizetype kKeptDigestHex = 64;
 constexpr int kKeptModeBits = 07777;
+// What one entry can take at most: its kind and mode, a path and a link's text of PATH_MAX each, and
+// their NULs; and what a list that no record bounds may take, far more than any project's.
+constexpr qint64 kMostKeptEntryBytes = 8 + 2 * 4096 + 3;
+constexpr qint64 kMostUnboundKeptBytes = 256 * 1024 * 1024;
+
+const QString kKeptTooLarge = QStringLiteral("it is larger than the list the archive wrote, so not the list");
 
 QString keptShown(const QByteArray& path)
 {
@@ -206,8 +212,16 @@ QByteArray KeptModes::encode() const
     return bytes + "end " + QByteArray::number(m_entries.size()) + ' ' + sha.result().toHex() + '\n';
 }
 
+qint64 KeptModes::mostBytes(const std::optional<KeptBeside::List>& bound)
+{
+    if (!bound) return kMostUnboundKeptBytes;
+    if (bound->bytes) return *bound->bytes;
+    return kKeptModesHeader.size() + bound->items * kMostKeptEntryBytes + 4 + 20 + 1 + kKeptDigestHex + 1;
+}
+
 KeptModes KeptModes::decode(const QByteArray& bytes, const std::optional<KeptBeside::List>& bound)
 {
+    if (bytes.size() > mostBytes(bound)) throw Error(kKeptTooLarge);
     if (bound) {
         Sha256 sha;
         sha.add(bytes.constData(), size_t(bytes.size()));
@@ -296,8 +310,12 @@ KeptModes KeptModes::read(const QString& path, const std::optional<KeptBeside::L
     struct stat info { };
     if (::fstat(file.get(), &info) != 0) throw cannot(errnoText(errno));
     if (!S_ISREG(info.st_mode)) throw cannot(QStringLiteral("it is not a regular file, so not the list"));
+    // A file larger than the list could be is not read at all, and one that grows meanwhile only as far
+    // as tells that it is too large.
+    const qint64 most = mostBytes(bound);
+    if (info.st_size > most) throw cannot(kKeptTooLarge);
     QByteArray bytes;
-    if (const int code = StoredFile::readAll(file.get(), bytes)) throw cannot(errnoText(code));
+    if (const int code = StoredFile::readAll(file.get(), bytes, most + 1)) throw cannot(errnoText(code));
     try {
         return decode(bytes, bound);
     } catch (const Error& e) {
@@ -310,7 +328,7 @@ KeptBeside::List KeptModes::identity() const
     const QByteArray bytes = encode();
     Sha256 sha;
     sha.add(bytes.constData(), size_t(bytes.size()));
-    return { sha.result().toHex(), size(), links() };
+    return { sha.result().toHex(), size(), links(), bytes.size() };
 }
 
 void KeptModes::putBack(const QString& folder, const DestinationDrive& drive, std::stop_token stop) const

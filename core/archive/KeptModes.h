@@ -66,14 +66,18 @@ public:
     // an empty, "." or ".." part, or below an item the list does not name as a folder). Where `bound` is
     // given, the bytes must be the list it identifies, or they are refused before anything is decoded.
     static KeptModes decode(const QByteArray& bytes, const std::optional<KeptBeside::List>& bound = {});
+    // The most bytes the list `bound` identifies can hold: its size where the record keeps it, else as
+    // many as its items could take (a fixed bound where there is no record of it). Larger bytes are
+    // refused as decode() and read() take them, before a file is read.
+    static qint64 mostBytes(const std::optional<KeptBeside::List>& bound);
 
     // Writes the list to the new file `path` (never over anything there), writes it to disk and reads
     // it back. Throws Error in words when a step fails or what was read differs; what was written then
     // stays for the caller to remove.
     void write(const QString& path) const;
     // Reads and decodes the list at `path`, which must be a regular file: a link, a FIFO or a device
-    // put there is refused without being followed or waited on; `bound` as decode() takes it. Throws Error
-    // in words.
+    // put there is refused without being followed or waited on, and one larger than mostBytes() without
+    // being read; `bound` as decode() takes it. Throws Error in words.
     static KeptModes read(const QString& path, const std::optional<KeptBeside::List>& bound = {});
 
     // What identifies this list as stored (encode()), for the archive's record to keep.

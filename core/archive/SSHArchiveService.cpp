@@ -1,6 +1,7 @@
 #include "archive/SSHArchiveService.h"
 
 #include "archive/ArchiveCompletion.h"
+#include "archive/ArchiveProof.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/ArchivedModes.h"
@@ -296,7 +297,7 @@ private:
         std::stop_source hashing;
         const std::stop_callback follow(m_stop, [&hashing] { hashing.request_stop(); });
         auto local = std::async(std::launch::async, [&source, stop = hashing.get_token(), drive = m_drive] {
-            return CopyDigest::ofTree(source, stop, {}, {}, CopyDigest::Detail::Sum, drive);
+            return CopyDigest::ofTree(source, stop, {}, {}, CopyDigest::Detail::Items, drive);
         });
         // A failed local tar counts even when the server did its part, but a taken name or a failed
         // connection (which ends the local tar too) is told by ssh.
@@ -360,6 +361,9 @@ private:
             return failed(QStringLiteral("Verification failed: ") + firstDifference(source) + keptNote());
         m_keptBeside = { !remote->modesKept, m_drive.keepsLinks ? 0 : measured.links };
         if (m_keptBeside.any() && !sendKeptModes(source, local)) return;
+        // The record keeps what the copy was proved to hold, where nobody who can write on the server can
+        // reach it.
+        m_keptBeside.proof = ArchiveProof::of(local, m_kept ? &*m_kept : nullptr);
         // What the server proved holds what the source holds, as the digests agree.
         FolderListing proved;
         try {
@@ -398,10 +402,10 @@ private:
     {
         QByteArray list;
         try {
-            const KeptModes kept = KeptModes::ofCopy(source, copied, m_drive, m_stop);
-            list = kept.encode();
+            m_kept = KeptModes::ofCopy(source, copied, m_drive, m_stop);
+            list = m_kept->encode();
             // The record keeps what tells this list from any other the server might hold under its name.
-            m_keptBeside.list = kept.identity();
+            m_keptBeside.list = m_kept->identity();
         } catch (const Error& e) {
             return failed(e.message() + keptNote()), false;
         }
@@ -616,6 +620,7 @@ private:
     const PlacementCut& m_cut;
     QTemporaryFile m_answer; // what the server said of its copy
     KeptBeside m_keptBeside; // what the list beside the copy keeps, where the server's folder could not
+    std::optional<KeptModes> m_kept; // that list, where there is one
     DestinationDrive m_drive; // whether the server's folder holds links, asked only when there are some
     bool m_hardLinksKept = true; // asked with the links
     bool m_probed = false; // whether the drive's probe made the hidden folder
@@ -680,14 +685,14 @@ private:
                 .arg(ByteCountFormatter::string(remote.bytes), m_connection.host()) });
         const QString send
             = QStringLiteral("tar -C %1 -cf - -- %2").arg(shellQuote(basePath), Shell::quote(m_name));
-        // Only the named folder is taken from the stream, whatever else the server sends. A drive that
-        // can't keep permissions gets none, and no owners, which it would refuse or ignore.
+        // Only the named folder is taken from the stream, whatever else the server sends. The restored
+        // copy is the restoring user's, never the server account's (tar run as root would keep that
+        // owner). A drive that can't keep permissions gets none, which it would refuse or ignore.
         const QString pipeline
-            = QStringLiteral("%1 | %2 -C %3 %4 - -- %5")
+            = QStringLiteral("%1 | %2 -C %3 --no-same-owner %4 - -- %5")
                   .arg(sshCommandLine(m_connection, send),
                       Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)), Shell::quote(m_stage),
-                      takesModes() ? QStringLiteral("-xpf")
-                                   : QStringLiteral("--no-same-permissions --no-same-owner -xf"),
+                      takesModes() ? QStringLiteral("-xpf") : QStringLiteral("--no-same-permissions -xf"),
                       Shell::quote(m_name));
         const PipelineResult result = runPipeline(pipeline, {}, m_stop);
         if (result.succeeded) return true;
@@ -757,8 +762,10 @@ private:
                 "'BESIDE folder\\0'; elif [ -f %1 ]; then printf 'BESIDE file\\0'; %2elif [ -e %1 ]; "
                 "then printf 'BESIDE other\\0'; else printf 'BESIDE nothing\\0'; fi; %3")
                 .arg(list,
+                    // Never more than the list the record names can hold, however large the file is.
                     m_recorded && m_recorded->any()
-                        ? QStringLiteral("printf 'LIST\\0'; cat -- %1; ").arg(list)
+                        ? QStringLiteral("printf 'LIST\\0'; head -c %2 -- %1; ")
+                              .arg(list, QString::number(KeptModes::mostBytes(m_recorded->list) + 1))
                         : QString(),
                     probes
                         ? QStringLiteral("if mkdir -- %1 2>/dev/null; then (%2) || printf 'MODES 0\\0'; "
@@ -828,8 +835,13 @@ private:
             QBuffer said;
             said.setData(answer.bytes);
             said.open(QIODevice::ReadOnly);
-            const std::optional<RemoteDigest::Answer> archived = RemoteDigest::parse(said);
+            const std::optional<RemoteDigest::Answer> archived = RemoteDigest::parse(
+                said, m_archivedModes.proof ? CopyDigest::Detail::Items : CopyDigest::Detail::Sum);
             if (!archived || !archived->digest.sameAs(local, takesModes())) return differs;
+            // The server's listing, which the copy read back holds, must be what the archive proved.
+            if (const std::optional<QString> difference
+                = m_archivedModes.differenceFrom(archived->digest, m_drive.keepsLinks))
+                return asSentence(*difference) + QStringLiteral(" The archived copy is untouched.");
             return std::nullopt;
         } catch (const Error& e) {
             return QStringLiteral("Verification failed: ") + asSentence(e.message())

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -208,11 +209,13 @@ std::optional<QByteArray> contents(const QString& path)
     return bytes;
 }
 
-int readAll(int fd, QByteArray& contents)
+int readAll(int fd, QByteArray& contents, std::optional<qint64> most)
 {
     char chunk[65536];
     for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        const qint64 room = most ? *most - contents.size() : qint64(sizeof chunk);
+        if (room <= 0) return 0;
+        const ssize_t count = ::read(fd, chunk, size_t(std::min<qint64>(room, sizeof chunk)));
         if (count > 0)
             contents.append(chunk, count);
         else if (count == 0)

@@ -78,7 +78,8 @@ int syncFolder(const Descriptor& folder, const SystemCalls& calls = SystemCalls:
 std::optional<QByteArray> contents(const QString& path);
 // Reads the open file `fd` to its end into `contents`, every read checked: 0, or the errno value of the
 // read that failed. For a reader that opens the file itself (never following a link) and tells why.
-int readAll(int fd, QByteArray& contents);
+// Where `most` is given, it stops once it holds that many bytes.
+int readAll(int fd, QByteArray& contents, std::optional<qint64> most = std::nullopt);
 
 // Renames a stored file that failed to decode to "<path>.unreadable-<UTC time>" (with "-<n>" after it
 // when that name is taken) so that writing a new one loses nothing, nor replaces an earlier one. Returns

@@ -1,7 +1,10 @@
 #include "archive/ArchiveCatalog.h"
+#include "archive/ArchiveProof.h"
 #include "base/Error.h"
 #include "support/ArchiveHelper.h"
+#include "support/EveryKindTree.h"
 #include "support/FullDisk.h"
+#include "support/TempHome.h"
 #include "support/TestNames.h"
 
 #include <QDir>
@@ -130,6 +133,23 @@ TEST_F(ArchiveCatalogTest, KeepsWhatTheListBesideEachCopyHoldsAndWhatIdentifiesI
     EXPECT_EQ(catalog.load().records, QList({ onStick, unbound, onDisk, sshRecord() }));
 }
 
+// What the archive proved of every item and the list's size ride in the record as keys of their own,
+// which records written before them lack.
+TEST_F(ArchiveCatalogTest, KeepsWhatTheArchiveProvedAndTheListsSize)
+{
+    vellumtide::test::TempHome home;
+    vellumtide::test::makeEveryKindTree(home.filePath("every kind"), false);
+    ArchiveRecord proved = folderRecord("/media/stick/MossgateArchive/every kind");
+    proved.keptBeside = KeptBeside { true, 3, KeptBeside::List { QByteArray(64, 'a'), 41, 3, 2048 },
+        ArchiveProof::of(
+            CopyDigest::ofTree(home.filePath("every kind"), {}, {}, {}, CopyDigest::Detail::Items)) };
+    catalog.save({ proved, sshRecord() });
+
+    EXPECT_TRUE(readAll(catalog.url).contains("\"listBytes\": 2048,")) << readAll(catalog.url).toStdString();
+    EXPECT_TRUE(readAll(catalog.url).contains("\"proof\": \"")) << readAll(catalog.url).toStdString();
+    EXPECT_EQ(catalog.load().records, QList({ proved, sshRecord() }));
+}
+
 struct UnreadableCatalogCase {
     const char* name;
     const char* content;
@@ -178,7 +198,11 @@ INSTANTIATE_TEST_SUITE_P(Files, UnreadableCatalogTest,
             R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d","archivedAt":1,
                 "location":{"folder":{"path":"/x"}},"agentSessionCount":0,"keptBeside":{"permissions":true,
                 "symbolicLinks":0,
-                "listSHA256":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}}])" }),
+                "listSHA256":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}}])" },
+        UnreadableCatalogCase { "a proof that is not one",
+            R"([{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","name":"d","originalPath":"/d","archivedAt":1,
+                "location":{"folder":{"path":"/x"}},"agentSessionCount":0,"keptBeside":{"permissions":false,
+                "symbolicLinks":0,"proof":"bm90IGEgcHJvb2Y="}}])" }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(ArchiveCatalogTest, ASaveWithoutALoadStillSetsAnUnreadableFileAside)

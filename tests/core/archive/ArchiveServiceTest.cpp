@@ -1039,7 +1039,8 @@ TEST_F(ExfatRoundTripTest, ACopyWithoutItsListComesBackForItsOwnerAloneAndSaysSo
     EXPECT_EQ(restored.finishedEvent()->ownerOnly, ArchiveEvents::OwnerOnly::fixed);
     EXPECT_EQ(notKeptNote(*restored.finishedEvent()),
         " The archive did not keep permissions, so every file can be read and changed by you alone (600) "
-        "and every folder opened by you alone (700).");
+        "and every folder opened by you alone (700). The archive was made before archives kept a record of "
+        "what they held, so its content could not be proved to be what was archived.");
     QMap<QByteArray, QString> expected = withoutSharedNames(contentOf(before));
     expected.removeIf([](const auto& item) { return item.value().startsWith("link "); });
     EXPECT_EQ(contentOf(snapshotTree(project)), expected);
@@ -1068,7 +1069,7 @@ TEST(ReadOnlyArchiveDriveTest, GivesBackWhatTheRecordVouchesForAndNoMoreThanTheO
     EventLog archived;
     ArchiveService::transfer(project, drive.path(), true, archived.sink(), seams)->wait();
     ASSERT_EQ(archived.finished(), drive.filePath("every kind")) << archived.failure().toStdString();
-    ASSERT_EQ(recorded, KeptBeside {});
+    ASSERT_TRUE(recorded && !recorded->any() && recorded->proof);
     ASSERT_TRUE(drive.makeReadOnly());
 
     EventLog withRecord;
@@ -1088,7 +1089,8 @@ TEST(ReadOnlyArchiveDriveTest, GivesBackWhatTheRecordVouchesForAndNoMoreThanTheO
         << withoutRecord.failure().toStdString();
     EXPECT_EQ(notKeptNote(*withoutRecord.finishedEvent()),
         " Nothing vouches for the permissions the archive shows, so every item kept only the owner's part of "
-        "them: other users can neither read nor change anything.");
+        "them: other users can neither read nor change anything. The archive was made before archives kept a "
+        "record of what they held, so its content could not be proved to be what was archived.");
     const auto restored = snapshotTree(home.filePath("without/every kind"));
     EXPECT_EQ(contentOf(restored), contentOf(before));
     for (const auto& [path, item] : before.asKeyValueRange()) {
@@ -1152,7 +1154,7 @@ protected:
     void SetUp() override
     {
         archiveThrough();
-        ASSERT_EQ(recorded, KeptBeside {});
+        ASSERT_TRUE(recorded && !recorded->any() && recorded->proof);
     }
 };
 
@@ -1185,14 +1187,19 @@ class ShownModesTest : public RecordedArchiveTest, public testing::WithParamInte
 
 } // namespace
 
+// As a record made before records kept what the archive proved, which held nothing to compare with.
 TEST_P(ShownModesTest, NothingComesBackWiderThanTheOriginalOrItsOwners)
 {
+    recorded->proof.reset();
     chmodCopy(GetParam().shown);
 
     const EventLog restored = restore();
 
     ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
-    EXPECT_EQ(notKeptNote(*restored.finishedEvent()), GetParam().note);
+    EXPECT_EQ(notKeptNote(*restored.finishedEvent()),
+        GetParam().note
+            + QStringLiteral(" The archive was made before archives kept a record of what they held, so its "
+                             "content could not be proved to be what was archived."));
     const auto back = snapshotTree(project);
     EXPECT_EQ(contentOf(back), contentOf(before));
     for (const auto& [path, item] : before.asKeyValueRange()) {
@@ -1310,6 +1317,7 @@ void resealed(const QString& list, const std::function<void(QMap<QByteArray, Kep
 
 const char* const kNotTheRecordsList
     = "it is not the list the archive's record names: it was changed or replaced after the archive was made";
+const char* const kLargerThanTheList = "it is larger than the list the archive wrote, so not the list";
 
 } // namespace
 
@@ -1338,12 +1346,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, EditedListTest,
                         [](const QString& list) {
                             resealed(list, [](auto& entries) { entries["run.sh"].mode = 04755; });
                         },
-                        kNotTheRecordsList },
+                        kLargerThanTheList },
         EditedListCase { "a folder made setgid and world-writable",
             [](const QString& list) {
                 resealed(list, [](auto& entries) { entries["secrets"].mode = 02777; });
             },
-            kNotTheRecordsList },
+            kLargerThanTheList },
         EditedListCase { ".git/config made writable by everyone",
             [](const QString& list) {
                 resealed(list, [](auto& entries) { entries[".git/config"].mode = 0666; });
@@ -1353,17 +1361,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, EditedListTest,
             [](const QString& list) {
                 resealed(list, [](auto& entries) { entries["latest"].linkText = "../../.ssh/id_rsa"; });
             },
-            kNotTheRecordsList },
+            kLargerThanTheList },
         EditedListCase { "a link the copy never had",
             [](const QString& list) {
                 resealed(list, [](auto& entries) { entries["key"] = { 'l', 0, "/root/.ssh/id_rsa" }; });
             },
-            kNotTheRecordsList },
+            kLargerThanTheList },
         EditedListCase { "an item outside the folder",
             [](const QString& list) {
                 resealed(list, [](auto& entries) { entries["../escaped"] = { 'f', 0644, {} }; });
             },
-            kNotTheRecordsList },
+            kLargerThanTheList },
         EditedListCase { "a FIFO in the list's place",
             [](const QString& list) {
                 ASSERT_TRUE(QFile::remove(list));

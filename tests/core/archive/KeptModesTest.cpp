@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -147,4 +148,43 @@ INSTANTIATE_TEST_SUITE_P(Rows, DamagedListTest,
         DamagedListCase { "a link without its text", sealedList(kKeptRoot + raw("l 0\0x\0\0")) },
         DamagedListCase {
             "a mode beyond the permission bits", sealedList(kKeptRoot + raw("f 170000\0x\0\0")) }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+namespace {
+
+// What a restore may know of the list it reads: its size, only its items, or nothing at all.
+struct HugeListCase {
+    const char* name;
+    std::optional<KeptBeside::List> bound;
+};
+
+class HugeListTest : public testing::TestWithParam<HugeListCase> { };
+
+} // namespace
+
+// A file of 2 GB (sparse, so cheap) under the list's name is larger than any list the record can
+// name, and is refused by its size, never read into memory.
+TEST_P(HugeListTest, IsRefusedByItsSizeBeforeItIsRead)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString list = folder.filePath("copy.kept-modes");
+    ASSERT_TRUE(QFile(list).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QFile::resize(list, 2LL * 1024 * 1024 * 1024));
+
+    try {
+        KeptModes::read(list, GetParam().bound);
+        FAIL() << "a 2 GB file was taken for a list";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.message(),
+            "Cannot read the list of permissions and links at " + list
+                + ": it is larger than the list the archive wrote, so not the list");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HugeListTest,
+    testing::Values(
+        HugeListCase { "its size recorded", KeptBeside::List { QByteArray(64, '0'), 20, 3, 1500 } },
+        HugeListCase { "only its items recorded", KeptBeside::List { QByteArray(64, '0'), 20, 3 } },
+        HugeListCase { "nothing recorded", std::nullopt }),
     [](const auto& info) { return caseName(info.param.name); });

@@ -941,8 +941,8 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
     const EventLog edited = restore(base, "every kind", home.filePath("edited"), recorded);
     EXPECT_EQ(edited.failure(),
         "Cannot read the list of permissions and links at " + description(list)
-            + ": it is not the list the archive's record names: it was changed or replaced after the archive "
-              "was made. The archived copy is untouched.");
+            + ": it is larger than the list the archive wrote, so not the list. The archived copy is "
+              "untouched.");
     EXPECT_FALSE(QFileInfo::exists(home.filePath("edited/every kind")));
 
     // A list the archive's record says was kept, gone: nothing else knows what it held.
@@ -977,7 +977,12 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
     const QString list = KeptModes::pathFor(copy);
     std::optional<KeptBeside> recorded;
     ASSERT_EQ(archive(everyKind, base, &recorded).finished(), description(copy));
-    ASSERT_EQ(recorded, KeptBeside {});
+    ASSERT_TRUE(recorded && !recorded->any() && recorded->proof);
+    // As a record made before records kept what the archive proved: the server's copy is all it has.
+    std::optional<KeptBeside> unproved = recorded;
+    unproved->proof.reset();
+    const QString unprovedNote = " The archive was made before archives kept a record of what they held, so "
+                                 "its content could not be proved to be what was archived.";
     const auto restoreInto = [&](const QString& folder, const std::optional<KeptBeside>& record) {
         return restore(base, "every kind", home.filePath(folder), record);
     };
@@ -990,17 +995,17 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
     // A record written before records told of the drive: the server's folder, probed, keeps permissions.
     const EventLog old = restoreInto("old", std::nullopt);
     ASSERT_EQ(old.finished(), home.filePath("old/every kind")) << old.failure().toStdString();
-    EXPECT_EQ(notKeptNote(*old.finishedEvent()), "");
+    EXPECT_EQ(notKeptNote(*old.finishedEvent()), unprovedNote);
     EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("old/every kind"))), withoutTimes(before));
     EXPECT_EQ(namesIn(base), QStringList { "every kind" });
     EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
 
     // A script made setuid on the server comes back without it.
     ASSERT_EQ(::chmod(QFile::encodeName(copy + "/run.sh").constData(), 04755), 0);
-    const EventLog setuid = restoreInto("setuid", recorded);
+    const EventLog setuid = restoreInto("setuid", unproved);
     ASSERT_TRUE(setuid.finishedEvent()) << setuid.failure().toStdString();
     EXPECT_EQ(notKeptNote(*setuid.finishedEvent()),
-        " The setuid, setgid and sticky bits of 1 item were not given back.");
+        " The setuid, setgid and sticky bits of 1 item were not given back." + unprovedNote);
     EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("setuid/every kind"))), withoutTimes(before));
 
     // A list planted beside it, and a FIFO of its name: neither read nor waited on.
@@ -1028,7 +1033,7 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
         if (item.startsWith("link ")) continue;
         ASSERT_EQ(::chmod(QFile::encodeName(path == "." ? copy : copy + "/" + path).constData(), 0777), 0);
     }
-    const EventLog shown = restoreInto("shown", recorded);
+    const EventLog shown = restoreInto("shown", unproved);
     ASSERT_TRUE(shown.finishedEvent()) << shown.failure().toStdString();
     EXPECT_EQ(shown.finishedEvent()->ownerOnly, ArchiveEvents::OwnerOnly::fixed);
     for (const auto& [path, item] : snapshotTree(home.filePath("shown/every kind")).asKeyValueRange()) {

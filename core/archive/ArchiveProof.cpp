@@ -1,0 +1,132 @@
+#include "archive/ArchiveProof.h"
+
+#include "archive/KeptModes.h"
+
+#include <QFile>
+
+namespace vellumtide {
+
+namespace {
+
+const QByteArray kProofHeader = QByteArrayLiteral("mossgate-dadov proof 1\n");
+constexpr qsizetype kProofHashBytes = 32;
+
+QString proofShown(const QByteArray& path)
+{
+    return path.isEmpty() ? QStringLiteral("The folder itself") : QFile::decodeName(path);
+}
+
+QString proofMode(int mode)
+{
+    return QString::number(mode, 8).rightJustified(4, u'0');
+}
+
+// The first difference of one item both sides hold.
+std::optional<QString> proofItemDifference(
+    const QByteArray& path, const ItemDigest& proved, const ItemDigest& found)
+{
+    if (proved.kind != found.kind)
+        return proofShown(path) + QStringLiteral(" is another kind of item than was archived");
+    if (proved.content != found.content)
+        return proofShown(path)
+            + (proved.kind == 'l' ? QStringLiteral(" points elsewhere than when it was archived (to %1)")
+                                        .arg(QFile::decodeName(found.content))
+                                  : QStringLiteral(" holds other content than was archived"));
+    if (proved.mode != found.mode)
+        return proofShown(path)
+            + QStringLiteral(" has other permissions than were archived (%1, where %2 were archived)")
+                  .arg(proofMode(found.mode), proofMode(proved.mode));
+    return std::nullopt;
+}
+
+} // namespace
+
+ArchiveProof ArchiveProof::of(const CopyDigest& read, const KeptModes* list)
+{
+    ArchiveProof proof;
+    for (auto item = read.items().cbegin(); item != read.items().cend(); ++item)
+        proof.m_items.insert(item.key(), *item);
+    if (!list) return proof;
+    // The list holds what the drive could not: every item's permissions, and the links it left out.
+    for (auto entry = list->entries().cbegin(); entry != list->entries().cend(); ++entry) {
+        const auto item = proof.m_items.find(entry.key());
+        if (item == proof.m_items.end()) {
+            if (entry->kind == 'l') proof.m_items.insert(entry.key(), ItemDigest { 'l', 0, entry->linkText });
+        } else if (item->kind == entry->kind && entry->kind != 'l') {
+            item->mode = entry->mode;
+        }
+    }
+    return proof;
+}
+
+QByteArray ArchiveProof::encode() const
+{
+    QByteArray bytes = kProofHeader;
+    for (auto item = m_items.cbegin(); item != m_items.cend(); ++item)
+        bytes += item->kind + (' ' + QByteArray::number(item->mode, 8)) + '\0' + item.key() + '\0'
+            + (item->kind == 'f' ? item->content.toHex() : item->content) + '\0';
+    return qCompress(bytes, 9);
+}
+
+std::optional<ArchiveProof> ArchiveProof::decode(const QByteArray& stored)
+{
+    const QByteArray bytes = qUncompress(stored);
+    if (!bytes.startsWith(kProofHeader) || !bytes.endsWith('\0')) return std::nullopt;
+    QList<QByteArray> fields = bytes.mid(kProofHeader.size()).split('\0');
+    fields.removeLast(); // after the last NUL
+    if (fields.size() % 3 != 0) return std::nullopt;
+    ArchiveProof proof;
+    for (qsizetype i = 0; i < fields.size(); i += 3) {
+        const QByteArray& head = fields[i];
+        bool ok = false;
+        const int mode = head.size() > 2 && head[1] == ' ' ? head.mid(2).toInt(&ok, 8) : 0;
+        const char kind = head.isEmpty() ? 0 : head[0];
+        QByteArray content = fields[i + 2];
+        if (kind == 'f') content = QByteArray::fromHex(content);
+        const bool fits = kind == 'f' ? content.size() == kProofHashBytes
+            : kind == 'l'             ? !content.isEmpty() && mode == 0
+                                      : content.isEmpty();
+        if (!ok || mode < 0 || mode > 07777 || !QByteArray("dflp").contains(kind) || !fits
+            || proof.m_items.contains(fields[i + 1]))
+            return std::nullopt;
+        proof.m_items.insert(fields[i + 1], ItemDigest { kind, mode, content });
+    }
+    return proof;
+}
+
+std::optional<QString> ArchiveProof::differenceFrom(const ArchiveProof& found, bool withLinks) const
+{
+    const auto skipped = [withLinks](const auto& item, const auto& end) {
+        return item != end && !withLinks && item->kind == 'l';
+    };
+    auto proved = m_items.cbegin();
+    auto seen = found.m_items.cbegin();
+    for (;;) {
+        while (skipped(proved, m_items.cend()))
+            ++proved;
+        while (skipped(seen, found.m_items.cend()))
+            ++seen;
+        const bool provedEnds = proved == m_items.cend();
+        const bool seenEnds = seen == found.m_items.cend();
+        if (provedEnds && seenEnds) return std::nullopt;
+        if (seenEnds || (!provedEnds && proved.key() < seen.key()))
+            return proofShown(proved.key()) + QStringLiteral(" was archived but is missing from the archive");
+        if (provedEnds || seen.key() < proved.key())
+            return proofShown(seen.key()) + QStringLiteral(" is in the archive but was not archived");
+        if (const std::optional<QString> difference = proofItemDifference(seen.key(), *proved, *seen))
+            return difference;
+        ++proved;
+        ++seen;
+    }
+}
+
+KeptModes ArchiveProof::modes() const
+{
+    QMap<QByteArray, KeptModes::Entry> entries;
+    for (auto item = m_items.cbegin(); item != m_items.cend(); ++item)
+        entries.insert(item.key(),
+            KeptModes::Entry { item->kind, item->mode, item->kind == 'l' ? item->content : QByteArray() });
+    return KeptModes(std::move(entries));
+}
+
+} // namespace vellumtide
