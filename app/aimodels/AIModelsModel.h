@@ -4,7 +4,6 @@
 #include "widgets/FeatureLoader.h"
 
 #include "aimodels/AIModel.h"
-#include "footprint/DevToolUsage.h"
 
 #include <QFuture>
 #include <QList>
@@ -60,10 +59,6 @@ public:
     qint64 selectedFreesBytes() const;
     bool selectionSharesOllamaData() const;
     QString subtitle() const;
-    // The page's figures as the tool's usage, under the names of the tools' folders ("LM Studio"): what
-    // each source's models take, a source without models left out. For the sidebar and the overview,
-    // once the model has loaded.
-    vellumtide::DevToolUsage usage() const;
     // False while a removal runs, and for an Ollama model while its server does not answer.
     bool canSelect(const vellumtide::AIModel& model) const;
     void toggle(const vellumtide::AIModel& model);

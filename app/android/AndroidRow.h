@@ -34,8 +34,7 @@ protected:
 
     void setTexts(const QString& title, const QString& detail);
     void setTag(const QString& text, Color tint);
-    // `note` follows the figure: "3.6 MB on disk".
-    void setSize(qint64 bytes, const QString& note = {});
+    void setSize(qint64 bytes);
     void setSelectable(bool selectable, const QString& help = {});
 
 private:

@@ -119,12 +119,7 @@ AndroidAVD record(const QString& name, const std::optional<QString>& ini, const 
     avd.deviceName = value(config, "hw.device.name");
     avd.target = value(config, "target");
     if (!avd.target) avd.target = value(registration, "target");
-    avd.isOutside = hasFolder && !passes(avd.url, context.locations.avdHome, true);
-    // A folder elsewhere is measured only when it is named as a data folder is: a registration leading to
-    // the home folder or a disk's top must not start a walk of all of it.
-    const bool measurable
-        = isInPlace(avd.url, context.locations.avdHome) || (avd.isOutside && avd.url.endsWith(avdExtension));
-    if (hasFolder && context.measure == Measure::sizes && measurable) {
+    if (hasFolder && context.measure == Measure::sizes && isInPlace(avd.url, context.locations.avdHome)) {
         try {
             avd.sizeBytes = SizeCalculator::size(avd.url, context.stop);
         } catch (const std::exception&) {
