@@ -70,7 +70,7 @@ TEST_P(HomeAppUsersFilesTest, OnlyTheProgramAndItsLaunchersGoAndTheFolderIsNamed
         GetParam().app);
     QStringList named;
     for (const QString& path : app.mayBeUsers)
-        named.append(QDir(app.sharedFolder.value_or(home.path())).relativeFilePath(path));
+        named.append(QDir(app.sharedFolder.value_or(home.home.path())).relativeFilePath(path));
     EXPECT_EQ(named, GetParam().mayBeUsers);
 
     EXPECT_EQ(home.removeEveryApp(test::preselectedItems), QStringList());
