@@ -101,7 +101,8 @@ QString ModelRow::detailText(const vellumtide::AIModel& item)
         for (const QString& path : item.keptFiles)
             names << QFileInfo(path).fileName();
         parts << QStringLiteral("only the model's files go; your %1 stay%2")
-                     .arg(names.join(QStringLiteral(", ")), names.size() == 1 ? QStringLiteral("s") : QString());
+                     .arg(names.join(QStringLiteral(", ")),
+                         names.size() == 1 ? QStringLiteral("s") : QString());
     }
     return parts.join(QStringLiteral(" \u00B7 "));
 }

@@ -201,7 +201,8 @@ QString AppRow::mayBeUsersNamed(const vellumtide::InstalledApp& app)
     constexpr qsizetype namedInLine = 3;
     QStringList names;
     for (const QString& path : app.mayBeUsers.mid(0, namedInLine))
-        names << (app.sharedFolder ? QDir(*app.sharedFolder).relativeFilePath(path) : QFileInfo(path).fileName());
+        names << (app.sharedFolder ? QDir(*app.sharedFolder).relativeFilePath(path)
+                                   : QFileInfo(path).fileName());
     const qsizetype more = app.mayBeUsers.size() - names.size();
     if (more <= 0) return names.join(QStringLiteral(", "));
     return names.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(more);

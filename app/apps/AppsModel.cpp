@@ -197,7 +197,8 @@ QFuture<void> AppsModel::loadPass()
                         casks = *casks, stop] {
                         vellumtide::AppInventory inventory
                             = vellumtide::AppInventory::scan(home, casks, roots, platform, stop);
-                        QList<vellumtide::HomeMap::Place> places = vellumtide::AppInventory::places(inventory);
+                        QList<vellumtide::HomeMap::Place> places
+                            = vellumtide::AppInventory::places(inventory);
                         return Scanned { std::move(inventory), std::move(places) };
                     });
                 return applyOnNextTurn(scan, this, [this](const Scanned& scanned) {

@@ -76,8 +76,8 @@ QList<HomeMap::Place> places(const QString& home, const Environment& environment
     QList<HomeMap::Place> places;
     for (const auto& [source, folder] : storeFolders(home, environment))
         if (!storeRefusal(source, folder, home))
-            places.append(
-                { HomeMap::Kind::toolStore, folder, displayName(source) + QStringLiteral("'s models folder") });
+            places.append({ HomeMap::Kind::toolStore, folder,
+                displayName(source) + QStringLiteral("'s models folder") });
     return places;
 }
 

@@ -72,7 +72,8 @@ bool isModelsOwnFile(const QString& name)
 bool holdsModelsOwnFilesOnly(const QString& folder)
 {
     const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList names
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     return std::all_of(names.cbegin(), names.cend(), [&dir](const QString& name) {
         const QString path = dir.filePath(name);
         if (isPlainItem(path, Kind::directory)) return holdsModelsOwnFilesOnly(path);

@@ -3,9 +3,9 @@
 #include "android/AndroidAVD.h"
 #include "android/AndroidComponent.h"
 #include "android/AndroidInventory.h"
+#include "scan/HomeMap.h"
 #include "trash/TrashOutcome.h"
 #include "trash/TrashService.h"
-#include "scan/HomeMap.h"
 
 #include <QHash>
 #include <QList>
@@ -91,7 +91,7 @@ std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home);
 std::optional<QString> avdHomeRefusal(const QString& avdHome, const QString& home);
 // Whether `folder` is an SDK: it holds what the SDK manager itself installs first (platform-tools,
 // cmdline-tools, build-tools, the old tools, or the accepted licences), and it is not the emulator's own
-// folder (~/.android, which holds avd or adbkey), often named as the SDK by mistake. A folder that only
+// folder (~/.android, which holds adb's key), often named as the SDK by mistake. A folder that only
 // holds a "platforms" or "system-images" folder may be anything of the user's.
 bool holdsSdkFolders(const QString& folder);
 

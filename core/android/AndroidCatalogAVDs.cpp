@@ -111,7 +111,8 @@ AndroidAVD record(const QString& name, const std::optional<QString>& ini, const 
     avd.deviceName = value(config, "hw.device.name");
     avd.target = value(config, "target");
     if (!avd.target) avd.target = value(registration, "target");
-    if (hasFolder && context.measure == Measure::sizes && avd.url.endsWith(avdExtension) && liesRightIn(avd.url, context.locations.avdHome, true)) {
+    if (hasFolder && context.measure == Measure::sizes && avd.url.endsWith(avdExtension)
+        && liesRightIn(avd.url, context.locations.avdHome, true)) {
         try {
             avd.sizeBytes = SizeCalculator::size(avd.url, context.stop);
         } catch (const std::exception&) {

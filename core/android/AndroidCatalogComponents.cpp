@@ -180,8 +180,8 @@ bool holdsSdkFolders(const QString& folder)
         return std::any_of(names.cbegin(), names.cend(),
             [&](const QString& name) { return QFileInfo::exists(AndroidPaths::joined(folder, name)); });
     };
-    const bool emulatorsFolder = holds({ QStringLiteral("avd"), QStringLiteral("adbkey") });
-    return !emulatorsFolder
+    // An SDK may keep the emulators' folder inside it, but never adb's key: that is ~/.android's.
+    return !holds({ QStringLiteral("adbkey") })
         && holds({ QStringLiteral("platform-tools"), QStringLiteral("cmdline-tools"),
             QStringLiteral("build-tools"), QStringLiteral("tools"), QStringLiteral("licenses") });
 }

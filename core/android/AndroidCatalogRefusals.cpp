@@ -23,12 +23,14 @@ std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home)
     if (std::optional<QString> refusal = androidFolderRefusal(what, sdkRoot, home)) return refusal;
     // A folder that is there but is no SDK (the emulator's ~/.android named as one) holds no package.
     if (sdkRoot.isEmpty() || !QFileInfo(sdkRoot).isDir()) return std::nullopt;
-    const bool emulatorsFolder = QDir::cleanPath(sdkRoot) == QDir::cleanPath(home + QStringLiteral("/.android"));
+    const bool emulatorsFolder
+        = QDir::cleanPath(sdkRoot) == QDir::cleanPath(home + QStringLiteral("/.android"));
     if (!emulatorsFolder && holdsSdkFolders(sdkRoot)) return std::nullopt;
     const QString shown = HomeMap::current(home).shown(QDir::cleanPath(sdkRoot));
     if (emulatorsFolder || QFileInfo::exists(sdkRoot + QStringLiteral("/avd"))
         || QFileInfo::exists(sdkRoot + QStringLiteral("/adbkey")))
-        return QStringLiteral("%1 %2 is left alone: it is the emulator's folder, not an SDK.").arg(what, shown);
+        return QStringLiteral("%1 %2 is left alone: it is the emulator's folder, not an SDK.")
+            .arg(what, shown);
     return QStringLiteral("%1 %2 is left alone: it is not an SDK, it holds none of platform-tools, "
                           "cmdline-tools, build-tools or licenses.")
         .arg(what, shown);
@@ -45,7 +47,8 @@ QList<HomeMap::Place> places(const AndroidInventory& inventory, const Locations&
     if (inventory.sdkRefusal.isEmpty() && QFileInfo(locations.sdkRoot).isDir())
         places.append({ HomeMap::Kind::toolStore, locations.sdkRoot, QStringLiteral("the Android SDK") });
     if (inventory.avdHomeRefusal.isEmpty() && QFileInfo(locations.avdHome).isDir())
-        places.append({ HomeMap::Kind::toolStore, locations.avdHome, QStringLiteral("the Android emulators' folder") });
+        places.append(
+            { HomeMap::Kind::toolStore, locations.avdHome, QStringLiteral("the Android emulators' folder") });
     return places;
 }
 

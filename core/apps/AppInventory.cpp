@@ -1,8 +1,8 @@
 #include "apps/AppInventory.h"
 
 #include "apps/FileChecks.h"
-#include "base/PathContainment.h"
 #include "base/CancellationError.h"
+#include "base/PathContainment.h"
 #include "base/UrlSorting.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/CodeSigning.h"

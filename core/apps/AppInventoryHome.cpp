@@ -6,6 +6,7 @@
 #include "organize/OrganizeCandidates.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/DesktopEntry.h"
+#include "scan/HomeMap.h"
 #include "scan/ProjectDetector.h"
 #include "scan/ShellProfile.h"
 
@@ -103,11 +104,16 @@ bool isLayoutFolder(const QString& path)
     return names.contains(QFileInfo(path).fileName());
 }
 
-// Folders directly in the home folder that hold the user's own files, never an unpacked program.
-bool isPersonalFolder(const QString& name)
+// Folders directly in the home folder that hold the user's own files, never an unpacked program: the hidden
+// ones, the layout folders, and the user's folders and projects folder as the home's map knows them (in
+// the user's language too: a music folder named "Tunes").
+bool isPersonalFolder(const QString& folder, const HomeMap& map)
 {
-    return name.startsWith(u'.') || OrganizeCandidates::standardFolders().contains(name)
-        || isLayoutFolder(name);
+    const QString name = QFileInfo(folder).fileName();
+    if (name.startsWith(u'.') || OrganizeCandidates::standardFolders().contains(name) || isLayoutFolder(name))
+        return true;
+    const HomeMap::Kind kind = map.whose(folder).kind;
+    return kind == HomeMap::Kind::userFolder || kind == HomeMap::Kind::projectsFolder;
 }
 
 // The words a name is read by, in lower case, without its version, processor or system:
@@ -210,34 +216,45 @@ bool isInstallFile(const QFileInfo& file, bool inPartsFolder, const QStringList&
         || isInstallNote(file.fileName()))
         return true;
     // "python3.11": a version is no kind of file.
-    const bool namedAsProgram = std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isDigit(); });
+    const bool namedAsProgram
+        = std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isDigit(); });
     return namedAsProgram && file.isExecutable();
 }
 
-// What in an installation's folder may be the user's: every file an install is not made of, and each
-// folder of the user's kind that holds anything (named as one). At most a few, enough to say why.
-QStringList mayBeUsersFiles(const QString& folder, const QStringList& programs)
+// What an installation's folder holds beside its programs: what in it may be the user's (every file an
+// install is not made of, and each folder of the user's kind that holds anything, named as one; at most a
+// few, enough to say why), and whether any of the rest is more of an install than its programs and notes.
+struct FolderContent {
+    QStringList mayBeUsers;
+    bool holdsParts = false;
+};
+
+FolderContent folderContent(const QString& folder, const QStringList& programs)
 {
     constexpr qsizetype namedAtMost = 20;
-    QStringList found;
+    FolderContent content;
     QList<std::pair<QString, bool>> pending { { folder, false } };
-    while (!pending.isEmpty() && found.size() < namedAtMost) {
+    while (!pending.isEmpty() && content.mayBeUsers.size() < namedAtMost) {
         const auto [current, inParts] = pending.takeFirst();
         for (const QString& entry : AppInventory::listFolder(current)) {
             const QFileInfo file(entry);
             if (file.isSymLink()) continue;
             if (!file.isDir()) {
-                if (!isInstallFile(file, inParts, programs)) found.append(entry);
+                if (!isInstallFile(file, inParts, programs))
+                    content.mayBeUsers.append(entry);
+                else if (!programs.contains(entry) && !isInstallNote(file.fileName()))
+                    content.holdsParts = true;
                 continue;
             }
             if (!isUsersPlace(file.fileName()))
                 pending.append({ entry, inParts || isPartsFolder(file.fileName()) });
             else if (!AppInventory::listFolder(entry).isEmpty())
-                found.append(entry);
+                content.mayBeUsers.append(entry);
         }
     }
-    sortByPath(found);
-    return found.mid(0, namedAtMost);
+    sortByPath(content.mayBeUsers);
+    content.mayBeUsers = content.mayBeUsers.mid(0, namedAtMost);
+    return content;
 }
 
 // Where a launcher's program lies among the places programs are installed into the home folder.
@@ -265,7 +282,7 @@ QStringList foldersDownTo(const QString& top, const QString& program)
 }
 
 // None when the program is not installed: the home's own files and projects hold no applications.
-std::optional<InstallPlace> installPlaceOf(const QString& program, const QString& home)
+std::optional<InstallPlace> installPlaceOf(const QString& program, const QString& home, const HomeMap& map)
 {
     if (ProjectDetector::enclosingProject(QFileInfo(program).path(), home)) return std::nullopt;
     const auto within = [&](const QString& relative) -> std::optional<QString> {
@@ -309,7 +326,7 @@ std::optional<InstallPlace> installPlaceOf(const QString& program, const QString
     // is a whole installation wherever it lies, but never makes the folder it was put in its own.
     const QStringList parts = program.mid(home.size() + 1).split(u'/');
     if ((parts.size() == 2 || (parts.size() == 3 && parts[1] == QLatin1String("bin")))
-        && !isPersonalFolder(parts[0])) {
+        && !isPersonalFolder(home + u'/' + parts[0], map)) {
         if (parts.size() == 2 && isAppImage(program)) {
             place.standsAlone = true;
             return place;
@@ -339,14 +356,14 @@ struct HomeLauncher {
     }
 
     // Whether the launcher folder of the desktop lists it as an application of its own.
-    static std::optional<HomeLauncher> read(const QString& path, const QString& home)
+    static std::optional<HomeLauncher> read(const QString& path, const QString& home, const HomeMap& map)
     {
         if (!path.endsWith(QLatin1String(".desktop"))) return std::nullopt;
         std::optional<DesktopEntry> entry = DesktopEntry::read(path);
         if (!entry || entry->type != QLatin1String("Application")) return std::nullopt;
         const std::optional<QString> program = homeProgram(*entry, home);
         if (!program) return std::nullopt;
-        const std::optional<InstallPlace> place = installPlaceOf(*program, home);
+        const std::optional<InstallPlace> place = installPlaceOf(*program, home, map);
         if (!place) return std::nullopt;
         HomeLauncher launcher { QDir::cleanPath(path), *entry, *program, *place, *program,
             !entry->hidden && !entry->noDisplay };
@@ -425,7 +442,7 @@ bool belongsTo(const HomeLauncher& launcher, const HomeLauncher& main)
 // whole only when that is nothing.
 struct NamedFolder {
     QString folder;
-    QStringList mayBeUsers;
+    FolderContent content;
 };
 
 // What the folders of the home apps are chosen among.
@@ -479,7 +496,7 @@ struct HomeInstallSurvey {
         if (othersProgram || insideOthersFolder || othersLink || holdsOthersTools(folder, main, programs)
             || holdsOthersFiles(folder, main))
             return std::nullopt;
-        return NamedFolder { folder, mayBeUsersFiles(folder, programs) };
+        return NamedFolder { folder, folderContent(folder, programs) };
     }
 
     // Whether other tools are installed into the folder, as into a conda or Go tree: the shell runs tools
@@ -596,8 +613,9 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     for (const QString& folder : ShellProfile::references(home).toolFolders)
         if (const std::optional<QString> resolved = PathContainment::resolved(folder))
             survey.toolFolders.append(*resolved);
+    const HomeMap map = HomeMap::current(*resolvedHome);
     for (const QString& path : sortedEntries(launcherFolder(home)))
-        if (std::optional<HomeLauncher> launcher = HomeLauncher::read(path, *resolvedHome))
+        if (std::optional<HomeLauncher> launcher = HomeLauncher::read(path, *resolvedHome, map))
             survey.launchers.append(std::move(*launcher));
     const std::optional<QString> ownLaunchers = PathContainment::resolved(launcherFolder(home));
     for (const QString& folder :
@@ -623,11 +641,13 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     for (const QList<const HomeLauncher*>& group : groups) {
         const HomeLauncher& main = mainLauncher(group);
         const std::optional<NamedFolder> own = survey.ownFolder(main);
-        if (own && own->mayBeUsers.isEmpty()) {
+        if (own && own->content.mayBeUsers.isEmpty()) {
             apps.append(homeApp(main, own->folder, group));
             continue;
         }
-        if (!own && main.place.unpackedInHome) continue;
+        // A folder the user made in the home, holding their files beside a program and nothing else of an
+        // install (~/Sync/bin/sync-now beside the taxes), is theirs and its program their script.
+        if (main.place.unpackedInHome && (!own || !own->content.holdsParts)) continue;
         // No folder is certainly its own: each program goes alone, and the user is told where the rest is
         // and, in the app's own folder, what in it may be theirs.
         QMap<QString, QList<const HomeLauncher*>> byProgram;
@@ -639,7 +659,7 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
             if (own) {
                 app.sharedFolder = own->folder;
                 app.leavesPartsInSharedFolder = !isAppImage(named.program);
-                app.mayBeUsers = own->mayBeUsers;
+                app.mayBeUsers = own->content.mayBeUsers;
             } else if (!named.place.standsAlone && !isAppImage(named.program)) {
                 const QString programFolder = QFileInfo(named.program).path();
                 app.sharedFolder = named.key != named.program ? named.key : programFolder;

@@ -166,8 +166,9 @@ QSet<QString> namesOfEntry(const QString& path)
 
 // Whether dotted labels are the user's own naming rather than a vendor's reverse-domain identifier
 // ("me.backup.2024", "de.steuer.2024", "app.settings.old", "co.op.minutes"): an identifier names an
-// organisation in its second label (three characters or more, beginning with a letter, no word people name
-// their own things by), and none of its labels is a number or a date or says the thing is a copy.
+// organisation in its second label (three characters or more, a letter among them, no word people name their
+// own things by: "1password" is a maker's), and none of its labels is a number or a date or says the thing
+// is a copy.
 bool isUsersOwnNaming(const QStringList& labels)
 {
     static const QSet<QString> copyWords { "old", "bak", "backup", "backups", "orig", "original", "copy",
@@ -178,7 +179,9 @@ bool isUsersOwnNaming(const QStringList& labels)
     for (const QString& label : labels)
         if (copyWords.contains(label) || numberOrDate.match(label).hasMatch()) return true;
     const QString& organisation = labels.value(1);
-    return organisation.size() < 3 || !organisation.front().isLetter() || ownWords.contains(organisation);
+    return organisation.size() < 3
+        || std::none_of(organisation.begin(), organisation.end(), [](QChar c) { return c.isLetter(); })
+        || ownWords.contains(organisation);
 }
 
 bool isIdentifierByte(char c)

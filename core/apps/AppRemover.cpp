@@ -3,8 +3,8 @@
 #include "apps/AppInventory.h"
 #include "apps/BrewError.h"
 #include "apps/FileChecks.h"
-#include "base/PathContainment.h"
 #include "apps/FlatpakService.h"
+#include "base/PathContainment.h"
 #include "base/PlatformWords.h"
 #include "trash/TrashTexts.h"
 

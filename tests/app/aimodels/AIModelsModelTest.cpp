@@ -234,7 +234,8 @@ TEST_F(AIModelsModelTest, AModelGoesWithItsOwnFilesAndTheUsersFilesStay)
     const vellumtide::AIModel tuned = listed(*model, "lmStudio:me/tuned-7B");
     EXPECT_EQ(tuned.keptFiles, QStringList({ folder + "/NOTES.md", folder + "/training-data.jsonl" }));
     EXPECT_EQ(tuned.sizeBytes,
-        vellumtide::test::allocated(folder + "/tuned.Q4.gguf") + vellumtide::test::allocated(folder + "/config.json")
+        vellumtide::test::allocated(folder + "/tuned.Q4.gguf")
+            + vellumtide::test::allocated(folder + "/config.json")
             + vellumtide::test::allocated(folder + "/README.md"));
 
     select(*model, { tuned.id });
@@ -242,7 +243,8 @@ TEST_F(AIModelsModelTest, AModelGoesWithItsOwnFilesAndTheUsersFilesStay)
 
     EXPECT_EQ(model->failures(), QStringList());
     QStringList inTrash;
-    for (const vellumtide::test::TrashEntry& entry : vellumtide::test::readTrash(stores.home.dataHome() + "/Trash"))
+    for (const vellumtide::test::TrashEntry& entry :
+        vellumtide::test::readTrash(stores.home.dataHome() + "/Trash"))
         inTrash.append(QDir(stores.home.path()).relativeFilePath(QFile::decodeName(entry.originalPath)));
     inTrash.sort();
     EXPECT_EQ(inTrash,

@@ -32,7 +32,10 @@ protected:
     {
         return { { "ANDROID_HOME", home.filePath(relative) } };
     }
-    QMap<QString, QByteArray> digest() const { return test::treeDigest(home.path(), { ".local/share/Trash" }); }
+    QMap<QString, QByteArray> digest() const
+    {
+        return test::treeDigest(home.path(), { ".local/share/Trash" });
+    }
     QStringList trashed() const
     {
         QStringList paths;
@@ -90,7 +93,8 @@ TEST_F(AndroidSdkOwnershipTest, APackageHoldingTheUsersKeyStaysAndItsNeighbourGo
     const AndroidComponent& kept = inventory.components[1];
     const AndroidComponent& free = inventory.components[0];
     ASSERT_TRUE(kept.url.endsWith("android-34"));
-    EXPECT_EQ(kept.othersFiles, QStringList { home.filePath("Android/Sdk/platforms/android-34/release-upload.jks") });
+    EXPECT_EQ(kept.othersFiles,
+        QStringList { home.filePath("Android/Sdk/platforms/android-34/release-upload.jks") });
     EXPECT_FALSE(kept.isRemovable());
     EXPECT_TRUE(free.othersFiles.isEmpty());
     EXPECT_TRUE(free.isRemovable());

@@ -38,7 +38,8 @@ void torBrowser(const test::HomeAppTrial& home)
     home.file("Applications/tor-browser/Browser/TorBrowser/Docs/ChangeLog.txt");
     home.file("Applications/tor-browser/start-tor-browser.desktop",
         "[Desktop Entry]\nType=Application\nName=Tor Browser\nExec=./Browser/start-tor-browser\n");
-    home.launcher("torbrowser", "Tor Browser", home.path("Applications/tor-browser/Browser/start-tor-browser"));
+    home.launcher(
+        "torbrowser", "Tor Browser", home.path("Applications/tor-browser/Browser/start-tor-browser"));
 }
 
 void firefox(const test::HomeAppTrial& home)
@@ -79,18 +80,17 @@ TEST_P(HomeAppUsersFilesTest, OnlyTheProgramAndItsLaunchersGoAndTheFolderIsNamed
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, HomeAppUsersFilesTest,
-    ::testing::Values(
-        UsersFilesCase { "a browser's downloads in its own folder",
-            [](const test::HomeAppTrial& home) {
-                torBrowser(home);
-                home.file("Applications/tor-browser/Browser/Downloads/holiday.jpg");
-                home.file("Applications/tor-browser/Browser/Downloads/papers.zip");
-                home.file("Applications/tor-browser/Browser/Downloads/song.mp3");
-            },
-            "Applications/tor-browser/Browser/start-tor-browser | Applications/tor-browser",
-            { "Browser/Downloads" },
-            { ".local/share/applications/torbrowser.desktop",
-                "Applications/tor-browser/Browser/start-tor-browser" } },
+    ::testing::Values(UsersFilesCase { "a browser's downloads in its own folder",
+                          [](const test::HomeAppTrial& home) {
+                              torBrowser(home);
+                              home.file("Applications/tor-browser/Browser/Downloads/holiday.jpg");
+                              home.file("Applications/tor-browser/Browser/Downloads/papers.zip");
+                              home.file("Applications/tor-browser/Browser/Downloads/song.mp3");
+                          },
+                          "Applications/tor-browser/Browser/start-tor-browser | Applications/tor-browser",
+                          { "Browser/Downloads" },
+                          { ".local/share/applications/torbrowser.desktop",
+                              "Applications/tor-browser/Browser/start-tor-browser" } },
         UsersFilesCase { "notes, a spreadsheet, a photo and a key beside the program",
             [](const test::HomeAppTrial& home) {
                 firefox(home);
@@ -141,8 +141,8 @@ TEST_P(HomeAppDataNamesTest, TheAppsDataIsFoundByEveryNameIgnoringCase)
     home.file("VSCode-linux-x64/resources/app/main.js");
     home.file("VSCode-linux-x64/libffmpeg.so", QByteArray(3000, 'x'));
     home.file(".local/share/applications/" + GetParam().desktopId + ".desktop",
-        ("[Desktop Entry]\nType=Application\nName=Visual Studio Code\nExec=" + home.path("VSCode-linux-x64/code")
-            + " %F\n" + GetParam().entryExtra)
+        ("[Desktop Entry]\nType=Application\nName=Visual Studio Code\nExec="
+            + home.path("VSCode-linux-x64/code") + " %F\n" + GetParam().entryExtra)
             .toUtf8());
     home.file(".config/" + GetParam().folder + "/settings.json", QByteArray(5000, 's'));
     home.file(".config/Unrelated/settings.json");
@@ -153,14 +153,16 @@ TEST_P(HomeAppDataNamesTest, TheAppsDataIsFoundByEveryNameIgnoringCase)
     QStringList data;
     for (const AppDataItem& item : apps.first().data)
         data.append(home.relative(item.url) + (item.isExactMatch ? " exact" : " possibly related"));
-    EXPECT_EQ(data, QStringList { ".config/" + GetParam().folder + (GetParam().exact ? " exact" : " possibly related") });
+    EXPECT_EQ(data,
+        QStringList { ".config/" + GetParam().folder + (GetParam().exact ? " exact" : " possibly related") });
     EXPECT_GT(apps.first().dataBytes(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, HomeAppDataNamesTest,
     ::testing::Values(DataNameCase { "desktop id in another case", "code", "", "Code", true },
         DataNameCase { "windows class", "vscode", "StartupWMClass=Code\n", "Code", true },
-        DataNameCase { "windows class in another case", "vscode", "StartupWMClass=code-oss\n", "Code-OSS", true },
+        DataNameCase {
+            "windows class in another case", "vscode", "StartupWMClass=code-oss\n", "Code-OSS", true },
         DataNameCase { "name", "vscode", "", "Visual Studio Code", false },
         DataNameCase { "name in lower case", "vscode", "", "visual studio code", false },
         DataNameCase { "program name in another case", "vscode", "", "CODE", false }),

@@ -144,8 +144,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeftBehindDataTest,
                 home.write(".config/org.telegram.desktop/settings");
             },
             "org.telegram.desktop", false },
+        LeftBehindCase { "a removed Flatpak's sandbox whose id holds an underscore",
+            [](const LeftBehindHome& home) { home.write(".var/app/io.github.the_author.Tool/config/x"); },
+            "io.github.the_author.Tool", true },
         LeftBehindCase { "a removed Flatpak's sandbox under any domain",
-            [](const LeftBehindHome& home) { home.write(".var/app/md.obsidian.Obsidian/config/obsidian.json"); },
+            [](const LeftBehindHome& home) {
+                home.write(".var/app/md.obsidian.Obsidian/config/obsidian.json");
+            },
             "md.obsidian.Obsidian", true },
         LeftBehindCase { "a backup named after a short domain word",
             [](const LeftBehindHome& home) { home.write(".config/me.backup.2024/x"); }, "me.backup.2024",
