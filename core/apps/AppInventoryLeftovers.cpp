@@ -167,8 +167,8 @@ QSet<QString> namesOfEntry(const QString& path)
 // Whether dotted labels are the user's own naming rather than a vendor's reverse-domain identifier
 // ("me.backup.2024", "de.steuer.2024", "app.settings.old", "co.op.minutes"): an identifier names an
 // organisation in its second label (three characters or more, a letter among them, no word people name their
-// own things by: "1password" is a maker's), and none of its labels is a number or a date or says the thing
-// is a copy.
+// own things by: "1password" is a maker's), none of its labels is a number or a date, and none after the
+// organisation says the thing is a copy.
 bool isUsersOwnNaming(const QStringList& labels)
 {
     static const QSet<QString> copyWords { "old", "bak", "backup", "backups", "orig", "original", "copy",
@@ -176,8 +176,8 @@ bool isUsersOwnNaming(const QStringList& labels)
     static const QSet<QString> ownWords { "settings", "config", "configs", "data", "files", "notes", "docs",
         "stuff", "mine", "misc", "test", "tests", "private", "personal", "work" };
     static const QRegularExpression numberOrDate(QStringLiteral("^[0-9_-]+$"));
-    for (const QString& label : labels)
-        if (copyWords.contains(label) || numberOrDate.match(label).hasMatch()) return true;
+    for (qsizetype i = 1; i < labels.size(); ++i)
+        if ((i > 1 && copyWords.contains(labels[i])) || numberOrDate.match(labels[i]).hasMatch()) return true;
     const QString& organisation = labels.value(1);
     return organisation.size() < 3
         || std::none_of(organisation.begin(), organisation.end(), [](QChar c) { return c.isLetter(); })
