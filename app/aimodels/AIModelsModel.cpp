@@ -38,6 +38,7 @@ qint64 sum(const QList<AIModel>& models, qint64 AIModel::*field)
 struct AIModelsModel::Listing {
     QList<AIModel> models;
     QStringList refusedStores;
+    QList<vellumtide::HomeMap::Place> places;
     qint64 ollamaBytes = 0;
     bool isOllamaRunning = false;
     bool wasStopped = false;
@@ -104,6 +105,10 @@ struct AIModelsModel::Removal {
             fail(model, QStringLiteral("it is no longer a model folder inside its models folder."));
             return;
         }
+        if (!model.keptFiles.isEmpty()) {
+            moveOwnFilesToTrash(model, *root);
+            return;
+        }
         const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash({ item }, *root);
         if (!outcome.trashed.isEmpty()) {
             ++trashed;
@@ -113,6 +118,27 @@ struct AIModelsModel::Removal {
         fail(model,
             outcome.failures.isEmpty() ? QStringLiteral("could not be moved to the Trash")
                                        : outcome.failures.first().message);
+    }
+
+    // The model's own files, each on its own, where the user's files share its folder and stay there; only
+    // while the folder holds what the listing saw of the user's.
+    void moveOwnFilesToTrash(const AIModel& model, const QString& root)
+    {
+        const Catalog::ModelFolderParts parts = Catalog::lmStudioModelParts(model.url);
+        if (parts.kept != model.keptFiles) {
+            fail(model, QStringLiteral("its folder changed since it was listed. Reload to remove it."));
+            return;
+        }
+        QList<vellumtide::TrashService::Item> items;
+        for (const QString& entry : parts.own)
+            items.append(vellumtide::TrashService::itemAt(entry));
+        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash(items, root);
+        for (const vellumtide::TrashFailure& failure : outcome.failures)
+            fail(model, failure.message);
+        if (outcome.failures.isEmpty()) {
+            ++trashed;
+            trashedBytes += model.freesBytes;
+        }
     }
 
     void fail(const AIModel& model, const QString& why)
@@ -223,6 +249,7 @@ QFuture<void> AIModelsModel::loadPass()
             Listing listing;
             listing.models = Catalog::models(options.home, environment, stop);
             listing.refusedStores = Catalog::refusedStores(options.home, environment);
+            listing.places = Catalog::places(options.home, environment);
             if (const std::optional<QString> ollama = Catalog::ollamaModelsFolder(options.home, environment))
                 listing.ollamaBytes = Catalog::ollamaDistinctBytes(*ollama);
             listing.isOllamaRunning = running.get();
@@ -237,6 +264,7 @@ QFuture<void> AIModelsModel::loadPass()
 
 void AIModelsModel::store(const Listing& listing)
 {
+    m_places.set(listing.places);
     m_models = listing.models;
     m_refusedStores = listing.refusedStores;
     m_ollamaBytes = listing.ollamaBytes;

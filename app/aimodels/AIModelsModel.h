@@ -4,6 +4,7 @@
 #include "widgets/FeatureLoader.h"
 
 #include "aimodels/AIModel.h"
+#include "scan/HomePlaces.h"
 
 #include <QFuture>
 #include <QList>
@@ -91,6 +92,8 @@ private:
     const AIModelsModelOptions m_options;
     QList<vellumtide::AIModel> m_models;
     QStringList m_refusedStores;
+    // The models folders read, known to the home's map for every remover and the scan.
+    vellumtide::HomePlaces m_places;
     qint64 m_ollamaBytes = 0;
     bool m_isOllamaRunning = false;
     bool m_isRemoving = false;

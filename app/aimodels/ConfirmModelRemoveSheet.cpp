@@ -8,6 +8,7 @@
 
 #include "base/ByteCountFormatter.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -29,8 +30,14 @@ QWidget* listRow(const AIModel& model, QWidget* parent)
         = new LineLabel(vellumtide::displayName(model.source), Fonts::system(10), Color::textSecondary, row);
     source->setFixedWidth(sourceColumnWidth);
     line->addWidget(source);
-    line->addWidget(
-        new LineLabel(model.name, Fonts::system(12), Color::textPrimary, row, Qt::ElideMiddle), 1);
+    QString name = model.name;
+    if (!model.keptFiles.isEmpty()) {
+        QStringList kept;
+        for (const QString& path : model.keptFiles)
+            kept << QFileInfo(path).fileName();
+        name += QStringLiteral(" (its own files; %1 stay)").arg(kept.join(QStringLiteral(", ")));
+    }
+    line->addWidget(new LineLabel(name, Fonts::system(12), Color::textPrimary, row, Qt::ElideMiddle), 1);
     line->addSpacing(8);
     line->addWidget(new LineLabel(vellumtide::ByteCountFormatter::string(model.freesBytes),
         Fonts::monospaced(11), Color::textSecondary, row));

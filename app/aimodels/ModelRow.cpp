@@ -12,6 +12,7 @@
 #include "base/RelativeTime.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -95,6 +96,14 @@ QString ModelRow::detailText(const vellumtide::AIModel& item)
     if (item.publisher) parts << *item.publisher;
     parts << (item.modifiedAt ? QStringLiteral("downloaded ") + vellumtide::relativeTimeText(*item.modifiedAt)
                               : QStringLiteral("date unknown"));
+    if (!item.keptFiles.isEmpty()) {
+        QStringList names;
+        for (const QString& path : item.keptFiles)
+            names << QFileInfo(path).fileName();
+        parts << QStringLiteral("only the model's files go; your %1 stay%2")
+                     .arg(names.join(QStringLiteral(", ")),
+                         names.size() == 1 ? QStringLiteral("s") : QString());
+    }
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 

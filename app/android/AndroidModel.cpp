@@ -153,12 +153,19 @@ void AndroidModel::reveal(const QString& path) const
 
 QFuture<void> AndroidModel::loadPass()
 {
+    using Read = std::pair<AndroidInventory, QList<vellumtide::HomeMap::Place>>;
     return applyOnNextTurn(
         QtConcurrent::run(&m_pool,
             [home = m_options.home, environment = m_options.environment(), check = m_options.check] {
-                return AndroidCatalog::inventory(home, environment, check, check.stop);
+                AndroidInventory inventory = AndroidCatalog::inventory(home, environment, check, check.stop);
+                QList<vellumtide::HomeMap::Place> places
+                    = AndroidCatalog::places(inventory, AndroidCatalog::locations(home, environment));
+                return Read { std::move(inventory), std::move(places) };
             }),
-        this, [this](const AndroidInventory& inventory) { applyInventory(inventory); });
+        this, [this](const Read& read) {
+            m_places.set(read.second);
+            applyInventory(read.first);
+        });
 }
 
 void AndroidModel::applyInventory(const AndroidInventory& inventory)

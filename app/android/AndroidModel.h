@@ -4,6 +4,7 @@
 #include "widgets/FeatureLoader.h"
 
 #include "android/AndroidInventory.h"
+#include "scan/HomePlaces.h"
 
 #include <QList>
 #include <QSet>
@@ -89,6 +90,8 @@ private:
     AndroidModelOptions m_options;
     std::stop_source m_stop;
     vellumtide::AndroidInventory m_inventory;
+    // The SDK and the emulators' folder, known to the home's map for every remover and the scan.
+    vellumtide::HomePlaces m_places;
     QSet<QString> m_selectedIDs;
     bool m_isRemoving = false;
     QStringList m_failures;

@@ -5,6 +5,8 @@
 
 #include "base/RelativeTime.h"
 
+#include <QFileInfo>
+
 namespace mossgate {
 
 using vellumtide::AndroidComponent;
@@ -24,6 +26,11 @@ ComponentRow::ComponentRow(AndroidModel& model, const AndroidComponent& componen
         for (const QString& name : component.avdNames)
             names << spacedName(name);
         setTag(tr("used by %1").arg(names.join(QStringLiteral(", "))), Color::accent);
+    } else if (!component.othersFiles.isEmpty()) {
+        QStringList names;
+        for (const QString& path : component.othersFiles)
+            names << QFileInfo(path).fileName();
+        setTag(tr("holds your %1: left alone").arg(names.join(QStringLiteral(", "))), Color::warning);
     }
     setSize(component.sizeBytes);
     setSelectable(component.isRemovable());

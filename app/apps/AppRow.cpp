@@ -12,6 +12,7 @@
 #include "base/ByteCountFormatter.h"
 #include "base/RelativeTime.h"
 
+#include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -184,12 +185,27 @@ QString AppRow::subtitle(const vellumtide::InstalledApp& app)
     if (app.flatpakInstallation)
         parts << (app.flatpakInstallation == QLatin1String("system") ? QStringLiteral("for all users")
                                                                      : QStringLiteral("for you only"));
-    if (app.sharedFolder)
+    if (app.sharedFolder && !app.mayBeUsers.isEmpty())
+        parts << QStringLiteral("only its program: %1 stays, it may hold your files (%2)")
+                     .arg(DataItemRow::abbreviated(*app.sharedFolder), mayBeUsersNamed(app));
+    else if (app.sharedFolder)
         parts
             << QStringLiteral("only its program: %1 stays").arg(DataItemRow::abbreviated(*app.sharedFolder));
     parts << (app.lastUsedAt ? QStringLiteral("opened ") + vellumtide::relativeTimeText(*app.lastUsedAt)
                              : QStringLiteral("never opened, or not recorded"));
     return parts.join(QStringLiteral(" · "));
+}
+
+QString AppRow::mayBeUsersNamed(const vellumtide::InstalledApp& app)
+{
+    constexpr qsizetype namedInLine = 3;
+    QStringList names;
+    for (const QString& path : app.mayBeUsers.mid(0, namedInLine))
+        names << (app.sharedFolder ? QDir(*app.sharedFolder).relativeFilePath(path)
+                                   : QFileInfo(path).fileName());
+    const qsizetype more = app.mayBeUsers.size() - names.size();
+    if (more <= 0) return names.join(QStringLiteral(", "));
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(more);
 }
 
 QString AppRow::sourceTag(AppSource source)

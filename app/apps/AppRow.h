@@ -27,6 +27,9 @@ public:
 
     // "2.1 · opened just now", "never opened, or not recorded".
     static QString subtitle(const vellumtide::InstalledApp& app);
+    // What in a home app's folder may be the user's, by name within the folder ("notes.md, id_ed25519 and
+    // 2 more"); empty when nothing is.
+    static QString mayBeUsersNamed(const vellumtide::InstalledApp& app);
     // The app's picture, `side` pixels square: its bundle's own, and for a Flatpak or a home app the apps
     // symbol in the text colour, since a generic file or folder picture hardly shows.
     static QWidget* picture(const vellumtide::InstalledApp& app, int side, QWidget* parent);

@@ -191,12 +191,19 @@ QFuture<void> AppsModel::loadPass()
                  [casks](const QHash<QString, QString>& found) { *casks = found; });
          },
             [this, casks, stop] {
+                using Scanned = std::pair<vellumtide::AppInventory, QList<vellumtide::HomeMap::Place>>;
                 auto scan = QtConcurrent::run(&m_workers,
                     [home = m_options.home, roots = m_options.roots, platform = m_options.platform,
-                        casks = *casks,
-                        stop] { return vellumtide::AppInventory::scan(home, casks, roots, platform, stop); });
-                return applyOnNextTurn(scan, this, [this](const vellumtide::AppInventory& inventory) {
-                    m_inventory = inventory;
+                        casks = *casks, stop] {
+                        vellumtide::AppInventory inventory
+                            = vellumtide::AppInventory::scan(home, casks, roots, platform, stop);
+                        QList<vellumtide::HomeMap::Place> places
+                            = vellumtide::AppInventory::places(inventory);
+                        return Scanned { std::move(inventory), std::move(places) };
+                    });
+                return applyOnNextTurn(scan, this, [this](const Scanned& scanned) {
+                    m_places.set(scanned.second);
+                    m_inventory = scanned.first;
                     Q_EMIT changed();
                 });
             },

@@ -6,6 +6,7 @@
 #include "apps/AppInventory.h"
 #include "apps/BrewOutdatedItem.h"
 #include "apps/BrewService.h"
+#include "scan/HomePlaces.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -147,6 +148,8 @@ private:
     const AppsModelOptions m_options;
     const bool m_brewInstalled;
     vellumtide::AppInventory m_inventory;
+    // The apps' own folders, known to the home's map for every remover and the scan.
+    vellumtide::HomePlaces m_places;
     QList<vellumtide::BrewOutdatedItem> m_outdated;
     bool m_hasCheckedBrew = false;
     bool m_isCheckingBrew = false;

@@ -156,7 +156,13 @@ QString RemoveAppSheet::explanation(const InstalledApp& app)
                     : QStringLiteral("its %1 start scripts of JetBrains Toolbox").arg(scripts));
         QString text = parts.join(QStringLiteral(", "))
             + QStringLiteral(" and the data you tick below go to the Trash, so you can put them back.");
-        if (app.sharedFolder && app.leavesPartsInSharedFolder)
+        if (app.sharedFolder && !app.mayBeUsers.isEmpty())
+            text += QStringLiteral(
+                " %1 stays: it may hold your files (%2). Keep what is yours, then remove what "
+                "is left of %3 there by hand.")
+                        .arg(DataItemRow::abbreviated(*app.sharedFolder), AppRow::mayBeUsersNamed(app),
+                            app.name);
+        else if (app.sharedFolder && app.leavesPartsInSharedFolder)
             text += QStringLiteral(
                 " %1 holds more than %2, so it stays: remove what is left of %2 there by hand.")
                         .arg(DataItemRow::abbreviated(*app.sharedFolder), app.name);

@@ -23,7 +23,8 @@ size_t qHash(const AIModel& model, size_t seed)
     seed = ::qHash(model.sizeBytes, seed);
     seed = ::qHash(model.freesBytes, seed);
     seed = hashOptional(model.modifiedAt, seed);
-    return ::qHash(model.isIncomplete, seed);
+    seed = ::qHash(model.isIncomplete, seed);
+    return ::qHash(model.keptFiles, seed);
 }
 
 } // namespace vellumtide

@@ -1,5 +1,6 @@
 #include "aimodels/AIModelCatalog.h"
 
+#include "base/PathContainment.h"
 #include "scan/HomeMap.h"
 
 #include <QDir>
@@ -31,11 +32,6 @@ QStringList candidateFiles(const AIModel& model)
     for (const QString& digest : *digests)
         if (const std::optional<QString> blob = ollamaBlobURL(digest, root)) blobs.append(*blob);
     return blobs;
-}
-
-QString canonical(const QString& path)
-{
-    return QFileInfo(path).canonicalFilePath();
 }
 
 // Each source's models folder where it has one.
@@ -73,6 +69,16 @@ QStringList refusedStores(const QString& home, const Environment& environment)
         if (const std::optional<QString> refusal = storeRefusal(source, folder, home))
             refusals.append(*refusal);
     return refusals;
+}
+
+QList<HomeMap::Place> places(const QString& home, const Environment& environment)
+{
+    QList<HomeMap::Place> places;
+    for (const auto& [source, folder] : storeFolders(home, environment))
+        if (!storeRefusal(source, folder, home))
+            places.append({ HomeMap::Kind::toolStore, folder,
+                displayName(source) + QStringLiteral("'s models folder") });
+    return places;
 }
 
 QList<AIModel> models(const QString& home, const Environment& environment, std::stop_token stop)
@@ -127,9 +133,9 @@ bool isInPlace(const AIModel& model, const QString& root)
         relative = QFileInfo(parent).fileName() + u'/' + relative;
     }
     if (relative.startsWith(u'.') || relative.contains(QLatin1String("/."))) return false;
-    const QString canonicalRoot = canonical(root);
-    return isPlainItem(model.url, Kind::directory) && !canonicalRoot.isEmpty()
-        && canonical(model.url) == canonicalRoot + u'/' + relative;
+    const std::optional<QString> resolvedRoot = PathContainment::resolved(root);
+    return isPlainItem(model.url, Kind::directory) && resolvedRoot
+        && PathContainment::resolved(model.url) == *resolvedRoot + u'/' + relative;
 }
 
 } // namespace vellumtide::AIModelCatalog

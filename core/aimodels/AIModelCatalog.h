@@ -2,6 +2,7 @@
 
 #include "aimodels/AIModel.h"
 #include "base/OpenFileHolders.h"
+#include "scan/HomeMap.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -55,12 +56,25 @@ std::optional<QString> huggingFaceHubFolder(const QString& home, const Environme
 std::optional<QString> storeRefusal(AIModelSource source, const QString& folder, const QString& home);
 // The refusals of the models folders that `models` leaves out, in source order.
 QStringList refusedStores(const QString& home, const Environment& environment);
+// The models folders `models` reads, each a tool's store as the home's map places it.
+QList<HomeMap::Place> places(const QString& home, const Environment& environment);
 
 // --- Readers ---
 
 // Whether a folder's files hold a model: a ".gguf" or ".safetensors" file, or a ".bin" file beside its
 // "config.json".
 bool holdsModelFile(const QStringList& files);
+
+// An LM Studio model folder's entries (hidden ones too), sorted: the model's own (its weight files and the
+// companions its download brings: configuration, tokenizer, card, licence, and folders holding only those)
+// and the rest, which is the user's and stays (another file, a folder holding one, a link).
+struct ModelFolderParts {
+    QStringList own;
+    QStringList kept;
+
+    bool operator==(const ModelFolderParts&) const = default;
+};
+ModelFolderParts lmStudioModelParts(const QString& modelFolder);
 
 // The folders two levels down (publisher, then model) that hold a model file.
 QList<AIModel> lmStudioModels(const QString& folder, std::stop_token stop = {});

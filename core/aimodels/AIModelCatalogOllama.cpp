@@ -131,7 +131,8 @@ QList<AIModel> ollamaModels(const QString& folder)
             .sizeBytes = 0,
             .freesBytes = 0,
             .modifiedAt = latestModificationDate({ entry.url }),
-            .isIncomplete = false };
+            .isIncomplete = false,
+            .keptFiles = {} };
         for (const QString& digest : entry.digests) {
             const std::optional<QString> blob = ollamaBlobURL(digest, folder);
             if (!blob) {

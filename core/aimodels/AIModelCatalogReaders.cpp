@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 namespace vellumtide::AIModelCatalog {
 
@@ -51,6 +53,44 @@ AIModel folderModel(AIModel model, std::stop_token stop)
     return model;
 }
 
+// The weight files of a model and what a model's download brings beside them, by name.
+bool isModelsOwnFile(const QString& name)
+{
+    static const QSet<QString> weights { QStringLiteral("gguf"), QStringLiteral("safetensors"),
+        QStringLiteral("bin"), QStringLiteral("pt"), QStringLiteral("pth"), QStringLiteral("ckpt"),
+        QStringLiteral("onnx"), QStringLiteral("npz"), QStringLiteral("tflite"), QStringLiteral("model") };
+    static const QRegularExpression companion(
+        QStringLiteral("^(.*config.*\\.json|.*\\.index\\.json|tokenizer.*|vocab\\..*|merges\\.txt|"
+                       "special_tokens_map\\.json|added_tokens\\.json|params\\.json|manifest\\.json|"
+                       "model\\.yaml|chat_template\\..*|.*\\.jinja|(readme|license|licence|notice|use_policy)"
+                       "(\\.(md|txt))?|\\.gitattributes)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return weights.contains(QFileInfo(name).suffix().toLower()) || companion.match(name).hasMatch();
+}
+
+// Whether a folder in a model's folder holds the model's files alone (a download's "original/" weights).
+bool holdsModelsOwnFilesOnly(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names
+        = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(names.cbegin(), names.cend(), [&dir](const QString& name) {
+        const QString path = dir.filePath(name);
+        if (isPlainItem(path, Kind::directory)) return holdsModelsOwnFilesOnly(path);
+        return isPlainItem(path, Kind::regularFile) && isModelsOwnFile(name);
+    });
+}
+
+// The model's own files alone, measured each on its own, where the user's files share its folder.
+AIModel partsModel(AIModel model, const QStringList& own, std::stop_token stop)
+{
+    model.sizeBytes = 0;
+    for (const QString& entry : own)
+        model.sizeBytes += measured(entry, stop);
+    model.freesBytes = model.sizeBytes;
+    return model;
+}
+
 } // namespace
 
 bool holdsModelFile(const QStringList& files)
@@ -74,6 +114,22 @@ QList<AIModel> lmStudioModels(const QString& folder, std::stop_token stop)
     return models;
 }
 
+ModelFolderParts lmStudioModelParts(const QString& modelFolder)
+{
+    ModelFolderParts parts;
+    if (!isPlainItem(modelFolder, Kind::directory)) return parts;
+    const QDir dir(modelFolder);
+    for (const QString& name :
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        const bool own = isPlainItem(path, Kind::directory)
+            ? holdsModelsOwnFilesOnly(path)
+            : isPlainItem(path, Kind::regularFile) && isModelsOwnFile(name);
+        (own ? parts.own : parts.kept).append(path);
+    }
+    return parts;
+}
+
 AIModel lmStudioModel(const QString& modelFolder, const QString& publisherFolder, std::stop_token stop)
 {
     const QStringList files = regularFiles(modelFolder, false);
@@ -87,7 +143,10 @@ AIModel lmStudioModel(const QString& modelFolder, const QString& publisherFolder
     model.format = lmStudioFormat(files, name);
     model.url = modelFolder;
     model.modifiedAt = latestModificationDate(files);
-    return folderModel(model, stop);
+    const ModelFolderParts parts = lmStudioModelParts(modelFolder);
+    if (parts.kept.isEmpty()) return folderModel(model, stop);
+    model.keptFiles = parts.kept;
+    return partsModel(model, parts.own, stop);
 }
 
 QList<AIModel> huggingFaceModels(const QString& hub, std::stop_token stop)

@@ -3,6 +3,7 @@
 #include "android/AndroidAVD.h"
 #include "android/AndroidComponent.h"
 #include "android/AndroidInventory.h"
+#include "scan/HomeMap.h"
 #include "trash/TrashOutcome.h"
 #include "trash/TrashService.h"
 
@@ -88,14 +89,16 @@ std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home);
 // image they boot still counts as in use ("The Android emulators folder ~/Code is left alone: it is your
 // projects folder.").
 std::optional<QString> avdHomeRefusal(const QString& avdHome, const QString& home);
-// Whether `folder` holds any of the folders an SDK keeps its packages and tools in (platforms,
-// build-tools, system-images, cmdline-tools, licenses…): a folder named as the SDK without one may be
-// another program's.
+// Whether `folder` is an SDK: it holds what the SDK manager itself installs first (platform-tools,
+// cmdline-tools, build-tools, the old tools, or the accepted licences), and it is not the emulator's own
+// folder (~/.android, which holds adb's key), often named as the SDK by mistake. A folder that only
+// holds a "platforms" or "system-images" folder may be anything of the user's.
 bool holdsSdkFolders(const QString& folder);
 
 // The SDK's package folders in discovery order: system images, platforms, build tools, NDKs, sources,
 // CMake versions, the emulator and the platform tools; a package folder is one that holds its
-// "source.properties" or "package.xml". System images list the `avds` that boot them.
+// "source.properties" or "package.xml". System images list the `avds` that boot them. A package names
+// what at its top is none of a package's kinds of files (`othersFiles`).
 QList<AndroidComponent> components(const QString& sdkRoot, const QList<AndroidAVD>& avds,
     Measure measure = Measure::sizes, std::stop_token stop = {});
 
@@ -119,6 +122,10 @@ QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 // components, none with the SDK's refusal where it has one, and no AVD with the AVD home's. Never fails.
 AndroidInventory inventory(const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, std::stop_token stop = {});
+
+// The folders the inventory answers for, as the home's map places them: the SDK root and the AVD home,
+// each a tool's store, where the inventory read it (no refusal) and it is there.
+QList<HomeMap::Place> places(const AndroidInventory& inventory, const Locations& locations);
 
 // Moves a component's folder to the Trash after proving again, on a fresh listing, that it is not
 // required, lies inside the SDK root, which has no refusal, and no AVD boots it; then the system image's

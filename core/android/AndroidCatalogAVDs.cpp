@@ -1,6 +1,7 @@
 #include "android/AndroidCatalog.h"
 
 #include "android/AndroidPaths.h"
+#include "base/PathContainment.h"
 #include "scan/SizeCalculator.h"
 
 #include <QDir>
@@ -73,26 +74,17 @@ std::optional<QDateTime> lastUse(const QString& folder)
     return latest;
 }
 
-bool passes(const QString& item, const QString& root, bool directory)
+// A record of its own: a real item right in the AVD home, links resolved as named.
+bool liesRightIn(const QString& item, const QString& avdHome, bool directory)
 {
-    try {
-        validate(item, root, directory);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// A data folder of its own: a real ".avd" folder right in the AVD home.
-bool isInPlace(const QString& folder, const QString& avdHome)
-{
-    return passes(folder, avdHome, true) && folder.endsWith(avdExtension)
-        && AndroidPaths::parentOf(folder) == AndroidPaths::standardized(avdHome);
+    return isRealItem(item, directory) && PathContainment::liesInResolved(item, avdHome)
+        && AndroidPaths::parentOf(item) == AndroidPaths::standardized(avdHome);
 }
 
 bool isRemovableRecord(const std::optional<QString>& ini, const QString& folder, const QString& avdHome)
 {
-    return ini && passes(*ini, avdHome, false) && isInPlace(folder, avdHome);
+    return ini && PathContainment::liesInResolved(*ini, avdHome) && isRealItem(*ini, false)
+        && folder.endsWith(avdExtension) && liesRightIn(folder, avdHome, true);
 }
 
 struct Context {
@@ -119,7 +111,8 @@ AndroidAVD record(const QString& name, const std::optional<QString>& ini, const 
     avd.deviceName = value(config, "hw.device.name");
     avd.target = value(config, "target");
     if (!avd.target) avd.target = value(registration, "target");
-    if (hasFolder && context.measure == Measure::sizes && isInPlace(avd.url, context.locations.avdHome)) {
+    if (hasFolder && context.measure == Measure::sizes && avd.url.endsWith(avdExtension)
+        && liesRightIn(avd.url, context.locations.avdHome, true)) {
         try {
             avd.sizeBytes = SizeCalculator::size(avd.url, context.stop);
         } catch (const std::exception&) {

@@ -4,7 +4,10 @@
 #include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <utility>
@@ -109,6 +112,39 @@ bool isPackageFolder(const QString& folder)
         && !ProjectDetector::isProjectFolder(folder);
 }
 
+// What the top of an SDK package is made of: its record, its programs, libraries and archives of
+// classes, its properties, disk images and descriptors, and its notices. A folder is the package's layout.
+bool isPackagesOwn(const QString& path)
+{
+    static const QSet<QString> suffixes { QStringLiteral("jar"), QStringLiteral("so"), QStringLiteral("dll"),
+        QStringLiteral("exe"), QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("sh"),
+        QStringLiteral("py"), QStringLiteral("prop"), QStringLiteral("properties"), QStringLiteral("aidl"),
+        QStringLiteral("xml"), QStringLiteral("json"), QStringLiteral("img"), QStringLiteral("qcow2"),
+        QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("conf"), QStringLiteral("rules"),
+        QStringLiteral("textproto"), QStringLiteral("dat"), QStringLiteral("bin"), QStringLiteral("mk"),
+        QStringLiteral("cmake") };
+    static const QRegularExpression notice(
+        QStringLiteral("^(notice|licen[cs]e|readme|changelog|kernel)([-_.][[:alnum:]]+)*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QFileInfo entry(path);
+    if (entry.isSymLink() || entry.isDir()) return true;
+    if (suffixes.contains(entry.suffix().toLower()) || notice.match(entry.fileName()).hasMatch()) return true;
+    return entry.suffix().isEmpty() && entry.isExecutable();
+}
+
+// The entries at the top of a package folder that are none of its kinds of files, hidden ones too.
+QStringList othersFilesIn(const QString& folder)
+{
+    const QDir dir(folder);
+    QStringList others;
+    for (const QString& name :
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = AndroidPaths::joined(folder, name);
+        if (!isPackagesOwn(path)) others.append(path);
+    }
+    return others;
+}
+
 qint64 measured(const QString& folder, Measure measure, std::stop_token stop)
 {
     if (measure == Measure::nothing) return 0;
@@ -132,6 +168,7 @@ AndroidComponent component(Kind kind, const QString& folder, const QList<Android
     result.sizeBytes = measured(folder, measure, stop);
     result.modifiedAt = AndroidPaths::modifiedAt(folder);
     if (kind == Kind::systemImage) result.avdNames = usersOf(folder, avds);
+    result.othersFiles = othersFilesIn(folder);
     return result;
 }
 
@@ -139,15 +176,14 @@ AndroidComponent component(Kind kind, const QString& folder, const QList<Android
 
 bool holdsSdkFolders(const QString& folder)
 {
-    // What the SDK manager makes besides the component folders: its own tools and the accepted licences.
-    QStringList names { QStringLiteral("system-images"), QStringLiteral("cmdline-tools"),
-        QStringLiteral("licenses") };
-    for (const auto& [kind, name] : perSubfolder)
-        names << QLatin1String(name);
-    for (const auto& [kind, name] : wholeFolder)
-        names << QLatin1String(name);
-    return std::any_of(names.cbegin(), names.cend(),
-        [&](const QString& name) { return QFileInfo::exists(AndroidPaths::joined(folder, name)); });
+    const auto holds = [&folder](const QStringList& names) {
+        return std::any_of(names.cbegin(), names.cend(),
+            [&](const QString& name) { return QFileInfo::exists(AndroidPaths::joined(folder, name)); });
+    };
+    // An SDK may keep the emulators' folder inside it, but never adb's key: that is ~/.android's.
+    return !holds({ QStringLiteral("adbkey") })
+        && holds({ QStringLiteral("platform-tools"), QStringLiteral("cmdline-tools"),
+            QStringLiteral("build-tools"), QStringLiteral("tools"), QStringLiteral("licenses") });
 }
 
 QList<AndroidComponent> components(

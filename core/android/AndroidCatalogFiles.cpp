@@ -2,6 +2,7 @@
 
 #include "android/AndroidCatalogError.h"
 #include "android/AndroidPaths.h"
+#include "base/PathContainment.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -94,11 +95,8 @@ bool isRealItem(const QString& path, bool directory)
 
 void validate(const QString& item, const QString& root, bool directory)
 {
-    const QString resolvedItem = AndroidPaths::resolved(item);
-    const QString resolvedRoot = AndroidPaths::resolved(root);
-    const bool inside = !resolvedItem.isEmpty() && !resolvedRoot.isEmpty() && resolvedItem != resolvedRoot
-        && resolvedItem.startsWith(AndroidPaths::joined(resolvedRoot, QString()));
-    if (!inside || !isRealItem(item, directory)) throw AndroidCatalogError::invalidLocation(item);
+    if (!PathContainment::liesInResolved(item, root) || !isRealItem(item, directory))
+        throw AndroidCatalogError::invalidLocation(item);
 }
 
 QStringList children(const QString& folder)

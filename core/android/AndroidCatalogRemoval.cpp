@@ -165,6 +165,10 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
           });
     if (found == fresh.cend()) throw AndroidCatalogError::missingItem(component.url);
     if (found->isInUse()) throw AndroidCatalogError::imageInUse(found->avdNames);
+    if (!found->othersFiles.isEmpty())
+        throw AndroidCatalogError::refusedFolder(
+            QStringLiteral("%1 is left alone: %2 in its folder is not the package's.")
+                .arg(found->displayName, AndroidPaths::lastComponent(found->othersFiles.first())));
     item.nameInTrash = nameInTrash(component.url, sdkRoot);
     const TrashOutcome outcome = steps.trash({ item }, sdkRoot);
     checkOutcome(outcome);

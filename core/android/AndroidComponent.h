@@ -23,12 +23,15 @@ struct AndroidComponent {
     std::optional<QDateTime> modifiedAt;
     // The AVDs that boot this system image, sorted; always empty for the other kinds.
     QStringList avdNames;
+    // What lies in the package's folder that no SDK package is made of (a key, a document the user put
+    // there), sorted: it stays, so the package is not removable whole.
+    QStringList othersFiles;
 
     const QString& id() const { return url; }
     // The emulator and the platform tools: Android Studio needs them, so they are never removable.
     bool isRequired() const;
     bool isInUse() const { return !avdNames.isEmpty(); }
-    bool isRemovable() const { return !isRequired() && !isInUse(); }
+    bool isRemovable() const { return !isRequired() && !isInUse() && othersFiles.isEmpty(); }
 
     bool operator==(const AndroidComponent&) const = default;
 };

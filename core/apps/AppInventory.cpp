@@ -2,6 +2,7 @@
 
 #include "apps/FileChecks.h"
 #include "base/CancellationError.h"
+#include "base/PathContainment.h"
 #include "base/UrlSorting.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/CodeSigning.h"
@@ -39,7 +40,7 @@ bool isUnderSystem(const QString& path)
 
 QString resolvedOrClean(const QString& path)
 {
-    return FileChecks::resolvedPath(path).value_or(QDir::cleanPath(path));
+    return PathContainment::resolved(path).value_or(QDir::cleanPath(path));
 }
 
 bool isApplicationBundle(const QString& entry)
@@ -262,6 +263,15 @@ AppInventory AppInventory::scan(const QString& home, const QHash<QString, QStrin
     std::stable_sort(inventory.orphans.begin(), inventory.orphans.end(),
         [](const OrphanedAppData& a, const OrphanedAppData& b) { return a.totalBytes() > b.totalBytes(); });
     return inventory;
+}
+
+QList<HomeMap::Place> AppInventory::places(const AppInventory& inventory)
+{
+    QList<HomeMap::Place> places;
+    for (const InstalledApp& app : inventory.apps)
+        if (FileChecks::isFolderEntry(app.url))
+            places.append({ HomeMap::Kind::app, app.url, QStringLiteral("the app ") + app.name });
+    return places;
 }
 
 QStringList AppInventory::listFolder(const QString& folder)

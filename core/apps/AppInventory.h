@@ -2,6 +2,7 @@
 
 #include "apps/FlatpakService.h"
 #include "apps/InstalledApp.h"
+#include "scan/HomeMap.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -151,6 +152,11 @@ struct AppInventory {
     // installations are not offered: their folders are not known here.
     static QList<InstalledApp> flatpakApps(
         const QList<FlatpakService::ListedApp>& listed, const QString& home, const QString& systemFlatpaks);
+
+    // The folders the inventory answers for, as the home's map places them: each app's folder that is its
+    // installation's own (a bundle, a Flatpak's folder, a home app's own folder), never a folder an app only
+    // shares with others or the user's files. Reads the disk.
+    static QList<HomeMap::Place> places(const AppInventory& inventory);
 
     // The applications installed into the home folder, sorted by path. A launcher entry of
     // <home>/.local/share/applications that is shown as an application stands for one when its program

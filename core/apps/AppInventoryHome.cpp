@@ -1,10 +1,13 @@
 #include "apps/AppInventory.h"
 
 #include "apps/FileChecks.h"
+#include "base/PathContainment.h"
 #include "base/UrlSorting.h"
 #include "organize/OrganizeCandidates.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/DesktopEntry.h"
+#include "scan/HomeMap.h"
+#include "scan/ProjectDetector.h"
 #include "scan/ShellProfile.h"
 
 #include <QDir>
@@ -37,8 +40,8 @@ std::optional<QString> homeProgram(const DesktopEntry& entry, const QString& hom
 {
     const std::optional<QStringList> command = entry.commandLine({});
     if (!command || command->isEmpty() || !QDir::isAbsolutePath(command->first())) return std::nullopt;
-    const std::optional<QString> program = FileChecks::resolvedPath(command->first());
-    if (!program || FileChecks::isFolderEntry(*program) || !FileChecks::isInside(*program, home))
+    const std::optional<QString> program = PathContainment::resolved(command->first());
+    if (!program || FileChecks::isFolderEntry(*program) || !PathContainment::liesInResolved(*program, home))
         return std::nullopt;
     return program;
 }
@@ -101,11 +104,16 @@ bool isLayoutFolder(const QString& path)
     return names.contains(QFileInfo(path).fileName());
 }
 
-// Folders directly in the home folder that hold the user's own files, never an unpacked program.
-bool isPersonalFolder(const QString& name)
+// Folders directly in the home folder that hold the user's own files, never an unpacked program: the hidden
+// ones, the layout folders, and the user's folders and projects folder as the home's map knows them (in
+// the user's language too: a music folder named "Tunes").
+bool isPersonalFolder(const QString& folder, const HomeMap& map)
 {
-    return name.startsWith(u'.') || OrganizeCandidates::standardFolders().contains(name)
-        || isLayoutFolder(name);
+    const QString name = QFileInfo(folder).fileName();
+    if (name.startsWith(u'.') || OrganizeCandidates::standardFolders().contains(name) || isLayoutFolder(name))
+        return true;
+    const HomeMap::Kind kind = map.whose(folder).kind;
+    return kind == HomeMap::Kind::userFolder || kind == HomeMap::Kind::projectsFolder;
 }
 
 // The words a name is read by, in lower case, without its version, processor or system:
@@ -139,17 +147,114 @@ bool isNamedAfter(const QString& folderName, const QStringList& names)
     });
 }
 
-// Files an installation never ships and people keep: documents, spreadsheets, scans and recordings.
-bool isUsersDocument(const QString& path)
+// What an installation is made of, by the kind of file: libraries and archives of classes, the packs,
+// data, snapshots and manifests it ships, its settings and runtime scripts, icons, fonts, translations and
+// dictionaries, its own launchers. A download, a photo, a note, a key or an archive is none of these.
+bool isInstallSuffix(const QString& suffix)
 {
-    static const QSet<QString> suffixes { QStringLiteral("pdf"), QStringLiteral("doc"),
-        QStringLiteral("docx"), QStringLiteral("odt"), QStringLiteral("ods"), QStringLiteral("odp"),
-        QStringLiteral("odg"), QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ppt"),
-        QStringLiteral("pptx"), QStringLiteral("rtf"), QStringLiteral("tex"), QStringLiteral("epub"),
-        QStringLiteral("kdbx"), QStringLiteral("heic"), QStringLiteral("cr2"), QStringLiteral("nef"),
-        QStringLiteral("arw"), QStringLiteral("dng"), QStringLiteral("mov"), QStringLiteral("mkv"),
-        QStringLiteral("mp4") };
-    return suffixes.contains(QFileInfo(path).suffix().toLower());
+    static const QSet<QString> suffixes { QStringLiteral("so"), QStringLiteral("a"), QStringLiteral("la"),
+        QStringLiteral("dll"), QStringLiteral("exe"), QStringLiteral("dylib"), QStringLiteral("jar"),
+        QStringLiteral("jsa"), QStringLiteral("jmod"), QStringLiteral("class"), QStringLiteral("ja"),
+        QStringLiteral("asar"), QStringLiteral("node"), QStringLiteral("wasm"), QStringLiteral("pak"),
+        QStringLiteral("dat"), QStringLiteral("bin"), QStringLiteral("json"), QStringLiteral("xml"),
+        QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("conf"), QStringLiteral("properties"),
+        QStringLiteral("policy"), QStringLiteral("manifest"), QStringLiteral("list"), QStringLiteral("chk"),
+        QStringLiteral("sig"), QStringLiteral("js"), QStringLiteral("mjs"), QStringLiteral("cjs"),
+        QStringLiteral("css"), QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("qml"),
+        QStringLiteral("qm"), QStringLiteral("mo"), QStringLiteral("py"), QStringLiteral("pyc"),
+        QStringLiteral("lua"), QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("svgz"),
+        QStringLiteral("ico"), QStringLiteral("xpm"), QStringLiteral("icns"), QStringLiteral("ttf"),
+        QStringLiteral("otf"), QStringLiteral("woff"), QStringLiteral("woff2"), QStringLiteral("dic"),
+        QStringLiteral("aff"), QStringLiteral("xpi"), QStringLiteral("desktop"), QStringLiteral("appimage"),
+        QStringLiteral("sh"), QStringLiteral("vmoptions"), QStringLiteral("typelib"),
+        QStringLiteral("gresource"), QStringLiteral("rcc") };
+    return suffixes.contains(suffix);
+}
+
+// The notes and descriptors an installation carries about itself: its licence, its read-me, its build and
+// version, an updater's lists ("LICENSES.chromium.html", "Install-Linux-tar.txt", "precomplete").
+bool isInstallNote(const QString& fileName)
+{
+    static const QRegularExpression note(
+        QStringLiteral("^(readme|licen[cs]es?|copying|notice|authors|changelog|changes|credits|"
+                       "third[-_]?party[-_a-z]*|install[-_a-z]*|build|version|release|precomplete|"
+                       "removed-files)([-_.][[:alnum:]]+)*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QSet<QString> noteSuffixes { QString(), QStringLiteral("txt"), QStringLiteral("md"),
+        QStringLiteral("html"), QStringLiteral("htm"), QStringLiteral("rtf") };
+    return note.match(fileName).hasMatch() && noteSuffixes.contains(QFileInfo(fileName).suffix().toLower());
+}
+
+// Folders where programs keep what the user saves or fetches (a browser's Downloads), and the user's own
+// kinds of folders: whatever lies in one is the user's, whatever its kind.
+bool isUsersPlace(const QString& folderName)
+{
+    static const QSet<QString> names { QStringLiteral("downloads"), QStringLiteral("download"),
+        QStringLiteral("documents"), QStringLiteral("desktop"), QStringLiteral("pictures"),
+        QStringLiteral("photos"), QStringLiteral("music"), QStringLiteral("videos"), QStringLiteral("movies"),
+        QStringLiteral("screenshots"), QStringLiteral("saves"), QStringLiteral("savegames"),
+        QStringLiteral("backups"), QStringLiteral("notes") };
+    return names.contains(folderName.toLower());
+}
+
+// Folders that hold an installation's programs or libraries: what lies below one is its own.
+bool isPartsFolder(const QString& folderName)
+{
+    static const QSet<QString> names { QStringLiteral("bin"), QStringLiteral("sbin"),
+        QStringLiteral("libexec"), QStringLiteral("lib"), QStringLiteral("lib32"), QStringLiteral("lib64") };
+    return names.contains(folderName);
+}
+
+// Whether a file is one an installation is made of: a program the launchers start, a file of its parts
+// folders, an executable named as programs are, or a library, resource or note by its name.
+bool isInstallFile(const QFileInfo& file, bool inPartsFolder, const QStringList& programs)
+{
+    static const QRegularExpression sharedLibrary(QStringLiteral("\\.so(\\.\\d+)*$"));
+    if (inPartsFolder || programs.contains(file.filePath())) return true;
+    const QString suffix = file.suffix().toLower();
+    if (isInstallSuffix(suffix) || sharedLibrary.match(file.fileName()).hasMatch()
+        || isInstallNote(file.fileName()))
+        return true;
+    // "python3.11": a version is no kind of file.
+    const bool namedAsProgram
+        = std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.isDigit(); });
+    return namedAsProgram && file.isExecutable();
+}
+
+// What an installation's folder holds beside its programs: what in it may be the user's (every file an
+// install is not made of, and each folder of the user's kind that holds anything, named as one; at most a
+// few, enough to say why), and whether any of the rest is more of an install than its programs and notes.
+struct FolderContent {
+    QStringList mayBeUsers;
+    bool holdsParts = false;
+};
+
+FolderContent folderContent(const QString& folder, const QStringList& programs)
+{
+    constexpr qsizetype namedAtMost = 20;
+    FolderContent content;
+    QList<std::pair<QString, bool>> pending { { folder, false } };
+    while (!pending.isEmpty() && content.mayBeUsers.size() < namedAtMost) {
+        const auto [current, inParts] = pending.takeFirst();
+        for (const QString& entry : AppInventory::listFolder(current)) {
+            const QFileInfo file(entry);
+            if (file.isSymLink()) continue;
+            if (!file.isDir()) {
+                if (!isInstallFile(file, inParts, programs))
+                    content.mayBeUsers.append(entry);
+                else if (!programs.contains(entry) && !isInstallNote(file.fileName()))
+                    content.holdsParts = true;
+                continue;
+            }
+            if (!isUsersPlace(file.fileName()))
+                pending.append({ entry, inParts || isPartsFolder(file.fileName()) });
+            else if (!AppInventory::listFolder(entry).isEmpty())
+                content.mayBeUsers.append(entry);
+        }
+    }
+    sortByPath(content.mayBeUsers);
+    content.mayBeUsers = content.mayBeUsers.mid(0, namedAtMost);
+    return content;
 }
 
 // Where a launcher's program lies among the places programs are installed into the home folder.
@@ -176,20 +281,12 @@ QStringList foldersDownTo(const QString& top, const QString& program)
     return folders;
 }
 
-bool liesInProject(const QString& program, const QString& home)
-{
-    for (QString folder = QFileInfo(program).path(); folder.startsWith(home + u'/');
-         folder = QFileInfo(folder).path())
-        if (FileChecks::isProject(folder)) return true;
-    return false;
-}
-
 // None when the program is not installed: the home's own files and projects hold no applications.
-std::optional<InstallPlace> installPlaceOf(const QString& program, const QString& home)
+std::optional<InstallPlace> installPlaceOf(const QString& program, const QString& home, const HomeMap& map)
 {
-    if (liesInProject(program, home)) return std::nullopt;
+    if (ProjectDetector::enclosingProject(QFileInfo(program).path(), home)) return std::nullopt;
     const auto within = [&](const QString& relative) -> std::optional<QString> {
-        const std::optional<QString> folder = FileChecks::resolvedPath(home + u'/' + relative);
+        const std::optional<QString> folder = PathContainment::resolved(home + u'/' + relative);
         if (!folder || !folder->startsWith(home + u'/') || !program.startsWith(*folder + u'/'))
             return std::nullopt;
         return folder;
@@ -229,7 +326,7 @@ std::optional<InstallPlace> installPlaceOf(const QString& program, const QString
     // is a whole installation wherever it lies, but never makes the folder it was put in its own.
     const QStringList parts = program.mid(home.size() + 1).split(u'/');
     if ((parts.size() == 2 || (parts.size() == 3 && parts[1] == QLatin1String("bin")))
-        && !isPersonalFolder(parts[0])) {
+        && !isPersonalFolder(home + u'/' + parts[0], map)) {
         if (parts.size() == 2 && isAppImage(program)) {
             place.standsAlone = true;
             return place;
@@ -259,14 +356,14 @@ struct HomeLauncher {
     }
 
     // Whether the launcher folder of the desktop lists it as an application of its own.
-    static std::optional<HomeLauncher> read(const QString& path, const QString& home)
+    static std::optional<HomeLauncher> read(const QString& path, const QString& home, const HomeMap& map)
     {
         if (!path.endsWith(QLatin1String(".desktop"))) return std::nullopt;
         std::optional<DesktopEntry> entry = DesktopEntry::read(path);
         if (!entry || entry->type != QLatin1String("Application")) return std::nullopt;
         const std::optional<QString> program = homeProgram(*entry, home);
         if (!program) return std::nullopt;
-        const std::optional<InstallPlace> place = installPlaceOf(*program, home);
+        const std::optional<InstallPlace> place = installPlaceOf(*program, home, map);
         if (!place) return std::nullopt;
         HomeLauncher launcher { QDir::cleanPath(path), *entry, *program, *place, *program,
             !entry->hidden && !entry->noDisplay };
@@ -296,14 +393,14 @@ bool isOthersUnpackedProgram(const QString& folder, const QStringList& names)
 
 // Whether anything in the folder is not the installation's own: a repository anywhere, a project at its
 // top or one level down (where the scanner finds them), another program unpacked one level down, an
-// AppImage or a desktop entry of another application, or a document of the user's.
+// AppImage or a desktop entry of another application.
 bool holdsOthersFiles(const QString& folder, const HomeLauncher& main)
 {
     const QStringList names = main.names();
     QStringList tops { folder };
     for (const QString& entry : AppInventory::listFolder(folder))
         if (FileChecks::isFolderEntry(entry)) tops.append(entry);
-    if (std::any_of(tops.begin(), tops.end(), FileChecks::isProject)) return true;
+    if (std::any_of(tops.begin(), tops.end(), ProjectDetector::isProjectFolder)) return true;
     if (std::any_of(tops.begin() + 1, tops.end(), [&](const QString& top) {
             return !isOrHolds(top, main.program) && isOthersUnpackedProgram(top, names);
         }))
@@ -314,8 +411,7 @@ bool holdsOthersFiles(const QString& folder, const HomeLauncher& main)
         const QString path = entries.next();
         const QFileInfo file = entries.fileInfo();
         if (entries.fileName() == QLatin1String(".git") || (isAppImage(path) && !isOrHolds(main.key, path))
-            || (file.suffix() == QLatin1String("desktop") && !isNamedAfter(file.completeBaseName(), names))
-            || isUsersDocument(path))
+            || (file.suffix() == QLatin1String("desktop") && !isNamedAfter(file.completeBaseName(), names)))
             return true;
     }
     return false;
@@ -342,6 +438,13 @@ bool belongsTo(const HomeLauncher& launcher, const HomeLauncher& main)
         || containsWord(QFileInfo(launcher.path).completeBaseName(), QFileInfo(main.path).completeBaseName());
 }
 
+// An installation's folder named after its application, and what in it may be the user's: the folder goes
+// whole only when that is nothing.
+struct NamedFolder {
+    QString folder;
+    FolderContent content;
+};
+
 // What the folders of the home apps are chosen among.
 struct HomeInstallSurvey {
     QList<HomeLauncher> launchers; // every launcher of an installed program, shown or not
@@ -359,10 +462,11 @@ struct HomeInstallSurvey {
             [&](const auto& known) { return known.second != id && isOrHolds(launcher.key, known.first); });
     }
 
-    // The candidate folder named after the application, innermost first, when it is the installation's own
-    // alone; none otherwise. A folder further out may hold a neighbour's, and what an application takes
-    // must never depend on whether its neighbours are still there.
-    std::optional<QString> ownFolder(const HomeLauncher& main) const
+    // The candidate folder named after the application, innermost first, when nothing in it is another
+    // program's or another's work, with what in it may be the user's; none otherwise. A folder further out
+    // may hold a neighbour's, and what an application takes must never depend on whether its neighbours
+    // are still there.
+    std::optional<NamedFolder> ownFolder(const HomeLauncher& main) const
     {
         const QStringList names = main.names();
         const QStringList& candidates = main.place.candidates;
@@ -392,7 +496,7 @@ struct HomeInstallSurvey {
         if (othersProgram || insideOthersFolder || othersLink || holdsOthersTools(folder, main, programs)
             || holdsOthersFiles(folder, main))
             return std::nullopt;
-        return folder;
+        return NamedFolder { folder, folderContent(folder, programs) };
     }
 
     // Whether other tools are installed into the folder, as into a conda or Go tree: the shell runs tools
@@ -410,7 +514,7 @@ struct HomeInstallSurvey {
         const QStringList entries = AppInventory::listFolder(bin);
         return std::any_of(entries.begin(), entries.end(), [&](const QString& entry) {
             return !FileChecks::isFolderEntry(entry)
-                && !programs.contains(FileChecks::resolvedPath(entry).value_or(entry));
+                && !programs.contains(PathContainment::resolved(entry).value_or(entry));
         });
     }
 };
@@ -503,19 +607,20 @@ QList<InstalledApp> AppInventory::flatpakApps(
 
 QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
 {
-    const std::optional<QString> resolvedHome = FileChecks::resolvedPath(home);
+    const std::optional<QString> resolvedHome = PathContainment::resolved(home);
     if (!resolvedHome) return {};
     HomeInstallSurvey survey;
     for (const QString& folder : ShellProfile::references(home).toolFolders)
-        if (const std::optional<QString> resolved = FileChecks::resolvedPath(folder))
+        if (const std::optional<QString> resolved = PathContainment::resolved(folder))
             survey.toolFolders.append(*resolved);
+    const HomeMap map = HomeMap::current(*resolvedHome);
     for (const QString& path : sortedEntries(launcherFolder(home)))
-        if (std::optional<HomeLauncher> launcher = HomeLauncher::read(path, *resolvedHome))
+        if (std::optional<HomeLauncher> launcher = HomeLauncher::read(path, *resolvedHome, map))
             survey.launchers.append(std::move(*launcher));
-    const std::optional<QString> ownLaunchers = FileChecks::resolvedPath(launcherFolder(home));
+    const std::optional<QString> ownLaunchers = PathContainment::resolved(launcherFolder(home));
     for (const QString& folder :
         ApplicationLookup::desktopEntryFolders(home, QProcessEnvironment::systemEnvironment())) {
-        if (FileChecks::resolvedPath(folder) == ownLaunchers) continue;
+        if (PathContainment::resolved(folder) == ownLaunchers) continue;
         for (const QString& path : sortedEntries(folder)) {
             if (!path.endsWith(QLatin1String(".desktop"))) continue;
             if (const std::optional<DesktopEntry> entry = DesktopEntry::read(path))
@@ -525,7 +630,7 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     }
     for (const QString& entry : sortedEntries(home + QStringLiteral("/.local/bin")))
         if (QFileInfo(entry).isSymLink())
-            if (const std::optional<QString> target = FileChecks::resolvedPath(entry))
+            if (const std::optional<QString> target = PathContainment::resolved(entry))
                 survey.linkTargets.append(*target);
 
     // Launchers of one installation are one application; another installation's are another's.
@@ -535,19 +640,27 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     QList<InstalledApp> apps;
     for (const QList<const HomeLauncher*>& group : groups) {
         const HomeLauncher& main = mainLauncher(group);
-        if (const std::optional<QString> folder = survey.ownFolder(main)) {
-            apps.append(homeApp(main, *folder, group));
+        const std::optional<NamedFolder> own = survey.ownFolder(main);
+        if (own && own->content.mayBeUsers.isEmpty()) {
+            apps.append(homeApp(main, own->folder, group));
             continue;
         }
-        if (main.place.unpackedInHome) continue;
-        // No folder is certainly its own: each program goes alone, and the user is told where the rest is.
+        // A folder the user made in the home, holding their files beside a program and nothing else of an
+        // install (~/Sync/bin/sync-now beside the taxes), is theirs and its program their script.
+        if (main.place.unpackedInHome && (!own || !own->content.holdsParts)) continue;
+        // No folder is certainly its own: each program goes alone, and the user is told where the rest is
+        // and, in the app's own folder, what in it may be theirs.
         QMap<QString, QList<const HomeLauncher*>> byProgram;
         for (const HomeLauncher* launcher : group)
             byProgram[launcher->program].append(launcher);
         for (const QList<const HomeLauncher*>& launchers : byProgram) {
             const HomeLauncher& named = mainLauncher(launchers);
             InstalledApp app = homeApp(named, named.program, launchers);
-            if (!named.place.standsAlone && !isAppImage(named.program)) {
+            if (own) {
+                app.sharedFolder = own->folder;
+                app.leavesPartsInSharedFolder = !isAppImage(named.program);
+                app.mayBeUsers = own->content.mayBeUsers;
+            } else if (!named.place.standsAlone && !isAppImage(named.program)) {
                 const QString programFolder = QFileInfo(named.program).path();
                 app.sharedFolder = named.key != named.program ? named.key : programFolder;
                 // A folder of its own name, or one it was laid out in, keeps its libraries; ~/opt/bin only
@@ -568,7 +681,7 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
     for (const QString& path : sortedEntries(home + QStringLiteral("/Applications"))) {
         const QFileInfo file(path);
         if (!isAppImage(path) || file.isSymLink() || !file.isFile()) continue;
-        const QString program = FileChecks::resolvedPath(path).value_or(QDir::cleanPath(path));
+        const QString program = PathContainment::resolved(path).value_or(QDir::cleanPath(path));
         if (isPartOf(program, apps)) continue;
         InstalledApp app;
         app.url = program;
@@ -596,12 +709,12 @@ const QStringList& AppInventory::homeInstallRoots()
 
 QStringList AppInventory::commandLinksInto(const QString& target, const QString& home)
 {
-    const std::optional<QString> resolvedTarget = FileChecks::resolvedPath(target);
+    const std::optional<QString> resolvedTarget = PathContainment::resolved(target);
     if (!resolvedTarget) return {};
     QStringList links;
     for (const QString& entry : sortedEntries(home + QStringLiteral("/.local/bin"))) {
         if (!QFileInfo(entry).isSymLink()) continue;
-        const std::optional<QString> resolved = FileChecks::resolvedPath(entry);
+        const std::optional<QString> resolved = PathContainment::resolved(entry);
         if (resolved && (*resolved == *resolvedTarget || resolved->startsWith(*resolvedTarget + u'/')))
             links.append(QDir::cleanPath(entry));
     }
@@ -629,25 +742,60 @@ QStringList AppInventory::launchScriptsInto(const QString& target, const QString
     return scripts;
 }
 
+namespace {
+
+// The names a home application's data may be filed under, each with whether it names the application
+// for certain: its desktop id and its windows' class (which programs name their folders after, in any
+// case: "Code" for code.desktop), then its name and its program's, which other programs may share.
+QList<std::pair<QString, bool>> homeDataNames(const InstalledApp& app)
+{
+    QList<std::pair<QString, bool>> names;
+    if (app.bundleIdentifier) names.append({ *app.bundleIdentifier, true });
+    QList<DesktopEntry> entries;
+    for (const QString& path : app.desktopEntries)
+        if (const std::optional<DesktopEntry> entry = DesktopEntry::read(path)) entries.append(*entry);
+    for (const DesktopEntry& entry : entries)
+        names.append({ entry.startupWMClass, true });
+    names.append({ app.name, false });
+    for (const DesktopEntry& entry : entries)
+        if (const std::optional<QStringList> command = entry.commandLine({}); command && !command->isEmpty())
+            names.append({ QFileInfo(command->first()).fileName(), false });
+    return names;
+}
+
+} // namespace
+
 QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& app, const QString& home)
 {
     QList<DataMatch> matches;
     const QString identifier = app.bundleIdentifier.value_or(QString());
-    const auto matchIn = [&](Kind kind, const QString& folder, const QString& name, bool exact) {
-        const QString candidate = home + u'/' + folder + u'/' + name;
-        if (!isSafePathComponent(name) || isSharedDataFolder(name) || !FileChecks::exists(candidate))
-            return false;
-        matches.append({ kind, candidate, exact });
-        return true;
-    };
+    const QList<std::pair<QString, bool>> names
+        = app.source == AppSource::home ? homeDataNames(app) : QList<std::pair<QString, bool>>();
     for (const auto& [kind, folder] : homeDataFolders()) {
-        if (app.source == AppSource::flatpak && kind == Kind::containers)
-            matchIn(kind, folder, identifier, true);
+        if (app.source == AppSource::flatpak && kind == Kind::containers) {
+            const QString candidate = home + u'/' + folder + u'/' + identifier;
+            if (isSafePathComponent(identifier) && FileChecks::exists(candidate))
+                matches.append({ kind, candidate, true });
+        }
         if (app.source != AppSource::home || kind == Kind::containers) continue;
-        if (matchIn(kind, folder, identifier, true)) continue;
-        // Settings and data folders often carry the application's name in lower case.
-        if (!matchIn(kind, folder, app.name, false) && app.name.toLower() != app.name)
-            matchIn(kind, folder, app.name.toLower(), false);
+        // Every entry named like one of the app's names, ignoring case; where one names it for certain,
+        // those alone.
+        const QStringList entries = listFolder(home + u'/' + folder);
+        QList<DataMatch> found;
+        for (const bool exact : { true, false }) {
+            for (const auto& [name, certain] : names) {
+                if (certain != exact || !isSafePathComponent(name) || isSharedDataFolder(name)) continue;
+                for (const QString& entry : entries) {
+                    const bool seen = std::any_of(found.begin(), found.end(),
+                        [&entry](const DataMatch& match) { return match.url == entry; });
+                    if (!seen && QFileInfo(entry).fileName().compare(name, Qt::CaseInsensitive) == 0
+                        && FileChecks::exists(entry))
+                        found.append({ kind, entry, exact });
+                }
+            }
+            if (!found.isEmpty()) break;
+        }
+        matches += found;
     }
     return matches;
 }

@@ -164,6 +164,26 @@ QSet<QString> namesOfEntry(const QString& path)
     return names;
 }
 
+// Whether dotted labels are the user's own naming rather than a vendor's reverse-domain identifier
+// ("me.backup.2024", "de.steuer.2024", "app.settings.old", "co.op.minutes"): an identifier names an
+// organisation in its second label (three characters or more, a letter among them, no word people name their
+// own things by: "1password" is a maker's), none of its labels is a number or a date, and none after the
+// organisation says the thing is a copy.
+bool isUsersOwnNaming(const QStringList& labels)
+{
+    static const QSet<QString> copyWords { "old", "bak", "backup", "backups", "orig", "original", "copy",
+        "tmp", "temp", "prev", "previous", "save", "saved", "archive", "archived", "new", "last" };
+    static const QSet<QString> ownWords { "settings", "config", "configs", "data", "files", "notes", "docs",
+        "stuff", "mine", "misc", "test", "tests", "private", "personal", "work" };
+    static const QRegularExpression numberOrDate(QStringLiteral("^[0-9_-]+$"));
+    for (qsizetype i = 1; i < labels.size(); ++i)
+        if ((i > 1 && copyWords.contains(labels[i])) || numberOrDate.match(labels[i]).hasMatch()) return true;
+    const QString& organisation = labels.value(1);
+    return organisation.size() < 3
+        || std::none_of(organisation.begin(), organisation.end(), [](QChar c) { return c.isLetter(); })
+        || ownWords.contains(organisation);
+}
+
 bool isIdentifierByte(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
@@ -271,9 +291,10 @@ QMap<QString, QList<AppInventory::DataMatch>> AppInventory::leftBehindHomeData(c
         if (kind != Kind::containers) listing.folders.insert(kind, listFolder(home + u'/' + folder));
     QMap<QString, QList<DataMatch>> found = leftBehindData(listing, installed, isRegistered, suffixes);
     if (!flatpaks) return found;
+    // A sandbox folder is named by Flatpak after its app's id, whatever domain that names.
     for (const QString& entry : listFolder(home + QStringLiteral("/.var/app"))) {
         const QString identifier = QFileInfo(entry).fileName();
-        if (!looksLikeBundleIdentifier(identifier) || flatpaks->contains(identifier)
+        if (!FlatpakService::isValidIdentifier(identifier) || flatpaks->contains(identifier)
             || installed.owns(identifier) || isRegistered(identifier) || holdsProject(entry))
             continue;
         found[identifier].append({ Kind::containers, entry, true });
@@ -298,7 +319,7 @@ bool AppInventory::isIgnoredIdentifier(const QString& identifier)
     if (lower.contains(QLatin1String(".apple."))) return true;
     const QStringList labels = lower.split(QLatin1Char('.'), Qt::SkipEmptyParts);
     if (labels.isEmpty()) return true;
-    if (!topLevelDomains().contains(labels.first())) return true;
+    if (!topLevelDomains().contains(labels.first()) || isUsersOwnNaming(labels)) return true;
     // A command-line tool's ("com.vercel.cli"): its login, not an app's data.
     if (labels.last() == QLatin1String("cli") || labels.last().endsWith(QLatin1String("-cli"))) return true;
     for (const char* prefix : kIgnoredIdentifierPrefixes) {

@@ -4,6 +4,7 @@
 #include "apps/BrewError.h"
 #include "apps/FileChecks.h"
 #include "apps/FlatpakService.h"
+#include "base/PathContainment.h"
 #include "base/PlatformWords.h"
 #include "trash/TrashTexts.h"
 
@@ -53,7 +54,7 @@ std::optional<QString> dataFolderOf(const QString& path, const QString& home)
     for (const auto& [kind, folder] : AppInventory::homeDataFolders())
         folders.append(home + u'/' + folder);
     for (const QString& folder : folders)
-        if (isInside(path, folder)) return folder;
+        if (PathContainment::liesInResolved(path, folder)) return folder;
     return std::nullopt;
 }
 
@@ -73,8 +74,8 @@ TrashOutcome trashData(const QList<TrashService::Item>& items, const QString& ho
 // Whether the entry at `path` (a link itself) lies directly in `folder`, both with links resolved.
 bool liesDirectlyIn(const QString& path, const QString& folder)
 {
-    const std::optional<QString> parent = FileChecks::resolvedPath(QFileInfo(path).path());
-    return FileChecks::entryExists(path) && parent && parent == FileChecks::resolvedPath(folder);
+    const std::optional<QString> parent = PathContainment::resolved(QFileInfo(path).path());
+    return FileChecks::entryExists(path) && parent && parent == PathContainment::resolved(folder);
 }
 
 // A file or folder of the home folder as it was found, not a link put in its place, and launchers only where
@@ -82,8 +83,8 @@ bool liesDirectlyIn(const QString& path, const QString& folder)
 // goes: that reads the installations, too slow to ask while the window waits.
 std::optional<QString> homeAppRefusal(const InstalledApp& app, const QString& home)
 {
-    const bool inPlace = isInside(app.url, home) && !QFileInfo(app.url).isSymLink()
-        && FileChecks::resolvedPath(app.url) == QDir::cleanPath(app.url);
+    const bool inPlace = PathContainment::liesInResolved(app.url, home) && !QFileInfo(app.url).isSymLink()
+        && PathContainment::resolved(app.url) == QDir::cleanPath(app.url);
     const QString entries = home + QStringLiteral("/.local/share/applications");
     const QString commands = home + QStringLiteral("/.local/bin");
     const QString scripts = home + QStringLiteral("/.local/share/JetBrains/Toolbox/scripts");
@@ -319,13 +320,13 @@ std::optional<QString> refusal(
 std::optional<QString> applicationFolder(
     const InstalledApp& app, const QString& home, const QStringList& roots)
 {
-    const std::optional<QString> bundle = FileChecks::resolvedPath(app.url);
+    const std::optional<QString> bundle = PathContainment::resolved(app.url);
     if (!bundle || QFileInfo(*bundle).suffix().toLower() != QLatin1String("app")) return std::nullopt;
     const QString parent = QFileInfo(*bundle).path();
-    if (FileChecks::resolvedPath(home + QStringLiteral("/Applications")) == parent) return parent;
+    if (PathContainment::resolved(home + QStringLiteral("/Applications")) == parent) return parent;
     const QString grandparent = QFileInfo(parent).path();
     for (const QString& root : roots) {
-        const std::optional<QString> resolvedRoot = FileChecks::resolvedPath(root);
+        const std::optional<QString> resolvedRoot = PathContainment::resolved(root);
         if (resolvedRoot && (*resolvedRoot == parent || *resolvedRoot == grandparent)) return parent;
     }
     return std::nullopt;
@@ -401,11 +402,6 @@ QString permissionMessage(const QString& name, const TrashService::MoveError& er
     if (error.code != EACCES && error.code != EPERM) return error.description;
     return QStringLiteral("%1 needs your permission to remove %2: use Show in %3 and drag it to the Trash.")
         .arg(capitalised(PlatformWords::operatingSystem()), name, PlatformWords::fileManager());
-}
-
-bool isInside(const QString& path, const QString& folder)
-{
-    return FileChecks::isInside(path, folder);
 }
 
 } // namespace vellumtide::AppRemover

@@ -75,10 +75,6 @@ TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home);
 // refused permission, else the system's description.
 QString permissionMessage(const QString& name, const TrashService::MoveError& error);
 
-// Whether `path` lies strictly inside `folder`, both with links resolved. False when either does not
-// resolve, so a missing folder never becomes a prefix that admits everything.
-bool isInside(const QString& path, const QString& folder);
-
 } // namespace AppRemover
 
 } // namespace vellumtide

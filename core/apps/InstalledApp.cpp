@@ -53,7 +53,8 @@ size_t qHash(const InstalledApp& app, size_t seed)
     seed = qHash(app.lastUsedAt.value_or(QDateTime()), seed);
     seed = qHashRange(app.data.begin(), app.data.end(), seed);
     return qHashMulti(seed, app.flatpakInstallation.value_or(QString()), app.desktopEntries, app.commandLinks,
-        app.launchScripts, app.sharedFolder.value_or(QString()), app.leavesPartsInSharedFolder);
+        app.launchScripts, app.sharedFolder.value_or(QString()), app.leavesPartsInSharedFolder,
+        app.mayBeUsers);
 }
 
 qint64 OrphanedAppData::totalBytes() const

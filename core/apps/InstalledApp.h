@@ -50,6 +50,9 @@ struct InstalledApp {
     // Whether more of the application than its program stays in that folder (its libraries beside the
     // user's files), for the user to clear by hand.
     bool leavesPartsInSharedFolder = false;
+    // What in that folder may be the user's (a download, a note, a key, an archive: anything an install is
+    // not made of), a few of them: why the folder stays, named for the user to decide.
+    QStringList mayBeUsers;
 
     const QString& id() const { return url; }
     qint64 dataBytes() const;

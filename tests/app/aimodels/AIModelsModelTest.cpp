@@ -4,7 +4,11 @@
 #include "app/aimodels/AIModelsTesting.h"
 
 #include "base/ByteCountFormatter.h"
+#include "support/TrashInfoReader.h"
+#include "support/TreeDigest.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -212,4 +216,42 @@ TEST_F(AIModelsModelTest, AServerThatNeverAnswersEndsTheWaitQuietly)
     EXPECT_EQ(ollama.calls().filter("list").size(), 1 + 3 + 1);
     EXPECT_FALSE(model->isOllamaRunning());
     EXPECT_TRUE(model->failures().isEmpty());
+}
+
+// A model folder the user also keeps their data and notes in: only the model's own files go, each on its
+// own, and the Trash gives them back where they were.
+TEST_F(AIModelsModelTest, AModelGoesWithItsOwnFilesAndTheUsersFilesStay)
+{
+    const QString folder = stores.home.filePath("Models/me/tuned-7B");
+    stores.home.writeFile("Models/me/tuned-7B/tuned.Q4.gguf", vellumtide::test::ModelStores::bytes(64));
+    stores.home.writeFile("Models/me/tuned-7B/config.json", "{}");
+    stores.home.writeFile("Models/me/tuned-7B/README.md", "# card\n");
+    stores.home.writeFile("Models/me/tuned-7B/training-data.jsonl", "{\"q\": 1}\n");
+    stores.home.writeFile("Models/me/tuned-7B/NOTES.md", "mine\n");
+    const QMap<QString, QByteArray> before
+        = vellumtide::test::treeDigest(stores.home.path(), { ".local/share/Trash" });
+    auto model = loadedModel();
+    const vellumtide::AIModel tuned = listed(*model, "lmStudio:me/tuned-7B");
+    EXPECT_EQ(tuned.keptFiles, QStringList({ folder + "/NOTES.md", folder + "/training-data.jsonl" }));
+    EXPECT_EQ(tuned.sizeBytes,
+        vellumtide::test::allocated(folder + "/tuned.Q4.gguf")
+            + vellumtide::test::allocated(folder + "/config.json")
+            + vellumtide::test::allocated(folder + "/README.md"));
+
+    select(*model, { tuned.id });
+    ASSERT_TRUE(finishes(model->removeSelected()));
+
+    EXPECT_EQ(model->failures(), QStringList());
+    QStringList inTrash;
+    for (const vellumtide::test::TrashEntry& entry :
+        vellumtide::test::readTrash(stores.home.dataHome() + "/Trash"))
+        inTrash.append(QDir(stores.home.path()).relativeFilePath(QFile::decodeName(entry.originalPath)));
+    inTrash.sort();
+    EXPECT_EQ(inTrash,
+        QStringList({ "Models/me/tuned-7B/README.md", "Models/me/tuned-7B/config.json",
+            "Models/me/tuned-7B/tuned.Q4.gguf" }));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/NOTES.md"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/training-data.jsonl"));
+    EXPECT_EQ(vellumtide::test::putBackEverything(stores.home.dataHome() + "/Trash"), QStringList());
+    EXPECT_EQ(vellumtide::test::treeDigest(stores.home.path(), { ".local/share/Trash" }), before);
 }

@@ -424,7 +424,8 @@ TEST_F(AppsViewTest, AnAppWithoutAFolderOfItsOwnSaysOnlyItsProgramGoesAndWhatSta
     showPage();
 
     EXPECT_EQ(texts(*page, "appSubtitle"),
-        QStringList({ "only its program: ~/opt/paint stays · never opened, or not recorded",
+        QStringList({ "only its program: ~/opt/paint stays, it may hold your files (Portrait.pdf) · never "
+                      "opened, or not recorded",
             "only its program: ~/opt/bin stays · never opened, or not recorded" }));
     const struct {
         const char* app;
@@ -435,8 +436,9 @@ TEST_F(AppsViewTest, AnAppWithoutAFolderOfItsOwnSaysOnlyItsProgramGoesAndWhatSta
             "you can put them back. ~/opt/bin is not a folder of Notes alone, so it stays." },
         { "Paint",
             "The app's program ~/opt/paint/paint, its launcher and the data you tick below go to the Trash, "
-            "so you can put them back. ~/opt/paint holds more than Paint, so it stays: remove what is left "
-            "of Paint there by hand." },
+            "so you can put them back. ~/opt/paint stays: it may hold your files (Portrait.pdf). Keep what "
+            "is "
+            "yours, then remove what is left of Paint there by hand." },
     };
     for (const auto& row : sheets) {
         model->beginRemoval(app(row.app));

@@ -35,10 +35,14 @@ public:
             QStringLiteral("platforms/android-34/source.properties"), "Pkg.Desc=Android SDK Platform 34\n");
         writeSdk(QStringLiteral("platforms/android-UpsideDownCake/android.jar"), 100);
         writeSdk(QStringLiteral("build-tools/34.0.0/aapt2"), 10'000);
+        QFile::setPermissions(sdkPath(QStringLiteral("build-tools/34.0.0/aapt2")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         writeSdk(QStringLiteral("build-tools/34.0.0/package.xml"), "<sdk:repository/>\n");
         writeSdk(QStringLiteral("build-tools/.temp/partial"), 100);
         writeSdk(QStringLiteral("emulator/source.properties"), "# the emulator\nPkg.Revision=35.1.4\n");
         home.writeFile(QStringLiteral("elsewhere/platform-tools/adb"), QByteArray(5'000, 'a'));
+        QFile::setPermissions(home.filePath(QStringLiteral("elsewhere/platform-tools/adb")),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         home.makeSymlink(QStringLiteral("Library/Android/sdk/platform-tools"),
             home.filePath(QStringLiteral("elsewhere/platform-tools")));
 

@@ -237,8 +237,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, IdentifierTest,
         IdentifierCase { "com.Apple.thing", true, true }, IdentifierCase { "GROUP.com.vendor", true, true },
         IdentifierCase { "systemgroup.com.x", true, true }, IdentifierCase { "org.python.tool", true, true },
         IdentifierCase { "org.pythonista.app", true, false },
-        IdentifierCase { "Org.Python.tool", true, false },
-        IdentifierCase { "com.docker.docker", true, true }),
+        IdentifierCase { "Org.Python.tool", true, false }, IdentifierCase { "com.docker.docker", true, true },
+        // The user's own names with dots, whose first part happens to be a domain.
+        IdentifierCase { "me.backup.2024", true, true }, IdentifierCase { "de.steuer.2024", true, true },
+        IdentifierCase { "app.settings.old", true, true }, IdentifierCase { "co.op.minutes", true, true },
+        IdentifierCase { "com.vendor.app.bak", true, true }, IdentifierCase { "io.notes.thing", true, true },
+        IdentifierCase { "de.haeckerfelix.Fragments", true, false },
+        IdentifierCase { "io.mpv.Mpv", true, false },
+        IdentifierCase { "com.1password.1password", true, false }),
     [](const auto& info) { return test::caseName(info.param.text); });
 
 TEST_F(AppInventoryTest, ScanOrdersAppsAndLeftoversWithAllocatedSizes)

@@ -3,6 +3,7 @@
 #include "FakeBrew.h"
 #include "FakeFlatpak.h"
 #include "apps/AppInventory.h"
+#include "base/PathContainment.h"
 #include "base/PlatformWords.h"
 #include "platform/RunningProcesses.h"
 #include "support/ApplicationFixtures.h"
@@ -245,10 +246,10 @@ INSTANTIATE_TEST_SUITE_P(Places, ApplicationFolderTest,
 TEST_F(AppRemoverTest, ContainmentNeedsBothSidesToResolve)
 {
     fill(lib("Caches/x"));
-    EXPECT_TRUE(AppRemover::isInside(lib("Caches/x"), library));
-    EXPECT_FALSE(AppRemover::isInside(library, library));
-    EXPECT_FALSE(AppRemover::isInside("/etc/hostname", home.filePath("missing")));
-    EXPECT_FALSE(AppRemover::isInside(lib("Caches/missing"), library));
+    EXPECT_TRUE(PathContainment::liesInResolved(lib("Caches/x"), library));
+    EXPECT_FALSE(PathContainment::liesInResolved(library, library));
+    EXPECT_FALSE(PathContainment::liesInResolved("/etc/hostname", home.filePath("missing")));
+    EXPECT_FALSE(PathContainment::liesInResolved(lib("Caches/missing"), library));
     InstalledApp app;
     app.url = home.makeDir("root/Applications/Tool.app");
     EXPECT_FALSE(AppRemover::applicationFolder(app, home.path(), { home.filePath("missing") }));

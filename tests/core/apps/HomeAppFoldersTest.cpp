@@ -186,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.launcher("beta", "Beta", "opt/suite/beta/beta");
                 home.link("beta", "opt/suite/beta/beta");
             },
+            // Beta's state database may be the user's: only its program goes.
             { "Alpha | opt/suite/alpha | - | - | alpha.desktop",
-                "Beta | opt/suite/beta | - | - | beta.desktop, beta" },
+                "Beta | opt/suite/beta/beta | opt/suite/beta | - | beta.desktop, beta" },
             { "Alpha" }, { ".local/share/applications/alpha.desktop", "opt/suite/alpha" } },
         HomeAppFolderCase { "a shared bin folder",
             [](const HomeBuilder& home) {
