@@ -483,7 +483,7 @@ TEST_P(LinkedCacheLeftAloneTest, IsRefusedInWordsNeverTickedCountedOrTrashed)
     ASSERT_TRUE(linked);
     ASSERT_TRUE(linked->isLeftAlone());
     EXPECT_TRUE(linked->entry.leftAlone->startsWith(
-        "Left alone: it leads to " + QString(param.words).replace("^", parent) + ","))
+        "Left alone: " + QString(param.words).replace("^", parent) + " "))
         << qPrintable(*linked->entry.leftAlone);
     EXPECT_FALSE(session.cacheSizeByID().contains(param.id)) << "never measured as the cache";
     session.toggleCache(*linked);

@@ -110,7 +110,7 @@ TEST_P(SingleInstancePlaceTest, TheLockAndTheServerLiveOnlyWhereNoOtherUserCanWr
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleInstance, SingleInstancePlaceTest,
-    testing::Values(PlaceCase { "the user's runtime folder", [](const auto&) {}, false },
+    testing::Values(PlaceCase { "the user's runtime folder", [](const auto&) {}, true },
         PlaceCase { "no runtime folder", [](const auto&) { qunsetenv("XDG_RUNTIME_DIR"); }, false },
         PlaceCase { "a runtime folder others can write",
             [](const auto& home) { ::chmod(QFile::encodeName(home.runtimeDir()).constData(), 0777); },

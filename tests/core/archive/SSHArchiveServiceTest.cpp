@@ -189,8 +189,10 @@ TEST_F(SshTransferTest, AnArchiveListThatCannotBeSavedKeepsTheServersCopyAndTheO
 
     EXPECT_TRUE(log.inOrder());
     EXPECT_EQ(log.failure(),
-        "Not enough space to save the archive list. Nothing was changed. The copy is verified and stays at "
-            + description("~/MossgateArchive/my 'demo' project") + ". Original left untouched.");
+        "Not enough space to save the archive list. The copy is verified and is at "
+            + description("~/MossgateArchive/my 'demo' project")
+            + ", but not in the archive list; archiving the project again there removes it first, as the next "
+              "start does. Original left untouched.");
     EXPECT_EQ(snapshotTree(project), before);
     EXPECT_EQ(snapshotTree(remote), before);
     EXPECT_FALSE(QFileInfo::exists(trashedPath(home.dataHome(), "my 'demo' project")));
