@@ -87,9 +87,10 @@ TEST_F(ArchiveRecordingTest, AListThatCannotBeSavedKeepsTheOriginalAndNamesTheCo
     archive();
 
     EXPECT_EQ(session.archiveErrorMessage(),
-        "Archiving app failed: Not enough space to save the archive list. Nothing was changed. The copy is "
-        "verified and stays at "
-            + home.filePath("Archive/app") + ". Original left untouched.");
+        "Archiving app failed: Not enough space to save the archive list. The copy is verified and is at "
+            + home.filePath("Archive/app")
+            + ", but not in the archive list; archiving the project again there removes it first, as the next "
+              "start does. Original left untouched.");
     EXPECT_EQ(toasts.current(), std::nullopt);
     EXPECT_EQ(snapshotTree(original), before);
     EXPECT_EQ(snapshotTree(home.filePath("Archive/app")), before);

@@ -449,7 +449,10 @@ const TrialCase trialCases[] = {
         { sdkAtProjects, sdkAtProjects } },
     { "android sdk at the user's files", androidSDK, Target::userFiles, { sdkAtWork, sdkAtWork } },
     { "android sdk at another program", androidSDK, Target::otherProgram,
-        { "Android item no longer exists or its registration changed: ~/opt/otherapp/bin." } },
+        { "The Android SDK folder ~/opt/otherapp is left alone: it is not an SDK, it holds none of "
+          "platform-tools, cmdline-tools, build-tools or licenses.",
+            "The Android SDK folder ~/opt/otherapp is left alone: it is not an SDK, it holds none of "
+            "platform-tools, cmdline-tools, build-tools or licenses." } },
     { "android emulators at the projects folder", androidEmulators, Target::projectsFolder,
         { avdsAtProjects, avdsAtProjects } },
     { "android emulators at the user's files", androidEmulators, Target::userFiles,
