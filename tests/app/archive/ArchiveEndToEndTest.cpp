@@ -4,6 +4,7 @@
 #include "archive/ArchivesModel.h"
 #include "archive/DestinationsStore.h"
 #include "cleanup/ProjectDetailView.h"
+#include "organize/OrganizeModel.h"
 #include "overview/OverviewTile.h"
 #include "overview/OverviewView.h"
 #include "services/ToastCenter.h"
