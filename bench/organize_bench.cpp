@@ -138,13 +138,14 @@ void run(const Options& options)
         start = Clock::now();
         QStringList skipping { code };
         skipping.append(shell.toolFolders);
-        const QStringList walked = HomeProjectFinder::find(options.home, skipping, counting);
+        const HomeMap map = HomeMap::of(options.home, QProcessEnvironment::systemEnvironment(), { code });
+        const QStringList walked = HomeProjectFinder::find(map, skipping, counting);
         const double walk = since(start);
         start = Clock::now();
         QStringList found(index.normalizedPaths().begin(), index.normalizedPaths().end());
         found.append(walked);
         const auto candidates
-            = OrganizeCandidates::gather({ found, {}, options.home, { code }, shell.toolFolders }, index);
+            = OrganizeCandidates::gather({ found, {}, { code }, shell.toolFolders }, index, map);
         const double gather = since(start);
         start = Clock::now();
         const auto processes = ProcessLister::workingProcesses();
@@ -153,7 +154,7 @@ void run(const Options& options)
         QStringList candidatePaths;
         for (const OrganizeCandidate& candidate : candidates)
             candidatePaths.append(candidate.path);
-        const auto orphans = OrphanFinder::find(index.sessions, candidatePaths, options.home, {});
+        const auto orphans = OrphanFinder::find(index.sessions, candidatePaths, map, {});
         const double orphanSearch = since(start);
         std::printf(
             "round %d: total %.0f ms | profiles %.1f ms, walk %.0f ms (%ld folders listed, %lld projects), "

@@ -165,6 +165,7 @@ ArchivesModel::ArchivesModel(ToastCenter* toasts, Options options, QObject* pare
     const ArchiveCatalog::Loaded loaded = ArchiveCatalog { m_options.catalogPath }.load();
     m_records = newestFirst(loaded.records);
     if (loaded.setAside) m_errorMessage = catalogSetAsideNotice(*loaded.setAside);
+    registerCopies();
 }
 
 ArchivesModel::~ArchivesModel()
@@ -227,8 +228,19 @@ void ArchivesModel::adoptRecords(QList<ArchiveRecord> records)
 {
     if (records == m_records) return;
     m_records = std::move(records);
+    registerCopies();
     Q_EMIT changed();
     refreshRecordStates();
+}
+
+void ArchivesModel::registerCopies()
+{
+    QList<HomeMap::Place> copies;
+    for (const ArchiveRecord& record : m_records)
+        if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location))
+            copies.append({ HomeMap::Kind::archiveCopy, folder->path,
+                QStringLiteral("the archive copy of ") + record.name });
+    m_copies.set(copies);
 }
 
 void ArchivesModel::setRestoreProgress(const std::optional<ArchiveProgress>& progress)

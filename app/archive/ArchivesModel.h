@@ -5,6 +5,7 @@
 #include "archive/ArchiveCatalog.h"
 #include "archive/ArchiveRecord.h"
 #include "archive/ArchiveService.h"
+#include "scan/HomePlaces.h"
 #include "scan/Project.h"
 
 #include <QFuture>
@@ -132,6 +133,8 @@ private:
     void adoptSaved(const vellumtide::ArchiveCatalog::Loaded& loaded);
     // Shows `records` without saving them.
     void adoptRecords(QList<vellumtide::ArchiveRecord> records);
+    // Tells the home's map that each record's copy in a folder is that archive's.
+    void registerCopies();
     void setRestoreProgress(const std::optional<ArchiveProgress>& progress);
 
     ToastCenter* m_toasts;
@@ -143,6 +146,7 @@ private:
     QHash<QUuid, RecordState> m_recordStates;
     bool m_lookingAtRecords = false;
     bool m_lookAgain = false;
+    vellumtide::HomePlaces m_copies;
 };
 
 } // namespace mossgate

@@ -74,6 +74,16 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     list->arrange(rows);
     fitListHeight();
 
+    QStringList broken;
+    for (const OrganizeEntry& entry : m_entries)
+        if (const std::optional<QString> links = model.brokenLinksText(entry.candidate))
+            broken.append(*links);
+    if (!broken.isEmpty()) {
+        QLabel* links = wrappingText(broken.join(u' '), Fonts::system(11), Color::textPrimary, this);
+        links->setObjectName(QStringLiteral("brokenLinks"));
+        addBody(links);
+    }
+
     auto* history = new QWidget(this);
     auto* historyColumn = new QVBoxLayout(history);
     historyColumn->setContentsMargins(0, 0, 0, 0);

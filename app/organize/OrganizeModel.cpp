@@ -213,7 +213,7 @@ std::optional<OrganizeEntry> OrganizeModel::destination(
     if (path == m_destinationRoot || path.startsWith(rootPrefix)) return std::nullopt;
     const AgentHistoryIndex index = inputs ? inputs().index : AgentHistoryIndex::empty();
     const OrganizeCandidate candidate { path, false, OrganizeCandidates::gitRemote(path),
-        OrganizeCandidates::leadingAgent(path, index), !index.sessionsUnder(path).isEmpty(), false };
+        OrganizeCandidates::leadingAgent(path, index), !index.sessionsUnder(path).isEmpty(), false, {} };
     OrganizeEntry entry
         = OrganizePlanner::plan({ candidate }, m_layout, m_destinationRoot, m_processes, m_shell)
               .constFirst();
@@ -242,6 +242,22 @@ QString OrganizeModel::displayPath(const QString& path) const
     const QString normalized = normalizedPath(path);
     if (normalized.startsWith(m_home + u'/')) return u'~' + normalized.mid(m_home.size());
     return normalized;
+}
+
+std::optional<QString> OrganizeModel::brokenLinksText(const OrganizeCandidate& candidate) const
+{
+    if (candidate.linkedFrom.isEmpty()) return std::nullopt;
+    QStringList links;
+    for (const QString& link : candidate.linkedFrom)
+        links.append(displayPath(link));
+    const QString last = links.takeLast();
+    const QString named
+        = links.isEmpty() ? last : links.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return named
+        + (candidate.linkedFrom.size() == 1 ? QStringLiteral(" links into ") : QStringLiteral(" link into "))
+        + candidate.name() + QStringLiteral(": moving it leaves ")
+        + (candidate.linkedFrom.size() == 1 ? QStringLiteral("that link") : QStringLiteral("them"))
+        + QStringLiteral(" pointing nowhere until the move is undone.");
 }
 
 QString OrganizeModel::failureLine(const QString& path, const QString& message) const

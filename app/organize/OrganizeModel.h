@@ -13,6 +13,7 @@
 #include "scan/ShellReferences.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSet>
@@ -166,6 +167,9 @@ public:
     static QString interruptedNotice(const vellumtide::OrganizeExecutor::Interruption& interruption);
     // "Moved n projects. <summary>."
     static QString runToast(qsizetype moves, const vellumtide::RelinkReport& report);
+    // What a move of the candidate breaks: "~/.bashrc and ~/.gitconfig link into dotfiles: moving it leaves
+    // them pointing nowhere until the move is undone."; nothing when no link leads into it.
+    std::optional<QString> brokenLinksText(const vellumtide::OrganizeCandidate& candidate) const;
 
 Q_SIGNALS:
     void changed();
@@ -227,6 +231,7 @@ private:
     bool m_trashEmptySourceFolders = true;
     std::optional<vellumtide::OrganizeEntry> m_pendingMove;
     QList<vellumtide::OrganizeCandidate> m_candidates;
+    QHash<QString, QString> m_claimedPicks; // folders added by hand that the home's map gives to another
     QStringList m_manualFolders;
     vellumtide::ShellReferences m_shell;
     std::optional<vellumtide::ProcessLister::WorkingProcesses> m_processes;

@@ -5,11 +5,15 @@
 #include "organize/OrganizePaths.h"
 #include "organize/OrganizePlanner.h"
 #include "organize/OrphanFinder.h"
+#include "scan/HomeMap.h"
+#include "scan/HomePlaces.h"
+#include "scan/ScannedFolders.h"
 #include "scan/ShellProfile.h"
 #include "widgets/AsyncSteps.h"
 #include "widgets/NextTurn.h"
 
 #include "base/NormalizedPath.h"
+#include "base/PathContainment.h"
 
 #include <QDir>
 #include <QPromise>
@@ -23,6 +27,7 @@ using namespace vellumtide;
 
 struct OrganizeModel::Found {
     QList<OrganizeCandidate> candidates;
+    QHash<QString, QString> claimedPicks; // folders added by hand that the map gives to someone else, and why
     QList<OrphanedHistory> orphans;
     ShellReferences shell;
     std::optional<ProcessLister::WorkingProcesses> processes;
@@ -56,14 +61,20 @@ Found findOnDisk(const Snapshot& snapshot,
     const std::function<std::optional<ProcessLister::WorkingProcesses>()>& workingProcesses)
 {
     Found found;
+    // Whose each folder is, as every remover sees it, with the projects folder the page gathers into.
+    const HomeMap map = HomeMap::of(snapshot.home, QProcessEnvironment::systemEnvironment(),
+        { snapshot.destinationRoot }, ScannedFolders::all(), HomePlaces::all());
     const QStringList destinationEntries = entriesIn(snapshot.destinationRoot);
     found.shell = ShellProfile::references(snapshot.home);
-    const QStringList homeProjects = HomeProjectFinder::find(
-        snapshot.home, QStringList { snapshot.destinationRoot } + found.shell.toolFolders);
+    const QStringList homeProjects
+        = HomeProjectFinder::find(map, QStringList { snapshot.destinationRoot } + found.shell.toolFolders);
     found.candidates = OrganizeCandidates::gather(
-        { snapshot.knownFolders + homeProjects, snapshot.manualFolders, snapshot.home,
+        { snapshot.knownFolders + homeProjects, snapshot.manualFolders,
             QStringList { snapshot.destinationRoot } + destinationEntries, found.shell.toolFolders },
-        snapshot.index);
+        snapshot.index, map);
+    for (const QString& folder : snapshot.manualFolders)
+        if (const std::optional<QString> claimed = OrganizeCandidates::claimedElsewhere(map, folder))
+            found.claimedPicks.insert(folder, *claimed);
     QStringList suggestFrom;
     for (const OrganizeCandidate& candidate : found.candidates)
         suggestFrom << candidate.path;
@@ -71,8 +82,7 @@ Found findOnDisk(const Snapshot& snapshot,
     // A link in the projects folder (even one back to it, "cycle -> .") is never looked into.
     for (const QString& entry : destinationEntries)
         if (OrganizePaths::isRealFolder(entry)) suggestFrom += entriesIn(entry);
-    found.orphans
-        = OrphanFinder::find(snapshot.index.sessions, suggestFrom, snapshot.home, snapshot.archivedPaths);
+    found.orphans = OrphanFinder::find(snapshot.index.sessions, suggestFrom, map, snapshot.archivedPaths);
     found.processes = workingProcesses();
     return found;
 }
@@ -122,13 +132,14 @@ QFuture<void> OrganizeModel::refreshWith(const Inputs& given)
 void OrganizeModel::applyFound(const Found& found, const QStringList& scannedPaths)
 {
     assign(m_candidates, found.candidates);
+    m_claimedPicks = found.claimedPicks;
     assign(m_orphans, found.orphans);
     assign(m_shell, found.shell);
     assign(m_processes, found.processes);
     rebuildEntries();
     QSet<QString> selected;
     for (const OrganizeEntry& entry : readyEntries())
-        if (OrganizePlanner::isPreselected(entry.candidate) || scannedPaths.contains(entry.candidate.path))
+        if (OrganizePlanner::isPreselected(entry.candidate, scannedPaths.contains(entry.candidate.path)))
             selected.insert(entry.candidate.path);
     assign(m_selectedSources, selected);
 }
@@ -169,8 +180,7 @@ QFuture<std::optional<QString>> OrganizeModel::addFolder(const QString& picked)
             [&path](const OrganizeEntry& entry) { return entry.candidate.path == path; });
         const auto holder
             = std::find_if(m_entries.cbegin(), m_entries.cend(), [&path](const OrganizeEntry& entry) {
-                  const QString& folder = entry.candidate.path;
-                  return folder != path && path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+                  return PathContainment::liesIn(path, entry.candidate.path);
               });
         const auto listed = std::find_if(m_entries.cbegin(), m_entries.cend(),
             [&path](const OrganizeEntry& entry) { return entry.candidate.path == path; });
@@ -179,7 +189,13 @@ QFuture<std::optional<QString>> OrganizeModel::addFolder(const QString& picked)
         else if (holder != m_entries.cend())
             sentence = name + QStringLiteral(" is inside ") + holder->candidate.name()
                 + QStringLiteral(", which is already listed and moves with everything in it.");
-        else if (listed != m_entries.cend())
+        else if (const auto claimed = m_claimedPicks.constFind(path); claimed != m_claimedPicks.cend()) {
+            // Never gathered, so not kept either: the answer says why.
+            QStringList kept = m_manualFolders;
+            kept.removeAll(path);
+            assign(m_manualFolders, kept);
+            sentence = name + QStringLiteral(" can't be gathered: ") + *claimed + u'.';
+        } else if (listed != m_entries.cend())
             sentence = name + QStringLiteral(" is listed but cannot move: ") + reason(listed->status) + u'.';
         answer->addResult(sentence);
         answer->finish();

@@ -61,6 +61,12 @@ OrganizeRow::OrganizeRow(OrganizeModel& model, const OrganizeEntry& entry, QWidg
             QStringLiteral("Last worked on with ") + displayName(*entry.candidate.leadingAgent));
         nameLine->addWidget(agent);
     }
+    if (const std::optional<QString> links = model.brokenLinksText(entry.candidate)) {
+        auto* linked = new TagCapsule(QStringLiteral("linked"), Color::warning, this);
+        linked->setObjectName(QStringLiteral("linkedTag"));
+        linked->setToolTip(*links);
+        nameLine->addWidget(linked);
+    }
     nameLine->addStretch(1);
 
     auto* pathLine = new QHBoxLayout;

@@ -15,6 +15,7 @@ namespace {
 constexpr int deepestTested = 4;
 
 struct Walk {
+    const HomeMap& map;
     QSet<QString> skipping;
     DirectoryOpener opener;
     QStringList found;
@@ -32,8 +33,10 @@ struct Walk {
             names.insert(*name);
             children.append({ *name, entry.type });
         }
+        // An environment is never a project, nor is anything inside it.
+        if (HomeMap::isEnvironment(QStringList(names.cbegin(), names.cend()))) return;
         if (depth > 0) {
-            if (OrganizeCandidates::isProject(folder, names)) {
+            if (OrganizeCandidates::isProject(map, folder, names)) {
                 found.append(folder);
                 return;
             }
@@ -70,13 +73,12 @@ const QSet<QString>& skippedNames()
     return names;
 }
 
-QStringList find(const QString& home, const QStringList& skipping, const DirectoryOpener& opener)
+QStringList find(const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener)
 {
-    Walk walk;
-    walk.opener = opener;
-    for (const QString& path : skipping)
+    Walk walk { map, {}, opener, {} };
+    for (const QString& path : skipping + map.neverProjects())
         walk.skipping.insert(normalizedPath(path));
-    walk.visit(normalizedPath(home), 0);
+    walk.visit(normalizedPath(map.home()), 0);
     return walk.found;
 }
 

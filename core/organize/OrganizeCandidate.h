@@ -3,6 +3,7 @@
 #include "agents/AgentKind.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,6 +17,8 @@ struct OrganizeCandidate {
     std::optional<AgentKind> leadingAgent; // the agent that worked in it last
     bool hasAgentSessions = false;
     bool isManual = false; // added by the user's hand
+    // Links of the home's configuration that lead into it (`~/.bashrc`), left dangling by a move.
+    QStringList linkedFrom;
 
     QString name() const { return path.mid(path.lastIndexOf(u'/') + 1); }
     bool operator==(const OrganizeCandidate&) const = default;

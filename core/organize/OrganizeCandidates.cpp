@@ -4,11 +4,13 @@
 #include "base/NormalizedPath.h"
 #include "base/PathContainment.h"
 #include "base/PlatformWords.h"
+#include "organize/HomeLinks.h"
 #include "organize/OrganizePaths.h"
 #include "scan/DirectoryReader.h"
 #include "scan/ProjectDetector.h"
 
 #include <QCollator>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
@@ -27,11 +29,6 @@ using OrganizePaths::parentOf;
 
 constexpr int mostVisibleEntriesOfWorkspace = 8;
 constexpr int mostProjectsOfWorkspace = 3;
-
-bool isInside(const QString& path, const QString& folder)
-{
-    return path != folder && PathContainment::isOrLiesIn(path, folder);
-}
 
 bool isFolder(const QString& path)
 {
@@ -96,13 +93,15 @@ private:
 
 // The rules a found root and a hand-added folder both pass.
 struct Filter {
+    const HomeMap& map;
     QString home;
     QSet<QString> protectedFolders;
     QStringList tools;
     QStringList excluded;
 
-    explicit Filter(const Sources& sources)
-        : home(normalizedPath(sources.home))
+    Filter(const Sources& sources, const HomeMap& homeMap)
+        : map(homeMap)
+        , home(normalizedPath(homeMap.home()))
     {
         for (const QString& name : standardFolders())
             protectedFolders.insert(home + u'/' + name);
@@ -121,8 +120,8 @@ struct Filter {
         for (const QString& tool : tools)
             if (PathContainment::isOrLiesIn(root, tool)) return false;
         for (const QString& path : excluded)
-            if (isInside(path, root)) return false;
-        return true;
+            if (PathContainment::liesIn(path, root)) return false;
+        return !claimedElsewhere(map, root);
     }
 };
 
@@ -140,8 +139,8 @@ QStringList outermost(QStringList paths)
         paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.size() < b.size(); });
     QStringList kept;
     for (const QString& path : paths)
-        if (std::none_of(
-                kept.begin(), kept.end(), [&path](const QString& outer) { return isInside(path, outer); }))
+        if (std::none_of(kept.begin(), kept.end(),
+                [&path](const QString& outer) { return PathContainment::liesIn(path, outer); }))
             kept.append(path);
     return kept;
 }
@@ -180,22 +179,46 @@ std::optional<QSet<QString>> entryNames(const QString& folder)
     return names;
 }
 
-bool isProject(const QString& folder, const QSet<QString>& names)
+bool isProject(const HomeMap& map, const QString& folder, const QSet<QString>& names)
 {
-    if (ProjectDetector::holdsMarker(names)) return true;
+    // The names spare the map a listing of every folder that holds no marker.
+    if (ProjectDetector::holdsMarker(names)) return map.isProject(folder);
     if (!names.intersects(agentFiles())) return false;
     for (const QString& name : visibleNames(names))
         if (holdsMarker(folder + u'/' + name)) return false;
     return true;
 }
 
-std::optional<Root> projectRoot(const QString& path, const QString& home)
+std::optional<QString> claimedElsewhere(const HomeMap& map, const QString& folder)
+{
+    const QString root = QDir::cleanPath(folder);
+    const HomeMap::Whose whose = map.whose(root);
+    switch (whose.kind) {
+    case HomeMap::Kind::nobody:
+    case HomeMap::Kind::project:
+        break;
+    case HomeMap::Kind::userFolder:
+    case HomeMap::Kind::projectsFolder:
+        if (whose.root == root) return QStringLiteral("it is ") + whose.words;
+        break;
+    case HomeMap::Kind::outsideHome:
+        return QStringLiteral("it is outside your home folder");
+    default:
+        return (whose.root == root ? QStringLiteral("it is ") : QStringLiteral("it lies in ")) + whose.words;
+    }
+    // Moving a folder moves what it holds: a store or a copy inside goes with it.
+    for (const QString& place : map.neverProjects())
+        if (PathContainment::liesIn(place, root)) return QStringLiteral("it holds ") + map.whose(place).words;
+    return std::nullopt;
+}
+
+std::optional<Root> projectRoot(const QString& path, const HomeMap& map)
 {
     if (!isFolder(path)) return std::nullopt;
-    for (QString folder = path; isInside(folder, home); folder = parentOf(folder))
+    for (QString folder = path; PathContainment::liesIn(folder, map.home()); folder = parentOf(folder))
         if (entryExists(folder + QStringLiteral("/.git"))) return Root { folder, false };
     const QSet<QString> names = namesOrNone(path);
-    if (isProject(path, names)) return Root { path, false };
+    if (isProject(map, path, names)) return Root { path, false };
     const QStringList visible = visibleNames(names);
     if (visible.size() > mostVisibleEntriesOfWorkspace) return std::nullopt;
     const auto projects = std::count_if(visible.begin(), visible.end(),
@@ -248,32 +271,34 @@ std::optional<AgentKind> leadingAgent(const QString& folder, const AgentHistoryI
         })->agent;
 }
 
-QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index)
+QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index, const HomeMap& map)
 {
-    const Filter filter(sources);
+    const Filter filter(sources, map);
     QHash<QString, bool> roots;
     QSet<QString> found;
     for (const QString& path : sources.found)
         found.insert(normalizedPath(path));
     for (const QString& path : found) {
-        if (!isInside(path, filter.home) || hasHiddenComponent(path, filter.home)) continue;
-        const auto root = projectRoot(path, filter.home);
+        if (!PathContainment::liesIn(path, filter.home) || hasHiddenComponent(path, filter.home)) continue;
+        const auto root = projectRoot(path, map);
         if (!root || !filter.admits(root->path)) continue;
         roots[root->path] = roots.value(root->path, false) || root->isWorkspace;
     }
     QSet<QString> manual;
     for (const QString& path : sources.manual) {
         const QString folder = normalizedPath(path);
-        if (!isInside(folder, filter.home) || !filter.admits(folder) || !isFolder(folder)) continue;
+        if (!PathContainment::liesIn(folder, filter.home) || !filter.admits(folder) || !isFolder(folder))
+            continue;
         manual.insert(folder);
         if (!roots.contains(folder)) roots.insert(folder, false);
     }
     const SessionsByFolder sessions(index);
+    const QList<HomeLinks::Link> links = HomeLinks::find(map);
     QList<OrganizeCandidate> candidates;
     for (const QString& path : outermost(roots.keys())) {
         const AgentHistoryIndex narrowed = sessions.under(path);
         candidates.append({ path, roots.value(path), gitRemote(path), leadingAgent(path, narrowed),
-            !narrowed.sessions.isEmpty(), manual.contains(path) });
+            !narrowed.sessions.isEmpty(), manual.contains(path), HomeLinks::into(links, path) });
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -293,7 +318,7 @@ std::optional<QString> validateManualPick(
     const QString name = lastComponent(path);
     if (path == normalizedHome)
         return QStringLiteral("Your home folder itself cannot be moved. Choose a project folder inside it.");
-    if (!isInside(path, normalizedHome))
+    if (!PathContainment::liesIn(path, normalizedHome))
         return QStringLiteral("Organize gathers projects from your home folder; ") + name
             + QStringLiteral(" is outside it.");
     if (standardFolders().contains(path.mid(normalizedHome.size() + 1)))
@@ -303,7 +328,7 @@ std::optional<QString> validateManualPick(
         return name + QStringLiteral(" is inside a hidden folder, where apps keep their data.");
     if (PathContainment::isOrLiesIn(path, target))
         return name + QStringLiteral(" is already in the destination folder.");
-    if (isInside(target, path))
+    if (PathContainment::liesIn(target, path))
         return name + QStringLiteral(" contains the destination folder, so it cannot be moved into it.");
     for (const QString& tool : toolFolders) {
         const QString folder = normalizedPath(tool);

@@ -2,6 +2,7 @@
 
 #include "agents/AgentKind.h"
 #include "organize/OrganizeCandidate.h"
+#include "scan/HomeMap.h"
 
 #include <QList>
 #include <QSet>
@@ -29,37 +30,45 @@ const QSet<QString>& agentFiles();
 // The names in a folder (hidden ones included), or nothing when it can't be listed (a file included).
 std::optional<QSet<QString>> entryNames(const QString& folder);
 
-// A folder with a project marker among `names`; or one with an agent file that holds no project in a
-// visible subfolder.
-bool isProject(const QString& folder, const QSet<QString>& names);
+// A folder with a project marker among `names` that the map takes for a project (never the home, nothing
+// in a tool's store, an archive copy or an environment); or one with an agent file that holds no project
+// in a visible subfolder.
+bool isProject(const HomeMap& map, const QString& folder, const QSet<QString>& names);
 
 // What the gathering reads.
 struct Sources {
     QStringList found; // the index's folders, the scanned projects, the home walk's results
     QStringList manual; // added by hand
-    QString home;
     QStringList excluded; // the destination folder, then every entry directly in it
     QStringList toolFolders; // the shell profiles' tool folders
 };
 
-// The candidates: each found path lifted to its project root (or a workspace of one to three projects),
-// hand-added folders as they are, minus the home and standard folders, hidden folders, tool folders and
-// anything holding the destination; nested ones collapse to the outermost; sorted by name in the user's
-// locale, case-insensitively, equal names keeping the shorter path first.
-QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index);
+// The candidates in the map's home: each found path lifted to its project root (or a workspace of one to
+// three projects), hand-added folders as they are, minus the home and standard folders, hidden folders,
+// tool folders, anything holding the destination, and what the map gives to someone else
+// (`claimedElsewhere`); nested ones collapse to the outermost; sorted by name in the user's locale,
+// case-insensitively, equal names keeping the shorter path first. Each names the links of the home's
+// configuration that lead into it.
+QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index, const HomeMap& map);
 
 // The message that refuses a folder picked by hand, or nothing when it may be added.
 std::optional<QString> validateManualPick(
     const QString& picked, const QString& home, const QString& destination, const QStringList& toolFolders);
+
+// Why the map keeps `folder` from being gathered, to follow "can't be gathered: ": "it is your home
+// folder", "it is your Documents folder", "it is the archive copy of p1 ~/ArchiveDrive/p1", "it lies in Go's
+// module cache ~/go/pkg/mod", "it holds the archive copy of p2 ~/Backups/p2"; nothing when the map gives
+// it to no one else (a project, a folder no rule places).
+std::optional<QString> claimedElsewhere(const HomeMap& map, const QString& folder);
 
 struct Root {
     QString path;
     bool isWorkspace = false;
     bool operator==(const Root&) const = default;
 };
-// The folder holding ".git" nearest above `path` (below `home`); else `path` itself when it is a project
-// or a workspace of one to three projects among at most eight visible entries; else nothing.
-std::optional<Root> projectRoot(const QString& path, const QString& home);
+// The folder holding ".git" nearest above `path` (below the map's home); else `path` itself when it is a
+// project or a workspace of one to three projects among at most eight visible entries; else nothing.
+std::optional<Root> projectRoot(const QString& path, const HomeMap& map);
 
 // The url of the remote "origin" in `folder`/.git/config as written there, trimmed.
 std::optional<QString> gitRemote(const QString& folder);

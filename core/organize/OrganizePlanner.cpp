@@ -1,5 +1,6 @@
 #include "organize/OrganizePlanner.h"
 
+#include "base/PathContainment.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMover.h"
 #include "scan/ShellReferences.h"
@@ -45,7 +46,7 @@ OrganizeStatus status(const OrganizeEntry& entry,
     const QString& path = entry.candidate.path;
     const QString destination = entry.destination();
     if (!QFileInfo::exists(path)) return { OrganizeStatus::Missing {} };
-    if (path == entry.destinationRoot || path.startsWith(entry.destinationRoot + u'/'))
+    if (PathContainment::isOrLiesIn(path, entry.destinationRoot))
         return { OrganizeStatus::AlreadyOrganized {} };
     if (const auto profile = shell.profile(path)) return { OrganizeStatus::UsedByShell { *profile } };
     if (processes)
@@ -129,10 +130,12 @@ std::optional<QString> ownerGroup(const QString& remote)
     return pieces[1];
 }
 
-bool isPreselected(const OrganizeCandidate& candidate)
+bool isPreselected(const OrganizeCandidate& candidate, bool scanned)
 {
     static const QRegularExpression dated(QStringLiteral("/Documents/Codex/\\d{4}-\\d{2}-\\d{2}(/|$)"));
-    if (candidate.isManual) return true;
+    // The user decides on a folder the home's configuration links into: the move would break the links.
+    if (!candidate.linkedFrom.isEmpty()) return false;
+    if (candidate.isManual || scanned) return true;
     if (dated.match(candidate.path).hasMatch()) return false;
     if (agentGroup(candidate.name()) || agentGroupFromParent(parentName(candidate.path))) return true;
     return candidate.hasAgentSessions;

@@ -28,7 +28,6 @@ namespace {
 using OrganizePaths::entryExists;
 using OrganizePaths::hasHiddenComponent;
 using OrganizePaths::lastComponent;
-using OrganizePaths::parentOf;
 
 constexpr int fuzzyLimit = 2;
 constexpr qsizetype shortestFuzzyName = 5;
@@ -72,9 +71,9 @@ QStringList existingCandidates(const QStringList& candidates)
 } // namespace
 
 QList<OrphanedHistory> find(const QList<AgentSession>& sessions, const QStringList& candidates,
-    const QString& home, const QStringList& archivedPaths)
+    const HomeMap& map, const QStringList& archivedPaths)
 {
-    const QString normalizedHome = normalizedPath(home);
+    const QString normalizedHome = normalizedPath(map.home());
     QStringList archived;
     for (const QString& path : archivedPaths)
         archived.append(normalizedPath(path));
@@ -82,10 +81,10 @@ QList<OrphanedHistory> find(const QList<AgentSession>& sessions, const QStringLi
     for (const AgentSession& session : sessions) {
         if (session.agent != AgentKind::claudeCode && session.agent != AgentKind::codex) continue;
         const QString path = normalizedPath(session.cwd);
-        if (!path.startsWith(normalizedHome + u'/') || hasHiddenComponent(path, normalizedHome)) continue;
-        if (entryExists(path) || isArchived(path, archived)
-            || isInsideExistingRepository(path, normalizedHome))
+        if (!PathContainment::liesIn(path, normalizedHome) || hasHiddenComponent(path, normalizedHome))
             continue;
+        // A folder gone from inside a project that is still there went with the project's own changes.
+        if (entryExists(path) || isArchived(path, archived) || map.enclosingProject(path)) continue;
         groups[path].append(session);
     }
     const QStringList existing = existingCandidates(candidates);
@@ -140,13 +139,6 @@ int editDistance(const QString& a, const QString& b, int limit)
         std::swap(previous, current);
     }
     return previous.back();
-}
-
-bool isInsideExistingRepository(const QString& path, const QString& home)
-{
-    for (QString folder = parentOf(path); folder.startsWith(home + u'/'); folder = parentOf(folder))
-        if (entryExists(folder + QStringLiteral("/.git"))) return true;
-    return false;
 }
 
 } // namespace OrphanFinder

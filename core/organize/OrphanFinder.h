@@ -1,6 +1,7 @@
 #pragma once
 
 #include "organize/OrphanedHistory.h"
+#include "scan/HomeMap.h"
 
 #include <QList>
 #include <QString>
@@ -14,10 +15,10 @@ namespace vellumtide {
 // where the project went. Only tests files for existence.
 namespace OrphanFinder {
 
-// One orphan per missing folder (not hidden, not inside an existing repository, not an archived
-// project's former place), newest first by its newest session; equal dates by path.
+// One orphan per missing folder of the map's home (not hidden, not inside a project the map knows, not an
+// archived project's former place), newest first by its newest session; equal dates by path.
 QList<OrphanedHistory> find(const QList<AgentSession>& sessions, const QStringList& candidates,
-    const QString& home, const QStringList& archivedPaths);
+    const HomeMap& map, const QStringList& archivedPaths);
 
 // The single candidate whose name equals the missing folder's (case ignored); failing that, with a name of
 // five characters or more, the single one within edit distance 2. Nothing when none or several are.
@@ -25,9 +26,6 @@ std::optional<QString> suggestion(const QString& missingPath, const QStringList&
 
 // Levenshtein distance in user-perceived characters; limit + 1 when the lengths alone differ by more.
 int editDistance(const QString& a, const QString& b, int limit);
-
-// Whether a folder above `path`, below `home`, holds ".git".
-bool isInsideExistingRepository(const QString& path, const QString& home);
 
 } // namespace OrphanFinder
 

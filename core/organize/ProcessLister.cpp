@@ -1,5 +1,6 @@
 #include "organize/ProcessLister.h"
 
+#include "base/PathContainment.h"
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
 
@@ -102,10 +103,9 @@ std::optional<QString> displayName(const QString& command)
 
 std::optional<QString> busyText(const QString& folder, const WorkingProcesses& processes)
 {
-    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
     WorkingProcesses matches;
     for (const WorkingProcess& process : processes)
-        if (process.cwd == folder || process.cwd.startsWith(prefix)) matches.append(process);
+        if (PathContainment::isOrLiesIn(process.cwd, folder)) matches.append(process);
     if (matches.isEmpty()) return std::nullopt;
     WorkingProcesses telling;
     for (const WorkingProcess& process : matches)

@@ -2,6 +2,7 @@
 
 #include "agents/AgentRelinker.h"
 #include "base/ErrnoText.h"
+#include "base/PathContainment.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
 #include "trash/FileHandle.h"
@@ -217,11 +218,6 @@ std::optional<VolumeId> volumeOf(const QString& path)
 #endif
 }
 
-bool isInside(const QString& path, const QString& folder)
-{
-    return path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
-}
-
 } // namespace
 
 void validate(const QString& source, const QString& destination)
@@ -232,7 +228,7 @@ void validate(const QString& source, const QString& destination)
     if (::lstat(native(source).constData(), &info) == 0 && S_ISLNK(info.st_mode))
         throw ProjectMoverError(source + QStringLiteral(" is a symbolic link."));
     if (entryExists(destination)) throw ProjectMoverError(destination + QStringLiteral(" already exists."));
-    if (destination.startsWith(source + u'/'))
+    if (PathContainment::liesIn(destination, source))
         throw ProjectMoverError(QStringLiteral("Cannot move a folder into itself."));
     if (!sameVolume(source, destination))
         throw ProjectMoverError(QStringLiteral("The destination is on another disk."));
@@ -242,7 +238,7 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
     const ProcessLister::WorkingProcesses& processes, const QString& projectsFolder, const Hooks& hooks)
 {
     validate(source, destination);
-    if (projectsFolder.isEmpty() || !isInside(destination, projectsFolder))
+    if (projectsFolder.isEmpty() || !PathContainment::liesIn(destination, projectsFolder))
         throw ProjectMoverError(destination + QStringLiteral(" is outside the projects folder."));
     if (const auto busy = ProcessLister::busyText(source, processes))
         throw ProjectMoverError(*busy + QStringLiteral(" is running inside ") + source + u'.');

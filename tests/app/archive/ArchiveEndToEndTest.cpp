@@ -4,6 +4,9 @@
 #include "archive/ArchivesModel.h"
 #include "archive/DestinationsStore.h"
 #include "cleanup/ProjectDetailView.h"
+#include "organize/OrganizeModel.h"
+#include "overview/OverviewTile.h"
+#include "overview/OverviewView.h"
 #include "services/ToastCenter.h"
 #include "shell/AppModels.h"
 #include "shell/MainSplitView.h"
@@ -229,6 +232,25 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedIntoAChosenFolderComesBackByteExact)
     ASSERT_TRUE(models->archives().records().constFirst().restoredPath);
     EXPECT_EQ(*models->archives().records().constFirst().restoredPath, repo.path());
     saveScreenshot(*archived, "archived-page-restored");
+}
+
+TEST_F(ArchiveEndToEndTest, ACopyArchivedIntoAFolderOfTheHomeIsNoScatteredProject)
+{
+    models = std::make_unique<AppModels>(options());
+    scanAndSelect();
+    const QString drive = home.makeDir("ArchiveDrive");
+    chosen = drive;
+    archiveThrough("Choose Folder…");
+    ASSERT_TRUE(QFileInfo::exists(drive + "/repo/package.json"));
+
+    const QFuture<void> refreshed = models->organize().refreshAgain();
+    ASSERT_TRUE(waitFor([&] { return refreshed.isFinished(); }));
+    EXPECT_TRUE(models->organize().candidates().isEmpty());
+    EXPECT_EQ(SidebarRow::of(SidebarSelection::Kind::organize, *models).subtitle, "Everything in place");
+    const OverviewView overview(models->session(), models->simulators(), models->organize(),
+        models->archives(), models->overview(), models->docker());
+    EXPECT_EQ(child<OverviewTile>(overview, "Scattered projects")->content().value, "0");
+    EXPECT_EQ(differences(digestOf(drive + "/repo"), before), QStringList {}) << "the copy stays whole";
 }
 
 TEST_F(ArchiveEndToEndTest, AProjectArchivedToAServerComesBackElsewhereWithItsHistory)

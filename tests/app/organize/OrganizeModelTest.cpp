@@ -115,8 +115,8 @@ TEST_F(OrganizeSettings, RelinkBackupsOlderThanThirtyDaysGoAtStartUp)
         const QString stamp
             = QDateTime::currentDateTimeUtc().addDays(-daysAgo).toString("yyyyMMdd'T'HHmmsszzz");
         return home
-            .writeFile(home.supportFolder() + "/relink-backups/0123456789abcdef-" + stamp
-                    + "-0a1b2c3d/file-1",
+            .writeFile(
+                home.supportFolder() + "/relink-backups/0123456789abcdef-" + stamp + "-0a1b2c3d/file-1",
                 "a copy of ~/.claude.json")
             .section('/', 0, -2);
     };
@@ -242,6 +242,28 @@ TEST_F(OrganizeHome, ARefreshAskedWhileOneRunsIsDroppedButTheOneAfterAChangeFoll
     EXPECT_FALSE(after.isFinished());
     ASSERT_TRUE(settle([&] { return after.isFinished(); }));
     EXPECT_EQ(refreshes, 3) << "the change's refresh followed the one under way";
+}
+
+TEST_F(OrganizeHome, AModuleInGosCacheThatAScanListedIsNeitherListedNorTicked)
+{
+    const QString module
+        = home.writeFile("go/pkg/mod/github.com/acme/widget@v1.2.0/go.mod", "module acme/widget\n")
+              .section('/', 0, -2);
+    scanned = { module, shop };
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    EXPECT_FALSE(entry(module));
+    EXPECT_TRUE(model->selectedSources().contains(shop)) << "a scanned project is still ticked";
+    auto picked = model->addFolder(module);
+    ASSERT_TRUE(settle([&] { return picked.isFinished(); }));
+    EXPECT_EQ(picked.result(), "widget@v1.2.0 can't be gathered: it lies in Go's module cache ~/go/pkg/mod.");
+    EXPECT_TRUE(model->manualFolders().isEmpty());
+    EXPECT_FALSE(entry(module));
+
+    model->setDestinationRoot(home.filePath("go"));
+    ASSERT_TRUE(refreshed());
+    EXPECT_FALSE(entry(module)) << "with the projects folder at ~/go";
+    EXPECT_FALSE(model->selectedSources().contains(module));
 }
 
 TEST_F(OrganizeHome, ARunMovesJournalsToastsAndUndoesWithHistory)

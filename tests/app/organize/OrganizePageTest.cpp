@@ -9,6 +9,7 @@
 #include "widgets/TintedButton.h"
 
 #include "organize/OrganizeJournal.h"
+#include "support/TreeDigest.h"
 #include "support/WidgetTesting.h"
 
 #include <QCheckBox>
@@ -233,6 +234,54 @@ TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithT
     EXPECT_EQ(toast(), "Undone: 2 projects are back where they were.");
     EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
     EXPECT_TRUE(codexRows().contains("t1|" + site + "/web"));
+}
+
+TEST_F(OrganizePageTest, ARepositoryTheHomesLinksLeadIntoStartsUntickedIsNamedAndItsUndoMendsTheLinks)
+{
+    const QString dotfiles = addRepository("dotfiles", "git@example.org:me/dotfiles.git");
+    home.writeFile("dotfiles/bashrc", "alias ll='ls -l'\n");
+    home.writeFile("dotfiles/gitconfig", "[user]\n\tname = Me\n");
+    home.writeFile("dotfiles/condarc", "channels: [defaults]\n");
+    home.makeSymlink(".bashrc", "dotfiles/bashrc");
+    home.makeSymlink(".gitconfig", dotfiles + "/gitconfig");
+    home.makeSymlink(".condarc", "dotfiles/condarc");
+    scanned = { dotfiles };
+    const QStringList skipped { home.supportFolder(), ".local/share/Trash", ".codex/" };
+    const QMap<QString, QByteArray> before = vellumtide::test::treeDigest(home.path(), skipped);
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    ASSERT_TRUE(entry(dotfiles));
+    EXPECT_TRUE(entry(dotfiles)->status.isReady());
+    EXPECT_FALSE(model->selectedSources().contains(dotfiles)) << "scanned, but the home's links lead into it";
+    const QString links = "~/.bashrc, ~/.condarc and ~/.gitconfig link into dotfiles: moving it leaves them "
+                          "pointing nowhere until the move is undone.";
+    OrganizeRow* shown = row(dotfiles);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(in<TagCapsule>(shown, "linkedTag")->toolTip(), links);
+
+    for (const QString& path : QSet<QString>(model->selectedSources()))
+        model->toggle(path);
+    model->toggle(dotfiles);
+    child<TintedButton>(*view, "moveProjectsButton")->click();
+    auto* sheet = view->findChild<ConfirmOrganizeSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(in<QLabel>(sheet, "brokenLinks")->text(), links);
+    ASSERT_TRUE(settle([sheet] { return sheet->confirmButton()->isEnabled(); }));
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(code() + "/other/dotfiles/bashrc"));
+    EXPECT_FALSE(QFileInfo::exists(dotfiles));
+    for (const char* link : { ".bashrc", ".gitconfig", ".condarc" }) {
+        EXPECT_TRUE(QFileInfo(home.filePath(link)).isSymLink()) << link;
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(link))) << link << " dangles after the move";
+    }
+
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
+    EXPECT_EQ(vellumtide::test::treeDigest(home.path(), skipped), before);
+    for (const char* link : { ".bashrc", ".gitconfig", ".condarc" })
+        EXPECT_TRUE(QFileInfo::exists(home.filePath(link))) << link << " leads into the repository again";
 }
 
 TEST_F(OrganizePageTest, TheSheetsMoveButtonWaitsForTheCountsWhichLookForAgentsOnce)

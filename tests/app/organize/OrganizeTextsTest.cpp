@@ -187,7 +187,7 @@ const TextCase textCases[] = {
     { "pending title",
         [] {
             return PendingMoveAlert::title(
-                OrganizeEntry { { "/h/work/app", false, {}, {}, false, false }, {}, "/h/Code", {} });
+                OrganizeEntry { { "/h/work/app", false, {}, {}, false, false, {} }, {}, "/h/Code", {} });
         },
         "Move app?" },
 };

@@ -36,14 +36,15 @@ TEST(HomeProjectFinder, WalksFourLevelsSkippingWhatIsNoProjectPlace)
         }
         return DirectoryReader::openDirectoryAt(fd, name);
     };
-    const QStringList found = HomeProjectFinder::find(home.path(), {}, refuseLocked);
-
     const QString h = home.path();
+    const HomeMap map = HomeMap::of(h, QProcessEnvironment::systemEnvironment(), { h + "/Code" });
+    const QStringList found = HomeProjectFinder::find(map, {}, refuseLocked);
+
     EXPECT_EQ(found,
         QStringList({ h + "/Code/Library", h + "/Code/Music", h + "/Tools/my.project", h + "/a/b/c/d",
             h + "/agents/web", h + "/notes" }));
     EXPECT_TRUE(HomeProjectFinder::find(
-        h, { h + "/Code", h + "/Tools/", h + "/a", h + "/agents", h + "/notes" }, refuseLocked)
+        map, { h + "/Code", h + "/Tools/", h + "/a", h + "/agents", h + "/notes" }, refuseLocked)
                     .isEmpty());
 }
 
@@ -52,8 +53,10 @@ TEST(OrganizeCandidates, AnAgentFolderHoldingProjectsIsNoProject)
     test::TempHome home;
     home.writeFile("ws/AGENTS.md");
     home.writeFile("ws/api/Cargo.toml");
-    EXPECT_FALSE(OrganizeCandidates::isProject(home.filePath("ws"), { "AGENTS.md", "api" }));
-    EXPECT_TRUE(OrganizeCandidates::isProject(home.filePath("ws"), { "AGENTS.md", "notes.md" }));
-    EXPECT_TRUE(OrganizeCandidates::isProject(home.filePath("ws"), { "go.mod" }));
-    EXPECT_FALSE(OrganizeCandidates::isProject(home.filePath("ws"), { "notes.md" }));
+    home.writeFile("go/go.mod");
+    const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), {});
+    EXPECT_FALSE(OrganizeCandidates::isProject(map, home.filePath("ws"), { "AGENTS.md", "api" }));
+    EXPECT_TRUE(OrganizeCandidates::isProject(map, home.filePath("ws"), { "AGENTS.md", "notes.md" }));
+    EXPECT_TRUE(OrganizeCandidates::isProject(map, home.filePath("go"), { "go.mod" }));
+    EXPECT_FALSE(OrganizeCandidates::isProject(map, home.filePath("ws"), { "notes.md" }));
 }

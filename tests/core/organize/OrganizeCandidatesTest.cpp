@@ -62,7 +62,6 @@ TEST(OrganizeCandidates, GathersLiftedRootsWorkspacesAndHandPicksWithoutWhatMust
     home.makeDir("nest/api/inner");
 
     OrganizeCandidates::Sources sources;
-    sources.home = h;
     sources.found = { h + "/Code/app/src", h + "/Code/app", h + "/scratch", h + "/crowded", h + "/Downloads",
         h + "/Downloads/tool", h + "/.config/x", h + "/Dest/app", h + "/Dest/claude/API", h + "/tools/fmt",
         h + "/nest/api", "/elsewhere/site" };
@@ -74,7 +73,8 @@ TEST(OrganizeCandidates, GathersLiftedRootsWorkspacesAndHandPicksWithoutWhatMust
         session(AgentKind::claudeCode, h + "/Code/app", 2) };
     index.workspaces = { { AgentKind::cursor, h + "/scratch", std::nullopt, "Cursor", "c" } };
 
-    const QList<OrganizeCandidate> candidates = OrganizeCandidates::gather(sources, index);
+    const QList<OrganizeCandidate> candidates = OrganizeCandidates::gather(
+        sources, index, HomeMap::of(h, QProcessEnvironment::systemEnvironment(), { h + "/Dest" }));
 
     EXPECT_EQ(paths(candidates),
         QStringList({ h + "/nest/api", h + "/Dest/claude/API", h + "/Code/app", h + "/scratch",

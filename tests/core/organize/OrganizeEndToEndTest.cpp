@@ -44,8 +44,9 @@ QList<OrganizeCandidate> gatherCandidates(const ShellReferences& shell)
     QStringList found(index.normalizedPaths().begin(), index.normalizedPaths().end());
     QStringList skipping { code() };
     skipping.append(shell.toolFolders);
-    found.append(HomeProjectFinder::find(homePath(), skipping));
-    return OrganizeCandidates::gather({ found, {}, homePath(), { code() }, shell.toolFolders }, index);
+    const HomeMap map = HomeMap::of(homePath(), QProcessEnvironment::systemEnvironment(), { code() });
+    found.append(HomeProjectFinder::find(map, skipping));
+    return OrganizeCandidates::gather({ found, {}, { code() }, shell.toolFolders }, index, map);
 }
 
 OrganizeExecutor::Setup runSetup()

@@ -35,7 +35,7 @@ protected:
 
     OrganizeEntry ready(const QString& path, const QString& group = "other")
     {
-        return { { path, false, std::nullopt, std::nullopt, false, false }, group, code,
+        return { { path, false, std::nullopt, std::nullopt, false, false, {} }, group, code,
             { OrganizeStatus::Ready {} } };
     }
 

@@ -35,7 +35,7 @@ class Preselection : public testing::TestWithParam<PreselectCase> { };
 
 OrganizeCandidate at(const QString& path, bool sessions = false, bool manual = false)
 {
-    return { path, false, std::nullopt, std::nullopt, sessions, manual };
+    return { path, false, std::nullopt, std::nullopt, sessions, manual, {} };
 }
 
 } // namespace

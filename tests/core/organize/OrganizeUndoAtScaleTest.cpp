@@ -116,7 +116,7 @@ TEST_F(OrganizeAtScale, AnUndoWithCodexLockedHoldsBackOnlyTheProjectsWithCodexRo
     relinker.codexBusyTimeoutMs = 100;
     QList<OrganizeCandidate> candidates;
     for (const QString& path : std::as_const(projects))
-        candidates.append({ path, false, std::nullopt, std::nullopt, false, false });
+        candidates.append({ path, false, std::nullopt, std::nullopt, false, false, {} });
     const auto outcome = OrganizeExecutor::execute(OrganizePlanner::plan(candidates, OrganizeLayout::flat,
                                                        home.filePath("Code"), {}, ShellReferences {}),
         relinker, setup());

@@ -48,8 +48,9 @@ TEST(OrphanFinder, GroupsMissingFoldersNewestFirstAndLeavesWhatIsNoOrphan)
         session(AgentKind::codex, h + "/alpha", 2),
     };
 
-    const auto orphans = OrphanFinder::find(
-        sessions, { h + "/Code/webshop", h + "/Code/webshop/", h + "/Code/none" }, h, { h + "/archived/" });
+    const auto orphans
+        = OrphanFinder::find(sessions, { h + "/Code/webshop", h + "/Code/webshop/", h + "/Code/none" },
+            HomeMap::of(h, QProcessEnvironment::systemEnvironment(), { h + "/Code" }), { h + "/archived/" });
 
     QStringList missing;
     for (const OrphanedHistory& orphan : orphans)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "scan/HomeMap.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vellumtide {
+
+// The symbolic links by which the home's own configuration reaches into folders elsewhere in the home
+// (`~/.bashrc -> dotfiles/bashrc`, `~/.config/nvim -> ~/dotfiles/nvim`): moving a folder they lead into
+// leaves them dangling. A bounded read, off the window's thread.
+namespace HomeLinks {
+
+struct Link {
+    QString path; // the link, absolute
+    QString target; // where it points, absolute and cleaned, no further link followed
+    std::optional<QString> resolved; // where it ends once every link is followed, when that exists
+};
+
+// The links right in the home folder and in its hidden folders one and two levels down (`~/.gitconfig`,
+// `~/.config/fish`, `~/.config/nvim/init.lua`), ordered by path. Folders the map gives to a tool or a
+// feature (a cache, a store) are not read, and the read stops after `mostEntries` entries.
+QList<Link> find(const HomeMap& map, int mostEntries = 20'000);
+
+// The links of `links`, outside `folder`, that lead to it or into it, by their path.
+QStringList into(const QList<Link>& links, const QString& folder);
+
+} // namespace HomeLinks
+
+} // namespace vellumtide

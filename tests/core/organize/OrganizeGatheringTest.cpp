@@ -1,0 +1,147 @@
+#include "agents/AgentHistoryIndex.h"
+#include "organize/HomeLinks.h"
+#include "organize/HomeProjectFinder.h"
+#include "organize/OrganizeCandidates.h"
+#include "organize/OrganizePlanner.h"
+#include "scan/HomePlaces.h"
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumtide;
+
+namespace {
+
+QStringList gatheredPaths(const QList<OrganizeCandidate>& candidates)
+{
+    QStringList list;
+    for (const OrganizeCandidate& candidate : candidates)
+        list.append(candidate.path);
+    return list;
+}
+
+// A home whose folders look like projects but are someone else's: the home itself holds a package.json
+// and a dotfiles repository, Go's module cache holds a module with its own repository, two archive copies
+// the catalog records (one of them the only project of a folder), and a virtual environment holding a
+// package; beside them one real project.
+class MappedHome : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        home.makeDir("Code");
+        home.writeFile("package.json", "{}");
+        home.writeFile(".git/HEAD", "ref: refs/heads/main\n");
+        home.writeFile(".gitignore", "*\n");
+        home.writeFile("go/pkg/mod/github.com/acme/widget@v1.2.0/go.mod", "module acme/widget\n");
+        home.writeFile("go/pkg/mod/github.com/acme/widget@v1.2.0/.git/HEAD");
+        home.makeDir("go/pkg/mod/github.com/acme/widget@v1.2.0/internal");
+        home.writeFile("ArchiveDrive/p1/package.json", "{}");
+        home.writeFile("ArchiveDrive/p1/.git/HEAD");
+        home.writeFile("Backups/p2/Cargo.toml");
+        home.writeFile("Backups/readme.txt");
+        home.writeFile("tools/venv/pyvenv.cfg", "home = /usr/bin\n");
+        home.writeFile("tools/venv/setup.py");
+        home.writeFile("tools/venv/src/pkg/setup.py");
+        home.writeFile("work/app/package.json", "{}");
+        copies.set(
+            { { HomeMap::Kind::archiveCopy, home.filePath("ArchiveDrive/p1"), "the archive copy of p1" },
+                { HomeMap::Kind::archiveCopy, home.filePath("Backups/p2"), "the archive copy of p2" } });
+    }
+
+    HomeMap map() const
+    {
+        return HomeMap::of(
+            home.path(), QProcessEnvironment::systemEnvironment(), { code() }, {}, HomePlaces::all());
+    }
+
+    QString code() const { return home.filePath("Code"); }
+
+    QList<OrganizeCandidate> gather(const QStringList& found, const QStringList& manual = {}) const
+    {
+        return OrganizeCandidates::gather({ found, manual, { code() }, {} }, AgentHistoryIndex {}, map());
+    }
+
+    test::TempHome home;
+    HomePlaces copies;
+};
+
+struct ElsewhereCase {
+    const char* name;
+    const char* path; // relative to the home; empty for the home itself
+    bool manual = false;
+};
+
+class NeverGathered : public MappedHome, public testing::WithParamInterface<ElsewhereCase> { };
+
+} // namespace
+
+TEST_F(MappedHome, TheWalkFindsOnlyTheProjectNoOneElseAnswersFor)
+{
+    const QString work = home.filePath("work/app");
+    EXPECT_EQ(HomeProjectFinder::find(map(), { code() }), QStringList { work });
+    EXPECT_EQ(gatheredPaths(gather(HomeProjectFinder::find(map(), { code() }))), QStringList { work });
+}
+
+TEST_P(NeverGathered, NeitherFoundNorPickedByHand)
+{
+    const QString path = home.filePath(GetParam().path);
+    const QList<OrganizeCandidate> candidates
+        = GetParam().manual ? gather({}, { path }) : gather({ path, home.filePath("work/app") });
+    EXPECT_EQ(gatheredPaths(candidates),
+        GetParam().manual ? QStringList() : QStringList { home.filePath("work/app") });
+}
+
+INSTANTIATE_TEST_SUITE_P(OrganizeGathering, NeverGathered,
+    testing::Values(ElsewhereCase { "the home holding a package json and a repository", "" },
+        ElsewhereCase { "a module in Go's module cache", "go/pkg/mod/github.com/acme/widget@v1.2.0" },
+        ElsewhereCase { "a folder in that module", "go/pkg/mod/github.com/acme/widget@v1.2.0/internal" },
+        ElsewhereCase { "a module picked by hand", "go/pkg/mod/github.com/acme/widget@v1.2.0", true },
+        ElsewhereCase { "an archive copy", "ArchiveDrive/p1" },
+        ElsewhereCase { "an archive copy picked by hand", "ArchiveDrive/p1", true },
+        ElsewhereCase { "a folder holding an archive copy", "Backups" },
+        ElsewhereCase { "a folder holding an archive copy picked by hand", "Backups", true },
+        ElsewhereCase { "a virtual environment", "tools/venv" },
+        ElsewhereCase { "a package inside an environment", "tools/venv/src/pkg" }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+// A dotfiles repository the home's configuration links into, from the top level and from hidden folders
+// one and two levels down, and links the search passes by: one deeper, one in a cache, one elsewhere, one
+// inside the repository, one into a sibling whose name starts the same.
+TEST(OrganizeGathering, ARepositoryTheConfigurationLinksIntoNamesItsLinksAndStartsUnticked)
+{
+    test::TempHome home;
+    const QString h = home.path();
+    home.makeDir("Code");
+    home.writeFile("dotfiles/.git/HEAD");
+    for (const char* file : { "bashrc", "gitconfig", "condarc", "nvim/init.lua", "fish.fish" })
+        home.writeFile(QString("dotfiles/") + file, "# mine\n");
+    home.writeFile("dotfiles2/a", "other\n");
+    home.writeFile("dotfiles2/.git/HEAD");
+    home.makeSymlink(".bashrc", "dotfiles/bashrc");
+    home.makeSymlink(".gitconfig", h + "/dotfiles/gitconfig");
+    home.makeSymlink(".condarc", "dotfiles/condarc");
+    home.makeSymlink(".config/nvim", "../dotfiles/nvim");
+    home.makeSymlink(".config/fish/config.fish", h + "/dotfiles/fish.fish");
+    home.makeSymlink(".config/deep/er/x", h + "/dotfiles/bashrc");
+    home.makeSymlink(".cache/tool/link", h + "/dotfiles/bashrc");
+    home.makeSymlink(".profile", "/etc/profile");
+    home.makeSymlink("dotfiles/self", "bashrc");
+    home.makeSymlink(".sibling", "dotfiles2/a");
+    const HomeMap map = HomeMap::of(h, QProcessEnvironment::systemEnvironment(), { h + "/Code" });
+
+    const QStringList expected { h + "/.bashrc", h + "/.condarc", h + "/.config/fish/config.fish",
+        h + "/.config/nvim", h + "/.gitconfig" };
+    EXPECT_EQ(HomeLinks::into(HomeLinks::find(map), h + "/dotfiles"), expected);
+    const QList<OrganizeCandidate> candidates = OrganizeCandidates::gather(
+        { { h + "/dotfiles", h + "/dotfiles2" }, {}, { h + "/Code" }, {} }, AgentHistoryIndex {}, map);
+    ASSERT_EQ(gatheredPaths(candidates), QStringList({ h + "/dotfiles", h + "/dotfiles2" }));
+    EXPECT_EQ(candidates[0].linkedFrom, expected);
+    EXPECT_FALSE(OrganizePlanner::isPreselected(candidates[0], true)) << "scanned, but linked into";
+    OrganizeCandidate byHand = candidates[0];
+    byHand.isManual = true;
+    EXPECT_FALSE(OrganizePlanner::isPreselected(byHand));
+    EXPECT_EQ(candidates[1].linkedFrom, QStringList { h + "/.sibling" });
+    EXPECT_TRUE(HomeLinks::find(map, 0).isEmpty()) << "no entry read past the budget";
+}
