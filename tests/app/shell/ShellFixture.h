@@ -60,7 +60,7 @@ protected:
     // Sends a scan's events and its completion to the latest scan, and waits until they are applied.
     void finishScan(std::vector<vellumtide::ScanEvent> events)
     {
-        events.push_back(vellumtide::ScanEvents::ScanCompleted {});
+        events.emplace_back(std::in_place_type<vellumtide::ScanEvents::ScanCompleted>);
         engine.send(events);
         ASSERT_TRUE(settle([this] { return !models->session().isScanning(); }));
     }

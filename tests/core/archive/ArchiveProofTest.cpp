@@ -353,8 +353,8 @@ TEST_P(ProvedRestoreTest, TheRestoredProjectBelongsToWhoeverRestoresIt)
     expectOwnedByRestorer(home.filePath("back/every kind"));
     EXPECT_EQ(everyKindGitStatus(home.filePath("back/every kind")), "");
 
-    std::optional<KeptBeside> unproved = recorded;
-    unproved->proof.reset();
+    KeptBeside unproved = *recorded;
+    unproved.proof = std::nullopt;
     ASSERT_TRUE(QDir(home.filePath("back/every kind")).removeRecursively());
     const EventLog old = restore("every kind", unproved);
     ASSERT_TRUE(old.finishedEvent()) << old.failure().toStdString();
