@@ -1,5 +1,6 @@
 # Installs the build into PREFIX and checks that a desktop finds each file where it looks for it, then packs
-# the same files as a Debian package into PACKAGES and checks the package holds them.
+# the same files as a Debian package into PACKAGES and checks the package holds them, depends on what the
+# program runs and passes Debian's checker.
 file(REMOVE_RECURSE "${PREFIX}" "${PACKAGES}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}" RESULT_VARIABLE installed
   OUTPUT_QUIET)
@@ -11,7 +12,8 @@ set(expected
   bin/Mossgate_Clean
   share/applications/com.mossgate.dadov.desktop
   share/metainfo/com.mossgate.dadov.metainfo.xml
-  share/icons/hicolor/scalable/apps/com.mossgate.dadov.svg)
+  share/icons/hicolor/scalable/apps/com.mossgate.dadov.svg
+  share/man/man1/Mossgate_Clean.1.gz)
 foreach(file IN LISTS expected)
   if(NOT EXISTS "${PREFIX}/${file}")
     message(FATAL_ERROR "not installed: ${file}")
@@ -43,4 +45,15 @@ foreach(dependency libqt6svg6 qt6-wayland git lsof procps openssh-client)
     message(FATAL_ERROR "the package does not depend on ${dependency}: ${depends}")
   endif()
 endforeach()
+# Debian's own checker: a package it finds errors in (no copyright, no changelog, a description that
+# repeats its synopsis) is refused by the archive and warned about by package managers.
+find_program(LINTIAN lintian)
+if(NOT LINTIAN)
+  message(FATAL_ERROR "lintian is not installed (scripts/setup --tests installs it)")
+endif()
+execute_process(COMMAND ${LINTIAN} --fail-on error ${package} RESULT_VARIABLE linted OUTPUT_VARIABLE lint
+  ERROR_QUIET)
+if(NOT linted EQUAL 0)
+  message(FATAL_ERROR "lintian finds errors in the package:\n${lint}")
+endif()
 file(REMOVE_RECURSE "${PREFIX}" "${PACKAGES}")

@@ -7,8 +7,10 @@
 
 #include "app/cleanup/ScanSessionFakes.h"
 #include "base/ByteCountFormatter.h"
+#include "docker/DockerService.h"
 #include "support/DockerEngine.h"
 #include "support/FakeTools.h"
+#include "support/ToolFailure.h"
 #include "support/WidgetTesting.h"
 
 #include <QDir>
@@ -145,7 +147,8 @@ TEST_F(DockerWithARealEngine, ASocketClosedToTheAccountIsNotAStoppedEngine)
     // The real client, run as an account the engine's socket refuses.
     vellumtide::test::FakeTools tools;
     tools.add("docker",
-        "exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/docker \"$@\"\n");
+        "exec /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups '"
+            + vellumtide::test::systemTool("docker").toUtf8() + "' \"$@\"\n");
     open();
     EXPECT_EQ(model->status(), DockerStatus::notPermitted());
     auto* notice = child<QWidget>(*view, "notPermittedNotice");
@@ -155,9 +158,12 @@ TEST_F(DockerWithARealEngine, ASocketClosedToTheAccountIsNotAStoppedEngine)
     saveScreenshot(*view, "docker-socket-refused");
 }
 
+// Docker's client alone, wherever the application finds it (Docker's own packages put it in /usr/bin, its
+// static builds in /usr/local/bin), with no engine behind it: what a machine whose Docker runs elsewhere has.
 TEST(DockerWithoutAnEngine, SaysHowTheSystemsEngineStarts)
 {
-    if (!QFile::exists("/usr/bin/docker")) MOSSGATE_SKIP_WHEN_REFUSED("no docker client");
+    const std::optional<QString> client = vellumtide::DockerService::dockerExecutable({});
+    if (!client) MOSSGATE_SKIP_WHEN_REFUSED("no docker client");
     const QTemporaryDir nowhere;
     const std::optional<QByteArray> previous
         = qEnvironmentVariableIsSet("DOCKER_HOST") ? std::optional(qgetenv("DOCKER_HOST")) : std::nullopt;
@@ -165,7 +171,7 @@ TEST(DockerWithoutAnEngine, SaysHowTheSystemsEngineStarts)
     ToastCenter toasts;
     OverviewModel overview { QDir::tempPath() };
     DockerModel model(&toasts, { "Mossgate_Clean" },
-        DockerModelOptions { .service = { .candidates = QStringList { "/usr/bin/docker" } } });
+        DockerModelOptions { .service = { .candidates = QStringList { *client } } });
     DockerView view(model, overview);
     view.resize(900, 600);
     view.show();

@@ -5,6 +5,7 @@
 
 #include "core/android/AndroidHome.h"
 #include "support/FakeTools.h"
+#include "support/OverlayTemp.h"
 #include "support/TestNames.h"
 #include "support/TrashInfoReader.h"
 
@@ -119,6 +120,32 @@ TEST_F(AndroidRemovalTest, RefusesAVDsThatAreNotSafeToRemove)
     EXPECT_EQ(removeAVD(tablet), "Android item no longer exists or its registration changed: Tablet.");
     android.home.writeFile(QStringLiteral(".android/avd/Tablet.ini"), "path.rel=avd/Tablet.avd\n");
     EXPECT_EQ(AndroidHome::state(android.avdHome).size(), before.size());
+    EXPECT_TRUE(android.trashed().isEmpty());
+}
+
+// In a container the home lies on an overlay, whose files show another device than their folders: the
+// check at removal still sees the emulator holding a file deep inside the AVD.
+TEST(AndroidRemovalOnAnOverlayTest, AnAVDAnEmulatorHoldsIsRefusedAndStays)
+{
+    OverlayTemp overlay;
+    if (!overlay.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(overlay.skipReason().toStdString());
+    AndroidHome android;
+    ASSERT_TRUE(android.home.path().startsWith(overlay.path() + u'/'));
+    const QString held = android.home.writeFile(
+        QStringLiteral(".android/avd/Pixel_8.avd/snapshots/default_boot/ram.bin"), "ram");
+    std::optional<AndroidAVD> pixel;
+    for (const AndroidAVD& found : Catalog::avds(android.home.path(), {}))
+        if (found.name == "Pixel_8") pixel = found;
+    ASSERT_TRUE(pixel);
+    const QStringList before = AndroidHome::state(android.avdHome);
+    RunningProcess emulator(held);
+    try {
+        Catalog::removeAVD(*pixel, android.home.path(), {});
+        ADD_FAILURE() << "a running AVD was removed";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "AVD Pixel_8 is running. Stop it before removing it.");
+    }
+    EXPECT_EQ(AndroidHome::state(android.avdHome), before);
     EXPECT_TRUE(android.trashed().isEmpty());
 }
 

@@ -7,6 +7,7 @@
 #include "scan/ShellProfile.h"
 #include "support/AgentRecords.h"
 #include "support/GitRepoBuilder.h"
+#include "support/OverlayTemp.h"
 #include "support/RelinkHome.h"
 #include "support/SQLiteFixture.h"
 #include "support/TempHome.h"
@@ -65,6 +66,13 @@ QStringList codexRows()
 {
     test::SQLiteFixture database(homePath() + "/" + test::codexDatabase);
     return database.rows("SELECT id, cwd FROM threads ORDER BY id");
+}
+
+QString destinationOf(const QList<OrganizeEntry>& entries, const QString& path)
+{
+    for (const OrganizeEntry& entry : entries)
+        if (entry.candidate.path == path) return entry.destination();
+    return {};
 }
 
 // A home with two git projects that agents worked in, a busy one, a tool folder the shell uses and the
@@ -147,6 +155,60 @@ protected:
         EXPECT_EQ(codexRows(), originalRows);
     }
 
+    // Gathers, plans each layout, runs the by-owner plan with one project busy, then takes the run back.
+    void planRunAndUndo()
+    {
+        const ShellReferences shell = ShellProfile::references(home.path());
+        EXPECT_EQ(shell.toolFolders, QStringList { home.filePath("tools/flutter") });
+        const QList<OrganizeCandidate> candidates = gatherCandidates(shell);
+        QStringList paths;
+        for (const OrganizeCandidate& candidate : candidates)
+            paths.append(candidate.path);
+        EXPECT_EQ(paths, QStringList({ busy, shop, site }));
+
+        QProcess sleeper;
+        sleeper.setWorkingDirectory(busy);
+        sleeper.start("/bin/sleep", { "60" });
+        ASSERT_TRUE(sleeper.waitForStarted());
+        const auto processes = ProcessLister::workingProcesses();
+        ASSERT_TRUE(processes.has_value());
+
+        const auto byAgent
+            = OrganizePlanner::plan(candidates, OrganizeLayout::byAgent, code(), processes, shell);
+        EXPECT_EQ(destinationOf(byAgent, shop), code() + "/claude/shop");
+        EXPECT_EQ(destinationOf(byAgent, site), code() + "/codex/site");
+        EXPECT_EQ(byAgent.front().status, OrganizeStatus { OrganizeStatus::Busy { "sleep" } });
+        const auto flat = OrganizePlanner::plan(candidates, OrganizeLayout::flat, code(), processes, shell);
+        EXPECT_EQ(destinationOf(flat, shop), code() + "/shop");
+        QList<OrganizeEntry> byOwner
+            = OrganizePlanner::plan(candidates, OrganizeLayout::byOwner, code(), {}, shell);
+        EXPECT_EQ(destinationOf(byOwner, shop), code() + "/acme/shop");
+        EXPECT_EQ(destinationOf(byOwner, site), code() + "/Owner2/site");
+        EXPECT_EQ(destinationOf(byOwner, busy), code() + "/local/app");
+        ASSERT_TRUE(
+            std::all_of(byOwner.begin(), byOwner.end(), [](const auto& e) { return e.status.isReady(); }));
+
+        const AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
+        const auto outcome = OrganizeExecutor::execute(byOwner, relinker, runSetup());
+        sleeper.kill();
+        sleeper.waitForFinished();
+
+        const QList<OrganizeExecutor::Failure> refused { { busy, "sleep is running inside " + busy + "." } };
+        EXPECT_EQ(outcome.failures, refused);
+        EXPECT_EQ(outcome.run.moves.size(), 2);
+        EXPECT_EQ(
+            outcome.run.trashedEmptyFolders, QStringList({ home.filePath("old"), home.filePath("work") }));
+        EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/old"));
+        EXPECT_TRUE(QFileInfo::exists(code() + "/acme/shop/README.md"));
+        EXPECT_EQ(codexRows().first(2),
+            QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
+        EXPECT_TRUE(codexRows().contains("u001|" + code() + "/acme/shop/src"));
+        EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, QList<OrganizeRun> { outcome.run });
+
+        undoEveryRun();
+        expectOriginal();
+    }
+
     test::TempHome home;
     QString shop;
     QString site;
@@ -155,64 +217,33 @@ protected:
     QMap<QString, QByteArray> original;
 };
 
-QString destinationOf(const QList<OrganizeEntry>& entries, const QString& path)
-{
-    for (const OrganizeEntry& entry : entries)
-        if (entry.candidate.path == path) return entry.destination();
-    return {};
-}
+// The temporary folder moved onto an overlay before the home is made in it.
+struct OverlayBeforeHome {
+    test::OverlayTemp overlay;
+};
+
+class OrganizeHomeOnAnOverlay : private OverlayBeforeHome, public OrganizeHome {
+protected:
+    void SetUp() override
+    {
+        if (!overlay.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(overlay.skipReason().toStdString());
+        ASSERT_TRUE(home.path().startsWith(overlay.path() + u'/'));
+        OrganizeHome::SetUp();
+    }
+};
 
 } // namespace
 
 TEST_F(OrganizeHome, PlansRunsReloadsAndUndoes)
 {
-    const ShellReferences shell = ShellProfile::references(home.path());
-    EXPECT_EQ(shell.toolFolders, QStringList { home.filePath("tools/flutter") });
-    const QList<OrganizeCandidate> candidates = gatherCandidates(shell);
-    QStringList paths;
-    for (const OrganizeCandidate& candidate : candidates)
-        paths.append(candidate.path);
-    EXPECT_EQ(paths, QStringList({ busy, shop, site }));
+    planRunAndUndo();
+}
 
-    QProcess sleeper;
-    sleeper.setWorkingDirectory(busy);
-    sleeper.start("/bin/sleep", { "60" });
-    ASSERT_TRUE(sleeper.waitForStarted());
-    const auto processes = ProcessLister::workingProcesses();
-    ASSERT_TRUE(processes.has_value());
-
-    const auto byAgent = OrganizePlanner::plan(candidates, OrganizeLayout::byAgent, code(), processes, shell);
-    EXPECT_EQ(destinationOf(byAgent, shop), code() + "/claude/shop");
-    EXPECT_EQ(destinationOf(byAgent, site), code() + "/codex/site");
-    EXPECT_EQ(byAgent.front().status, OrganizeStatus { OrganizeStatus::Busy { "sleep" } });
-    const auto flat = OrganizePlanner::plan(candidates, OrganizeLayout::flat, code(), processes, shell);
-    EXPECT_EQ(destinationOf(flat, shop), code() + "/shop");
-    QList<OrganizeEntry> byOwner
-        = OrganizePlanner::plan(candidates, OrganizeLayout::byOwner, code(), {}, shell);
-    EXPECT_EQ(destinationOf(byOwner, shop), code() + "/acme/shop");
-    EXPECT_EQ(destinationOf(byOwner, site), code() + "/Owner2/site");
-    EXPECT_EQ(destinationOf(byOwner, busy), code() + "/local/app");
-    ASSERT_TRUE(
-        std::all_of(byOwner.begin(), byOwner.end(), [](const auto& e) { return e.status.isReady(); }));
-
-    const AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
-    const auto outcome = OrganizeExecutor::execute(byOwner, relinker, runSetup());
-    sleeper.kill();
-    sleeper.waitForFinished();
-
-    const QList<OrganizeExecutor::Failure> refused { { busy, "sleep is running inside " + busy + "." } };
-    EXPECT_EQ(outcome.failures, refused);
-    EXPECT_EQ(outcome.run.moves.size(), 2);
-    EXPECT_EQ(outcome.run.trashedEmptyFolders, QStringList({ home.filePath("old"), home.filePath("work") }));
-    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/old"));
-    EXPECT_TRUE(QFileInfo::exists(code() + "/acme/shop/README.md"));
-    EXPECT_EQ(codexRows().first(2),
-        QStringList({ "t1|" + code() + "/acme/shop", "t2|" + code() + "/Owner2/site/web" }));
-    EXPECT_TRUE(codexRows().contains("u001|" + code() + "/acme/shop/src"));
-    EXPECT_EQ(OrganizeJournal::in(home.path()).load().runs, QList<OrganizeRun> { outcome.run });
-
-    undoEveryRun();
-    expectOriginal();
+// In a container the home and /tmp lie on an overlay, which lists a folder in an order of its own and
+// whose files show another device than their folders.
+TEST_F(OrganizeHomeOnAnOverlay, PlansRunsReloadsAndUndoesAsOnAnyOtherFileSystem)
+{
+    planRunAndUndo();
 }
 
 // What keeps an undo from taking a relink back: an agent at work (the relinker's probe), or Codex holding
