@@ -152,7 +152,11 @@ struct FolderCarry {
         Carried carried = atName(source, target, store);
         for (int n = 1; carried == Carried::differs && n <= mostBesideNames; ++n) {
             fs::path beside = target;
-            beside += besideSuffix + (n == 1 ? std::string() : "-" + std::to_string(n));
+            beside += besideSuffix;
+            if (n > 1) {
+                beside += '-';
+                beside += std::to_string(n);
+            }
             carried = atName(source, beside, nullptr);
             if (carried == Carried::whole) keptBeside.append(nativeName(beside));
         }
