@@ -3,10 +3,14 @@
 // environment's marker; a feature registering the home or a user folder as its place. Whatever else names
 // them, the user's folders stay the user's and the projects below the home stay projects.
 
+#include "scan/GlobalCacheCatalog.h"
+#include "scan/GlobalCacheClearing.h"
 #include "scan/HomeMap.h"
 
 #include "support/TempHome.h"
 #include "support/TestNames.h"
+#include "support/TrashInfoReader.h"
+#include "support/TreeDigest.h"
 
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
@@ -204,4 +208,43 @@ const StoreCase storeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryHome, StoreBreakTest, testing::ValuesIn(storeCases),
+    [](const auto& info) { return caseName(info.param.name); });
+
+// The same odd homes, cleared for real: npm's cache gives exactly its tool's entries to the Trash, the user's
+// note beside them and the folder named like Yarn's cache right in the home (where XDG_CACHE_HOME=$HOME puts
+// Yarn's) stay, and putting everything back gives the home byte for byte.
+class OddHomeClearingTest : public testing::TestWithParam<StoreCase> { };
+
+TEST_P(OddHomeClearingTest, TakesOnlyTheToolsEntriesAndGivesThemBack)
+{
+    MisnamedHome trial;
+    ASSERT_TRUE(trial.home.isValid());
+    const QString cache = trial.home.filePath(QStringLiteral(".npm/_cacache"));
+    trial.home.writeFile(QStringLiteral(".npm/_cacache/index-v5/00/key"), "{}\n");
+    trial.home.writeFile(QStringLiteral(".npm/_cacache/content-v2/sha512/ab"), "tarball\n");
+    trial.home.writeFile(QStringLiteral(".npm/_cacache/notes.md"), "# mine\n");
+    trial.home.writeFile(QStringLiteral("yarn/v6/plan.md"), "# mine\n");
+    naming(trial, "XDG_CACHE_HOME", trial.home.path());
+    GetParam().setUp(trial);
+    const auto before = treeDigest(trial.home.path(), { QStringLiteral(".local/share/Trash") });
+
+    const QList<GlobalCacheEntry> listed
+        = GlobalCacheCatalog::entries(trial.home.path(), trial.environment, trial.projects);
+    const TrashOutcome outcome
+        = GlobalCacheClearing::clear(listed, trial.home.path(), trial.projects, {}, trial.environment);
+
+    QStringList trashed;
+    for (const TrashEntry& entry : readTrash(trial.home.dataHome() + QStringLiteral("/Trash"))) {
+        EXPECT_TRUE(entry.valid);
+        trashed << QString::fromUtf8(entry.originalPath);
+    }
+    trashed.sort();
+    EXPECT_EQ(
+        trashed, QStringList({ cache + QStringLiteral("/content-v2"), cache + QStringLiteral("/index-v5") }));
+    EXPECT_TRUE(outcome.trashed.contains(cache)) << outcome.failures.size();
+    EXPECT_EQ(putBackEverything(trial.home.dataHome() + QStringLiteral("/Trash")), QStringList());
+    EXPECT_EQ(treeDigest(trial.home.path(), { QStringLiteral(".local/share/Trash") }), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryHome, OddHomeClearingTest, testing::ValuesIn(storeCases),
     [](const auto& info) { return caseName(info.param.name); });
