@@ -192,21 +192,21 @@ bool isProject(const HomeMap& map, const QString& folder, const QSet<QString>& n
 std::optional<QString> claimedElsewhere(const HomeMap& map, const QString& folder)
 {
     const QString root = QDir::cleanPath(folder);
+    // Moving a folder moves what it holds: a repository holding the user's music goes nowhere.
+    if (std::optional<QString> taken = map.takenBy(root)) return taken;
     const HomeMap::Whose whose = map.whose(root);
     switch (whose.kind) {
     case HomeMap::Kind::nobody:
     case HomeMap::Kind::project:
-        break;
     case HomeMap::Kind::userFolder:
     case HomeMap::Kind::projectsFolder:
-        if (whose.root == root) return QStringLiteral("it is ") + whose.words;
         break;
     case HomeMap::Kind::outsideHome:
         return QStringLiteral("it is outside your home folder");
     default:
         return (whose.root == root ? QStringLiteral("it is ") : QStringLiteral("it lies in ")) + whose.words;
     }
-    // Moving a folder moves what it holds: a store or a copy inside goes with it.
+    // A store or a copy inside goes with it too.
     for (const QString& place : map.neverProjects())
         if (PathContainment::liesIn(place, root)) return QStringLiteral("it holds ") + map.whose(place).words;
     return std::nullopt;

@@ -62,21 +62,35 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
 {
     HomeMap map;
     map.m_home = guardedForms(home);
-    for (const XdgUserFolder& folder : XdgUserFolders::of(home, environment))
-        map.m_folders.append(
-            { guardedForms(folder.path), QStringLiteral("your %1 folder").arg(folder.name), false });
-    const auto addProjectsFolders = [&map, &home](const QStringList& paths, bool scanned) {
-        for (const QString& projects : paths)
-            if (QDir::isAbsolutePath(projects) && QDir::cleanPath(projects) != QDir::cleanPath(home))
-                map.m_folders.append({ guardedForms(projects), QStringLiteral("your projects folder"), scanned,
-                    Kind::projectsFolder });
+    // A folder named as the home or a folder above it ("$HOME/..", "/", a link to the home) is guarded as the
+    // home already; kept as a user's folder it would make all the home that folder's, and a project
+    // search under it would reach the home itself.
+    const auto namesTheHome = [&map](const QStringList& forms) { return anyIsOrLiesIn(map.m_home, forms); };
+    for (const XdgUserFolder& folder : XdgUserFolders::of(home, environment)) {
+        const QStringList forms = guardedForms(folder.path);
+        if (!namesTheHome(forms))
+            map.m_folders.append({ forms, QStringLiteral("your %1 folder").arg(folder.name), false });
+    }
+    const auto addProjectsFolders = [&map, &namesTheHome](const QStringList& paths, bool scanned) {
+        for (const QString& projects : paths) {
+            if (!QDir::isAbsolutePath(projects)) continue;
+            const QStringList forms = guardedForms(projects);
+            if (!namesTheHome(forms))
+                map.m_folders.append(
+                    { forms, QStringLiteral("your projects folder"), scanned, Kind::projectsFolder });
+        }
     };
     addProjectsFolders(projectsFolders, false);
     addProjectsFolders(scannedFolders, true);
     for (const QList<Place>& list : { toolStores(home, environment), places })
-        for (const Place& place : list)
-            if (QDir::isAbsolutePath(place.path))
-                map.m_places.append({ guardedForms(place.path), place.words, false, place.kind });
+        for (const Place& place : list) {
+            if (!QDir::isAbsolutePath(place.path)) continue;
+            const QStringList forms = guardedForms(place.path);
+            // A variable or a record naming the home or a folder above it (XDG_CACHE_HOME=$HOME, a store at
+            // "/") names no tool's store: nothing in the home is that tool's.
+            if (namesTheHome(forms)) continue;
+            map.m_places.append({ forms, place.words, false, place.kind });
+        }
     // The innermost place answers first: an archive copy kept inside a tool's folder is the copy.
     std::stable_sort(map.m_places.begin(), map.m_places.end(), [](const Guarded& a, const Guarded& b) {
         return a.paths.first().size() > b.paths.first().size();
@@ -145,22 +159,38 @@ bool HomeMap::isEnvironment(const QStringList& names)
     return names.contains(QLatin1String("pyvenv.cfg")) || names.contains(QLatin1String("conda-meta"));
 }
 
-std::optional<HomeMap::Whose> HomeMap::placeOf(const QString& path) const
+const HomeMap::Guarded* HomeMap::placeOf(const QStringList& forms) const
 {
-    const QStringList forms = guardedForms(path);
-    for (const Guarded& place : m_places)
-        if (anyIsOrLiesIn(forms, place.paths)) {
-            const QString root = place.paths.first();
-            return Whose { place.kind, root, place.words + u' ' + shown(root) };
-        }
-    return std::nullopt;
+    // Sorted innermost first.
+    const auto place = std::find_if(m_places.cbegin(), m_places.cend(),
+        [&forms](const Guarded& candidate) { return anyIsOrLiesIn(forms, candidate.paths); });
+    return place == m_places.cend() ? nullptr : &*place;
 }
 
-std::optional<QString> HomeMap::environmentOf(const QString& path) const
+const HomeMap::Guarded* HomeMap::keeperOf(const QStringList& forms) const
 {
-    const QString below = home() + u'/';
-    for (QString folder = QDir::cleanPath(path); folder.startsWith(below); folder = QFileInfo(folder).path())
-        if (isEnvironment(entryNames(folder))) return folder;
+    const Guarded* keeper = nullptr;
+    qsizetype depth = -1;
+    for (const Guarded& folder : m_folders) {
+        if (folder.scanned) continue;
+        for (const QString& guarded : folder.paths)
+            if ((anyIs(forms, guarded) || anyLiesIn(forms, guarded)) && guarded.size() > depth) {
+                keeper = &folder;
+                depth = guarded.size();
+            }
+    }
+    return keeper;
+}
+
+std::optional<QString> HomeMap::environmentOf(const QString& path, const QStringList& floor) const
+{
+    const auto aboveFloor = [&floor](const QString& folder) {
+        return std::any_of(floor.begin(), floor.end(),
+            [&folder](const QString& bottom) { return PathContainment::liesIn(folder, bottom); });
+    };
+    for (const QString& form : guardedForms(path))
+        for (QString folder = form; aboveFloor(folder); folder = QFileInfo(folder).path())
+            if (isEnvironment(entryNames(folder))) return folder;
     return std::nullopt;
 }
 
@@ -174,10 +204,24 @@ HomeMap::Whose HomeMap::whose(const QString& path) const
         if (std::any_of(forms.begin(), forms.end(),
                 [&homeForm](const QString& form) { return PathContainment::liesIn(homeForm, form); }))
             return { Kind::aboveHome, cleaned, QStringLiteral("a folder that holds your home folder") };
-    if (std::optional<Whose> place = placeOf(cleaned)) return *place;
-    if (std::optional<QString> environment = environmentOf(cleaned))
+    // A user folder or the projects folder is the user's whatever lies in it or names it: a marker, a
+    // store's variable. Only what lies further in (a project, a store kept there) answers for itself.
+    const Guarded* keeper = keeperOf(forms);
+    if (keeper && std::any_of(forms.begin(), forms.end(), [keeper](const QString& form) {
+            return anyIs(keeper->paths, form);
+        }))
+        return { keeper->kind, keeper->paths.first(), keeper->words };
+    // Of a keeper and a store, the one further in answers; a store named as the keeper itself holds the
+    // tool's.
+    const Guarded* place = placeOf(forms);
+    const bool keeperInPlace = keeper && place && anyIsOrLiesIn(keeper->paths, place->paths)
+        && !anyIsOrLiesIn(place->paths, keeper->paths);
+    if (place && !keeperInPlace)
+        return { place->kind, place->paths.first(), place->words + u' ' + shown(place->paths.first()) };
+    const QStringList& floor = keeper ? keeper->paths : m_home;
+    if (std::optional<QString> environment = environmentOf(cleaned, floor))
         return { Kind::environment, *environment, QStringLiteral("the environment ") + shown(*environment) };
-    if (std::optional<QString> project = enclosingProject(cleaned))
+    if (std::optional<QString> project = markedProject(cleaned, floor))
         return { Kind::project, *project, QStringLiteral("the project ") + shown(*project) };
     for (const Guarded& folder : m_folders)
         if (anyIsOrLiesIn(forms, folder.paths)) return { folder.kind, folder.paths.first(), folder.words };
@@ -188,26 +232,25 @@ HomeMap::Whose HomeMap::whose(const QString& path) const
 bool HomeMap::isProject(const QString& folder) const
 {
     const QString cleaned = QDir::cleanPath(folder);
-    const QStringList forms = guardedForms(cleaned);
-    if (anyIsOrLiesIn(m_home, forms)) return false;
     if (!ProjectDetector::isProjectFolder(cleaned)) return false;
-    return !placeOf(cleaned) && !environmentOf(cleaned);
+    const Whose owner = whose(cleaned);
+    return owner.kind == Kind::project && guardedForms(cleaned).contains(owner.root);
 }
 
 std::optional<QString> HomeMap::enclosingProject(const QString& path) const
 {
-    const QString cleaned = QDir::cleanPath(path);
-    if (placeOf(cleaned) || environmentOf(cleaned)) return std::nullopt;
-    return markedProject(cleaned);
+    const Whose owner = whose(path);
+    if (owner.kind != Kind::project) return std::nullopt;
+    return owner.root;
 }
 
-std::optional<QString> HomeMap::markedProject(const QString& path) const
+std::optional<QString> HomeMap::markedProject(const QString& path, const QStringList& floor) const
 {
-    // The home's resolved form answers for a path named through it.
+    // The floor's resolved form answers for a path named through it.
     for (const QString& form : guardedForms(path)) {
-        const auto base = std::find_if(m_home.cbegin(), m_home.cend(),
-            [&form](const QString& home) { return PathContainment::liesIn(form, home); });
-        if (base == m_home.cend()) continue;
+        const auto base = std::find_if(floor.cbegin(), floor.cend(),
+            [&form](const QString& folder) { return PathContainment::liesIn(form, folder); });
+        if (base == floor.cend()) continue;
         if (std::optional<QString> project = ProjectDetector::enclosingProject(form, *base)) return project;
     }
     return std::nullopt;
@@ -256,7 +299,7 @@ std::optional<QString> HomeMap::placeRefusal(const QString& path) const
                 return QStringLiteral("it lies in ") + folder.words;
     // A tool's files never lie in a project: one there is the project's own, the user's work.
     for (const QString& form : forms)
-        if (const std::optional<QString> project = markedProject(form))
+        if (const std::optional<QString> project = markedProject(form, m_home))
             return *project == form ? QStringLiteral("it is a project")
                                     : QStringLiteral("it lies in the project ") + shown(*project);
     return std::nullopt;

@@ -80,7 +80,8 @@ public:
     Whose whose(const QString& path) const;
 
     // Whether the folder (not a link) is a project: it holds a marker, and it is neither the home nor a folder
-    // above it, nor an environment, nor in a tool's store, an archive copy or an environment.
+    // above it, a user folder nor the projects folder, nor an environment, nor in a tool's store, an archive
+    // copy or an environment.
     bool isProject(const QString& folder) const;
     // The project `path` is or lies in (the nearest, below the home); none when it is no project's.
     std::optional<QString> enclosingProject(const QString& path) const;
@@ -124,10 +125,15 @@ private:
         Kind kind = Kind::userFolder;
     };
 
-    std::optional<Whose> placeOf(const QString& path) const;
-    std::optional<QString> environmentOf(const QString& path) const;
-    // The nearest folder holding a marker that `path` is or lies in, below the home, whatever claims it.
-    std::optional<QString> markedProject(const QString& path) const;
+    // The innermost place `forms` are or lie in; none when no place claims them.
+    const Guarded* placeOf(const QStringList& forms) const;
+    // The innermost user folder or projects folder of the settings `forms` are or lie in.
+    const Guarded* keeperOf(const QStringList& forms) const;
+    // The environment `path` is or lies in, strictly below one of `floor`.
+    std::optional<QString> environmentOf(const QString& path, const QStringList& floor) const;
+    // The nearest folder holding a marker that `path` is or lies in, strictly below one of `floor`, whatever
+    // claims it.
+    std::optional<QString> markedProject(const QString& path, const QStringList& floor) const;
 
     QStringList m_home;
     QList<Guarded> m_folders; // the user folders, the projects folder, then the scanned folders

@@ -38,21 +38,17 @@ QSet<QString> ignoredCandidates(const RepoGroup& group,
     return GitIgnoreEvaluator::ignoredCandidates(candidates, *group.repoURL, facts->ignored);
 }
 
-// Whether `folder` or one of its direct subfolders is the working tree of a repository (vendor/other/.git):
-// work of its own may live there, so the folder must not be pre-selected. Deeper ones are left to the
-// whole-project test, which looks everywhere.
-bool holdsRepository(const QString& folder, const DirectoryOpener& opener)
+// Whether `folder` or a folder one or two levels down is the working tree of a repository (vendor/other/.git,
+// node_modules/@scope/package/.git): work of its own may live there, so the folder must not be pre-selected.
+// Deeper ones are left to the whole-project test, which looks everywhere.
+bool holdsRepository(const QString& folder, const DirectoryOpener& opener, int levels = 2)
 {
-    const auto isWorkingTree = [](const QString& path) {
-        struct stat info { };
-        return ::lstat(QFile::encodeName(path + QLatin1String("/.git")).constData(), &info) == 0;
-    };
     DirectoryReader reader = DirectoryReader::open(folder, opener);
     for (const DirectoryEntry& entry : reader.entries()) {
         if (entry.rawName == ".git") return true;
         const std::optional<QString> name = entry.name();
-        if (name && entry.type == DirectoryEntry::Type::directory
-            && isWorkingTree(folder + QLatin1Char('/') + *name))
+        if (levels > 0 && name && entry.type == DirectoryEntry::Type::directory
+            && holdsRepository(folder + QLatin1Char('/') + *name, opener, levels - 1))
             return true;
     }
     return false;
@@ -112,7 +108,8 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
         const QStringList candidates = sortedByPath(candidatesByProject.value(project.id));
         QList<CleanableItem> items = Classifier::classify(
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
-        if (group.repoURL) cautionWhereRepositoriesAre(items, context.opener);
+        // A clone inside is someone's work whether or not the project itself is kept in git.
+        cautionWhereRepositoriesAre(items, context.opener);
         inspections.append({ project, details, std::move(items), facts });
     }
     return inspections;

@@ -145,3 +145,47 @@ TEST(OrganizeGathering, ARepositoryTheConfigurationLinksIntoNamesItsLinksAndStar
     EXPECT_EQ(candidates[1].linkedFrom, QStringList { h + "/.sibling" });
     EXPECT_TRUE(HomeLinks::find(map, 0).isEmpty()) << "no entry read past the budget";
 }
+
+// The user's folders kept in git: a documents folder named in the user's language that is a repository, and
+// a repository of notes that holds the music folder user-dirs.dirs names. Neither is moved into the
+// projects folder, found by the walk or picked by hand; the real project beside them is.
+class UserFoldersInGit : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        home.makeDir("Code");
+        home.writeFile(".config/user-dirs.dirs",
+            "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\nXDG_MUSIC_DIR=\"$HOME/notes/Music\"\n");
+        home.writeFile("Dokumente/.git/HEAD", "ref: refs/heads/main\n");
+        home.writeFile("Dokumente/steuer.pdf", "%PDF\n");
+        home.writeFile("notes/.git/HEAD", "ref: refs/heads/main\n");
+        home.writeFile("notes/Music/song.flac", "fLaC\n");
+        home.writeFile("work/app/package.json", "{}");
+    }
+
+    test::TempHome home;
+};
+
+TEST_P(UserFoldersInGit, AreNeverGathered)
+{
+    const HomeMap map
+        = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), { home.filePath("Code") });
+    const QString work = home.filePath("work/app");
+    const QStringList userFolders { home.filePath("Dokumente"), home.filePath("notes") };
+    const bool byHand = GetParam();
+    const QStringList found
+        = byHand ? QStringList { work } : HomeProjectFinder::find(map, { home.filePath("Code") });
+    const QList<OrganizeCandidate> candidates = OrganizeCandidates::gather(
+        { found, byHand ? userFolders : QStringList {}, { home.filePath("Code") }, {} }, AgentHistoryIndex {},
+        map);
+
+    EXPECT_EQ(gatheredPaths(candidates), QStringList { work });
+    EXPECT_EQ(
+        OrganizeCandidates::claimedElsewhere(map, home.filePath("Dokumente")), "it is your Documents folder");
+    EXPECT_EQ(
+        OrganizeCandidates::claimedElsewhere(map, home.filePath("notes")), "it holds your Music folder");
+}
+
+INSTANTIATE_TEST_SUITE_P(OrganizeGathering, UserFoldersInGit, testing::Bool(),
+    [](const auto& info) { return info.param ? "PickedByHand" : "FoundByTheWalk"; });

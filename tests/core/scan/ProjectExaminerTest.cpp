@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -387,6 +388,54 @@ TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
     for (const CleanableItem& item : items)
         EXPECT_EQ(item.holdsRepository, item.name == "vendor") << qPrintable(item.name);
 }
+
+// A package the user cloned into node_modules to work on, with a change of their own not committed: in a
+// scoped package's folder two levels down, in a project inside git or outside it. The folder is offered with
+// caution and says why, never pre-selected.
+struct ClonedPackageCase {
+    const char* name;
+    bool projectInGit;
+    const char* package;
+};
+
+class ClonedPackageTest : public ProjectExaminerTest,
+                          public ::testing::WithParamInterface<ClonedPackageCase> { };
+
+TEST_P(ClonedPackageTest, KeepsNodeModulesFromBeingPreselected)
+{
+    QTemporaryDir plain;
+    GitRepoBuilder repo = syncedProject();
+    const QString project = GetParam().projectInGit ? repo.path() : plain.path();
+    if (!GetParam().projectInGit) makeTree(project, { "package.json", "node_modules/dep/index.js" });
+    const QString clone = project + "/node_modules/" + GetParam().package;
+    makeTree(clone, { "index.js" });
+    const auto git = [&clone](const QStringList& arguments) {
+        return QProcess::execute("git",
+            QStringList { "-C", clone, "-c", "user.name=U", "-c", "user.email=u@example.com" } + arguments);
+    };
+    ASSERT_EQ(git({ "init", "-q" }), 0);
+    ASSERT_EQ(git({ "add", "-A" }), 0);
+    ASSERT_EQ(git({ "commit", "-qm", "mine" }), 0);
+    QFile change(clone + "/index.js");
+    ASSERT_TRUE(change.open(QIODevice::WriteOnly) && change.write("module.exports = 2;\n") > 0);
+    change.close();
+
+    const RecordedScan log = recordScan(project);
+
+    const std::optional<QList<CleanableItem>> items = log.itemsOf(canonical(project));
+    ASSERT_TRUE(items);
+    const auto modules = std::find_if(items->cbegin(), items->cend(),
+        [](const CleanableItem& item) { return item.name == "node_modules"; });
+    ASSERT_NE(modules, items->cend());
+    EXPECT_NE(modules->confidence, CleanConfidence::safe);
+    EXPECT_TRUE(modules->holdsRepository);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, ClonedPackageTest,
+    ::testing::Values(ClonedPackageCase { "scopedInARepository", true, "@acme/widget" },
+        ClonedPackageCase { "scopedOutsideGit", false, "@acme/widget" },
+        ClonedPackageCase { "plainOutsideGit", false, "widget" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A repository whose state git cannot give must never look safe.
 struct UnreadableCase {
