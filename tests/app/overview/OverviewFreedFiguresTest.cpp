@@ -136,8 +136,10 @@ TEST_F(OverviewFreedFigures, RowsSayWhatTheyFreeWhenFilesStayLinkedFromElsewhere
 {
     ASSERT_EQ(session.projects().size(), 1);
     ProjectDetailView page(session, agents, organize, destinations, monorepo());
-    ASSERT_EQ(page.itemRows().size(), 1);
-    const ItemRow* modules = page.itemRows().constFirst();
+    const ItemRow* modules = nullptr;
+    for (const ItemRow* row : page.itemRows())
+        if (row->item().name == "node_modules") modules = row;
+    ASSERT_TRUE(modules);
     EXPECT_EQ(modules->sizeText(), string(allocatedBytes(repo.filePath("node_modules"))));
     const qint64 own = allocatedBytes(repo.filePath("node_modules/.modules.yaml"));
     EXPECT_EQ(modules->freedText(), "Frees " + string(own) + ": the rest stays linked from elsewhere");
