@@ -188,6 +188,7 @@ void ScanSession::startScan(const QString& url)
     assign(m_itemsByProject, {}, Field::itemsByProject);
     assign(m_gitDetailsByProject, {}, Field::gitDetailsByProject);
     assign(m_sizeByItem, {}, Field::sizeByItem);
+    m_linkedByItem.clear();
     assign(m_selectedItemIDs, {}, Field::selectedItemIDs);
     carrySelectionOver();
     assign(m_projects, {}, Field::projects);
@@ -285,7 +286,7 @@ void ScanSession::apply(const ScanEvent& event)
                 classify(e.projectID, e.items);
                 autoSelect(e.items, e.projectID);
             } else if constexpr (std::is_same_v<E, ScanEvents::SizeUpdated>) {
-                measure(e.itemID, e.bytes);
+                measure(e.itemID, { e.bytes, e.linked });
             } else if constexpr (std::is_same_v<E, ScanEvents::ScanCompleted>) {
                 assign(m_isScanning, false, Field::isScanning);
                 assign(m_currentPath, {}, Field::currentPath);

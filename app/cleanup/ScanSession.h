@@ -14,6 +14,7 @@
 #include "archive/KeptBeside.h"
 #include "archive/SavedDestination.h"
 #include "platform/ShareMounter.h"
+#include "scan/FreedSpace.h"
 #include "scan/HomePlaces.h"
 #include "scan/ScanEngine.h"
 #include "trash/TrashOutcome.h"
@@ -100,8 +101,12 @@ public:
     const QList<vellumtide::Project>& projects() const { return m_projects; }
     const QHash<QUuid, QList<vellumtide::CleanableItem>>& itemsByProject() const { return m_itemsByProject; }
     const QHash<QUuid, vellumtide::GitDetails>& gitDetailsByProject() const { return m_gitDetailsByProject; }
-    // An item without an entry has not been measured yet.
+    // An item without an entry has not been measured yet. Its size on disk: files with links elsewhere too
+    // count here, though moving the item frees nothing of them (see freedBytes).
     const QHash<QUuid, qint64>& sizeByItem() const { return m_sizeByItem; }
+    // What moving the item alone frees: its size less the files that keep a link outside it. Absent until
+    // it is measured.
+    std::optional<qint64> freedBytes(const QUuid& itemID) const;
     const QSet<QUuid>& selectedItemIDs() const { return m_selectedItemIDs; }
 
     // ---- Navigation ----------------------------------------------------------------------------
@@ -121,8 +126,11 @@ public:
     // ---- Global caches -------------------------------------------------------------------------
     // In catalog order.
     const QList<GlobalCacheItem>& globalCaches() const { return m_globalCaches; }
-    // Kept across listings; a cache without an entry has not been measured yet.
+    // Kept across listings; a cache without an entry has not been measured yet. The size of its own entries
+    // on disk, with files that keep a link outside them (see cacheFreedBytes).
     const QHash<QString, qint64>& cacheSizeByID() const { return m_cacheSizeByID; }
+    // What clearing the cache alone frees; absent until it is measured.
+    std::optional<qint64> cacheFreedBytes(const QString& id) const;
     const QSet<QString>& selectedCacheIDs() const { return m_selectedCacheIDs; }
     bool isCacheScanning() const { return m_isCacheScanning; }
     // The name of the listed cache found at `url` ("npm cache"), for words about it.
@@ -189,18 +197,27 @@ public:
     QList<GlobalCacheItem> selectedCaches(const TrashScope& scope) const;
     // The number of selectedItems(scope); for `everything` read without building the list.
     qsizetype selectedItemCount(const TrashScope& scope) const;
-    // Unmeasured items and caches count 0.
+    // What moving the scope's ticked items and caches together frees: a file linked from two of them counts
+    // once, one with a link outside them nothing, and a cache inside a ticked item goes with it. Unmeasured
+    // items and caches count 0.
     qint64 selectedBytes(const TrashScope& scope) const;
     // Projects with ticked items, plus one when a cache is ticked.
     int selectedPlaceCount() const;
     void toggleItem(const vellumtide::CleanableItem& item);
     // Flips the cache's tick; a cache left alone is only ever unticked.
     void toggleCache(const GlobalCacheItem& cache);
-    // Measured size of the project's safe items, ticked or not.
+    // What moving the project's measured safe items together frees, ticked or not.
     qint64 reclaimableBytes(const QUuid& projectID) const;
+    // The same for every project's safe items together.
     qint64 totalReclaimableBytes() const;
-    // The measured caches that may be cleared; a cache left alone counts in no total.
+    // What clearing every measured cache that may be cleared frees; a cache left alone counts in no total.
     qint64 totalCacheBytes() const;
+    // The listed caches that may be cleared, less those in a measured safe item of a project, which
+    // totalReclaimableBytes counts already: the caches a figure that adds both counts. A cache left alone
+    // counts nowhere.
+    QList<GlobalCacheItem> cachesBesideProjects() const;
+    // What clearing them together frees.
+    qint64 totalCacheBytesBesideProjects() const;
 
     // ---- Runs ----------------------------------------------------------------------------------
     // Moves the ticked items and caches of `scope` to the Trash on a worker thread, then drops from
@@ -345,7 +362,14 @@ private:
     void forgetFacts();
     void discover(const vellumtide::Project& project);
     void classify(const QUuid& projectID, const QList<vellumtide::CleanableItem>& items);
-    void measure(const QUuid& itemID, qint64 bytes);
+    void measure(const QUuid& itemID, const vellumtide::Measurement& measured);
+    vellumtide::Measurement measurementOf(const QUuid& itemID) const;
+    void setCacheSize(const QString& id, const std::optional<vellumtide::Measurement>& measured);
+    // What clearing `caches` frees on top of what `freed` counts, leaving out those in one of `itemPaths`.
+    qint64 freedWithCaches(vellumtide::FreedSpace freed, const QList<GlobalCacheItem>& caches,
+        const QSet<QString>& itemPaths) const;
+    // Whether the cache's folder is, or lies in, one of `itemPaths`, and so goes with the item.
+    static bool liesInItem(const GlobalCacheItem& cache, const QSet<QString>& itemPaths);
     void tick(const vellumtide::CleanableItem& item);
     void untick(const QUuid& itemID);
     // Drops a trashed or removed item with its tick and size; its project's sum is recounted by the caller.
@@ -363,10 +387,10 @@ private:
     bool hasUnsyncedWork(const QUuid& projectID) const;
 
     // Trash and caches
-    // `cacheSizesAfter` holds the size now of each cache of which only a part went.
+    // `cacheSizesAfter` holds the measurement now of each cache of which only a part went.
     void applyTrashOutcome(const QList<vellumtide::CleanableItem>& items,
         const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome,
-        const QHash<QString, qint64>& cacheSizesAfter);
+        const QHash<QString, vellumtide::Measurement>& cacheSizesAfter);
     void showGlobalCaches(const QList<vellumtide::GlobalCacheEntry>& entries);
     void dropTrashedItems(const QSet<QString>& trashedPaths);
     void dropProjectsInside(const QSet<QString>& trashedPaths);
@@ -390,10 +414,12 @@ private:
     QHash<QUuid, QList<vellumtide::CleanableItem>> m_itemsByProject;
     QHash<QUuid, vellumtide::GitDetails> m_gitDetailsByProject;
     QHash<QUuid, qint64> m_sizeByItem;
+    QHash<QUuid, QList<vellumtide::LinkedFile>> m_linkedByItem; // of measured items that have any
     QSet<QUuid> m_selectedItemIDs;
     std::optional<SidebarSelection> m_selection;
     QList<GlobalCacheItem> m_globalCaches;
     QHash<QString, qint64> m_cacheSizeByID;
+    QHash<QString, QList<vellumtide::LinkedFile>> m_cacheLinkedByID; // of measured caches that have any
     QSet<QString> m_selectedCacheIDs;
     bool m_isCacheScanning = false;
     vellumtide::HomePlaces m_cachePlaces; // the folders of the caches that may be cleared, for the home's map
@@ -413,8 +439,9 @@ private:
     QHash<QUuid, qint64> m_discoveryOrder;
     qint64 m_discoveries = 0;
     QHash<QUuid, vellumtide::CleanableItem> m_itemByID; // the items of itemsByProject
-    QHash<QUuid, qint64> m_reclaimableByProject;
-    qint64 m_totalReclaimable = 0;
+    QHash<QUuid, vellumtide::FreedSpace> m_reclaimableByProject; // measured safe items by id
+    vellumtide::FreedSpace m_totalReclaimable;
+    vellumtide::FreedSpace m_clearableCaches; // measured caches not left alone, by id
     QHash<QUuid, QString> m_remoteOf; // normalised remote of each project that has one
     QHash<QString, QList<QUuid>> m_rootsByRemote; // repository roots by normalised remote, in scan order
     ScanSessionSelectionTally m_tally; // the ticked items of all projects

@@ -16,7 +16,7 @@ void ScanSession::forgetFacts()
     m_discoveries = 0;
     m_itemByID.clear();
     m_reclaimableByProject.clear();
-    m_totalReclaimable = 0;
+    m_totalReclaimable = {};
     m_remoteOf.clear();
     m_rootsByRemote.clear();
     m_tally.clear();
@@ -41,21 +41,29 @@ void ScanSession::classify(const QUuid& projectID, const QList<CleanableItem>& i
     changed(Field::itemsByProject);
     for (const CleanableItem& item : items) {
         m_itemByID.insert(item.id, item);
-        if (m_selectedItemIDs.contains(item.id)) m_tally.tick(item, m_sizeByItem.value(item.id));
+        if (m_selectedItemIDs.contains(item.id)) m_tally.tick(item, measurementOf(item.id));
     }
     recountReclaimable(projectID);
 }
 
-void ScanSession::measure(const QUuid& itemID, qint64 bytes)
+void ScanSession::measure(const QUuid& itemID, const Measurement& measured)
 {
-    const qint64 earlier = m_sizeByItem.value(itemID);
-    m_sizeByItem.insert(itemID, bytes);
+    m_sizeByItem.insert(itemID, measured.bytes);
+    if (measured.linked.isEmpty())
+        m_linkedByItem.remove(itemID);
+    else
+        m_linkedByItem.insert(itemID, measured.linked);
     changed(Field::sizeByItem);
-    m_tally.setSize(itemID, bytes);
+    m_tally.setSize(itemID, measured);
     const auto item = m_itemByID.constFind(itemID);
     if (item == m_itemByID.cend() || item->confidence != CleanConfidence::safe) return;
-    m_reclaimableByProject[item->projectID] += bytes - earlier;
-    m_totalReclaimable += bytes - earlier;
+    m_reclaimableByProject[item->projectID].set(itemID.toString(), measured);
+    m_totalReclaimable.set(itemID.toString(), measured);
+}
+
+Measurement ScanSession::measurementOf(const QUuid& itemID) const
+{
+    return { m_sizeByItem.value(itemID), m_linkedByItem.value(itemID) };
 }
 
 void ScanSession::tick(const CleanableItem& item)
@@ -64,7 +72,7 @@ void ScanSession::tick(const CleanableItem& item)
     changed(Field::selectedItemIDs);
     // An item the session no longer holds stays ticked but counts nowhere.
     if (const auto known = m_itemByID.constFind(item.id); known != m_itemByID.cend())
-        m_tally.tick(*known, m_sizeByItem.value(item.id));
+        m_tally.tick(*known, measurementOf(item.id));
 }
 
 void ScanSession::untick(const QUuid& itemID)
@@ -78,22 +86,27 @@ void ScanSession::forgetItem(const CleanableItem& item)
 {
     untick(item.id);
     m_sizeByItem.remove(item.id);
+    m_linkedByItem.remove(item.id);
     changed(Field::sizeByItem);
     m_itemByID.remove(item.id);
 }
 
 void ScanSession::recountReclaimable(const QUuid& projectID)
 {
-    qint64 total = 0;
+    for (const QString& key : m_reclaimableByProject.value(projectID).keys())
+        m_totalReclaimable.remove(key);
     const auto items = m_itemsByProject.constFind(projectID);
-    if (items != m_itemsByProject.cend())
-        for (const CleanableItem& item : *items)
-            if (item.confidence == CleanConfidence::safe) total += m_sizeByItem.value(item.id);
-    m_totalReclaimable += total - m_reclaimableByProject.value(projectID);
-    if (items == m_itemsByProject.cend())
+    if (items == m_itemsByProject.cend()) {
         m_reclaimableByProject.remove(projectID);
-    else
-        m_reclaimableByProject.insert(projectID, total);
+        return;
+    }
+    FreedSpace project;
+    for (const CleanableItem& item : *items) {
+        if (item.confidence != CleanConfidence::safe || !m_sizeByItem.contains(item.id)) continue;
+        project.set(item.id.toString(), measurementOf(item.id));
+        m_totalReclaimable.set(item.id.toString(), measurementOf(item.id));
+    }
+    m_reclaimableByProject.insert(projectID, project);
 }
 
 // Only a repository's own top folder is offered as a clone of its remote.

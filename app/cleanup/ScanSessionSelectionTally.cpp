@@ -5,8 +5,9 @@
 namespace mossgate {
 
 using vellumtide::CleanableItem;
+using vellumtide::Measurement;
 
-void ScanSessionSelectionTally::tick(const CleanableItem& item, qint64 size)
+void ScanSessionSelectionTally::tick(const CleanableItem& item, const Measurement& size)
 {
     if (m_ticked.contains(item.id)) return;
     const QString path = sessionpaths::pathOf(item.url);
@@ -49,12 +50,12 @@ void ScanSessionSelectionTally::untick(const QUuid& id)
     });
 }
 
-void ScanSessionSelectionTally::setSize(const QUuid& id, qint64 bytes)
+void ScanSessionSelectionTally::setSize(const QUuid& id, const Measurement& size)
 {
     const auto ticked = m_ticked.find(id);
     if (ticked == m_ticked.end()) return;
-    if (counts(id)) m_keptBytes += bytes - ticked->size;
-    ticked->size = bytes;
+    ticked->size = size;
+    if (counts(id)) m_freed.set(id.toString(), size);
 }
 
 void ScanSessionSelectionTally::clear()
@@ -72,9 +73,13 @@ bool ScanSessionSelectionTally::counts(const QUuid& id) const
 
 void ScanSessionSelectionTally::count(const AtPath& at, int sign)
 {
-    const Ticked& first = m_ticked[at.ids.constFirst()];
+    const QUuid& id = at.ids.constFirst();
+    const Ticked& first = m_ticked[id];
     m_keptCount += sign;
-    m_keptBytes += sign * first.size;
+    if (sign > 0)
+        m_freed.set(id.toString(), first.size);
+    else
+        m_freed.remove(id.toString());
     int& inProject = m_keptPerProject[first.item.projectID];
     inProject += sign;
     if (inProject == 0) m_keptPerProject.remove(first.item.projectID);

@@ -64,25 +64,28 @@ void append(TrashOutcome& into, const TrashOutcome& outcome)
 
 struct TrashRun {
     TrashOutcome outcome;
-    // The size now of each linked cache of which only a part went, by id.
-    QHash<QString, qint64> cacheSizesAfter;
+    // The measurement now of each linked cache of which only a part went, by id.
+    QHash<QString, Measurement> cacheSizesAfter;
 };
 
 // What the cache's own entries take; a cache counts nothing else it holds. Blocks while they are walked.
-qint64 ownSize(const GlobalCacheEntry& cache)
+Measurement ownSize(const GlobalCacheEntry& cache)
 {
-    qint64 total = 0;
-    for (const QString& entry : cache.ownEntries)
-        total += SizeCalculator::size(entry);
+    Measurement total;
+    for (const QString& entry : cache.ownEntries) {
+        const Measurement measured = SizeCalculator::measurement(entry);
+        total.bytes += measured.bytes;
+        total.linked.append(measured.linked);
+    }
     return total;
 }
 
 // When not all a cache's own entries went, what is left of them is measured again, so its row shows what a
 // next clearing would free. Blocks while the folders are walked.
-QHash<QString, qint64> sizesOfPartlyCleared(
+QHash<QString, Measurement> sizesOfPartlyCleared(
     const QList<GlobalCacheEntry>& caches, const TrashOutcome& outcome)
 {
-    QHash<QString, qint64> sizes;
+    QHash<QString, Measurement> sizes;
     for (const GlobalCacheEntry& cache : caches) {
         if (outcome.trashed.contains(cache.url)) continue;
         const bool somethingWent = std::any_of(outcome.trashed.cbegin(), outcome.trashed.cend(),
@@ -138,15 +141,33 @@ qsizetype ScanSession::selectedItemCount(const TrashScope& scope) const
 
 qint64 ScanSession::selectedBytes(const TrashScope& scope) const
 {
-    qint64 total = 0;
-    if (scope.kind() == TrashScope::Kind::everything)
-        total = m_tally.bytes();
-    else
-        for (const CleanableItem& item : selectedItems(scope))
-            total += m_sizeByItem.value(item.id);
-    for (const GlobalCacheItem& cache : selectedCaches(scope))
-        total += m_cacheSizeByID.value(cache.id());
-    return total;
+    const QList<GlobalCacheItem> caches = selectedCaches(scope);
+    if (scope.kind() == TrashScope::Kind::everything && caches.isEmpty()) return m_tally.bytes();
+    FreedSpace freed;
+    QSet<QString> itemPaths;
+    for (const CleanableItem& item : selectedItems(scope)) {
+        itemPaths.insert(pathOf(item.url));
+        if (m_sizeByItem.contains(item.id)) freed.set(item.id.toString(), measurementOf(item.id));
+    }
+    return freedWithCaches(freed, caches, itemPaths);
+}
+
+qint64 ScanSession::freedWithCaches(
+    FreedSpace freed, const QList<GlobalCacheItem>& caches, const QSet<QString>& itemPaths) const
+{
+    for (const GlobalCacheItem& cache : caches) {
+        // A cache in a folder that goes goes with it, counted there.
+        if (liesInItem(cache, itemPaths) || !m_cacheSizeByID.contains(cache.id())) continue;
+        freed.set(QStringLiteral("cache ") + cache.id(),
+            { m_cacheSizeByID.value(cache.id()), m_cacheLinkedByID.value(cache.id()) });
+    }
+    return freed.bytes();
+}
+
+bool ScanSession::liesInItem(const GlobalCacheItem& cache, const QSet<QString>& itemPaths)
+{
+    return isAtOrInside(pathOf(cache.entry.url), itemPaths)
+        || (cache.entry.linkTarget && isAtOrInside(*cache.entry.linkTarget, itemPaths));
 }
 
 int ScanSession::selectedPlaceCount() const
@@ -174,12 +195,25 @@ void ScanSession::toggleCache(const GlobalCacheItem& cache)
 
 qint64 ScanSession::reclaimableBytes(const QUuid& projectID) const
 {
-    return m_reclaimableByProject.value(projectID);
+    const auto project = m_reclaimableByProject.constFind(projectID);
+    return project == m_reclaimableByProject.cend() ? 0 : project->bytes();
 }
 
 qint64 ScanSession::totalReclaimableBytes() const
 {
-    return m_totalReclaimable;
+    return m_totalReclaimable.bytes();
+}
+
+std::optional<qint64> ScanSession::freedBytes(const QUuid& itemID) const
+{
+    if (!m_sizeByItem.contains(itemID)) return std::nullopt;
+    return FreedSpace::of(measurementOf(itemID));
+}
+
+std::optional<qint64> ScanSession::cacheFreedBytes(const QString& id) const
+{
+    if (!m_cacheSizeByID.contains(id)) return std::nullopt;
+    return FreedSpace::of({ m_cacheSizeByID.value(id), m_cacheLinkedByID.value(id) });
 }
 
 std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
@@ -191,10 +225,46 @@ std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
 
 qint64 ScanSession::totalCacheBytes() const
 {
-    qint64 total = 0;
-    for (const GlobalCacheItem& cache : m_globalCaches)
-        if (!cache.isLeftAlone()) total += m_cacheSizeByID.value(cache.id());
-    return total;
+    return m_clearableCaches.bytes();
+}
+
+QList<GlobalCacheItem> ScanSession::cachesBesideProjects() const
+{
+    QSet<QString> safePaths;
+    for (const CleanableItem& item : m_itemByID)
+        if (item.confidence == CleanConfidence::safe && m_sizeByItem.contains(item.id))
+            safePaths.insert(pathOf(item.url));
+    QList<GlobalCacheItem> beside;
+    std::copy_if(m_globalCaches.cbegin(), m_globalCaches.cend(), std::back_inserter(beside),
+        [&safePaths](
+            const GlobalCacheItem& cache) { return !cache.isLeftAlone() && !liesInItem(cache, safePaths); });
+    return beside;
+}
+
+qint64 ScanSession::totalCacheBytesBesideProjects() const
+{
+    return freedWithCaches({}, cachesBesideProjects(), {});
+}
+
+void ScanSession::setCacheSize(const QString& id, const std::optional<Measurement>& measured)
+{
+    if (!measured) {
+        m_cacheSizeByID.remove(id);
+        m_cacheLinkedByID.remove(id);
+        m_clearableCaches.remove(id);
+        return;
+    }
+    m_cacheSizeByID.insert(id, measured->bytes);
+    if (measured->linked.isEmpty())
+        m_cacheLinkedByID.remove(id);
+    else
+        m_cacheLinkedByID.insert(id, measured->linked);
+    const bool clearable = std::any_of(m_globalCaches.cbegin(), m_globalCaches.cend(),
+        [&id](const GlobalCacheItem& cache) { return cache.id() == id && !cache.isLeftAlone(); });
+    if (clearable)
+        m_clearableCaches.set(id, *measured);
+    else
+        m_clearableCaches.remove(id);
 }
 
 // ---- Trash runs --------------------------------------------------------------------------------
@@ -230,23 +300,31 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
 }
 
 void ScanSession::applyTrashOutcome(const QList<CleanableItem>& items, const QList<GlobalCacheItem>& caches,
-    const TrashOutcome& outcome, const QHash<QString, qint64>& cacheSizesAfter)
+    const TrashOutcome& outcome, const QHash<QString, Measurement>& cacheSizesAfter)
 {
     ChangeBatch batch(*this);
     QSet<QString> trashedPaths;
     for (const QString& url : outcome.trashed)
         trashedPaths.insert(pathOf(url));
 
-    qint64 freed = 0;
-    for (const CleanableItem& item : items)
-        if (trashedPaths.contains(pathOf(item.url))) freed += m_sizeByItem.value(item.id);
+    // What went, freed together: a file linked from two things that went counts once, one still linked
+    // from something that stays counts nothing.
+    FreedSpace went;
+    QSet<QString> wentPaths;
+    for (const CleanableItem& item : items) {
+        if (!trashedPaths.contains(pathOf(item.url))) continue;
+        wentPaths.insert(pathOf(item.url));
+        went.set(item.id.toString(), measurementOf(item.id));
+    }
+    QList<GlobalCacheItem> wentWhole;
+    qint64 partly = 0;
     for (const GlobalCacheItem& cache : caches) {
         if (trashedPaths.contains(pathOf(cache.entry.url)))
-            freed += m_cacheSizeByID.value(cache.id());
-        else if (cacheSizesAfter.contains(cache.id()))
-            freed
-                += std::max<qint64>(0, m_cacheSizeByID.value(cache.id()) - cacheSizesAfter.value(cache.id()));
+            wentWhole.append(cache);
+        else if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend())
+            partly += std::max<qint64>(0, cacheFreedBytes(cache.id()).value_or(0) - FreedSpace::of(*after));
     }
+    const qint64 freed = freedWithCaches(went, wentWhole, wentPaths) + partly;
     if (!outcome.trashed.isEmpty())
         m_toasts.post(QStringLiteral("Reclaimed ") + ByteCountFormatter::string(freed),
             ToastCenter::Toast::Style::success);
@@ -256,12 +334,12 @@ void ScanSession::applyTrashOutcome(const QList<CleanableItem>& items, const QLi
         if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend()) {
             // Cleared in part: what is left is another cache than the one ticked.
             m_selectedCacheIDs.remove(cache.id());
-            m_cacheSizeByID.insert(cache.id(), *after);
+            setCacheSize(cache.id(), *after);
         } else if (trashedPaths.contains(pathOf(cache.entry.url))) {
             m_globalCaches.removeIf(
                 [&cache](const GlobalCacheItem& listed) { return listed.id() == cache.id(); });
             m_selectedCacheIDs.remove(cache.id());
-            m_cacheSizeByID.remove(cache.id());
+            setCacheSize(cache.id(), std::nullopt);
             changed(Field::globalCaches);
         } else {
             continue;
@@ -350,6 +428,11 @@ void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
     m_cachePlaces.set(places);
     m_globalCaches = caches;
     changed(Field::globalCaches);
+    // A cache now left alone, or no longer found, leaves the total; its size stays for its row.
+    for (const QString& id : m_clearableCaches.keys())
+        if (std::none_of(caches.cbegin(), caches.cend(),
+                [&id](const GlobalCacheItem& cache) { return cache.id() == id && !cache.isLeftAlone(); }))
+            m_clearableCaches.remove(id);
     // A tick given while the listing ran holds only for a cache that may still be cleared.
     const qsizetype ticks = m_selectedCacheIDs.size();
     m_selectedCacheIDs.removeIf([&caches](const QString& id) {
@@ -367,10 +450,10 @@ void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
     }
     auto unmeasured = std::make_shared<qsizetype>(measured.size());
     for (const GlobalCacheItem& cache : measured) {
-        QFuture<qint64> work = QtConcurrent::run([entry = cache.entry] { return ownSize(entry); });
-        applyOnNextTurn(work, this, [this, id = cache.id(), unmeasured](qint64 bytes) {
+        QFuture<Measurement> work = QtConcurrent::run([entry = cache.entry] { return ownSize(entry); });
+        applyOnNextTurn(work, this, [this, id = cache.id(), unmeasured](const Measurement& measured) {
             ChangeBatch batch(*this);
-            m_cacheSizeByID.insert(id, bytes);
+            setCacheSize(id, measured);
             changed(Field::cacheSizeByID);
             if (--*unmeasured == 0) assign(m_isCacheScanning, false, Field::isCacheScanning);
         });

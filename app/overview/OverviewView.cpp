@@ -157,7 +157,8 @@ QList<DiskSegment> OverviewView::segments(const SegmentFigures& figures)
 
 QList<DiskSegment> OverviewView::segments() const
 {
-    return segments({ rootOnHomeVolume() ? m_session.totalReclaimableBytes() : 0, m_session.totalCacheBytes(),
+    return segments({ rootOnHomeVolume() ? m_session.totalReclaimableBytes() : 0,
+        m_session.totalCacheBytesBesideProjects(),
         m_simulators.totalRuntimeBytes() + m_simulators.totalDeviceBytes(), m_overview.homeVolumeTools(),
         m_overview.disk() });
 }
@@ -268,8 +269,8 @@ QList<OverviewTile::Content> OverviewView::spaceTiles()
             { m_session.totalReclaimableBytes(), m_session.isScanning(), topLevel,
                 m_session.rootURL() ? folderLabel(*m_session.rootURL()) : QString() },
             selectLargest),
-        OverviewTiles::globalCaches(
-            { m_session.totalCacheBytes(), m_session.isCacheScanning(), m_session.globalCaches().size() },
+        OverviewTiles::globalCaches({ m_session.totalCacheBytesBesideProjects(), m_session.isCacheScanning(),
+                                        m_session.cachesBesideProjects().size() },
             selecting(Kind::globalCaches)),
     };
     if (SimulatorsModel::runsHere())

@@ -87,6 +87,28 @@ void CheckableRow::setSize(std::optional<qint64> bytes)
     m_size->setText(MeasuredSize::text(bytes));
 }
 
+void CheckableRow::setSize(std::optional<qint64> bytes, std::optional<qint64> freed)
+{
+    setSize(bytes);
+    const bool less = bytes && freed && *freed < *bytes;
+    if (!less && m_freed == nullptr) return;
+    if (m_freed == nullptr) {
+        m_freed = new LineLabel({}, Fonts::system(11), Color::textSecondary, m_texts, Qt::ElideRight);
+        m_freed->setObjectName(QStringLiteral("rowFreedLabel"));
+        m_texts->layout()->addWidget(m_freed);
+    }
+    m_freed->setText(less
+            ? tr("Frees %1: the rest stays linked from elsewhere").arg(MeasuredSize::text(freed))
+            : QString());
+    m_freed->setToolTip(m_freed->text());
+    m_freed->setVisible(less);
+}
+
+QString CheckableRow::freedText() const
+{
+    return m_freed ? m_freed->text() : QString();
+}
+
 void CheckableRow::clearSize()
 {
     m_size->setText({});

@@ -21,6 +21,8 @@ public:
     bool isTicked() const;
     QString sizeText() const;
     QString pathText() const;
+    // The line that says how much less than its size the thing frees; empty when it frees all of it.
+    QString freedText() const;
 
 protected:
     // `toggled` runs when the user clicks the checkbox; the subclass then shows the resulting tick.
@@ -30,6 +32,9 @@ protected:
     // A row that can't be ticked shows its checkbox greyed out.
     void setTickable(bool tickable);
     void setSize(std::optional<qint64> bytes);
+    // The size on disk, with a line under the path while moving the thing frees less than that (files of it
+    // with links outside it stay on the disk).
+    void setSize(std::optional<qint64> bytes, std::optional<qint64> freed);
     // For a thing that is never measured: the size column stays empty.
     void clearSize();
     // A line under the path, in the secondary colour, cut at its end (the whole of it in its tooltip).
@@ -45,6 +50,7 @@ private:
     QWidget* m_texts;
     LineLabel* m_path;
     LineLabel* m_size;
+    LineLabel* m_freed = nullptr; // made the first time the thing frees less than its size
     QHBoxLayout* m_row;
 };
 

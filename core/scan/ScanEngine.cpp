@@ -271,21 +271,21 @@ QList<QList<qsizetype>> measuredTogether(const QList<CleanableItem>& items)
     return groups;
 }
 
-QList<qint64> measureGroup(
+QList<Measurement> measureGroup(
     const QList<CleanableItem>& items, const QList<qsizetype>& group, const ScanContext& context)
 {
     const QString& first = items[group.first()].url;
     if (!context.sizeHelpers) {
-        QList<qint64> bytes;
+        QList<Measurement> measured;
         for (const qsizetype member : group)
-            bytes.append(SizeCalculator::size(items[member].url, context.stop));
-        return bytes;
+            measured.append(SizeCalculator::measurement(items[member].url, context.stop));
+        return measured;
     }
-    if (group.size() == 1) return { SizeCalculator::size(first, *context.sizeHelpers, context.stop) };
+    if (group.size() == 1) return { SizeCalculator::measurement(first, *context.sizeHelpers, context.stop) };
     QStringList inside;
     for (qsizetype member = 1; member < group.size(); ++member)
         inside.append(items[group[member]].url);
-    return SizeCalculator::sizes(first, inside, *context.sizeHelpers, context.stop);
+    return SizeCalculator::measurements(first, inside, *context.sizeHelpers, context.stop);
 }
 
 } // namespace
@@ -325,9 +325,10 @@ void measureSizes(const QList<CleanableItem>& items, const ScanContext& context)
     forEachConcurrently(groups.size(), sizeWindow, context.stop, [&](qsizetype index) {
         const QList<qsizetype>& group = groups[index];
         try {
-            const QList<qint64> bytes = measureGroup(items, group, context);
+            const QList<Measurement> measured = measureGroup(items, group, context);
             for (qsizetype member = 0; member < group.size(); ++member)
-                context.sink(ScanEvents::SizeUpdated { items[group[member]].id, bytes[member] });
+                context.sink(ScanEvents::SizeUpdated {
+                    items[group[member]].id, measured[member].bytes, measured[member].linked });
         } catch (const CancellationError&) {
         }
     });

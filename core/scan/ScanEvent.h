@@ -2,6 +2,7 @@
 
 #include "git/GitDetails.h"
 #include "scan/CleanableItem.h"
+#include "scan/LinkedFile.h"
 #include "scan/Project.h"
 
 #include <QList>
@@ -32,6 +33,8 @@ struct ItemsClassified {
 struct SizeUpdated {
     QUuid itemID;
     qint64 bytes = 0;
+    // The item's files that have several links: its removal frees their bytes only with every link.
+    QList<LinkedFile> linked = {};
 };
 struct ScanCompleted { };
 } // namespace ScanEvents

@@ -3,6 +3,7 @@
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
 #include "scan/FolderListing.h"
+#include "scan/LinkedFile.h"
 #include "scan/SizeHelpers.h"
 
 #include <QFile>
@@ -107,6 +108,7 @@ struct HandedOver {
     const std::shared_ptr<HandedOver> above; // the folder above that one, as far as it handed over too
     std::atomic<qint64> bytes = 0;
     std::atomic<bool> unread = false;
+    QList<LinkedFile> linked; // under the measurement's mutex
 };
 
 // What the parts of one measurement share when helpers take some of its folders over.
@@ -131,7 +133,7 @@ struct SharedMeasurement {
 // A folder below the measured one whose own size is wanted too, by the names leading to it.
 struct InnerFolder {
     std::vector<QByteArray> components;
-    std::optional<qint64> bytes; // set once the walk has measured it
+    std::optional<Measurement> measured; // set once the walk has measured it
 };
 
 // The inner folders a walk looks out for: those of `candidates` (indexes into `inner`) whose path leads
@@ -142,7 +144,7 @@ struct Within {
     size_t depth = 0;
 };
 
-qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
+Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
     FolderListing::ReadBatch read, Within within, bool filesOnce = false);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
@@ -177,6 +179,9 @@ public:
         return m_total;
     }
 
+    // The files with several links the walk counted, one per path.
+    QList<LinkedFile>& linked() { return m_linked; }
+
 private:
     void visit(int dirFd, const FolderListing::Entry& entry)
     {
@@ -204,7 +209,10 @@ private:
             std::lock_guard lock(m_shared->mutex);
             if (!m_shared->linkedFiles->insert({ info->st_dev, info->st_ino }).second) return 0;
         }
-        return allocatedBytes(info);
+        const qint64 bytes = allocatedBytes(info);
+        if (info && S_ISREG(info->st_mode) && info->st_nlink > 1)
+            m_linked.append({ quint64(info->st_dev), quint64(info->st_ino), quint64(info->st_nlink), bytes });
+        return bytes;
     }
 
     void descend(int dirFd, const char* name)
@@ -234,11 +242,12 @@ private:
             push(std::move(child), std::move(deeper));
             return;
         }
-        const qint64 bytes = measureOpened(std::move(child), m_stop, m_helpers, m_shared->read,
+        const Measurement measured = measureOpened(std::move(child), m_stop, m_helpers, m_shared->read,
             { m_within.inner, std::move(deeper), component + 1 }, m_shared->linkedFiles.has_value());
         for (const int index : reached)
-            m_within.inner->at(index).bytes = bytes;
-        m_bytes.back() += bytes;
+            m_within.inner->at(index).measured = measured;
+        m_bytes.back() += measured.bytes;
+        m_linked.append(measured.linked);
     }
 
     // Each depth lists into a buffer of its own, kept for the whole walk.
@@ -251,6 +260,7 @@ private:
             std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize, m_shared->read);
         m_candidates.push_back(std::move(candidates));
         m_bytes.push_back(0);
+        m_linkedBefore.push_back(m_linked.size());
         m_handedOver.emplace_back();
     }
 
@@ -260,6 +270,8 @@ private:
         const bool failed = m_open.back().failed();
         const qint64 bytes = failed ? 0 : m_bytes.back();
         if (failed && m_handedOver.back()) m_handedOver.back()->unread = true;
+        if (failed) m_linked.resize(m_linkedBefore.back());
+        m_linkedBefore.pop_back();
         m_open.pop_back();
         m_candidates.pop_back();
         m_bytes.pop_back();
@@ -295,6 +307,9 @@ private:
     std::vector<qint64> m_bytes;
     // Per open folder, what helpers measure of the subfolders it handed over; none until it hands one over.
     std::vector<std::shared_ptr<HandedOver>> m_handedOver;
+    // The linked files counted, and per open folder how many of them were counted before it opened.
+    QList<LinkedFile> m_linked;
+    std::vector<qsizetype> m_linkedBefore;
     qint64 m_total = 0;
     quint64 m_seen = 0;
 };
@@ -304,12 +319,14 @@ void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>&
     const std::shared_ptr<HandedOver>& from, Descriptor folder)
 {
     bool cancelled = false;
+    TreeWalk walk(shared->stop, helpers, shared, {}, from);
     try {
-        from->bytes += TreeWalk(shared->stop, helpers, shared, {}, from).run(std::move(folder));
+        from->bytes += walk.run(std::move(folder));
     } catch (const CancellationError&) {
         cancelled = true;
     }
     std::lock_guard lock(shared->mutex);
+    from->linked.append(walk.linked());
     shared->cancelled = shared->cancelled || cancelled;
     if (--shared->runningParts == 0) shared->partsEnded.notify_all();
 }
@@ -346,32 +363,48 @@ Descriptor openMeasuredFolder(const QByteArray& path)
     return openFolderOnSameMount(parentFd.get(), path.constData() + slash + 1);
 }
 
-qint64 measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
+Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
     FolderListing::ReadBatch read, Within within, bool filesOnce)
 {
     auto shared = std::make_shared<SharedMeasurement>(stop, read);
     if (filesOnce) shared->linkedFiles.emplace();
     bool cancelled = false;
-    qint64 total = 0;
+    Measurement total;
+    TreeWalk walk(std::move(stop), helpers, shared, std::move(within));
     try {
-        total = TreeWalk(std::move(stop), helpers, shared, std::move(within)).run(std::move(root));
+        total.bytes = walk.run(std::move(root));
+        total.linked = std::move(walk.linked());
     } catch (const CancellationError&) {
         cancelled = true;
     }
     std::unique_lock lock(shared->mutex);
     shared->partsEnded.wait(lock, [&shared] { return shared->runningParts == 0; });
     if (cancelled || shared->cancelled) throw CancellationError();
-    for (const std::shared_ptr<HandedOver>& folder : shared->handedOver)
-        if (folder->counts()) total += folder->bytes;
+    for (const std::shared_ptr<HandedOver>& folder : shared->handedOver) {
+        if (!folder->counts()) continue;
+        total.bytes += folder->bytes;
+        total.linked.append(folder->linked);
+    }
     return total;
 }
 
-qint64 measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
+// A file given as `of` is measured as itself, linked or not.
+Measurement measuredFile(const QByteArray& path)
+{
+    const std::optional<struct stat> info = statWithoutFollowing(AT_FDCWD, path.constData());
+    Measurement file { allocatedBytes(info) };
+    if (file.bytes > 0 && info->st_nlink > 1)
+        file.linked.append(
+            { quint64(info->st_dev), quint64(info->st_ino), quint64(info->st_nlink), file.bytes });
+    return file;
+}
+
+Measurement measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
     FolderListing::ReadBatch read = FolderListing::readBatch, Within within = {}, bool filesOnce = false)
 {
     const QByteArray path = withoutTrailingSlashes(of);
     Descriptor root = openMeasuredFolder(path);
-    if (!root.isOpen()) return allocatedBytes(statWithoutFollowing(AT_FDCWD, path.constData()));
+    if (!root.isOpen()) return measuredFile(path);
     return measureOpened(std::move(root), std::move(stop), helpers, read, std::move(within), filesOnce);
 }
 
@@ -392,25 +425,44 @@ std::optional<std::vector<QByteArray>> componentsBelow(const QByteArray& of, con
 
 qint64 size(const QString& of, std::stop_token stop)
 {
+    return measure(of, std::move(stop), nullptr).bytes;
+}
+
+Measurement measurement(const QString& of, std::stop_token stop)
+{
     return measure(of, std::move(stop), nullptr);
 }
 
 qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop)
 {
-    return measure(of, std::move(stop), nullptr, FolderListing::readBatch, {}, true);
+    return measure(of, std::move(stop), nullptr, FolderListing::readBatch, {}, true).bytes;
 }
 
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)
+{
+    return measure(of, std::move(stop), &helpers).bytes;
+}
+
+Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token stop)
 {
     return measure(of, std::move(stop), &helpers);
 }
 
 qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpers)
 {
-    return measure(of, {}, &helpers, read);
+    return measure(of, {}, &helpers, read).bytes;
 }
 
 QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop)
+{
+    QList<qint64> bytes;
+    for (const Measurement& measured : measurements(of, inside, helpers, std::move(stop)))
+        bytes.append(measured.bytes);
+    return bytes;
+}
+
+QList<Measurement> measurements(
+    const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop)
 {
     const QByteArray root = withoutTrailingSlashes(of);
     std::vector<InnerFolder> inner;
@@ -423,13 +475,13 @@ QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& h
         below.push_back(static_cast<int>(inner.size()));
         inner.push_back({ std::move(*components), std::nullopt });
     }
-    QList<qint64> result { measure(of, stop, &helpers, FolderListing::readBatch, { &inner, below, 0 }) };
+    QList<Measurement> result { measure(of, stop, &helpers, FolderListing::readBatch, { &inner, below, 0 }) };
     // What the walk did not reach as a folder (a file, a link, a folder gone) measures on its own.
     for (qsizetype index = 0; index < inside.size(); ++index) {
         const int found = indexOf[static_cast<size_t>(index)];
-        const std::optional<qint64> bytes
-            = found >= 0 ? inner[static_cast<size_t>(found)].bytes : std::nullopt;
-        result.append(bytes ? *bytes : measure(inside[index], stop, &helpers));
+        const std::optional<Measurement> measured
+            = found >= 0 ? inner[static_cast<size_t>(found)].measured : std::nullopt;
+        result.append(measured ? *measured : measure(inside[index], stop, &helpers));
     }
     return result;
 }

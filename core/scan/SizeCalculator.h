@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/FolderListing.h"
+#include "scan/Measurement.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +34,10 @@ namespace SizeCalculator {
 // from a worker thread. Keeps no state, so any number may run at once.
 qint64 size(const QString& of, std::stop_token stop = {});
 
+// The same size, with the files among them that have several links (see Measurement), from which what
+// removing `of` frees follows. A folder whose listing failed lists none of its files, as it counts none.
+Measurement measurement(const QString& of, std::stop_token stop = {});
+
 // The same, except that a file with several hard links below `of` counts once, as `du` counts it: the size
 // of an installation whose files are hard links into a shared store (a Flatpak's deployment).
 qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop = {});
@@ -40,6 +45,7 @@ qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop = {});
 // The same, with `helpers` taking subfolders over whenever one of them is idle, so that a large tree is
 // measured on several processors. Returns once every part has ended.
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
+Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
 
 // The same, each folder listed through `read`: the seam through which tests make a listing fail.
 qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpers);
@@ -48,6 +54,9 @@ qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpe
 // in one walk where they are folders below `of` (a project and the items inside it); any other
 // entry of `inside` is measured on its own.
 QList<qint64> sizes(
+    const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop = {});
+// The same, each a Measurement.
+QList<Measurement> measurements(
     const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop = {});
 
 } // namespace SizeCalculator

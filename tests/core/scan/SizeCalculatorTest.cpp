@@ -2,21 +2,26 @@
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
 #include "scan/FolderListing.h"
+#include "scan/FreedSpace.h"
 #include "scan/SizeHelpers.h"
 #include "support/RefusedFacility.h"
 #include "support/TestNames.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace vellumtide;
@@ -163,6 +168,43 @@ TEST_F(SizeCalculatorTree, OneWalkGivesEachInnerFolderWhatItsOwnWalkWould)
     EXPECT_EQ(bytes[0], findAllocatedBytes(root));
     for (qsizetype index = 0; index < inside.size(); ++index)
         EXPECT_EQ(bytes[index + 1], SizeCalculator::size(inside[index])) << inside[index];
+}
+
+// Sorted, so that lists gathered in different orders by helpers compare.
+QList<LinkedFile> sortedLinks(QList<LinkedFile> linked)
+{
+    std::sort(linked.begin(), linked.end(), [](const LinkedFile& a, const LinkedFile& b) {
+        return std::tie(a.device, a.inode, a.bytes) < std::tie(b.device, b.inode, b.bytes);
+    });
+    return linked;
+}
+
+TEST_F(SizeCalculatorTree, ListsEachPathOfAFileWithSeveralLinksAlsoThroughHelpersAndInnerFolders)
+{
+    const QString root = dir->filePath("root");
+    const qint64 original = SizeCalculator::size(item("links/original"));
+    const Measurement alone = SizeCalculator::measurement(item("links"));
+    ASSERT_EQ(alone.linked.size(), 2);
+    for (const LinkedFile& file : alone.linked) {
+        EXPECT_EQ(file.links, 3u);
+        EXPECT_EQ(file.bytes, original);
+    }
+    EXPECT_EQ(alone.linked[0].inode, alone.linked[1].inode);
+    EXPECT_EQ(SizeCalculator::measurement(item("a.txt")).linked, QList<LinkedFile> {});
+    EXPECT_EQ(SizeCalculator::measurement(item("links/second")).linked.size(), 1);
+
+    SizeHelpers helpers(4);
+    const QStringList inside { item("links"), item("nested"), item("nested/deep") };
+    const QList<Measurement> together = SizeCalculator::measurements(root, inside, helpers);
+    ASSERT_EQ(together.size(), inside.size() + 1);
+    EXPECT_EQ(sortedLinks(together[0].linked), sortedLinks(SizeCalculator::measurement(root).linked));
+    EXPECT_EQ(together[0].linked.size(), 3);
+    for (qsizetype index = 0; index < inside.size(); ++index)
+        EXPECT_EQ(sortedLinks(together[index + 1].linked),
+            sortedLinks(SizeCalculator::measurement(inside[index]).linked))
+            << inside[index];
+    EXPECT_EQ(
+        sortedLinks(SizeCalculator::measurement(root, helpers).linked), sortedLinks(together[0].linked));
 }
 
 TEST_F(SizeCalculatorTree, TrailingSlashOnAFolderChangesNothing)
@@ -325,6 +367,103 @@ TEST(SizeCalculatorMountTest, NeverMeasuresThroughAMountPoint)
     EXPECT_GT(SizeCalculator::size(item + "/tmpfs/big"), 0) << "a file inside a mount is itself";
     EXPECT_EQ(SizeCalculator::sizes(item, { item + "/tmpfs", item + "/bound/big", item + "/own" }, helpers),
         QList<qint64>({ own, 0, SizeCalculator::size(dir.filePath("elsewhere/big")), own }));
+}
+
+// A hard link at `link`, its folder made first.
+void linkInto(const QString& existing, const QString& link)
+{
+    QDir().mkpath(QFileInfo(link).absolutePath());
+    hardLink(existing, link);
+}
+
+// The allocated bytes of the files below `root`, each file once however many of its links lie there: what
+// the disk holds for the tree. The tree holds every link of its files, so what a removal takes off this is
+// exactly what the disk gets back.
+qint64 diskBytesOf(const QString& root)
+{
+    QSet<QPair<quint64, quint64>> seen;
+    qint64 total = 0;
+    QDirIterator files(
+        root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        struct stat info { };
+        if (::lstat(QFile::encodeName(files.next()).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (seen.contains({ info.st_dev, info.st_ino })) continue;
+        seen.insert({ info.st_dev, info.st_ino });
+        total += info.st_blocks * 512;
+    }
+    return total;
+}
+
+struct FreedCase {
+    const char* name;
+    QStringList removed; // relative to the home
+};
+
+// A home where a pnpm store shares most of its files with a project's node_modules, a Gradle cache shares a
+// jar with a project's build folder, and one folder holds two links of one file.
+class FreedSpaceOnDisk : public ::testing::TestWithParam<FreedCase> {
+protected:
+    void SetUp() override
+    {
+        writeFile(path("pnpm-store/v3/files/00/react"), 600'000);
+        writeFile(path("pnpm-store/v3/files/01/lodash"), 400'000);
+        writeFile(path("pnpm-store/v3/files/02/unused"), 90'000);
+        linkInto(path("pnpm-store/v3/files/00/react"), path("monorepo/node_modules/.pnpm/react/index.js"));
+        linkInto(path("pnpm-store/v3/files/01/lodash"), path("monorepo/node_modules/.pnpm/lodash/index.js"));
+        linkInto(path("pnpm-store/v3/files/01/lodash"), path("monorepo/packages/ui/node_modules/lodash.js"));
+        writeFile(path("monorepo/node_modules/.modules.yaml"), 200);
+        writeFile(path("gradle/caches/modules-2/guava.jar"), 300'000);
+        writeFile(path("gradle/caches/modules-2/okio.jar"), 100'000);
+        linkInto(path("gradle/caches/modules-2/guava.jar"), path("android-app/build/libs/guava.jar"));
+        writeFile(path("twice/one"), 20'000);
+        linkInto(path("twice/one"), path("twice/two"));
+    }
+
+    QString path(const QString& relative) const { return m_home.filePath(relative); }
+
+    QTemporaryDir m_home;
+};
+
+TEST_P(FreedSpaceOnDisk, FreesWhatRemovingTheFoldersGivesBack)
+{
+    FreedSpace together;
+    for (const QString& folder : GetParam().removed)
+        together.set(folder, SizeCalculator::measurement(path(folder)));
+    const qint64 before = diskBytesOf(m_home.path());
+    for (const QString& folder : GetParam().removed)
+        ASSERT_TRUE(QDir(path(folder)).removeRecursively());
+    EXPECT_EQ(together.bytes(), before - diskBytesOf(m_home.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, FreedSpaceOnDisk,
+    ::testing::Values(FreedCase { "node_modules beside its store", { "monorepo/node_modules" } },
+        FreedCase { "the pnpm store beside node_modules", { "pnpm-store" } },
+        FreedCase { "the store with one of the two node_modules", { "pnpm-store", "monorepo/node_modules" } },
+        FreedCase { "the store with every node_modules",
+            { "pnpm-store", "monorepo/node_modules", "monorepo/packages/ui/node_modules" } },
+        FreedCase { "a cache with a jar linked from a project", { "gradle/caches" } },
+        FreedCase {
+            "the cache with the build folder that links its jar", { "gradle/caches", "android-app/build" } },
+        FreedCase { "a folder holding both links of a file", { "twice" } }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+TEST_F(FreedSpaceOnDisk, TakingAFolderBackOutLeavesWhatTheOthersFreeAlone)
+{
+    const Measurement store = SizeCalculator::measurement(path("pnpm-store"));
+    const Measurement modules = SizeCalculator::measurement(path("monorepo/node_modules"));
+    FreedSpace space;
+    space.set("modules", modules);
+    space.set("store", store);
+    space.set("store", store); // counted once under its key
+    space.remove("modules");
+    EXPECT_EQ(space.bytes(), FreedSpace::of(store));
+    EXPECT_LT(FreedSpace::of(store), store.bytes);
+    space.remove("store");
+    space.remove("never there");
+    EXPECT_EQ(space.bytes(), 0);
+    EXPECT_TRUE(space.keys().isEmpty());
 }
 
 } // namespace
