@@ -92,7 +92,8 @@ QString LeftoversCard::showSmallLabel(qsizetype small)
 QString LeftoversCard::confirmationMessage(qsizetype items, qint64 bytes)
 {
     return vellumtide::Plural::counted(items, "left behind item", "left behind items") + QStringLiteral(", ")
-        + vellumtide::ByteCountFormatter::string(bytes) + QStringLiteral(". You can put anything back from the Trash.");
+        + vellumtide::ByteCountFormatter::string(bytes)
+        + QStringLiteral(". You can put anything back from the Trash.");
 }
 
 void LeftoversCard::confirmMove()

@@ -108,6 +108,7 @@ void AppModels::wireRemovals()
     };
     m_aiModels->onRemoved = readAgainAfter(m_aiModels);
     m_android->onRemoved = readAgainAfter(m_android);
+    m_apps->onRemoved = readAgainAfter(m_apps);
     connect(m_session, &ScanSession::isTrashingChanged, this, [this] {
         if (!m_session->isTrashing()) readAfterDiskChange(m_session);
     });

@@ -101,8 +101,7 @@ void moveOne(const OrganizeEntry& entry, const AgentRelinker& relinker,
 // The words for a folder the caller keeps: the user's own folders by name, others as kept.
 QString keptBecause(const QString& folder, const QString& home)
 {
-    return HomeMap::current(home).takenBy(folder).value_or(
-        QStringLiteral("it is a folder Organize keeps"));
+    return HomeMap::current(home).takenBy(folder).value_or(QStringLiteral("it is a folder Organize keeps"));
 }
 
 QList<Failure> trashEmptiedParents(const Setup& setup, OrganizeRun& run)

@@ -1,11 +1,11 @@
 #include "trash/TrashService.h"
 
 #include "base/ErrnoText.h"
+#include "trash/TrashFolder.h"
 #include "trash/TrashInfo.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -54,8 +54,7 @@ QString lastEntryFrom(const QString& trash, const QString& path)
 
 std::optional<QString> putBackEmptyFolder(const QString& path)
 {
-    const QString trash
-        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
+    const QString trash = QFile::decodeName(TrashFolder::homePath());
     const QString name = lastEntryFrom(trash, path);
     if (name.isEmpty()) return QStringLiteral("it is not in the Trash");
     const QString item = trash + QStringLiteral("/files/") + name;

@@ -308,9 +308,10 @@ TEST_F(AndroidViewTest, MovesAnAVDAnImageAndBuildToolsToTheTrashThroughTheSheet)
     QStringList trashed = android.trashed();
     trashed.sort();
     EXPECT_EQ(trashed,
-        QStringList({ "Tablet.avd", "build-tools 34.0.0", "system-images android-33 default x86_64" }))
-        << "each under a name that says what it is";
-    EXPECT_TRUE(QFileInfo::exists(android.trashFiles() + "/Tablet.avd/Tablet.ini"));
+        QStringList(
+            { "Tablet.avd", "Tablet.ini", "build-tools 34.0.0", "system-images android-33 default x86_64" }))
+        << "each under a name that says what it is, the registration an entry of its own";
+    EXPECT_FALSE(QFileInfo::exists(android.trashFiles() + "/Tablet.avd/Tablet.ini"));
     EXPECT_EQ(untouched(), before) << "every other file is as it was";
     EXPECT_EQ(view->rows().size(), 8);
 }

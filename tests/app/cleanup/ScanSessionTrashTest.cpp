@@ -267,7 +267,8 @@ TEST_F(ScanSessionFilesTest, AWholeProjectIsMeasuredAgainOnceSomethingInsideItWe
     scan(root, measured);
     const qint64 before = session.sizeByItem().value(webWhole.id);
     ASSERT_GT(before, 0);
-    session.toggleItem(webModules);
+    ASSERT_TRUE(session.selectedItemIDs().contains(webModules.id))
+        << "dependencies are ticked from the start";
     trashAndWait(TrashScope::project(web.id));
     ASSERT_TRUE(inTrash("node_modules"));
 

@@ -7,7 +7,6 @@
 #include "widgets/LineLabel.h"
 
 #include "base/ByteCountFormatter.h"
-#include "scan/FileIdentity.h"
 
 #include <QDir>
 
@@ -83,33 +82,41 @@ TEST_F(FiguresFollowTheDiskTest, TheAndroidSidebarShowsThePagesOwnFigure)
     EXPECT_EQ(overviewBytes(DevToolArea::android), page);
 }
 
-TEST_F(FiguresFollowTheDiskTest, TheMainCleanupTakingACacheTakesItFromTheCachesListTheSidebarAndTheOverview)
+TEST_F(FiguresFollowTheDiskTest, ARemovalOnOnePageBringsTheOtherPagesTheCachesAndTheOverviewToTheDisk)
 {
+    home.writeFile(".lmstudio/models/pub/small/weights.gguf", QByteArray(100'000, 'w'));
     home.writeFile(".gradle/caches/modules-2/files/lib.jar", QByteArray(100'000, 'j'));
-    const vellumtide::Project project = makeProject(folder("Code/android-app"));
-    vellumtide::CleanableItem gradle = makeItem(project, "x");
-    gradle.url = home.filePath(".gradle");
-    gradle.name = ".gradle";
-    gradle.identity = vellumtide::FileIdentity::of(gradle.url);
+    home.writeFile("Library/Android/sdk/build-tools/34.0.0/package.xml", "<sdk:repository/>\n");
+    home.writeFile("Library/Android/sdk/build-tools/34.0.0/aapt2", QByteArray(10'000, 'a'));
+    home.writeFile("Library/Android/sdk/platforms/android-34/package.xml", "<sdk:repository/>\n");
     ScanSession& session = models->session();
-    session.startScan(home.path());
-    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { project },
-        vellumtide::ScanEvents::ItemsClassified { project.id, { gradle } },
-        vellumtide::ScanEvents::SizeUpdated { gradle.id, 100'000 } });
+    session.scanGlobalCaches();
     ASSERT_TRUE(settle([&] { return session.hasListedCaches() && !session.isCacheScanning(); }));
-    ASSERT_EQ(session.globalCaches().size(), 1);
+    AIModelsModel& ai = models->aiModels();
+    ASSERT_TRUE(loads(ai));
+    ASSERT_TRUE(loads(models->android()));
+    ASSERT_EQ(ai.models().size(), 1);
+    ASSERT_EQ(models->android().inventory().components.size(), 2);
     EXPECT_EQ(sidebar(Kind::globalCaches).subtitle, "1 cache");
-    EXPECT_GT(session.totalCacheBytes(), 0);
+    EXPECT_GT(sidebar(Kind::globalCaches).bytes, 0);
 
-    session.toggleItem(gradle);
-    const QFuture<void> run = session.trash(TrashScope::everything());
-    ASSERT_TRUE(settle([&] { return run.isFinished(); }));
-    ASSERT_FALSE(QFileInfo::exists(gradle.url));
+    // Changed behind the app's back: the next removal on any page reads them again.
+    ASSERT_TRUE(QDir(home.filePath(".gradle")).removeRecursively());
+    ASSERT_TRUE(QDir(home.filePath("Library/Android/sdk/platforms")).removeRecursively());
+    ai.toggle(ai.models().first());
+    const QFuture<void> removal = ai.removeSelected();
+    ASSERT_TRUE(settle([&] { return removal.isFinished(); }));
+    ASSERT_TRUE(ai.models().isEmpty());
 
     EXPECT_TRUE(settle([&] { return session.globalCaches().isEmpty() && !session.isCacheScanning(); }));
-    EXPECT_EQ(session.totalCacheBytes(), 0);
     EXPECT_EQ(sidebar(Kind::globalCaches).bytes, 0);
     EXPECT_EQ(sidebar(Kind::globalCaches).subtitle, "No caches found");
+    EXPECT_TRUE(settle([&] { return models->android().inventory().components.size() == 1; }))
+        << "the Android page, loaded before, reads the disk again";
+    EXPECT_EQ(sidebar(Kind::android).subtitle, "0 emulators, 1 SDK package");
+    EXPECT_EQ(sidebar(Kind::android).bytes, totalBytes(models->android().inventory().components));
+    EXPECT_EQ(sidebar(Kind::aiModels).bytes, 0);
+    EXPECT_EQ(overviewBytes(DevToolArea::aiModels), 0);
 }
 
 } // namespace
