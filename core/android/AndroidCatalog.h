@@ -136,12 +136,12 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
 TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, const RemovalSteps& steps = RemovalSteps::standard());
 
-// Moves an AVD to the Trash: its `folder`, then `others` (each right inside `root`, as the folder is), each
-// its own entry that the Trash puts back at its own place. A folder the Trash refuses moves nothing and
-// throws trashFailed; an item of `others` it refuses after the folder went stays where it is, and the
-// error names it and says that the folder is in the Trash.
-TrashOutcome moveToTrash(const TrashService::Item& folder, const QStringList& others, const QString& root,
-    const RemovalSteps& steps = RemovalSteps::standard());
+// Moves an AVD to the Trash: its `folder`, then `others` (each right inside `root`, as the folder is, and
+// each as found at the caller's first check), each its own entry that the Trash puts back at its own place. A
+// folder the Trash refuses moves nothing and throws trashFailed; an item of `others` it refuses after the
+// folder went stays where it is, and the error names it and says that the folder is in the Trash.
+TrashOutcome moveToTrash(const TrashService::Item& folder, const QList<TrashService::Item>& others,
+    const QString& root, const RemovalSteps& steps = RemovalSteps::standard());
 
 // Throws trashFailed with the failures' messages, one per line, when there are any.
 const TrashOutcome& checkOutcome(const TrashOutcome& outcome);

@@ -54,19 +54,16 @@ const TrashOutcome& checkOutcome(const TrashOutcome& outcome)
     throw AndroidCatalogError::trashFailed(messages.join(u'\n'));
 }
 
-TrashOutcome moveToTrash(const TrashService::Item& folder, const QStringList& others, const QString& root,
-    const RemovalSteps& steps)
+TrashOutcome moveToTrash(const TrashService::Item& folder, const QList<TrashService::Item>& others,
+    const QString& root, const RemovalSteps& steps)
 {
-    for (const QString& url : QStringList { folder.url } + others)
-        if (AndroidPaths::parentOf(url) != AndroidPaths::standardized(root))
-            throw AndroidCatalogError::invalidLocation(url);
+    for (const TrashService::Item& item : QList<TrashService::Item> { folder } + others)
+        if (AndroidPaths::parentOf(item.url) != AndroidPaths::standardized(root))
+            throw AndroidCatalogError::invalidLocation(item.url);
     // The folder first: whatever stops it (a change since the listing, a mount inside) leaves the
     // registration in place, so nothing is half gone.
     checkOutcome(steps.trash({ folder }, root));
-    QList<TrashService::Item> registrations;
-    for (const QString& url : others)
-        registrations.append(TrashService::itemAt(url));
-    const TrashOutcome outcome = steps.trash(registrations, root);
+    const TrashOutcome outcome = steps.trash(others, root);
     if (!outcome.failures.isEmpty()) {
         QStringList lines;
         for (const TrashFailure& failure : outcome.failures)
@@ -115,6 +112,7 @@ TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environ
         throw AndroidCatalogError::refusedFolder(*refusal);
     validate(avd.url, avdHome, true);
     if (!avd.iniURL) throw AndroidCatalogError::missingItem(avd.name + QStringLiteral(".ini"));
+    const TrashService::Item registration = TrashService::itemAt(*avd.iniURL); // and only this file
     validate(*avd.iniURL, avdHome, false);
     const QList<AndroidAVD> fresh = avds(home, environment, Measure::nothing);
     const auto found = std::find_if(fresh.cbegin(), fresh.cend(),
@@ -134,7 +132,7 @@ TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environ
         || AndroidPaths::parentOf(*avd.iniURL) != standardHome)
         throw AndroidCatalogError::invalidLocation(avd.url);
     if (!isRunning(avd.url, check).isEmpty()) throw AndroidCatalogError::runningAVD(avd.name);
-    return moveToTrash(avdFolder, { *avd.iniURL }, avdHome, steps);
+    return moveToTrash(avdFolder, { registration }, avdHome, steps);
 }
 
 } // namespace vellumtide::AndroidCatalog

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace vellumtide;
 using namespace vellumtide::test;
@@ -85,6 +86,34 @@ TEST_F(AndroidRemovalTest, AnAVDAndItsRegistrationGoBackFromTheTrashToTheirOwnPl
     EXPECT_EQ(back.iniURL, tablet.iniURL);
     EXPECT_TRUE(back.isRemovable);
     EXPECT_FALSE(QFileInfo::exists(tablet.url + "/Tablet.ini"));
+}
+
+TEST_F(AndroidRemovalTest, ARegistrationPutInPlaceAfterTheCheckStays)
+{
+    const AndroidAVD tablet = avd(QStringLiteral("Tablet"));
+    const QString registration = *tablet.iniURL;
+    Catalog::RemovalSteps steps = Catalog::RemovalSteps::standard();
+    const auto trash = steps.trash;
+    steps.trash = [&](const QList<TrashService::Item>& items, const QString& within) {
+        // While the folder goes, another file takes the registration's name (made first, so that it can't
+        // take over the registration's inode).
+        if (items.first().url == tablet.url) {
+            QFile other(registration + ".new");
+            EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("path=/elsewhere/Other.avd\n");
+            other.close();
+            EXPECT_EQ(std::rename(QFile::encodeName(other.fileName()), QFile::encodeName(registration)), 0);
+        }
+        return trash(items, within);
+    };
+
+    EXPECT_EQ(removeAVD(tablet, steps),
+        "Could not move Android items to the Trash: " + registration
+            + " stays: Not moved: the folder changed since the scan\n" + tablet.url + " is in the Trash.");
+    EXPECT_EQ(android.trashed(), QStringList { "Tablet.avd" });
+    QFile kept(registration);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "path=/elsewhere/Other.avd\n") << "only the file that was checked goes";
 }
 
 TEST_F(AndroidRemovalTest, APackageGoesToTheTrashNamedByItsPlaceAndLeavesNoEmptyFolders)
