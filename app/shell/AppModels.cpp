@@ -103,9 +103,14 @@ void AppModels::wireOrganize()
 
 void AppModels::wireRemovals()
 {
-    const auto readAgainAfter = [self = QPointer<AppModels>(this)](const QObject* origin) {
-        return [self, origin] { return self ? self->readAfterDiskChange(origin) : AsyncSteps::done(); };
-    };
+    // Skipped once the holder, the overview or the session is gone.
+    const auto readAgainAfter
+        = [self = QPointer<AppModels>(this), overview = QPointer<OverviewModel>(m_overview),
+              session = QPointer<ScanSession>(m_session)](const QObject* origin) {
+              return [self, overview, session, origin] {
+                  return self && overview && session ? self->readAfterDiskChange(origin) : AsyncSteps::done();
+              };
+          };
     m_aiModels->onRemoved = readAgainAfter(m_aiModels);
     m_android->onRemoved = readAgainAfter(m_android);
     m_apps->onRemoved = readAgainAfter(m_apps);

@@ -118,6 +118,7 @@ TEST_F(AppModelsTest, CallbacksWhoseTargetIsGoneSkipItsStep)
     delete &models->overview();
     EXPECT_TRUE(models->aiModels().onRemoved().isFinished());
     EXPECT_TRUE(models->android().onRemoved().isFinished());
+    EXPECT_TRUE(models->apps().onRemoved().isFinished());
 
     delete &models->archives();
     EXPECT_TRUE(models->organize().archivedPaths().isEmpty());
