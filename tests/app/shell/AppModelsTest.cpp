@@ -3,6 +3,7 @@
 #include "agents/AgentsModel.h"
 #include "aimodels/AIModelsModel.h"
 #include "android/AndroidModel.h"
+#include "apps/AppsModel.h"
 #include "app/agents/HeldIndexBuilds.h"
 #include "app/shell/ShellFixture.h"
 #include "archive/ArchivesModel.h"
