@@ -185,6 +185,15 @@ qint64 AIModelsModel::sizeBytes(AIModelSource source) const
     return sum(models(source), &AIModel::sizeBytes);
 }
 
+vellumtide::DevToolUsage AIModelsModel::usage() const
+{
+    vellumtide::DevToolUsage usage { vellumtide::DevToolArea::aiModels, {} };
+    for (const AIModelSource source : vellumtide::allAIModelSources())
+        if (!models(source).isEmpty())
+            usage.components.append({ vellumtide::displayName(source), {}, sizeBytes(source) });
+    return usage;
+}
+
 void AIModelsModel::clearFailures()
 {
     assign(m_failures, {});

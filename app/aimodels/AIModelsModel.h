@@ -4,6 +4,7 @@
 #include "widgets/FeatureLoader.h"
 
 #include "aimodels/AIModel.h"
+#include "footprint/DevToolUsage.h"
 #include "scan/HomePlaces.h"
 
 #include <QFuture>
@@ -60,6 +61,10 @@ public:
     qint64 selectedFreesBytes() const;
     bool selectionSharesOllamaData() const;
     QString subtitle() const;
+    // The page's figures as the tool's usage, under the names of the tools' folders ("LM Studio"): what
+    // each source's models take, a source without models left out. For the sidebar and the overview,
+    // once the model has loaded.
+    vellumtide::DevToolUsage usage() const;
     // False while a removal runs, and for an Ollama model while its server does not answer.
     bool canSelect(const vellumtide::AIModel& model) const;
     void toggle(const vellumtide::AIModel& model);

@@ -61,10 +61,9 @@ struct AIModelsView::Section {
     QHash<QString, ModelRow*> rows;
 };
 
-AIModelsView::AIModelsView(AIModelsModel& model, ToolFootprints& footprints, QWidget* parent)
+AIModelsView::AIModelsView(AIModelsModel& model, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
-    , m_footprints(footprints)
     , m_emptyNotice(
           PageLayout::emptyCard(QStringLiteral("No models from LM Studio, Ollama or Hugging Face on ")
                   + vellumtide::PlatformWords::thisComputer() + u'.',
@@ -84,7 +83,6 @@ AIModelsView::AIModelsView(AIModelsModel& model, ToolFootprints& footprints, QWi
         page->addWidget(section(source).card);
 
     connect(&model, &AIModelsModel::changed, this, &AIModelsView::refresh);
-    connect(&footprints, &ToolFootprints::changed, this, &AIModelsView::showFigures);
     refresh();
 }
 
@@ -96,9 +94,11 @@ AIModelsView::~AIModelsView()
 QWidget* AIModelsView::headerCard()
 {
     auto* card = new PageHeaderCard(tr("AI Models"),
+        // Nothing on disk tells a download from a model the user made or merged and put beside them, so
+        // the page never promises that every model comes back.
         tr("Models downloaded by LM Studio, Ollama and Hugging Face tools. LM Studio and Hugging Face models "
-           "go "
-           "to the Trash; Ollama removes its own models permanently. Any model can be downloaded again."),
+           "go to the Trash; Ollama removes its own models permanently. A downloaded model can be downloaded "
+           "again; one you made or merged yourself can't."),
         selectionBlock(), summaryRow());
     card->setObjectName(QStringLiteral("aiModelsHeaderCard"));
     return card;
@@ -167,15 +167,6 @@ QString AIModelsView::removeLabel(qsizetype selected)
         .arg(QString::number(selected), QLatin1String(selected == 1 ? "Model" : "Models"));
 }
 
-qint64 AIModelsView::sourceBytes(
-    AIModelSource source, const std::optional<DevToolUsage>& usage, const AIModelsModel& model)
-{
-    if (usage)
-        for (const DevToolComponent& component : usage->components)
-            if (component.label == vellumtide::displayName(source)) return component.bytes;
-    return model.sizeBytes(source);
-}
-
 QList<ModelRow*> AIModelsView::rows() const
 {
     QList<ModelRow*> list;
@@ -222,11 +213,10 @@ void AIModelsView::showFigures()
         delete item->widget();
         delete item;
     }
-    const std::optional<DevToolUsage> usage = m_footprints.usage(DevToolArea::aiModels);
     for (const AIModelSource source : vellumtide::allAIModelSources()) {
         const qsizetype count = m_model.models(source).size();
         if (count == 0) continue;
-        auto* figure = new FigureCell(string(sourceBytes(source, usage, m_model)),
+        auto* figure = new FigureCell(string(m_model.sizeBytes(source)),
             vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count));
         figure->setObjectName(vellumtide::toString(source) + QStringLiteral("Figure"));
         m_figures->addWidget(figure);

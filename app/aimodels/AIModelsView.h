@@ -1,7 +1,6 @@
 #pragma once
 
 #include "aimodels/AIModel.h"
-#include "services/ToolFootprints.h"
 
 #include <QHash>
 #include <QWidget>
@@ -23,22 +22,19 @@ class SelectionSummary;
 class StateAlert;
 class TintedButton;
 
-// The AI Models page: a header with the selection, its remove button and each source's size, then a
+// The AI Models page: a header with the selection, its remove button and what each source's models take
+// (the figure the sidebar and the overview show too, so it follows every reload), then a
 // notice when nothing is on disk, or a section per source with its models. It loads the model when it
 // first comes on screen, asks before removing (ConfirmModelRemoveSheet), offers to start Ollama while
 // its server does not answer, and shows the failures of a removal in an alert.
 class AIModelsView : public QWidget {
     Q_OBJECT
 public:
-    AIModelsView(AIModelsModel& model, ToolFootprints& footprints, QWidget* parent = nullptr);
+    explicit AIModelsView(AIModelsModel& model, QWidget* parent = nullptr);
     ~AIModelsView() override;
 
     // "Remove", "Remove 1 Model", "Remove 3 Models".
     static QString removeLabel(qsizetype selected);
-    // The source's header figure: the overview's measurement of the tool's folder when it has one, else
-    // what the listed models take.
-    static qint64 sourceBytes(vellumtide::AIModelSource source, const std::optional<DevToolUsage>& usage,
-        const AIModelsModel& model);
 
     QList<ModelRow*> rows() const;
 
@@ -58,7 +54,6 @@ private:
     void showSection(vellumtide::AIModelSource source);
 
     AIModelsModel& m_model;
-    ToolFootprints& m_footprints;
     SelectionSummary* m_selection;
     TintedButton* m_remove;
     QHBoxLayout* m_figures;

@@ -16,8 +16,13 @@ AVDRow::AVDRow(AndroidModel& model, const AndroidAVD& avd, QWidget* parent)
     setObjectName(QStringLiteral("avdRow"));
     setTexts(spacedName(avd.name), subtitle(avd));
     if (avd.isRunning) setTag(tr("running"), Color::success);
-    setSize(avd.sizeBytes);
-    setSelectable(avd.isRemovable, avd.isRunning ? tr("Running. Close the emulator first.") : QString());
+    // A data folder elsewhere is never removed here: its figure is what the disk holds, not what goes.
+    setSize(avd.sizeBytes, avd.isOutside ? tr("on disk") : QString());
+    setSelectable(avd.isRemovable,
+        avd.isRunning ? tr("Running. Close the emulator first.")
+            : avd.isOutside
+            ? tr("Its data folder lies outside the emulators folder, so it is not removed here.")
+            : QString());
 }
 
 QString AVDRow::subtitle(const AndroidAVD& avd)

@@ -8,6 +8,7 @@
 #include "android/AndroidCatalog.h"
 #include "base/ByteCountFormatter.h"
 #include "base/Error.h"
+#include "base/Plural.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -130,13 +131,30 @@ qint64 AndroidModel::selectedBytes() const
     return totalBytes(selectedAVDs()) + totalBytes(selectedComponents());
 }
 
+QList<AndroidAVD> AndroidModel::countedAVDs() const
+{
+    QList<AndroidAVD> counted = m_inventory.avds;
+    counted.removeIf([](const AndroidAVD& avd) { return avd.isOutside; });
+    return counted;
+}
+
+vellumtide::DevToolUsage AndroidModel::usage() const
+{
+    vellumtide::DevToolUsage usage { vellumtide::DevToolArea::android, {} };
+    if (!m_inventory.components.isEmpty())
+        usage.components.append({ QStringLiteral("Android SDK"), {}, totalBytes(m_inventory.components) });
+    if (const QList<AndroidAVD> counted = countedAVDs(); !counted.isEmpty())
+        usage.components.append({ QStringLiteral("Emulators"), {}, totalBytes(counted) });
+    return usage;
+}
+
 QString AndroidModel::subtitle() const
 {
     if (!hasLoaded()) return tr("SDK and emulators");
     if (m_inventory.isEmpty()) return tr("Not installed");
     const qsizetype emulators = m_inventory.avds.size();
-    return (emulators == 1 ? tr("1 emulator") : tr("%1 emulators").arg(emulators))
-        + tr(", %1 SDK packages").arg(m_inventory.components.size());
+    return (emulators == 1 ? tr("1 emulator") : tr("%1 emulators").arg(emulators)) + QStringLiteral(", ")
+        + vellumtide::Plural::counted(m_inventory.components.size(), "SDK package", "SDK packages");
 }
 
 void AndroidModel::toggle(const QString& id)

@@ -4,6 +4,7 @@
 #include "widgets/FeatureLoader.h"
 
 #include "android/AndroidInventory.h"
+#include "footprint/DevToolUsage.h"
 #include "scan/HomePlaces.h"
 
 #include <QList>
@@ -61,6 +62,13 @@ public:
     QList<vellumtide::AndroidAVD> selectedAVDs() const;
     QList<vellumtide::AndroidComponent> selectedComponents() const;
     qint64 selectedBytes() const;
+    // The emulators whose data folder is in the emulators folder: those the page's figures count. One a
+    // registration leads elsewhere shows only its size on disk.
+    QList<vellumtide::AndroidAVD> countedAVDs() const;
+    // The page's figures as the tool's usage, under the names of the tools' folders: "Android SDK" for
+    // the packages, "Emulators" for the counted emulators, each left out when the page lists none. For the
+    // sidebar and the overview, once the model has loaded.
+    vellumtide::DevToolUsage usage() const;
     // The sidebar's line.
     QString subtitle() const;
 

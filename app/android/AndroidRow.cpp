@@ -99,9 +99,10 @@ void AndroidRow::setTag(const QString& text, Color tint)
     m_line->insertWidget(m_line->indexOf(m_size), m_tag, 0, Qt::AlignVCenter);
 }
 
-void AndroidRow::setSize(qint64 bytes)
+void AndroidRow::setSize(qint64 bytes, const QString& note)
 {
-    m_size->setText(vellumtide::ByteCountFormatter::string(bytes));
+    const QString figure = vellumtide::ByteCountFormatter::string(bytes);
+    m_size->setText(note.isEmpty() ? figure : figure + u' ' + note);
 }
 
 void AndroidRow::setSelectable(bool selectable, const QString& help)

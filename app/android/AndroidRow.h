@@ -34,7 +34,8 @@ protected:
 
     void setTexts(const QString& title, const QString& detail);
     void setTag(const QString& text, Color tint);
-    void setSize(qint64 bytes);
+    // `note` follows the figure: "3.6 MB on disk".
+    void setSize(qint64 bytes, const QString& note = {});
     void setSelectable(bool selectable, const QString& help = {});
 
 private:

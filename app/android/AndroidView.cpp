@@ -18,6 +18,7 @@
 
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
+#include "base/Plural.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -206,14 +207,22 @@ void AndroidView::renderFigures()
     }
     const AndroidInventory& inventory = m_model.inventory();
     if (const qsizetype avds = inventory.avds.size(); avds > 0)
-        m_figures->addWidget(figure(QStringLiteral("emulatorsFigure"), bytesText(totalBytes(inventory.avds)),
-            avds == 1 ? tr("1 emulator") : tr("%1 emulators").arg(avds)));
+        m_figures->addWidget(
+            figure(QStringLiteral("emulatorsFigure"), bytesText(totalBytes(m_model.countedAVDs())),
+                emulatorsCaption(avds, avds - m_model.countedAVDs().size())));
     if (!inventory.components.isEmpty())
         m_figures->addWidget(figure(QStringLiteral("sdkFigure"), bytesText(totalBytes(inventory.components)),
-            tr("%1 SDK packages").arg(inventory.components.size())));
+            vellumtide::Plural::counted(inventory.components.size(), "SDK package", "SDK packages")));
     const bool busy = m_model.isLoading() || m_model.isRemoving();
     m_working->setVisible(busy);
     m_reload->setEnabled(!busy);
+}
+
+QString AndroidView::emulatorsCaption(qsizetype emulators, qsizetype outside)
+{
+    const QString count = vellumtide::Plural::counted(emulators, "emulator", "emulators");
+    return outside == 0 ? count
+                        : count + QStringLiteral(", %1 outside their folder not counted").arg(outside);
 }
 
 void AndroidView::showInventory(const AndroidInventory& inventory)

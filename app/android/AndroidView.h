@@ -36,6 +36,9 @@ public:
     QList<AndroidRow*> rows() const { return m_rows; }
     // The sheet while it is up.
     ConfirmAndroidRemoveSheet* removalSheet() const;
+    // The emulators figure's caption, which says when emulators whose folder lies elsewhere are left out
+    // of its bytes: "3 emulators, 1 outside their folder not counted".
+    static QString emulatorsCaption(qsizetype emulators, qsizetype outside);
 
 protected:
     void showEvent(QShowEvent* event) override;

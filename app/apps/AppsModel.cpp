@@ -349,7 +349,7 @@ QFuture<void> AppsModel::confirmRemoval()
                  reportRemoval(app, outcome);
              });
          },
-            [this] { return load(); },
+            [this] { return load(); }, [this] { return onRemoved ? onRemoved() : AsyncSteps::done(); },
             [this] {
                 m_isRemovingApp = false;
                 Q_EMIT changed();
@@ -439,7 +439,7 @@ QFuture<void> AppsModel::removeSelectedLeftovers()
              return applyOnNextTurn(move, this,
                  [this, items](const vellumtide::TrashOutcome& outcome) { reportLeftovers(items, outcome); });
          },
-            [this] { return load(); },
+            [this] { return load(); }, [this] { return onRemoved ? onRemoved() : AsyncSteps::done(); },
             [this] {
                 m_isRemovingLeftovers = false;
                 Q_EMIT changed();

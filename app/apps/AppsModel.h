@@ -42,6 +42,10 @@ public:
     AppsModel(ToastCenter* toasts, AppsModelOptions options, QObject* parent = nullptr);
     ~AppsModel() override;
 
+    // Awaited after a removal (an app, its data or left-behind data) has changed the disk and the page has
+    // read it again.
+    std::function<QFuture<void>()> onRemoved;
+
     const vellumtide::AppInventory& inventory() const { return m_inventory; }
     const QString& home() const { return m_options.home; }
     WorkspaceOpener& opener() const { return *m_options.opener; }

@@ -9,6 +9,7 @@
 #include "widgets/LineLabel.h"
 
 #include "base/ByteCountFormatter.h"
+#include "base/Plural.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -20,6 +21,14 @@ using vellumtide::OrphanedAppData;
 namespace {
 // Decimal, as the byte formatter counts: an entry of exactly 1 MB is a large one.
 constexpr qint64 smallBelow = 1'000'000;
+
+qsizetype leftBehindItemCount(const QList<OrphanedAppData>& orphans)
+{
+    qsizetype items = 0;
+    for (const OrphanedAppData& orphan : orphans)
+        items += orphan.items.size();
+    return items;
+}
 } // namespace
 
 LeftoversCard::LeftoversCard(AppsModel& model, QWidget* parent)
@@ -80,16 +89,18 @@ QString LeftoversCard::showSmallLabel(qsizetype small)
     return QStringLiteral("Show %1 Small %2 (under 1 MB)").arg(QString::number(small), QLatin1String(small == 1 ? "Entry" : "Entries"));
 }
 
-QString LeftoversCard::confirmationMessage(qsizetype entries, qint64 bytes)
+QString LeftoversCard::confirmationMessage(qsizetype items, qint64 bytes)
 {
-    return QString::number(entries) + QLatin1String(entries == 1 ? " entry, " : " entries, ")
-        + vellumtide::ByteCountFormatter::string(bytes) + QStringLiteral(". You can put anything back from the Trash.");
+    return vellumtide::Plural::counted(items, "left behind item", "left behind items") + QStringLiteral(", ")
+        + vellumtide::ByteCountFormatter::string(bytes)
+        + QStringLiteral(". You can put anything back from the Trash.");
 }
 
 void LeftoversCard::confirmMove()
 {
     const Alert question { QStringLiteral("Move left behind data to the Trash?"),
-        confirmationMessage(m_model.selectedLeftovers().size(), m_model.selectedLeftoverBytes()),
+        confirmationMessage(
+            leftBehindItemCount(m_model.selectedLeftovers()), m_model.selectedLeftoverBytes()),
         { QStringLiteral("Cancel"), QStringLiteral("Move to Trash") }, std::nullopt, 1 };
     if (m_model.alerts().run(question).button == 1) m_model.removeSelectedLeftovers();
 }

@@ -25,8 +25,9 @@ public:
     static QString moveLabel(qsizetype selected);
     // "Show 1 Small Entry (under 1 MB)".
     static QString showSmallLabel(qsizetype small);
-    // The question's text: "2 entries, 3 MB. You can put anything back from the Trash."
-    static QString confirmationMessage(qsizetype entries, qint64 bytes);
+    // The question's text, counting the files and folders that go as the toast after the move counts
+    // them: "2 left behind items, 3 MB. You can put anything back from the Trash."
+    static QString confirmationMessage(qsizetype items, qint64 bytes);
 
 private:
     QWidget* selectionBar();

@@ -133,6 +133,8 @@ public:
     std::optional<qint64> cacheFreedBytes(const QString& id) const;
     const QSet<QString>& selectedCacheIDs() const { return m_selectedCacheIDs; }
     bool isCacheScanning() const { return m_isCacheScanning; }
+    // The caches have been listed at least once: an empty list then means there are none.
+    bool hasListedCaches() const { return m_hasListedCaches; }
     // The name of the listed cache found at `url` ("npm cache"), for words about it.
     std::optional<QString> cacheNameAt(const QString& url) const;
 
@@ -394,6 +396,7 @@ private:
     void showGlobalCaches(const QList<vellumtide::GlobalCacheEntry>& entries);
     void dropTrashedItems(const QSet<QString>& trashedPaths);
     void dropProjectsInside(const QSet<QString>& trashedPaths);
+    void measureHoldersAgain(const QSet<QString>& trashedPaths);
     void removeProjects(const QSet<QUuid>& ids);
 
     // Archive
@@ -413,6 +416,7 @@ private:
     QList<vellumtide::Project> m_projects;
     QHash<QUuid, QList<vellumtide::CleanableItem>> m_itemsByProject;
     QHash<QUuid, vellumtide::GitDetails> m_gitDetailsByProject;
+    bool m_hasListedCaches = false;
     QHash<QUuid, qint64> m_sizeByItem;
     QHash<QUuid, QList<vellumtide::LinkedFile>> m_linkedByItem; // of measured items that have any
     QSet<QUuid> m_selectedItemIDs;

@@ -349,7 +349,27 @@ void ScanSession::applyTrashOutcome(const QList<CleanableItem>& items, const QLi
     }
     dropTrashedItems(trashedPaths);
     dropProjectsInside(trashedPaths);
+    measureHoldersAgain(trashedPaths);
     assign(m_isTrashing, false, Field::isTrashing);
+}
+
+// An item that held what went (a whole project whose dependencies went) is smaller now: it is measured
+// again off the window's thread, so that its row and every total follow the disk without a rescan.
+void ScanSession::measureHoldersAgain(const QSet<QString>& trashedPaths)
+{
+    for (const QList<CleanableItem>& items : std::as_const(m_itemsByProject))
+        for (const CleanableItem& item : items) {
+            const QStringList holder { pathOf(item.url) };
+            if (std::none_of(trashedPaths.cbegin(), trashedPaths.cend(),
+                    [&holder](const QString& path) { return isAtOrInside(path, holder); }))
+                continue;
+            QFuture<qint64> work = QtConcurrent::run([url = item.url] { return SizeCalculator::size(url); });
+            applyOnNextTurn(work, this, [this, id = item.id](qint64 bytes) {
+                if (!m_itemByID.contains(id)) return; // gone with a later run or scan
+                ChangeBatch batch(*this);
+                measure(id, bytes);
+            });
+        }
 }
 
 // Items inside a trashed folder went to the Trash with it, whichever project they belong to.
@@ -427,6 +447,7 @@ void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
     }
     m_cachePlaces.set(places);
     m_globalCaches = caches;
+    m_hasListedCaches = true;
     changed(Field::globalCaches);
     // A cache now left alone, or no longer found, leaves the total; its size stays for its row.
     for (const QString& id : m_clearableCaches.keys())

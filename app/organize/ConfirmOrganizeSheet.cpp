@@ -145,9 +145,7 @@ QString ConfirmOrganizeSheet::historySummary(const RelinkReport& report)
     QStringList codex;
     if (report.codexThreads > 0) codex << counted(report.codexThreads, " thread", " threads");
     if (report.codexTrustEntries > 0)
-        codex << (codex.isEmpty()
-                ? counted(report.codexTrustEntries, " trust entry", " trust entries")
-                : counted(report.codexTrustEntries, " Codex trust entry", " Codex trust entries"));
+        codex << counted(report.codexTrustEntries, " trust entry", " trust entries");
     const QStringList parts
         = headed(claude, QStringLiteral("Claude Code")) + headed(codex, QStringLiteral("Codex"));
     if (parts.isEmpty()) return QStringLiteral("None of these projects has agent history.");

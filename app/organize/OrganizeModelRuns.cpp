@@ -125,8 +125,12 @@ void OrganizeModel::applyRun(const RunResult& result)
     }
     if (result.outcome.journalError) lines << journalFailure(*result.outcome.journalError);
     assign(m_failures, lines);
-    if (!run.moves.isEmpty() && m_toasts)
-        m_toasts->post(runToast(run.moves.size(), total), ToastCenter::Toast::Style::success);
+    // A folder the move left empty that stays is said, so that nothing reads as taken that wasn't.
+    QStringList said { runToast(run.moves.size(), total) };
+    for (const OrganizeExecutor::Failure& kept : result.outcome.keptEmptyFolders)
+        said << displayPath(kept.source) + QStringLiteral(" was left empty and stays: ") + kept.message
+                + u'.';
+    if (!run.moves.isEmpty() && m_toasts) m_toasts->post(said.join(u' '), ToastCenter::Toast::Style::success);
 }
 
 QFuture<void> OrganizeModel::undoLastRun()

@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace mossgate {
 
 using namespace vellumtide;
@@ -39,6 +41,19 @@ constexpr int cardHorizontalPadding = 14;
 constexpr int cardVerticalPadding = 12;
 constexpr int headerVerticalPadding = 10;
 constexpr int organizedVerticalPadding = 6;
+
+// Whether undoing the run points any agent's records back: a move that touched no history has nothing
+// of it to reverse.
+bool pointedAnyHistory(const vellumtide::OrganizeRun& run)
+{
+    return std::any_of(run.moves.cbegin(), run.moves.cend(), [](const vellumtide::MoveRecord& move) {
+        const vellumtide::RelinkReport& report = move.relink;
+        return !report.claudeFolderMoves.isEmpty()
+            || report.claudeHistoryFolders + report.claudeDesktopSessions + report.claudeProjectSettings
+                + report.codexThreads + report.codexProjectRoots + report.codexTrustEntries
+            > 0;
+    });
+}
 
 LineLabel* countLabel(QWidget* parent)
 {
@@ -281,8 +296,8 @@ QString OrganizeView::undoMessage(const OrganizeRun& run)
 {
     const qsizetype changes = run.moves.size();
     return QString::number(changes) + QLatin1String(changes == 1 ? " change" : " changes")
-        + QStringLiteral(" from ") + runDate(run)
-        + QStringLiteral(" will be reversed, agent history included.");
+        + QStringLiteral(" from ") + runDate(run) + QStringLiteral(" will be reversed")
+        + (pointedAnyHistory(run) ? QStringLiteral(", agent history included.") : QStringLiteral("."));
 }
 
 QString OrganizeView::progressText(qsizetype done, qsizetype total)

@@ -42,7 +42,8 @@ public:
 
     // "Move Projects" with nothing selected, else "Move 1 Project", "Move 2 Projects".
     static QString moveLabel(qsizetype selected);
-    // "2 changes from <date> will be reversed, agent history included."
+    // "2 changes from <date> will be reversed, agent history included.", the history named only where a
+    // move pointed some.
     static QString undoMessage(const vellumtide::OrganizeRun& run);
     // The run's date in the user's locale, short date and time.
     static QString runDate(const vellumtide::OrganizeRun& run);

@@ -78,8 +78,18 @@ QFuture<void> OverviewModel::measureDisk()
         });
 }
 
+void OverviewModel::setPageUsage(const DevToolUsage& usage)
+{
+    const auto known = m_pageUsages.constFind(usage.area);
+    if (known != m_pageUsages.cend() && *known == usage) return;
+    m_pageUsages.insert(usage.area, usage);
+    Q_EMIT changed();
+}
+
 std::optional<DevToolUsage> OverviewModel::usage(DevToolArea area) const
 {
+    if (const auto page = m_pageUsages.constFind(area); page != m_pageUsages.cend())
+        return page->components.isEmpty() ? std::nullopt : std::optional(*page);
     const auto found = std::find_if(
         m_tools.cbegin(), m_tools.cend(), [area](const DevToolUsage& usage) { return usage.area == area; });
     return found == m_tools.cend() ? std::nullopt : std::optional(*found);

@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPromise>
 #include <QString>
@@ -51,7 +52,12 @@ public:
     // again.
     QFuture<void> measureDisk();
 
-    // At most one usage per area, in area order.
+    // What the page of `usage.area` counts, once it has loaded: from then on `usage` gives it in place of
+    // the measurement of the tool's folders, so that the page, the sidebar and the overview's tile show one
+    // figure, and follow the page's every reload. A usage without components says the page found nothing.
+    void setPageUsage(const DevToolUsage& usage);
+
+    // At most one usage per area, in area order, as measured.
     const QList<DevToolUsage>& tools() const { return m_tools; }
     // `tools` reduced to the components on the home volume: what the disk bar may show of them.
     const QList<DevToolUsage>& homeVolumeTools() const { return m_homeVolumeTools; }
@@ -74,6 +80,7 @@ private:
     Options m_options;
     QList<DevToolUsage> m_tools;
     QList<DevToolUsage> m_homeVolumeTools;
+    QMap<DevToolArea, DevToolUsage> m_pageUsages;
     std::optional<DiskSpace> m_disk;
     bool m_hasLoaded = false;
     bool m_isLoading = false;

@@ -18,6 +18,7 @@
 #include "shell/SupportFolderNotices.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/AsyncSteps.h"
+#include "widgets/FeatureLoader.h"
 
 #include "base/CancellationError.h"
 #include "git/CanonicalURL.h"
@@ -72,9 +73,10 @@ AppModels::AppModels(Options options, QObject* parent)
     m_aiModels = new AIModelsModel(
         m_toasts, m_arguments, AIModelsModelOptions::standard(resolvedHomeDirectory()), this);
     m_android = new AndroidModel(m_toasts, m_arguments, AndroidModelOptions::standard(), this);
+    m_apps = new AppsModel(m_toasts, AppsModelOptions::standard(resolvedHomeDirectory()), this);
     wireRemovals();
     wireScans();
-    m_apps = new AppsModel(m_toasts, AppsModelOptions::standard(resolvedHomeDirectory()), this);
+    wireFigures();
     m_archives = new ArchivesModel(m_toasts, this);
     m_supportFolderNotices = new SupportFolderNotices(this);
     wireArchives();
@@ -101,9 +103,52 @@ void AppModels::wireOrganize()
 
 void AppModels::wireRemovals()
 {
-    const QPointer<OverviewModel> overview = m_overview;
-    m_aiModels->onRemoved = ifAlive(overview, &OverviewModel::refresh);
-    m_android->onRemoved = ifAlive(overview, &OverviewModel::refresh);
+    // Skipped once the holder, the overview or the session is gone.
+    const auto readAgainAfter
+        = [self = QPointer<AppModels>(this), overview = QPointer<OverviewModel>(m_overview),
+              session = QPointer<ScanSession>(m_session)](const QObject* origin) {
+              return [self, overview, session, origin] {
+                  return self && overview && session ? self->readAfterDiskChange(origin) : AsyncSteps::done();
+              };
+          };
+    m_aiModels->onRemoved = readAgainAfter(m_aiModels);
+    m_android->onRemoved = readAgainAfter(m_android);
+    m_apps->onRemoved = readAgainAfter(m_apps);
+    connect(m_session, &ScanSession::isTrashingChanged, this, [this] {
+        if (!m_session->isTrashing()) readAfterDiskChange(m_session);
+    });
+}
+
+// Whichever page changed the disk, every figure is read again off the window's thread: the tools' folders
+// and the disk, the global caches, and every other page that has loaded (the one that changed the disk
+// reads itself again).
+QFuture<void> AppModels::readAfterDiskChange(const QObject* origin)
+{
+    for (FeatureLoader* page : std::initializer_list<FeatureLoader*> { m_aiModels, m_android, m_apps })
+        if (page != origin && page->hasLoaded()) page->load();
+    listCachesAgain();
+    return m_overview->refresh();
+}
+
+void AppModels::listCachesAgain()
+{
+    // A listing under way may have read the disk before the change: one more follows it.
+    if (m_session->isCacheScanning())
+        m_cachesAgain = true;
+    else
+        m_session->scanGlobalCaches();
+}
+
+// A page that has loaded gives its tool's figures: the sidebar and the overview show the same ones, and
+// follow each of its reloads.
+void AppModels::wireFigures()
+{
+    connect(m_aiModels, &FeatureLoader::changed, this, [this] {
+        if (m_aiModels->hasLoaded()) m_overview->setPageUsage(m_aiModels->usage());
+    });
+    connect(m_android, &FeatureLoader::changed, this, [this] {
+        if (m_android->hasLoaded()) m_overview->setPageUsage(m_android->usage());
+    });
 }
 
 // Every figure the overview shows follows the disk as the latest scan left it: each scan that ends measures
@@ -122,18 +167,14 @@ void AppModels::wireScans()
         *firstScan = !std::exchange(*hadFolder, true);
         m_scannedFolders.add(*m_session->rootURL());
     });
-    auto cachesAgain = std::make_shared<bool>(false);
-    connect(m_session, &ScanSession::isCacheScanningChanged, this, [this, cachesAgain] {
-        if (!m_session->isCacheScanning() && std::exchange(*cachesAgain, false))
+    connect(m_session, &ScanSession::isCacheScanningChanged, this, [this] {
+        if (!m_session->isCacheScanning() && std::exchange(m_cachesAgain, false))
             m_session->scanGlobalCaches();
     });
-    connect(m_session, &ScanSession::isScanningChanged, this, [this, firstScan, cachesAgain] {
+    connect(m_session, &ScanSession::isScanningChanged, this, [this, firstScan] {
         if (m_session->isScanning()) return;
         m_overview->measureDisk();
-        if (m_session->isCacheScanning())
-            *cachesAgain = true;
-        else
-            m_session->scanGlobalCaches();
+        listCachesAgain();
         if (!std::exchange(*firstScan, false) && m_rescansOrganizeFollows == 0) refreshOrganizeOnceRead();
     });
     connect(

@@ -74,6 +74,11 @@ private:
     void wireOrganize();
     void wireRemovals();
     void wireScans();
+    void wireFigures();
+    // Reads every figure again after `origin` changed the disk; the future ends with the tools' measurement.
+    QFuture<void> readAfterDiskChange(const QObject* origin);
+    // Lists the global caches again, after the listing under way when there is one.
+    void listCachesAgain();
     void wireArchives();
     // A step that rescans the projects folder, for a sequence that refreshes Organize itself afterwards;
     // none once `session` (watched from when it was made: a pointer to a deleted session can't be) is gone.
@@ -106,6 +111,8 @@ private:
     int m_rescansOrganizeFollows = 0;
     // A refresh of Organize waits for the scan or the history under way.
     bool m_organizeAwaitsReading = false;
+    // The caches are listed once more when the listing under way ends.
+    bool m_cachesAgain = false;
 };
 
 } // namespace mossgate

@@ -41,7 +41,7 @@ QWidget* page(Kind kind, AppModels& models, QWidget* parent)
             models.overview(), models.docker(), parent);
     if (kind == Kind::globalCaches) return new GlobalCachesView(models.session(), parent);
     if (kind == Kind::docker) return new DockerView(models.docker(), models.overview(), parent);
-    if (kind == Kind::aiModels) return new AIModelsView(models.aiModels(), models.overview(), parent);
+    if (kind == Kind::aiModels) return new AIModelsView(models.aiModels(), parent);
     if (kind == Kind::simulators) return new SimulatorsView(models.simulators(), parent);
     if (kind == Kind::android) return new AndroidView(models.android(), parent);
     if (kind == Kind::apps) return new AppsView(models.apps(), parent);

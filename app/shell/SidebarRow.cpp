@@ -12,8 +12,11 @@
 
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
+#include "base/Plural.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace mossgate::SidebarRow {
 
@@ -33,13 +36,20 @@ qint64 toolBytes(const OverviewModel& overview, DevToolArea area)
     return usage ? usage->totalBytes() : 0;
 }
 
-// The caches the page lists first on this platform: Xcode's only exist on macOS.
-QString globalCachesSubtitle()
+// Before the first listing, the caches the page lists first on this platform (Xcode's only exist on
+// macOS); afterwards what the listing found, so that no cache is named that isn't there.
+QString globalCachesSubtitle(const ScanSession& session)
 {
     using vellumtide::PlatformWords::Platform;
-    return vellumtide::PlatformWords::thisPlatform == Platform::macOS
-        ? QStringLiteral("DerivedData, package caches, \u2026")
-        : QStringLiteral("npm, pip, Cargo, Gradle, \u2026");
+    if (!session.hasListedCaches())
+        return vellumtide::PlatformWords::thisPlatform == Platform::macOS
+            ? QStringLiteral("DerivedData, package caches, \u2026")
+            : QStringLiteral("npm, pip, Cargo, Gradle, \u2026");
+    const QList<GlobalCacheItem>& caches = session.globalCaches();
+    const qsizetype clearable = std::count_if(
+        caches.cbegin(), caches.cend(), [](const GlobalCacheItem& cache) { return !cache.isLeftAlone(); });
+    if (clearable > 0) return vellumtide::Plural::counted(clearable, "cache", "caches");
+    return caches.isEmpty() ? QStringLiteral("No caches found") : QStringLiteral("Nothing to clear");
 }
 
 SystemRow overview(const OverviewModel& overview)
@@ -98,8 +108,8 @@ SystemRow of(Kind page, const AppModels& models)
     case Kind::archived:
         return { QStringLiteral("archivebox"), tr("Archived"), archivedSubtitle(models.archives()), 0 };
     case Kind::globalCaches:
-        return { QStringLiteral("internaldrive.fill"), tr("Global Caches"), globalCachesSubtitle(),
-            models.session().totalCacheBytes() };
+        return { QStringLiteral("internaldrive.fill"), tr("Global Caches"),
+            globalCachesSubtitle(models.session()), models.session().totalCacheBytes() };
     case Kind::simulators:
         return simulators(models.simulators());
     case Kind::docker:

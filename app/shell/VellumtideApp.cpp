@@ -10,6 +10,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MenuBarExtra.h"
 #include "shell/SupportFolderNotices.h"
+#include "widgets/WholeOnScreen.h"
 
 #include "agents/AgentLocations.h"
 #include "agents/ClaudeFolderLedger.h"
@@ -82,6 +83,7 @@ VellumtideApp::VellumtideApp(AppModels::Options options, FolderChooser chooser, 
           m_models->session(), [this] { openMainWindow(); }, this))
 {
     installCommands();
+    WholeOnScreen::fitEveryWindow(*this);
     // Without a tray, closing the main window leaves no way back to it, so it ends the application.
     QApplication::setQuitOnLastWindowClosed(!m_menuBarExtra->isShown());
     m_mainWindow->show();

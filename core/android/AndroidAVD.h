@@ -21,6 +21,9 @@ struct AndroidAVD {
     std::optional<QString> systemImageURL;
     // Allocated bytes of the data folder's files; 0 when not measured.
     qint64 sizeBytes = 0;
+    // The registration leads to a data folder outside the AVD home: listed and measured as the disk holds
+    // it, never removed here, so its bytes are in no figure of what removing frees.
+    bool isOutside = false;
     // The latest modification among the AVD's disk image and snapshots.
     std::optional<QDateTime> lastUsedAt;
     // An emulator process holds files of the data folder open.

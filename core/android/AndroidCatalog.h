@@ -42,9 +42,6 @@ struct ProcessCheck {
 
 // The file-system steps of a removal, replaceable so tests can refuse them.
 struct RemovalSteps {
-    // Renames `name` in the folder `fromFolder` to `newName` in `toFolder`, never replacing anything
-    // there; 0 when it moved, else the errno value.
-    std::function<int(int fromFolder, const char* name, int toFolder, const char* newName)> rename;
     // Moves `items` to the Trash unless they lie outside `within` (TrashService::trash).
     std::function<TrashOutcome(const QList<TrashService::Item>& items, const QString& within)> trash;
 
@@ -103,9 +100,9 @@ QList<AndroidComponent> components(const QString& sdkRoot, const QList<AndroidAV
     Measure measure = Measure::sizes, std::stop_token stop = {});
 
 // The AVDs of the AVD home sorted by name, each with isRunning false and the removability the files
-// allow: a registration file and a data folder right in the AVD home, neither a link. Only a data folder
-// right in the AVD home is measured: one a registration leads elsewhere to is never removed, so its bytes
-// are no one's to free.
+// allow: a registration file and a data folder right in the AVD home, neither a link. A data folder right in
+// the AVD home is measured, and so is a ".avd" folder a registration leads to outside it (`isOutside`),
+// which is never removed: its size is what the disk holds, not what a removal frees.
 QList<AndroidAVD> avds(const QString& home, const Environment& environment, Measure measure = Measure::sizes,
     std::stop_token stop = {});
 
@@ -133,20 +130,18 @@ QList<HomeMap::Place> places(const AndroidInventory& inventory, const Locations&
 TrashOutcome remove(const AndroidComponent& component, const QString& home, const Environment& environment,
     const RemovalSteps& steps = RemovalSteps::standard());
 
-// Moves an AVD's data folder and registration file to the Trash together, after proving again that it
+// Moves an AVD's data folder and registration file to the Trash, after proving again that it
 // is registered once, lies right in the AVD home, which has no refusal, and no emulator runs it. Throws
 // AndroidCatalogError.
 TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, const RemovalSteps& steps = RemovalSteps::standard());
 
-// Moves an AVD to the Trash as its own folder: `others` (each right inside `root`, as the folder is) are
-// renamed into `folder`, never over anything there, then the folder goes to the Trash, so the Trash
-// shows the AVD under its own name ("Pixel_6.avd") and puts it back where it was. On any failure every
-// moved item is renamed back (never over something that appeared meanwhile) and trashFailed is thrown;
-// an item that could not be restored stays in the folder, which the error names. A folder that can't be
-// opened throws the file system's error.
-TrashOutcome moveToTrash(const TrashService::Item& folder, const QStringList& others, const QString& root,
-    const RemovalSteps& steps = RemovalSteps::standard());
+// Moves an AVD to the Trash: its `folder`, then `others` (each right inside `root`, as the folder is, and
+// each as found at the caller's first check), each its own entry that the Trash puts back at its own place. A
+// folder the Trash refuses moves nothing and throws trashFailed; an item of `others` it refuses after the
+// folder went stays where it is, and the error names it and says that the folder is in the Trash.
+TrashOutcome moveToTrash(const TrashService::Item& folder, const QList<TrashService::Item>& others,
+    const QString& root, const RemovalSteps& steps = RemovalSteps::standard());
 
 // Throws trashFailed with the failures' messages, one per line, when there are any.
 const TrashOutcome& checkOutcome(const TrashOutcome& outcome);

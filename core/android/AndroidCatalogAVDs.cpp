@@ -111,8 +111,10 @@ AndroidAVD record(const QString& name, const std::optional<QString>& ini, const 
     avd.deviceName = value(config, "hw.device.name");
     avd.target = value(config, "target");
     if (!avd.target) avd.target = value(registration, "target");
-    if (hasFolder && context.measure == Measure::sizes && avd.url.endsWith(avdExtension)
-        && liesRightIn(avd.url, context.locations.avdHome, true)) {
+    avd.isOutside = hasFolder && !liesRightIn(avd.url, context.locations.avdHome, true);
+    // A folder elsewhere is measured only when it is named as a data folder is: a registration leading to
+    // the home folder or a disk's top must not start a walk of all of it.
+    if (hasFolder && context.measure == Measure::sizes && avd.url.endsWith(avdExtension)) {
         try {
             avd.sizeBytes = SizeCalculator::size(avd.url, context.stop);
         } catch (const std::exception&) {

@@ -2,8 +2,6 @@
 
 #include "android/AndroidCatalogError.h"
 #include "android/AndroidPaths.h"
-#include "base/ErrnoText.h"
-#include "trash/FileHandle.h"
 #include "trash/TrashService.h"
 
 #include <QDir>
@@ -11,80 +9,11 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellumtide::AndroidCatalog {
 
 namespace {
-
-int renameWithoutReplacing(int fromFolder, const char* name, int toFolder, const char* newName)
-{
-#ifdef Q_OS_MACOS
-    return ::renameatx_np(fromFolder, name, toFolder, newName, RENAME_EXCL) == 0 ? 0 : errno;
-#else
-    return TrashService::renameIntoTrash(fromFolder, name, toFolder, newName);
-#endif
-}
-
-FileHandle openFolder(int at, const QByteArray& path)
-{
-    return FileHandle(::openat(at, path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-// The AVD's folder, opened by handle in the root; its registration moves in and out of it by name.
-struct Carrier {
-    FileHandle root;
-    FileHandle folder;
-    QString path;
-};
-
-Carrier openCarrier(const QString& path, const QString& root)
-{
-    Carrier carrier;
-    carrier.path = path;
-    carrier.root = openFolder(AT_FDCWD, QFile::encodeName(AndroidPaths::resolved(root)));
-    if (!carrier.root.isValid())
-        throw Error(QStringLiteral("Could not open %1: %2").arg(root, errnoText(carrier.root.error())));
-    carrier.folder = openFolder(carrier.root.get(), QFile::encodeName(AndroidPaths::lastComponent(path)));
-    if (!carrier.folder.isValid())
-        throw Error(QStringLiteral("Could not open %1: %2").arg(path, errnoText(carrier.folder.error())));
-    return carrier;
-}
-
-struct Move {
-    QString from;
-    QByteArray name;
-};
-
-// Puts the moved items back, last first; a line for each one that stays in the AVD's folder.
-QStringList restore(const QList<Move>& moves, const Carrier& carrier, const RemovalSteps& steps)
-{
-    QStringList lines;
-    for (auto move = moves.crbegin(); move != moves.crend(); ++move) {
-        const int error = steps.rename(
-            carrier.folder.get(), move->name.constData(), carrier.root.get(), move->name.constData());
-        if (error != 0)
-            lines.append(QStringLiteral("Could not restore %1: %2 (it is in %3)")
-                             .arg(move->from, errnoText(error), carrier.path));
-    }
-    return lines;
-}
-
-std::optional<QString> moveIn(
-    const QStringList& urls, const Carrier& carrier, const RemovalSteps& steps, QList<Move>& moves)
-{
-    for (const QString& url : urls) {
-        const QByteArray name = QFile::encodeName(AndroidPaths::lastComponent(url));
-        const int error
-            = steps.rename(carrier.root.get(), name.constData(), carrier.folder.get(), name.constData());
-        if (error != 0) return errnoText(error);
-        moves.append({ url, name });
-    }
-    return std::nullopt;
-}
 
 // What a package folder is called in the Trash: its place in the SDK, so that "arm64-v8a" reads as
 // "system-images android-33 google_apis arm64-v8a".
@@ -111,9 +40,9 @@ void removeEmptyParents(const AndroidComponent& component, const QString& sdkRoo
 
 RemovalSteps RemovalSteps::standard()
 {
-    return { renameWithoutReplacing, [](const QList<TrashService::Item>& items, const QString& within) {
-                return TrashService::trash(items, within);
-            } };
+    return { [](const QList<TrashService::Item>& items, const QString& within) {
+        return TrashService::trash(items, within);
+    } };
 }
 
 const TrashOutcome& checkOutcome(const TrashOutcome& outcome)
@@ -125,27 +54,24 @@ const TrashOutcome& checkOutcome(const TrashOutcome& outcome)
     throw AndroidCatalogError::trashFailed(messages.join(u'\n'));
 }
 
-TrashOutcome moveToTrash(const TrashService::Item& folder, const QStringList& others, const QString& root,
-    const RemovalSteps& steps)
+TrashOutcome moveToTrash(const TrashService::Item& folder, const QList<TrashService::Item>& others,
+    const QString& root, const RemovalSteps& steps)
 {
-    for (const QString& url : QStringList { folder.url } + others)
-        if (AndroidPaths::parentOf(url) != AndroidPaths::standardized(root))
-            throw AndroidCatalogError::invalidLocation(url);
-    const Carrier carrier = openCarrier(folder.url, root);
-    QList<Move> moves;
-    QStringList lines;
-    if (const std::optional<QString> failed = moveIn(others, carrier, steps, moves)) {
-        lines.append(*failed);
-    } else {
-        try {
-            checkOutcome(steps.trash({ folder }, root));
-            return { QStringList { folder.url } + others, {} };
-        } catch (const AndroidCatalogError& error) {
-            lines.append(error.payload());
-        }
+    for (const TrashService::Item& item : QList<TrashService::Item> { folder } + others)
+        if (AndroidPaths::parentOf(item.url) != AndroidPaths::standardized(root))
+            throw AndroidCatalogError::invalidLocation(item.url);
+    // The folder first: whatever stops it (a change since the listing, a mount inside) leaves the
+    // registration in place, so nothing is half gone.
+    checkOutcome(steps.trash({ folder }, root));
+    const TrashOutcome outcome = steps.trash(others, root);
+    if (!outcome.failures.isEmpty()) {
+        QStringList lines;
+        for (const TrashFailure& failure : outcome.failures)
+            lines.append(QStringLiteral("%1 stays: %2").arg(failure.url, failure.message));
+        lines.append(QStringLiteral("%1 is in the Trash").arg(folder.url));
+        throw AndroidCatalogError::trashFailed(lines.join(u'\n'));
     }
-    lines += restore(moves, carrier, steps);
-    throw AndroidCatalogError::trashFailed(lines.join(u'\n'));
+    return { QStringList { folder.url } + outcome.trashed, {} };
 }
 
 TrashOutcome remove(const AndroidComponent& component, const QString& home, const Environment& environment,
@@ -186,6 +112,7 @@ TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environ
         throw AndroidCatalogError::refusedFolder(*refusal);
     validate(avd.url, avdHome, true);
     if (!avd.iniURL) throw AndroidCatalogError::missingItem(avd.name + QStringLiteral(".ini"));
+    const TrashService::Item registration = TrashService::itemAt(*avd.iniURL); // and only this file
     validate(*avd.iniURL, avdHome, false);
     const QList<AndroidAVD> fresh = avds(home, environment, Measure::nothing);
     const auto found = std::find_if(fresh.cbegin(), fresh.cend(),
@@ -205,7 +132,7 @@ TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environ
         || AndroidPaths::parentOf(*avd.iniURL) != standardHome)
         throw AndroidCatalogError::invalidLocation(avd.url);
     if (!isRunning(avd.url, check).isEmpty()) throw AndroidCatalogError::runningAVD(avd.name);
-    return moveToTrash(avdFolder, { *avd.iniURL }, avdHome, steps);
+    return moveToTrash(avdFolder, { registration }, avdHome, steps);
 }
 
 } // namespace vellumtide::AndroidCatalog

@@ -5,6 +5,7 @@
 #include "base/NormalizedPath.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
+#include "scan/HomeMap.h"
 #include "trash/TrashService.h"
 
 #include <QFile>
@@ -97,7 +98,13 @@ void moveOne(const OrganizeEntry& entry, const AgentRelinker& relinker,
     }
 }
 
-void trashEmptiedParents(const Setup& setup, OrganizeRun& run)
+// The words for a folder the caller keeps: the user's own folders by name, others as kept.
+QString keptBecause(const QString& folder, const QString& home)
+{
+    return HomeMap::current(home).takenBy(folder).value_or(QStringLiteral("it is a folder Organize keeps"));
+}
+
+QList<Failure> trashEmptiedParents(const Setup& setup, OrganizeRun& run)
 {
     QStringList parents;
     for (const MoveRecord& move : run.moves)
@@ -107,13 +114,22 @@ void trashEmptiedParents(const Setup& setup, OrganizeRun& run)
     QSet<QString> protectedFolders;
     for (const QString& folder : setup.protectedFolders)
         protectedFolders.insert(normalizedPath(folder));
+    QList<Failure> kept;
     for (const QString& parent : parents) {
         const TrashService::Item folder
             = TrashService::itemAt(parent, TrashService::Claim::emptiedFolder); // the one found empty
-        if (protectedFolders.contains(normalizedPath(parent)) || !isEffectivelyEmpty(parent)) continue;
-        if (TrashService::trash({ folder }, parentOf(parent)).failures.isEmpty())
+        if (!isEffectivelyEmpty(parent)) continue;
+        if (protectedFolders.contains(normalizedPath(parent))) {
+            kept.append({ parent, keptBecause(parent, setup.home) });
+            continue;
+        }
+        const TrashOutcome trashed = TrashService::trash({ folder }, parentOf(parent));
+        if (trashed.failures.isEmpty())
             run.trashedEmptyFolders.append(parent);
+        else
+            kept.append({ parent, trashed.failures.constFirst().message });
     }
+    return kept;
 }
 
 bool isTrustedPath(const QString& path, const QString& home)
@@ -134,6 +150,26 @@ bool isTrusted(const MoveRecord& record, const QString& home)
         outer = folder;
     }
     return true;
+}
+
+// Takes the run's emptied folders out of the Trash again, outermost first, so that the moves back find
+// them in place; the ones still in the Trash stay in the run. A folder the journal names outside the home
+// folder is left alone.
+void putBackEmptiedFolders(OrganizeRun& run, const QString& home, QList<Failure>& failures)
+{
+    QStringList folders = run.trashedEmptyFolders;
+    std::sort(folders.begin(), folders.end());
+    for (const QString& folder : folders) {
+        if (!isTrustedPath(folder, home) || OrganizePaths::entryExists(folder)) continue;
+        if (const std::optional<QString> why = TrashService::putBackEmptyFolder(folder)) {
+            failures.append({ folder,
+                QStringLiteral(
+                    "the emptied folder could not come back from the Trash (%1), so it is made anew")
+                    .arg(*why) });
+            continue;
+        }
+        run.trashedEmptyFolders.removeOne(folder);
+    }
 }
 
 } // namespace
@@ -167,7 +203,7 @@ Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relink
         if (setup.progress) setup.progress(progress);
     }
     OrganizeRun& run = journal.run();
-    if (setup.trashEmptiedFolders) trashEmptiedParents(setup, run);
+    if (setup.trashEmptiedFolders) outcome.keptEmptyFolders = trashEmptiedParents(setup, run);
     run.date = QDateTime::currentDateTimeUtc();
     run.plannedMoves.reset();
     if (!run.moves.isEmpty()) journal.trySave();
@@ -186,6 +222,7 @@ UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Se
         left.moves.cbegin(), left.moves.cend(), [](const MoveRecord& record) { return record.movedFolder; });
     const std::optional<ProcessLister::WorkingProcesses> processes
         = movesFolders ? setup.workingProcesses() : ProcessLister::WorkingProcesses {};
+    if (movesFolders) putBackEmptiedFolders(left, normalizedHome, outcome.failures);
     for (qsizetype index = left.moves.size() - 1; index >= 0; --index) {
         MoveRecord& record = left.moves[index];
         const MoveRecord given = record;

@@ -30,6 +30,9 @@ struct Failure {
 struct Outcome {
     OrganizeRun run;
     QList<Failure> failures; // in entry order
+    // With the trash flag: the sources' former parents the run left empty that stay, each with why ("it is
+    // your Downloads folder"), in path order.
+    QList<Failure> keptEmptyFolders;
     std::optional<QString> journalError; // the last save that failed after a move, if any
 };
 
@@ -56,8 +59,8 @@ struct Setup {
 
 // Moves every ready entry, in plan order; one failure never stops the others. When the process list
 // can't be taken, nothing moves and every ready entry fails. With the trash flag, the sources' former
-// parents that are left empty (".DS_Store" aside) and not protected go to the Trash. A run without moves
-// leaves the journal as it was.
+// parents that are left empty (".DS_Store" aside) and not protected go to the Trash; those that stay are
+// named with why. A run without moves leaves the journal as it was.
 Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relinker, const Setup& setup);
 
 // A record an undo could not finish: its folder stayed (a program works in it) or its agent records still

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
@@ -125,8 +124,7 @@ QByteArray nearestExisting(const QByteArray& path)
 // else the Trash of the item's own volume: a rename never crosses mounts, and nothing is copied.
 std::optional<TrashFolder> trashFor(const OpenedItem& item, const MountTable& mounts)
 {
-    const QByteArray home = QFile::encodeName(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"));
+    const QByteArray home = TrashFolder::homePath();
     const std::optional<MountTable::Mount> itemMount = mounts.holding(item.path);
     const std::optional<MountTable::Mount> homeMount = mounts.holding(nearestExisting(home));
     if (!itemMount || !homeMount || itemMount == homeMount) return TrashFolder::home(home);

@@ -1,5 +1,8 @@
 #include "trash/TrashFolder.h"
 
+#include <QFile>
+#include <QStandardPaths>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +68,12 @@ std::optional<TrashFolder> inSharedTrash(int top, const QByteArray& topFolder, c
     return withContents(std::move(trash), Trust::ownFoldersOnly);
 }
 } // namespace
+
+QByteArray TrashFolder::homePath()
+{
+    return QFile::encodeName(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash"));
+}
 
 std::optional<TrashFolder> TrashFolder::home(const QByteArray& path)
 {

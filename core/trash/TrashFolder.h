@@ -17,6 +17,9 @@ struct TrashFolder {
     FileHandle files;
     FileHandle info;
 
+    // Where the home Trash lies: "Trash" in the data home.
+    static QByteArray homePath();
+
     // The home Trash at `path` (under the data home), made 0700 with its missing parents. A link
     // the user put there is followed. None when it can't be made or opened.
     static std::optional<TrashFolder> home(const QByteArray& path);

@@ -103,6 +103,12 @@ using FailureMessage = std::function<QString(const MoveError&)>;
 TrashOutcome trash(const QList<Item>& items, const QString& within, const FailureMessage& failureMessage = {},
     const Steps& steps = {});
 
+// Takes the empty folder last trashed from `path` back out of the home Trash to `path`, for a caller that
+// trashed it and makes it again: the Trash then holds no stale copy. Only an empty folder comes back, and
+// never over anything at `path`. Why it stays in the Trash, in words ("it is not in the Trash"), or
+// nothing when it is back.
+std::optional<QString> putBackEmptyFolder(const QString& path);
+
 } // namespace TrashService
 
 } // namespace vellumtide

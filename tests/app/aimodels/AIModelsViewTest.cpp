@@ -4,7 +4,6 @@
 #include "aimodels/ModelRow.h"
 #include "app/aimodels/AIModelsTesting.h"
 #include "app/cleanup/CleanupViewTesting.h"
-#include "overview/OverviewModel.h"
 #include "widgets/LineLabel.h"
 #include "widgets/TagCapsule.h"
 #include "widgets/TintedButton.h"
@@ -33,7 +32,7 @@ protected:
     void open(const QStringList& arguments = {})
     {
         model = makeModel(arguments);
-        view = std::make_unique<AIModelsView>(*model, overview);
+        view = std::make_unique<AIModelsView>(*model);
         view->resize(900, 1000);
         view->show();
         ASSERT_TRUE(QTest::qWaitFor([this] { return model->hasLoaded() && !model->isLoading(); }, 20'000));
@@ -55,7 +54,6 @@ protected:
         return block ? block->findChildren<LineLabel*>().first()->text() : QString();
     }
 
-    OverviewModel overview { QDir::tempPath() };
     std::unique_ptr<AIModelsModel> model;
     std::unique_ptr<AIModelsView> view;
 };
@@ -82,6 +80,9 @@ TEST_F(AIModelsViewTest, ThreeSourcesWithSharedDataAndFormats)
     EXPECT_EQ(row(qwen)->findChild<TagCapsule*>("formatTag")->text(), "GGUF");
     EXPECT_FALSE(row(qwen)->findChild<TagCapsule*>("statusTag"));
     EXPECT_FALSE(child<QPushButton>(*view, "startOllamaButton")->isVisible());
+    // The models folders hold the user's own merges as well as downloads: none is promised back.
+    for (const QLabel* label : child<QWidget>(*view, "aiModelsHeaderCard")->findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains("Any model can be downloaded again")) << label->text();
     saveScreenshot(*view, "aimodels-three-sources");
 
     tick(latest);
@@ -187,16 +188,23 @@ TEST_F(AIModelsViewTest, AFailedStartHasAnAlertOfItsOwn)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !model->startFailure(); }, 5'000));
 }
 
-TEST(AIModelsViewTexts, SourceFigurePrefersTheOverviewsComponent)
+TEST_F(AIModelsViewTest, TheHeaderFiguresFollowTheReload)
 {
-    ToastCenter toasts;
-    AIModelsModelOptions options;
-    options.environment = [] { return vellumtide::AIModelCatalog::Environment {}; };
-    const AIModelsModel model(&toasts, {}, options);
-    const DevToolUsage usage { DevToolArea::aiModels, { { "Ollama", "/x", 1234 } } };
-    EXPECT_EQ(AIModelsView::sourceBytes(AIModelSource::ollama, usage, model), 1234);
-    EXPECT_EQ(AIModelsView::sourceBytes(AIModelSource::lmStudio, usage, model), 0);
-    EXPECT_EQ(AIModelsView::sourceBytes(AIModelSource::ollama, std::nullopt, model), 0);
+    open();
+    const qint64 before = model->sizeBytes(AIModelSource::lmStudio);
+    EXPECT_EQ(figure(AIModelSource::lmStudio), string(before));
+    ASSERT_TRUE(QDir(stores.lmStudioRoot() + "/lmstudio-community/Qwen-7B-GGUF").removeRecursively());
+
+    child<QToolButton>(*view, "reloadButton")->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->isLoading(); }, 20'000));
+
+    EXPECT_LT(model->sizeBytes(AIModelSource::lmStudio), before);
+    EXPECT_EQ(figure(AIModelSource::lmStudio), string(model->sizeBytes(AIModelSource::lmStudio)))
+        << "the page's own figure, not a measurement taken before the reload";
+}
+
+TEST(AIModelsViewTexts, TheRemoveButtonCountsTheSelection)
+{
     EXPECT_EQ(AIModelsView::removeLabel(0), "Remove");
     EXPECT_EQ(AIModelsView::removeLabel(3), "Remove 3 Models");
 }

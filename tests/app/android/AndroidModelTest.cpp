@@ -48,6 +48,10 @@ TEST_F(AndroidModelTest, LoadsTheInventoryAndWordsTheSubtitle)
     QDir(android.sdk + QStringLiteral("/system-images")).removeRecursively();
     ASSERT_TRUE(finishes(model->load()));
     EXPECT_EQ(model->subtitle(), "0 emulators, 3 SDK packages");
+    for (const char* folder : { "/platforms", "/build-tools" })
+        QDir(android.sdk + QLatin1String(folder)).removeRecursively();
+    ASSERT_TRUE(finishes(model->load()));
+    EXPECT_EQ(model->subtitle(), "0 emulators, 1 SDK package");
     QDir(android.sdk).removeRecursively();
     ASSERT_TRUE(finishes(model->load()));
     EXPECT_EQ(model->subtitle(), "Not installed");

@@ -198,8 +198,21 @@ TEST_F(AndroidViewTest, RowsSayWhyAnItemCannotBeSelected)
     EXPECT_EQ(row(QStringLiteral("Old"))->checkbox()->toolTip(), "");
     EXPECT_EQ(row(QStringLiteral("Shared A"))->detail(), "never started");
     EXPECT_TRUE(row(QStringLiteral("Emulator"))->detail().startsWith("installed "));
-    EXPECT_EQ(figureLabel("emulatorsFigure"), "6 emulators");
+    EXPECT_EQ(figureLabel("emulatorsFigure"), "6 emulators, 1 outside their folder not counted");
     EXPECT_EQ(figureLabel("sdkFigure"), "5 SDK packages");
+    // Listed with its own folder's size on disk, never in what the page counts.
+    const vellumtide::AndroidAVD outside = model->inventory().avds[1];
+    ASSERT_TRUE(outside.isOutside);
+    EXPECT_GE(outside.sizeBytes, 2'000);
+    AndroidRow* outsideRow = row(QStringLiteral("Outside"));
+    EXPECT_EQ(outsideRow->sizeText(), vellumtide::ByteCountFormatter::string(outside.sizeBytes) + " on disk");
+    EXPECT_EQ(outsideRow->checkbox()->toolTip(),
+        "Its data folder lies outside the emulators folder, so it is not removed here.");
+    qint64 counted = 0;
+    for (const vellumtide::AndroidAVD& avd : model->inventory().avds)
+        if (avd.name != "Outside") counted += avd.sizeBytes;
+    EXPECT_EQ(view->findChild<QWidget*>("emulatorsFigure")->findChild<LineLabel*>("figureValue")->text(),
+        vellumtide::ByteCountFormatter::string(counted));
     for (const char* name :
         { "systemImagesSection", "platformsSection", "buildToolsSection", "emulatorSection" })
         EXPECT_TRUE(child<QWidget>(*view, name)->isVisible()) << name;
@@ -295,9 +308,10 @@ TEST_F(AndroidViewTest, MovesAnAVDAnImageAndBuildToolsToTheTrashThroughTheSheet)
     QStringList trashed = android.trashed();
     trashed.sort();
     EXPECT_EQ(trashed,
-        QStringList({ "Tablet.avd", "build-tools 34.0.0", "system-images android-33 default x86_64" }))
-        << "each under a name that says what it is";
-    EXPECT_TRUE(QFileInfo::exists(android.trashFiles() + "/Tablet.avd/Tablet.ini"));
+        QStringList(
+            { "Tablet.avd", "Tablet.ini", "build-tools 34.0.0", "system-images android-33 default x86_64" }))
+        << "each under a name that says what it is, the registration an entry of its own";
+    EXPECT_FALSE(QFileInfo::exists(android.trashFiles() + "/Tablet.avd/Tablet.ini"));
     EXPECT_EQ(untouched(), before) << "every other file is as it was";
     EXPECT_EQ(view->rows().size(), 8);
 }

@@ -9,6 +9,7 @@
 #include "apps/LeftoversCard.h"
 #include "apps/OrphanRow.h"
 #include "apps/RemoveAppSheet.h"
+#include "base/ByteCountFormatter.h"
 #include "support/TestNames.h"
 #include "support/WidgetTesting.h"
 #include "widgets/LineLabel.h"
@@ -164,9 +165,27 @@ TEST_F(AppsViewTest, TickingLeftBehindDataAsksBeforeMovingAndCancelMovesNothing)
 
     ASSERT_EQ(alerts->shown.size(), 1);
     EXPECT_EQ(alerts->shown.first().message, "Move left behind data to the Trash?");
-    EXPECT_TRUE(alerts->shown.first().informativeText.startsWith("1 entry, "));
+    EXPECT_TRUE(alerts->shown.first().informativeText.startsWith("3 left behind items, "));
     EXPECT_TRUE(trashContents().isEmpty());
     EXPECT_EQ(model->selectedLeftoverIDs().size(), 1);
+}
+
+TEST_F(AppsViewTest, TheQuestionAndTheToastCountTheSameLeftBehindItems)
+{
+    writeFixture();
+    showPage();
+    auto* leftovers = page->findChild<LeftoversCard*>();
+    leftovers->findChild<QCheckBox*>("orphanCheckBox")->click();
+    const QString bytes = vellumtide::ByteCountFormatter::string(model->selectedLeftoverBytes());
+    alerts->answer = 1;
+    QTest::mouseClick(leftovers->findChild<QPushButton*>("moveLeftoversButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->isRemovingLeftovers(); }, 30000));
+
+    ASSERT_EQ(alerts->shown.size(), 1);
+    EXPECT_EQ(alerts->shown.first().informativeText,
+        "3 left behind items, " + bytes + ". You can put anything back from the Trash.");
+    EXPECT_EQ(toast(), "Moved 3 left behind items (" + bytes + ") to the Trash.");
+    EXPECT_EQ(trashContents().size(), 3);
 }
 
 TEST_F(AppsViewTest, ARefusalNamesWhatIsRunningAndIsNoFailure)
@@ -328,8 +347,9 @@ INSTANTIATE_TEST_SUITE_P(Labels, AppsLabelTest,
         AppsLabelCase { "three to move", [] { return LeftoversCard::moveLabel(3); }, "Move 3 to Trash" },
         AppsLabelCase { "two small", [] { return LeftoversCard::showSmallLabel(2); },
             "Show 2 Small Entries (under 1 MB)" },
-        AppsLabelCase { "no entries",
-            [] { return LeftoversCard::confirmationMessage(0, 0).section(',', 0, 0); }, "0 entries" },
+        AppsLabelCase { "one item",
+            [] { return LeftoversCard::confirmationMessage(1, 0).section(',', 0, 0); },
+            "1 left behind item" },
         AppsLabelCase {
             "version and use", [] { return AppRow::subtitle(usedJustNow()); }, "2.1 · opened just now" }),
     [](const ::testing::TestParamInfo<AppsLabelCase>& info) {

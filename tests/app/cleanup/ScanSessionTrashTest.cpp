@@ -131,14 +131,17 @@ protected:
         apiTarget = itemAt(api, folderWithFile("Code/api/target"));
         apiGone = itemAt(api, root + "/api/dist");
         apiEscape = itemAt(api, home.makeSymlink("Code/api/escape", home.makeDir("Outside")));
-        scan(root,
-            { Events::ProjectDiscovered { web }, Events::ProjectDiscovered { ui },
-                Events::ProjectDiscovered { api },
-                Events::ItemsClassified { web.id, { webModules, webWhole } },
-                Events::ItemsClassified { ui.id, { uiModules } },
-                Events::ItemsClassified { api.id, { apiTarget, apiGone, apiEscape } },
-                Events::SizeUpdated { webModules.id, 3000 }, Events::SizeUpdated { uiModules.id, 700 },
-                Events::SizeUpdated { apiTarget.id, 5000 }, Events::SizeUpdated { apiGone.id, 11 } });
+        scan(root, events());
+    }
+
+    std::vector<vellumtide::ScanEvent> events() const
+    {
+        return { Events::ProjectDiscovered { web }, Events::ProjectDiscovered { ui },
+            Events::ProjectDiscovered { api }, Events::ItemsClassified { web.id, { webModules, webWhole } },
+            Events::ItemsClassified { ui.id, { uiModules } },
+            Events::ItemsClassified { api.id, { apiTarget, apiGone, apiEscape } },
+            Events::SizeUpdated { webModules.id, 3000 }, Events::SizeUpdated { uiModules.id, 700 },
+            Events::SizeUpdated { apiTarget.id, 5000 }, Events::SizeUpdated { apiGone.id, 11 } };
     }
 
     QString folderWithFile(const QString& relative)
@@ -255,6 +258,25 @@ TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
     EXPECT_EQ(session.projects(), (QList<Project> { web, ui, api }));
     EXPECT_EQ(session.itemsByProject().value(web.id), QList<CleanableItem> { webWhole });
     EXPECT_EQ(session.itemsByProject().value(ui.id), QList<CleanableItem> { uiModules });
+}
+
+TEST_F(ScanSessionFilesTest, AWholeProjectIsMeasuredAgainOnceSomethingInsideItWent)
+{
+    std::vector<vellumtide::ScanEvent> measured = events();
+    measured.push_back(Events::SizeUpdated { webWhole.id, SizeCalculator::size(web.url) });
+    scan(root, measured);
+    const qint64 before = session.sizeByItem().value(webWhole.id);
+    ASSERT_GT(before, 0);
+    ASSERT_TRUE(session.selectedItemIDs().contains(webModules.id))
+        << "dependencies are ticked from the start";
+    trashAndWait(TrashScope::project(web.id));
+    ASSERT_TRUE(inTrash("node_modules"));
+
+    const qint64 now = SizeCalculator::size(web.url);
+    ASSERT_LT(now, before);
+    EXPECT_TRUE(settle([&] { return session.sizeByItem().value(webWhole.id) == now; }))
+        << "the re-clonable row shows what the disk holds now, not " << before;
+    EXPECT_EQ(session.sizeByItem().value(apiTarget.id), 5000) << "an item that held nothing that went stays";
 }
 
 TEST_F(ScanSessionFilesTest, ACacheFolderSwappedSinceItWasListedStays)

@@ -291,9 +291,29 @@ TEST_F(OrganizeHome, ARunMovesJournalsToastsAndUndoesWithHistory)
     EXPECT_EQ(toast(), "Undone: 2 projects are back where they were.");
     EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
     EXPECT_TRUE(QFileInfo::exists(site + "/README.md"));
+    EXPECT_TRUE(QDir(home.dataHome() + "/Trash/files")
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << "the emptied folder the run trashed came back out of the Trash";
     EXPECT_EQ(codexRows(), rowsBefore);
     EXPECT_TRUE(model->runs().isEmpty());
     EXPECT_TRUE(OrganizeJournal::in(home.path()).load().runs.isEmpty());
+}
+
+TEST_F(OrganizeHome, AUserFolderTheRunLeftEmptyStaysAndTheToastSaysSo)
+{
+    const QString app = addRepository("Downloads/invoice", "git@example.org:acme/invoice.git");
+    scanned = { app };
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    const vellumtide::OrganizeEntry* found = entry(app);
+    ASSERT_NE(found, nullptr);
+    model->organize({ *found });
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(QFileInfo::exists(app));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("Downloads")));
+    EXPECT_EQ(toast(),
+        "Moved 1 project. No agent history to update. ~/Downloads was left empty and stays: it is your "
+        "Downloads folder.");
 }
 
 TEST_F(OrganizeHome, AtStartUpARunCutShortIsToldOnceAndItsUndoCountsOnlyWhatMoved)

@@ -53,13 +53,14 @@ OrphanedHistory orphan(int claude, int codex)
     return made;
 }
 
-OrganizeRun runOf(int moves)
+OrganizeRun runOf(int moves, const RelinkReport& relinked = {})
 {
     OrganizeRun run { QUuid::createUuid(), QDateTime(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC), {}, {},
         std::nullopt };
     for (int i = 0; i < moves; ++i)
         run.moves.append(
             { "/h/a" + QString::number(i), "/h/Code/a" + QString::number(i), {}, {}, true, false });
+    if (moves > 0) run.moves.last().relink = relinked;
     return run;
 }
 
@@ -117,13 +118,11 @@ const TextCase textCases[] = {
         "None of these projects has agent history." },
     { "history summary plural", [] { return ConfirmOrganizeSheet::historySummary(report(3, 0, 1, 2, 0, 1)); },
         "Claude Code: 3 history folders, 1 project setting (permissions, MCP servers), Codex: 2 threads, 1 "
-        "Codex "
         "trust entry." },
     { "history summary singular",
         [] { return ConfirmOrganizeSheet::historySummary(report(1, 1, 1, 1, 1, 1)); },
         "Claude Code: 1 history folder, 1 desktop session, 1 project setting (permissions, MCP servers), "
-        "Codex: 1 "
-        "thread, 1 Codex trust entry." },
+        "Codex: 1 thread, 1 trust entry." },
     { "history summary two parts",
         [] { return ConfirmOrganizeSheet::historySummary(report(2, 0, 0, 3, 0, 0)); },
         "Claude Code: 2 history folders, Codex: 3 threads." },
@@ -154,8 +153,13 @@ const TextCase textCases[] = {
         "2 changes" },
     // Runs are shown in local time: the programs run in UTC, then a zone where the run fell on the day
     // before.
-    { "undo message", [] { return OrganizeView::undoMessage(runOf(2)); },
+    { "undo message", [] { return OrganizeView::undoMessage(runOf(2, report(0, 0, 0, 1, 0, 0))); },
         "2 changes from 12/1/26 9:30 AM will be reversed, agent history included." },
+    { "undo message trust entries are history",
+        [] { return OrganizeView::undoMessage(runOf(1, report(0, 0, 0, 0, 0, 1))); },
+        "1 change from 12/1/26 9:30 AM will be reversed, agent history included." },
+    { "undo message without history", [] { return OrganizeView::undoMessage(runOf(2)); },
+        "2 changes from 12/1/26 9:30 AM will be reversed." },
     { "run date ten hours west",
         [] {
             const vellumtide::test::ScopedTimeZone honolulu("HST10");

@@ -3,6 +3,7 @@
 #include "agents/AgentsModel.h"
 #include "aimodels/AIModelsModel.h"
 #include "android/AndroidModel.h"
+#include "apps/AppsModel.h"
 #include "app/agents/HeldIndexBuilds.h"
 #include "app/shell/ShellFixture.h"
 #include "archive/ArchivesModel.h"
@@ -118,6 +119,7 @@ TEST_F(AppModelsTest, CallbacksWhoseTargetIsGoneSkipItsStep)
     delete &models->overview();
     EXPECT_TRUE(models->aiModels().onRemoved().isFinished());
     EXPECT_TRUE(models->android().onRemoved().isFinished());
+    EXPECT_TRUE(models->apps().onRemoved().isFinished());
 
     delete &models->archives();
     EXPECT_TRUE(models->organize().archivedPaths().isEmpty());

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -55,15 +56,21 @@ protected:
     }
 };
 
-TEST_F(VellumtideAppTest, OpensTheMainWindowAtItsDefaultSize)
+TEST_F(VellumtideAppTest, OpensTheMainWindowAtItsDefaultSizeAsFarAsItsScreenHoldsIt)
 {
+    EXPECT_EQ(MainWindow(*models, chooser()).size(), QSize(1200, 760)) << "the size it asks for";
+
     const auto app = start();
     const MainWindow& window = app->mainWindow();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.objectName(), QStringLiteral("main"));
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Mossgate Dadov"));
-    EXPECT_EQ(window.size(), QSize(1200, 760));
     EXPECT_EQ(window.content()->minimumSize(), QSize(980, 600));
+    // The offscreen screen (800 x 600) is smaller than even the least size: the window opens at that size
+    // in the screen's corner, its title bar on screen. A screen that holds the default shows all of it.
+    const QRect available = window.screen()->availableGeometry();
+    EXPECT_EQ(window.size(), QSize(1200, 760).boundedTo(available.size()).expandedTo(window.minimumSize()));
+    EXPECT_TRUE(available.contains(window.frameGeometry().topLeft()));
 }
 
 TEST_F(VellumtideAppTest, CarriesTheEarlierSupportFolderOverIntoTheHome)

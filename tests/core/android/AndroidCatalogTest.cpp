@@ -172,7 +172,10 @@ TEST(AndroidAVDsTest, ListsRegistrationsThenOrphansWithWhatMayBeRemoved)
     EXPECT_GT(pixel.sizeBytes, 0);
     EXPECT_TRUE(pixel.lastUsedAt.has_value());
     EXPECT_FALSE(found[0].iniURL.has_value());
-    EXPECT_EQ(found[1].sizeBytes, 0) << "an outside folder is never removed here, so it counts nowhere";
+    EXPECT_GE(found[1].sizeBytes, 2'000) << "an outside folder is measured as the disk holds it";
+    EXPECT_TRUE(found[1].isOutside);
+    EXPECT_FALSE(found[1].isRemovable);
+    EXPECT_FALSE(found[2].isOutside);
 }
 
 TEST(AndroidAVDsTest, DatesSnapshotsWithoutFollowingLinks)

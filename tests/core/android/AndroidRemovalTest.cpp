@@ -11,7 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <cstdio>
 
 using namespace vellumtide;
 using namespace vellumtide::test;
@@ -61,23 +62,59 @@ protected:
     AndroidHome android;
 };
 
-TEST_F(AndroidRemovalTest, AnAVDGoesToTheTrashUnderItsOwnNameWithItsRegistrationInside)
+TEST_F(AndroidRemovalTest, AnAVDAndItsRegistrationGoBackFromTheTrashToTheirOwnPlaces)
 {
     const AndroidAVD tablet = avd(QStringLiteral("Tablet"));
     const TrashOutcome outcome = Catalog::removeAVD(tablet, android.home.path(), {});
     EXPECT_EQ(outcome.trashed, QStringList({ tablet.url, *tablet.iniURL }));
-    EXPECT_EQ(android.trashed(), QStringList { "Tablet.avd" });
-    EXPECT_EQ(QDir(android.trashFiles() + "/Tablet.avd").entryList({ "*.ini" }, QDir::Files),
-        QStringList({ "config.ini", "Tablet.ini" }));
-    // A file manager puts it back where it came from.
-    const std::vector<TrashEntry> entries = readTrash(android.home.dataHome() + "/Trash");
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_TRUE(entries[0].valid);
-    EXPECT_EQ(entries[0].originalPath, QFile::encodeName(tablet.url));
+    EXPECT_EQ(android.trashed(), QStringList({ "Tablet.avd", "Tablet.ini" }));
+    EXPECT_FALSE(QFileInfo::exists(android.trashFiles() + "/Tablet.avd/Tablet.ini"));
+    QList<QByteArray> places;
+    for (const TrashEntry& entry : readTrash(android.home.dataHome() + "/Trash")) {
+        EXPECT_TRUE(entry.valid);
+        places << entry.originalPath;
+    }
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(
+        places, QList<QByteArray>({ QFile::encodeName(tablet.url), QFile::encodeName(*tablet.iniURL) }));
     EXPECT_FALSE(QFileInfo::exists(tablet.url));
     EXPECT_FALSE(QFileInfo::exists(*tablet.iniURL));
-    EXPECT_TRUE(
-        QDir(android.avdHome).entryList({ ".android-trash-*" }, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+    // A file manager puts each back where it came from, and the emulator is registered again.
+    EXPECT_TRUE(putBackEverything(android.home.dataHome() + "/Trash").isEmpty());
+    const AndroidAVD back = avd(QStringLiteral("Tablet"));
+    EXPECT_EQ(back.url, tablet.url);
+    EXPECT_EQ(back.iniURL, tablet.iniURL);
+    EXPECT_TRUE(back.isRemovable);
+    EXPECT_FALSE(QFileInfo::exists(tablet.url + "/Tablet.ini"));
+}
+
+TEST_F(AndroidRemovalTest, ARegistrationPutInPlaceAfterTheCheckStays)
+{
+    const AndroidAVD tablet = avd(QStringLiteral("Tablet"));
+    const QString registration = *tablet.iniURL;
+    Catalog::RemovalSteps steps = Catalog::RemovalSteps::standard();
+    const auto trash = steps.trash;
+    steps.trash = [&](const QList<TrashService::Item>& items, const QString& within) {
+        // While the folder goes, another file takes the registration's name (made first, so that it can't
+        // take over the registration's inode).
+        if (items.first().url == tablet.url) {
+            QFile other(registration + ".new");
+            EXPECT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write("path=/elsewhere/Other.avd\n");
+            other.close();
+            EXPECT_EQ(std::rename(QFile::encodeName(other.fileName()), QFile::encodeName(registration)), 0);
+        }
+        return trash(items, within);
+    };
+
+    EXPECT_EQ(removeAVD(tablet, steps),
+        "Could not move Android items to the Trash: " + registration
+            + " stays: Not moved: the folder changed since the scan\n" + tablet.url + " is in the Trash.");
+    EXPECT_EQ(android.trashed(), QStringList { "Tablet.avd" });
+    QFile kept(registration);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "path=/elsewhere/Other.avd\n") << "only the file that was checked goes";
 }
 
 TEST_F(AndroidRemovalTest, APackageGoesToTheTrashNamedByItsPlaceAndLeavesNoEmptyFolders)
@@ -161,50 +198,38 @@ TEST_F(AndroidRemovalTest, AnUncheckableAVDIsNotRemoved)
 
 struct Refusal {
     const char* name;
-    int failingRename; // the call of rename that fails with EACCES, 0 for none (moves in, then back)
-    bool trashRefuses;
+    int refusingCall; // the call of the Trash that refuses its items
     QString expected; // %1 is the AVD's folder, %2 its registration
-    bool registrationStaysInside;
+    QStringList trashed; // what the Trash holds afterwards
 };
 
 class AndroidRefusedMoveTest : public AndroidRemovalTest, public testing::WithParamInterface<Refusal> { };
 
-TEST_P(AndroidRefusedMoveTest, LeavesTheAVDHomeAsItWas)
+TEST_P(AndroidRefusedMoveTest, LeavesWhatTheTrashRefusedInPlaceAndSaysSo)
 {
-    const QStringList before = AndroidHome::state(android.avdHome);
-    int renames = 0;
     int trashCalls = 0;
     Catalog::RemovalSteps steps = Catalog::RemovalSteps::standard();
-    const auto rename = steps.rename;
-    steps.rename = [&](int from, const char* name, int to, const char* newName) {
-        return ++renames == GetParam().failingRename ? EACCES : rename(from, name, to, newName);
-    };
     const auto trash = steps.trash;
     steps.trash = [&](const QList<TrashService::Item>& items, const QString& within) {
-        ++trashCalls;
-        if (!GetParam().trashRefuses) return trash(items, within);
+        if (++trashCalls != GetParam().refusingCall) return trash(items, within);
         return TrashOutcome { {}, { { items.first().url, QStringLiteral("The Trash is not available") } } };
     };
     const QString message = removeAVD(avd(QStringLiteral("Tablet")), steps);
     const QString folder = android.avdFile(QStringLiteral("Tablet.avd"));
-    EXPECT_EQ(message, GetParam().expected.arg(folder, android.avdFile(QStringLiteral("Tablet.ini"))));
-    EXPECT_EQ(QFileInfo::exists(folder + "/Tablet.ini"), GetParam().registrationStaysInside);
-    if (!GetParam().registrationStaysInside) {
-        EXPECT_EQ(AndroidHome::state(android.avdHome), before);
-    }
-    EXPECT_TRUE(android.trashed().isEmpty());
-    EXPECT_EQ(trashCalls, GetParam().failingRename == 1 ? 0 : 1);
+    const QString registration = android.avdFile(QStringLiteral("Tablet.ini"));
+    EXPECT_EQ(message, GetParam().expected.arg(folder, registration));
+    EXPECT_TRUE(QFileInfo::exists(registration));
+    EXPECT_EQ(QFileInfo::exists(folder), GetParam().trashed.isEmpty());
+    EXPECT_EQ(android.trashed(), GetParam().trashed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, AndroidRefusedMoveTest,
-    testing::Values(Refusal { "the registration's move fails", 1, false,
-                        "Could not move Android items to the Trash: Permission denied.", false },
-        Refusal { "the Trash refuses the folder", 0, true,
-            "Could not move Android items to the Trash: The Trash is not available.", false },
-        Refusal { "the registration cannot be moved back", 2, true,
-            "Could not move Android items to the Trash: The Trash is not available\n"
-            "Could not restore %2: Permission denied (it is in %1).",
-            true }),
+    testing::Values(Refusal { "the Trash refuses the folder", 1,
+                        "Could not move Android items to the Trash: The Trash is not available.", {} },
+        Refusal { "the Trash refuses the registration", 2,
+            "Could not move Android items to the Trash: %2 stays: The Trash is not available\n"
+            "%1 is in the Trash.",
+            { "Tablet.avd" } }),
     [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(AndroidRemovalTest, AComponentGoesToTheTrashWhenNothingNeedsIt)

@@ -5,6 +5,8 @@
 #include "support/RelinkHome.h"
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -74,17 +76,61 @@ TEST_F(OrganizeExecutorTest, MovesReadyEntriesJournalsTheRunAndTrashesTheEmptied
     EXPECT_EQ(outcome.journalError, std::nullopt);
 }
 
-TEST_F(OrganizeExecutorTest, ProtectedParentsStayAndWithoutTheFlagNothingIsTrashed)
+TEST_F(OrganizeExecutorTest, ProtectedParentsStayInWordsAndWithoutTheFlagNothingIsTrashed)
 {
-    const QString a = project("Documents/a");
+    const QString a = project("Downloads/a");
     setup.trashEmptiedFolders = true;
-    setup.protectedFolders = { home.filePath("Documents") };
-    EXPECT_TRUE(OrganizeExecutor::execute({ ready(a) }, relinker, setup).run.trashedEmptyFolders.isEmpty());
+    setup.protectedFolders = { home.filePath("Downloads") };
+    const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
+    EXPECT_TRUE(outcome.run.trashedEmptyFolders.isEmpty());
+    const QList<OrganizeExecutor::Failure> kept { { home.filePath("Downloads"),
+        "it is your Downloads folder" } };
+    EXPECT_EQ(outcome.keptEmptyFolders, kept);
+    EXPECT_TRUE(QFileInfo::exists(home.filePath("Downloads")));
     const QString b = project("loose/b");
     setup.trashEmptiedFolders = false;
     EXPECT_TRUE(OrganizeExecutor::execute({ ready(b) }, relinker, setup).run.trashedEmptyFolders.isEmpty());
-    EXPECT_TRUE(QFileInfo::exists(home.filePath("Documents")));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("loose")));
+}
+
+TEST_F(OrganizeExecutorTest, AnUndoTakesTheEmptiedFoldersItTrashedBackOutOfTheTrash)
+{
+    const QString a = project("old/a");
+    const QString b = project("old/deeper/b");
+    setup.trashEmptiedFolders = true;
+    const auto outcome = OrganizeExecutor::execute({ ready(a), ready(b) }, relinker, setup);
+    ASSERT_EQ(outcome.run.trashedEmptyFolders, QStringList { home.filePath("old/deeper") });
+    ASSERT_FALSE(QFileInfo::exists(home.filePath("old/deeper")));
+
+    const auto undone = OrganizeExecutor::undo(outcome.run, relinker, setup);
+
+    EXPECT_TRUE(undone.failures.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(a + "/package.json"));
+    EXPECT_TRUE(QFileInfo::exists(b + "/package.json"));
+    const QString trash = home.dataHome() + "/Trash";
+    EXPECT_TRUE(QDir(trash + "/files").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        << "no stale copy of the folder the undo made again";
+    EXPECT_TRUE(QDir(trash + "/info").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(OrganizeExecutorTest, AnEmptiedFolderFilledInTheTrashStaysThereAndTheUndoSaysSo)
+{
+    const QString a = project("old/a");
+    setup.trashEmptiedFolders = true;
+    const auto outcome = OrganizeExecutor::execute({ ready(a) }, relinker, setup);
+    ASSERT_EQ(outcome.run.trashedEmptyFolders, QStringList { home.filePath("old") });
+    QFile note(home.dataHome() + "/Trash/files/old/note");
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+
+    const auto undone = OrganizeExecutor::undo(outcome.run, relinker, setup);
+
+    const QList<OrganizeExecutor::Failure> expected { { home.filePath("old"),
+        "the emptied folder could not come back from the Trash (what the Trash holds under its name is no "
+        "longer an empty folder), so it is made anew" } };
+    EXPECT_EQ(undone.failures, expected);
+    EXPECT_TRUE(QFileInfo::exists(a + "/package.json"));
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/old/note"));
 }
 
 TEST_F(OrganizeExecutorTest, AFreshBusyFolderFailsAloneAndAMissingListingMovesNothing)

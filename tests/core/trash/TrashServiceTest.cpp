@@ -244,3 +244,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrashBatchTest,
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST_F(TrashServiceTest, AnEmptyFolderComesBackOutOfTheTrashOnlyToAFreePlace)
+{
+    const QString build = home.makeDir("work/app/build");
+    EXPECT_EQ(TrashService::putBackEmptyFolder(build), "it is not in the Trash");
+    ASSERT_TRUE(TrashService::trash(found({ build }), root).failures.isEmpty());
+    home.writeFile("work/app/build/made-since", "z");
+
+    EXPECT_EQ(TrashService::putBackEmptyFolder(build), "File exists") << "never over what is there now";
+    EXPECT_TRUE(QFileInfo::exists(inTrash("build")));
+    EXPECT_TRUE(QFileInfo::exists(app("build/made-since")));
+
+    ASSERT_TRUE(QDir(build).removeRecursively());
+    EXPECT_EQ(TrashService::putBackEmptyFolder(build), std::nullopt);
+    EXPECT_TRUE(QFileInfo(build).isDir());
+    EXPECT_FALSE(QFileInfo::exists(inTrash("build")));
+    EXPECT_EQ(trashInfo("build"), QString()) << "no info file left without its item";
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+
+class QObject;
+
+namespace mossgate {
+
+// Keeps every window whole on the screen it opens on: each time one is shown, it is moved (and, where it is
+// larger than the screen's free area, made smaller) so that its frame lies inside that area. A window
+// placed by the platform near the bottom edge lost its buttons below it.
+namespace WholeOnScreen {
+
+// The frame `frame` moved, and cut where it is larger, to lie inside `available`.
+QRect fitted(const QRect& frame, const QRect& available);
+
+// Fits each window of the application (a main window, a dialog, a sheet; never a menu or a tooltip, which
+// the platform places) as it is shown, for as long as `owner` lives.
+void fitEveryWindow(QObject& owner);
+
+} // namespace WholeOnScreen
+
+} // namespace mossgate

@@ -1,0 +1,122 @@
+#include "aimodels/AIModelsModel.h"
+#include "aimodels/AIModelsView.h"
+#include "android/AndroidModel.h"
+#include "app/shell/ShellFixture.h"
+#include "overview/OverviewModel.h"
+#include "shell/SidebarRow.h"
+#include "widgets/LineLabel.h"
+
+#include "base/ByteCountFormatter.h"
+
+#include <QDir>
+
+using namespace mossgate;
+using namespace mossgate::test;
+using Kind = SidebarSelection::Kind;
+
+namespace {
+
+// The models wired as at start-up over a fresh home: one page changes the disk, the others, the sidebar and
+// the overview are read afterwards.
+class FiguresFollowTheDiskTest : public ShellFixture {
+protected:
+    SystemRow sidebar(Kind kind) const { return SidebarRow::of(kind, *models); }
+
+    static bool loads(FeatureLoader& page)
+    {
+        page.load();
+        return settle([&page] { return page.hasLoaded() && !page.isLoading(); });
+    }
+    bool measures()
+    {
+        models->overview().refresh();
+        return settle([this] { return models->overview().hasLoaded() && !models->overview().isLoading(); });
+    }
+    qint64 overviewBytes(DevToolArea area) const
+    {
+        const std::optional<DevToolUsage> usage = models->overview().usage(area);
+        return usage ? usage->totalBytes() : 0;
+    }
+};
+
+TEST_F(FiguresFollowTheDiskTest, AReloadOfTheAIModelsPageMovesItsHeaderTheSidebarAndTheOverview)
+{
+    home.writeFile(".lmstudio/models/pub/merged/weights.gguf", QByteArray(300'000, 'w'));
+    home.writeFile(".lmstudio/models/pub/small/weights.gguf", QByteArray(100'000, 'w'));
+    AIModelsModel& ai = models->aiModels();
+    ASSERT_TRUE(measures());
+    ASSERT_TRUE(loads(ai));
+    AIModelsView page(ai);
+    const auto header = [&page] {
+        return page.findChild<QWidget*>("lmStudioFigure")->findChildren<LineLabel*>().first()->text();
+    };
+    const qint64 before = ai.sizeBytes(vellumtide::AIModelSource::lmStudio);
+    EXPECT_EQ(sidebar(Kind::aiModels).bytes, before);
+    EXPECT_EQ(overviewBytes(DevToolArea::aiModels), before);
+
+    ASSERT_TRUE(QDir(home.filePath(".lmstudio/models/pub/merged")).removeRecursively());
+    ASSERT_TRUE(loads(ai));
+
+    const qint64 after = ai.sizeBytes(vellumtide::AIModelSource::lmStudio);
+    ASSERT_LT(after, before);
+    EXPECT_EQ(header(), vellumtide::ByteCountFormatter::string(after));
+    EXPECT_EQ(sidebar(Kind::aiModels).bytes, after);
+    EXPECT_EQ(overviewBytes(DevToolArea::aiModels), after) << "without waiting for the overview's refresh";
+}
+
+TEST_F(FiguresFollowTheDiskTest, TheAndroidSidebarShowsThePagesOwnFigure)
+{
+    home.writeFile("Library/Android/sdk/build-tools/34.0.0/package.xml", "<sdk:repository/>\n");
+    home.writeFile("Library/Android/sdk/build-tools/34.0.0/aapt2", QByteArray(10'000, 'a'));
+    home.writeFile("Library/Android/sdk/licenses/android-sdk-license", QByteArray(20'000, 'l'));
+    home.writeFile(".android/avd/Tablet.ini", "path.rel=avd/Tablet.avd\n");
+    home.writeFile(".android/avd/Tablet.avd/userdata-qemu.img", QByteArray(30'000, 'u'));
+    ASSERT_TRUE(measures());
+    const qint64 measured = overviewBytes(DevToolArea::android);
+    ASSERT_TRUE(loads(models->android()));
+
+    const vellumtide::AndroidInventory& inventory = models->android().inventory();
+    const qint64 page = totalBytes(inventory.avds) + totalBytes(inventory.components);
+    ASSERT_NE(page, measured) << "the folders hold more than the page lists";
+    EXPECT_EQ(sidebar(Kind::android).bytes, page);
+    EXPECT_EQ(overviewBytes(DevToolArea::android), page);
+}
+
+TEST_F(FiguresFollowTheDiskTest, ARemovalOnOnePageBringsTheOtherPagesTheCachesAndTheOverviewToTheDisk)
+{
+    home.writeFile(".lmstudio/models/pub/small/weights.gguf", QByteArray(100'000, 'w'));
+    home.writeFile(".gradle/caches/modules-2/files/lib.jar", QByteArray(100'000, 'j'));
+    home.writeFile("Library/Android/sdk/build-tools/34.0.0/package.xml", "<sdk:repository/>\n");
+    home.writeFile("Library/Android/sdk/build-tools/34.0.0/aapt2", QByteArray(10'000, 'a'));
+    home.writeFile("Library/Android/sdk/platforms/android-34/package.xml", "<sdk:repository/>\n");
+    ScanSession& session = models->session();
+    session.scanGlobalCaches();
+    ASSERT_TRUE(settle([&] { return session.hasListedCaches() && !session.isCacheScanning(); }));
+    AIModelsModel& ai = models->aiModels();
+    ASSERT_TRUE(loads(ai));
+    ASSERT_TRUE(loads(models->android()));
+    ASSERT_EQ(ai.models().size(), 1);
+    ASSERT_EQ(models->android().inventory().components.size(), 2);
+    EXPECT_EQ(sidebar(Kind::globalCaches).subtitle, "1 cache");
+    EXPECT_GT(sidebar(Kind::globalCaches).bytes, 0);
+
+    // Changed behind the app's back: the next removal on any page reads them again.
+    ASSERT_TRUE(QDir(home.filePath(".gradle")).removeRecursively());
+    ASSERT_TRUE(QDir(home.filePath("Library/Android/sdk/platforms")).removeRecursively());
+    ai.toggle(ai.models().first());
+    const QFuture<void> removal = ai.removeSelected();
+    ASSERT_TRUE(settle([&] { return removal.isFinished(); }));
+    ASSERT_TRUE(ai.models().isEmpty());
+
+    EXPECT_TRUE(settle([&] { return session.globalCaches().isEmpty() && !session.isCacheScanning(); }));
+    EXPECT_EQ(sidebar(Kind::globalCaches).bytes, 0);
+    EXPECT_EQ(sidebar(Kind::globalCaches).subtitle, "No caches found");
+    EXPECT_TRUE(settle([&] { return models->android().inventory().components.size() == 1; }))
+        << "the Android page, loaded before, reads the disk again";
+    EXPECT_EQ(sidebar(Kind::android).subtitle, "0 emulators, 1 SDK package");
+    EXPECT_EQ(sidebar(Kind::android).bytes, totalBytes(models->android().inventory().components));
+    EXPECT_EQ(sidebar(Kind::aiModels).bytes, 0);
+    EXPECT_EQ(overviewBytes(DevToolArea::aiModels), 0);
+}
+
+} // namespace
