@@ -49,7 +49,7 @@ void applySizeUpdates(benchmark::State& state)
         ScanSession session(toasts,
             ScanSession::Dependencies {
                 .startScan =
-                    [&sink](const QString&, const ScanOptions&, ScanEventSink events) {
+                    [&sink](const QString&, const ScanEngine::OptionsSource&, ScanEventSink events) {
                         sink = std::move(events);
                         return std::make_shared<Run>();
                     },

@@ -224,9 +224,11 @@ void ScanSession::carrySelectionOver()
         setSelection(SidebarSelection(SidebarSelection::Kind::overview));
 }
 
-ScanOptions ScanSession::optionsFor(const QString& root) const
+ScanEngine::OptionsSource ScanSession::optionsFor(const QString& root)
 {
-    return ScanOptions::of(root, HomeMap::current(resolvedHomeDirectory()));
+    return [root, home = resolvedHomeDirectory(), environment = QProcessEnvironment::systemEnvironment()] {
+        return ScanOptions::of(root, HomeMap::current(home, environment));
+    };
 }
 
 void ScanSession::cancelScan()

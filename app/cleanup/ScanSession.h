@@ -57,7 +57,7 @@ class ScanSession : public QObject {
 
 public:
     using ScanStarter = std::function<std::shared_ptr<vellumtide::ScanEngine::ScanRun>(
-        const QString& root, const vellumtide::ScanOptions& options, vellumtide::ScanEventSink sink)>;
+        const QString& root, vellumtide::ScanEngine::OptionsSource options, vellumtide::ScanEventSink sink)>;
     using ArchiveStarter
         = std::function<std::shared_ptr<vellumtide::ArchiveService::ArchiveRun>(const QString& folder,
             const QString& destination, vellumtide::ArchiveEventSink sink, vellumtide::RecordArchive record)>;
@@ -352,7 +352,9 @@ private:
 
     // Scan lifecycle
     void carrySelectionOver();
-    vellumtide::ScanOptions optionsFor(const QString& root) const;
+    // What a scan of `root` leaves out, worked out on the scan's own thread from the home and variables
+    // read here.
+    static vellumtide::ScanEngine::OptionsSource optionsFor(const QString& root);
     void takeScanEvents(ScanInbox* inbox);
     void endScanTask();
     void apply(const vellumtide::ScanEvent& event);

@@ -12,7 +12,7 @@ using namespace vellumtide;
 ScanSession::Dependencies ScanSession::Dependencies::standard()
 {
     return {
-        .startScan = ScanEngine::scan,
+        .startScan = ScanEngine::scanWithOptionsFrom,
         .startArchive = ArchiveService::archive,
         .shareMounter = ShareMounter::forThisPlatform(),
         .delay = [](std::chrono::milliseconds delay, QObject* context,

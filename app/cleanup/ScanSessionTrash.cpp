@@ -363,11 +363,12 @@ void ScanSession::measureHoldersAgain(const QSet<QString>& trashedPaths)
             if (std::none_of(trashedPaths.cbegin(), trashedPaths.cend(),
                     [&holder](const QString& path) { return isAtOrInside(path, holder); }))
                 continue;
-            QFuture<qint64> work = QtConcurrent::run([url = item.url] { return SizeCalculator::size(url); });
-            applyOnNextTurn(work, this, [this, id = item.id](qint64 bytes) {
+            QFuture<Measurement> work
+                = QtConcurrent::run([url = item.url] { return SizeCalculator::measurement(url); });
+            applyOnNextTurn(work, this, [this, id = item.id](const Measurement& measured) {
                 if (!m_itemByID.contains(id)) return; // gone with a later run or scan
                 ChangeBatch batch(*this);
-                measure(id, bytes);
+                measure(id, measured);
             });
         }
 }

@@ -98,11 +98,15 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
     return map;
 }
 
-HomeMap HomeMap::current(const QString& givenHome)
+HomeMap HomeMap::current(const QString& home)
+{
+    return current(home, QProcessEnvironment::systemEnvironment());
+}
+
+HomeMap HomeMap::current(const QString& givenHome, const QProcessEnvironment& environment)
 {
     const QString home = givenHome.isEmpty() ? QDir::homePath() : givenHome;
-    return of(home, QProcessEnvironment::systemEnvironment(), { projectsFolder(home) }, ScannedFolders::all(),
-        HomePlaces::all());
+    return of(home, environment, { projectsFolder(home) }, ScannedFolders::all(), HomePlaces::all());
 }
 
 QString HomeMap::projectsFolder(const QString& home)

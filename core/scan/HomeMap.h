@@ -64,6 +64,8 @@ public:
     // projects folder of the settings (<home>/Code unless one was chosen), the folders this process scanned
     // (`ScannedFolders`) and the places its features registered (`HomePlaces`).
     static HomeMap current(const QString& home = {});
+    // The same with `environment` for this process's: the variables a caller read on its own thread.
+    static HomeMap current(const QString& home, const QProcessEnvironment& environment);
     // The projects folder of the settings: <home>/Code unless one was chosen.
     static QString projectsFolder(const QString& home);
 

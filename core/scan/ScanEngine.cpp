@@ -300,8 +300,9 @@ std::shared_ptr<ScanRun> scan(const QString& root, const ScanOptions& options, S
     return scanWith(root, options, std::move(sink), {});
 }
 
-std::shared_ptr<ScanRun> scanWith(
-    const QString& root, const ScanOptions& options, ScanEventSink sink, Parameters parameters)
+namespace {
+std::shared_ptr<ScanRun> startScan(
+    const QString& root, OptionsSource options, ScanEventSink sink, Parameters parameters)
 {
     std::stop_source stop;
     auto serial = std::make_shared<SerialSink>(std::move(sink), stop.get_token());
@@ -309,14 +310,26 @@ std::shared_ptr<ScanRun> scanWith(
         parameters.gitTimeout, std::move(parameters.opener), {} };
     const int width = parameters.width > 0 ? parameters.width : concurrencyWidth(activeProcessorCount());
     try {
-        std::thread([root, options, context, width] {
+        std::thread([root, options = std::move(options), context, width] {
             runBelowStarter();
-            runScan(root, options, context, width);
+            runScan(root, options(), context, width);
         }).detach();
     } catch (const std::system_error&) {
         context.sink(ScanEvents::ScanCompleted {}); // a scan that cannot start still ends
     }
     return std::make_shared<RunningScan>(std::move(serial), std::move(stop));
+}
+} // namespace
+
+std::shared_ptr<ScanRun> scanWith(
+    const QString& root, const ScanOptions& options, ScanEventSink sink, Parameters parameters)
+{
+    return startScan(root, [options] { return options; }, std::move(sink), std::move(parameters));
+}
+
+std::shared_ptr<ScanRun> scanWithOptionsFrom(const QString& root, OptionsSource options, ScanEventSink sink)
+{
+    return startScan(root, std::move(options), std::move(sink), {});
 }
 
 void measureSizes(const QList<CleanableItem>& items, const ScanContext& context)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vellumtide {
@@ -59,6 +60,15 @@ struct Parameters {
 // The same with parameters other than the defaults.
 [[nodiscard]] std::shared_ptr<ScanRun> scanWith(
     const QString& root, const ScanOptions& options, ScanEventSink sink, Parameters parameters);
+
+// What gives a scan its options. Called once, on the scan's own thread before the walk: working out what
+// a walk leaves out reads the disk (the home's folders, the shell's start-up files), which the caller's
+// thread never waits for.
+using OptionsSource = std::function<ScanOptions()>;
+
+// `scan` with options worked out by `options` on the scan's own thread.
+[[nodiscard]] std::shared_ptr<ScanRun> scanWithOptionsFrom(
+    const QString& root, OptionsSource options, ScanEventSink sink);
 
 // The most sizes of one project measured at the same time.
 inline constexpr int sizeWindow = 4;

@@ -36,9 +36,9 @@ public:
 
     ScanSession::ScanStarter starter()
     {
-        return [this](const QString& root, const vellumtide::ScanOptions& options,
+        return [this](const QString& root, const vellumtide::ScanEngine::OptionsSource& options,
                    vellumtide::ScanEventSink sink) {
-            starts.push_back({ root, options, std::move(sink), std::make_shared<Run>() });
+            starts.push_back({ root, options(), std::move(sink), std::make_shared<Run>() });
             return starts.back().run;
         };
     }

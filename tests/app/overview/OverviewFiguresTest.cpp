@@ -167,7 +167,7 @@ protected:
                 QStringLiteral("user.email=test@example.com"), QStringLiteral("commit"),
                 QStringLiteral("-qm"), QStringLiteral("start") });
         ScanSession::Dependencies scans = scanDependencies();
-        scans.startScan = vellumtide::ScanEngine::scan;
+        scans.startScan = vellumtide::ScanEngine::scanWithOptionsFrom;
         models = std::make_unique<AppModels>(
             AppModels::Options { .arguments = { QStringLiteral("Mossgate_Clean") },
                 .scanDependencies = std::move(scans),
