@@ -281,10 +281,9 @@ QStringList foldersDownTo(const QString& top, const QString& program)
     return folders;
 }
 
-// None when the program is not installed: the home's own files and projects hold no applications.
-std::optional<InstallPlace> installPlaceOf(const QString& program, const QString& home, const HomeMap& map)
+// Where the program lies among the install roots, whoever keeps the folders.
+std::optional<InstallPlace> installPlaceIn(const QString& program, const QString& home, const HomeMap& map)
 {
-    if (ProjectDetector::enclosingProject(QFileInfo(program).path(), home)) return std::nullopt;
     const auto within = [&](const QString& relative) -> std::optional<QString> {
         const std::optional<QString> folder = PathContainment::resolved(home + u'/' + relative);
         if (!folder || !folder->startsWith(home + u'/') || !program.startsWith(*folder + u'/'))
@@ -336,6 +335,22 @@ std::optional<InstallPlace> installPlaceOf(const QString& program, const QString
         return place;
     }
     return std::nullopt;
+}
+
+// None when the program is not installed: the home's own files and projects hold no applications. The
+// home's map says which folders are projects (the home itself never is, whatever markers it holds) and
+// which the user keeps by hand: a folder that is or holds one of them is no app's, whatever its name, and a
+// program in it is the user's.
+std::optional<InstallPlace> installPlaceOf(const QString& program, const QString& home, const HomeMap& map)
+{
+    if (map.enclosingProject(QFileInfo(program).path())) return std::nullopt;
+    std::optional<InstallPlace> place = installPlaceIn(program, home, map);
+    if (!place) return std::nullopt;
+    const QStringList folders = place->candidates + QStringList { place->fixed };
+    if (std::any_of(folders.begin(), folders.end(),
+            [&map](const QString& folder) { return !folder.isEmpty() && map.takenBy(folder); }))
+        return std::nullopt;
+    return place;
 }
 
 // A launcher of the home folder whose program is installed.

@@ -4,11 +4,14 @@
 #include "base/UserDefaults.h"
 #include "base/XdgFolders.h"
 #include "base/XdgUserFolders.h"
+#include "scan/FileIdentity.h"
 #include "scan/HomePlaces.h"
 #include "scan/ProjectDetector.h"
 #include "scan/ScannedFolders.h"
+#include "trash/MountTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -23,6 +26,48 @@ QStringList guardedForms(const QString& path)
     QStringList forms { QDir::cleanPath(path) };
     const QString resolved = QFileInfo(path).canonicalFilePath();
     if (!resolved.isEmpty() && resolved != forms.first()) forms.append(resolved);
+    return forms;
+}
+
+QStringList entryNames(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// The path as the disk spells it. user-dirs.dirs may spell a name in one Unicode form and the disk in the
+// other (an editor writes "Música" composed, a copy from another system made it decomposed); Linux file
+// systems keep the two apart as two names, so a name that is not there is matched with the one entry of
+// its folder that reads the same once both are composed. Several such entries, or none, leave the path
+// as named.
+QString diskSpelling(const QString& path)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    QString spelled;
+    for (const QString& name : cleaned.split(u'/', Qt::SkipEmptyParts)) {
+        const QString next = spelled + u'/' + name;
+        const QFileInfo entry(next);
+        if (entry.exists() || entry.isSymLink()) {
+            spelled = next;
+            continue;
+        }
+        const QString composed = name.normalized(QString::NormalizationForm_C);
+        QStringList matching = entryNames(spelled.isEmpty() ? QStringLiteral("/") : spelled);
+        matching.removeIf([&composed](const QString& candidate) {
+            return candidate.normalized(QString::NormalizationForm_C) != composed;
+        });
+        if (matching.size() != 1) return cleaned;
+        spelled += u'/' + matching.first();
+    }
+    return spelled.isEmpty() ? cleaned : spelled;
+}
+
+// A folder the user keeps by hand, as named, as the disk spells it and as resolved.
+QStringList keptForms(const QString& path)
+{
+    const QString spelled = diskSpelling(path);
+    QStringList forms = guardedForms(spelled);
+    const QString named = QDir::cleanPath(path);
+    if (!forms.contains(named)) forms.append(named);
     return forms;
 }
 
@@ -44,11 +89,6 @@ bool anyIsOrLiesIn(const QStringList& forms, const QStringList& folders)
         [&forms](const QString& folder) { return anyIs(forms, folder) || anyLiesIn(forms, folder); });
 }
 
-QStringList entryNames(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
 QString absoluteVariable(const QProcessEnvironment& environment, const char* name)
 {
     const QString value = environment.value(QLatin1String(name));
@@ -67,14 +107,14 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
     // search under it would reach the home itself.
     const auto namesTheHome = [&map](const QStringList& forms) { return anyIsOrLiesIn(map.m_home, forms); };
     for (const XdgUserFolder& folder : XdgUserFolders::of(home, environment)) {
-        const QStringList forms = guardedForms(folder.path);
+        const QStringList forms = keptForms(folder.path);
         if (!namesTheHome(forms))
             map.m_folders.append({ forms, QStringLiteral("your %1 folder").arg(folder.name), false });
     }
     const auto addProjectsFolders = [&map, &namesTheHome](const QStringList& paths, bool scanned) {
         for (const QString& projects : paths) {
             if (!QDir::isAbsolutePath(projects)) continue;
-            const QStringList forms = guardedForms(projects);
+            const QStringList forms = keptForms(projects);
             if (!namesTheHome(forms))
                 map.m_folders.append(
                     { forms, QStringLiteral("your projects folder"), scanned, Kind::projectsFolder });
@@ -92,10 +132,50 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
             map.m_places.append({ forms, place.words, false, place.kind });
         }
     // The innermost place answers first: an archive copy kept inside a tool's folder is the copy.
-    std::stable_sort(map.m_places.begin(), map.m_places.end(), [](const Guarded& a, const Guarded& b) {
-        return a.paths.first().size() > b.paths.first().size();
-    });
+    std::stable_sort(map.m_places.begin(), map.m_places.end(),
+        [](const Guarded& a, const Guarded& b) { return a.paths.first().size() > b.paths.first().size(); });
+    map.addMountedForms();
     return map;
+}
+
+void HomeMap::addMountedForms()
+{
+    // A bind mount shows a folder at a second place that no path or link tells: only its identity does.
+    // The home or a user folder mounted inside a cache or a build folder is still the user's there. Only
+    // mount points where a remover may reach count: in the home or in a tool's store.
+    const auto reachable = [this](const QString& point) {
+        return anyIsOrLiesIn({ point }, m_home)
+            || std::any_of(m_places.cbegin(), m_places.cend(),
+                [&point](const Guarded& place) { return anyIsOrLiesIn({ point }, place.paths); });
+    };
+    QList<std::pair<QString, FileIdentity>> mounted;
+    for (const QByteArray& point : MountTable::read().points()) {
+        const QString path = QFile::decodeName(point);
+        if (!reachable(path)) continue;
+        if (const std::optional<FileIdentity> identity = FileIdentity::of(path))
+            mounted.append({ path, *identity });
+    }
+    if (mounted.isEmpty()) return;
+    const auto addMountsOf = [&mounted](QStringList& forms) {
+        const std::optional<FileIdentity> identity
+            = FileIdentity::of(QFileInfo(forms.first()).canonicalFilePath());
+        if (!identity) return;
+        for (const auto& [point, pointIdentity] : mounted)
+            if (pointIdentity == *identity && !forms.contains(point)) forms.append(point);
+    };
+    const qsizetype homeForms = m_home.size();
+    addMountsOf(m_home);
+    // The home shown a second time shows each of its folders there too.
+    const QStringList mountedHomes = m_home.mid(homeForms);
+    for (Guarded& folder : m_folders) {
+        addMountsOf(folder.paths);
+        const QString path = folder.paths.first();
+        const auto base = std::find_if(m_home.cbegin(), m_home.cbegin() + homeForms,
+            [&path](const QString& home) { return PathContainment::liesIn(path, home); });
+        if (base == m_home.cbegin() + homeForms) continue;
+        for (const QString& mountedHome : mountedHomes)
+            folder.paths.append(mountedHome + u'/' + QDir(*base).relativeFilePath(path));
+    }
 }
 
 HomeMap HomeMap::current(const QString& home)
@@ -122,7 +202,8 @@ QList<HomeMap::Place> HomeMap::toolStores(const QString& givenHome, const QProce
     const QString home = QDir::cleanPath(givenHome);
     QList<Place> stores;
     const auto add = [&stores](const QString& path, const char* words) {
-        if (!path.isEmpty()) stores.append({ Kind::toolStore, QDir::cleanPath(path), QString::fromUtf8(words) });
+        if (!path.isEmpty())
+            stores.append({ Kind::toolStore, QDir::cleanPath(path), QString::fromUtf8(words) });
     };
     const QString goModules = absoluteVariable(environment, "GOMODCACHE");
     add(goModules, "Go's module cache");
@@ -334,7 +415,8 @@ QString HomeMap::shown(const QString& path) const
 QString HomeMap::shown(const QString& path, const QString& home)
 {
     if (QDir::cleanPath(path) == QDir::cleanPath(home)) return QStringLiteral("~");
-    return PathContainment::liesIn(path, home) ? QStringLiteral("~/") + QDir(home).relativeFilePath(path) : path;
+    return PathContainment::liesIn(path, home) ? QStringLiteral("~/") + QDir(home).relativeFilePath(path)
+                                               : path;
 }
 
 } // namespace vellumtide

@@ -81,9 +81,9 @@ public:
     // Whose the path is.
     Whose whose(const QString& path) const;
 
-    // Whether the folder (not a link) is a project: it holds a marker, and it is neither the home nor a folder
-    // above it, a user folder nor the projects folder, nor an environment, nor in a tool's store, an archive
-    // copy or an environment.
+    // Whether the folder (not a link) is a project: it holds a marker, and it is neither the home nor a
+    // folder above it, a user folder nor the projects folder, nor an environment, nor in a tool's store, an
+    // archive copy or an environment.
     bool isProject(const QString& folder) const;
     // The project `path` is or lies in (the nearest, below the home); none when it is no project's.
     std::optional<QString> enclosingProject(const QString& path) const;
@@ -121,12 +121,14 @@ public:
 
 private:
     struct Guarded {
-        QStringList paths; // as named, then resolved where that differs
+        QStringList paths; // as named (as the disk spells it), then resolved where that differs, then mounts
         QString words; // "your Documents folder"
         bool scanned = false; // a scanned folder: it may go itself when it is a project
         Kind kind = Kind::userFolder;
     };
 
+    // Adds to the home and the user's folders every mount point in the home or a store that shows them.
+    void addMountedForms();
     // The innermost place `forms` are or lie in; none when no place claims them.
     const Guarded* placeOf(const QStringList& forms) const;
     // The innermost user folder or projects folder of the settings `forms` are or lie in.

@@ -72,4 +72,12 @@ std::optional<QByteArray> MountTable::pointAtOrBelow(const QByteArray& path) con
     return std::nullopt;
 }
 
+QList<QByteArray> MountTable::points() const
+{
+    QList<QByteArray> points;
+    for (const Mount& mount : m_mounts)
+        points.append(mount.point);
+    return points;
+}
+
 } // namespace vellumtide

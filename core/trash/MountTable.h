@@ -32,6 +32,9 @@ public:
     // A mount point at `path` or anywhere below it; none when there is none.
     std::optional<QByteArray> pointAtOrBelow(const QByteArray& path) const;
 
+    // Every mount point, in the order mounted.
+    QList<QByteArray> points() const;
+
 private:
     QList<Mount> m_mounts;
 };

@@ -88,10 +88,11 @@ TEST_P(WhoseBreakTest, KeepsTheUsersFoldersAndProjectsTheirs)
     ASSERT_TRUE(trial.home.isValid());
     GetParam().setUp(trial);
 
-    const HomeMap::Whose whose = trial.map().whose(trial.home.filePath(QLatin1String(GetParam().path)));
+    const HomeMap::Whose whose = trial.map().whose(trial.home.filePath(QString::fromUtf8(GetParam().path)));
 
     EXPECT_EQ(whose.kind, GetParam().kind) << whose.words.toStdString();
-    EXPECT_EQ(whose.root, GetParam().root ? trial.home.filePath(QLatin1String(GetParam().root)) : QString());
+    EXPECT_EQ(
+        whose.root, GetParam().root ? trial.home.filePath(QString::fromUtf8(GetParam().root)) : QString());
 }
 
 using Kind = HomeMap::Kind;
@@ -160,6 +161,21 @@ const WhoseCase whoseCases[] = {
             registering(trial, Kind::toolStore, trial.home.filePath(QStringLiteral("Code")));
         },
         "Code", Kind::projectsFolder, "Code" },
+    // ext4 keeps "Música" composed and decomposed as two names: the one on disk is the user's folder.
+    { "a music folder named composed and made decomposed",
+        [](MisnamedHome& trial) {
+            trial.home.writeFile(
+                QStringLiteral(".config/user-dirs.dirs"), "XDG_MUSIC_DIR=\"$HOME/M\u00fasica\"\n");
+            trial.home.writeFile(QStringLiteral("Mu\u0301sica/song.flac"), "fLaC");
+        },
+        "Mu\xcc\x81sica/song.flac", Kind::userFolder, "Mu\xcc\x81sica" },
+    { "a music folder named decomposed and made composed, holding a package json",
+        [](MisnamedHome& trial) {
+            trial.home.writeFile(
+                QStringLiteral(".config/user-dirs.dirs"), "XDG_MUSIC_DIR=\"$HOME/Mu\u0301sica\"\n");
+            trial.home.writeFile(QStringLiteral("M\u00fasica/package.json"), "{}\n");
+        },
+        "M\xc3\xbasica", Kind::userFolder, "M\xc3\xbasica" },
     { "a user folder above a home holding a package json",
         [](MisnamedHome& trial) {
             trial.home.writeFile(QStringLiteral(".config/user-dirs.dirs"), "XDG_MUSIC_DIR=\"$HOME/..\"\n");
