@@ -9,10 +9,10 @@ namespace vellumtide::AndroidCatalog {
 
 namespace {
 
-std::optional<QString> androidFolderRefusal(const QString& what, const QString& folder, const QString& home)
+std::optional<QString> androidFolderRefusal(const QString& what, const QString& folder, const HomeMap& map)
 {
     if (folder.isEmpty()) return std::nullopt;
-    return HomeMap::current(home).storeRefusal(what, folder);
+    return map.storeRefusal(what, folder);
 }
 
 } // namespace
@@ -20,13 +20,15 @@ std::optional<QString> androidFolderRefusal(const QString& what, const QString& 
 std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home)
 {
     const QString what = QStringLiteral("The Android SDK folder");
-    if (std::optional<QString> refusal = androidFolderRefusal(what, sdkRoot, home)) return refusal;
+    // One map for both questions: building it reads the user's folders and the mount table.
+    const HomeMap map = HomeMap::current(home);
+    if (std::optional<QString> refusal = androidFolderRefusal(what, sdkRoot, map)) return refusal;
     // A folder that is there but is no SDK (the emulator's ~/.android named as one) holds no package.
     if (sdkRoot.isEmpty() || !QFileInfo(sdkRoot).isDir()) return std::nullopt;
     const bool emulatorsFolder
         = QDir::cleanPath(sdkRoot) == QDir::cleanPath(home + QStringLiteral("/.android"));
     if (!emulatorsFolder && holdsSdkFolders(sdkRoot)) return std::nullopt;
-    const QString shown = HomeMap::current(home).shown(QDir::cleanPath(sdkRoot));
+    const QString shown = map.shown(QDir::cleanPath(sdkRoot));
     if (emulatorsFolder || QFileInfo::exists(sdkRoot + QStringLiteral("/avd"))
         || QFileInfo::exists(sdkRoot + QStringLiteral("/adbkey")))
         return QStringLiteral("%1 %2 is left alone: it is the emulator's folder, not an SDK.")
@@ -38,7 +40,8 @@ std::optional<QString> sdkRefusal(const QString& sdkRoot, const QString& home)
 
 std::optional<QString> avdHomeRefusal(const QString& avdHome, const QString& home)
 {
-    return androidFolderRefusal(QStringLiteral("The Android emulators folder"), avdHome, home);
+    return androidFolderRefusal(
+        QStringLiteral("The Android emulators folder"), avdHome, HomeMap::current(home));
 }
 
 QList<HomeMap::Place> places(const AndroidInventory& inventory, const Locations& locations)
