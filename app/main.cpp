@@ -27,12 +27,16 @@ QStringList argumentList(int argc, char** argv)
     return arguments;
 }
 
-// --help, --version, a mistyped option and a missing display are answered before Qt looks for a display.
+// --help, --version, a mistyped option or platform and a missing display are answered before Qt looks for a
+// display.
 std::optional<int> answerCommandLine(const QStringList& arguments)
 {
     mossgate::CommandLine::Request request = mossgate::CommandLine::parse(arguments, versionText);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!request.exitCode)
-        request = mossgate::CommandLine::requireDisplay(arguments, QProcessEnvironment::systemEnvironment());
+        request = mossgate::CommandLine::unknownPlatform(
+            arguments, environment, mossgate::CommandLine::installedPlatforms());
+    if (!request.exitCode) request = mossgate::CommandLine::requireDisplay(arguments, environment);
     if (!request.exitCode) return std::nullopt;
     std::fputs(request.text.toLocal8Bit().constData(), *request.exitCode == 0 ? stdout : stderr);
     return request.exitCode;
@@ -46,7 +50,8 @@ int main(int argc, char** argv)
     if (const std::optional<int> exitCode = answerCommandLine(arguments)) return *exitCode;
     // A display that is named but can't be reached is known only once Qt tries it.
     std::optional<mossgate::PlatformStartGuard> startGuard(std::in_place,
-        mossgate::CommandLine::unreachableDisplay(arguments, QProcessEnvironment::systemEnvironment()).text);
+        mossgate::CommandLine::unreachableDisplay(arguments, QProcessEnvironment::systemEnvironment()).text,
+        arguments);
     QApplication application(argc, argv);
     startGuard.reset();
     QApplication::setApplicationName(QStringLiteral("Mossgate Dadov"));

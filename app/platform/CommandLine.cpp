@@ -1,8 +1,10 @@
 #include "platform/CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 
 #include <algorithm>
 
@@ -65,15 +67,20 @@ QCommandLineOption optionFor(const Known& known)
     return option;
 }
 
-// The platforms QT_QPA_PLATFORM lists for Qt to try in turn, without their options ("wayland;xcb:x=1" is
-// wayland and xcb); empty where it names none.
-QStringList listedPlatforms(const QProcessEnvironment& environment)
+// The platforms a list names for Qt to try in turn, without their options ("wayland;xcb:x=1" is wayland
+// and xcb), each as it stands: Qt reads "wayland; xcb" as wayland and " xcb".
+QStringList platformsOfList(const QString& list)
 {
     QStringList names;
-    for (const QString& entry :
-        environment.value(QStringLiteral("QT_QPA_PLATFORM")).split(u';', Qt::SkipEmptyParts))
+    for (const QString& entry : list.split(u';', Qt::SkipEmptyParts))
         names << entry.section(u':', 0, 0);
     return names;
+}
+
+// The platforms QT_QPA_PLATFORM lists; empty where it names none.
+QStringList listedPlatforms(const QProcessEnvironment& environment)
+{
+    return platformsOfList(environment.value(QStringLiteral("QT_QPA_PLATFORM")));
 }
 
 // How the display was named, each as it was given ("DISPLAY=:0", "-platform offscreen"); empty when none was.
@@ -120,6 +127,44 @@ QString quotedList(const QStringList& names)
 }
 
 } // namespace
+
+QStringList installedPlatforms()
+{
+    QStringList names;
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    for (QString name : plugins.entryList({ QStringLiteral("libq*") }, QDir::Files, QDir::Name)) {
+        name = name.mid(4).section(u'.', 0, 0);
+        // The generic Wayland plugin's file is named apart from the platform it serves.
+        if (name == QLatin1String("wayland-generic")) name = QStringLiteral("wayland");
+        names << name;
+    }
+    return names;
+}
+
+Request unknownPlatform(
+    const QStringList& arguments, const QProcessEnvironment& environment, const QStringList& installed)
+{
+    QStringList named = listedPlatforms(environment);
+    if (const std::optional<QString> option = argumentValue(QStringLiteral("-platform"), arguments))
+        named << platformsOfList(*option);
+    QStringList unknown;
+    for (const QString& name : std::as_const(named))
+        if (packageOfPlatform(name).isEmpty() && !unknown.contains(name)) unknown << name;
+    if (unknown.isEmpty()) return {};
+    return missingPlatform(unknown, installed);
+}
+
+Request failedPlatform(const QStringList& arguments, const QProcessEnvironment& environment, const QString& reason)
+{
+    QStringList named = listedPlatforms(environment);
+    if (const std::optional<QString> option = argumentValue(QStringLiteral("-platform"), arguments))
+        named = platformsOfList(*option);
+    const QString platform = named.isEmpty() ? QStringLiteral("window system")
+                                             : quotedList(named) + QStringLiteral(" platform");
+    return { 1,
+        QStringLiteral("Mossgate Dadov cannot open its window: Qt's %1 would not start here (%2).\n")
+            .arg(platform, reason.simplified()) };
+}
 
 std::optional<QString> argumentValue(const QString& option, const QStringList& arguments)
 {

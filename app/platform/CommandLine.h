@@ -48,6 +48,19 @@ Request missingPlatform(const QStringList& names, const QStringList& installed);
 // What the program says where the plugins of the platforms `names` are installed but would not start.
 Request unloadablePlatform(const QStringList& names);
 
+// The platforms this Qt has plugins for, by the names QT_QPA_PLATFORM takes.
+QStringList installedPlatforms();
+
+// What the program says, before Qt starts, where QT_QPA_PLATFORM or -platform names a platform Qt has none
+// of (a slip: "xbc", or " xcb" after "wayland; "), whatever else the list names: the missingPlatform line
+// naming each such name. Nothing (start) where every name is one of Qt's.
+Request unknownPlatform(
+    const QStringList& arguments, const QProcessEnvironment& environment, const QStringList& installed);
+
+// What the program says where Qt's platform failed as it started, for a reason only Qt can tell (`reason`,
+// its own words: eglfs without a graphics device): exit code 1 and one line, in place of Qt's abort.
+Request failedPlatform(const QStringList& arguments, const QProcessEnvironment& environment, const QString& reason);
+
 } // namespace CommandLine
 
 } // namespace mossgate

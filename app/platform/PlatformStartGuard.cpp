@@ -25,6 +25,7 @@ struct HeldMessage {
 
 struct StartState {
     QString unreachableText;
+    QStringList arguments;
     QtMessageHandler previous = nullptr;
     QList<HeldMessage> held;
 };
@@ -108,18 +109,19 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
         = platformsNamed(state.held, QLatin1String("Could not load the Qt platform plugin"));
         !unloadable.isEmpty())
         leaveWith(CommandLine::unloadablePlatform(unloadable).text);
-    // Any other reason is Qt's to tell, with what it said before; Qt aborts once the handler returns.
-    for (const HeldMessage& message : std::as_const(state.held))
-        passOn(state.previous, message);
-    passOn(state.previous, { type, QByteArray(context.category), text });
+    // Any other reason (eglfs without a graphics device) only Qt can tell: its words, in one line, and no
+    // abort, which would leave a core dump behind.
+    leaveWith(
+        CommandLine::failedPlatform(state.arguments, QProcessEnvironment::systemEnvironment(), text).text);
 }
 
 } // namespace
 
-PlatformStartGuard::PlatformStartGuard(QString text)
+PlatformStartGuard::PlatformStartGuard(QString text, QStringList arguments)
 {
     startState().emplace();
     startState()->unreachableText = std::move(text);
+    startState()->arguments = std::move(arguments);
     startState()->previous = qInstallMessageHandler(holdStartMessage);
 }
 

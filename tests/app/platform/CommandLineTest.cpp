@@ -118,6 +118,7 @@ struct PlatformCase {
     const char* waylandDisplay; // WAYLAND_DISPLAY, or none
     QString (*expected)(); // the line on standard error, or its start where it lists what this Qt has
     bool wholeLine;
+    bool (*applies)() = nullptr; // whether this machine can show the case; none: every machine
 };
 
 bool waylandPluginInstalled()
@@ -130,6 +131,7 @@ class ProgramWithoutItsPlatform : public testing::TestWithParam<PlatformCase> { 
 
 TEST_P(ProgramWithoutItsPlatform, SaysWhatIsMissingInOneLineAndExitsWithOne)
 {
+    if (GetParam().applies && !GetParam().applies()) GTEST_SKIP() << "this machine has what the case lacks";
     const QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -176,7 +178,28 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramWithoutItsPlatform,
                         "Mossgate Dadov cannot open its window: Qt's \"wayland\" platform plugin "
                         "is not installed (install it with: sudo apt-get install qt6-wayland).\n");
             },
-            true }),
+            true },
+        // Qt takes each name as it stands, so a space after the separator is a name of its own: the slip
+        // is named before Qt starts, never blamed on the display.
+        PlatformCase { "a space after the separator of a platform list", "wayland; xcb",
+            "mossgate-no-compositor",
+            [] {
+                return QStringLiteral("Mossgate Dadov cannot open its window: Qt has no platform named "
+                                      "\" xcb\"; name one it has (");
+            },
+            false },
+        PlatformCase { "a misspelt platform beside one Qt has", "xcb;xbc", nullptr,
+            [] {
+                return QStringLiteral("Mossgate Dadov cannot open its window: Qt has no platform named "
+                                      "\"xbc\"; name one it has (");
+            },
+            false },
+        PlatformCase { "a platform that draws on a graphics device the machine lacks", "eglfs", nullptr,
+            [] {
+                return QStringLiteral("Mossgate Dadov cannot open its window: Qt's \"eglfs\" platform "
+                                      "would not start here (");
+            },
+            false, [] { return !QFileInfo::exists(QStringLiteral("/dev/dri/card0")); } }),
     [](const testing::TestParamInfo<PlatformCase>& info) {
         return vellumtide::test::caseName(info.param.name);
     });
