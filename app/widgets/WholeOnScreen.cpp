@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
@@ -31,6 +32,15 @@ void fitOnScreen(QWidget& window)
     window.move(inside.topLeft());
 }
 
+bool isFittedKind(const QWidget& widget)
+{
+    const Qt::WindowType type = widget.windowType();
+    return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet);
+}
+
+// A window manager places a window only after it is shown, and frames it then: what it chose is known at
+// the first move that follows, and a window that grows (its content filled in later) can reach past the
+// edge at any resize. Each is fitted again; a move the user makes afterwards is theirs.
 class ScreenFitter : public QObject {
 public:
     explicit ScreenFitter(QObject& owner)
@@ -41,13 +51,32 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+        if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet))
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!isFittedKind(*widget)) break;
+            m_awaitingPlacement.insert(widget);
             fitOnScreen(*widget);
+            break;
+        case QEvent::Move:
+            if (m_awaitingPlacement.remove(widget) && widget->isVisible()) fitOnScreen(*widget);
+            break;
+        case QEvent::Resize:
+            if (widget->isVisible() && isFittedKind(*widget)) fitOnScreen(*widget);
+            break;
+        case QEvent::Hide:
+        case QEvent::Destroy:
+            m_awaitingPlacement.remove(widget);
+            break;
+        default:
+            break;
+        }
         return false;
     }
+
+private:
+    QSet<const QObject*> m_awaitingPlacement;
 };
 
 } // namespace

@@ -15,7 +15,8 @@ namespace WholeOnScreen {
 QRect fitted(const QRect& frame, const QRect& available);
 
 // Fits each window of the application (a main window, a dialog, a sheet; never a menu or a tooltip, which
-// the platform places) as it is shown, for as long as `owner` lives.
+// the platform places) as it is shown, where a window manager places it after that, and as it grows, for as
+// long as `owner` lives.
 void fitEveryWindow(QObject& owner);
 
 } // namespace WholeOnScreen

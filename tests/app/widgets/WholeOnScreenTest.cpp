@@ -2,9 +2,16 @@
 
 #include "support/TestNames.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -93,6 +100,92 @@ TEST_F(WindowOnScreen, ADialogTallerThanTheScreenIsMadeToFit)
     dialog.show();
     EXPECT_TRUE(available().contains(dialog.frameGeometry()))
         << described(dialog.frameGeometry()) << " outside " << described(available());
+}
+
+// Under a window manager, which frames a window only after it is shown and places it then. The child
+// process runs on the X server (this program runs offscreen) and shows what a user sees: a main window, and
+// a smaller one opened where it was last (near the bottom edge, whole before it has a frame), whose content
+// then makes it taller.
+constexpr char windowManagerChild[] = "MOSSGATE_WINDOW_MANAGER_CHILD";
+
+void showWindowsTheManagerFrames()
+{
+    const auto owner = std::make_unique<QObject>();
+    WholeOnScreen::fitEveryWindow(*owner);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main(nullptr, Qt::Window);
+    main.resize(area.width() - 80, area.height() - 240);
+    main.move(area.topLeft() + QPoint(40, 40));
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QWidget settings(nullptr, Qt::Window);
+    settings.setFixedSize(620, 300);
+    settings.move(area.left() + 330, area.bottom() - 305);
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    QTest::qWait(300);
+    EXPECT_TRUE(area.contains(settings.frameGeometry()))
+        << "framed: " << described(settings.frameGeometry()) << " outside " << described(area);
+    settings.setFixedSize(620, 332);
+    QTest::qWait(300);
+    EXPECT_TRUE(area.contains(settings.frameGeometry()))
+        << "grown: " << described(settings.frameGeometry()) << " outside " << described(area);
+    EXPECT_EQ(settings.size(), QSize(620, 332));
+}
+
+TEST(WindowOnScreenUnderAWindowManager, AWindowNearTheEdgeStaysWholeOnceFramedAndAsItGrows)
+{
+    if (qEnvironmentVariableIsSet(windowManagerChild)) return showWindowsTheManagerFrames();
+    for (const char* tool : { "/usr/bin/Xvfb", "/usr/bin/openbox" })
+        if (!QFileInfo::exists(QString::fromLatin1(tool)))
+            GTEST_SKIP() << tool << " is not installed (scripts/setup --tests installs it)";
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/Xvfb"),
+        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1000x24") });
+    ASSERT_TRUE(server.waitForReadyRead(30000)) << "the X server starts";
+    const QString display
+        = QStringLiteral(":") + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+    QProcess manager;
+    const auto stop = qScopeGuard([&] {
+        for (QProcess* process : { &manager, &server }) {
+            process->kill();
+            process->waitForFinished();
+        }
+    });
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    environment.insert(QStringLiteral("HOME"), runtime.path());
+    manager.setProcessEnvironment(environment);
+    manager.start(QStringLiteral("/usr/bin/openbox"), {});
+    ASSERT_TRUE(manager.waitForStarted());
+    // The manager owns the screen once it has set its check window on the root.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(QStringLiteral("/usr/bin/xprop"),
+                { QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK") });
+            probe.waitForFinished();
+            return probe.readAllStandardOutput().contains("window id");
+        },
+        30000))
+        << "openbox manages the screen";
+
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(windowManagerChild), QStringLiteral("1"));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+        { QStringLiteral("--gtest_filter=WindowOnScreenUnderAWindowManager.*") });
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString said = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
 }
 
 } // namespace
