@@ -335,6 +335,19 @@ void DockerView::renderStatistics()
     m_reload->setEnabled(!m_model.isLoading() && !m_model.isRemoving());
 }
 
+// Says what was found and where nothing answered, and advises a start only where one applies here.
+QString DockerView::stoppedEngineText(const vellumtide::DockerStatus& status)
+{
+    QString text = status.address.isEmpty()
+        ? tr("Docker's client was found, but no engine answers it, so its images and containers cannot be "
+             "listed.")
+        : tr("Docker's client was found, but no engine answers at %1, so its images and containers cannot "
+             "be listed.")
+              .arg(status.address);
+    if (!status.startCommand.isEmpty()) text += u' ' + tr("Start it with \"%1\".").arg(status.startCommand);
+    return text;
+}
+
 void DockerView::renderEngine()
 {
     const std::optional<vellumtide::DockerStatus>& status = m_model.status();
@@ -350,8 +363,7 @@ void DockerView::renderEngine()
     const bool desktop = m_model.isDesktopEngine();
     m_notRunningText->setText(desktop
             ? tr("Docker Desktop is not running, so its images and containers cannot be listed.")
-            : tr("Docker is not running, so its images and containers cannot be listed. Start it with "
-                 "\"sudo systemctl start docker\"."));
+            : stoppedEngineText(status.value_or(vellumtide::DockerStatus::notRunning())));
     m_starting->setVisible(m_model.isStartingDocker());
     m_startDesktop->setVisible(desktop);
     m_startDesktop->setEnabled(!m_model.isStartingDocker());

@@ -55,6 +55,7 @@ private:
     void renderHeader();
     void renderStatistics();
     void renderEngine();
+    static QString stoppedEngineText(const vellumtide::DockerStatus& status);
     void renderContents();
     // The alert's figure follows the snapshot while it is up.
     void renderPruneAlert();

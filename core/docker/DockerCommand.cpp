@@ -34,6 +34,9 @@ QStringList fixedArguments(DockerCommand::Kind kind)
         return { QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-f") };
     case Kind::imageInspect:
         return { QStringLiteral("image"), QStringLiteral("inspect") };
+    case Kind::contextHost:
+        return { QStringLiteral("context"), QStringLiteral("inspect"), QStringLiteral("--format"),
+            QStringLiteral("{{.Endpoints.docker.Host}}") };
     }
     Q_UNREACHABLE();
 }

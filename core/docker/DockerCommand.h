@@ -21,7 +21,8 @@ struct DockerCommand {
         imageList,
         systemDF,
         builderPrune,
-        imageInspect
+        imageInspect,
+        contextHost, // the address of the engine the client talks to, asked without the engine
     };
 
     Kind kind;

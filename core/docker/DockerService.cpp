@@ -7,6 +7,7 @@
 #include "base/ProcessRunner.h"
 #include "base/ToolPaths.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -171,7 +172,34 @@ QHash<QString, QStringList> removalArguments(
     return arguments;
 }
 
+// A client with no engine answering: where it looked, and how that engine starts here. A service manager
+// starts only an engine on this computer, at its own socket.
+DockerStatus stoppedEngine(const QString& executable, const Setup& setup)
+{
+    const std::optional<ProcessResult> context
+        = runQuietly(DockerCommand::of(Kind::contextHost), executable, setup.versionTimeout, setup.stop);
+    const QString address = context && context->exitCode == 0 ? context->outputText().trimmed() : QString();
+    const bool systemSocket = address.isEmpty() || address == QLatin1String("unix:///var/run/docker.sock")
+        || address == QLatin1String("unix:///run/docker.sock");
+    return DockerStatus::notRunning(address, systemSocket ? engineStartCommand(setup.systemRoot) : QString());
+}
+
 } // namespace
+
+QString engineStartCommand(const QString& systemRoot)
+{
+    const QDir root(systemRoot);
+    // systemd runs where it made this folder at boot; a unit it can't find would only fail to start.
+    if (QFileInfo(root.filePath(QStringLiteral("run/systemd/system"))).isDir()) {
+        for (const char* folder : { "etc/systemd/system", "lib/systemd/system", "usr/lib/systemd/system" })
+            if (QFileInfo::exists(root.filePath(QLatin1String(folder) + QStringLiteral("/docker.service"))))
+                return QStringLiteral("sudo systemctl start docker");
+        return {};
+    }
+    if (QFileInfo(root.filePath(QStringLiteral("etc/init.d/docker"))).isExecutable())
+        return QStringLiteral("sudo service docker start");
+    return {};
+}
 
 std::optional<QString> dockerExecutable(const Setup& setup)
 {
@@ -208,10 +236,10 @@ DockerStatus status(const Setup& setup)
     // The client says so in these words when the engine's socket is there but closed to this account.
     if (result && result->exitCode != 0 && result->errorText().contains(QLatin1String("permission denied")))
         return DockerStatus::notPermitted();
-    if (!result || result->exitCode != 0) return DockerStatus::notRunning();
+    if (!result || result->exitCode != 0 || result->outputText().split(u'\n').value(0).trimmed().isEmpty())
+        return stoppedEngine(*executable, setup);
     const QStringList lines = result->outputText().split(u'\n');
     const QString version = lines.value(0).trimmed();
-    if (version.isEmpty()) return DockerStatus::notRunning();
     return DockerStatus::running(version, lines.value(1).trimmed());
 }
 

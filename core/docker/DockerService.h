@@ -27,6 +27,8 @@ struct Setup {
     double reportTimeout = 60; // each of the three reports
     double itemTimeout = 120; // each start, stop or removal
     double pruneTimeout = 300;
+    // Where the service managers' folders are looked for, to tell how a stopped engine starts here.
+    QString systemRoot = QStringLiteral("/");
     // Ends a running command early (when the application quits).
     std::stop_token stop {};
 };
@@ -42,8 +44,13 @@ ProcessResult run(
 // docker's own complaint (standard error, trimmed), or "docker exited with N" when it wrote none.
 QString failureMessage(const ProcessResult& result);
 
-// Never throws: notInstalled, notRunning (also on a failed, hung or empty answer) or running.
+// Never throws: notInstalled, notRunning (also on a failed, hung or empty answer, with the address the
+// client tried and how that engine starts here) or running.
 DockerStatus status(const Setup& setup);
+
+// The command that starts the system's Docker engine under `systemRoot`: systemctl's where systemd runs and
+// knows a docker unit, the init script's where only that is there; empty where neither applies.
+QString engineStartCommand(const QString& systemRoot);
 
 // The verbose report with every image's names, how many of the other images are built on each, and the
 // images' total. Throws DockerServiceError (notInstalled, or commandFailed with docker's message),

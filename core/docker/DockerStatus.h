@@ -20,9 +20,17 @@ struct DockerStatus {
     // The server's platform name when running ("Docker Desktop 4.30.0 (149282)", "Docker Engine -
     // Community"); empty otherwise or when the engine names none.
     QString platform {};
+    // When not running: the address the client tried ("unix:///var/run/docker.sock", DOCKER_HOST's or the
+    // context's), empty where the client would not say; and the command that starts that engine here,
+    // empty where none applies (no service manager knows an engine, or the engine is on another host).
+    QString address {};
+    QString startCommand {};
 
     static DockerStatus notInstalled() { return { Kind::notInstalled, {}, {} }; }
-    static DockerStatus notRunning() { return { Kind::notRunning, {}, {} }; }
+    static DockerStatus notRunning(const QString& address = {}, const QString& startCommand = {})
+    {
+        return { Kind::notRunning, {}, {}, address, startCommand };
+    }
     static DockerStatus notPermitted() { return { Kind::notPermitted, {}, {} }; }
     static DockerStatus running(const QString& version, const QString& platform = {})
     {
@@ -37,7 +45,8 @@ struct DockerStatus {
 
 inline size_t qHash(const DockerStatus& status, size_t seed = 0)
 {
-    return qHashMulti(seed, static_cast<int>(status.kind), status.version, status.platform);
+    return qHashMulti(seed, static_cast<int>(status.kind), status.version, status.platform, status.address,
+        status.startCommand);
 }
 
 } // namespace vellumtide

@@ -125,7 +125,7 @@ TEST_F(DockerModelTest, AStoppedEngineOrAFailedReportClearsTheSnapshotAndTheSele
     docker.set("FAKE_DOCKER_ENGINE", "stopped");
     desktop = "/opt/docker-desktop/bin/docker-desktop";
     ASSERT_TRUE(finishes(model->requestLoad()));
-    EXPECT_EQ(model->status(), DockerStatus::notRunning());
+    EXPECT_EQ(model->status().value_or(DockerStatus {}).kind, DockerStatus::Kind::notRunning);
     EXPECT_EQ(model->sidebarSubtitle(), "Docker Desktop is not running");
     EXPECT_FALSE(model->snapshot());
     EXPECT_FALSE(model->loadError());
@@ -345,7 +345,7 @@ TEST_F(DockerModelTest, StartingDockerDesktopOpensItChecksTheEngineThenLoads)
     EXPECT_EQ(opener->calls, QStringList { "open /usr/share/applications/docker-desktop.desktop" });
     EXPECT_EQ(runsOf("version"), 3 + 1) << "every check, then the load";
     EXPECT_FALSE(model->isStartingDocker());
-    EXPECT_EQ(model->status(), DockerStatus::notRunning());
+    EXPECT_EQ(model->status().value_or(DockerStatus {}).kind, DockerStatus::Kind::notRunning);
 }
 
 TEST_F(DockerModelTest, AFailedContainerStartIsOneLineAndLeavesTheSelection)

@@ -160,7 +160,7 @@ TEST_F(DockerWithARealEngine, ASocketClosedToTheAccountIsNotAStoppedEngine)
 
 // Docker's client alone, wherever the application finds it (Docker's own packages put it in /usr/bin, its
 // static builds in /usr/local/bin), with no engine behind it: what a machine whose Docker runs elsewhere has.
-TEST(DockerWithoutAnEngine, SaysHowTheSystemsEngineStarts)
+TEST(DockerWithoutAnEngine, SaysWhereNoEngineAnswers)
 {
     const std::optional<QString> client = vellumtide::DockerService::dockerExecutable({});
     if (!client) MOSSGATE_SKIP_WHEN_REFUSED("no docker client");
@@ -176,12 +176,14 @@ TEST(DockerWithoutAnEngine, SaysHowTheSystemsEngineStarts)
     view.resize(900, 600);
     view.show();
     ASSERT_TRUE(settle([&model] { return model.hasLoaded() && !model.isLoading(); }));
-    EXPECT_EQ(model.status(), DockerStatus::notRunning());
+    EXPECT_EQ(model.status().value_or(DockerStatus {}).kind, DockerStatus::Kind::notRunning);
 #ifndef Q_OS_MACOS
+    // The address is the client's own answer; an engine elsewhere than the system's socket is not the
+    // service manager's to start.
     EXPECT_EQ(child<QLabel>(view, "notRunningText")->text(),
-        "Docker is not running, so its images and containers cannot be listed. Start it with \"sudo "
-        "systemctl "
-        "start docker\".");
+        QStringLiteral("Docker's client was found, but no engine answers at unix://%1, so its images and "
+                       "containers cannot be listed.")
+            .arg(nowhere.filePath("docker.sock")));
     EXPECT_FALSE(child<QWidget>(view, "startDockerDesktopButton")->isVisible());
 #endif
     saveScreenshot(view, "docker-no-engine");

@@ -239,7 +239,7 @@ TEST_P(DockerNotices, ShowInPlaceOfTheContents)
 
 INSTANTIATE_TEST_SUITE_P(Docker, DockerNotices,
     testing::Values(NoticeCase { "notRunning", "FAKE_DOCKER_ENGINE", "stopped", "notRunningCard",
-                        "is not running, so its images and containers cannot be listed." },
+                        "so its images and containers cannot be listed." },
         NoticeCase { "notPermitted", "FAKE_DOCKER_ENGINE", "refused", "notPermittedNotice",
             "Docker is running, but your account may not use it. Add it to the docker group and sign in "
             "again." },
@@ -252,6 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Docker, DockerNotices,
 struct StoppedCase {
     const char* name;
     bool desktopInstalled;
+    QStringList systemFiles; // what the system's root holds: systemd's run folder, a unit, an init script
     const char* text;
     bool startButton;
 };
@@ -262,6 +263,14 @@ class StoppedEngine : public DockerViewTest, public testing::WithParamInterface<
 TEST_P(StoppedEngine, OffersAStartOnlyWhereThePageCanStartIt)
 {
     if (GetParam().desktopInstalled) desktop = "/opt/docker-desktop/bin/docker-desktop";
+    const QDir root(docker.systemRoot());
+    for (const QString& file : GetParam().systemFiles) {
+        ASSERT_TRUE(root.mkpath(QFileInfo(root.filePath(file)).path()));
+        if (file.endsWith(u'/')) continue;
+        QFile made(root.filePath(file));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(made.setPermissions(made.permissions() | QFileDevice::ExeOwner));
+    }
     docker.set("FAKE_DOCKER_ENGINE", "stopped");
     open();
     EXPECT_EQ(child<QLabel>(*view, "notRunningText")->text(), QString::fromUtf8(GetParam().text));
@@ -271,13 +280,27 @@ TEST_P(StoppedEngine, OffersAStartOnlyWhereThePageCanStartIt)
 
 INSTANTIATE_TEST_SUITE_P(Docker, StoppedEngine,
     testing::Values(
-        StoppedCase { "desktop", true,
+        StoppedCase { "desktop", true, {},
             "Docker Desktop is not running, so its images and containers cannot be listed.", true }
 #ifndef Q_OS_MACOS
         ,
-        StoppedCase { "systemEngine", false,
-            "Docker is not running, so its images and containers cannot be listed. Start it with \"sudo "
-            "systemctl start docker\".",
+        StoppedCase { "systemEngineUnderSystemd", false,
+            { QStringLiteral("run/systemd/system/"), QStringLiteral("lib/systemd/system/docker.service") },
+            "Docker's client was found, but no engine answers at unix:///var/run/docker.sock, so its images "
+            "and containers cannot be listed. Start it with \"sudo systemctl start docker\".",
+            false },
+        // A container or a machine whose engine was never installed: no advice that would fail here.
+        StoppedCase { "clientWithoutAnEngine", false, {},
+            "Docker's client was found, but no engine answers at unix:///var/run/docker.sock, so its images "
+            "and containers cannot be listed.",
+            false },
+        StoppedCase { "unitWithoutSystemdRunning", false, { QStringLiteral("lib/systemd/system/docker.service") },
+            "Docker's client was found, but no engine answers at unix:///var/run/docker.sock, so its images "
+            "and containers cannot be listed.",
+            false },
+        StoppedCase { "sysvInitScript", false, { QStringLiteral("etc/init.d/docker") },
+            "Docker's client was found, but no engine answers at unix:///var/run/docker.sock, so its images "
+            "and containers cannot be listed. Start it with \"sudo service docker start\".",
             false }
 #endif
         ),

@@ -87,11 +87,16 @@ TEST_F(DockerServiceTest, TheStatusIsTheServersVersionOrNotRunning)
     EXPECT_EQ(DockerService::status(setup()), DockerStatus::notPermitted())
         << "the socket is closed to this account";
 
+    // A stopped engine is told with the address the client tried; a root where no service manager knows an
+    // engine gives no way to start it.
+    const QString systemSocket = QStringLiteral("unix:///var/run/docker.sock");
     docker.set("FAKE_DOCKER_ENGINE", "stopped");
-    EXPECT_EQ(DockerService::status(setup()), DockerStatus::notRunning()) << "a line end alone, exit 1";
+    EXPECT_EQ(DockerService::status(setup()), DockerStatus::notRunning(systemSocket))
+        << "a line end alone, exit 1";
     docker.set("FAKE_DOCKER_ENGINE", "running");
     docker.set("FAKE_DOCKER_HANG", "version");
-    EXPECT_EQ(DockerService::status(setup(0.5)), DockerStatus::notRunning()) << "a hang is no error";
+    EXPECT_EQ(DockerService::status(setup(0.5)), DockerStatus::notRunning(systemSocket))
+        << "a hang is no error";
 }
 
 TEST(DockerRunTest, TheChildSearchesTheClientsFolderThenTheUsualOnes)

@@ -56,8 +56,13 @@ public:
             .reportTimeout = timeout,
             .itemTimeout = timeout,
             .pruneTimeout = timeout,
+            .systemRoot = systemRoot(),
             .stop = {} };
     }
+
+    // The folder the service reads as the system's root, to tell how an engine starts: empty (no service
+    // manager knows one) until a test fills it.
+    QString systemRoot() const { return QDir(m_state.path()).filePath(QStringLiteral("system-root")); }
 
     // Every invocation's arguments, in order.
     QList<QStringList> invocations() const
