@@ -393,10 +393,15 @@ void ArchivesModel::markRestored(
         stored->restoredPath = restoredPath;
         setRecords(std::move(records));
     }
-    if (m_toasts)
+    if (m_toasts) {
         m_toasts->post(tr("Restored %1 to %2.").arg(record.name, abbreviatedPath(restoredPath))
-                + notKeptNote(finished) + sessionsSuffix(record, historySentence),
+                + sessionsSuffix(record, historySentence),
             ToastCenter::Toast::Style::success);
+        // What the drive did not keep, or could not prove, changes how the user treats the folder.
+        if (const QString note = notKeptNote(finished).trimmed(); !note.isEmpty())
+            m_toasts->postNotice(
+                tr("%1, restored to %2: %3").arg(record.name, abbreviatedPath(restoredPath), note));
+    }
     if (onFilesystemChanged) onFilesystemChanged();
 }
 

@@ -331,6 +331,7 @@ private:
         std::shared_ptr<vellumtide::ArchiveService::ArchiveRun> run;
         std::optional<QString> successMessage;
         std::optional<QString> failureMessage;
+        QString notice {}; // what the drive did not keep or could not prove, said whole until read
     };
     // The wait for a share to appear after asking the platform to connect it.
     struct MountWait {

@@ -162,7 +162,7 @@ void ScanSession::trackArchive(const Project& project, ArchiveStream events, con
     if (m_archiveProgress) return;
     assign(m_archiveProgress, std::optional(startingProgress(project, QString())), Field::archiveProgress);
     m_archive = std::make_unique<ActiveArchive>(
-        ActiveArchive { project, archivedProject(project), location, nullptr, nullptr, {}, {} });
+        ActiveArchive { project, archivedProject(project), location, nullptr, nullptr, {}, {}, {} });
     m_archive->inbox
         = std::make_shared<ArchiveInbox>(this, [this](ArchiveInbox* inbox) { takeArchiveEvents(inbox); });
     // What the list beside the copy keeps is set on the run's thread before the main thread makes the
@@ -220,8 +220,11 @@ void ScanSession::applyArchiveEvent(const ArchiveEvent& event)
                 if (m_onArchived) m_onArchived(m_archive->archived, m_archive->location);
                 forget(project);
                 m_archive->successMessage = QStringLiteral("Archived %1 to %2. The original is in the Trash.")
-                                                .arg(project.name, e.destinationDescription)
-                    + notKeptNote(e);
+                                                .arg(project.name, e.destinationDescription);
+                // What the drive did not keep changes how the user treats the copy: said whole, until read.
+                if (const QString note = notKeptNote(e).trimmed(); !note.isEmpty())
+                    m_archive->notice = QStringLiteral("%1, archived to %2: %3")
+                                            .arg(project.name, e.destinationDescription, note);
             }
         },
         event);
@@ -243,10 +246,12 @@ void ScanSession::endArchiveRun(bool cancelled)
     m_archive->inbox->close();
     const std::optional<QString> success = m_archive->successMessage;
     const std::optional<QString> failure = m_archive->failureMessage;
+    const QString notice = m_archive->notice;
     m_archive.reset();
     assign(m_archiveProgress, {}, Field::archiveProgress);
-    auto report = [this, success, failure] {
+    auto report = [this, success, failure, notice] {
         if (success) m_toasts.post(*success, ToastCenter::Toast::Style::info);
+        m_toasts.postNotice(notice);
         if (failure) setArchiveErrorMessage(failure);
     };
     if (cancelled)

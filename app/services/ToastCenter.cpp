@@ -24,4 +24,18 @@ void ToastCenter::dismiss(const QUuid& id)
     if (shown && shown->id == id) setCurrent(std::nullopt);
 }
 
+void ToastCenter::postNotice(const QString& text)
+{
+    if (text.isEmpty()) return;
+    m_notices.append(text);
+    Q_EMIT noticesChanged();
+}
+
+void ToastCenter::dismissNotice()
+{
+    if (m_notices.isEmpty()) return;
+    m_notices.removeFirst();
+    Q_EMIT noticesChanged();
+}
+
 } // namespace mossgate

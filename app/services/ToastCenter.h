@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -11,7 +12,9 @@ namespace mossgate {
 // The one channel through which features report a finished action in a short message at the bottom
 // of the main window. It holds at most one message: a new one replaces the one on screen at once,
 // nothing is queued. The toast view clears a message 6 seconds after showing it, and only if that same
-// message (same id) is still current. Failures are not reported here. Main thread only.
+// message (same id) is still current. Failures are not reported here. A sentence that changes what the
+// user should do (what a drive did not keep, what could not be proved) is a notice instead: notices queue,
+// and each stays, whole, across the top of the window until the user dismisses it. Main thread only.
 class ToastCenter : public QObject {
     Q_OBJECT
 public:
@@ -44,11 +47,19 @@ public:
     // Clears the message only when it is the one with this id; anything else is ignored.
     void dismiss(const QUuid& id);
 
+    // Oldest first; the first is the one on screen.
+    const QStringList& notices() const { return m_notices; }
+    void postNotice(const QString& text);
+    // The user has read the first notice.
+    void dismissNotice();
+
 Q_SIGNALS:
     void currentChanged();
+    void noticesChanged();
 
 private:
     std::optional<Toast> shown;
+    QStringList m_notices;
 };
 
 } // namespace mossgate

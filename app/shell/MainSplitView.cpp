@@ -11,7 +11,8 @@
 #include "shell/AppModels.h"
 #include "shell/FeatureViews.h"
 #include "shell/SidebarView.h"
-#include "shell/SupportFolderNoticeBar.h"
+#include "shell/SupportFolderNotices.h"
+#include "widgets/NoticeBar.h"
 #include "shell/ToastView.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/AppearanceMenu.h"
@@ -97,7 +98,20 @@ MainSplitView::MainSplitView(AppModels& models, std::function<void()> onPick, QW
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
-    layout->addWidget(new SupportFolderNoticeBar(models.supportFolderNotices(), this));
+    SupportFolderNotices& carryOver = models.supportFolderNotices();
+    auto* carryOverBar = new NoticeBar(QStringLiteral("supportFolderNotice"),
+        { [&carryOver] {
+             return carryOver.pending().isEmpty() ? QString() : carryOver.pending().constFirst().text;
+         },
+            [&carryOver] { carryOver.dismissFirst(); } },
+        this);
+    connect(&carryOver, &SupportFolderNotices::pendingChanged, carryOverBar, &NoticeBar::sync);
+    layout->addWidget(carryOverBar);
+    ToastCenter& toasts = models.toasts();
+    auto* noticeBar = new NoticeBar(QStringLiteral("notice"),
+        { [&toasts] { return toasts.notices().value(0); }, [&toasts] { toasts.dismissNotice(); } }, this);
+    connect(&toasts, &ToastCenter::noticesChanged, noticeBar, &NoticeBar::sync);
+    layout->addWidget(noticeBar);
     layout->addWidget(m_splitter, 1);
     new ToastView(models.toasts(), this, std::move(toastCountdown));
 

@@ -369,6 +369,7 @@ struct RestoreCase {
     const char* toast; // "~" stands for the test's home
     bool liveAtOriginal = false; // a project lives at the original path again
     bool permissionsKept = true; // as the drive restored onto kept them
+    const char* notice = ""; // what stays across the window until read; empty for none
 };
 
 class ArchivesModelRestoreTest : public ArchivesModelTest,
@@ -399,6 +400,7 @@ TEST_P(ArchivesModelRestoreTest, MarksTheRecordRelinksOnlyAMovedPathAndSaysSo)
         row.relinked ? QStringList { originalPath + " -> " + restoredPath } : QStringList {});
     EXPECT_EQ(toasts.current()->message, row.toast);
     EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::success);
+    EXPECT_EQ(toasts.notices(), *row.notice ? QStringList { row.notice } : QStringList {});
     ASSERT_EQ(model->records().size(), 1);
     EXPECT_EQ(model->records().constFirst().restoredPath, restoredPath);
     ASSERT_TRUE(model->records().constFirst().restoredAt);
@@ -422,10 +424,8 @@ INSTANTIATE_TEST_SUITE_P(Restores, ArchivesModelRestoreTest,
             "Restored app to /srv/code/app. Its agent history is attached again." },
         RestoreCase { "onto a drive that cannot keep permissions", "~/Code/app", "/media/stick",
             "/media/stick/app", 1, true,
-            "Restored app to /media/stick/app. Permissions were not kept on this drive. Its agent history "
-            "was "
-            "relinked there.",
-            false, false }),
+            "Restored app to /media/stick/app. Its agent history was relinked there.", false, false,
+            "app, restored to /media/stick/app: Permissions were not kept on this drive." }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 TEST_F(ArchivesModelTest, ARecordRemovedDuringTheRestoreIsNotWrittenBack)

@@ -148,16 +148,27 @@ TEST_F(ScanSessionArchiveTest, ACancelAfterTheCopyIsInPlaceStillShowsTheOutcome)
     EXPECT_EQ(toasts.current()->message, "Archived app to Drive. The original is in the Trash.");
 }
 
-TEST_F(ScanSessionArchiveTest, AnArchiveToADriveWithoutPermissionsSaysSoInItsMessage)
+// What the drive did not keep changes what the user should do with the copy: it is a notice that stays,
+// whole, until read, beside the short toast that goes.
+TEST_F(ScanSessionArchiveTest, AnArchiveToADriveWithoutPermissionsSaysSoInANoticeThatStays)
 {
     session.trackArchive(app, archives.stream(app.url, "/x"), location);
-    archives.send({ Archive::Finished { "Stick", false } });
+    Archive::Finished finished { "Stick", false };
+    finished.hardLinksSplit = true;
+    finished.contentUnproved = true;
+    archives.send({ finished });
     ASSERT_TRUE(settle([&] { return !session.archiveProgress(); }));
     pauses.runAll();
 
     ASSERT_TRUE(toasts.current());
-    EXPECT_EQ(toasts.current()->message,
-        "Archived app to Stick. The original is in the Trash. Permissions were not kept on this drive.");
+    EXPECT_EQ(toasts.current()->message, "Archived app to Stick. The original is in the Trash.");
+    EXPECT_EQ(toasts.notices(),
+        QStringList { "app, archived to Stick: Permissions were not kept on this drive. This drive cannot hold "
+                      "hard links, so each name of a file that had several got a copy of its own. The archive "
+                      "was made before archives kept a record of what they held, so its content could not be "
+                      "proved to be what was archived." });
+    toasts.dismiss(toasts.current()->id);
+    EXPECT_EQ(toasts.notices().size(), 1) << "the toast's going takes no notice with it";
 }
 
 struct InvalidShareCase {

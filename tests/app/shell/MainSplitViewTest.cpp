@@ -11,11 +11,13 @@
 #include "shell/SidebarView.h"
 #include "support/WidgetTesting.h"
 #include "widgets/LineLabel.h"
+#include "widgets/NoticeBar.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeView>
 
@@ -96,6 +98,36 @@ INSTANTIATE_TEST_SUITE_P(Pages, DetailRouting,
         Route { Kind::android, "AndroidView" }, Route { Kind::apps, "AppsView" },
         Route { Kind::organize, "OrganizeView" }, Route { Kind::archived, "ArchivedView" }),
     [](const auto& info) { return std::string(info.param.page); });
+
+// A sentence that changes what the user should do stays across the window, whole, after the toast beside
+// it has gone, until the user dismisses it; the next one waits its turn.
+TEST_F(MainSplitViewTest, ANoticeStaysWholeUntilDismissedAfterItsToastHasGone)
+{
+    open();
+    const QString first = QStringLiteral(
+        "app, archived to Stick: Permissions were not kept on this drive. This drive cannot hold hard links, so "
+        "each name of a file that had several got a copy of its own. The archive was made before archives kept "
+        "a record of what they held, so its content could not be proved to be what was archived.");
+    models->toasts().post(QStringLiteral("Archived app to Stick. The original is in the Trash."),
+        ToastCenter::Toast::Style::info);
+    models->toasts().postNotice(first);
+    models->toasts().postNotice(QStringLiteral("lib, restored to ~/lib: Permissions were not kept."));
+    auto* bar = view->findChild<NoticeBar*>(QStringLiteral("notice"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(toastExpiry);
+    toastExpiry();
+    EXPECT_FALSE(models->toasts().current());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->text(), first) << "whole, never cut";
+    saveScreenshot(*view, QStringLiteral("main-window-notice"));
+
+    auto* dismiss = bar->findChild<QPushButton*>(QStringLiteral("dismissNotice"));
+    ASSERT_TRUE(dismiss);
+    dismiss->click();
+    EXPECT_EQ(bar->text(), QStringLiteral("lib, restored to ~/lib: Permissions were not kept."));
+    dismiss->click();
+    EXPECT_FALSE(bar->isVisible());
+}
 
 TEST_F(MainSplitViewTest, AProjectRowShowsItsProjectAndAnUnknownProjectThePlaceholder)
 {

@@ -7,8 +7,8 @@
 #include "shell/MainWindow.h"
 
 #include "services/HomeDirectory.h"
-#include "shell/SupportFolderNoticeBar.h"
 #include "shell/SupportFolderNotices.h"
+#include "widgets/NoticeBar.h"
 
 #include "agents/AgentLocations.h"
 #include "agents/ClaudeFolderLedger.h"
@@ -190,7 +190,7 @@ TEST_F(VellumtideAppTest, RecordsMadeWhileTheMoveFailedAreMergedAndTheNoticeWait
                                .arg(folder, library);
     ASSERT_EQ(finished->models().supportFolderNotices().pending(),
         (QList<SupportFolderNotices::Notice> { { resolvedHomeDirectory(), notice } }));
-    auto* bar = finished->mainWindow().findChild<SupportFolderNoticeBar*>();
+    auto* bar = finished->mainWindow().findChild<NoticeBar*>(QStringLiteral("supportFolderNotice"));
     ASSERT_TRUE(bar);
     EXPECT_FALSE(bar->isVisible()) << "the welcome screen shows no notice, so it waits";
     finished->models().session().startScan(home.makeDir(QStringLiteral("Code")));
