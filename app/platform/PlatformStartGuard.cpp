@@ -71,7 +71,7 @@ QStringList platformsNamed(const QList<HeldMessage>& held, QLatin1String opening
 }
 
 // The plugins Qt lists in its fatal message ("Available platform plugins are: eglfs, xcb.").
-QStringList installedPlatforms(const QString& fatalText)
+QStringList platformsQtLists(const QString& fatalText)
 {
     const QLatin1String opening("Available platform plugins are: ");
     const qsizetype start = fatalText.indexOf(opening);
@@ -104,7 +104,7 @@ void holdStartMessage(QtMsgType type, const QMessageLogContext& context, const Q
               [](const QString& name) { return name.startsWith(QLatin1String("wayland")); })
         && CommandLine::waylandSocketListens(QProcessEnvironment::systemEnvironment());
     if (displayUnreachable(state.held) && !compositorWithoutPlugin) leaveWith(state.unreachableText);
-    if (!missing.isEmpty()) leaveWith(CommandLine::missingPlatform(missing, installedPlatforms(text)).text);
+    if (!missing.isEmpty()) leaveWith(CommandLine::missingPlatform(missing, platformsQtLists(text)).text);
     if (const QStringList unloadable
         = platformsNamed(state.held, QLatin1String("Could not load the Qt platform plugin"));
         !unloadable.isEmpty())
