@@ -5,6 +5,7 @@
 #include "base/PathContainment.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
+#include "organize/WorktreeLinks.h"
 #include "trash/FileHandle.h"
 
 #include <QFile>
@@ -197,6 +198,34 @@ void rename(const QString& from, const QString& to)
     renameChecked(checkRename(from, to));
 }
 
+QString worktreeWords(const WorktreeLinks::Group& group, const QString& problem)
+{
+    return QStringLiteral("git could not repair the links of ") + OrganizePaths::lastComponent(group.folder)
+        + QStringLiteral(" to the worktrees of its repository (") + problem + u')';
+}
+
+// After the rename: git's worktree links mended, or the folder back where it was and the move refused.
+void mendWorktreesOrGoBack(const std::optional<WorktreeLinks::Group>& group, const MoveRecord& record,
+    const Hooks& hooks)
+{
+    if (!group) return;
+    const std::optional<QString> problem = WorktreeLinks::repair(*group, record.destination);
+    if (!problem) return;
+    try {
+        rename(record.destination, record.source);
+    } catch (const Error& error) {
+        if (hooks.notice)
+            hooks.notice(worktreeWords(*group, *problem) + QStringLiteral(", and the folder could not go back: ")
+                + error.message());
+        return;
+    }
+    // What git changed before it failed points at the destination: mended back, as far as it goes.
+    WorktreeLinks::repair(*group, record.source);
+    removeCreatedFolders(record.createdFolders);
+    throw ProjectMoverError(
+        worktreeWords(*group, *problem) + QStringLiteral(", so it was moved back to ") + record.source + u'.');
+}
+
 struct VolumeId {
     dev_t device = 0;
     quint64 mount = 0;
@@ -243,12 +272,14 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
     if (const auto busy = ProcessLister::busyText(source, processes))
         throw ProjectMoverError(*busy + QStringLiteral(" is running inside ") + source + u'.');
     const CheckedRename checked = checkRename(source, destination);
+    const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(source);
     MoveRecord record { source, destination, {}, createMissingParents(parentOf(destination)), true, true,
         false, false };
     // The hook journals the record: made before the first folder is created, so a crash leaves nothing
     // on disk that no record names.
     if (hooks.beforeRename) hooks.beforeRename(record);
     renameChecked(checked);
+    mendWorktreesOrGoBack(worktrees, record, hooks);
     if (hooks.afterRename) hooks.afterRename(record);
     record.relink = relinker.relink(source, destination, false);
     record.unfinished = false;
@@ -304,9 +335,15 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
                   + record.destination };
         return undone;
     }
+    const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(record.destination);
     rename(record.destination, record.source);
     undone.folderBack = true;
     undone.movedBack = true;
+    if (worktrees)
+        if (const std::optional<QString> problem = WorktreeLinks::repair(*worktrees, record.source);
+            problem && hooks.notice)
+            hooks.notice(worktreeWords(*worktrees, *problem)
+                + QStringLiteral(": run \"git worktree repair\" in the repository to mend them."));
     if (hooks.afterRename) hooks.afterRename(record);
     pointBack(!record.unfinished);
     removeCreatedFolders(record.createdFolders);
