@@ -302,11 +302,12 @@ std::optional<QString> OrganizeModel::environmentsText(const OrganizeCandidate& 
     for (const QString& environment : candidate.environments)
         names.append(environmentName(environment, candidate.path, *this));
     const bool one = names.size() == 1;
-    return (one ? QStringLiteral("The environment ") : QStringLiteral("The environments ")) + joinedNames(names)
-        + QStringLiteral(" of ") + candidate.name()
-        + (one ? QStringLiteral(" holds its absolute path, so the move breaks it: recreate it after the move.")
+    return (one ? QStringLiteral("The environment ") : QStringLiteral("The environments "))
+        + joinedNames(names) + QStringLiteral(" of ") + candidate.name()
+        + (one ? QStringLiteral(
+               " holds its absolute path, so the move breaks it: recreate it after the move.")
                : QStringLiteral(
-                     " hold their absolute paths, so the move breaks them: recreate them after the move."));
+                   " hold their absolute paths, so the move breaks them: recreate them after the move."));
 }
 
 std::optional<QString> OrganizeModel::movedEnvironmentsText(const QString& path) const
@@ -319,7 +320,8 @@ std::optional<QString> OrganizeModel::movedEnvironmentsText(const QString& path)
         names.append(environmentName(environment, source, *this));
     const bool one = names.size() == 1;
     return (one ? QStringLiteral("Recreate the environment ") : QStringLiteral("Recreate the environments "))
-        + joinedNames(names) + (one ? QStringLiteral(": it was made at ") : QStringLiteral(": they were made at "))
+        + joinedNames(names)
+        + (one ? QStringLiteral(": it was made at ") : QStringLiteral(": they were made at "))
         + displayPath(source) + QStringLiteral(" and stopped working with the move.");
 }
 

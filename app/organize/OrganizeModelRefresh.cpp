@@ -69,11 +69,11 @@ Found findOnDisk(const Snapshot& snapshot,
     found.shell = ShellProfile::references(snapshot.home);
     const QStringList homeProjects
         = HomeProjectFinder::find(map, QStringList { snapshot.destinationRoot } + found.shell.toolFolders);
-    found.candidates = OrganizeCandidates::gather(
-        { snapshot.knownFolders + homeProjects, snapshot.manualFolders,
-            QStringList { snapshot.destinationRoot } + destinationEntries, found.shell.toolFolders,
-            scannedFolders },
-        snapshot.index, map);
+    found.candidates
+        = OrganizeCandidates::gather({ snapshot.knownFolders + homeProjects, snapshot.manualFolders,
+                                         QStringList { snapshot.destinationRoot } + destinationEntries,
+                                         found.shell.toolFolders, scannedFolders },
+            snapshot.index, map);
     for (const QString& folder : snapshot.manualFolders)
         if (const std::optional<QString> claimed = OrganizeCandidates::claimedElsewhere(map, folder))
             found.claimedPicks.insert(folder, *claimed);

@@ -138,7 +138,8 @@ QString standardFolderWords()
 
 // The chosen projects folder `path` lies in; the home and the folders above it hold everything, so they
 // count as none.
-std::optional<QString> chosenFolderHolding(const QString& path, const QStringList& folders, const QString& home)
+std::optional<QString> chosenFolderHolding(
+    const QString& path, const QStringList& folders, const QString& home)
 {
     for (const QString& given : folders) {
         const QString folder = normalizedPath(given);
@@ -317,7 +318,8 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
         const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(path);
         candidates.append({ path, roots.value(path), gitRemote(path), leadingAgent(path, narrowed),
             !narrowed.sessions.isEmpty(), manual.contains(path), HomeLinks::into(links, path),
-            worktrees ? worktrees->others() : QStringList {}, ProjectEnvironments::of(path, namingEnvironments),
+            worktrees ? worktrees->others() : QStringList {},
+            ProjectEnvironments::of(path, namingEnvironments),
             chosenFolderHolding(path, sources.projectsFolders, filter.home) });
     }
     QCollator collator;

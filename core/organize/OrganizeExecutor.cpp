@@ -247,7 +247,9 @@ UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Se
             }
             try {
                 ProjectMover::Hooks hooks = setup.hooks;
-                hooks.notice = [&](const QString& notice) { outcome.failures.append({ given.source, notice }); };
+                hooks.notice = [&](const QString& notice) {
+                    outcome.failures.append({ given.source, notice });
+                };
                 const ProjectMover::Undone undone = ProjectMover::undo(given, relinker, processes, hooks);
                 if (undone.movedBack) ++outcome.moved;
                 if (undone.heldBack) {

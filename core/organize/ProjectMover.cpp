@@ -205,8 +205,8 @@ QString worktreeWords(const WorktreeLinks::Group& group, const QString& problem)
 }
 
 // After the rename: git's worktree links mended, or the folder back where it was and the move refused.
-void mendWorktreesOrGoBack(const std::optional<WorktreeLinks::Group>& group, const MoveRecord& record,
-    const Hooks& hooks)
+void mendWorktreesOrGoBack(
+    const std::optional<WorktreeLinks::Group>& group, const MoveRecord& record, const Hooks& hooks)
 {
     if (!group) return;
     const std::optional<QString> problem = WorktreeLinks::repair(*group, record.destination);
@@ -215,15 +215,15 @@ void mendWorktreesOrGoBack(const std::optional<WorktreeLinks::Group>& group, con
         rename(record.destination, record.source);
     } catch (const Error& error) {
         if (hooks.notice)
-            hooks.notice(worktreeWords(*group, *problem) + QStringLiteral(", and the folder could not go back: ")
-                + error.message());
+            hooks.notice(worktreeWords(*group, *problem)
+                + QStringLiteral(", and the folder could not go back: ") + error.message());
         return;
     }
     // What git changed before it failed points at the destination: mended back, as far as it goes.
     WorktreeLinks::repair(*group, record.source);
     removeCreatedFolders(record.createdFolders);
-    throw ProjectMoverError(
-        worktreeWords(*group, *problem) + QStringLiteral(", so it was moved back to ") + record.source + u'.');
+    throw ProjectMoverError(worktreeWords(*group, *problem) + QStringLiteral(", so it was moved back to ")
+        + record.source + u'.');
 }
 
 struct VolumeId {
@@ -245,6 +245,16 @@ std::optional<VolumeId> volumeOf(const QString& path)
     if (::stat(native(path).constData(), &info) != 0) return std::nullopt;
     return VolumeId { info.st_dev, 0 };
 #endif
+}
+
+// After an undo's rename: the folder is back, so a link git can't mend is said rather than undone.
+void mendAfterUndo(const std::optional<WorktreeLinks::Group>& group, const QString& back, const Hooks& hooks)
+{
+    if (!group) return;
+    const std::optional<QString> problem = WorktreeLinks::repair(*group, back);
+    if (problem && hooks.notice)
+        hooks.notice(worktreeWords(*group, *problem)
+            + QStringLiteral(": run \"git worktree repair\" in the repository to mend them."));
 }
 
 } // namespace
@@ -317,6 +327,8 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
     const bool neverMoved = record.unfinished && !record.undoing && atSource;
     const bool putBack = (record.undoing || record.relinkHeldBack) && atSource && !atDestination;
     if (neverMoved || putBack) {
+        // An undo cut between its rename and git's repair left the links where the move had put them.
+        if (putBack && record.undoing) mendAfterUndo(WorktreeLinks::of(record.source), record.source, hooks);
         if (putBack) pointBack(record.relinkHeldBack && !record.undoing);
         removeCreatedFolders(record.createdFolders);
         undone.folderBack = putBack;
@@ -339,11 +351,7 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
     rename(record.destination, record.source);
     undone.folderBack = true;
     undone.movedBack = true;
-    if (worktrees)
-        if (const std::optional<QString> problem = WorktreeLinks::repair(*worktrees, record.source);
-            problem && hooks.notice)
-            hooks.notice(worktreeWords(*worktrees, *problem)
-                + QStringLiteral(": run \"git worktree repair\" in the repository to mend them."));
+    mendAfterUndo(worktrees, record.source, hooks);
     if (hooks.afterRename) hooks.afterRename(record);
     pointBack(!record.unfinished);
     removeCreatedFolders(record.createdFolders);

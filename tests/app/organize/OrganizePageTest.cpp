@@ -342,7 +342,8 @@ TEST_F(OrganizePageTest, ASheetNamesWorktreeRepairsAndBrokenEnvironmentsAndTheMo
     EXPECT_TRUE(gitIn(movedApi, { "worktree", "list" }).second.contains(movedHotfix));
 
     QLabel* recreate = nullptr;
-    ASSERT_TRUE(settle([&] { return (recreate = view->findChild<QLabel*>("recreateEnvironment")) != nullptr; }));
+    ASSERT_TRUE(
+        settle([&] { return (recreate = view->findChild<QLabel*>("recreateEnvironment")) != nullptr; }));
     EXPECT_EQ(recreate->text(),
         "Recreate the environment .venv: it was made at ~/src/api and stopped working with the move.");
     EXPECT_TRUE(recreate->isVisible()) << "said on the row, whether the section is folded or not";

@@ -210,7 +210,8 @@ TEST_F(MappedHome, EachCandidateNamesTheEnvironmentsItsMoveBreaks)
 
     ASSERT_EQ(gatheredPaths(candidates), QStringList { app });
     EXPECT_EQ(candidates.constFirst().environments,
-        (QStringList { home.filePath(".virtualenvs/app"), app + "/.venv", app + "/backend/venv", app + "/env" }));
+        (QStringList {
+            home.filePath(".virtualenvs/app"), app + "/.venv", app + "/backend/venv", app + "/env" }));
 }
 
 // The folder the user chose for projects holds them already: they say so, and start unticked even as

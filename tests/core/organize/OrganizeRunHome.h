@@ -1,7 +1,7 @@
 #pragma once
 
-#include "organize/OrganizeExecutor.h"
 #include "agents/AgentRelinker.h"
+#include "organize/OrganizeExecutor.h"
 #include "support/RelinkHome.h"
 #include "support/TempHome.h"
 

@@ -1,5 +1,5 @@
-#include "organize/WorktreeLinks.h"
 #include "core/organize/OrganizeRunHome.h"
+#include "organize/WorktreeLinks.h"
 #include "support/GitRepoBuilder.h"
 
 #include <QDir>
