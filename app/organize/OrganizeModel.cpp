@@ -220,8 +220,15 @@ std::optional<OrganizeEntry> OrganizeModel::destination(
         = m_destinationRoot.endsWith(u'/') ? m_destinationRoot : m_destinationRoot + u'/';
     if (path == m_destinationRoot || path.startsWith(rootPrefix)) return std::nullopt;
     const AgentHistoryIndex index = inputs ? inputs().index : AgentHistoryIndex::empty();
-    const OrganizeCandidate candidate { path, false, OrganizeCandidates::gitRemote(path),
+    OrganizeCandidate candidate { path, false, OrganizeCandidates::gitRemote(path),
         OrganizeCandidates::leadingAgent(path, index), !index.sessionsUnder(path).isEmpty(), false, {} };
+    // What the last refresh read off the window's thread of what a move of it cuts or mends.
+    for (const OrganizeCandidate& known : m_candidates)
+        if (known.path == path) {
+            candidate.linkedFrom = known.linkedFrom;
+            candidate.worktrees = known.worktrees;
+            candidate.environments = known.environments;
+        }
     OrganizeEntry entry
         = OrganizePlanner::plan({ candidate }, m_layout, m_destinationRoot, m_processes, m_shell)
               .constFirst();
@@ -304,10 +311,9 @@ std::optional<QString> OrganizeModel::environmentsText(const OrganizeCandidate& 
     const bool one = names.size() == 1;
     return (one ? QStringLiteral("The environment ") : QStringLiteral("The environments "))
         + joinedNames(names) + QStringLiteral(" of ") + candidate.name()
-        + (one ? QStringLiteral(
-               " holds its absolute path, so the move breaks it: recreate it after the move.")
+        + (one ? QStringLiteral(" holds absolute paths, so the move breaks it: recreate it after the move.")
                : QStringLiteral(
-                   " hold their absolute paths, so the move breaks them: recreate them after the move."));
+                   " hold absolute paths, so the move breaks them: recreate them after the move."));
 }
 
 std::optional<QString> OrganizeModel::movedEnvironmentsText(const QString& path) const
@@ -321,7 +327,7 @@ std::optional<QString> OrganizeModel::movedEnvironmentsText(const QString& path)
     const bool one = names.size() == 1;
     return (one ? QStringLiteral("Recreate the environment ") : QStringLiteral("Recreate the environments "))
         + joinedNames(names)
-        + (one ? QStringLiteral(": it was made at ") : QStringLiteral(": they were made at "))
+        + (one ? QStringLiteral(": it was made for ") : QStringLiteral(": they were made for "))
         + displayPath(source) + QStringLiteral(" and stopped working with the move.");
 }
 

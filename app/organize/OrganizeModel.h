@@ -176,11 +176,11 @@ public:
     // move git's own "git worktree repair" mends the links between them, and again on undo; where it
     // can't, api goes back where it was."; nothing without linked worktrees.
     std::optional<QString> worktreeText(const vellumtide::OrganizeCandidate& candidate) const;
-    // The environments a move breaks: "The environment .venv of api holds its absolute path, so the move
+    // The environments a move breaks: "The environment .venv of api holds absolute paths, so the move
     // breaks it: recreate it after the move."; nothing without any.
     std::optional<QString> environmentsText(const vellumtide::OrganizeCandidate& candidate) const;
     // What a project Organize moved this session must still do at `path`, its new place: "Recreate the
-    // environment .venv: it was made at ~/src/api and stopped working with the move."; nothing when
+    // environment .venv: it was made for ~/src/api and stopped working with the move."; nothing when
     // the move broke none, or was undone.
     std::optional<QString> movedEnvironmentsText(const QString& path) const;
 

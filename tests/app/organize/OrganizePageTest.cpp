@@ -330,7 +330,7 @@ TEST_F(OrganizePageTest, ASheetNamesWorktreeRepairsAndBrokenEnvironmentsAndTheMo
               "api-hotfix"
             + mend);
     EXPECT_EQ(in<QLabel>(sheet, "brokenEnvironments")->text(),
-        "The environment .venv of api holds its absolute path, so the move breaks it: recreate it after the "
+        "The environment .venv of api holds absolute paths, so the move breaks it: recreate it after the "
         "move.");
     ASSERT_TRUE(settle([sheet] { return sheet->confirmButton()->isEnabled(); }));
     sheet->confirmButton()->click();
@@ -345,7 +345,7 @@ TEST_F(OrganizePageTest, ASheetNamesWorktreeRepairsAndBrokenEnvironmentsAndTheMo
     ASSERT_TRUE(
         settle([&] { return (recreate = view->findChild<QLabel*>("recreateEnvironment")) != nullptr; }));
     EXPECT_EQ(recreate->text(),
-        "Recreate the environment .venv: it was made at ~/src/api and stopped working with the move.");
+        "Recreate the environment .venv: it was made for ~/src/api and stopped working with the move.");
     EXPECT_TRUE(recreate->isVisible()) << "said on the row, whether the section is folded or not";
 
     model->undoLastRun();
