@@ -333,6 +333,7 @@ TEST_F(OrganizePageTest, ASheetNamesWorktreeRepairsAndBrokenEnvironmentsAndTheMo
         "The environment .venv of api holds absolute paths, so the move breaks it: recreate it after the "
         "move.");
     ASSERT_TRUE(settle([sheet] { return sheet->confirmButton()->isEnabled(); }));
+    saveScreenshot(*sheet, "organize-confirm-sheet-worktree-environment");
     sheet->confirmButton()->click();
     ASSERT_TRUE(idle());
     EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
@@ -347,6 +348,7 @@ TEST_F(OrganizePageTest, ASheetNamesWorktreeRepairsAndBrokenEnvironmentsAndTheMo
     EXPECT_EQ(recreate->text(),
         "Recreate the environment .venv: it was made for ~/src/api and stopped working with the move.");
     EXPECT_TRUE(recreate->isVisible()) << "said on the row, whether the section is folded or not";
+    saveScreenshot(*view, "organize-moved-row-recreate-environment");
 
     model->undoLastRun();
     ASSERT_TRUE(idle());

@@ -144,3 +144,28 @@ TEST_F(WorktreeMoveTest, AMoveGitCannotMendIsTakenBackAndSaid)
     link.close();
     expectLinked(api, hotfix);
 }
+
+// An undo can't go back on an undo: the folder stays back where it was and the failure says what to run.
+TEST_F(WorktreeMoveTest, AnUndoGitCannotMendIsSaidWithWhatToRun)
+{
+    const OrganizeEntry entry = ready(api);
+    const auto outcome = OrganizeExecutor::execute({ entry }, relinker, setup);
+    ASSERT_TRUE(outcome.failures.isEmpty());
+    QFile link(hotfix + "/.git");
+    ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    link.write("gitdir: " + QFile::encodeName(home.filePath("elsewhere/.git/worktrees/unknown")) + "\n");
+    link.close();
+
+    const auto undone = OrganizeExecutor::undo(outcome.run, relinker, setup);
+
+    EXPECT_EQ(undone.moved, 1);
+    EXPECT_TRUE(QFileInfo(api + "/.git").isDir());
+    ASSERT_EQ(undone.failures.size(), 1);
+    EXPECT_EQ(undone.failures.constFirst().source, api);
+    EXPECT_TRUE(undone.failures.constFirst().message.startsWith(
+        "git could not repair the links of api to the worktrees of its repository ("))
+        << undone.failures.constFirst().message.toStdString();
+    EXPECT_TRUE(undone.failures.constFirst().message.endsWith(
+        "run \"git worktree repair\" in the repository to mend them."));
+    EXPECT_EQ(undone.remaining, std::nullopt);
+}
