@@ -13,6 +13,7 @@
 #include "archive/ArchiveService.h"
 #include "archive/KeptBeside.h"
 #include "archive/SavedDestination.h"
+#include "git/SharedGitFolder.h"
 #include "platform/ShareMounter.h"
 #include "scan/FreedSpace.h"
 #include "scan/HomePlaces.h"
@@ -186,7 +187,8 @@ public:
     bool isStale(const QUuid& projectID, const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
     // Projects whose work is not safely on a remote (dirty, ahead, no upstream, upstream gone).
     int unsyncedProjects() const;
-    // Folder paths of the other scanned repository roots cloned from the same remote, in scan order.
+    // Folder paths of the other scanned repositories cloned from the same remote, in scan order: only a
+    // repository's top folder has clones, and a linked worktree of the same repository is none.
     QStringList duplicateClones(const QUuid& of) const;
     // The comparable form of a git remote address: "git@host:team/app.git" gives "host/team/app".
     static QString normalizedRemote(const QString& remote);
@@ -451,6 +453,8 @@ private:
     vellumtide::FreedSpace m_clearableCaches; // measured caches not left alone, by id
     QHash<QUuid, QString> m_remoteOf; // normalised remote of each project that has one
     QHash<QString, QList<QUuid>> m_rootsByRemote; // repository roots by normalised remote, in scan order
+    // The shared git folder of roots whose remote another root has too, read when first asked.
+    mutable QHash<QUuid, vellumtide::SharedGitFolder::Found> m_sharedGitFolderOf;
     ScanSessionSelectionTally m_tally; // the ticked items of all projects
 
     std::unique_ptr<ActiveScan> m_scan; // the consuming of the current scan, absent once it ended

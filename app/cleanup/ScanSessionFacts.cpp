@@ -19,6 +19,7 @@ void ScanSession::forgetFacts()
     m_totalReclaimable = {};
     m_remoteOf.clear();
     m_rootsByRemote.clear();
+    m_sharedGitFolderOf.clear();
     m_tally.clear();
 }
 
@@ -128,6 +129,7 @@ void ScanSession::indexRemote(const QUuid& projectID)
 
 void ScanSession::unindexRemote(const QUuid& projectID)
 {
+    m_sharedGitFolderOf.remove(projectID);
     const QString remote = m_remoteOf.take(projectID);
     const auto roots = m_rootsByRemote.find(remote);
     if (roots == m_rootsByRemote.end()) return;

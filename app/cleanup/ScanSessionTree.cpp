@@ -1,5 +1,7 @@
 #include "cleanup/ScanSession.h"
 
+#include "git/SharedGitFolder.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -126,9 +128,25 @@ QStringList ScanSession::duplicateClones(const QUuid& of) const
 {
     const auto remote = m_remoteOf.constFind(of);
     if (remote == m_remoteOf.cend()) return {};
+    const QList<QUuid> roots = m_rootsByRemote.value(*remote);
+    // A folder inside a repository is part of that clone, not another one.
+    if (roots.size() < 2 || !roots.contains(of)) return {};
+    const auto repositoryOf = [this](const QUuid& root) {
+        auto known = m_sharedGitFolderOf.constFind(root);
+        if (known == m_sharedGitFolderOf.cend())
+            known = m_sharedGitFolderOf.insert(root, SharedGitFolder::of(m_projectByID.value(root).url));
+        return *known;
+    };
+    // A linked worktree is its repository's other working folder, never a clone, and not listed as one.
+    const SharedGitFolder::Found own = repositoryOf(of);
+    if (own.linkedWorktree) return {};
     QStringList clones;
-    for (const QUuid& root : m_rootsByRemote.value(*remote))
-        if (root != of) clones.append(m_projectByID.value(root).url);
+    for (const QUuid& root : roots) {
+        if (root == of) continue;
+        const SharedGitFolder::Found other = repositoryOf(root);
+        if (!other.linkedWorktree && (own.folder.isEmpty() || other.folder != own.folder))
+            clones.append(m_projectByID.value(root).url);
+    }
     return clones;
 }
 

@@ -74,15 +74,22 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     list->arrange(rows);
     fitListHeight();
 
-    QStringList broken;
-    for (const OrganizeEntry& entry : m_entries)
-        if (const std::optional<QString> links = model.brokenLinksText(entry.candidate))
-            broken.append(*links);
-    if (!broken.isEmpty()) {
-        QLabel* links = wrappingText(broken.join(u' '), Fonts::system(11), Color::textPrimary, this);
-        links->setObjectName(QStringLiteral("brokenLinks"));
-        addBody(links);
-    }
+    // What a move cuts or must mend beyond the folder itself, each kind in a paragraph of its own.
+    const auto addNotes = [this](const QString& name, auto textOf) {
+        QStringList notes;
+        for (const OrganizeEntry& entry : m_entries)
+            if (const std::optional<QString> note = textOf(entry.candidate)) notes.append(*note);
+        if (notes.isEmpty()) return;
+        QLabel* label = wrappingText(notes.join(u' '), Fonts::system(11), Color::textPrimary, this);
+        label->setObjectName(name);
+        addBody(label);
+    };
+    addNotes(QStringLiteral("brokenLinks"),
+        [&model](const OrganizeCandidate& candidate) { return model.brokenLinksText(candidate); });
+    addNotes(QStringLiteral("worktreeRepairs"),
+        [&model](const OrganizeCandidate& candidate) { return model.worktreeText(candidate); });
+    addNotes(QStringLiteral("brokenEnvironments"),
+        [&model](const OrganizeCandidate& candidate) { return model.environmentsText(candidate); });
 
     auto* history = new QWidget(this);
     auto* historyColumn = new QVBoxLayout(history);

@@ -10,6 +10,7 @@
 #include "agents/AgentLocations.h"
 #include "base/Error.h"
 #include "base/NormalizedPath.h"
+#include "base/PathContainment.h"
 #include "base/Plural.h"
 #include "base/UserDefaults.h"
 
@@ -141,6 +142,13 @@ QList<OrganizeEntry> OrganizeModel::readyEntries() const
     return ready;
 }
 
+QList<OrganizeEntry> OrganizeModel::scatteredEntries() const
+{
+    QList<OrganizeEntry> scattered = readyEntries();
+    scattered.removeIf([](const OrganizeEntry& entry) { return entry.candidate.projectsFolder.has_value(); });
+    return scattered;
+}
+
 QList<OrganizeEntry> OrganizeModel::organizedEntries() const
 {
     QList<OrganizeEntry> organized;
@@ -212,8 +220,15 @@ std::optional<OrganizeEntry> OrganizeModel::destination(
         = m_destinationRoot.endsWith(u'/') ? m_destinationRoot : m_destinationRoot + u'/';
     if (path == m_destinationRoot || path.startsWith(rootPrefix)) return std::nullopt;
     const AgentHistoryIndex index = inputs ? inputs().index : AgentHistoryIndex::empty();
-    const OrganizeCandidate candidate { path, false, OrganizeCandidates::gitRemote(path),
+    OrganizeCandidate candidate { path, false, OrganizeCandidates::gitRemote(path),
         OrganizeCandidates::leadingAgent(path, index), !index.sessionsUnder(path).isEmpty(), false, {} };
+    // What the last refresh read off the window's thread of what a move of it cuts or mends.
+    for (const OrganizeCandidate& known : m_candidates)
+        if (known.path == path) {
+            candidate.linkedFrom = known.linkedFrom;
+            candidate.worktrees = known.worktrees;
+            candidate.environments = known.environments;
+        }
     OrganizeEntry entry
         = OrganizePlanner::plan({ candidate }, m_layout, m_destinationRoot, m_processes, m_shell)
               .constFirst();
@@ -244,20 +259,76 @@ QString OrganizeModel::displayPath(const QString& path) const
     return normalized;
 }
 
+namespace {
+
+// Names joined as a sentence reads them: "a", "a and b", "a, b and c".
+QString joinedNames(QStringList names)
+{
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// An environment in the project by its path there, one elsewhere by its whole path.
+QString environmentName(const QString& environment, const QString& project, const OrganizeModel& model)
+{
+    if (PathContainment::liesIn(environment, project)) return environment.mid(project.size() + 1);
+    return model.displayPath(environment);
+}
+
+} // namespace
+
 std::optional<QString> OrganizeModel::brokenLinksText(const OrganizeCandidate& candidate) const
 {
     if (candidate.linkedFrom.isEmpty()) return std::nullopt;
     QStringList links;
     for (const QString& link : candidate.linkedFrom)
         links.append(displayPath(link));
-    const QString last = links.takeLast();
-    const QString named
-        = links.isEmpty() ? last : links.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-    return named
+    return joinedNames(links)
         + (candidate.linkedFrom.size() == 1 ? QStringLiteral(" links into ") : QStringLiteral(" link into "))
         + candidate.name() + QStringLiteral(": moving it leaves ")
         + (candidate.linkedFrom.size() == 1 ? QStringLiteral("that link") : QStringLiteral("them"))
         + QStringLiteral(" pointing nowhere until the move is undone.");
+}
+
+std::optional<QString> OrganizeModel::worktreeText(const OrganizeCandidate& candidate) const
+{
+    if (candidate.worktrees.isEmpty()) return std::nullopt;
+    QStringList others;
+    for (const QString& folder : candidate.worktrees)
+        others.append(displayPath(folder));
+    return candidate.name() + QStringLiteral(" shares its git repository with ") + joinedNames(others)
+        + QStringLiteral(": after the move git's own \"git worktree repair\" mends the links between them, "
+                         "and again on undo; where it can't, ")
+        + candidate.name() + QStringLiteral(" goes back where it was.");
+}
+
+std::optional<QString> OrganizeModel::environmentsText(const OrganizeCandidate& candidate) const
+{
+    if (candidate.environments.isEmpty()) return std::nullopt;
+    QStringList names;
+    for (const QString& environment : candidate.environments)
+        names.append(environmentName(environment, candidate.path, *this));
+    const bool one = names.size() == 1;
+    return (one ? QStringLiteral("The environment ") : QStringLiteral("The environments "))
+        + joinedNames(names) + QStringLiteral(" of ") + candidate.name()
+        + (one ? QStringLiteral(" holds absolute paths, so the move breaks it: recreate it after the move.")
+               : QStringLiteral(
+                   " hold absolute paths, so the move breaks them: recreate them after the move."));
+}
+
+std::optional<QString> OrganizeModel::movedEnvironmentsText(const QString& path) const
+{
+    const auto broken = m_brokenEnvironments.constFind(path);
+    if (broken == m_brokenEnvironments.cend()) return std::nullopt;
+    const auto& [source, environments] = *broken;
+    QStringList names;
+    for (const QString& environment : environments)
+        names.append(environmentName(environment, source, *this));
+    const bool one = names.size() == 1;
+    return (one ? QStringLiteral("Recreate the environment ") : QStringLiteral("Recreate the environments "))
+        + joinedNames(names)
+        + (one ? QStringLiteral(": it was made for ") : QStringLiteral(": they were made for "))
+        + displayPath(source) + QStringLiteral(" and stopped working with the move.");
 }
 
 QString OrganizeModel::failureLine(const QString& path, const QString& message) const

@@ -106,6 +106,8 @@ public:
 
     // Derived lists, in the order of `entries`.
     QList<vellumtide::OrganizeEntry> readyEntries() const;
+    // The ready entries that lie in no projects folder the user chose: the projects still scattered.
+    QList<vellumtide::OrganizeEntry> scatteredEntries() const;
     QList<vellumtide::OrganizeEntry> organizedEntries() const;
     // Neither ready, nor already organised, nor missing.
     QList<vellumtide::OrganizeEntry> blockedEntries() const;
@@ -170,6 +172,17 @@ public:
     // What a move of the candidate breaks: "~/.bashrc and ~/.gitconfig link into dotfiles: moving it leaves
     // them pointing nowhere until the move is undone."; nothing when no link leads into it.
     std::optional<QString> brokenLinksText(const vellumtide::OrganizeCandidate& candidate) const;
+    // The worktree links a move mends: "api shares its git repository with ~/src/api-hotfix: after the
+    // move git's own "git worktree repair" mends the links between them, and again on undo; where it
+    // can't, api goes back where it was."; nothing without linked worktrees.
+    std::optional<QString> worktreeText(const vellumtide::OrganizeCandidate& candidate) const;
+    // The environments a move breaks: "The environment .venv of api holds absolute paths, so the move
+    // breaks it: recreate it after the move."; nothing without any.
+    std::optional<QString> environmentsText(const vellumtide::OrganizeCandidate& candidate) const;
+    // What a project Organize moved this session must still do at `path`, its new place: "Recreate the
+    // environment .venv: it was made for ~/src/api and stopped working with the move."; nothing when
+    // the move broke none, or was undone.
+    std::optional<QString> movedEnvironmentsText(const QString& path) const;
 
 Q_SIGNALS:
     void changed();
@@ -230,6 +243,9 @@ private:
     QStringList m_failures;
     bool m_trashEmptySourceFolders = true;
     std::optional<vellumtide::OrganizeEntry> m_pendingMove;
+    // Projects a run of this session moved, by their new place: their former place and the environments
+    // (as named before the move) the move broke.
+    QHash<QString, std::pair<QString, QStringList>> m_brokenEnvironments;
     QList<vellumtide::OrganizeCandidate> m_candidates;
     QHash<QString, QString> m_claimedPicks; // folders added by hand that the home's map gives to another
     QStringList m_manualFolders;

@@ -27,11 +27,15 @@ void OrganizeModel::applyProgress(const OrganizeExecutor::Progress& progress)
     assign(m_runProgress, std::optional(progress));
     if (!progress.movedTo) return;
     QList<OrganizeEntry> entries = m_entries;
+    auto broken = m_brokenEnvironments;
     for (OrganizeEntry& entry : entries) {
         if (entry.candidate.path != progress.source) continue;
+        if (!entry.candidate.environments.isEmpty())
+            broken.insert(*progress.movedTo, { progress.source, entry.candidate.environments });
         entry.candidate.path = *progress.movedTo;
         entry.status = { OrganizeStatus::AlreadyOrganized {} };
     }
+    assign(m_brokenEnvironments, broken);
     assign(m_entries, entries);
     QSet<QString> selected = m_selectedSources;
     selected.remove(progress.source);

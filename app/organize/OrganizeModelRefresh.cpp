@@ -62,16 +62,18 @@ Found findOnDisk(const Snapshot& snapshot,
 {
     Found found;
     // Whose each folder is, as every remover sees it, with the projects folder the page gathers into.
+    const QStringList scannedFolders = ScannedFolders::all();
     const HomeMap map = HomeMap::of(snapshot.home, QProcessEnvironment::systemEnvironment(),
-        { snapshot.destinationRoot }, ScannedFolders::all(), HomePlaces::all());
+        { snapshot.destinationRoot }, scannedFolders, HomePlaces::all());
     const QStringList destinationEntries = entriesIn(snapshot.destinationRoot);
     found.shell = ShellProfile::references(snapshot.home);
     const QStringList homeProjects
         = HomeProjectFinder::find(map, QStringList { snapshot.destinationRoot } + found.shell.toolFolders);
-    found.candidates = OrganizeCandidates::gather(
-        { snapshot.knownFolders + homeProjects, snapshot.manualFolders,
-            QStringList { snapshot.destinationRoot } + destinationEntries, found.shell.toolFolders },
-        snapshot.index, map);
+    found.candidates
+        = OrganizeCandidates::gather({ snapshot.knownFolders + homeProjects, snapshot.manualFolders,
+                                         QStringList { snapshot.destinationRoot } + destinationEntries,
+                                         found.shell.toolFolders, scannedFolders },
+            snapshot.index, map);
     for (const QString& folder : snapshot.manualFolders)
         if (const std::optional<QString> claimed = OrganizeCandidates::claimedElsewhere(map, folder))
             found.claimedPicks.insert(folder, *claimed);
@@ -121,6 +123,10 @@ QFuture<void> OrganizeModel::refreshWith(const Inputs& given)
     std::sort(snapshot.knownFolders.begin(), snapshot.knownFolders.end());
     for (const QString& path : given.projectPaths)
         snapshot.knownFolders << normalizedPath(path);
+    // What a run moved stays listed where it went, with what it still needs there, while it can be undone.
+    for (const OrganizeRun& run : m_runs)
+        for (const MoveRecord& move : run.moves)
+            if (move.movedFolder) snapshot.knownFolders << move.destination;
     const auto work = QtConcurrent::run(
         [snapshot, listing = m_workingProcesses] { return findOnDisk<Found>(snapshot, listing); });
     return applyOnNextTurn(work, this, [this, scanned = given.projectPaths](const Found& found) {

@@ -12,6 +12,8 @@
 
 #include <QtConcurrent>
 
+#include <algorithm>
+
 namespace mossgate {
 
 using namespace vellumtide;
@@ -166,6 +168,15 @@ void OrganizeModel::applyUndo(const UndoResult& result, const OrganizeRun& run)
             runs.erase(kept);
     }
     assign(m_runs, runs);
+    // A project back at its former place works with the environments made there again; one the journal
+    // still holds stays where the move left it.
+    auto broken = m_brokenEnvironments;
+    const QList<MoveRecord> stillMoved = outcome.remaining ? outcome.remaining->moves : QList<MoveRecord> {};
+    for (const MoveRecord& move : run.moves)
+        if (std::none_of(stillMoved.cbegin(), stillMoved.cend(),
+                [&move](const MoveRecord& left) { return left.destination == move.destination; }))
+            broken.remove(move.destination);
+    assign(m_brokenEnvironments, broken);
     QStringList lines;
     for (const OrganizeExecutor::Failure& failure : outcome.failures)
         lines << failureLine(failure.source, failure.message);

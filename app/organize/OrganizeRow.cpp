@@ -67,6 +67,21 @@ OrganizeRow::OrganizeRow(OrganizeModel& model, const OrganizeEntry& entry, QWidg
         linked->setToolTip(*links);
         nameLine->addWidget(linked);
     }
+    if (entry.candidate.projectsFolder) {
+        auto* kept = new TagCapsule(QStringLiteral("in your projects folder"), Color::neutral, this);
+        kept->setObjectName(QStringLiteral("projectsFolderTag"));
+        kept->setToolTip(QStringLiteral("Already in ") + model.displayPath(*entry.candidate.projectsFolder)
+            + QStringLiteral(", the folder you chose for projects, so it starts unticked."));
+        nameLine->addWidget(kept);
+    }
+    const QStringList notes { model.worktreeText(entry.candidate).value_or(QString()),
+        model.environmentsText(entry.candidate).value_or(QString()) };
+    if (!notes.join(QString()).isEmpty()) {
+        auto* mends = new TagCapsule(QStringLiteral("see before moving"), Color::warning, this);
+        mends->setObjectName(QStringLiteral("moveNotesTag"));
+        mends->setToolTip(notes.join(u'\n').trimmed());
+        nameLine->addWidget(mends);
+    }
     nameLine->addStretch(1);
 
     auto* pathLine = new QHBoxLayout;

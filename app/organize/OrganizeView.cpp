@@ -17,6 +17,7 @@
 #include "widgets/StateAlert.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/TintedButton.h"
+#include "widgets/WrappingText.h"
 
 #include "base/Plural.h"
 
@@ -103,15 +104,23 @@ QWidget* organizedRow(const OrganizeModel& model, const OrganizeEntry& entry, QW
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("organizedRow"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(
         cardHorizontalPadding, organizedVerticalPadding, cardHorizontalPadding, organizedVerticalPadding);
+    auto* line = new QHBoxLayout;
+    column->addLayout(line);
     line->addWidget(new LineLabel(entry.candidate.name(), Fonts::system(12), Color::textPrimary, row));
     line->addStretch(1);
     auto* path = new LineLabel(model.displayPath(entry.candidate.path), Fonts::monospaced(10),
         Color::textSecondary, row, Qt::ElideMiddle);
     path->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     line->addWidget(path);
+    // Said on the row itself, whole, for as long as the project stays where the move put it.
+    if (const std::optional<QString> recreate = model.movedEnvironmentsText(entry.candidate.path)) {
+        QLabel* note = wrappingText(*recreate, Fonts::system(11), Color::warning, row);
+        note->setObjectName(QStringLiteral("recreateEnvironment"));
+        column->addWidget(note);
+    }
     return row;
 }
 } // namespace
@@ -384,8 +393,9 @@ void OrganizeView::showAlreadyIn()
     m_alreadyInCount->setText(QString::number(organized.size()));
     m_chevron->setSymbol(m_showOrganized ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"));
     QList<QWidget*> rows { m_alreadyInHeader };
-    if (m_showOrganized)
-        for (const OrganizeEntry& entry : organized)
+    // A project that must have an environment made again shows, folded or not.
+    for (const OrganizeEntry& entry : organized)
+        if (m_showOrganized || m_model.movedEnvironmentsText(entry.candidate.path))
             rows.append(organizedRow(m_model, entry, m_alreadyIn));
     m_alreadyIn->arrange(rows);
 }

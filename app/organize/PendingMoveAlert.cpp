@@ -34,9 +34,13 @@ QString PendingMoveAlert::title(const std::optional<OrganizeEntry>& entry)
 
 QString PendingMoveAlert::message(const OrganizeModel& organize, const OrganizeEntry& entry)
 {
-    return QStringLiteral("It moves to ") + organize.displayPath(entry.destination())
+    QStringList said { QStringLiteral("It moves to ") + organize.displayPath(entry.destination())
         + QStringLiteral(". Claude Code and Codex history, project settings and MCP servers follow it. Undo "
-                         "Last Run in Organize puts it back.");
+                         "Last Run in Organize puts it back.") };
+    for (const std::optional<QString>& note : { organize.brokenLinksText(entry.candidate),
+             organize.worktreeText(entry.candidate), organize.environmentsText(entry.candidate) })
+        if (note) said << *note;
+    return said.join(u' ');
 }
 
 void PendingMoveAlert::showPendingMove()

@@ -295,7 +295,7 @@ QList<OverviewTile::Content> OverviewView::workspaceTiles()
         [](const vellumtide::ArchiveRecord& record) { return !record.restoredAt; });
     return {
         OverviewTiles::scatteredProjects(
-            { m_organize.hasLoaded(), m_organize.readyEntries().size(),
+            { m_organize.hasLoaded(), m_organize.scatteredEntries().size(),
                 m_organize.displayPath(m_organize.destinationRoot()), m_organize.orphans().size() },
             [this] { select(SidebarSelection(Kind::organize)); }),
         OverviewTiles::unsyncedProjects(

@@ -65,7 +65,7 @@ QString organizeSubtitle(const OrganizeModel& organize)
 {
     if (!organize.hasLoaded()) return QStringLiteral("Gather scattered projects");
     QStringList parts;
-    if (const qsizetype ready = organize.readyEntries().size(); ready > 0)
+    if (const qsizetype ready = organize.scatteredEntries().size(); ready > 0)
         parts << QString::number(ready) + QStringLiteral(" to gather");
     if (const qsizetype orphans = organize.orphans().size(); orphans > 0)
         parts << QString::number(orphans) + QStringLiteral(" to relink");

@@ -19,6 +19,12 @@ struct OrganizeCandidate {
     bool isManual = false; // added by the user's hand
     // Links of the home's configuration that lead into it (`~/.bashrc`), left dangling by a move.
     QStringList linkedFrom;
+    // The repository and the linked worktrees git links it with by absolute path: a move mends those links.
+    QStringList worktrees = {};
+    // The Python environments a move breaks: in the folder, or elsewhere naming it (ProjectEnvironments).
+    QStringList environments = {};
+    // The folder the user chose to hold projects that it already lies in: not scattered.
+    std::optional<QString> projectsFolder = std::nullopt;
 
     QString name() const { return path.mid(path.lastIndexOf(u'/') + 1); }
     bool operator==(const OrganizeCandidate&) const = default;

@@ -6,6 +6,8 @@
 #include "base/PlatformWords.h"
 #include "organize/HomeLinks.h"
 #include "organize/OrganizePaths.h"
+#include "organize/ProjectEnvironments.h"
+#include "organize/WorktreeLinks.h"
 #include "scan/DirectoryReader.h"
 #include "scan/ProjectDetector.h"
 
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcessEnvironment>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -131,6 +134,19 @@ QString standardFolderWords()
     if (PlatformWords::thisPlatform != PlatformWords::Platform::macOS)
         return QStringLiteral(" is a standard folder");
     return QStringLiteral(" is a standard ") + PlatformWords::operatingSystem() + QStringLiteral(" folder");
+}
+
+// The chosen projects folder `path` lies in; the home and the folders above it hold everything, so they
+// count as none.
+std::optional<QString> chosenFolderHolding(
+    const QString& path, const QStringList& folders, const QString& home)
+{
+    for (const QString& given : folders) {
+        const QString folder = normalizedPath(given);
+        if (PathContainment::isOrLiesIn(home, folder)) continue;
+        if (PathContainment::liesIn(path, folder)) return folder;
+    }
+    return std::nullopt;
 }
 
 QStringList outermost(QStringList paths)
@@ -294,11 +310,17 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
     }
     const SessionsByFolder sessions(index);
     const QList<HomeLinks::Link> links = HomeLinks::find(map);
+    const QHash<QString, QStringList> namingEnvironments
+        = ProjectEnvironments::byProject(filter.home, QProcessEnvironment::systemEnvironment());
     QList<OrganizeCandidate> candidates;
     for (const QString& path : outermost(roots.keys())) {
         const AgentHistoryIndex narrowed = sessions.under(path);
+        const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(path);
         candidates.append({ path, roots.value(path), gitRemote(path), leadingAgent(path, narrowed),
-            !narrowed.sessions.isEmpty(), manual.contains(path), HomeLinks::into(links, path) });
+            !narrowed.sessions.isEmpty(), manual.contains(path), HomeLinks::into(links, path),
+            worktrees ? worktrees->others() : QStringList {},
+            ProjectEnvironments::of(path, namingEnvironments),
+            chosenFolderHolding(path, sources.projectsFolders, filter.home) });
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

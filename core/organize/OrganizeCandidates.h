@@ -41,6 +41,7 @@ struct Sources {
     QStringList manual; // added by hand
     QStringList excluded; // the destination folder, then every entry directly in it
     QStringList toolFolders; // the shell profiles' tool folders
+    QStringList projectsFolders = {}; // the folders the user chose to hold projects (those scanned)
 };
 
 // The candidates in the map's home: each found path lifted to its project root (or a workspace of one to
@@ -48,7 +49,8 @@ struct Sources {
 // tool folders, anything holding the destination, and what the map gives to someone else
 // (`claimedElsewhere`); nested ones collapse to the outermost; sorted by name in the user's locale,
 // case-insensitively, equal names keeping the shorter path first. Each names the links of the home's
-// configuration that lead into it.
+// configuration that lead into it, the worktrees git links it with, the environments a move breaks, and the
+// projects folder of `sources` it already lies in (never the home or a folder above it).
 QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index, const HomeMap& map);
 
 // The message that refuses a folder picked by hand, or nothing when it may be added.

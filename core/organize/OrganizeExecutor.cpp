@@ -75,7 +75,8 @@ private:
 };
 
 void moveOne(const OrganizeEntry& entry, const AgentRelinker& relinker,
-    const ProcessLister::WorkingProcesses& processes, const Setup& setup, RunJournal& journal)
+    const ProcessLister::WorkingProcesses& processes, const Setup& setup, RunJournal& journal,
+    QList<Failure>& notices)
 {
     const QString& source = entry.candidate.path;
     bool begun = false;
@@ -89,6 +90,7 @@ void moveOne(const OrganizeEntry& entry, const AgentRelinker& relinker,
         begun = false;
         if (setup.hooks.afterRename) setup.hooks.afterRename(record);
     };
+    hooks.notice = [&](const QString& notice) { notices.append({ source, notice }); };
     try {
         journal.finish(ProjectMover::move(
             source, entry.destination(), relinker, processes, entry.destinationRoot, hooks));
@@ -193,7 +195,7 @@ Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relink
                     + QStringLiteral(", so it was not moved.") });
         } else {
             try {
-                moveOne(entry, relinker, *processes, setup, journal);
+                moveOne(entry, relinker, *processes, setup, journal, outcome.failures);
                 progress.movedTo = entry.destination();
             } catch (const Error& error) {
                 outcome.failures.append({ source, error.message() });
@@ -244,8 +246,11 @@ UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Se
                 return outcome; // nothing of this record changed; it and the ones before it stay
             }
             try {
-                const ProjectMover::Undone undone
-                    = ProjectMover::undo(given, relinker, processes, setup.hooks);
+                ProjectMover::Hooks hooks = setup.hooks;
+                hooks.notice = [&](const QString& notice) {
+                    outcome.failures.append({ given.source, notice });
+                };
+                const ProjectMover::Undone undone = ProjectMover::undo(given, relinker, processes, hooks);
                 if (undone.movedBack) ++outcome.moved;
                 if (undone.heldBack) {
                     kept = undone.kept;

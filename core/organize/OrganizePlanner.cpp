@@ -135,7 +135,10 @@ bool isPreselected(const OrganizeCandidate& candidate, bool scanned)
     static const QRegularExpression dated(QStringLiteral("/Documents/Codex/\\d{4}-\\d{2}-\\d{2}(/|$)"));
     // The user decides on a folder the home's configuration links into: the move would break the links.
     if (!candidate.linkedFrom.isEmpty()) return false;
-    if (candidate.isManual || scanned) return true;
+    if (candidate.isManual) return true;
+    // Where the user keeps projects already: gathering them elsewhere is the user's call, not ours.
+    if (candidate.projectsFolder) return false;
+    if (scanned) return true;
     if (dated.match(candidate.path).hasMatch()) return false;
     if (agentGroup(candidate.name()) || agentGroupFromParent(parentName(candidate.path))) return true;
     return candidate.hasAgentSessions;

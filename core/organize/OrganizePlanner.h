@@ -40,8 +40,9 @@ std::optional<QString> agentGroupFromParent(const QString& parentName);
 std::optional<QString> ownerGroup(const QString& remote);
 
 // Whether the candidate starts selected: one that links of the home's configuration lead into no; a
-// hand-added or `scanned` one yes; one in a dated "Documents/Codex/yyyy-mm-dd" folder no; one whose name or
-// parent names an agent yes; else whether agents worked in it.
+// hand-added one yes; one already in a projects folder the user chose no; a `scanned` one yes; one in a
+// dated "Documents/Codex/yyyy-mm-dd" folder no; one whose name or parent names an agent yes; else whether
+// agents worked in it.
 bool isPreselected(const OrganizeCandidate& candidate, bool scanned = false);
 
 } // namespace OrganizePlanner

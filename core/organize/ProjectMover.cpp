@@ -5,6 +5,7 @@
 #include "base/PathContainment.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
+#include "organize/WorktreeLinks.h"
 #include "trash/FileHandle.h"
 
 #include <QFile>
@@ -197,6 +198,34 @@ void rename(const QString& from, const QString& to)
     renameChecked(checkRename(from, to));
 }
 
+QString worktreeWords(const WorktreeLinks::Group& group, const QString& problem)
+{
+    return QStringLiteral("git could not repair the links of ") + OrganizePaths::lastComponent(group.folder)
+        + QStringLiteral(" to the worktrees of its repository (") + problem + u')';
+}
+
+// After the rename: git's worktree links mended, or the folder back where it was and the move refused.
+void mendWorktreesOrGoBack(
+    const std::optional<WorktreeLinks::Group>& group, const MoveRecord& record, const Hooks& hooks)
+{
+    if (!group) return;
+    const std::optional<QString> problem = WorktreeLinks::repair(*group, record.destination);
+    if (!problem) return;
+    try {
+        rename(record.destination, record.source);
+    } catch (const Error& error) {
+        if (hooks.notice)
+            hooks.notice(worktreeWords(*group, *problem)
+                + QStringLiteral(", and the folder could not go back: ") + error.message());
+        return;
+    }
+    // What git changed before it failed points at the destination: mended back, as far as it goes.
+    WorktreeLinks::repair(*group, record.source);
+    removeCreatedFolders(record.createdFolders);
+    throw ProjectMoverError(worktreeWords(*group, *problem) + QStringLiteral(", so it was moved back to ")
+        + record.source + u'.');
+}
+
 struct VolumeId {
     dev_t device = 0;
     quint64 mount = 0;
@@ -216,6 +245,16 @@ std::optional<VolumeId> volumeOf(const QString& path)
     if (::stat(native(path).constData(), &info) != 0) return std::nullopt;
     return VolumeId { info.st_dev, 0 };
 #endif
+}
+
+// After an undo's rename: the folder is back, so a link git can't mend is said rather than undone.
+void mendAfterUndo(const std::optional<WorktreeLinks::Group>& group, const QString& back, const Hooks& hooks)
+{
+    if (!group) return;
+    const std::optional<QString> problem = WorktreeLinks::repair(*group, back);
+    if (problem && hooks.notice)
+        hooks.notice(worktreeWords(*group, *problem)
+            + QStringLiteral(": run \"git worktree repair\" in the repository to mend them."));
 }
 
 } // namespace
@@ -243,12 +282,14 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
     if (const auto busy = ProcessLister::busyText(source, processes))
         throw ProjectMoverError(*busy + QStringLiteral(" is running inside ") + source + u'.');
     const CheckedRename checked = checkRename(source, destination);
+    const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(source);
     MoveRecord record { source, destination, {}, createMissingParents(parentOf(destination)), true, true,
         false, false };
     // The hook journals the record: made before the first folder is created, so a crash leaves nothing
     // on disk that no record names.
     if (hooks.beforeRename) hooks.beforeRename(record);
     renameChecked(checked);
+    mendWorktreesOrGoBack(worktrees, record, hooks);
     if (hooks.afterRename) hooks.afterRename(record);
     record.relink = relinker.relink(source, destination, false);
     record.unfinished = false;
@@ -286,6 +327,8 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
     const bool neverMoved = record.unfinished && !record.undoing && atSource;
     const bool putBack = (record.undoing || record.relinkHeldBack) && atSource && !atDestination;
     if (neverMoved || putBack) {
+        // An undo cut between its rename and git's repair left the links where the move had put them.
+        if (putBack && record.undoing) mendAfterUndo(WorktreeLinks::of(record.source), record.source, hooks);
         if (putBack) pointBack(record.relinkHeldBack && !record.undoing);
         removeCreatedFolders(record.createdFolders);
         undone.folderBack = putBack;
@@ -304,9 +347,11 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
                   + record.destination };
         return undone;
     }
+    const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(record.destination);
     rename(record.destination, record.source);
     undone.folderBack = true;
     undone.movedBack = true;
+    mendAfterUndo(worktrees, record.source, hooks);
     if (hooks.afterRename) hooks.afterRename(record);
     pointBack(!record.unfinished);
     removeCreatedFolders(record.createdFolders);

@@ -28,6 +28,8 @@ namespace ProjectMover {
 struct Hooks {
     std::function<void(const MoveRecord&)> beforeRename;
     std::function<void(const MoveRecord&)> afterRename; // the folder has moved; the relink comes next
+    // Something the user must hear of although the step went on: a worktree link git could not mend.
+    std::function<void(const QString&)> notice;
 };
 
 // Checks, in order: the source is a folder (a link is followed) "<source> does not exist."; it is no link
@@ -38,7 +40,9 @@ void validate(const QString& source, const QString& destination);
 
 // Moves `source` to `destination`, which must lie inside `projectsFolder`, unless a process in
 // `processes` works inside it ("<who> is running inside <source>."). Creates missing parents, renames,
-// relinks. The relink never fails the move: its problems are the report's warnings.
+// mends git's links to the repository's linked worktrees (WorktreeLinks), relinks. Where git can't mend
+// them the folder goes back and the move fails saying so (a folder that can't go back stays moved, and
+// `notice` says so). The relink never fails the move: its problems are the report's warnings.
 MoveRecord move(const QString& source, const QString& destination, const AgentRelinker& relinker,
     const ProcessLister::WorkingProcesses& processes, const QString& projectsFolder, const Hooks& hooks = {});
 
@@ -57,8 +61,8 @@ struct Undone {
 // A moved one needs the folder at the destination ("<destination> is no longer there.") and nothing at
 // the source ("Something now exists at <source>."); while a process of `processes` works inside it
 // ("<who> is running inside <destination>") or without a listing, it is held back, unmoved. It moves the
-// folder back (then `afterRename` of `hooks` is called), undoes the relink and removes the folders the
-// move created (only empty ones).
+// folder back (then `afterRename` of `hooks` is called), mends git's worktree links again (what it can't
+// mend goes to `notice`), undoes the relink and removes the folders the move created (only empty ones).
 // An unfinished record (cut during its move) or an undoing one (cut during its undo) relinks the
 // destination's records back to the source in full instead (AgentRelinker::attemptRelinkBack); when its
 // folder is already at the source, an unfinished one never moved and only its created folders go, an undoing

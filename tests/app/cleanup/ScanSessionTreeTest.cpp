@@ -1,5 +1,8 @@
 #include "app/cleanup/ScanSessionFakes.h"
+#include "support/GitRepoBuilder.h"
 #include "support/TestNames.h"
+
+#include <QFile>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -187,8 +190,52 @@ TEST_F(ScanSessionTest, DuplicateClonesAreOtherRepositoryRootsOfTheSameRemote)
             Events::GitStatusUpdated { lonely.id, detailsWith(GitStatus::noRemote()) } });
     EXPECT_EQ(session.duplicateClones(first.id), QStringList { second.url });
     EXPECT_EQ(session.duplicateClones(second.id), QStringList { first.url });
-    EXPECT_EQ(session.duplicateClones(nested.id), (QStringList { first.url, second.url }));
+    EXPECT_TRUE(session.duplicateClones(nested.id).isEmpty());
     EXPECT_TRUE(session.duplicateClones(lonely.id).isEmpty());
+}
+
+// Which folders of a scan wear the "Duplicate clone" mark: real repositories, a real linked worktree
+// (uncommitted work in it) and the folders one repository holds as projects of their own.
+TEST_F(ScanSessionTest, OnlySeparateRepositoriesOfOneRemoteAreDuplicateClones)
+{
+    const QString remote = QStringLiteral("git@host:team/app.git");
+    vellumtide::test::GitRepoBuilder app;
+    app.write("README.md").commit().addRemote("origin", remote);
+    vellumtide::test::GitRepoBuilder copy = app.sibling("app-copy");
+    copy.write("README.md").commit().addRemote("origin", remote);
+    const QString hotfix = app.scratchPath() + "/app-hotfix";
+    app.git({ "worktree", "add", "-b", "hotfix", hotfix });
+    QFile work(hotfix + "/fix.txt");
+    ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+    work.write("uncommitted\n");
+    work.close();
+
+    const Project main = makeProject(app.path(), std::nullopt, app.path());
+    const struct {
+        const char* name;
+        Project project;
+        QStringList clones;
+    } rows[] = {
+        { "the repository", main, { copy.path() } },
+        { "a separate clone", makeProject(copy.path(), std::nullopt, copy.path()), { app.path() } },
+        { "a linked worktree", makeProject(hotfix, std::nullopt, hotfix), {} },
+        { "a monorepo package", makeProject(app.filePath("packages/ui"), main.id, app.path()), {} },
+        { "a React Native app's android", makeProject(app.filePath("mobile/android"), main.id, app.path()),
+            {} },
+        { "a React Native app's ios", makeProject(app.filePath("mobile/ios"), main.id, app.path()), {} },
+        { "a Cargo workspace member", makeProject(app.filePath("crates/core"), main.id, app.path()), {} },
+        { "a Gradle module", makeProject(app.filePath("lib"), main.id, app.path()), {} },
+    };
+    std::vector<ScanEvent> events;
+    for (const auto& row : rows)
+        events.push_back(Events::ProjectDiscovered { row.project });
+    for (const auto& row : rows)
+        events.push_back(
+            Events::GitStatusUpdated { row.project.id, detailsWith(GitStatus::dirty(1), remote) });
+    scan(app.scratchPath(), events);
+
+    for (const auto& row : rows)
+        EXPECT_EQ(session.duplicateClones(row.project.id), row.clones) << row.name;
 }
 
 struct RemoteCase {

@@ -7,6 +7,7 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -116,6 +117,35 @@ TEST_F(MoveProjectMenuTest, AnotherGroupIsPlannedAgainAndTheAlertMovesIt)
     ASSERT_TRUE(idle());
     EXPECT_TRUE(QFileInfo::exists(code() + "/other/shop/README.md"));
     EXPECT_EQ(toast(), "Moved 1 project. Claude Code history followed.");
+}
+
+// A single move says what the sheet says of worktrees and environments, and mends the worktree's links.
+TEST_F(MoveProjectMenuTest, TheAlertNamesTheWorktreeItMendsAndTheEnvironmentItBreaks)
+{
+    const QString fix = home.filePath("shop-fix");
+    QProcess git;
+    git.start("/usr/bin/git", { "-C", shop, "worktree", "add", "-b", "fix", fix });
+    ASSERT_TRUE(git.waitForFinished(30'000));
+    ASSERT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
+    home.writeFile("work/shop/venv/pyvenv.cfg", "home = /usr/bin\n");
+    ASSERT_TRUE(refreshed());
+    MoveProjectMenu button(*model, *session, shopProject, false);
+    action(*button.button()->menu(), "Move to ~/Code/claude")->trigger();
+    QMessageBox* confirm = alert("pendingMoveAlert");
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(confirm->informativeText().endsWith(
+        "Undo Last Run in Organize puts it back. shop shares its git repository with ~/shop-fix: after the "
+        "move git's own \"git worktree repair\" mends the links between them, and again on undo; where it "
+        "can't, shop goes back where it was. The environment venv of shop holds absolute paths, so the "
+        "move breaks it: recreate it after the move."))
+        << confirm->informativeText().toStdString();
+    child<QPushButton>(*confirm, "pendingMoveConfirmButton")->click();
+    ASSERT_TRUE(settle([this] { return model->isRunning(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
+    git.start("/usr/bin/git", { "-C", fix, "status", "--porcelain" });
+    ASSERT_TRUE(git.waitForFinished(30'000));
+    EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
 }
 
 TEST_F(MoveProjectMenuTest, CancelLeavesTheDiskAndThePendingMoveAlone)

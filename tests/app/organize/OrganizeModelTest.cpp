@@ -2,6 +2,7 @@
 
 #include "base/UserDefaults.h"
 #include "organize/OrganizeJournal.h"
+#include "scan/ScannedFolders.h"
 #include "support/TestNames.h"
 
 #include <QSignalSpy>
@@ -154,6 +155,31 @@ TEST_F(OrganizeHome, ARefreshPlansSectionsAndSelectsWhatAgentsWorkedIn)
     EXPECT_EQ(model->selectedSources(), QSet<QString> { site });
     ASSERT_TRUE(refreshed());
     EXPECT_EQ(model->selectedSources(), QSet<QString>({ shop, site })) << "each refresh selects afresh";
+}
+
+// The user chose ~/GameDev as the folder that holds their projects: what lies there is offered, unticked,
+// and not counted scattered, scanned and worked on by agents though it is; the destination stays ~/Code.
+TEST_F(OrganizeHome, ProjectsInTheFolderTheUserChoseStayOfferedUntickedAndAreNotScattered)
+{
+    const QString tanks = addRepository("GameDev/tanks", "git@example.org:me/tanks.git");
+    home.writeFile("GameDev/tanks/wip.txt", "uncommitted\n");
+    claudeSession(tanks, "s9");
+    vellumtide::ScannedFolders chosen;
+    chosen.add(home.filePath("GameDev"));
+    scanned = { tanks, shop };
+    makeModel();
+    ASSERT_TRUE(refreshed());
+
+    ASSERT_TRUE(entry(tanks));
+    EXPECT_TRUE(entry(tanks)->status.isReady());
+    EXPECT_EQ(entry(tanks)->destination(), code() + "/claude/tanks");
+    EXPECT_EQ(model->selectedSources(), QSet<QString>({ shop, site }));
+    QStringList scattered;
+    for (const OrganizeEntry& ready : model->scatteredEntries())
+        scattered << ready.candidate.path;
+    EXPECT_EQ(scattered.size() + 1, model->readyEntries().size());
+    EXPECT_FALSE(scattered.contains(tanks));
+    EXPECT_TRUE(scattered.contains(shop));
 }
 
 TEST_F(OrganizeHome, ALinkInTheProjectsFolderBackToItselfKeepsTheOrphansSuggestion)

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -282,6 +283,80 @@ TEST_F(OrganizePageTest, ARepositoryTheHomesLinksLeadIntoStartsUntickedIsNamedAn
     EXPECT_EQ(vellumtide::test::treeDigest(home.path(), skipped), before);
     for (const char* link : { ".bashrc", ".gitconfig", ".condarc" })
         EXPECT_TRUE(QFileInfo::exists(home.filePath(link))) << link << " leads into the repository again";
+}
+
+namespace {
+
+// The real git in `folder`: its exit code and what it printed.
+std::pair<int, QString> gitIn(const QString& folder, const QStringList& arguments)
+{
+    QProcess git;
+    git.start(QStringLiteral("/usr/bin/git"), QStringList { "-C", folder } + arguments);
+    if (!git.waitForFinished(30'000)) return { -1, {} };
+    return { git.exitCode(), QString::fromUtf8(git.readAllStandardOutput() + git.readAllStandardError()) };
+}
+
+} // namespace
+
+// A repository with a linked worktree holding uncommitted work and a virtual environment: the sheet says
+// git's links are mended and names the environment the move breaks; after the move git works in both and
+// the moved project's row says to recreate the environment; after the undo git works in both again.
+TEST_F(OrganizePageTest, ASheetNamesWorktreeRepairsAndBrokenEnvironmentsAndTheMovedRowSaysSo)
+{
+    const QString api = addRepository("src/api", "git@example.org:acme/api.git");
+    const QString hotfix = home.filePath("src/api-hotfix");
+    ASSERT_EQ(gitIn(api, { "worktree", "add", "-b", "hotfix", hotfix }).first, 0);
+    home.writeFile("src/api-hotfix/fix.txt", "uncommitted\n");
+    home.writeFile("src/api/.venv/pyvenv.cfg", "home = /usr/bin\n");
+    home.writeFile("src/api/.venv/bin/activate", "VIRTUAL_ENV=\"" + (api + "/.venv").toUtf8() + "\"\n");
+    scanned = { api, hotfix };
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    model->setTrashEmptySourceFolders(false);
+    for (const QString& path : QSet<QString>(model->selectedSources()))
+        model->toggle(path);
+    model->toggle(api);
+    model->toggle(hotfix);
+    child<TintedButton>(*view, "moveProjectsButton")->click();
+    auto* sheet = view->findChild<ConfirmOrganizeSheet*>();
+    ASSERT_TRUE(sheet);
+    const QString mend = " goes back where it was.";
+    EXPECT_EQ(in<QLabel>(sheet, "worktreeRepairs")->text(),
+        "api shares its git repository with ~/src/api-hotfix: after the move git's own \"git worktree "
+        "repair\" mends the links between them, and again on undo; where it can't, api"
+            + mend
+            + " api-hotfix shares its git repository with ~/src/api: after the move git's own \"git "
+              "worktree repair\" mends the links between them, and again on undo; where it can't, "
+              "api-hotfix"
+            + mend);
+    EXPECT_EQ(in<QLabel>(sheet, "brokenEnvironments")->text(),
+        "The environment .venv of api holds absolute paths, so the move breaks it: recreate it after the "
+        "move.");
+    ASSERT_TRUE(settle([sheet] { return sheet->confirmButton()->isEnabled(); }));
+    saveScreenshot(*sheet, "organize-confirm-sheet-worktree-environment");
+    sheet->confirmButton()->click();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
+    const QString movedApi = code() + "/other/api";
+    const QString movedHotfix = code() + "/other/api-hotfix";
+    EXPECT_EQ(gitIn(movedHotfix, { "status", "--porcelain" }), std::make_pair(0, QString("?? fix.txt\n")));
+    EXPECT_TRUE(gitIn(movedApi, { "worktree", "list" }).second.contains(movedHotfix));
+
+    QLabel* recreate = nullptr;
+    ASSERT_TRUE(
+        settle([&] { return (recreate = view->findChild<QLabel*>("recreateEnvironment")) != nullptr; }));
+    EXPECT_EQ(recreate->text(),
+        "Recreate the environment .venv: it was made for ~/src/api and stopped working with the move.");
+    EXPECT_TRUE(recreate->isVisible()) << "said on the row, whether the section is folded or not";
+    saveScreenshot(*view, "organize-moved-row-recreate-environment");
+
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
+    EXPECT_EQ(gitIn(hotfix, { "status", "--porcelain" }), std::make_pair(0, QString("?? fix.txt\n")));
+    EXPECT_TRUE(gitIn(api, { "worktree", "list" }).second.contains(hotfix));
+    ASSERT_TRUE(settle([this] { return !model->isRefreshing(); }));
+    EXPECT_EQ(view->findChild<QLabel*>("recreateEnvironment"), nullptr);
 }
 
 TEST_F(OrganizePageTest, TheSheetsMoveButtonWaitsForTheCountsWhichLookForAgentsOnce)

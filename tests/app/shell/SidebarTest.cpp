@@ -120,7 +120,8 @@ TEST_F(SidebarTest, RescanScansTheFolderAgainAndReloadsTheAgentsHistory)
 TEST_F(SidebarTest, ProjectRowsShowGitStateFiguresAndMarks)
 {
     open();
-    const ProjectsFixture projects(root);
+    ProjectsFixture projects(root);
+    projects.big.gitRepoURL = projects.big.url; // only a repository's own folder has clones
     auto events = projects.events();
     const vellumtide::Project clone = makeProject(folder(QStringLiteral("Elsewhere/big")), std::nullopt,
         QStringLiteral("%1/Elsewhere/big").arg(home.path()));

@@ -1,9 +1,7 @@
-#include "organize/OrganizeExecutor.h"
-#include "agents/AgentRelinker.h"
+#include "core/organize/OrganizeRunHome.h"
+
 #include "support/ArchiveHelper.h"
 #include "support/FullDisk.h"
-#include "support/RelinkHome.h"
-#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,35 +16,15 @@ using namespace vellumtide;
 
 namespace {
 
-class OrganizeExecutorTest : public testing::Test {
+class OrganizeExecutorTest : public test::OrganizeRunHome {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        code = home.makeDir("Code");
-        setup.journal = OrganizeJournal::in(home.path());
-        setup.home = home.path();
-        setup.workingProcesses = [] { return ProcessLister::WorkingProcesses {}; };
-    }
-
     QString project(const QString& relative)
     {
         home.writeFile(relative + "/package.json", "{}");
         return home.filePath(relative);
     }
 
-    OrganizeEntry ready(const QString& path, const QString& group = "other")
-    {
-        return { { path, false, std::nullopt, std::nullopt, false, false, {} }, group, code,
-            { OrganizeStatus::Ready {} } };
-    }
-
     QList<OrganizeRun> journaled() const { return setup.journal.load().runs; }
-
-    test::TempHome home;
-    AgentRelinker relinker { AgentLocations(home.path()), test::noAgentRunning() };
-    QString code;
-    OrganizeExecutor::Setup setup;
 };
 
 } // namespace

@@ -189,3 +189,49 @@ TEST_P(UserFoldersInGit, AreNeverGathered)
 
 INSTANTIATE_TEST_SUITE_P(OrganizeGathering, UserFoldersInGit, testing::Bool(),
     [](const auto& info) { return info.param ? "PickedByHand" : "FoundByTheWalk"; });
+
+// Environments hold their own absolute paths: those in the project (one level further in its visible
+// folders too) and a virtualenvwrapper environment whose ".project" names it are named; a link to one, a
+// folder that only looks like one by name, and one naming another project are not.
+TEST_F(MappedHome, EachCandidateNamesTheEnvironmentsItsMoveBreaks)
+{
+    const QString app = home.filePath("work/app");
+    home.writeFile("work/app/.venv/pyvenv.cfg", "home = /usr/bin\n");
+    home.writeFile("work/app/backend/venv/pyvenv.cfg", "home = /usr/bin\n");
+    home.makeDir("work/app/env/conda-meta");
+    home.makeDir("work/app/node_modules/venv");
+    home.makeDir("work/app/.cache/deep/conda-meta");
+    home.makeSymlink("work/app/linked-env", home.filePath("tools/venv"));
+    home.writeFile(".virtualenvs/app/.project", (app + "\n").toUtf8());
+    home.writeFile(".virtualenvs/app/pyvenv.cfg", "home = /usr/bin\n");
+    home.writeFile(".virtualenvs/other/.project", home.filePath("work/other").toUtf8());
+
+    const QList<OrganizeCandidate> candidates = gather({ app });
+
+    ASSERT_EQ(gatheredPaths(candidates), QStringList { app });
+    EXPECT_EQ(candidates.constFirst().environments,
+        (QStringList {
+            home.filePath(".virtualenvs/app"), app + "/.venv", app + "/backend/venv", app + "/env" }));
+}
+
+// The folder the user chose for projects holds them already: they say so, and start unticked even as
+// scanned projects. The home chosen as that folder holds everything, so it says nothing.
+TEST_F(MappedHome, ProjectsInAChosenProjectsFolderAreNotScattered)
+{
+    const QString game = home.writeFile("GameDev/tanks/package.json", "{}").section('/', 0, -2);
+    const QString app = home.filePath("work/app");
+    const auto gathered = [&](const QStringList& chosen) {
+        return OrganizeCandidates::gather(
+            { { game, app }, {}, { code() }, {}, chosen }, AgentHistoryIndex {}, map());
+    };
+
+    const QList<OrganizeCandidate> inGameDev = gathered({ home.filePath("GameDev") });
+    ASSERT_EQ(gatheredPaths(inGameDev), (QStringList { app, game }));
+    EXPECT_EQ(inGameDev[1].projectsFolder, home.filePath("GameDev"));
+    EXPECT_FALSE(OrganizePlanner::isPreselected(inGameDev[1], true));
+    EXPECT_EQ(inGameDev[0].projectsFolder, std::nullopt);
+    EXPECT_TRUE(OrganizePlanner::isPreselected(inGameDev[0], true));
+
+    for (const OrganizeCandidate& candidate : gathered({ home.path() }))
+        EXPECT_EQ(candidate.projectsFolder, std::nullopt) << candidate.path.toStdString();
+}
