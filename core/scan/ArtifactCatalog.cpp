@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -109,7 +110,77 @@ bool hasAnyOf(const QStringList& required, const QSet<QString>& siblings)
     return false;
 }
 
+// A tool that makes a medium-tier folder, and the names that show it: all of one alternative must stand
+// beside the folder. A name starting with '*' stands for any name with that ending.
+struct Maker {
+    const char* tool;
+    QList<const char*> markers;
+};
+
+using Makers = QHash<QString, QList<Maker>>;
+
+const Makers& makersTable()
+{
+    static const Makers table = [] {
+        const QList<Maker> javaScriptPackage { { "a JavaScript package", { "package.json" } } };
+        const QList<Maker> pythonPackage { { "a Python package", { "pyproject.toml" } },
+            { "a Python package", { "setup.py" } }, { "a Python package", { "setup.cfg" } } };
+        const QList<Maker> dotNet { { ".NET", { "*.csproj" } }, { ".NET", { "*.fsproj" } },
+            { ".NET", { "*.vbproj" } } };
+        Makers t;
+        t.insert(QStringLiteral("build"),
+            javaScriptPackage + pythonPackage
+                + QList<Maker> { { "Gradle", { "build.gradle" } }, { "Gradle", { "build.gradle.kts" } },
+                    { "Gradle", { "settings.gradle" } }, { "Gradle", { "settings.gradle.kts" } },
+                    { "CMake", { "CMakeLists.txt" } }, { "Flutter", { "pubspec.yaml" } } });
+        t.insert(QStringLiteral("dist"), javaScriptPackage + pythonPackage);
+        t.insert(QStringLiteral("out"),
+            { { "Next.js", { "next.config.js" } }, { "Next.js", { "next.config.mjs" } },
+                { "Next.js", { "next.config.cjs" } }, { "Next.js", { "next.config.ts" } },
+                { "a TypeScript build", { "tsconfig.json" } } });
+        t.insert(QStringLiteral("output"), {}); // no tool's own: renders, exports, results
+        t.insert(QStringLiteral(".output"),
+            { { "Nuxt", { "nuxt.config.ts" } }, { "Nuxt", { "nuxt.config.js" } },
+                { "Nuxt", { "nuxt.config.mjs" } } });
+        t.insert(QStringLiteral("coverage"), javaScriptPackage);
+        t.insert(QStringLiteral(".cache"), javaScriptPackage);
+        t.insert(QStringLiteral("tmp"), { { "Rails", { "Gemfile", "config.ru", "Rakefile" } } });
+        t.insert(QStringLiteral("bin"), dotNet);
+        t.insert(QStringLiteral("obj"), dotNet);
+        t.insert(QStringLiteral("vendor"),
+            { { "Composer", { "composer.json" } }, { "Go modules", { "go.mod" } } });
+        return t;
+    }();
+    return table;
+}
+
+bool standsBeside(const char* marker, const QSet<QString>& siblings)
+{
+    const QString name = QString::fromLatin1(marker);
+    if (!name.startsWith(QLatin1Char('*'))) return siblings.contains(name);
+    const QStringView ending = QStringView(name).mid(1);
+    return std::any_of(siblings.cbegin(), siblings.cend(),
+        [ending](const QString& sibling) { return sibling.size() > ending.size() && sibling.endsWith(ending); });
+}
+
 } // namespace
+
+std::optional<QString> makerOf(const QString& name, const QSet<QString>& siblings)
+{
+    const auto makers = makersTable().constFind(name);
+    if (makers == makersTable().cend()) return std::nullopt;
+    for (const Maker& maker : *makers)
+        if (std::all_of(maker.markers.cbegin(), maker.markers.cend(),
+                [&siblings](const char* marker) { return standsBeside(marker, siblings); }))
+            return QString::fromLatin1(maker.tool);
+    return std::nullopt;
+}
+
+bool isBuiltInMedium(const QString& name)
+{
+    const auto entry = builtInTable().constFind(name);
+    return entry != builtInTable().cend() && entry->tier == CatalogTier::medium;
+}
 
 std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& siblings)
 {

@@ -2,12 +2,18 @@
 
 #include "base/UrlSorting.h"
 #include "git/GitIgnoreEvaluator.h"
+#include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
 #include "scan/Classifier.h"
 #include "scan/DirectoryReader.h"
+#include "scan/NestedRepositories.h"
 #include "scan/ScanEngine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <charconv>
 #include <optional>
@@ -38,29 +44,56 @@ QSet<QString> ignoredCandidates(const RepoGroup& group,
     return GitIgnoreEvaluator::ignoredCandidates(candidates, *group.repoURL, facts->ignored);
 }
 
-// Whether `folder` or a folder one or two levels down is the working tree of a repository (vendor/other/.git,
-// node_modules/@scope/package/.git): work of its own may live there, so the folder must not be pre-selected.
-// Deeper ones are left to the whole-project test, which looks everywhere.
-bool holdsRepository(const QString& folder, const DirectoryOpener& opener, int levels = 2)
+// Marks an item as not to be pre-selected, saying why.
+void holdBack(CleanableItem& item, QString why)
 {
-    DirectoryReader reader = DirectoryReader::open(folder, opener);
-    for (const DirectoryEntry& entry : reader.entries()) {
-        if (entry.rawName == ".git") return true;
-        const std::optional<QString> name = entry.name();
-        if (levels > 0 && name && entry.type == DirectoryEntry::Type::directory
-            && holdsRepository(folder + QLatin1Char('/') + *name, opener, levels - 1))
-            return true;
-    }
-    return false;
+    item.confidence = CleanConfidence::caution;
+    item.note = std::move(why);
 }
 
-// Items that would be pre-selected but hold a repository are only offered with caution.
+// An item holding a file git tracks would take what the repository holds (a JavaScript action keeps its
+// node_modules in git); no item of it is pre-selected. The index is read once per group, in process.
+void cautionWhereGitTracks(QList<CleanableItem>& items, const RepoGroup& group)
+{
+    if (!group.repoURL) return;
+    const std::optional<GitRepository> repository = GitRepository::open(*group.repoURL);
+    std::optional<QList<QByteArray>> tracked = repository ? repository->trackedPaths() : std::nullopt;
+    if (tracked) std::sort(tracked->begin(), tracked->end());
+    const QString workTree = repository ? repository->workTree() : QString();
+    for (CleanableItem& item : items) {
+        if (item.kind == ArtifactKind::wholeProject) continue;
+        const QString folder = QFileInfo(item.url).canonicalFilePath();
+        if (!tracked || workTree.isEmpty() || folder.isEmpty()) {
+            if (item.confidence == CleanConfidence::safe)
+                holdBack(item, QStringLiteral("git's index could not be read to see what it tracks in it"));
+            continue;
+        }
+        if (!folder.startsWith(workTree + QLatin1Char('/'))) continue; // git tracks nothing outside its tree
+        const QByteArray prefix = folder.mid(workTree.size() + 1).toUtf8() + '/';
+        const auto first = std::lower_bound(tracked->cbegin(), tracked->cend(), prefix);
+        const auto end = std::find_if(first, tracked->cend(), [&prefix](const QByteArray& path) { return !path.startsWith(prefix); });
+        if (const qsizetype count = end - first; count > 0)
+            holdBack(item, count == 1 ? QStringLiteral("git tracks 1 file in it")
+                                      : QStringLiteral("git tracks %1 files in it").arg(count));
+    }
+}
+
+// A repository at any depth inside an item that would be pre-selected holds work of its own
+// (vendor/bundle/…/bundler/gems/mygem-abc123/.git after `bundle open`). A look that could not see
+// everything holds the item back too.
 void cautionWhereRepositoriesAre(QList<CleanableItem>& items, const DirectoryOpener& opener)
 {
     for (CleanableItem& item : items) {
-        if (item.confidence != CleanConfidence::safe || !holdsRepository(item.url, opener)) continue;
-        item.confidence = CleanConfidence::caution;
-        item.holdsRepository = true;
+        if (item.confidence != CleanConfidence::safe) continue;
+        const QString folder = QDir::cleanPath(item.url);
+        const std::optional<QStringList> found = NestedRepositories::find(folder, opener);
+        if (!found)
+            holdBack(item, QStringLiteral("could not be looked through whole for repositories of their own"));
+        else if (!found->isEmpty())
+            holdBack(item,
+                found->constFirst() == folder
+                    ? QStringLiteral("is a repository of its own")
+                    : QStringLiteral("holds a repository of its own at %1").arg(found->constFirst().mid(folder.size() + 1)));
     }
 }
 
@@ -108,6 +141,7 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
         const QStringList candidates = sortedByPath(candidatesByProject.value(project.id));
         QList<CleanableItem> items = Classifier::classify(
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
+        cautionWhereGitTracks(items, group);
         // A clone inside is someone's work whether or not the project itself is kept in git.
         cautionWhereRepositoriesAre(items, context.opener);
         inspections.append({ project, details, std::move(items), facts });

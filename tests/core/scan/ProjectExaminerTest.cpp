@@ -386,7 +386,7 @@ TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
     EXPECT_EQ(itemSummaries(items),
         QStringList({ "node_modules:dependencies:safe", "vendor:dependencies:caution" }));
     for (const CleanableItem& item : items)
-        EXPECT_EQ(item.holdsRepository, item.name == "vendor") << qPrintable(item.name);
+        EXPECT_EQ(item.note.contains("repository of its own"), item.name == "vendor") << qPrintable(item.name);
 }
 
 // A package the user cloned into node_modules to work on, with a change of their own not committed: in a
@@ -428,7 +428,7 @@ TEST_P(ClonedPackageTest, KeepsNodeModulesFromBeingPreselected)
         [](const CleanableItem& item) { return item.name == "node_modules"; });
     ASSERT_NE(modules, items->cend());
     EXPECT_NE(modules->confidence, CleanConfidence::safe);
-    EXPECT_TRUE(modules->holdsRepository);
+    EXPECT_TRUE(modules->note.startsWith("holds a repository of its own at ")) << qPrintable(modules->note);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, ClonedPackageTest,
@@ -461,7 +461,10 @@ TEST_P(UnreadableStateTest, IsReportedAsDirtyAndNeverOfferedWhole)
     ASSERT_TRUE(log.detailsOf(app));
     EXPECT_EQ(*log.detailsOf(app), ProjectExaminer::unreadableDetails());
     EXPECT_TRUE(log.detailsOf(app)->status.isDirty());
-    EXPECT_EQ(itemSummaries(*log.itemsOf(app)), QStringList({ "node_modules:dependencies:safe" }));
+    // What git tracks in it can't be known either.
+    const QList<CleanableItem> items = *log.itemsOf(app);
+    EXPECT_EQ(itemSummaries(items), QStringList({ "node_modules:dependencies:caution" }));
+    EXPECT_EQ(items.constFirst().note, "git's index could not be read to see what it tracks in it");
     expectEngineOrder(log);
 }
 
