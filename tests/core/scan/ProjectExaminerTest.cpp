@@ -378,7 +378,7 @@ TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
 TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
 {
     GitRepoBuilder repo = syncedProject();
-    repo.write(".gitignore", "node_modules/\nvendor/\n").commit().push();
+    repo.write("go.mod", "module example.com/app\n").write(".gitignore", "node_modules/\nvendor/\n").commit().push();
     repo.nested("vendor/other").write("lib.go").commit();
     repo.write("vendor/modules.txt");
 
@@ -388,7 +388,8 @@ TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
     EXPECT_EQ(itemSummaries(items),
         QStringList({ "node_modules:dependencies:safe", "vendor:dependencies:caution" }));
     for (const CleanableItem& item : items)
-        EXPECT_EQ(item.note.contains("repository of its own"), item.name == "vendor") << qPrintable(item.name);
+        EXPECT_EQ(item.note, item.name == "vendor" ? "holds a repository of its own at other" : "")
+            << qPrintable(item.name);
 }
 
 // A package the user cloned into node_modules to work on, with a change of their own not committed: in a
