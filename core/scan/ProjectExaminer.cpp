@@ -88,7 +88,7 @@ void cautionWhereRepositoriesAre(QList<CleanableItem>& items, const DirectoryOpe
         const QString folder = QDir::cleanPath(item.url);
         const std::optional<QStringList> found = NestedRepositories::find(folder, opener);
         if (!found)
-            holdBack(item, QStringLiteral("could not be looked through whole for repositories of their own"));
+            holdBack(item, QStringLiteral("could not be looked through whole for a repository of its own"));
         else if (!found->isEmpty())
             holdBack(item,
                 found->constFirst() == folder

@@ -189,7 +189,7 @@ Blocker mediumFoldersBlocker(const QString& folder, const QStringList& ignored, 
         if (judged.contains(path)) continue;
         judged.insert(path);
         if (const std::optional<QString> doubt = Classifier::mediumTierDoubt(path, opener))
-            return QStringLiteral("git ignores %1 in it, which may hold files of yours: %2")
+            return QStringLiteral("git ignores %1/ in it, which may hold files of yours (%2)")
                 .arg(QStringList(names.cbegin(), known + 1).join(QLatin1Char('/')), *doubt);
     }
     return std::nullopt;

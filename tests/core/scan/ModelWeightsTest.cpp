@@ -211,8 +211,8 @@ TEST(TrainedWeightsRecheckTest, WeightsWrittenSinceTheScanWithdrawTheWholeProjec
     makeTree(repo.path(), { "out/run-2/ckpt.pt" });
 
     EXPECT_EQ(ProjectExaminer::recheckWholeProject(repo.path()),
-        "No longer re-clonable: git ignores out in it, which may hold files of yours: holds run-2/ckpt.pt, a "
-        "trained model");
+        "No longer re-clonable: git ignores out/ in it, which may hold files of yours (holds run-2/ckpt.pt, a "
+        "trained model)");
 }
 
 } // namespace
