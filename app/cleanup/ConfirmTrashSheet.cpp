@@ -150,7 +150,8 @@ void ConfirmTrashSheet::refresh()
 void ConfirmTrashSheet::fit(CardBackground* card, qsizetype lines)
 {
     card->setVisible(lines > 0);
-    card->setFixedHeight(int(std::min<qsizetype>(maximumCardHeight, lines * ConfirmTrashSheetDelegate::lineHeight())));
+    card->setFixedHeight(
+        int(std::min<qsizetype>(maximumCardHeight, lines * ConfirmTrashSheetDelegate::lineHeight())));
 }
 
 void ConfirmTrashSheet::refreshConfirm()

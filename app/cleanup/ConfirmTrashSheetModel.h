@@ -21,9 +21,9 @@ struct ConfirmTrashSheetRow {
     bool operator==(const ConfirmTrashSheetRow&) const = default;
 };
 
-// The lines of the review sheet as a list model: the path is the display text (followed by the note), the symbol and the size
-// text have roles of their own. Showing the same lines again with new sizes changes only those rows, so
-// the list keeps its scroll position while measurements arrive.
+// The lines of the review sheet as a list model: the path is the display text (followed by the note), the
+// symbol and the size text have roles of their own. Showing the same lines again with new sizes changes only
+// those rows, so the list keeps its scroll position while measurements arrive.
 class ConfirmTrashSheetModel : public QAbstractListModel {
     Q_OBJECT
 public:

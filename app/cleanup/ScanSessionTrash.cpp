@@ -6,8 +6,8 @@
 #include "services/ToastCenter.h"
 
 #include "base/ByteCountFormatter.h"
-#include "scan/GlobalCacheCatalog.h"
 #include "git/GitStatusReader.h"
+#include "scan/GlobalCacheCatalog.h"
 #include "scan/GlobalCacheClearing.h"
 #include "scan/ProjectExaminer.h"
 #include "scan/SizeCalculator.h"
@@ -389,14 +389,14 @@ void ScanSession::readGitStateAgain(const QSet<QString>& trashedPaths)
             continue;
         projectsByRepository[*project.gitRepoURL].append(project.id);
     }
-    for (auto repository = projectsByRepository.cbegin(); repository != projectsByRepository.cend(); ++repository) {
+    for (auto repository = projectsByRepository.cbegin(); repository != projectsByRepository.cend();
+         ++repository) {
         QFuture<GitDetails> work = QtConcurrent::run([url = repository.key()] {
             const GitReading reading = GitStatusReader::details(url);
             return reading.details() ? *reading.details() : ProjectExaminer::unreadableDetails();
         });
-        applyOnNextTurn(work, this, [this, ids = repository.value()](const GitDetails& details) {
-            showGitStateAgain(ids, details);
-        });
+        applyOnNextTurn(work, this,
+            [this, ids = repository.value()](const GitDetails& details) { showGitStateAgain(ids, details); });
     }
 }
 

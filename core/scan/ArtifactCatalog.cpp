@@ -159,8 +159,9 @@ bool standsBeside(const char* marker, const QSet<QString>& siblings)
     const QString name = QString::fromLatin1(marker);
     if (!name.startsWith(QLatin1Char('*'))) return siblings.contains(name);
     const QStringView ending = QStringView(name).mid(1);
-    return std::any_of(siblings.cbegin(), siblings.cend(),
-        [ending](const QString& sibling) { return sibling.size() > ending.size() && sibling.endsWith(ending); });
+    return std::any_of(siblings.cbegin(), siblings.cend(), [ending](const QString& sibling) {
+        return sibling.size() > ending.size() && sibling.endsWith(ending);
+    });
 }
 
 } // namespace

@@ -58,8 +58,8 @@ private:
 };
 
 // Why a medium-tier folder is not pre-selected; nothing when it may be.
-std::optional<QString> mediumTierCaution(const QString& path, const QString& name, const QSet<QString>& siblings,
-    bool ignored, bool trustIgnored, const DirectoryOpener& opener)
+std::optional<QString> mediumTierCaution(const QString& path, const QString& name,
+    const QSet<QString>& siblings, bool ignored, bool trustIgnored, const DirectoryOpener& opener)
 {
     if (!trustIgnored) return QStringLiteral("not in a git repository: %1 may hold your own files").arg(name);
     if (!ignored) return QStringLiteral("git doesn't ignore it: %1 may hold sources").arg(name);

@@ -31,13 +31,14 @@ const QHash<QString, UserFile>& kindBySuffix()
                 t.insert(QString::fromLatin1(suffix), kind);
         };
         add(UserFile::trainedModel,
-            { "safetensors", "ckpt", "pt", "pth", "gguf", "ggml", "onnx", "h5", "hdf5", "keras", "tflite", "pb",
-                "mlmodel", "joblib", "pkl", "pickle", "ubj", "xgb", "cbm", "npz", "npy" });
+            { "safetensors", "ckpt", "pt", "pth", "gguf", "ggml", "onnx", "h5", "hdf5", "keras", "tflite",
+                "pb", "mlmodel", "joblib", "pkl", "pickle", "ubj", "xgb", "cbm", "npz", "npy" });
         add(UserFile::keyOrCertificate,
             { "pem", "key", "p12", "pfx", "jks", "keystore", "crt", "cer", "der", "csr", "ppk", "gpg", "asc",
                 "kdbx" });
         add(UserFile::dataSet,
-            { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord", "nc" });
+            { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord",
+                "nc" });
         add(UserFile::database, { "db", "sqlite", "sqlite3", "mdb", "accdb" });
         add(UserFile::infrastructureState, { "tfstate" });
         add(UserFile::image,
@@ -77,7 +78,9 @@ bool isSecretName(const QString& lower)
         || lower == QLatin1String(".netrc") || lower == QLatin1String(".pgpass")
         || lower == QLatin1String(".htpasswd"))
         return true;
-    return textSuffixes.contains(lastSuffixOf(lower)) && std::any_of(words.cbegin(), words.cend(), [&lower](const QString& word) { return lower.contains(word); });
+    return textSuffixes.contains(lastSuffixOf(lower))
+        && std::any_of(
+            words.cbegin(), words.cend(), [&lower](const QString& word) { return lower.contains(word); });
 }
 
 // An SSH key pair ("id_rsa", "id_ed25519", "id_ecdsa.pub") or a private key by its name (Vagrant's
@@ -174,7 +177,8 @@ QString Look::why() const
     case Finding::none:
         return {};
     case Finding::usersFile:
-        return QStringLiteral("holds %1, %2").arg(file, kind ? describe(*kind) : QStringLiteral("a file of yours"));
+        return QStringLiteral("holds %1, %2")
+            .arg(file, kind ? describe(*kind) : QStringLiteral("a file of yours"));
     case Finding::unknown:
         return QStringLiteral("could not be looked through whole, so it may hold files of yours");
     }
@@ -188,7 +192,8 @@ Look lookIn(const QString& path, const DirectoryOpener& opener, int limit)
     if (!item.isDir()) {
         if (!item.exists()) return {};
         DirectoryReader parent = DirectoryReader::open(item.absolutePath(), opener);
-        const std::optional<UserFile> kind = kindOfFile(item.filePath(), item.fileName(), namesOf(parent.entries()));
+        const std::optional<UserFile> kind
+            = kindOfFile(item.filePath(), item.fileName(), namesOf(parent.entries()));
         return kind ? found(item.fileName(), *kind) : Look {};
     }
     int read = 0;
@@ -196,7 +201,8 @@ Look lookIn(const QString& path, const DirectoryOpener& opener, int limit)
     QStringList pending { QString() };
     while (!pending.isEmpty()) {
         const QString relative = pending.takeLast();
-        const QString folder = relative.isEmpty() ? item.filePath() : item.filePath() + QLatin1Char('/') + relative;
+        const QString folder
+            = relative.isEmpty() ? item.filePath() : item.filePath() + QLatin1Char('/') + relative;
         DirectoryReader reader = DirectoryReader::open(folder, opener);
         const std::vector<DirectoryEntry> entries = reader.entries();
         if (!reader.isOpen() || reader.listingError() != 0) return { Finding::unknown };
@@ -210,7 +216,8 @@ Look lookIn(const QString& path, const DirectoryOpener& opener, int limit)
             if (entry.type == DirectoryEntry::Type::directory) {
                 pending.append(inside);
             } else if (entry.type != DirectoryEntry::Type::symbolicLink) {
-                if (const std::optional<UserFile> kind = kindOfFile(folder + QLatin1Char('/') + *name, *name, names))
+                if (const std::optional<UserFile> kind
+                    = kindOfFile(folder + QLatin1Char('/') + *name, *name, names))
                     return found(inside, *kind);
             }
         }

@@ -40,9 +40,9 @@ QString describe(UserFile kind);
 // or an install makes. Trained models in the formats of the common frameworks (safetensors, PyTorch, GGUF,
 // ONNX, Keras and HDF5, TensorFlow and its checkpoints' parts, TensorFlow Lite, Core ML, pickles and joblib,
 // XGBoost, CatBoost, NumPy arrays, a ".bin" beside the model's "config.json"), keys and certificates
-// ("*.pem", "*.key", "id_*", a "private_key" …), password, vault and secret files, data sets, databases, Terraform's state, images and renders,
-// video and audio, documents and archives. A LightGBM model is a ".txt" and is known only by what it holds
-// (see lookIn).
+// ("*.pem", "*.key", "id_*", a "private_key" …), password, vault and secret files, data sets, databases,
+// Terraform's state, images and renders, video and audio, documents and archives. A LightGBM model is a
+// ".txt" and is known only by what it holds (see lookIn).
 std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& siblings);
 
 // Whether `name` is trained model weights by its name (userFileKind says trainedModel).

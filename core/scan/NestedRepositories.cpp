@@ -17,7 +17,8 @@ struct OpenLevel {
 
 } // namespace
 
-std::optional<QStringList> find(const QString& folder, const DirectoryOpener& opener, Wanted wanted, int limit)
+std::optional<QStringList> find(
+    const QString& folder, const DirectoryOpener& opener, Wanted wanted, int limit)
 {
     QStringList found;
     qint64 read = 0;

@@ -24,8 +24,8 @@ enum class Wanted { first, all };
 // worktrees have), `folder` itself included, in no particular order; with Wanted::first the look stops at
 // the first. Links are never followed. Nothing when a folder could not be read, a name could not be read
 // as text, or more than `limit` entries were read: a look that did not see everything may have missed one.
-std::optional<QStringList> find(
-    const QString& folder, const DirectoryOpener& opener = {}, Wanted wanted = Wanted::first, int limit = lookLimit);
+std::optional<QStringList> find(const QString& folder, const DirectoryOpener& opener = {},
+    Wanted wanted = Wanted::first, int limit = lookLimit);
 
 // An unbounded look, for a test that must see everything however long it takes.
 inline constexpr int noLimit = INT_MAX;

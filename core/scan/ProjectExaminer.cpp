@@ -51,30 +51,47 @@ void holdBack(CleanableItem& item, QString why)
     item.note = std::move(why);
 }
 
-// An item holding a file git tracks would take what the repository holds (a JavaScript action keeps its
-// node_modules in git); no item of it is pre-selected. The index is read once per group, in process.
-void cautionWhereGitTracks(QList<CleanableItem>& items, const RepoGroup& group)
+// What the index of a group's repository tracks, read once per group, in process.
+struct TrackedFiles {
+    QString workTree; // canonical; empty when the repository could not be read
+    std::optional<QList<QByteArray>> paths; // sorted, each once; nothing when the index could not be read
+};
+
+TrackedFiles trackedFiles(const QString& repositoryURL)
 {
-    if (!group.repoURL) return;
-    const std::optional<GitRepository> repository = GitRepository::open(*group.repoURL);
-    std::optional<QList<QByteArray>> tracked = repository ? repository->trackedPaths() : std::nullopt;
-    if (tracked) std::sort(tracked->begin(), tracked->end());
-    const QString workTree = repository ? repository->workTree() : QString();
+    const std::optional<GitRepository> repository = GitRepository::open(repositoryURL);
+    if (!repository) return {};
+    TrackedFiles tracked { repository->workTree(), repository->trackedPaths() };
+    if (tracked.paths) { // a file in conflict stands in the index once per side
+        std::sort(tracked.paths->begin(), tracked.paths->end());
+        tracked.paths->erase(std::unique(tracked.paths->begin(), tracked.paths->end()), tracked.paths->end());
+    }
+    return tracked;
+}
+
+// An item holding a file git tracks would take what the repository holds (a JavaScript action keeps its
+// node_modules in git): it is never pre-selected.
+void cautionWhereGitTracks(QList<CleanableItem>& items, const TrackedFiles& tracked)
+{
     for (CleanableItem& item : items) {
         if (item.kind == ArtifactKind::wholeProject) continue;
         const QString folder = QFileInfo(item.url).canonicalFilePath();
-        if (!tracked || workTree.isEmpty() || folder.isEmpty()) {
+        if (!tracked.paths || tracked.workTree.isEmpty() || folder.isEmpty()) {
             if (item.confidence == CleanConfidence::safe)
                 holdBack(item, QStringLiteral("git's index could not be read to see what it tracks in it"));
             continue;
         }
-        if (!folder.startsWith(workTree + QLatin1Char('/'))) continue; // git tracks nothing outside its tree
-        const QByteArray prefix = folder.mid(workTree.size() + 1).toUtf8() + '/';
-        const auto first = std::lower_bound(tracked->cbegin(), tracked->cend(), prefix);
-        const auto end = std::find_if(first, tracked->cend(), [&prefix](const QByteArray& path) { return !path.startsWith(prefix); });
+        if (!folder.startsWith(tracked.workTree + QLatin1Char('/')))
+            continue; // git tracks nothing outside it
+        const QByteArray prefix = folder.mid(tracked.workTree.size() + 1).toUtf8() + '/';
+        const QList<QByteArray>& paths = *tracked.paths;
+        const auto first = std::lower_bound(paths.cbegin(), paths.cend(), prefix);
+        const auto end = std::find_if(
+            first, paths.cend(), [&prefix](const QByteArray& path) { return !path.startsWith(prefix); });
         if (const qsizetype count = end - first; count > 0)
-            holdBack(item, count == 1 ? QStringLiteral("git tracks 1 file in it")
-                                      : QStringLiteral("git tracks %1 files in it").arg(count));
+            holdBack(item,
+                count == 1 ? QStringLiteral("git tracks 1 file in it")
+                           : QStringLiteral("git tracks %1 files in it").arg(count));
     }
 }
 
@@ -91,9 +108,9 @@ void cautionWhereRepositoriesAre(QList<CleanableItem>& items, const DirectoryOpe
             holdBack(item, QStringLiteral("could not be looked through whole for a repository of its own"));
         else if (!found->isEmpty())
             holdBack(item,
-                found->constFirst() == folder
-                    ? QStringLiteral("is a repository of its own")
-                    : QStringLiteral("holds a repository of its own at %1").arg(found->constFirst().mid(folder.size() + 1)));
+                found->constFirst() == folder ? QStringLiteral("is a repository of its own")
+                                              : QStringLiteral("holds a repository of its own at %1")
+                                                    .arg(found->constFirst().mid(folder.size() + 1)));
     }
 }
 
@@ -135,13 +152,15 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
         context.sink(ScanEvents::GitStatusUpdated { project.id, details });
 
     const QSet<QString> ignored = ignoredCandidates(group, candidatesByProject, facts);
+    const std::optional<TrackedFiles> tracked
+        = group.repoURL ? std::optional(trackedFiles(*group.repoURL)) : std::nullopt;
     QList<ProjectFindings> inspections;
     for (const Project& project : group.projects) {
         if (context.stop.stop_requested()) return {};
         const QStringList candidates = sortedByPath(candidatesByProject.value(project.id));
         QList<CleanableItem> items = Classifier::classify(
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
-        cautionWhereGitTracks(items, group);
+        if (tracked) cautionWhereGitTracks(items, *tracked);
         // A clone inside is someone's work whether or not the project itself is kept in git.
         cautionWhereRepositoriesAre(items, context.opener);
         inspections.append({ project, details, std::move(items), facts });

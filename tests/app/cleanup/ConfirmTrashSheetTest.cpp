@@ -223,7 +223,8 @@ TEST_F(ConfirmTrashSheetTest, LongListScrollsUnderAFixedTitleAndFooter)
 TEST_F(ConfirmTrashSheetTest, WhatNoRebuildGivesBackIsListedApartWithItsNote)
 {
     CleanableItem state = makeItem(web, "terraform.tfstate.d", CleanConfidence::ignoredButUnknown);
-    state.note = QStringLiteral("holds prod/; among them prod/terraform.tfstate, an infrastructure state file");
+    state.note
+        = QStringLiteral("holds prod/; among them prod/terraform.tfstate, an infrastructure state file");
     CleanableItem output = makeItem(web, "output", CleanConfidence::caution);
     output.note = QStringLiteral("no tool of this project is known to make a folder called output");
     send({ Events::ItemsClassified { web.id, { build, output, state } } });

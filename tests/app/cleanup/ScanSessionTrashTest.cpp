@@ -485,7 +485,8 @@ TEST_F(ScanSessionFilesTest, RemovingWhatGitTracksReadsTheRepositoryAgain)
     CleanableItem whole = itemAt(action, url, CleanConfidence::reclonable);
     whole.kind = ArtifactKind::wholeProject;
     scan(root,
-        { Events::ProjectDiscovered { action }, Events::GitStatusUpdated { action.id, detailsWith(GitStatus::fullySynced()) },
+        { Events::ProjectDiscovered { action },
+            Events::GitStatusUpdated { action.id, detailsWith(GitStatus::fullySynced()) },
             Events::ItemsClassified { action.id, { modules, whole } } });
     ASSERT_FALSE(session.selectedItemIDs().contains(modules.id)) << "never pre-ticked";
 

@@ -159,7 +159,8 @@ TEST_P(MediumFolderTest, IsPreTickedOnlyWhereItsToolMakesItAndItHoldsNothingOfTh
     makeTree(dir.path(), GetParam().files);
     const QString candidate = dir.path() + "/" + GetParam().candidate;
 
-    const QList<CleanableItem> items = Classifier::classify(QUuid::createUuid(), { candidate }, { candidate }, true);
+    const QList<CleanableItem> items
+        = Classifier::classify(QUuid::createUuid(), { candidate }, { candidate }, true);
 
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].confidence, GetParam().confidence);
@@ -170,20 +171,20 @@ TEST_P(MediumFolderTest, IsPreTickedOnlyWhereItsToolMakesItAndItHoldsNothingOfTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, MediumFolderTest,
-    ::testing::Values(
-        MediumFolderCase { "a Next.js export", { "next.config.js", "package.json", "out/index.html", "out/_next/app.js" },
-            "out", CleanConfidence::safe, {} },
+    ::testing::Values(MediumFolderCase { "a Next.js export",
+                          { "next.config.js", "package.json", "out/index.html", "out/_next/app.js" }, "out",
+                          CleanConfidence::safe, {} },
         MediumFolderCase { "a CMake build of object files",
-            { "CMakeLists.txt", "build/CMakeFiles/app.dir/main.c.o", "build/app", "build/CMakeCache.txt" }, "build",
-            CleanConfidence::safe, {} },
-        MediumFolderCase { "a Node package's dist", { "package.json", "dist/index.js", "dist/index.js.map" }, "dist",
-            CleanConfidence::safe, {} },
+            { "CMakeLists.txt", "build/CMakeFiles/app.dir/main.c.o", "build/app", "build/CMakeCache.txt" },
+            "build", CleanConfidence::safe, {} },
+        MediumFolderCase { "a Node package's dist", { "package.json", "dist/index.js", "dist/index.js.map" },
+            "dist", CleanConfidence::safe, {} },
         MediumFolderCase { "a .NET project's bin", { "App.csproj", "bin/Debug/net8.0/App.dll" }, "bin",
             CleanConfidence::safe, {} },
-        MediumFolderCase { "Rails' tmp", { "Gemfile", "config.ru", "Rakefile", "tmp/cache/bootsnap/x" }, "tmp",
-            CleanConfidence::safe, {} },
-        MediumFolderCase { "Composer's vendor", { "composer.json", "vendor/symfony/PasswordHasher.php" }, "vendor",
-            CleanConfidence::safe, {} },
+        MediumFolderCase { "Rails' tmp", { "Gemfile", "config.ru", "Rakefile", "tmp/cache/bootsnap/x" },
+            "tmp", CleanConfidence::safe, {} },
+        MediumFolderCase { "Composer's vendor", { "composer.json", "vendor/symfony/PasswordHasher.php" },
+            "vendor", CleanConfidence::safe, {} },
         MediumFolderCase { "a training run's output", { "train.py", "output/rf_churn.pkl" }, "output",
             CleanConfidence::caution, "no tool of this project is known to make a folder called output" },
         MediumFolderCase { "a Blender project's renders",
@@ -200,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, MediumFolderTest,
         MediumFolderCase { "a vault password in Rails' tmp",
             { "Gemfile", "config.ru", "Rakefile", "tmp/.vault_password" }, "tmp", CleanConfidence::caution,
             "holds .vault_password, a password or secret" },
-        MediumFolderCase { "a pickle in a Python package's dist", { "pyproject.toml", "dist/model/rf.pkl" }, "dist",
-            CleanConfidence::caution, "holds model/rf.pkl, a trained model" },
+        MediumFolderCase { "a pickle in a Python package's dist", { "pyproject.toml", "dist/model/rf.pkl" },
+            "dist", CleanConfidence::caution, "holds model/rf.pkl, a trained model" },
         MediumFolderCase { "renders in a Gradle build", { "build.gradle", "build/shots/final.exr" }, "build",
             CleanConfidence::caution, "holds shots/final.exr, an image or render" }),
     [](const auto& info) { return test::caseName(info.param.name); });
@@ -211,8 +212,9 @@ TEST_F(ClassifierTest, AFolderInsideAnotherItemIsNoItemOfItsOwn)
     makeTree(dir.path(),
         { "CMakeLists.txt", "build/CMakeFiles/3.25.1/CompilerIdC/tmp/", "build/CMakeFiles/app.dir/main.c.o",
             "CMakeFiles/3.25.1/CompilerIdC/tmp/", "node_modules/a/node_modules/b/index.js" });
-    const QStringList candidates { path("CMakeFiles"), path("CMakeFiles/3.25.1/CompilerIdC/tmp"), path("build"),
-        path("build/CMakeFiles/3.25.1/CompilerIdC/tmp"), path("node_modules"), path("node_modules/a/node_modules") };
+    const QStringList candidates { path("CMakeFiles"), path("CMakeFiles/3.25.1/CompilerIdC/tmp"),
+        path("build"), path("build/CMakeFiles/3.25.1/CompilerIdC/tmp"), path("node_modules"),
+        path("node_modules/a/node_modules") };
     const QSet<QString> ignored(candidates.cbegin(), candidates.cend());
 
     const auto items = Classifier::classify(QUuid::createUuid(), candidates, ignored, true);
@@ -227,10 +229,10 @@ TEST_F(ClassifierTest, AFolderInsideAnotherItemIsNoItemOfItsOwn)
 TEST_F(ClassifierTest, AnUnplacedFolderSaysWhatItHolds)
 {
     makeTree(dir.path(),
-        { "Vagrantfile", ".vagrant/machines/default/virtualbox/private_key", ".vagrant/machines/default/virtualbox/id",
-            ".vagrant/rgloader/loader.rb", "terraform.tfstate.d/staging/terraform.tfstate",
-            "terraform.tfstate.d/prod/terraform.tfstate", "terraform.tfstate.d/dev/", "terraform.tfstate.d/qa/",
-            "empty/" });
+        { "Vagrantfile", ".vagrant/machines/default/virtualbox/private_key",
+            ".vagrant/machines/default/virtualbox/id", ".vagrant/rgloader/loader.rb",
+            "terraform.tfstate.d/staging/terraform.tfstate", "terraform.tfstate.d/prod/terraform.tfstate",
+            "terraform.tfstate.d/dev/", "terraform.tfstate.d/qa/", "empty/" });
     const QStringList candidates { path(".vagrant"), path("empty"), path("terraform.tfstate.d") };
     const QSet<QString> ignored(candidates.cbegin(), candidates.cend());
 
@@ -238,10 +240,13 @@ TEST_F(ClassifierTest, AnUnplacedFolderSaysWhatItHolds)
 
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0].note,
-        "holds machines/, rgloader/; among them machines/default/virtualbox/private_key, a key or certificate");
+        "holds machines/, rgloader/; among them machines/default/virtualbox/private_key, a key or "
+        "certificate");
     EXPECT_EQ(items[1].note, "empty");
-    EXPECT_TRUE(items[2].note.startsWith("holds dev/, prod/, qa/ and 1 more; among them ")) << qPrintable(items[2].note);
-    EXPECT_TRUE(items[2].note.endsWith("/terraform.tfstate, an infrastructure state file")) << qPrintable(items[2].note);
+    EXPECT_TRUE(items[2].note.startsWith("holds dev/, prod/, qa/ and 1 more; among them "))
+        << qPrintable(items[2].note);
+    EXPECT_TRUE(items[2].note.endsWith("/terraform.tfstate, an infrastructure state file"))
+        << qPrintable(items[2].note);
 }
 
 TEST_F(ClassifierTest, NoCandidatesNoItems)

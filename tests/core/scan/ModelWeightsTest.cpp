@@ -182,17 +182,17 @@ INSTANTIATE_TEST_SUITE_P(Runs, TrainedWeightsScanTest,
         TrainedCase { "a checkpoint folder in an ignored dist",
             { "dist/checkpoint-500/model.safetensors", "dist/checkpoint-500/config.json" },
             { "dist:buildOutput:caution" }, "holds checkpoint-500/model.safetensors, a trained model" },
-        TrainedCase { "a PyTorch bin beside its config", { "dist/final/pytorch_model.bin", "dist/final/config.json" },
-            { "dist:buildOutput:caution" }, "holds final/pytorch_model.bin, a trained model" },
+        TrainedCase { "a PyTorch bin beside its config",
+            { "dist/final/pytorch_model.bin", "dist/final/config.json" }, { "dist:buildOutput:caution" },
+            "holds final/pytorch_model.bin, a trained model" },
         TrainedCase { "a pickled forest", { "out/rf_churn.pkl" }, { "out:buildOutput:caution" },
             "holds rf_churn.pkl, a trained model" },
         TrainedCase { "an XGBoost booster", { "out/xgb_churn.ubj" }, { "out:buildOutput:caution" },
             "holds xgb_churn.ubj, a trained model" },
         TrainedCase { "the data set trained on", { "dist/train.parquet" }, { "dist:buildOutput:caution" },
             "holds train.parquet, a data set" },
-        TrainedCase {
-            "a model in the project's cache", { ".cache/hub/tiny.gguf" }, { ".cache:cache:caution" },
-            "holds hub/tiny.gguf, a trained model" },
+        TrainedCase { "a model in the project's cache", { ".cache/hub/tiny.gguf" },
+            { ".cache:cache:caution" }, "holds hub/tiny.gguf, a trained model" },
         TrainedCase { "build output only", { "out/bundle.js", "out/firmware.bin" },
             { "out:buildOutput:safe", "repo:wholeProject:reclonable" } },
         TrainedCase { "a package's model among the dependencies", { "node_modules/detector/model.onnx" },
@@ -211,7 +211,8 @@ TEST(TrainedWeightsRecheckTest, WeightsWrittenSinceTheScanWithdrawTheWholeProjec
     makeTree(repo.path(), { "out/run-2/ckpt.pt" });
 
     EXPECT_EQ(ProjectExaminer::recheckWholeProject(repo.path()),
-        "No longer re-clonable: git ignores out/ in it, which may hold files of yours (holds run-2/ckpt.pt, a "
+        "No longer re-clonable: git ignores out/ in it, which may hold files of yours (holds run-2/ckpt.pt, "
+        "a "
         "trained model)");
 }
 

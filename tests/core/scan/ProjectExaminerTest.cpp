@@ -378,7 +378,10 @@ TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
 TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
 {
     GitRepoBuilder repo = syncedProject();
-    repo.write("go.mod", "module example.com/app\n").write(".gitignore", "node_modules/\nvendor/\n").commit().push();
+    repo.write("go.mod", "module example.com/app\n")
+        .write(".gitignore", "node_modules/\nvendor/\n")
+        .commit()
+        .push();
     repo.nested("vendor/other").write("lib.go").commit();
     repo.write("vendor/modules.txt");
 
@@ -457,7 +460,8 @@ TEST_F(ProjectExaminerTest, AFolderHoldingFilesGitTracksIsNeverSafe)
     const RecordedScan log = recordScan(repo.path());
 
     const QList<CleanableItem> items = *log.itemsOf(canonical(repo.path()));
-    EXPECT_EQ(itemSummaries(items), QStringList({ "dist:buildOutput:safe", "node_modules:dependencies:caution" }));
+    EXPECT_EQ(
+        itemSummaries(items), QStringList({ "dist:buildOutput:safe", "node_modules:dependencies:caution" }));
     EXPECT_EQ(items.value(1).note, "git tracks 3 files in it");
     EXPECT_EQ(items.value(0).note, "") << "a neighbour whose name starts alike is not counted";
 }
@@ -496,10 +500,11 @@ TEST_P(DeepCloneTest, HoldsTheItemBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clones, DeepCloneTest,
-    ::testing::Values(DeepCloneCase { "a Rails app's git-sourced gem after bundle open",
-                          { "Gemfile", "config.ru", "Rakefile", "vendor/bundle/ruby/3.2.0/gems/rack-3.0/lib/rack.rb" },
-                          "vendor/bundle/ruby/3.2.0/bundler/gems/mygem-abc123", "vendor",
-                          "not in a git repository: vendor may hold your own files" },
+    ::testing::Values(
+        DeepCloneCase { "a Rails app's git-sourced gem after bundle open",
+            { "Gemfile", "config.ru", "Rakefile", "vendor/bundle/ruby/3.2.0/gems/rack-3.0/lib/rack.rb" },
+            "vendor/bundle/ruby/3.2.0/bundler/gems/mygem-abc123", "vendor",
+            "not in a git repository: vendor may hold your own files" },
         DeepCloneCase { "a package's fork six folders down", { "package.json", "node_modules/a/index.js" },
             "node_modules/a/node_modules/b/vendor/my-fork", "node_modules",
             "holds a repository of its own at a/node_modules/b/vendor/my-fork" },

@@ -94,7 +94,10 @@ inline QList<WholeProjectCase> wholeProjectCases()
         // What git ignores in a folder of a common name is the user's unless the project's tool makes it.
         { "ignoredRailsTmpHoldingTheVaultPassword",
             [](Repo& repo) {
-                repo.write("Gemfile").write("config.ru").write("Rakefile").write(".gitignore", "node_modules/\ntmp/\n");
+                repo.write("Gemfile")
+                    .write("config.ru")
+                    .write("Rakefile")
+                    .write(".gitignore", "node_modules/\ntmp/\n");
                 repo.commit().push();
                 repo.write("tmp/cache/bootsnap/x").write("tmp/.vault_password", "hunter2\n");
             },
@@ -107,7 +110,10 @@ inline QList<WholeProjectCase> wholeProjectCases()
             false },
         { "ignoredOutHoldingAClusterKey",
             [](Repo& repo) {
-                repo.write("tsconfig.json", "{}\n").write(".gitignore", "node_modules/\nout/\n").commit().push();
+                repo.write("tsconfig.json", "{}\n")
+                    .write(".gitignore", "node_modules/\nout/\n")
+                    .commit()
+                    .push();
                 repo.write("out/index.js").write("out/ca-key.pem");
             },
             false },
