@@ -110,45 +110,37 @@ bool hasAnyOf(const QStringList& required, const QSet<QString>& siblings)
     return false;
 }
 
-// A tool that makes a medium-tier folder, and the names that show it: all of one alternative must stand
-// beside the folder. A name starting with '*' stands for any name with that ending.
-struct Maker {
-    const char* tool;
-    QList<const char*> markers;
-};
-
-using Makers = QHash<QString, QList<Maker>>;
+// The tools that make each medium-tier folder, each known by names that stand beside the folder: all of one
+// alternative must be there. A name starting with '*' stands for any name with that ending.
+using Markers = QList<const char*>;
+using Makers = QHash<QString, QList<Markers>>;
 
 const Makers& makersTable()
 {
     static const Makers table = [] {
-        const QList<Maker> javaScriptPackage { { "a JavaScript package", { "package.json" } } };
-        const QList<Maker> pythonPackage { { "a Python package", { "pyproject.toml" } },
-            { "a Python package", { "setup.py" } }, { "a Python package", { "setup.cfg" } } };
-        const QList<Maker> dotNet { { ".NET", { "*.csproj" } }, { ".NET", { "*.fsproj" } },
-            { ".NET", { "*.vbproj" } } };
+        const QList<Markers> javaScriptPackage { { "package.json" } };
+        const QList<Markers> pythonPackage { { "pyproject.toml" }, { "setup.py" }, { "setup.cfg" } };
+        const QList<Markers> gradle { { "build.gradle" }, { "build.gradle.kts" }, { "settings.gradle" },
+            { "settings.gradle.kts" } };
+        const QList<Markers> dotNet { { "*.csproj" }, { "*.fsproj" }, { "*.vbproj" } };
         Makers t;
         t.insert(QStringLiteral("build"),
-            javaScriptPackage + pythonPackage
-                + QList<Maker> { { "Gradle", { "build.gradle" } }, { "Gradle", { "build.gradle.kts" } },
-                    { "Gradle", { "settings.gradle" } }, { "Gradle", { "settings.gradle.kts" } },
-                    { "CMake", { "CMakeLists.txt" } }, { "Flutter", { "pubspec.yaml" } } });
+            javaScriptPackage + pythonPackage + gradle
+                + QList<Markers> { { "CMakeLists.txt" }, { "pubspec.yaml" } });
         t.insert(QStringLiteral("dist"), javaScriptPackage + pythonPackage);
+        // Next.js's static export, or a TypeScript build's output.
         t.insert(QStringLiteral("out"),
-            { { "Next.js", { "next.config.js" } }, { "Next.js", { "next.config.mjs" } },
-                { "Next.js", { "next.config.cjs" } }, { "Next.js", { "next.config.ts" } },
-                { "a TypeScript build", { "tsconfig.json" } } });
+            { { "next.config.js" }, { "next.config.mjs" }, { "next.config.cjs" }, { "next.config.ts" },
+                { "tsconfig.json" } });
         t.insert(QStringLiteral("output"), {}); // no tool's own: renders, exports, results
-        t.insert(QStringLiteral(".output"),
-            { { "Nuxt", { "nuxt.config.ts" } }, { "Nuxt", { "nuxt.config.js" } },
-                { "Nuxt", { "nuxt.config.mjs" } } });
+        t.insert(
+            QStringLiteral(".output"), { { "nuxt.config.ts" }, { "nuxt.config.js" }, { "nuxt.config.mjs" } });
         t.insert(QStringLiteral("coverage"), javaScriptPackage);
         t.insert(QStringLiteral(".cache"), javaScriptPackage);
-        t.insert(QStringLiteral("tmp"), { { "Rails", { "Gemfile", "config.ru", "Rakefile" } } });
+        t.insert(QStringLiteral("tmp"), { { "Gemfile", "config.ru", "Rakefile" } }); // a Rails application
         t.insert(QStringLiteral("bin"), dotNet);
         t.insert(QStringLiteral("obj"), dotNet);
-        t.insert(QStringLiteral("vendor"),
-            { { "Composer", { "composer.json" } }, { "Go modules", { "go.mod" } } });
+        t.insert(QStringLiteral("vendor"), { { "composer.json" }, { "go.mod" } }); // Composer, Go modules
         return t;
     }();
     return table;
@@ -166,15 +158,14 @@ bool standsBeside(const char* marker, const QSet<QString>& siblings)
 
 } // namespace
 
-std::optional<QString> makerOf(const QString& name, const QSet<QString>& siblings)
+bool isMadeByProjectTool(const QString& name, const QSet<QString>& siblings)
 {
     const auto makers = makersTable().constFind(name);
-    if (makers == makersTable().cend()) return std::nullopt;
-    for (const Maker& maker : *makers)
-        if (std::all_of(maker.markers.cbegin(), maker.markers.cend(),
-                [&siblings](const char* marker) { return standsBeside(marker, siblings); }))
-            return QString::fromLatin1(maker.tool);
-    return std::nullopt;
+    if (makers == makersTable().cend()) return false;
+    return std::any_of(makers->cbegin(), makers->cend(), [&siblings](const Markers& markers) {
+        return std::all_of(markers.cbegin(), markers.cend(),
+            [&siblings](const char* marker) { return standsBeside(marker, siblings); });
+    });
 }
 
 bool isBuiltInMedium(const QString& name)

@@ -34,14 +34,16 @@ std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& sibl
 // Whether either table has a row for `name`, whatever the siblings.
 bool isKnown(const QString& name);
 
-// The tool of the project that makes a medium-tier folder called `name`, known by its marker among the
-// folder's `siblings` ("a JavaScript package" for dist beside package.json, ".NET" for bin beside a
-// ".csproj"). Nothing where no tool of the project makes such a folder, and for a name the built-in table
-// does not hold at medium tier.
-std::optional<QString> makerOf(const QString& name, const QSet<QString>& siblings);
+// Whether a tool of the project makes a medium-tier folder called `name`, known by its marker among the
+// folder's `siblings`: dist or build beside a JavaScript or Python package, out beside Next.js's settings or
+// a TypeScript build's, bin and obj beside a .NET project, tmp in a Rails application, vendor beside
+// Composer's or Go modules' settings, build beside Gradle's, CMake's or Flutter's. False for output, which no
+// tool owns, and for a name the built-in table does not hold at medium tier.
+bool isMadeByProjectTool(const QString& name, const QSet<QString>& siblings);
 
 // Whether the built-in table holds `name` at medium tier: a folder of that name is pre-selected only where a
-// tool of the project makes it (makerOf). A user's own rule of that tier is the user's word for the folder.
+// tool of the project makes it (isMadeByProjectTool). A user's own rule of that tier is the user's word for
+// the folder.
 bool isBuiltInMedium(const QString& name);
 
 // Replaces every user rule. Names are trimmed of spaces and tabs; a blank name or one holding '/'

@@ -98,7 +98,7 @@ std::optional<QString> mediumTierDoubt(
     const QString& path, const QSet<QString>& siblings, const DirectoryOpener& opener)
 {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (ArtifactCatalog::isBuiltInMedium(name) && !ArtifactCatalog::makerOf(name, siblings))
+    if (ArtifactCatalog::isBuiltInMedium(name) && !ArtifactCatalog::isMadeByProjectTool(name, siblings))
         return QStringLiteral("no tool of this project is known to make a folder called %1").arg(name);
     const ModelWeights::Look look = ModelWeights::lookIn(path, opener);
     if (look.finding != ModelWeights::Finding::none) return look.why();

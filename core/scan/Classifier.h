@@ -30,9 +30,9 @@ QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candida
 
 // Why the folder at `path`, of a medium-tier name, whose parent folder holds `siblings`, may hold the
 // user's own files, in one line: no tool of the project makes a folder of that name
-// (ArtifactCatalog::makerOf; a user's own rule needs none), or a bounded look through it found a file of the
-// user's or could not see everything (ModelWeights). Nothing when the project's tool makes it and it holds
-// only what a build makes.
+// (ArtifactCatalog::isMadeByProjectTool; a user's own rule needs none), or a bounded look through it found a
+// file of the user's or could not see everything (ModelWeights). Nothing when the project's tool makes it and
+// it holds only what a build makes.
 std::optional<QString> mediumTierDoubt(
     const QString& path, const QSet<QString>& siblings, const DirectoryOpener& opener = {});
 
