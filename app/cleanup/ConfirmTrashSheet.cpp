@@ -4,6 +4,7 @@
 #include "cleanup/ItemRow.h"
 #include "cleanup/ScanSession.h"
 #include "widgets/CardBackground.h"
+#include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
 #include "widgets/MeasuredSize.h"
@@ -25,6 +26,32 @@ namespace {
 constexpr int sheetWidth = 560;
 constexpr int maximumCardHeight = 250;
 const QString cacheSymbol = QStringLiteral("archivebox.fill");
+
+// A list of lines, not widgets, that fills its card and scrolls inside it.
+void setUpList(QListView* list, ConfirmTrashSheetModel* model, CardBackground* card)
+{
+    list->setModel(model);
+    list->setItemDelegate(new ConfirmTrashSheetDelegate(list));
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+}
+
+// What a rebuild, a download or a clone gives back: a safe item, a whole project a clone restores.
+bool isGivenBack(const CleanableItem& item)
+{
+    return item.confidence == vellumtide::CleanConfidence::safe
+        || item.confidence == vellumtide::CleanConfidence::reclonable;
+}
 } // namespace
 
 ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& scope, QWidget* parent)
@@ -34,6 +61,9 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     , m_model(new ConfirmTrashSheetModel(this))
     , m_card(new CardBackground(Color::surfaceSecondary, this))
     , m_list(new QListView(m_card))
+    , m_apartExplanation(new QLabel(this))
+    , m_apartModel(new ConfirmTrashSheetModel(this))
+    , m_apartCard(new CardBackground(Color::surfaceSecondary, this))
     , m_total(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
 {
     setObjectName(QStringLiteral("ConfirmTrashSheet"));
@@ -43,22 +73,23 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     explanationLabel()->setText(
         tr("These items will be moved to the Trash. You can restore them from the Trash if needed."));
 
+    m_card->setObjectName(QStringLiteral("doomedCard"));
     m_list->setObjectName(QStringLiteral("doomedList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new ConfirmTrashSheetDelegate(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setAutoFillBackground(false);
-    auto* cardLayout = new QVBoxLayout(m_card);
-    cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->addWidget(m_list);
+    setUpList(m_list, m_model, m_card);
     addBody(m_card);
+
+    m_apartExplanation->setObjectName(QStringLiteral("apartExplanation"));
+    m_apartExplanation->setWordWrap(true);
+    m_apartExplanation->setFont(explanationLabel()->font());
+    ColorBinding::bind(m_apartExplanation, QPalette::WindowText, Color::textSecondary);
+    m_apartExplanation->setText(tr("No rebuild or download gives these back: they may hold your own files. "
+                                   "Until you empty the Trash, you can restore them from there."));
+    m_apartCard->setObjectName(QStringLiteral("apartCard"));
+    auto* apartList = new QListView(m_apartCard);
+    apartList->setObjectName(QStringLiteral("apartList"));
+    setUpList(apartList, m_apartModel, m_apartCard);
+    addBody(m_apartExplanation);
+    addBody(m_apartCard);
     addFooter();
 
     m_total->setObjectName(QStringLiteral("sheetTotalLabel"));
@@ -82,7 +113,8 @@ QList<ConfirmTrashSheet::DoomedRow> ConfirmTrashSheet::rows() const
     QList<DoomedRow> rows;
     for (const CleanableItem& item : m_session.selectedItems(m_scope))
         rows.append({ item.id.toString(QUuid::WithoutBraces).toUpper(), ItemRow::kindSymbol(item.kind),
-            itemPath(item), MeasuredSize::of(m_session.sizeByItem(), item.id) });
+            itemPath(item), MeasuredSize::of(m_session.sizeByItem(), item.id), isGivenBack(item),
+            isGivenBack(item) ? QString() : item.note });
     for (const GlobalCacheItem& cache : m_session.selectedCaches(m_scope))
         rows.append({ cache.id(), cacheSymbol, cache.entry.shownPath,
             MeasuredSize::of(m_session.cacheSizeByID(), cache.id()) });
@@ -96,15 +128,30 @@ QString ConfirmTrashSheet::itemPath(const CleanableItem& item) const
 
 void ConfirmTrashSheet::refresh()
 {
-    const qsizetype before = m_model->rowCount();
-    m_model->show(rows());
+    const qsizetype before = m_model->rowCount() + m_apartModel->rowCount();
+    QList<DoomedRow> givenBack, apart;
+    for (const DoomedRow& row : rows())
+        (row.givenBack ? givenBack : apart).append(row);
+    m_model->show(givenBack);
+    m_apartModel->show(apart);
     m_total->setText(vellumtide::ByteCountFormatter::string(m_session.selectedBytes(m_scope)));
-    const qsizetype count = m_model->rowCount();
-    if (count == before && m_card->isVisibleTo(this) == (count > 0)) return;
-    m_card->setVisible(count > 0);
-    m_card->setFixedHeight(
-        int(std::min<qsizetype>(maximumCardHeight, count * ConfirmTrashSheetDelegate::lineHeight())));
+    const qsizetype count = givenBack.size() + apart.size();
+    if (count == before && m_card->isVisibleTo(this) == !givenBack.isEmpty()
+        && m_apartCard->isVisibleTo(this) == !apart.isEmpty())
+        return;
+    // With nothing a rebuild gives back, the words above the first list would speak of nothing.
+    explanationLabel()->setVisible(!givenBack.isEmpty() || apart.isEmpty());
+    fit(m_card, givenBack.size());
+    m_apartExplanation->setVisible(!apart.isEmpty());
+    fit(m_apartCard, apart.size());
     adjustSize();
+}
+
+void ConfirmTrashSheet::fit(CardBackground* card, qsizetype lines)
+{
+    card->setVisible(lines > 0);
+    card->setFixedHeight(
+        int(std::min<qsizetype>(maximumCardHeight, lines * ConfirmTrashSheetDelegate::lineHeight())));
 }
 
 void ConfirmTrashSheet::refreshConfirm()

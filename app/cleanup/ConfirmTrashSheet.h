@@ -7,6 +7,7 @@
 
 #include "widgets/ConfirmSheetFrame.h"
 
+class QLabel;
 class QListView;
 
 namespace mossgate {
@@ -17,11 +18,12 @@ class ScanSession;
 
 // The review in front of every trash run: everything ticked within one scope (the items of the
 // scanned projects, then the global caches), each with its symbol, path and size, the total, Cancel
-// and "Move to Trash". Confirming runs the session's trash run for the scope and closes the sheet
-// when the run has ended; closing the sheet earlier leaves the run going. The list and the total
-// follow the session while the sheet is open. The list is a view over a model, so ten thousand lines
-// open as fast as ten. Presenters show it with open(): it is window-modal over its parent's window and
-// deletes itself once closed.
+// and "Move to Trash". What no rebuild, download or clone gives back (an item held back with caution, one
+// nothing could place) is listed apart under words that say so, each with its note. Confirming runs the
+// session's trash run for the scope and closes the sheet when the run has ended; closing the sheet earlier
+// leaves the run going. The list and the total follow the session while the sheet is open. The list is a view
+// over a model, so ten thousand lines open as fast as ten. Presenters show it with open(): it is window-modal
+// over its parent's window and deletes itself once closed.
 class ConfirmTrashSheet : public ConfirmSheetFrame {
     Q_OBJECT
 public:
@@ -31,14 +33,15 @@ public:
 
     const TrashScope& scope() const { return m_scope; }
 
-    // The list as the session has it now: the selected items of the scope in the session's order,
-    // then the selected caches.
+    // The lines as the session has them now: the selected items of the scope in the session's order, then
+    // the selected caches; each list of the sheet shows those of its kind in this order.
     QList<DoomedRow> rows() const;
     // What the list shows for an item: its path relative to the scanned folder when inside it.
     QString itemPath(const vellumtide::CleanableItem& item) const;
 
 private:
     void refresh();
+    static void fit(CardBackground* card, qsizetype lines);
     void refreshConfirm();
     void confirm();
 
@@ -47,6 +50,9 @@ private:
     ConfirmTrashSheetModel* m_model;
     CardBackground* m_card;
     QListView* m_list;
+    QLabel* m_apartExplanation;
+    ConfirmTrashSheetModel* m_apartModel;
+    CardBackground* m_apartCard;
     LineLabel* m_total;
 };
 

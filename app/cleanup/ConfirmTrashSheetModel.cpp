@@ -25,7 +25,7 @@ bool ConfirmTrashSheetModel::sameLines(const QList<ConfirmTrashSheetRow>& rows) 
 {
     return std::equal(m_rows.cbegin(), m_rows.cend(), rows.cbegin(), rows.cend(),
         [](const ConfirmTrashSheetRow& a, const ConfirmTrashSheetRow& b) {
-            return a.id == b.id && a.path == b.path && a.icon == b.icon;
+            return a.id == b.id && a.path == b.path && a.icon == b.icon && a.note == b.note;
         });
 }
 
@@ -40,7 +40,8 @@ QVariant ConfirmTrashSheetModel::data(const QModelIndex& index, int role) const
     const ConfirmTrashSheetRow& row = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-        return row.path;
+    case Qt::ToolTipRole: // a long note is cut on the line
+        return row.note.isEmpty() ? row.path : row.path + QStringLiteral(" · ") + row.note;
     case IconRole:
         return row.icon;
     case SizeTextRole:

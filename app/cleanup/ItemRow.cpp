@@ -40,8 +40,7 @@ void ItemRow::toggled()
 QString ItemRow::subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath)
 {
     QString text = shortenedPath(item.url, rootPath);
-    if (item.holdsRepository) text += QStringLiteral(" · holds a repository");
-    if (item.mayHoldModelWeights) text += QStringLiteral(" · may hold trained model weights");
+    if (!item.note.isEmpty()) text += QStringLiteral(" · ") + item.note;
     return text;
 }
 

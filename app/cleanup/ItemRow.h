@@ -30,7 +30,7 @@ public:
     static QString kindSymbol(vellumtide::ArtifactKind kind);
     static QString badgeText(vellumtide::CleanConfidence confidence);
     static Color badgeColor(vellumtide::CleanConfidence confidence);
-    // The path under the name, and why a folder that holds a repository is not pre-selected.
+    // The path under the name, then the item's note: why it is not pre-selected, or what it holds.
     static QString subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath);
     // The item's path relative to the scanned folder when it lies inside it, else the full path.
     static QString shortenedPath(const QString& itemPath, const std::optional<QString>& rootPath);

@@ -402,6 +402,8 @@ private:
     void dropTrashedItems(const QSet<QString>& trashedPaths);
     void dropProjectsInside(const QSet<QString>& trashedPaths);
     void measureHoldersAgain(const QSet<QString>& trashedPaths);
+    void readGitStateAgain(const QSet<QString>& trashedPaths);
+    void showGitStateAgain(const QList<QUuid>& projectIDs, const vellumtide::GitDetails& details);
     void removeProjects(const QSet<QUuid>& ids);
 
     // Archive

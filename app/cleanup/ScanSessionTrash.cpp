@@ -6,6 +6,7 @@
 #include "services/ToastCenter.h"
 
 #include "base/ByteCountFormatter.h"
+#include "git/GitStatusReader.h"
 #include "scan/GlobalCacheCatalog.h"
 #include "scan/GlobalCacheClearing.h"
 #include "scan/ProjectExaminer.h"
@@ -350,6 +351,7 @@ void ScanSession::applyTrashOutcome(const QList<CleanableItem>& items, const QLi
     dropTrashedItems(trashedPaths);
     dropProjectsInside(trashedPaths);
     measureHoldersAgain(trashedPaths);
+    readGitStateAgain(trashedPaths);
     assign(m_isTrashing, false, Field::isTrashing);
 }
 
@@ -371,6 +373,54 @@ void ScanSession::measureHoldersAgain(const QSet<QString>& trashedPaths)
                 measure(id, measured);
             });
         }
+}
+
+// A removal may have deleted files git tracks (a node_modules kept in git): the state of each repository
+// whose projects held what went is read again off the window's thread, so that no project still says
+// "fully synced" nor is offered whole as re-clonable once that is no longer so.
+void ScanSession::readGitStateAgain(const QSet<QString>& trashedPaths)
+{
+    QHash<QString, QList<QUuid>> projectsByRepository;
+    for (const Project& project : std::as_const(m_projects)) {
+        const QStringList folder { pathOf(project.url) };
+        if (!project.gitRepoURL
+            || std::none_of(trashedPaths.cbegin(), trashedPaths.cend(),
+                [&folder](const QString& path) { return isAtOrInside(path, folder); }))
+            continue;
+        projectsByRepository[*project.gitRepoURL].append(project.id);
+    }
+    for (auto repository = projectsByRepository.cbegin(); repository != projectsByRepository.cend();
+         ++repository) {
+        QFuture<GitDetails> work = QtConcurrent::run([url = repository.key()] {
+            const GitReading reading = GitStatusReader::details(url);
+            return reading.details() ? *reading.details() : ProjectExaminer::unreadableDetails();
+        });
+        applyOnNextTurn(work, this,
+            [this, ids = repository.value()](const GitDetails& details) { showGitStateAgain(ids, details); });
+    }
+}
+
+void ScanSession::showGitStateAgain(const QList<QUuid>& projectIDs, const GitDetails& details)
+{
+    ChangeBatch batch(*this);
+    for (const QUuid& id : projectIDs) {
+        if (!m_projectByID.contains(id)) continue; // gone with a later run or scan
+        m_gitDetailsByProject.insert(id, details);
+        indexRemote(id);
+        if (details.status.is<GitStatus::FullySynced>()) continue;
+        // The test that offered the whole project no longer holds.
+        auto items = m_itemsByProject.find(id);
+        if (items == m_itemsByProject.end()) continue;
+        const qsizetype dropped = items->removeIf([this](const CleanableItem& item) {
+            if (item.kind != ArtifactKind::wholeProject) return false;
+            forgetItem(item);
+            return true;
+        });
+        if (dropped > 0) recountReclaimable(id);
+    }
+    for (const Field field :
+        { Field::gitDetailsByProject, Field::itemsByProject, Field::selectedItemIDs, Field::sizeByItem })
+        changed(field);
 }
 
 // Items inside a trashed folder went to the Trash with it, whichever project they belong to.

@@ -281,6 +281,19 @@ std::optional<QList<GitRepository::OverlookedFile>> GitRepository::overlookedFil
     return found;
 }
 
+std::optional<QList<QByteArray>> GitRepository::trackedPaths() const
+{
+    git_index* raw = nullptr;
+    if (git_repository_index(&raw, m_repository.get()) != 0) return std::nullopt;
+    const Owned<git_index, git_index_free> index(raw);
+    QList<QByteArray> paths;
+    const size_t count = git_index_entrycount(index.get());
+    paths.reserve(qsizetype(count));
+    for (size_t i = 0; i < count; ++i)
+        paths.append(QByteArray(git_index_get_byindex(index.get(), i)->path));
+    return paths;
+}
+
 std::optional<QStringList> GitRepository::otherReferenceTargets() const
 {
     QStringList targets;

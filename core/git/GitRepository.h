@@ -2,6 +2,7 @@
 
 #include "git/GitClient.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -63,6 +64,10 @@ public:
 
     // The index entries git was told to overlook, in index order; nothing when the index cannot be read.
     std::optional<QList<OverlookedFile>> overlookedFiles() const;
+
+    // The path of every entry of the index (the files git tracks, a submodule as one), from the working
+    // tree's root, in the index's order (bytewise by path); nothing when the index cannot be read.
+    std::optional<QList<QByteArray>> trackedPaths() const;
 
     // The objects that references outside refs/heads, refs/tags and refs/remotes name (notes, a stash,
     // backups of rewritten history …); nothing when they cannot be listed.

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -109,7 +110,69 @@ bool hasAnyOf(const QStringList& required, const QSet<QString>& siblings)
     return false;
 }
 
+// The tools that make each medium-tier folder, each known by names that stand beside the folder: all of one
+// alternative must be there. A name starting with '*' stands for any name with that ending.
+using Markers = QList<const char*>;
+using Makers = QHash<QString, QList<Markers>>;
+
+const Makers& makersTable()
+{
+    static const Makers table = [] {
+        const QList<Markers> javaScriptPackage { { "package.json" } };
+        const QList<Markers> pythonPackage { { "pyproject.toml" }, { "setup.py" }, { "setup.cfg" } };
+        const QList<Markers> gradle { { "build.gradle" }, { "build.gradle.kts" }, { "settings.gradle" },
+            { "settings.gradle.kts" } };
+        const QList<Markers> dotNet { { "*.csproj" }, { "*.fsproj" }, { "*.vbproj" } };
+        Makers t;
+        t.insert(QStringLiteral("build"),
+            javaScriptPackage + pythonPackage + gradle
+                + QList<Markers> { { "CMakeLists.txt" }, { "pubspec.yaml" } });
+        t.insert(QStringLiteral("dist"), javaScriptPackage + pythonPackage);
+        // Next.js's static export, or a TypeScript build's output.
+        t.insert(QStringLiteral("out"),
+            { { "next.config.js" }, { "next.config.mjs" }, { "next.config.cjs" }, { "next.config.ts" },
+                { "tsconfig.json" } });
+        t.insert(QStringLiteral("output"), {}); // no tool's own: renders, exports, results
+        t.insert(
+            QStringLiteral(".output"), { { "nuxt.config.ts" }, { "nuxt.config.js" }, { "nuxt.config.mjs" } });
+        t.insert(QStringLiteral("coverage"), javaScriptPackage);
+        t.insert(QStringLiteral(".cache"), javaScriptPackage);
+        t.insert(QStringLiteral("tmp"), { { "Gemfile", "config.ru", "Rakefile" } }); // a Rails application
+        t.insert(QStringLiteral("bin"), dotNet);
+        t.insert(QStringLiteral("obj"), dotNet);
+        t.insert(QStringLiteral("vendor"), { { "composer.json" }, { "go.mod" } }); // Composer, Go modules
+        return t;
+    }();
+    return table;
+}
+
+bool standsBeside(const char* marker, const QSet<QString>& siblings)
+{
+    const QString name = QString::fromLatin1(marker);
+    if (!name.startsWith(QLatin1Char('*'))) return siblings.contains(name);
+    const QStringView ending = QStringView(name).mid(1);
+    return std::any_of(siblings.cbegin(), siblings.cend(), [ending](const QString& sibling) {
+        return sibling.size() > ending.size() && sibling.endsWith(ending);
+    });
+}
+
 } // namespace
+
+bool isMadeByProjectTool(const QString& name, const QSet<QString>& siblings)
+{
+    const auto makers = makersTable().constFind(name);
+    if (makers == makersTable().cend()) return false;
+    return std::any_of(makers->cbegin(), makers->cend(), [&siblings](const Markers& markers) {
+        return std::all_of(markers.cbegin(), markers.cend(),
+            [&siblings](const char* marker) { return standsBeside(marker, siblings); });
+    });
+}
+
+bool isBuiltInMedium(const QString& name)
+{
+    const auto entry = builtInTable().constFind(name);
+    return entry != builtInTable().cend() && entry->tier == CatalogTier::medium;
+}
 
 std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& siblings)
 {

@@ -34,6 +34,18 @@ std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& sibl
 // Whether either table has a row for `name`, whatever the siblings.
 bool isKnown(const QString& name);
 
+// Whether a tool of the project makes a medium-tier folder called `name`, known by its marker among the
+// folder's `siblings`: dist or build beside a JavaScript or Python package, out beside Next.js's settings or
+// a TypeScript build's, bin and obj beside a .NET project, tmp in a Rails application, vendor beside
+// Composer's or Go modules' settings, build beside Gradle's, CMake's or Flutter's. False for output, which no
+// tool owns, and for a name the built-in table does not hold at medium tier.
+bool isMadeByProjectTool(const QString& name, const QSet<QString>& siblings);
+
+// Whether the built-in table holds `name` at medium tier: a folder of that name is pre-selected only where a
+// tool of the project makes it (isMadeByProjectTool). A user's own rule of that tier is the user's word for
+// the folder.
+bool isBuiltInMedium(const QString& name);
+
 // Replaces every user rule. Names are trimmed of spaces and tabs; a blank name or one holding '/'
 // is dropped; a later rule wins over an earlier one of the same name. An empty list clears them.
 void setUserRules(const QList<UserRule>& rules);

@@ -20,6 +20,12 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
+QString parentOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 QSet<QString> entryNames(const QString& folder, const DirectoryOpener& opener)
 {
     QSet<QString> names;
@@ -51,10 +57,13 @@ private:
     QHash<QString, QSet<QString>> m_names;
 };
 
-CleanConfidence confidenceOf(const CatalogMatch& match, bool trustedIgnored)
+// Why a medium-tier folder is not pre-selected; nothing when it may be.
+std::optional<QString> mediumTierCaution(const QString& path, const QString& name,
+    const QSet<QString>& siblings, bool ignored, bool trustIgnored, const DirectoryOpener& opener)
 {
-    if (match.tier == CatalogTier::medium && !trustedIgnored) return CleanConfidence::caution;
-    return CleanConfidence::safe;
+    if (!trustIgnored) return QStringLiteral("not in a git repository: %1 may hold your own files").arg(name);
+    if (!ignored) return QStringLiteral("git doesn't ignore it: %1 may hold sources").arg(name);
+    return mediumTierDoubt(path, siblings, opener);
 }
 
 void sortByName(QList<CleanableItem>& items)
@@ -66,7 +75,61 @@ void sortByName(QList<CleanableItem>& items)
     });
 }
 
+// A folder inside another item goes with that one: as an item of its own it could be ticked alone, or
+// moved to the Trash before the folder around it.
+void dropNestedItems(QList<CleanableItem>& items)
+{
+    QSet<QString> paths;
+    for (const CleanableItem& item : std::as_const(items))
+        paths.insert(withoutTrailingSlash(item.url));
+    items.removeIf([&paths](const CleanableItem& item) {
+        for (QString folder = parentOf(withoutTrailingSlash(item.url)); folder != QLatin1String("/");
+             folder = parentOf(folder))
+            if (paths.contains(folder)) return true;
+        return false;
+    });
+}
+
+constexpr int namesInNote = 3;
+
 } // namespace
+
+std::optional<QString> mediumTierDoubt(
+    const QString& path, const QSet<QString>& siblings, const DirectoryOpener& opener)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (ArtifactCatalog::isBuiltInMedium(name) && !ArtifactCatalog::isMadeByProjectTool(name, siblings))
+        return QStringLiteral("no tool of this project is known to make a folder called %1").arg(name);
+    const ModelWeights::Look look = ModelWeights::lookIn(path, opener);
+    if (look.finding != ModelWeights::Finding::none) return look.why();
+    return std::nullopt;
+}
+
+std::optional<QString> mediumTierDoubt(const QString& path, const DirectoryOpener& opener)
+{
+    const QString folder = withoutTrailingSlash(path);
+    return mediumTierDoubt(folder, entryNames(parentOf(folder), opener), opener);
+}
+
+QString contentsNote(const QString& path, const DirectoryOpener& opener)
+{
+    DirectoryReader reader = DirectoryReader::open(withoutTrailingSlash(path), opener);
+    const std::vector<DirectoryEntry> entries = reader.entries();
+    if (!reader.isOpen()) return QStringLiteral("could not be read");
+    if (entries.empty() && reader.listingError() == 0) return QStringLiteral("empty");
+    QStringList names;
+    for (const DirectoryEntry& entry : entries)
+        if (const std::optional<QString> name = entry.name())
+            names.append(entry.type == DirectoryEntry::Type::directory ? *name + QLatin1Char('/') : *name);
+    names.sort(Qt::CaseInsensitive);
+    const qsizetype more = names.size() - namesInNote;
+    QString note = QStringLiteral("holds ") + names.mid(0, namesInNote).join(QStringLiteral(", "));
+    if (more > 0) note += QStringLiteral(" and %1 more").arg(more);
+    const ModelWeights::Look look = ModelWeights::lookIn(path, opener);
+    if (look.finding == ModelWeights::Finding::usersFile && look.kind)
+        note += QStringLiteral("; among them %1, %2").arg(look.file, ModelWeights::describe(*look.kind));
+    return note;
+}
 
 QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candidates,
     const QSet<QString>& ignoredPaths, bool trustIgnored, const DirectoryOpener& opener)
@@ -75,27 +138,27 @@ QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candida
     QList<CleanableItem> items;
     for (const QString& candidate : candidates) {
         const QString path = withoutTrailingSlash(candidate);
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        const QString name = path.mid(slash + 1);
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         if (ProjectDetector::isMarker(name)) continue; // ".git" is one of the markers
-        const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+        const QSet<QString>& siblings = cache.siblings(parentOf(path));
         const bool ignored = ignoredPaths.contains(path);
-        const auto match = ArtifactCatalog::match(name, cache.siblings(parent));
-        if (match) {
+        if (const auto match = ArtifactCatalog::match(name, siblings)) {
             CleanableItem item { QUuid::createUuid(), projectID, candidate, name, match->kind,
-                confidenceOf(*match, ignored && trustIgnored), FileIdentity::of(path) };
-            // Only a folder the project's own programs write to is looked through; a look reads a bounded
-            // number of entries, and in doubt the folder is not pre-selected.
-            if (item.confidence == CleanConfidence::safe && match->tier == CatalogTier::medium
-                && ModelWeights::lookIn(path, opener) != ModelWeights::Finding::none) {
-                item.confidence = CleanConfidence::caution;
-                item.mayHoldModelWeights = true;
+                CleanConfidence::safe, FileIdentity::of(path) };
+            if (match->tier == CatalogTier::medium) {
+                if (std::optional<QString> why
+                    = mediumTierCaution(path, name, siblings, ignored, trustIgnored, opener)) {
+                    item.confidence = CleanConfidence::caution;
+                    item.note = std::move(*why);
+                }
             }
             items.append(std::move(item));
-        } else if (ignored)
+        } else if (ignored) {
             items.append({ QUuid::createUuid(), projectID, candidate, name, ArtifactKind::unknown,
-                CleanConfidence::ignoredButUnknown, FileIdentity::of(path) });
+                CleanConfidence::ignoredButUnknown, FileIdentity::of(path), contentsNote(path, opener) });
+        }
     }
+    dropNestedItems(items);
     sortByName(items);
     return items;
 }

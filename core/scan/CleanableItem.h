@@ -22,10 +22,10 @@ struct CleanableItem {
     CleanConfidence confidence = CleanConfidence::caution;
     // Which folder the scan found at `url`, so a folder put there since is never moved in its place.
     std::optional<FileIdentity> identity = std::nullopt;
-    // The folder, or one directly inside it, is a repository's working tree: work of its own may live there.
-    bool holdsRepository = false;
-    // The folder holds trained model weights, or could not be looked through for them: the user's work.
-    bool mayHoldModelWeights = false;
+    // One line for the user. For a caution item, why it is not pre-selected ("git tracks 61 files in it",
+    // "holds a repository of its own at bundle/…/mygem-abc123"); for an
+    // item nothing could place (ignoredButUnknown), what it holds. Empty when there is nothing to say.
+    QString note = {};
 
     bool operator==(const CleanableItem&) const = default;
 };

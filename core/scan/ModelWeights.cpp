@@ -1,10 +1,11 @@
 #include "scan/ModelWeights.h"
 
-#include "scan/ArtifactCatalog.h"
-
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <vector>
@@ -13,14 +14,45 @@ namespace vellumtide::ModelWeights {
 
 namespace {
 
-bool hasWeightsSuffix(const QString& lower)
+// The last suffix of a lower-case name, without its dot; empty for a name without one or a bare suffix
+// (".pt" is a hidden file's name, not a suffix).
+QString lastSuffixOf(const QString& lower)
 {
-    static const QStringList suffixes { QStringLiteral(".safetensors"), QStringLiteral(".ckpt"),
-        QStringLiteral(".pt"), QStringLiteral(".pth"), QStringLiteral(".gguf"), QStringLiteral(".ggml"),
-        QStringLiteral(".onnx"), QStringLiteral(".h5"), QStringLiteral(".hdf5"), QStringLiteral(".keras"),
-        QStringLiteral(".tflite"), QStringLiteral(".mlmodel"), QStringLiteral(".joblib") };
-    return std::any_of(suffixes.cbegin(), suffixes.cend(),
-        [&lower](const QString& suffix) { return lower.size() > suffix.size() && lower.endsWith(suffix); });
+    const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QString() : lower.mid(dot + 1);
+}
+
+const QHash<QString, UserFile>& kindBySuffix()
+{
+    static const QHash<QString, UserFile> table = [] {
+        QHash<QString, UserFile> t;
+        const auto add = [&t](UserFile kind, std::initializer_list<const char*> suffixes) {
+            for (const char* suffix : suffixes)
+                t.insert(QString::fromLatin1(suffix), kind);
+        };
+        add(UserFile::trainedModel,
+            { "safetensors", "ckpt", "pt", "pth", "gguf", "ggml", "onnx", "h5", "hdf5", "keras", "tflite",
+                "pb", "mlmodel", "joblib", "pkl", "pickle", "ubj", "xgb", "cbm", "npz", "npy" });
+        add(UserFile::keyOrCertificate,
+            { "pem", "key", "p12", "pfx", "jks", "keystore", "crt", "cer", "der", "csr", "ppk", "gpg", "asc",
+                "kdbx" });
+        add(UserFile::dataSet,
+            { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord",
+                "nc" });
+        add(UserFile::database, { "db", "sqlite", "sqlite3", "mdb", "accdb" });
+        add(UserFile::infrastructureState, { "tfstate" });
+        add(UserFile::image,
+            { "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "exr", "hdr", "webp", "heic", "psd", "raw",
+                "cr2", "nef", "dng", "blend" });
+        add(UserFile::media,
+            { "mp4", "mov", "mkv", "avi", "webm", "m4v", "wav", "mp3", "flac", "aiff", "m4a" });
+        add(UserFile::document,
+            { "pdf", "doc", "docx", "odt", "ods", "odp", "xls", "xlsx", "ppt", "pptx", "pages", "numbers",
+                "rtf", "epub" });
+        add(UserFile::archive, { "zip", "tar", "gz", "tgz", "bz2", "xz", "zst", "7z", "rar", "dmg", "iso" });
+        return t;
+    }();
+    return table;
 }
 
 // TensorFlow writes a checkpoint as "model.ckpt-1000.index" beside "model.ckpt-1000.data-00000-of-00001",
@@ -28,8 +60,54 @@ bool hasWeightsSuffix(const QString& lower)
 bool isTensorFlowPart(const QString& lower)
 {
     static const QRegularExpression dataShard(QStringLiteral("\\.data-\\d{5}-of-\\d{5}$"));
-    return lower.contains(QLatin1String(".ckpt")) || lower == QLatin1String("saved_model.pb")
-        || dataShard.match(lower).hasMatch();
+    return lower.contains(QLatin1String(".ckpt")) || dataShard.match(lower).hasMatch();
+}
+
+// Files that hold passwords and tokens by their names: ".env", "vault_pass", "db-password.txt", ".netrc" …
+// Only plain text and settings files: a package's "PasswordHasher.php" is code, not a password.
+bool isSecretName(const QString& lower)
+{
+    static const QSet<QString> textSuffixes { QString(), QStringLiteral("txt"), QStringLiteral("yml"),
+        QStringLiteral("yaml"), QStringLiteral("json"), QStringLiteral("ini"), QStringLiteral("conf"),
+        QStringLiteral("cfg"), QStringLiteral("toml"), QStringLiteral("env"), QStringLiteral("enc"),
+        QStringLiteral("properties"), QStringLiteral("xml") };
+    static const QStringList words { QStringLiteral("password"), QStringLiteral("passwd"),
+        QStringLiteral("vault"), QStringLiteral("secret"), QStringLiteral("credential"),
+        QStringLiteral("api_key"), QStringLiteral("apikey") };
+    if (lower == QLatin1String(".env") || lower.startsWith(QLatin1String(".env."))
+        || lower == QLatin1String(".netrc") || lower == QLatin1String(".pgpass")
+        || lower == QLatin1String(".htpasswd"))
+        return true;
+    return textSuffixes.contains(lastSuffixOf(lower))
+        && std::any_of(
+            words.cbegin(), words.cend(), [&lower](const QString& word) { return lower.contains(word); });
+}
+
+// An SSH key pair ("id_rsa", "id_ed25519", "id_ecdsa.pub") or a private key by its name (Vagrant's
+// "private_key").
+bool isKeyName(const QString& lower)
+{
+    const bool plain = !lower.contains(QLatin1Char('.')) || lower.endsWith(QLatin1String(".pub"));
+    return plain
+        && ((lower.startsWith(QLatin1String("id_")) && lower.size() > 3)
+            || lower.contains(QLatin1String("private_key")) || lower.contains(QLatin1String("privatekey")));
+}
+
+// LightGBM saves a model as text that begins with a "tree" line and its format's version; a ".txt" is
+// taken for one only by what it holds, never by its name.
+bool isLightGbmModel(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return file.read(16).startsWith("tree\nversion=v");
+}
+
+std::optional<UserFile> kindOfFile(const QString& path, const QString& name, const QSet<QString>& siblings)
+{
+    if (const std::optional<UserFile> kind = userFileKind(name, siblings)) return kind;
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && isLightGbmModel(path))
+        return UserFile::trainedModel;
+    return std::nullopt;
 }
 
 QSet<QString> namesOf(const std::vector<DirectoryEntry>& entries)
@@ -40,51 +118,111 @@ QSet<QString> namesOf(const std::vector<DirectoryEntry>& entries)
     return names;
 }
 
+Look found(const QString& file, UserFile kind)
+{
+    return { Finding::usersFile, file, kind };
+}
+
 } // namespace
+
+QString describe(UserFile kind)
+{
+    switch (kind) {
+    case UserFile::trainedModel:
+        return QStringLiteral("a trained model");
+    case UserFile::keyOrCertificate:
+        return QStringLiteral("a key or certificate");
+    case UserFile::secret:
+        return QStringLiteral("a password or secret");
+    case UserFile::dataSet:
+        return QStringLiteral("a data set");
+    case UserFile::database:
+        return QStringLiteral("a database");
+    case UserFile::infrastructureState:
+        return QStringLiteral("an infrastructure state file");
+    case UserFile::image:
+        return QStringLiteral("an image or render");
+    case UserFile::media:
+        return QStringLiteral("a video or recording");
+    case UserFile::document:
+        return QStringLiteral("a document");
+    case UserFile::archive:
+        return QStringLiteral("an archive");
+    }
+    Q_UNREACHABLE();
+}
+
+std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& siblings)
+{
+    const QString lower = name.toLower();
+    if (isKeyName(lower)) return UserFile::keyOrCertificate;
+    if (isSecretName(lower)) return UserFile::secret;
+    if (isTensorFlowPart(lower)) return UserFile::trainedModel;
+    const QString suffix = lastSuffixOf(lower);
+    if (suffix == QLatin1String("bin") && siblings.contains(QStringLiteral("config.json")))
+        return UserFile::trainedModel;
+    const auto kind = kindBySuffix().constFind(suffix);
+    if (kind == kindBySuffix().cend()) return std::nullopt;
+    return *kind;
+}
 
 bool isWeightsFile(const QString& name, const QSet<QString>& siblings)
 {
-    const QString lower = name.toLower();
-    if (hasWeightsSuffix(lower) || isTensorFlowPart(lower)) return true;
-    return lower.endsWith(QLatin1String(".bin")) && siblings.contains(QStringLiteral("config.json"));
+    return userFileKind(name, siblings) == UserFile::trainedModel;
 }
 
-bool isLookedIn(const QString& name)
+QString Look::why() const
 {
-    const std::optional<CatalogMatch> match = ArtifactCatalog::match(name, {});
-    return match && match->tier == CatalogTier::medium;
+    switch (finding) {
+    case Finding::none:
+        return {};
+    case Finding::usersFile:
+        return QStringLiteral("holds %1, %2")
+            .arg(file, kind ? describe(*kind) : QStringLiteral("a file of yours"));
+    case Finding::unknown:
+        return QStringLiteral("could not be looked through whole, so it may hold files of yours");
+    }
+    Q_UNREACHABLE();
 }
 
-Finding lookIn(const QString& path, const DirectoryOpener& opener, int limit)
+Look lookIn(const QString& path, const DirectoryOpener& opener, int limit)
 {
     const QFileInfo item(QDir::cleanPath(path));
-    if (item.isSymLink()) return Finding::none;
+    if (item.isSymLink()) return {};
     if (!item.isDir()) {
-        if (!item.exists()) return Finding::none;
+        if (!item.exists()) return {};
         DirectoryReader parent = DirectoryReader::open(item.absolutePath(), opener);
-        return isWeightsFile(item.fileName(), namesOf(parent.entries())) ? Finding::weights : Finding::none;
+        const std::optional<UserFile> kind
+            = kindOfFile(item.filePath(), item.fileName(), namesOf(parent.entries()));
+        return kind ? found(item.fileName(), *kind) : Look {};
     }
     int read = 0;
     // Paths, not open folders: a folder of thousands of subfolders would otherwise hold as many descriptors.
-    QStringList pending { item.filePath() };
+    QStringList pending { QString() };
     while (!pending.isEmpty()) {
-        const QString folder = pending.takeLast();
+        const QString relative = pending.takeLast();
+        const QString folder
+            = relative.isEmpty() ? item.filePath() : item.filePath() + QLatin1Char('/') + relative;
         DirectoryReader reader = DirectoryReader::open(folder, opener);
         const std::vector<DirectoryEntry> entries = reader.entries();
-        if (!reader.isOpen() || reader.listingError() != 0) return Finding::unknown;
+        if (!reader.isOpen() || reader.listingError() != 0) return { Finding::unknown };
         read += static_cast<int>(entries.size());
-        if (read > limit) return Finding::unknown;
+        if (read > limit) return { Finding::unknown };
         const QSet<QString> names = namesOf(entries);
         for (const DirectoryEntry& entry : entries) {
             const std::optional<QString> name = entry.name();
-            if (!name) return Finding::unknown;
-            if (entry.type == DirectoryEntry::Type::directory)
-                pending.append(folder + QLatin1Char('/') + *name);
-            else if (entry.type != DirectoryEntry::Type::symbolicLink && isWeightsFile(*name, names))
-                return Finding::weights;
+            if (!name) return { Finding::unknown };
+            const QString inside = relative.isEmpty() ? *name : relative + QLatin1Char('/') + *name;
+            if (entry.type == DirectoryEntry::Type::directory) {
+                pending.append(inside);
+            } else if (entry.type != DirectoryEntry::Type::symbolicLink) {
+                if (const std::optional<UserFile> kind
+                    = kindOfFile(folder + QLatin1Char('/') + *name, *name, names))
+                    return found(inside, *kind);
+            }
         }
     }
-    return Finding::none;
+    return {};
 }
 
 } // namespace vellumtide::ModelWeights

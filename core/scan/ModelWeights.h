@@ -4,40 +4,74 @@
 
 #include <QSet>
 #include <QString>
-#include <QStringList>
+
+#include <optional>
 
 namespace vellumtide {
 
-// Trained model weights: the user's work wherever they lie. A training run may have taken days, and no
-// build, install or clone brings its output back, so a folder holding weights is never pre-selected and a
-// project holding them where git ignores them is never offered as re-clonable.
+// Files that are the user's work wherever they lie: trained model weights first of all (a training run may
+// have taken days), and keys, secrets, data sets, renders, recordings, documents and archives. No build,
+// install or clone brings them back, so a folder holding one is never pre-selected and a project holding
+// one where git ignores it is never offered as re-clonable.
 namespace ModelWeights {
 
 // The most entries a look reads: enough for a build folder, bounded so that a look never becomes a second
 // walk of a large tree.
 inline constexpr int lookLimit = 20'000;
 
+// What a file of the user's is.
+enum class UserFile {
+    trainedModel,
+    keyOrCertificate,
+    secret,
+    dataSet,
+    database,
+    infrastructureState,
+    image,
+    media,
+    document,
+    archive,
+};
+
+// The kind in a few words, with its article: "a trained model", "an image or render" …
+QString describe(UserFile kind);
+
+// What the file `name`, in a folder whose entries are `siblings`, is by its name; nothing for a file a build
+// or an install makes. Trained models in the formats of the common frameworks (safetensors, PyTorch, GGUF,
+// ONNX, Keras and HDF5, TensorFlow and its checkpoints' parts, TensorFlow Lite, Core ML, pickles and joblib,
+// XGBoost, CatBoost, NumPy arrays, a ".bin" beside the model's "config.json"), keys and certificates
+// ("*.pem", "*.key", "id_*", a "private_key" …), password, vault and secret files, data sets, databases,
+// Terraform's state, images and renders, video and audio, documents and archives. A LightGBM model is a
+// ".txt" and is known only by what it holds (see lookIn).
+std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& siblings);
+
+// Whether `name` is trained model weights by its name (userFileKind says trainedModel).
+bool isWeightsFile(const QString& name, const QSet<QString>& siblings);
+
 // What a look found.
 enum class Finding {
-    none, // every folder was read to the end and holds no weights
-    weights,
+    none, // every folder was read to the end and holds nothing of the user's
+    usersFile,
     unknown, // a folder could not be read or the limit was reached: it may hold some
 };
 
-// Whether the file `name`, in a folder whose entries are `siblings`, is model weights by its name: the
-// formats of the common frameworks (safetensors, PyTorch, GGUF, ONNX, Keras and HDF5, TensorFlow,
-// TensorFlow Lite, Core ML, joblib), a TensorFlow checkpoint's parts, and a ".bin" beside the model's
-// "config.json".
-bool isWeightsFile(const QString& name, const QSet<QString>& siblings);
+struct Look {
+    Finding finding = Finding::none;
+    // The first file of the user's found, relative to the folder looked in (its name for a file), and what
+    // it is; set only for `usersFile`.
+    QString file = {};
+    std::optional<UserFile> kind = std::nullopt;
 
-// Whether a folder called `name` is one a project's own programs write their output to, where weights may
-// be: a name the artifact catalog knows only at medium tier ("out", "output", "build", ".cache" …). A
-// folder only its tool writes (node_modules, a virtual environment, target beside Cargo.toml) is not.
-bool isLookedIn(const QString& name);
+    // Why the folder may hold the user's work, in words that complete "it …" ("holds ca-key.pem, a key or
+    // certificate"); empty for `none`.
+    QString why() const;
 
-// Looks for weights at and below `path` (a folder, or a file judged by its name), never following a link,
-// reading at most `limit` entries.
-Finding lookIn(const QString& path, const DirectoryOpener& opener = {}, int limit = lookLimit);
+    bool operator==(const Look&) const = default;
+};
+
+// Looks for files of the user's at and below `path` (a folder, or a file judged by its name and, for a
+// ".txt", its first bytes), never following a link, reading at most `limit` entries.
+Look lookIn(const QString& path, const DirectoryOpener& opener = {}, int limit = lookLimit);
 
 } // namespace ModelWeights
 

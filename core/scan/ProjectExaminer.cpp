@@ -2,12 +2,18 @@
 
 #include "base/UrlSorting.h"
 #include "git/GitIgnoreEvaluator.h"
+#include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
 #include "scan/Classifier.h"
 #include "scan/DirectoryReader.h"
+#include "scan/NestedRepositories.h"
 #include "scan/ScanEngine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
 
 #include <charconv>
 #include <optional>
@@ -38,29 +44,73 @@ QSet<QString> ignoredCandidates(const RepoGroup& group,
     return GitIgnoreEvaluator::ignoredCandidates(candidates, *group.repoURL, facts->ignored);
 }
 
-// Whether `folder` or a folder one or two levels down is the working tree of a repository (vendor/other/.git,
-// node_modules/@scope/package/.git): work of its own may live there, so the folder must not be pre-selected.
-// Deeper ones are left to the whole-project test, which looks everywhere.
-bool holdsRepository(const QString& folder, const DirectoryOpener& opener, int levels = 2)
+// Marks an item as not to be pre-selected, saying why.
+void holdBack(CleanableItem& item, QString why)
 {
-    DirectoryReader reader = DirectoryReader::open(folder, opener);
-    for (const DirectoryEntry& entry : reader.entries()) {
-        if (entry.rawName == ".git") return true;
-        const std::optional<QString> name = entry.name();
-        if (levels > 0 && name && entry.type == DirectoryEntry::Type::directory
-            && holdsRepository(folder + QLatin1Char('/') + *name, opener, levels - 1))
-            return true;
-    }
-    return false;
+    item.confidence = CleanConfidence::caution;
+    item.note = std::move(why);
 }
 
-// Items that would be pre-selected but hold a repository are only offered with caution.
+// What the index of a group's repository tracks, read once per group, in process.
+struct TrackedFiles {
+    QString workTree; // canonical; empty when the repository could not be read
+    std::optional<QList<QByteArray>> paths; // sorted, each once; nothing when the index could not be read
+};
+
+TrackedFiles trackedFiles(const QString& repositoryURL)
+{
+    const std::optional<GitRepository> repository = GitRepository::open(repositoryURL);
+    if (!repository) return {};
+    TrackedFiles tracked { repository->workTree(), repository->trackedPaths() };
+    if (tracked.paths) { // a file in conflict stands in the index once per side
+        std::sort(tracked.paths->begin(), tracked.paths->end());
+        tracked.paths->erase(std::unique(tracked.paths->begin(), tracked.paths->end()), tracked.paths->end());
+    }
+    return tracked;
+}
+
+// An item holding a file git tracks would take what the repository holds (a JavaScript action keeps its
+// node_modules in git): it is never pre-selected.
+void cautionWhereGitTracks(QList<CleanableItem>& items, const TrackedFiles& tracked)
+{
+    for (CleanableItem& item : items) {
+        if (item.kind == ArtifactKind::wholeProject) continue;
+        const QString folder = QFileInfo(item.url).canonicalFilePath();
+        if (!tracked.paths || tracked.workTree.isEmpty() || folder.isEmpty()) {
+            if (item.confidence == CleanConfidence::safe)
+                holdBack(item, QStringLiteral("git's index could not be read to see what it tracks in it"));
+            continue;
+        }
+        if (!folder.startsWith(tracked.workTree + QLatin1Char('/')))
+            continue; // git tracks nothing outside it
+        const QByteArray prefix = folder.mid(tracked.workTree.size() + 1).toUtf8() + '/';
+        const QList<QByteArray>& paths = *tracked.paths;
+        const auto first = std::lower_bound(paths.cbegin(), paths.cend(), prefix);
+        const auto end = std::find_if(
+            first, paths.cend(), [&prefix](const QByteArray& path) { return !path.startsWith(prefix); });
+        if (const qsizetype count = end - first; count > 0)
+            holdBack(item,
+                count == 1 ? QStringLiteral("git tracks 1 file in it")
+                           : QStringLiteral("git tracks %1 files in it").arg(count));
+    }
+}
+
+// A repository at any depth inside an item that would be pre-selected holds work of its own
+// (vendor/bundle/…/bundler/gems/mygem-abc123/.git after `bundle open`). A look that could not see
+// everything holds the item back too.
 void cautionWhereRepositoriesAre(QList<CleanableItem>& items, const DirectoryOpener& opener)
 {
     for (CleanableItem& item : items) {
-        if (item.confidence != CleanConfidence::safe || !holdsRepository(item.url, opener)) continue;
-        item.confidence = CleanConfidence::caution;
-        item.holdsRepository = true;
+        if (item.confidence != CleanConfidence::safe) continue;
+        const QString folder = QDir::cleanPath(item.url);
+        const std::optional<QStringList> found = NestedRepositories::find(folder, opener);
+        if (!found)
+            holdBack(item, QStringLiteral("could not be looked through whole for a repository of its own"));
+        else if (!found->isEmpty())
+            holdBack(item,
+                found->constFirst() == folder ? QStringLiteral("is a repository of its own")
+                                              : QStringLiteral("holds a repository of its own at %1")
+                                                    .arg(found->constFirst().mid(folder.size() + 1)));
     }
 }
 
@@ -102,12 +152,15 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
         context.sink(ScanEvents::GitStatusUpdated { project.id, details });
 
     const QSet<QString> ignored = ignoredCandidates(group, candidatesByProject, facts);
+    const std::optional<TrackedFiles> tracked
+        = group.repoURL ? std::optional(trackedFiles(*group.repoURL)) : std::nullopt;
     QList<ProjectFindings> inspections;
     for (const Project& project : group.projects) {
         if (context.stop.stop_requested()) return {};
         const QStringList candidates = sortedByPath(candidatesByProject.value(project.id));
         QList<CleanableItem> items = Classifier::classify(
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
+        if (tracked) cautionWhereGitTracks(items, *tracked);
         // A clone inside is someone's work whether or not the project itself is kept in git.
         cautionWhereRepositoriesAre(items, context.opener);
         inspections.append({ project, details, std::move(items), facts });

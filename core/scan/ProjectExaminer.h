@@ -23,8 +23,9 @@ namespace ProjectExaminer {
 // For one group: reads the repository's git state once (details, stashes, branches, tags, what git
 // ignores; see GitStatusReader::details), sends GitStatusUpdated for each project of the group (all with
 // the same details), takes the candidates git ignores from that reading, and classifies each project's
-// candidates (sorted by path); in a repository, an item that would be safe but holds a repository of its own
-// (in it or a direct subfolder) is only caution, so that it is not pre-selected. One inspection per project,
+// candidates (sorted by path). An item holding a file git tracks (the index, read once per group) is only
+// caution, "git tracks N files in it", and so is one that would be safe but holds a repository of its own at
+// any depth (NestedRepositories), or could not be looked through whole. One inspection per project,
 // in group order; an empty list when the scan is stopped before the last project is classified (no git runs
 // when it was stopped before the call). A group without a repository runs no git at all.
 //
@@ -44,8 +45,8 @@ void report(
 // repository's root, the repository's working tree is that folder, the repository is fully synced, nothing
 // is stashed, git could read every folder, every local branch has an upstream among the remote-tracking
 // branches and nothing unpushed, every repository root nested in its folder (`among`) is fully synced, and
-// git ignores nothing in the folder outside folders the artifact catalog knows, nor trained model weights in
-// a folder its own programs write to (ModelWeights). Then, read in process: no
+// git ignores nothing in the folder outside folders the artifact catalog knows, nor anything in a folder of a
+// medium-tier name that may hold the user's files (Classifier::mediumTierDoubt). Then, read in process: no
 // hook that someone wrote, no reference beside branches, tags and remote-tracking branches (notes, say)
 // that no remote holds, every tag and every other worktree's commit is on a remote-tracking branch, other
 // worktrees have no changes (a status run each), no file git was told to overlook (skip-worktree,

@@ -8,8 +8,8 @@
 #include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
 #include "scan/ArtifactCatalog.h"
-#include "scan/DirectoryReader.h"
-#include "scan/ModelWeights.h"
+#include "scan/Classifier.h"
+#include "scan/NestedRepositories.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -110,31 +110,6 @@ Blocker ownWorkBlocker(const GitRepository& repository)
     return std::nullopt;
 }
 
-// The working trees of every repository below `folder` (a ".git" folder, or a ".git" file as submodules and
-// linked worktrees have), at any depth, inside ignored and catalog folders too; links are not followed.
-// Nothing when a folder could not be read, since it may hold one.
-std::optional<QStringList> nestedRepositories(const QString& folder, const DirectoryOpener& opener)
-{
-    QStringList found;
-    QStringList pending { folder };
-    while (!pending.isEmpty()) {
-        const QString current = pending.takeLast();
-        DirectoryReader reader = DirectoryReader::open(current, opener);
-        const std::vector<DirectoryEntry> entries = reader.entries();
-        if (!reader.isOpen() || reader.listingError() != 0) return std::nullopt;
-        for (const DirectoryEntry& entry : entries) {
-            const std::optional<QString> name = entry.name();
-            if (!name) return std::nullopt;
-            if (*name == QLatin1String(".git")) {
-                if (current != folder) found.append(current);
-            } else if (entry.type == DirectoryEntry::Type::directory) {
-                pending.append(current + QLatin1Char('/') + *name);
-            }
-        }
-    }
-    return found;
-}
-
 // Whether a repository inside the project holds work of its own: changes, stashes, an unreadable folder, a
 // working tree elsewhere, a branch with nothing or something unpushed upstream, a commit (HEAD, a tag)
 // that no remote-tracking branch contains, hooks or references of its own. A submodule, usually on a
@@ -162,10 +137,13 @@ Blocker nestedRepositoryBlocker(const QString& folder, const ScanContext& contex
 
 Blocker nestedRepositoriesBlocker(const Project& project, const ScanContext& context)
 {
-    const std::optional<QStringList> nested = nestedRepositories(project.url, context.opener);
+    // Every one, at any depth, inside ignored and catalog folders too, however long the look takes.
+    const std::optional<QStringList> nested = NestedRepositories::find(
+        project.url, context.opener, NestedRepositories::Wanted::all, NestedRepositories::noLimit);
     if (!nested) return QStringLiteral("a folder inside it could not be read");
     for (const QString& folder : *nested)
-        if (Blocker blocker = nestedRepositoryBlocker(folder, context)) return blocker;
+        if (folder != project.url)
+            if (Blocker blocker = nestedRepositoryBlocker(folder, context)) return blocker;
     return std::nullopt;
 }
 
@@ -193,17 +171,26 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
     return std::nullopt;
 }
 
-// Trained model weights that git ignores in a folder the project's own programs write to ("out/ckpt.pt"): a
-// clone would not bring them back. What git ignores elsewhere withholds the offer already, and a folder only
-// its tool writes (node_modules) holds nothing of the user's.
-Blocker weightsBlocker(const QString& folder, const QStringList& ignored, const DirectoryOpener& opener)
+// What git ignores in a folder of a medium-tier name ("out/ca-key.pem", "output/rf_churn.pkl") is the user's
+// unless a tool of the project makes that folder and it holds only what a build makes (Classifier's
+// mediumTierDoubt): a clone would not bring it back. What git ignores elsewhere withholds the offer already,
+// and a folder only its tool writes (node_modules) holds nothing of the user's.
+Blocker mediumFoldersBlocker(const QString& folder, const QStringList& ignored, const DirectoryOpener& opener)
 {
+    QSet<QString> judged;
     for (const QString& entry : ignored) {
         const QStringList names = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const auto known = std::find_if(names.cbegin(), names.cend(), ArtifactCatalog::isKnown);
-        if (known == names.cend() || !ModelWeights::isLookedIn(*known)) continue;
-        if (ModelWeights::lookIn(folder + QLatin1Char('/') + entry, opener) != ModelWeights::Finding::none)
-            return QStringLiteral("git ignores trained model weights in it, or a folder that may hold them");
+        if (known == names.cend()) continue;
+        const std::optional<CatalogMatch> tier = ArtifactCatalog::match(*known, {});
+        if (!tier || tier->tier != CatalogTier::medium) continue;
+        const QString path
+            = folder + QLatin1Char('/') + QStringList(names.cbegin(), known + 1).join(QLatin1Char('/'));
+        if (judged.contains(path)) continue;
+        judged.insert(path);
+        if (const std::optional<QString> doubt = Classifier::mediumTierDoubt(path, opener))
+            return QStringLiteral("git ignores %1/ in it, which may hold files of yours (%2)")
+                .arg(QStringList(names.cbegin(), known + 1).join(QLatin1Char('/')), *doubt);
     }
     return std::nullopt;
 }
@@ -214,7 +201,7 @@ Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& 
     const QString& folder = inspection.project.url;
     if (!GitIgnoreEvaluator::outsideKnownFolders(facts.ignored).isEmpty())
         return QStringLiteral("git ignores files in it that are not build output");
-    if (Blocker blocker = weightsBlocker(folder, facts.ignored, context.opener)) return blocker;
+    if (Blocker blocker = mediumFoldersBlocker(folder, facts.ignored, context.opener)) return blocker;
     const std::optional<GitRepository> repository = GitRepository::open(folder);
     if (!repository) return QStringLiteral("its repository could not be read");
     if (Blocker blocker = ownWorkBlocker(*repository)) return QStringLiteral("it ") + *blocker;

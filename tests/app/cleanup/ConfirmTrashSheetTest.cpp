@@ -218,6 +218,36 @@ TEST_F(ConfirmTrashSheetTest, LongListScrollsUnderAFixedTitleAndFooter)
     EXPECT_EQ(sheet->width(), 560);
 }
 
+// What no rebuild gives back, ticked by the user, is listed apart from what a rebuild gives back, each line
+// with its note.
+TEST_F(ConfirmTrashSheetTest, WhatNoRebuildGivesBackIsListedApartWithItsNote)
+{
+    CleanableItem state = makeItem(web, "terraform.tfstate.d", CleanConfidence::ignoredButUnknown);
+    state.note
+        = QStringLiteral("holds prod/; among them prod/terraform.tfstate, an infrastructure state file");
+    CleanableItem output = makeItem(web, "output", CleanConfidence::caution);
+    output.note = QStringLiteral("no tool of this project is known to make a folder called output");
+    send({ Events::ItemsClassified { web.id, { build, output, state } } });
+    session.toggleItem(output);
+    session.toggleItem(state);
+
+    ConfirmTrashSheet* sheet = open(TrashScope::project(web.id));
+
+    EXPECT_EQ(shownPaths(*sheet), QStringList { "web/build" });
+    const QAbstractItemModel* apart = child<QListView>(*sheet, "apartList")->model();
+    ASSERT_EQ(apart->rowCount(), 2);
+    EXPECT_EQ(apart->index(0, 0).data().toString(), "web/output · " + output.note);
+    EXPECT_EQ(apart->index(1, 0).data().toString(), "web/terraform.tfstate.d · " + state.note);
+    EXPECT_TRUE(child<QWidget>(*sheet, "apartExplanation")->isVisible());
+    EXPECT_TRUE(child<QWidget>(*sheet, "apartCard")->isVisible());
+    saveScreenshot(*sheet, QStringLiteral("review-apart"));
+
+    session.toggleItem(output);
+    session.toggleItem(state);
+    EXPECT_FALSE(child<QWidget>(*sheet, "apartExplanation")->isVisible()) << "nothing apart, no words for it";
+    EXPECT_FALSE(child<QWidget>(*sheet, "apartCard")->isVisible());
+}
+
 TEST_F(ConfirmTrashSheetTest, ItemOutsideTheScannedFolderShowsItsFullPath)
 {
     ConfirmTrashSheet* sheet = open(TrashScope::everything());

@@ -285,25 +285,14 @@ TEST_F(ProjectDetailViewTest, OtherClonesOfTheRemoteGiveOneDuplicateNote)
         "Same remote also cloned at:\n" + kDetailRoot + "/copy\n" + kDetailRoot + "/old");
 }
 
-TEST(ItemRowPaths, AFolderHoldingARepositorySaysSo)
+TEST(ItemRowPaths, TheNoteFollowsThePath)
 {
     vellumtide::CleanableItem item;
-    item.url = QStringLiteral("/work/projects/app/vendor");
+    item.url = QStringLiteral("/work/projects/app/node_modules");
     const std::optional<QString> root = QStringLiteral("/work/projects");
-    EXPECT_EQ(ItemRow::subtitle(item, root), "app/vendor");
-    item.holdsRepository = true;
-    EXPECT_EQ(ItemRow::subtitle(item, root), "app/vendor · holds a repository");
-}
-
-TEST(ItemRowPaths, AFolderThatMayHoldTrainedWeightsSaysSo)
-{
-    vellumtide::CleanableItem item;
-    item.url = QStringLiteral("/work/projects/app/out");
-    item.mayHoldModelWeights = true;
-    const std::optional<QString> root = QStringLiteral("/work/projects");
-    EXPECT_EQ(ItemRow::subtitle(item, root), "app/out · may hold trained model weights");
-    item.holdsRepository = true;
-    EXPECT_EQ(ItemRow::subtitle(item, root), "app/out · holds a repository · may hold trained model weights");
+    EXPECT_EQ(ItemRow::subtitle(item, root), "app/node_modules");
+    item.note = QStringLiteral("git tracks 61 files in it");
+    EXPECT_EQ(ItemRow::subtitle(item, root), "app/node_modules · git tracks 61 files in it");
 }
 
 TEST(ItemRowPaths, AreShortenedOnlyInsideTheScannedFolder)

@@ -470,6 +470,36 @@ TEST_F(ScanSessionFilesTest, AWholeProjectIsTestedAgainAndStaysWhileItHoldsWorkO
     EXPECT_TRUE(session.trashFailures().isEmpty());
 }
 
+// A JavaScript action keeps its node_modules in git. Once the user took the folder anyway, the repository has
+// deleted files: the page stops saying "fully synced" and offering the whole project as re-clonable.
+TEST_F(ScanSessionFilesTest, RemovingWhatGitTracksReadsTheRepositoryAgain)
+{
+    vellumtide::test::GitRepoBuilder repo;
+    repo.write("package.json", "{}\n").write("node_modules/dep/index.js", "x\n").commit().addBareRemote();
+    repo.push();
+    const QString url = root + "/action";
+    ASSERT_TRUE(QDir().rename(repo.path(), url));
+    const Project action = makeProject(url, std::nullopt, url);
+    CleanableItem modules = itemAt(action, url + "/node_modules", CleanConfidence::caution);
+    modules.note = QStringLiteral("git tracks 1 file in it");
+    CleanableItem whole = itemAt(action, url, CleanConfidence::reclonable);
+    whole.kind = ArtifactKind::wholeProject;
+    scan(root,
+        { Events::ProjectDiscovered { action },
+            Events::GitStatusUpdated { action.id, detailsWith(GitStatus::fullySynced()) },
+            Events::ItemsClassified { action.id, { modules, whole } } });
+    ASSERT_FALSE(session.selectedItemIDs().contains(modules.id)) << "never pre-ticked";
+
+    session.toggleItem(modules);
+    trashAndWait(TrashScope::project(action.id));
+
+    ASSERT_TRUE(inTrash("node_modules"));
+    ASSERT_TRUE(settle([&] { return !session.gitDetails(action.id)->status.is<GitStatus::FullySynced>(); }));
+    EXPECT_TRUE(session.gitDetails(action.id)->status.isDirty());
+    EXPECT_EQ(session.itemsByProject().value(action.id), QList<CleanableItem> {})
+        << "the whole project is no longer offered";
+}
+
 namespace {
 
 // Where a linked cache leads, made in the fixture's home: "~" is the home, "^" its parent. The words

@@ -166,8 +166,10 @@ INSTANTIATE_TEST_SUITE_P(Environments, EnvironmentInProjectTest,
                           { "env:unknown:ignoredButUnknown" } },
         EnvironmentCase { "a conda environment in the project", "conda", "conda-meta/history",
             { "conda:unknown:ignoredButUnknown" } },
+        // The environment goes with the ignored folder that holds it: an item inside another is none of its
+        // own.
         EnvironmentCase { "a virtual environment two folders down", "tools/py", "pyvenv.cfg",
-            { "py:unknown:ignoredButUnknown", "tools:unknown:ignoredButUnknown" } }),
+            { "tools:unknown:ignoredButUnknown" } }),
     [](const ::testing::TestParamInfo<EnvironmentCase>& info) { return caseName(info.param.name); });
 
 TEST(PythonInstallationTest, MinicondaOnTheFishPathHoldsNoProjects)

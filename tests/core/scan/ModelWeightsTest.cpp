@@ -1,6 +1,6 @@
-// Trained model weights are the user's wherever they lie: a folder holding them is never pre-ticked, and a
-// project holding them where git ignores them is not offered as re-clonable, at the scan or at the recheck
-// right before the Trash.
+// Trained model weights, keys, secrets, data sets and renders are the user's wherever they lie: a folder
+// holding them is never pre-ticked, and a project holding them where git ignores them is not offered as
+// re-clonable, at the scan or at the recheck right before the Trash.
 
 #include "core/scan/ScanEngineTestSupport.h"
 
@@ -22,42 +22,75 @@ using testsupport::makeTree;
 
 namespace {
 
-struct WeightsName {
+using UserFile = ModelWeights::UserFile;
+
+struct UserFileName {
     const char* name;
     QString file;
     QSet<QString> siblings;
-    bool weights;
+    std::optional<UserFile> kind;
 };
 
-class ModelWeightsNameTest : public ::testing::TestWithParam<WeightsName> { };
+class ModelWeightsNameTest : public ::testing::TestWithParam<UserFileName> { };
 
-TEST_P(ModelWeightsNameTest, KnowsWeightsByTheirNames)
+TEST_P(ModelWeightsNameTest, KnowsTheUsersFilesByTheirNames)
 {
-    EXPECT_EQ(ModelWeights::isWeightsFile(GetParam().file, GetParam().siblings), GetParam().weights);
+    EXPECT_EQ(ModelWeights::userFileKind(GetParam().file, GetParam().siblings), GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ModelWeightsNameTest,
-    ::testing::Values(WeightsName { "safetensors", "model.safetensors", {}, true },
-        WeightsName { "a PyTorch checkpoint", "ckpt.pt", {}, true },
-        WeightsName { "a PyTorch state in capitals", "BEST.PTH", {}, true },
-        WeightsName { "a Lightning checkpoint", "epoch=3-step=400.ckpt", {}, true },
-        WeightsName { "GGUF", "tiny-q4_k_m.gguf", {}, true }, WeightsName { "ONNX", "model.onnx", {}, true },
-        WeightsName { "Keras", "model.keras", {}, true },
-        WeightsName { "HDF5 weights", "weights.h5", {}, true },
-        WeightsName { "TensorFlow Lite", "model.tflite", {}, true },
-        WeightsName { "Core ML", "Classifier.mlmodel", {}, true },
-        WeightsName { "joblib", "forest.joblib", {}, true },
-        WeightsName { "a TensorFlow checkpoint index", "model.ckpt-1000.index", {}, true },
-        WeightsName { "a TensorFlow variables shard", "variables.data-00000-of-00001", {}, true },
-        WeightsName { "a TensorFlow saved model", "saved_model.pb", {}, true },
-        WeightsName { "a bin beside the model's config", "pytorch_model.bin", { "config.json" }, true },
-        WeightsName { "a bin alone", "firmware.bin", { "firmware.map" }, false },
-        WeightsName { "a protocol buffer", "messages.pb", {}, false },
-        WeightsName { "a script", "train.py", {}, false },
-        WeightsName { "a name that only ends in pt", "receipt", {}, false },
-        WeightsName { "a bare suffix", ".pt", {}, false },
-        WeightsName { "a bundle", "bundle.js", {}, false }),
-    [](const ::testing::TestParamInfo<WeightsName>& info) { return caseName(info.param.name); });
+    ::testing::Values(UserFileName { "safetensors", "model.safetensors", {}, UserFile::trainedModel },
+        UserFileName { "a PyTorch checkpoint", "ckpt.pt", {}, UserFile::trainedModel },
+        UserFileName { "a PyTorch state in capitals", "BEST.PTH", {}, UserFile::trainedModel },
+        UserFileName { "a Lightning checkpoint", "epoch=3-step=400.ckpt", {}, UserFile::trainedModel },
+        UserFileName { "GGUF", "tiny-q4_k_m.gguf", {}, UserFile::trainedModel },
+        UserFileName { "ONNX", "model.onnx", {}, UserFile::trainedModel },
+        UserFileName { "Keras", "model.keras", {}, UserFile::trainedModel },
+        UserFileName { "HDF5 weights", "weights.h5", {}, UserFile::trainedModel },
+        UserFileName { "TensorFlow Lite", "model.tflite", {}, UserFile::trainedModel },
+        UserFileName { "a TensorFlow graph", "frozen_graph.pb", {}, UserFile::trainedModel },
+        UserFileName { "Core ML", "Classifier.mlmodel", {}, UserFile::trainedModel },
+        UserFileName { "joblib", "forest.joblib", {}, UserFile::trainedModel },
+        UserFileName { "a pickle", "rf_churn.pkl", {}, UserFile::trainedModel },
+        UserFileName { "a pickle spelled out", "encoder.pickle", {}, UserFile::trainedModel },
+        UserFileName { "XGBoost json-free binary", "xgb_churn.ubj", {}, UserFile::trainedModel },
+        UserFileName { "XGBoost legacy binary", "booster.xgb", {}, UserFile::trainedModel },
+        UserFileName { "CatBoost", "churn.cbm", {}, UserFile::trainedModel },
+        UserFileName { "NumPy arrays", "embeddings.npz", {}, UserFile::trainedModel },
+        UserFileName { "a NumPy array", "vectors.npy", {}, UserFile::trainedModel },
+        UserFileName { "a TensorFlow checkpoint index", "model.ckpt-1000.index", {}, UserFile::trainedModel },
+        UserFileName {
+            "a TensorFlow variables shard", "variables.data-00000-of-00001", {}, UserFile::trainedModel },
+        UserFileName { "a bin beside the model's config", "pytorch_model.bin", { "config.json" },
+            UserFile::trainedModel },
+        UserFileName { "a cluster CA key", "ca-key.pem", {}, UserFile::keyOrCertificate },
+        UserFileName { "an SSH key", "id_ed25519", {}, UserFile::keyOrCertificate },
+        UserFileName { "Vagrant's machine key", "private_key", {}, UserFile::keyOrCertificate },
+        UserFileName { "a certificate", "server.crt", {}, UserFile::keyOrCertificate },
+        UserFileName { "a vault password", "vault_pass", {}, UserFile::secret },
+        UserFileName { "a hidden vault password", ".vault_password", {}, UserFile::secret },
+        UserFileName { "a password in text", "db-password.txt", {}, UserFile::secret },
+        UserFileName { "an env file", ".env.production", {}, UserFile::secret },
+        UserFileName { "a data set", "train.csv", {}, UserFile::dataSet },
+        UserFileName { "a parquet table", "events.parquet", {}, UserFile::dataSet },
+        UserFileName { "json lines", "train-data.jsonl", {}, UserFile::dataSet },
+        UserFileName { "a database", "data.db", {}, UserFile::database },
+        UserFileName { "Terraform's state", "terraform.tfstate", {}, UserFile::infrastructureState },
+        UserFileName { "a render", "hero_turntable_final_0001.png", {}, UserFile::image },
+        UserFileName { "an EXR render", "island_keyart_4k_FINAL.exr", {}, UserFile::image },
+        UserFileName { "a video", "turntable.mp4", {}, UserFile::media },
+        UserFileName { "a document", "thesis.pdf", {}, UserFile::document },
+        UserFileName { "an archive", "backup.tar.gz", {}, UserFile::archive },
+        UserFileName { "a bin alone", "firmware.bin", { "firmware.map" }, std::nullopt },
+        UserFileName { "a text file by its name alone", "lgbm_churn.txt", {}, std::nullopt },
+        UserFileName { "code about passwords", "PasswordHasher.php", {}, std::nullopt },
+        UserFileName { "an object file", "main.cpp.o", {}, std::nullopt },
+        UserFileName { "a script", "train.py", {}, std::nullopt },
+        UserFileName { "a name that only ends in pt", "receipt", {}, std::nullopt },
+        UserFileName { "a bare suffix", ".pt", {}, std::nullopt },
+        UserFileName { "an identifier map", "id_map.js", {}, std::nullopt },
+        UserFileName { "a bundle", "bundle.js", {}, std::nullopt }),
+    [](const ::testing::TestParamInfo<UserFileName>& info) { return caseName(info.param.name); });
 
 TEST(ModelWeightsLookTest, SaysUnknownWhenItCannotReadEverything)
 {
@@ -76,14 +109,35 @@ TEST(ModelWeightsLookTest, SaysUnknownWhenItCannotReadEverything)
         return DirectoryReader::openDirectoryAt(dirFd, name);
     };
 
-    EXPECT_EQ(ModelWeights::lookIn(root.filePath("deep")), ModelWeights::Finding::weights);
-    EXPECT_EQ(ModelWeights::lookIn(root.filePath("plain")), ModelWeights::Finding::none);
-    EXPECT_EQ(ModelWeights::lookIn(root.filePath("big"), {}, 10), ModelWeights::Finding::unknown)
+    using F = ModelWeights::Finding;
+    EXPECT_EQ(ModelWeights::lookIn(root.filePath("deep")),
+        (ModelWeights::Look { F::usersFile, "a/b/c/d/e/model.safetensors", UserFile::trainedModel }));
+    EXPECT_EQ(ModelWeights::lookIn(root.filePath("plain")).finding, F::none);
+    EXPECT_EQ(ModelWeights::lookIn(root.filePath("big"), {}, 10).finding, F::unknown)
         << "past the limit nothing is known";
-    EXPECT_EQ(ModelWeights::lookIn(root.filePath("big"), {}, 12), ModelWeights::Finding::none);
-    EXPECT_EQ(ModelWeights::lookIn(root.filePath("locked"), refusingLocked), ModelWeights::Finding::unknown);
-    EXPECT_EQ(ModelWeights::lookIn(root.filePath("deep/a/b/c/d/e/model.safetensors")),
-        ModelWeights::Finding::weights);
+    EXPECT_EQ(ModelWeights::lookIn(root.filePath("big"), {}, 12).finding, F::none);
+    EXPECT_EQ(ModelWeights::lookIn(root.filePath("locked"), refusingLocked).finding, F::unknown);
+    EXPECT_EQ(ModelWeights::lookIn(root.filePath("deep/a/b/c/d/e/model.safetensors")).finding, F::usersFile);
+}
+
+// LightGBM writes its model as a ".txt"; only what the file holds tells it from a log or a licence.
+TEST(ModelWeightsLookTest, KnowsALightGbmModelByWhatItHolds)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    makeTree(root.path(), { "model/lgbm_churn.txt", "notes/lgbm_churn.txt", "notes/tree.txt" });
+    const auto write = [&root](const QString& file, const QByteArray& text) {
+        QFile out(root.filePath(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(text) == text.size());
+    };
+    write("model/lgbm_churn.txt", "tree\nversion=v4\nnum_class=1\nnum_tree_per_iteration=1\n");
+    write("notes/lgbm_churn.txt", "accuracy 0.91 after 300 rounds\n");
+    write("notes/tree.txt", "tree\nof life\n");
+
+    const ModelWeights::Look model = ModelWeights::lookIn(root.filePath("model"));
+    EXPECT_EQ(model.finding, ModelWeights::Finding::usersFile);
+    EXPECT_EQ(model.why(), "holds lgbm_churn.txt, a trained model");
+    EXPECT_EQ(ModelWeights::lookIn(root.filePath("notes")).finding, ModelWeights::Finding::none);
 }
 
 // What a training run left in a folder of the project, and what the scan must make of it.
@@ -91,6 +145,7 @@ struct TrainedCase {
     const char* name;
     QStringList files; // relative to the repository, all ignored
     QStringList items; // itemSummaries(), the whole-project offer included
+    QString note = {}; // the caution item's
 };
 
 // A fully synced repository whose .gitignore ignores the usual output folders; the case's files land there.
@@ -99,9 +154,12 @@ class TrainedWeightsScanTest : public ::testing::TestWithParam<TrainedCase> { };
 TEST_P(TrainedWeightsScanTest, NeverPreTicksWeightsNorOffersTheProjectWithoutThem)
 {
     GitRepoBuilder repo;
+    // A Python package with a TypeScript front end: a tool of the project makes out/, dist/ and .cache/.
     repo.write("pyproject.toml", "[project]\nname = \"trainer\"\n")
+        .write("package.json", "{}\n")
+        .write("tsconfig.json", "{}\n")
         .write("train.py", "print('training')\n")
-        .write(".gitignore", "out/\noutput/\n.cache/\nnode_modules/\n")
+        .write(".gitignore", "out/\ndist/\n.cache/\nnode_modules/\n")
         .commit();
     repo.addBareRemote();
     repo.push();
@@ -114,24 +172,27 @@ TEST_P(TrainedWeightsScanTest, NeverPreTicksWeightsNorOffersTheProjectWithoutThe
     const QList<CleanableItem> items = *log.itemsOf(project);
     EXPECT_EQ(itemSummaries(items), GetParam().items);
     for (const CleanableItem& item : items)
-        EXPECT_EQ(item.mayHoldModelWeights, item.confidence == CleanConfidence::caution)
+        EXPECT_EQ(item.note, item.confidence == CleanConfidence::caution ? GetParam().note : QString())
             << qPrintable(item.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, TrainedWeightsScanTest,
     ::testing::Values(TrainedCase { "a checkpoint in an ignored out", { "out/ckpt.pt", "out/train.log" },
-                          { "out:buildOutput:caution" } },
-        TrainedCase { "a checkpoint folder in an ignored output",
-            { "output/checkpoint-500/model.safetensors", "output/checkpoint-500/config.json" },
-            { "output:buildOutput:caution" } },
+                          { "out:buildOutput:caution" }, "holds ckpt.pt, a trained model" },
+        TrainedCase { "a checkpoint folder in an ignored dist",
+            { "dist/checkpoint-500/model.safetensors", "dist/checkpoint-500/config.json" },
+            { "dist:buildOutput:caution" }, "holds checkpoint-500/model.safetensors, a trained model" },
         TrainedCase { "a PyTorch bin beside its config",
-            { "output/final/pytorch_model.bin", "output/final/config.json" },
-            { "output:buildOutput:caution" } },
-        TrainedCase { "a TensorFlow checkpoint",
-            { "out/model.ckpt-1000.index", "out/model.ckpt-1000.data-00000-of-00001" },
-            { "out:buildOutput:caution" } },
-        TrainedCase {
-            "a model in the project's cache", { ".cache/hub/tiny.gguf" }, { ".cache:cache:caution" } },
+            { "dist/final/pytorch_model.bin", "dist/final/config.json" }, { "dist:buildOutput:caution" },
+            "holds final/pytorch_model.bin, a trained model" },
+        TrainedCase { "a pickled forest", { "out/rf_churn.pkl" }, { "out:buildOutput:caution" },
+            "holds rf_churn.pkl, a trained model" },
+        TrainedCase { "an XGBoost booster", { "out/xgb_churn.ubj" }, { "out:buildOutput:caution" },
+            "holds xgb_churn.ubj, a trained model" },
+        TrainedCase { "the data set trained on", { "dist/train.parquet" }, { "dist:buildOutput:caution" },
+            "holds train.parquet, a data set" },
+        TrainedCase { "a model in the project's cache", { ".cache/hub/tiny.gguf" },
+            { ".cache:cache:caution" }, "holds hub/tiny.gguf, a trained model" },
         TrainedCase { "build output only", { "out/bundle.js", "out/firmware.bin" },
             { "out:buildOutput:safe", "repo:wholeProject:reclonable" } },
         TrainedCase { "a package's model among the dependencies", { "node_modules/detector/model.onnx" },
@@ -141,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, TrainedWeightsScanTest,
 TEST(TrainedWeightsRecheckTest, WeightsWrittenSinceTheScanWithdrawTheWholeProject)
 {
     GitRepoBuilder repo;
-    repo.write("pyproject.toml", "[project]\nname = \"trainer\"\n").write(".gitignore", "out/\n").commit();
+    repo.write("tsconfig.json", "{}\n").write(".gitignore", "out/\n").commit();
     repo.addBareRemote();
     repo.push();
     makeTree(repo.path(), { "out/bundle.js" });
@@ -150,7 +211,9 @@ TEST(TrainedWeightsRecheckTest, WeightsWrittenSinceTheScanWithdrawTheWholeProjec
     makeTree(repo.path(), { "out/run-2/ckpt.pt" });
 
     EXPECT_EQ(ProjectExaminer::recheckWholeProject(repo.path()),
-        "No longer re-clonable: git ignores trained model weights in it, or a folder that may hold them");
+        "No longer re-clonable: git ignores out/ in it, which may hold files of yours (holds run-2/ckpt.pt, "
+        "a "
+        "trained model)");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/scan/WholeProjectCases.h"
 
 #include "git/CanonicalURL.h"
+#include "scan/NestedRepositories.h"
 #include "scan/ProjectExaminer.h"
 
 #include "support/FakeTools.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace vellumtide;
@@ -376,7 +378,10 @@ TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
 TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
 {
     GitRepoBuilder repo = syncedProject();
-    repo.write(".gitignore", "node_modules/\nvendor/\n").commit().push();
+    repo.write("go.mod", "module example.com/app\n")
+        .write(".gitignore", "node_modules/\nvendor/\n")
+        .commit()
+        .push();
     repo.nested("vendor/other").write("lib.go").commit();
     repo.write("vendor/modules.txt");
 
@@ -386,7 +391,8 @@ TEST_F(ProjectExaminerTest, FolderHoldingARepositoryOfItsOwnIsNotSafe)
     EXPECT_EQ(itemSummaries(items),
         QStringList({ "node_modules:dependencies:safe", "vendor:dependencies:caution" }));
     for (const CleanableItem& item : items)
-        EXPECT_EQ(item.holdsRepository, item.name == "vendor") << qPrintable(item.name);
+        EXPECT_EQ(item.note, item.name == "vendor" ? "holds a repository of its own at other" : "")
+            << qPrintable(item.name);
 }
 
 // A package the user cloned into node_modules to work on, with a change of their own not committed: in a
@@ -428,7 +434,7 @@ TEST_P(ClonedPackageTest, KeepsNodeModulesFromBeingPreselected)
         [](const CleanableItem& item) { return item.name == "node_modules"; });
     ASSERT_NE(modules, items->cend());
     EXPECT_NE(modules->confidence, CleanConfidence::safe);
-    EXPECT_TRUE(modules->holdsRepository);
+    EXPECT_TRUE(modules->note.startsWith("holds a repository of its own at ")) << qPrintable(modules->note);
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, ClonedPackageTest,
@@ -436,6 +442,89 @@ INSTANTIATE_TEST_SUITE_P(Packages, ClonedPackageTest,
         ClonedPackageCase { "scopedOutsideGit", false, "@acme/widget" },
         ClonedPackageCase { "plainOutsideGit", false, "widget" }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A JavaScript action keeps its node_modules in git: taking the folder would delete what the repository
+// holds. No remote here, so that only the items are in question.
+TEST_F(ProjectExaminerTest, AFolderHoldingFilesGitTracksIsNeverSafe)
+{
+    GitRepoBuilder repo;
+    repo.write("package.json", "{}\n")
+        .write("action.yml", "runs:\n  using: node20\n")
+        .write("node_modules/dep/index.js", "x\n")
+        .write("node_modules/dep/package.json", "{}\n")
+        .write("node_modules/@scope/tool/index.js", "y\n")
+        .write(".gitignore", "dist/\n")
+        .commit();
+    makeTree(repo.path(), { "dist/index.js", "node_modules_old/x.js" });
+
+    const RecordedScan log = recordScan(repo.path());
+
+    const QList<CleanableItem> items = *log.itemsOf(canonical(repo.path()));
+    EXPECT_EQ(
+        itemSummaries(items), QStringList({ "dist:buildOutput:safe", "node_modules:dependencies:caution" }));
+    EXPECT_EQ(items.value(1).note, "git tracks 3 files in it");
+    EXPECT_EQ(items.value(0).note, "") << "a neighbour whose name starts alike is not counted";
+}
+
+// A clone someone edited, however deep in an item, is work that exists nowhere else.
+struct DeepCloneCase {
+    const char* name;
+    QStringList files; // of the project, outside any repository
+    QString clone; // relative to the project; made a repository with an uncommitted change
+    QString item;
+    QString note;
+};
+
+class DeepCloneTest : public ProjectExaminerTest, public ::testing::WithParamInterface<DeepCloneCase> { };
+
+TEST_P(DeepCloneTest, HoldsTheItemBack)
+{
+    QTemporaryDir dir;
+    const QString project = dir.path() + "/app";
+    makeTree(project, GetParam().files);
+    GitRepoBuilder outer;
+    GitRepoBuilder clone = outer.nested(QStringLiteral("gem"));
+    clone.write("lib/g.rb", "1\n").commit().write("lib/g.rb", "2\n");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(project + "/" + GetParam().clone).path()));
+    ASSERT_TRUE(QDir().rename(clone.path(), project + "/" + GetParam().clone));
+
+    const RecordedScan log = recordScan(project);
+
+    const std::optional<QList<CleanableItem>> items = log.itemsOf(canonical(project));
+    ASSERT_TRUE(items);
+    const auto item = std::find_if(items->cbegin(), items->cend(),
+        [name = GetParam().item](const CleanableItem& found) { return found.name == name; });
+    ASSERT_NE(item, items->cend());
+    EXPECT_EQ(item->confidence, CleanConfidence::caution);
+    EXPECT_EQ(item->note, GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clones, DeepCloneTest,
+    ::testing::Values(
+        DeepCloneCase { "a Rails app's git-sourced gem after bundle open",
+            { "Gemfile", "config.ru", "Rakefile", "vendor/bundle/ruby/3.2.0/gems/rack-3.0/lib/rack.rb" },
+            "vendor/bundle/ruby/3.2.0/bundler/gems/mygem-abc123", "vendor",
+            "not in a git repository: vendor may hold your own files" },
+        DeepCloneCase { "a package's fork six folders down", { "package.json", "node_modules/a/index.js" },
+            "node_modules/a/node_modules/b/vendor/my-fork", "node_modules",
+            "holds a repository of its own at a/node_modules/b/vendor/my-fork" },
+        DeepCloneCase { "a virtual environment's editable checkout", { "pyproject.toml", ".venv/pyvenv.cfg" },
+            ".venv/src/mylib", ".venv", "holds a repository of its own at src/mylib" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+TEST(NestedRepositoriesTest, LooksAtAnyDepthAndFailsClosedPastItsBound)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), { "a/b/c/d/e/f/g/.git/HEAD", "a/x.js", "plain/y.js", "plain/z/w.js" });
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/plain/z/odd\xff";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+
+    using NestedRepositories::find;
+    EXPECT_EQ(find(dir.path() + "/a"), QStringList { dir.path() + "/a/b/c/d/e/f/g" });
+    EXPECT_EQ(find(dir.path() + "/plain"), QStringList {}) << "a name with no text form is looked into too";
+    EXPECT_EQ(find(dir.path() + "/a", {}, NestedRepositories::Wanted::first, 5), std::nullopt);
+    EXPECT_EQ(find(dir.path() + "/a/b/c/d/e/f/g"), QStringList { dir.path() + "/a/b/c/d/e/f/g" });
+}
 
 // A repository whose state git cannot give must never look safe.
 struct UnreadableCase {
@@ -461,7 +550,10 @@ TEST_P(UnreadableStateTest, IsReportedAsDirtyAndNeverOfferedWhole)
     ASSERT_TRUE(log.detailsOf(app));
     EXPECT_EQ(*log.detailsOf(app), ProjectExaminer::unreadableDetails());
     EXPECT_TRUE(log.detailsOf(app)->status.isDirty());
-    EXPECT_EQ(itemSummaries(*log.itemsOf(app)), QStringList({ "node_modules:dependencies:safe" }));
+    // What git tracks in it can't be known either.
+    const QList<CleanableItem> items = *log.itemsOf(app);
+    EXPECT_EQ(itemSummaries(items), QStringList({ "node_modules:dependencies:caution" }));
+    EXPECT_EQ(items.constFirst().note, "git's index could not be read to see what it tracks in it");
     expectEngineOrder(log);
 }
 

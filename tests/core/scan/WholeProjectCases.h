@@ -91,6 +91,38 @@ inline QList<WholeProjectCase> wholeProjectCases()
                 repo.write(".env.local", "TOKEN=1\n");
             },
             false },
+        // What git ignores in a folder of a common name is the user's unless the project's tool makes it.
+        { "ignoredRailsTmpHoldingTheVaultPassword",
+            [](Repo& repo) {
+                repo.write("Gemfile")
+                    .write("config.ru")
+                    .write("Rakefile")
+                    .write(".gitignore", "node_modules/\ntmp/\n");
+                repo.commit().push();
+                repo.write("tmp/cache/bootsnap/x").write("tmp/.vault_password", "hunter2\n");
+            },
+            false },
+        { "ignoredTmpNoToolMakes",
+            [](Repo& repo) {
+                repo.write(".gitignore", "node_modules/\ntmp/\n").commit().push();
+                repo.write("tmp/notes.md");
+            },
+            false },
+        { "ignoredOutHoldingAClusterKey",
+            [](Repo& repo) {
+                repo.write("tsconfig.json", "{}\n")
+                    .write(".gitignore", "node_modules/\nout/\n")
+                    .commit()
+                    .push();
+                repo.write("out/index.js").write("out/ca-key.pem");
+            },
+            false },
+        { "ignoredNextExport",
+            [](Repo& repo) {
+                repo.write("next.config.js").write(".gitignore", "node_modules/\nout/\n").commit().push();
+                repo.write("out/index.html").write("out/_next/static/app.js");
+            },
+            true },
         { "nestedCloneDirty", [](Repo& repo) { addNestedClone(repo, "libs/inner").write("scratch.rs"); },
             false, true },
         { "untrackedHiddenByTheRepository",
