@@ -174,6 +174,14 @@ QString RemoveAppSheet::explanation(const InstalledApp& app)
     return QStringLiteral("The app and the data you tick below go to the Trash, so you can put them back.");
 }
 
+QString RemoveAppSheet::noDataText(const InstalledApp& app, vellumtide::PlatformWords::Platform platform)
+{
+    if (!isBundle(app)) return QStringLiteral("Found no data of this app in your home folder.");
+    if (platform == vellumtide::PlatformWords::Platform::macOS)
+        return QStringLiteral("This app keeps no data in your Library.");
+    return QStringLiteral("Found no data of this app in your Library.");
+}
+
 QString RemoveAppSheet::advice(vellumtide::PlatformWords::Platform platform)
 {
     if (platform == vellumtide::PlatformWords::Platform::macOS)
@@ -185,10 +193,7 @@ QString RemoveAppSheet::advice(vellumtide::PlatformWords::Platform platform)
 
 QWidget* RemoveAppSheet::dataSection()
 {
-    if (m_app.data.isEmpty())
-        return wrapped(isBundle(m_app) ? QStringLiteral("This app keeps no data in your Library.")
-                                       : QStringLiteral("This app keeps no data in your home folder."),
-            11, QStringLiteral("sheetNoData"), this);
+    if (m_app.data.isEmpty()) return wrapped(noDataText(m_app), 11, QStringLiteral("sheetNoData"), this);
     auto* section = new QWidget(this);
     auto* heading = new LineLabel(
         QStringLiteral("Its data"), Fonts::system(12, QFont::DemiBold), Color::textPrimary, section);

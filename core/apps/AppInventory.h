@@ -187,7 +187,8 @@ struct AppInventory {
     static QStringList launchScriptsInto(const QString& target, const QString& home);
 
     // A Flatpak's sandbox folder; a home application's folders of .config, .local/share and .cache named
-    // after its id (exact) or else after its name (possibly related). Nothing for other applications.
+    // after its id (exact) or else after its name (possibly related), and the data folders its installation
+    // names, as an IDE's does (`IdeData`). Nothing for other applications.
     static QList<DataMatch> matchHomeData(const InstalledApp& app, const QString& home);
 
     // The home folder's left-behind data: each sandbox folder of .var/app named like an identifier of no

@@ -1,6 +1,7 @@
 #include "apps/AppInventory.h"
 
 #include "apps/FileChecks.h"
+#include "apps/IdeData.h"
 #include "base/PathContainment.h"
 #include "base/UrlSorting.h"
 #include "organize/OrganizeCandidates.h"
@@ -211,12 +212,12 @@ bool isPartsFolder(const QString& folderName)
 // not among them: at the top of an app's folder such a file is where the user saved it.
 bool isTopLevelInstallFile(const QFileInfo& file, const QStringList& names)
 {
-    static const QSet<QString> suffixes { QStringLiteral("so"), QStringLiteral("dll"), QStringLiteral("dylib"),
-        QStringLiteral("jar"), QStringLiteral("jsa"), QStringLiteral("ja"), QStringLiteral("asar"),
-        QStringLiteral("node"), QStringLiteral("pak"), QStringLiteral("bin"), QStringLiteral("ini"),
-        QStringLiteral("cfg"), QStringLiteral("properties"), QStringLiteral("vmoptions"),
-        QStringLiteral("manifest"), QStringLiteral("list"), QStringLiteral("chk"), QStringLiteral("sig"),
-        QStringLiteral("desktop") };
+    static const QSet<QString> suffixes { QStringLiteral("so"), QStringLiteral("dll"),
+        QStringLiteral("dylib"), QStringLiteral("jar"), QStringLiteral("jsa"), QStringLiteral("ja"),
+        QStringLiteral("asar"), QStringLiteral("node"), QStringLiteral("pak"), QStringLiteral("bin"),
+        QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("properties"),
+        QStringLiteral("vmoptions"), QStringLiteral("manifest"), QStringLiteral("list"),
+        QStringLiteral("chk"), QStringLiteral("sig"), QStringLiteral("desktop") };
     static const QSet<QString> runtimeFiles { QStringLiteral("icudtl.dat"),
         QStringLiteral("vk_swiftshader_icd.json"), QStringLiteral("product-info.json") };
     // Its icon, named after it ("blender-symbolic.svg").
@@ -281,7 +282,8 @@ QDateTime installTime(QList<QDateTime> ownKinds, const QStringList& programs)
 {
     QDateTime newest;
     for (const QString& program : programs)
-        if (const QFileInfo file(program); file.exists() && (!newest.isValid() || file.lastModified() > newest))
+        if (const QFileInfo file(program);
+            file.exists() && (!newest.isValid() || file.lastModified() > newest))
             newest = file.lastModified();
     if (ownKinds.isEmpty()) return newest;
     std::sort(ownKinds.begin(), ownKinds.end());
@@ -917,6 +919,10 @@ QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& a
         }
         matches += found;
     }
+    for (const DataMatch& match : IdeData::ofInstallation(app, home))
+        if (std::none_of(matches.begin(), matches.end(),
+                [&match](const DataMatch& known) { return known.url == match.url; }))
+            matches.append(match);
     return matches;
 }
 

@@ -4,6 +4,7 @@
 #include "apps/BrewError.h"
 #include "apps/FileChecks.h"
 #include "apps/FlatpakService.h"
+#include "apps/IdeData.h"
 #include "base/PathContainment.h"
 #include "base/PlatformWords.h"
 #include "trash/TrashTexts.h"
@@ -47,9 +48,11 @@ QString libraryOf(const QString& home)
     return QDir::cleanPath(home + QStringLiteral("/Library"));
 }
 
-// The folder an item of removable data lies in: the Library, or one of the home folder's data folders.
+// The folder an item of removable data lies in: the Library, or one of the home folder's data folders; the
+// home folder for an editor's own folder there.
 std::optional<QString> dataFolderOf(const QString& path, const QString& home)
 {
+    if (IdeData::isEditorFolderOf(path, home)) return home;
     QStringList folders { libraryOf(home) };
     for (const auto& [kind, folder] : AppInventory::homeDataFolders())
         folders.append(home + u'/' + folder);

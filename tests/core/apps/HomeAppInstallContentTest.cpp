@@ -76,8 +76,8 @@ void vsCode(const test::HomeAppTrial& home)
 
 const QDateTime unpackedAt = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
 
-const QStringList firefoxProgramAndLaunchers { ".local/bin/firefox", ".local/share/applications/firefox.desktop",
-    "firefox/firefox" };
+const QStringList firefoxProgramAndLaunchers { ".local/bin/firefox",
+    ".local/share/applications/firefox.desktop", "firefox/firefox" };
 
 } // namespace
 
@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Homes, HomeAppUsersFilesTest,
                 firefox(home);
                 home.file("firefox/browser/defaults/gcp-credentials.json");
             },
-            "firefox/firefox | firefox", { "browser/defaults/gcp-credentials.json" }, firefoxProgramAndLaunchers },
+            "firefox/firefox | firefox", { "browser/defaults/gcp-credentials.json" },
+            firefoxProgramAndLaunchers },
         UsersFilesCase { "a plugin project and a repository deep in the app's folder",
             [](const test::HomeAppTrial& home) {
                 firefox(home);
@@ -194,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Homes, HomeAppUsersFilesTest,
                 home.dated("firefox/firefox", unpackedAt.addDays(90));
                 home.dated("firefox/libxul.so", unpackedAt.addDays(90));
             },
-            "firefox | -", {}, { ".local/bin/firefox", ".local/share/applications/firefox.desktop", "firefox" } },
+            "firefox | -", {},
+            { ".local/bin/firefox", ".local/share/applications/firefox.desktop", "firefox" } },
         UsersFilesCase { "a start script untouched since long before the libraries it starts",
             [](const test::HomeAppTrial& home) {
                 home.program("opt/tool/bin/tool.sh");

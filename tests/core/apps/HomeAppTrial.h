@@ -77,7 +77,8 @@ public:
     void dated(const QString& relative, const QDateTime& when) const
     {
         QStringList files { path(relative) };
-        QDirIterator below(path(relative), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        QDirIterator below(
+            path(relative), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (below.hasNext())
             files.append(below.next());
         const timespec time { when.toSecsSinceEpoch(), 0 };
