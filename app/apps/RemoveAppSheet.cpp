@@ -147,9 +147,15 @@ QString RemoveAppSheet::explanation(const InstalledApp& app)
         if (const qsizetype entries = app.desktopEntries.size(); entries > 0)
             parts << (entries == 1 ? QStringLiteral("its launcher")
                                    : QStringLiteral("its %1 launchers").arg(entries));
-        if (const qsizetype links = app.commandLinks.size(); links > 0)
-            parts << (links == 1 ? QStringLiteral("its link in ~/.local/bin")
-                                 : QStringLiteral("its %1 links in ~/.local/bin").arg(links));
+        if (const qsizetype links = app.commandLinks.size(); links > 0) {
+            QStringList folders;
+            for (const QString& link : app.commandLinks)
+                folders.append(DataItemRow::abbreviated(QFileInfo(link).path()));
+            folders.removeDuplicates();
+            const QString where = folders.join(QStringLiteral(" and "));
+            parts << (links == 1 ? QStringLiteral("its link in %1").arg(where)
+                                 : QStringLiteral("its %1 links in %2").arg(links).arg(where));
+        }
         if (const qsizetype scripts = app.launchScripts.size(); scripts > 0)
             parts << (scripts == 1
                     ? QStringLiteral("its start script of JetBrains Toolbox")

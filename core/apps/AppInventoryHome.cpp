@@ -750,10 +750,11 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
                     survey.systemPrograms.append({ *program, QFileInfo(path).completeBaseName() });
         }
     }
-    for (const QString& entry : sortedEntries(home + QStringLiteral("/.local/bin")))
-        if (QFileInfo(entry).isSymLink())
-            if (const std::optional<QString> target = PathContainment::resolved(entry))
-                survey.linkTargets.append(*target);
+    for (const QString& commands : commandFolders())
+        for (const QString& entry : sortedEntries(home + u'/' + commands))
+            if (QFileInfo(entry).isSymLink())
+                if (const std::optional<QString> target = PathContainment::resolved(entry))
+                    survey.linkTargets.append(*target);
 
     // Launchers of one installation are one application; another installation's are another's.
     QMap<QString, QList<const HomeLauncher*>> groups;
@@ -834,13 +835,22 @@ QStringList AppInventory::commandLinksInto(const QString& target, const QString&
     const std::optional<QString> resolvedTarget = PathContainment::resolved(target);
     if (!resolvedTarget) return {};
     QStringList links;
-    for (const QString& entry : sortedEntries(home + QStringLiteral("/.local/bin"))) {
-        if (!QFileInfo(entry).isSymLink()) continue;
-        const std::optional<QString> resolved = PathContainment::resolved(entry);
-        if (resolved && (*resolved == *resolvedTarget || resolved->startsWith(*resolvedTarget + u'/')))
-            links.append(QDir::cleanPath(entry));
+    for (const QString& commands : commandFolders()) {
+        for (const QString& entry : sortedEntries(home + u'/' + commands)) {
+            if (!QFileInfo(entry).isSymLink()) continue;
+            const std::optional<QString> resolved = PathContainment::resolved(entry);
+            if (resolved && (*resolved == *resolvedTarget || resolved->startsWith(*resolvedTarget + u'/')))
+                links.append(QDir::cleanPath(entry));
+        }
     }
+    sortByPath(links);
     return links;
+}
+
+const QStringList& AppInventory::commandFolders()
+{
+    static const QStringList folders { QStringLiteral(".local/bin"), QStringLiteral("bin") };
+    return folders;
 }
 
 QStringList AppInventory::launchScriptsInto(const QString& target, const QString& home)

@@ -89,12 +89,15 @@ std::optional<QString> homeAppRefusal(const InstalledApp& app, const QString& ho
     const bool inPlace = PathContainment::liesInResolved(app.url, home) && !QFileInfo(app.url).isSymLink()
         && PathContainment::resolved(app.url) == QDir::cleanPath(app.url);
     const QString entries = home + QStringLiteral("/.local/share/applications");
-    const QString commands = home + QStringLiteral("/.local/bin");
     const QString scripts = home + QStringLiteral("/.local/share/JetBrains/Toolbox/scripts");
     const bool launchersInPlace = std::all_of(app.desktopEntries.begin(), app.desktopEntries.end(),
                                       [&](const QString& entry) { return liesDirectlyIn(entry, entries); })
         && std::all_of(app.commandLinks.begin(), app.commandLinks.end(),
-            [&](const QString& link) { return liesDirectlyIn(link, commands); })
+            [&](const QString& link) {
+                const QStringList& commands = AppInventory::commandFolders();
+                return std::any_of(commands.begin(), commands.end(),
+                    [&](const QString& folder) { return liesDirectlyIn(link, home + u'/' + folder); });
+            })
         && std::all_of(app.launchScripts.begin(), app.launchScripts.end(),
             [&](const QString& script) { return liesDirectlyIn(script, scripts); });
     if (inPlace && launchersInPlace) return std::nullopt;
@@ -254,8 +257,7 @@ bool moveHomeAppToTrash(
     if (trash({ files.app }).isEmpty()) {
         if (!movedLinks.isEmpty())
             outcome.failures.append(
-                QStringLiteral("%1's %2 in ~/.local/bin went to the Trash already: put %3 back "
-                               "from there.")
+                QStringLiteral("%1's command %2 went to the Trash already: put %3 back from there.")
                     .arg(app.name, movedLinks.size() == 1 ? QStringLiteral("link") : QStringLiteral("links"),
                         movedLinks.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
         return false;
