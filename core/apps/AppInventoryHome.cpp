@@ -206,6 +206,19 @@ bool isPartsFolder(const QString& folderName)
     return names.contains(folderName);
 }
 
+// An install's icon by its name: one of the app's names, or "icon", with a variant's or a size's suffix at
+// most ("blender-symbolic", "code_256x256"). A screenshot or a photo named after the app is no icon.
+bool isIconName(const QString& baseName, const QStringList& names)
+{
+    static const QRegularExpression variants(QStringLiteral("([-_.](symbolic|icon|logo|\\d+(x\\d+)?))+$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString stem = QString(baseName).remove(variants);
+    const auto isStem = [&stem](const QString& name) {
+        return !name.isEmpty() && stem.compare(QString(name).remove(u' '), Qt::CaseInsensitive) == 0;
+    };
+    return isStem(QStringLiteral("icon")) || std::any_of(names.begin(), names.end(), isStem);
+}
+
 // What an installation keeps directly in its folder, beside its programs and notes: its libraries, the
 // packs and settings it is started with, its own desktop entries, and the few runtime files Chromium-based
 // programs ship by name. The user's kinds of files (documents, images, data, keys, wallets, scripts) are
@@ -220,12 +233,11 @@ bool isTopLevelInstallFile(const QFileInfo& file, const QStringList& names)
         QStringLiteral("chk"), QStringLiteral("sig"), QStringLiteral("desktop") };
     static const QSet<QString> runtimeFiles { QStringLiteral("icudtl.dat"),
         QStringLiteral("vk_swiftshader_icd.json"), QStringLiteral("product-info.json") };
-    // Its icon, named after it ("blender-symbolic.svg").
     static const QSet<QString> iconSuffixes { QStringLiteral("svg"), QStringLiteral("png"),
         QStringLiteral("xpm"), QStringLiteral("ico") };
     const QString suffix = file.suffix().toLower();
     return suffixes.contains(suffix) || runtimeFiles.contains(file.fileName())
-        || (iconSuffixes.contains(suffix) && isNamedAfter(file.completeBaseName(), names));
+        || (iconSuffixes.contains(suffix) && isIconName(file.completeBaseName(), names));
 }
 
 // Names people give what they keep, whatever the suffix ("gcp-credentials.json", "wallet.dat"): such a

@@ -71,6 +71,8 @@ void vsCode(const test::HomeAppTrial& home)
     home.file("VSCode-linux-x64/resources/app/extensions/git/dist/main.js");
     home.file("VSCode-linux-x64/resources/app/node_modules/ws/package.json");
     home.file("VSCode-linux-x64/code.png");
+    home.file("VSCode-linux-x64/icon.xpm");
+    home.file("VSCode-linux-x64/code-symbolic_256x256.svg");
     home.launcher("code", "Visual Studio Code", home.path("VSCode-linux-x64/code"));
 }
 
@@ -146,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P(Homes, HomeAppUsersFilesTest,
             [](const test::HomeAppTrial& home) {
                 firefox(home);
                 for (const char* name : { "bank-export-2024.json", "gcp-credentials.json", "holiday-2024.png",
-                         "saved-article.html", "my_tool.py", "wallet.dat" })
+                         "saved-article.html", "my_tool.py", "wallet.dat", "firefox-screenshot.png" })
                     home.file(QString("firefox/") + name);
             },
             "firefox/firefox | firefox",
-            { "bank-export-2024.json", "gcp-credentials.json", "holiday-2024.png", "my_tool.py",
-                "saved-article.html", "wallet.dat" },
+            { "bank-export-2024.json", "firefox-screenshot.png", "gcp-credentials.json", "holiday-2024.png",
+                "my_tool.py", "saved-article.html", "wallet.dat" },
             firefoxProgramAndLaunchers },
         UsersFilesCase { "credentials among the install's own kinds in a subfolder",
             [](const test::HomeAppTrial& home) {
