@@ -271,8 +271,9 @@ bool isInstallFile(const QFileInfo& file, bool inPartsFolder, bool atTop, const 
 }
 
 // Folders where an installation ships projects of its own: an Electron app's resources (its bundled
-// extensions each carry a package.json) and a package manager's copies. A project anywhere else in an app's
-// folder is the user's work (a plugin they are writing), and so is a repository anywhere.
+// extensions each carry a package.json) and a package manager's copies, besides its parts folders (a
+// Python's site-packages in lib). A project anywhere else in an app's folder is the user's work (a plugin
+// they are writing), and so is a repository anywhere.
 bool isShippedProjectsFolder(const QString& folderName)
 {
     return folderName == QLatin1String("node_modules") || folderName == QLatin1String("resources")
@@ -336,7 +337,7 @@ FolderContent folderContent(
             for (const QString& entry : entries)
                 entryNames.insert(QFileInfo(entry).fileName());
             if (entryNames.contains(QStringLiteral(".git"))
-                || (!current.shipsProjects && ProjectDetector::holdsMarker(entryNames))) {
+                || (!current.shipsProjects && !current.inParts && ProjectDetector::holdsMarker(entryNames))) {
                 content.mayBeUsers.append(current.path);
                 continue;
             }
@@ -533,20 +534,17 @@ bool isOthersUnpackedProgram(const QString& folder, const QStringList& names)
     });
 }
 
-// Whether the folder is or holds what the scanner takes for someone else's: a project at its top or one
-// level down, or another program unpacked one level down. What lies deeper is weighed by `folderContent`.
+// Whether the folder is someone else's: a project itself, or the folder of another program unpacked one
+// level down. What lies in it that may be the user's is weighed by `folderContent`.
 bool holdsOthersFiles(const QString& folder, const HomeLauncher& main)
 {
+    if (ProjectDetector::isProjectFolder(folder)) return true;
     const QStringList names = main.names();
-    QStringList tops { folder };
-    for (const QString& entry : AppInventory::listFolder(folder))
-        if (FileChecks::isFolderEntry(entry)) tops.append(entry);
-    if (std::any_of(tops.begin(), tops.end(), ProjectDetector::isProjectFolder)) return true;
-    if (std::any_of(tops.begin() + 1, tops.end(), [&](const QString& top) {
-            return !isOrHolds(top, main.program) && isOthersUnpackedProgram(top, names);
-        }))
-        return true;
-    return false;
+    const QStringList entries = AppInventory::listFolder(folder);
+    return std::any_of(entries.begin(), entries.end(), [&](const QString& entry) {
+        return FileChecks::isFolderEntry(entry) && !isOrHolds(entry, main.program)
+            && isOthersUnpackedProgram(entry, names);
+    });
 }
 
 // Whether `word` stands in `text` as a word of its own, in any case: "idea" in "idea-IC-233.1".

@@ -171,6 +171,20 @@ INSTANTIATE_TEST_SUITE_P(Homes, HomeAppUsersFilesTest,
             },
             "firefox/firefox | firefox", { "browser/features/my-fork", "share/plugins/my-plugin" },
             firefoxProgramAndLaunchers },
+        UsersFilesCase { "a project right inside the app's folder",
+            [](const test::HomeAppTrial& home) {
+                firefox(home);
+                home.file("firefox/my-extension/package.json", "{}\n");
+            },
+            "firefox/firefox | firefox", { "my-extension" }, firefoxProgramAndLaunchers },
+        UsersFilesCase { "a Python the install ships in its parts folder",
+            [](const test::HomeAppTrial& home) {
+                home.program("opt/modeler/bin/modeler");
+                home.file("opt/modeler/lib/python3.11/site-packages/numpy/setup.py");
+                home.file("opt/modeler/lib/python3.11/site-packages/numpy/core.so", QByteArray(3000, 'n'));
+                home.launcher("modeler", "Modeler", home.path("opt/modeler/bin/modeler"));
+            },
+            "opt/modeler | -", {}, { ".local/share/applications/modeler.desktop", "opt/modeler" } },
         UsersFilesCase { "an Electron app's bundled extensions and runtime files",
             [](const test::HomeAppTrial& home) { vsCode(home); }, "VSCode-linux-x64 | -", {},
             { ".local/share/applications/code.desktop", "VSCode-linux-x64" } },
