@@ -190,6 +190,49 @@ bool holdsUsersWork(const QString& folder)
     return ProjectDetector::projectNear(folder, 2).has_value();
 }
 
+// Each product version's folders that no installation names, grouped by "JetBrains/<name>".
+void addLeftBehindJetBrainsData(QMap<QString, QList<AppInventory::DataMatch>>& found, const QString& home,
+    const QList<InstalledApp>& apps)
+{
+    static const QRegularExpression productVersion(QStringLiteral("^([A-Za-z]+)(\\d{4}\\.\\d+)$"));
+    const QSet<QString> installedVersions = installedJetBrainsData(home, apps);
+    for (const auto& [kind, base] : kJetBrainsFolders) {
+        for (const QString& entry :
+            AppInventory::listFolder(home + u'/' + QLatin1String(base) + QStringLiteral("/JetBrains"))) {
+            const QString name = QFileInfo(entry).fileName();
+            const QRegularExpressionMatch match = productVersion.match(name);
+            const QString key = QStringLiteral("JetBrains/") + name;
+            if (!match.hasMatch() || !isJetBrainsProduct(match.captured(1)) || installedVersions.contains(key)
+                || !FileChecks::isFolderEntry(entry) || holdsUsersWork(entry))
+                continue;
+            found[key].append({ kind, entry, true });
+        }
+    }
+}
+
+// Each editor's folder that no installed app names and no program of its family claims, grouped by its
+// name.
+void addLeftBehindEditorFolders(QMap<QString, QList<AppInventory::DataMatch>>& found, const QString& home,
+    const QList<InstalledApp>& apps, const AppInventory::InstalledNames& installed)
+{
+    QSet<QString> claimed;
+    for (const InstalledApp& app : apps)
+        for (const QString& folder : ideInstallationFolders(app))
+            if (const std::optional<QString> name = editorFolderNameOf(folder)) claimed.insert(*name);
+    for (const EditorFamily& family : kEditorFamilies) {
+        const QString name = QLatin1String(family.folder);
+        const QString folder = home + u'/' + name;
+        const bool familyInstalled
+            = std::any_of(family.names.begin(), family.names.end(), [&installed](const char* program) {
+                  return installed.systemNames.contains(QLatin1String(program));
+              });
+        if (claimed.contains(name) || familyInstalled || !isEditorFolder(folder)
+            || editorFolderContent(folder) != AppDataItem::Content::appData)
+            continue;
+        found[name].append({ Kind::applicationSupport, folder, true });
+    }
+}
+
 } // namespace
 
 QList<AppInventory::DataMatch> ofInstallation(const InstalledApp& app, const QString& home)
@@ -218,36 +261,12 @@ QMap<QString, QList<AppInventory::DataMatch>> leftBehind(
     const QString& home, const QList<InstalledApp>& apps, const AppInventory::InstalledNames& installed)
 {
     QMap<QString, QList<AppInventory::DataMatch>> found;
-    static const QRegularExpression productVersion(QStringLiteral("^([A-Za-z]+)(\\d{4}\\.\\d+)$"));
-    const QSet<QString> installedVersions = installedJetBrainsData(home, apps);
-    for (const auto& [kind, base] : kJetBrainsFolders) {
-        for (const QString& entry :
-            AppInventory::listFolder(home + u'/' + QLatin1String(base) + "/JetBrains")) {
-            const QString name = QFileInfo(entry).fileName();
-            const QRegularExpressionMatch match = productVersion.match(name);
-            const QString key = QStringLiteral("JetBrains/") + name;
-            if (!match.hasMatch() || !isJetBrainsProduct(match.captured(1)) || installedVersions.contains(key)
-                || !FileChecks::isFolderEntry(entry) || holdsUsersWork(entry))
-                continue;
-            found[key].append({ kind, entry, true });
-        }
-    }
-    QSet<QString> claimed;
-    for (const InstalledApp& app : apps)
-        for (const QString& folder : ideInstallationFolders(app))
-            if (const std::optional<QString> name = editorFolderNameOf(folder)) claimed.insert(*name);
-    for (const EditorFamily& family : kEditorFamilies) {
-        const QString name = QLatin1String(family.folder);
-        const QString folder = home + u'/' + name;
-        const bool familyInstalled
-            = std::any_of(family.names.begin(), family.names.end(), [&installed](const char* program) {
-                  return installed.systemNames.contains(QLatin1String(program));
-              });
-        if (claimed.contains(name) || familyInstalled || !isEditorFolder(folder)
-            || editorFolderContent(folder) != AppDataItem::Content::appData)
-            continue;
-        found[name].append({ Kind::applicationSupport, folder, true });
-    }
+    // A Flatpak of an IDE carries no product-info.json to read here, and may keep its data in the home's
+    // folders: while one is installed, no version's data counts as left behind.
+    const bool flatpakIde = std::any_of(installed.systemNames.begin(), installed.systemNames.end(),
+        [](const QString& name) { return name.startsWith(QLatin1String("com.jetbrains.")); });
+    if (!flatpakIde) addLeftBehindJetBrainsData(found, home, apps);
+    addLeftBehindEditorFolders(found, home, apps, installed);
     return found;
 }
 

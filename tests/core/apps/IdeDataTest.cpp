@@ -172,6 +172,15 @@ INSTANTIATE_TEST_SUITE_P(Homes, IdeDataTest,
                 "JetBrains/PyCharm2023.3: .config/JetBrains/PyCharm2023.3" },
             { ".config/JetBrains/GoLand2024.1/options/ide.general.xml",
                 ".local/share/JetBrains/PyCharm2023.3/scratches/notes.md" } },
+        IdeHomeCase { "a removed GoLand's data while an IDE is installed as a Flatpak",
+            [](const test::HomeAppTrial& home) {
+                jetBrainsData(home, "GoLand2024.1");
+                // What the Flatpak exports for the desktop's menus.
+                home.file(".local/share/flatpak/exports/share/applications/com.jetbrains.CLion.desktop",
+                    "[Desktop Entry]\nType=Application\nName=CLion\nExec=/usr/bin/flatpak run "
+                    "com.jetbrains.CLion\n");
+            },
+            {}, {}, { ".config/JetBrains/GoLand2024.1/options/ide.general.xml" } },
         IdeHomeCase { "an installed editor's extensions folder",
             [](const test::HomeAppTrial& home) {
                 vsCodeInstall(home);
