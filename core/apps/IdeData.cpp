@@ -185,9 +185,13 @@ bool isEditorFolderName(const QString& name)
         [&name](const EditorFamily& family) { return name == QLatin1String(family.folder); });
 }
 
+// A version's folder that holds a project, a repository, or the scratch files and database consoles the
+// user wrote in the IDE, is the user's work as much as the IDE's.
 bool holdsUsersWork(const QString& folder)
 {
-    return ProjectDetector::projectNear(folder, 2).has_value();
+    return ProjectDetector::projectNear(folder, 2).has_value()
+        || !AppInventory::listFolder(folder + QStringLiteral("/scratches")).isEmpty()
+        || !AppInventory::listFolder(folder + QStringLiteral("/consoles")).isEmpty();
 }
 
 // Each product version's folders that no installation names, grouped by "JetBrains/<name>".

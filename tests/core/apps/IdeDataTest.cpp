@@ -68,13 +68,6 @@ QStringList jetBrainsDataOf(const QString& app, const QString& dataName)
         app + ": .local/share/JetBrains/" + dataName + " exact data" };
 }
 
-QStringList jetBrainsLeftBehind(const QString& dataName)
-{
-    return { "JetBrains/" + dataName + ": .cache/JetBrains/" + dataName,
-        "JetBrains/" + dataName + ": .config/JetBrains/" + dataName,
-        "JetBrains/" + dataName + ": .local/share/JetBrains/" + dataName };
-}
-
 void vsCodeInstall(const test::HomeAppTrial& home)
 {
     home.program("VSCode-linux-x64/code");
@@ -139,14 +132,19 @@ INSTANTIATE_TEST_SUITE_P(Homes, IdeDataTest,
                 jetBrainsIde(home, "opt/clion-2024.1", "clion.sh", "CLion", "CLion2024.1");
                 jetBrainsData(home, "CLion2024.1");
                 jetBrainsData(home, "GoLand2024.1");
+                home.file(".config/JetBrains/GoLand2024.1/scratches/scratch.go", "package main\n");
                 // What the vendor's folders hold for every product, and a name that only ends in a version.
                 home.file(".config/JetBrains/consentOptions/accepted");
                 home.file(".local/share/JetBrains/Toolbox/state.json");
                 home.file(".config/JetBrains/Notes2024.1/todo.md");
             },
-            jetBrainsDataOf("CLion", "CLion2024.1"), jetBrainsLeftBehind("GoLand2024.1"),
+            // GoLand's settings hold the user's scratch file: they stay.
+            jetBrainsDataOf("CLion", "CLion2024.1"),
+            { "JetBrains/GoLand2024.1: .cache/JetBrains/GoLand2024.1",
+                "JetBrains/GoLand2024.1: .local/share/JetBrains/GoLand2024.1" },
             { ".config/JetBrains/consentOptions/accepted", ".local/share/JetBrains/Toolbox/state.json",
-                ".config/JetBrains/Notes2024.1/todo.md" } },
+                ".config/JetBrains/Notes2024.1/todo.md",
+                ".config/JetBrains/GoLand2024.1/scratches/scratch.go" } },
         IdeHomeCase { "an IDE whose folder stays for the user's note beside it",
             [](const test::HomeAppTrial& home) {
                 jetBrainsIde(
