@@ -147,9 +147,15 @@ QString RemoveAppSheet::explanation(const InstalledApp& app)
         if (const qsizetype entries = app.desktopEntries.size(); entries > 0)
             parts << (entries == 1 ? QStringLiteral("its launcher")
                                    : QStringLiteral("its %1 launchers").arg(entries));
-        if (const qsizetype links = app.commandLinks.size(); links > 0)
-            parts << (links == 1 ? QStringLiteral("its link in ~/.local/bin")
-                                 : QStringLiteral("its %1 links in ~/.local/bin").arg(links));
+        if (const qsizetype links = app.commandLinks.size(); links > 0) {
+            QStringList folders;
+            for (const QString& link : app.commandLinks)
+                folders.append(DataItemRow::abbreviated(QFileInfo(link).path()));
+            folders.removeDuplicates();
+            const QString where = folders.join(QStringLiteral(" and "));
+            parts << (links == 1 ? QStringLiteral("its link in %1").arg(where)
+                                 : QStringLiteral("its %1 links in %2").arg(links).arg(where));
+        }
         if (const qsizetype scripts = app.launchScripts.size(); scripts > 0)
             parts << (scripts == 1
                     ? QStringLiteral("its start script of JetBrains Toolbox")
@@ -174,6 +180,14 @@ QString RemoveAppSheet::explanation(const InstalledApp& app)
     return QStringLiteral("The app and the data you tick below go to the Trash, so you can put them back.");
 }
 
+QString RemoveAppSheet::noDataText(const InstalledApp& app, vellumtide::PlatformWords::Platform platform)
+{
+    if (!isBundle(app)) return QStringLiteral("Found no data of this app in your home folder.");
+    if (platform == vellumtide::PlatformWords::Platform::macOS)
+        return QStringLiteral("This app keeps no data in your Library.");
+    return QStringLiteral("Found no data of this app in your Library.");
+}
+
 QString RemoveAppSheet::advice(vellumtide::PlatformWords::Platform platform)
 {
     if (platform == vellumtide::PlatformWords::Platform::macOS)
@@ -185,10 +199,7 @@ QString RemoveAppSheet::advice(vellumtide::PlatformWords::Platform platform)
 
 QWidget* RemoveAppSheet::dataSection()
 {
-    if (m_app.data.isEmpty())
-        return wrapped(isBundle(m_app) ? QStringLiteral("This app keeps no data in your Library.")
-                                       : QStringLiteral("This app keeps no data in your home folder."),
-            11, QStringLiteral("sheetNoData"), this);
+    if (m_app.data.isEmpty()) return wrapped(noDataText(m_app), 11, QStringLiteral("sheetNoData"), this);
     auto* section = new QWidget(this);
     auto* heading = new LineLabel(
         QStringLiteral("Its data"), Fonts::system(12, QFont::DemiBold), Color::textPrimary, section);

@@ -25,6 +25,10 @@ public:
     // A Homebrew app with the token of its cask, or a Flatpak: its package tool uninstalls it.
     static bool isUninstalled(const vellumtide::InstalledApp& app);
     static QString explanation(const vellumtide::InstalledApp& app);
+    // What the sheet says where no data of the app was found: a search found nothing, which never proves the
+    // app keeps none (macOS keeps its own words for its Library).
+    static QString noDataText(const vellumtide::InstalledApp& app,
+        vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
     // Which data starts ticked and why the rest does not, in the words of the platform's folders.
     static QString advice(
         vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);

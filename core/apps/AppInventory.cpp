@@ -1,6 +1,7 @@
 #include "apps/AppInventory.h"
 
 #include "apps/FileChecks.h"
+#include "apps/IdeData.h"
 #include "base/CancellationError.h"
 #include "base/PathContainment.h"
 #include "base/UrlSorting.h"
@@ -99,6 +100,8 @@ QHash<QString, int> countTeams(const QList<InstalledApp>& apps)
 AppDataItem::Content contentOf(const QString& url)
 {
     if (!FileChecks::isFolderEntry(url)) return AppDataItem::Content::appData;
+    // An editor's folder holds a project per extension it installed: its layout says which are its own.
+    if (const std::optional<AppDataItem::Content> editor = IdeData::editorFolderContent(url)) return *editor;
     const std::optional<QString> work = ProjectDetector::projectNear(url, 2);
     if (!work) return AppDataItem::Content::appData;
     return FileChecks::isRepository(*work) ? AppDataItem::Content::gitRepository
@@ -239,6 +242,9 @@ AppInventory AppInventory::scan(const QString& home, const QHash<QString, QStrin
     const QMap<QString, QList<DataMatch>> homeLeftovers
         = leftBehindHomeData(home, installed, flatpakIdentifiers(flatpaks), isRegistered);
     for (auto it = homeLeftovers.begin(); it != homeLeftovers.end(); ++it)
+        leftovers[it.key()] += it.value();
+    const QMap<QString, QList<DataMatch>> ideLeftovers = IdeData::leftBehind(home, apps, installed);
+    for (auto it = ideLeftovers.begin(); it != ideLeftovers.end(); ++it)
         leftovers[it.key()] += it.value();
     for (auto it = leftovers.begin(); it != leftovers.end();) {
         it.value() = withoutOwnFolders(it.value(), ownFolders);

@@ -166,12 +166,13 @@ struct AppInventory {
     // are one application, at the innermost folder above its program that is named after it (its name, its
     // program's or its desktop id, ignoring case, version and processor; Toolbox's bin is Toolbox's) when
     // that folder is the installation's alone: it holds no other launcher's program, no other AppImage or
-    // desktop entry, no other program unpacked in it, no target of a link of <home>/.local/bin into another
-    // installation, no repository, no project and no document of the user's, and is no layout folder
-    // (bin, lib, …). Where no folder is, the application is its program with the folder named as shared
+    // desktop entry, no other program unpacked in it, no target of a link of the command folders into another
+    // installation, no project at its top or one folder down, and nothing that may be the user's (their
+    // kinds of files at its top, a file written after the install, a project or repository at any depth),
+    // and is no layout folder (bin, lib, …). Where no folder is, the application is its program with the folder named as shared
     // (an AppImage anywhere, or a file directly in a root or <home>/.local/bin, is a whole installation); a
     // program unpacked in a folder the user made in the home folder is then no application. Each goes with
-    // its launchers, the hidden ones that start a program inside it, the links of <home>/.local/bin that
+    // its launchers, the hidden ones that start a program inside it, the links of the command folders that
     // lead into it and Toolbox's scripts for it; then come the AppImages of <home>/Applications that no
     // such entry starts. A launcher whose installation holds a program that a desktop entry of
     // $XDG_DATA_DIRS starts under another id stands for no application: that program is another one's.
@@ -180,14 +181,18 @@ struct AppInventory {
     // The folders of the home folder, relative to it, that hold installations of applications:
     // .local/opt, opt, Applications and the apps folder of JetBrains Toolbox.
     static const QStringList& homeInstallRoots();
-    // The symbolic links in <home>/.local/bin that lead to `target` or into it, sorted by path.
+    // The symbolic links in the command folders that lead to `target` or into it, sorted by path.
     static QStringList commandLinksInto(const QString& target, const QString& home);
+    // The folders of the home folder, relative to it, where the user's shell finds commands and a link starts
+    // an installed program: .local/bin and bin.
+    static const QStringList& commandFolders();
     // The scripts JetBrains Toolbox wrote in its scripts folder to start `target` or a program inside it,
     // sorted by path.
     static QStringList launchScriptsInto(const QString& target, const QString& home);
 
     // A Flatpak's sandbox folder; a home application's folders of .config, .local/share and .cache named
-    // after its id (exact) or else after its name (possibly related). Nothing for other applications.
+    // after its id (exact) or else after its name (possibly related), and the data folders its installation
+    // names, as an IDE's does (`IdeData`). Nothing for other applications.
     static QList<DataMatch> matchHomeData(const InstalledApp& app, const QString& home);
 
     // The home folder's left-behind data: each sandbox folder of .var/app named like an identifier of no

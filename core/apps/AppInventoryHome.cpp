@@ -1,6 +1,7 @@
 #include "apps/AppInventory.h"
 
 #include "apps/FileChecks.h"
+#include "apps/IdeData.h"
 #include "base/PathContainment.h"
 #include "base/UrlSorting.h"
 #include "organize/OrganizeCandidates.h"
@@ -10,8 +11,8 @@
 #include "scan/ProjectDetector.h"
 #include "scan/ShellProfile.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -205,15 +206,63 @@ bool isPartsFolder(const QString& folderName)
     return names.contains(folderName);
 }
 
+// An install's icon by its name: one of the app's names, or "icon", with a variant's or a size's suffix at
+// most ("blender-symbolic", "code_256x256"). A screenshot or a photo named after the app is no icon.
+bool isIconName(const QString& baseName, const QStringList& names)
+{
+    static const QRegularExpression variants(QStringLiteral("([-_.](symbolic|icon|logo|\\d+(x\\d+)?))+$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString stem = QString(baseName).remove(variants);
+    const auto isStem = [&stem](const QString& name) {
+        return !name.isEmpty() && stem.compare(QString(name).remove(u' '), Qt::CaseInsensitive) == 0;
+    };
+    return isStem(QStringLiteral("icon")) || std::any_of(names.begin(), names.end(), isStem);
+}
+
+// What an installation keeps directly in its folder, beside its programs and notes: its libraries, the
+// packs and settings it is started with, its own desktop entries, and the few runtime files Chromium-based
+// programs ship by name. The user's kinds of files (documents, images, data, keys, wallets, scripts) are
+// not among them: at the top of an app's folder such a file is where the user saved it.
+bool isTopLevelInstallFile(const QFileInfo& file, const QStringList& names)
+{
+    static const QSet<QString> suffixes { QStringLiteral("so"), QStringLiteral("dll"),
+        QStringLiteral("dylib"), QStringLiteral("jar"), QStringLiteral("jsa"), QStringLiteral("ja"),
+        QStringLiteral("asar"), QStringLiteral("node"), QStringLiteral("pak"), QStringLiteral("bin"),
+        QStringLiteral("ini"), QStringLiteral("cfg"), QStringLiteral("properties"),
+        QStringLiteral("vmoptions"), QStringLiteral("manifest"), QStringLiteral("list"),
+        QStringLiteral("chk"), QStringLiteral("sig"), QStringLiteral("desktop") };
+    static const QSet<QString> runtimeFiles { QStringLiteral("icudtl.dat"),
+        QStringLiteral("vk_swiftshader_icd.json"), QStringLiteral("product-info.json") };
+    static const QSet<QString> iconSuffixes { QStringLiteral("svg"), QStringLiteral("png"),
+        QStringLiteral("xpm"), QStringLiteral("ico") };
+    const QString suffix = file.suffix().toLower();
+    return suffixes.contains(suffix) || runtimeFiles.contains(file.fileName())
+        || (iconSuffixes.contains(suffix) && isIconName(file.completeBaseName(), names));
+}
+
+// Names people give what they keep, whatever the suffix ("gcp-credentials.json", "wallet.dat"): such a
+// file is theirs wherever it lies in an app's folder outside its parts folders.
+bool isNamedAsKept(const QString& fileName)
+{
+    static const QRegularExpression kept(
+        QStringLiteral("(?:^|[-_. ])(?:credentials?|secrets?|passwords?|passwd|wallet|keystore|private|"
+                       "tokens?|backups?)(?:[-_. ]|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return kept.match(fileName).hasMatch();
+}
+
 // Whether a file is one an installation is made of: a program the launchers start, a file of its parts
-// folders, an executable named as programs are, or a library, resource or note by its name.
-bool isInstallFile(const QFileInfo& file, bool inPartsFolder, const QStringList& programs)
+// folders, an executable named as programs are, a library, resource or note by its name, and, at the
+// folder's top, only the kinds an install keeps there or an icon named after the app.
+bool isInstallFile(const QFileInfo& file, bool inPartsFolder, bool atTop, const QStringList& programs,
+    const QStringList& names)
 {
     static const QRegularExpression sharedLibrary(QStringLiteral("\\.so(\\.\\d+)*$"));
     if (inPartsFolder || programs.contains(file.filePath())) return true;
+    if (isNamedAsKept(file.fileName())) return false;
     const QString suffix = file.suffix().toLower();
-    if (isInstallSuffix(suffix) || sharedLibrary.match(file.fileName()).hasMatch()
-        || isInstallNote(file.fileName()))
+    if (sharedLibrary.match(file.fileName()).hasMatch() || isInstallNote(file.fileName())
+        || (atTop ? isTopLevelInstallFile(file, names) : isInstallSuffix(suffix)))
         return true;
     // "python3.11": a version is no kind of file.
     const bool namedAsProgram
@@ -221,36 +270,115 @@ bool isInstallFile(const QFileInfo& file, bool inPartsFolder, const QStringList&
     return namedAsProgram && file.isExecutable();
 }
 
+// Folders where an installation ships projects of its own: an Electron app's resources (its bundled
+// extensions each carry a package.json) and a package manager's copies, besides its parts folders (a
+// Python's site-packages in lib). A project anywhere else in an app's folder is the user's work (a plugin
+// they are writing), and so is a repository anywhere.
+bool isShippedProjectsFolder(const QString& folderName)
+{
+    return folderName == QLatin1String("node_modules") || folderName == QLatin1String("resources")
+        || folderName == QLatin1String("app.asar.unpacked");
+}
+
+// The most entries the look at an app's folder reads: a large IDE holds some tens of thousands. What lies
+// past it was not seen, so it counts as possibly the user's.
+constexpr int kInstallLookLimit = 100'000;
+
+// An install's files carry the time it was built or last updated: an unpacked archive keeps its files'
+// times, and an updater writes what it replaces, its program among them. So the install's time is the
+// later of its newest program and the median time of the files of its own kinds (the bulk of it, so that a
+// start script untouched for years does not make every updated library look new), and a file written more
+// than an hour after that came later: the user's, or what the app wrote at run time, which may be theirs.
+constexpr qint64 kInstallTimeSpreadSeconds = 60 * 60;
+
+QDateTime installTime(QList<QDateTime> ownKinds, const QStringList& programs)
+{
+    QDateTime newest;
+    for (const QString& program : programs)
+        if (const QFileInfo file(program);
+            file.exists() && (!newest.isValid() || file.lastModified() > newest))
+            newest = file.lastModified();
+    if (ownKinds.isEmpty()) return newest;
+    std::sort(ownKinds.begin(), ownKinds.end());
+    const QDateTime& median = ownKinds[ownKinds.size() / 2];
+    return newest.isValid() && newest > median ? newest : median;
+}
+
 // What an installation's folder holds beside its programs: what in it may be the user's (every file an
-// install is not made of, and each folder of the user's kind that holds anything, named as one; at most a
-// few, enough to say why), and whether any of the rest is more of an install than its programs and notes.
+// install is not made of, every file written after the install, each folder of the user's kind that holds
+// anything, each project or repository, and whatever lies past the look's bound; at most a few, enough to
+// say why), whether any of the rest is more of an install than its programs and notes, and whether it holds
+// another application (an AppImage or a desktop entry not named after this one).
 struct FolderContent {
     QStringList mayBeUsers;
     bool holdsParts = false;
+    bool holdsOthersApp = false;
 };
 
-FolderContent folderContent(const QString& folder, const QStringList& programs)
+FolderContent folderContent(
+    const QString& folder, const QStringList& programs, const QString& ownKey, const QStringList& names)
 {
     constexpr qsizetype namedAtMost = 20;
+    struct Pending {
+        QString path;
+        bool inParts = false;
+        bool shipsProjects = false;
+    };
     FolderContent content;
-    QList<std::pair<QString, bool>> pending { { folder, false } };
+    QList<std::pair<QString, QDateTime>> ownKindFiles;
+    QList<QDateTime> ownKindTimes;
+    QList<Pending> pending { { folder } };
+    int read = 0;
     while (!pending.isEmpty() && content.mayBeUsers.size() < namedAtMost) {
-        const auto [current, inParts] = pending.takeFirst();
-        for (const QString& entry : AppInventory::listFolder(current)) {
-            const QFileInfo file(entry);
-            if (file.isSymLink()) continue;
-            if (!file.isDir()) {
-                if (!isInstallFile(file, inParts, programs))
-                    content.mayBeUsers.append(entry);
-                else if (!programs.contains(entry) && !isInstallNote(file.fileName()))
-                    content.holdsParts = true;
+        const Pending current = pending.takeFirst();
+        const QStringList entries = AppInventory::listFolder(current.path);
+        if (current.path != folder) {
+            QSet<QString> entryNames;
+            for (const QString& entry : entries)
+                entryNames.insert(QFileInfo(entry).fileName());
+            if (entryNames.contains(QStringLiteral(".git"))
+                || (!current.shipsProjects && !current.inParts && ProjectDetector::holdsMarker(entryNames))) {
+                content.mayBeUsers.append(current.path);
                 continue;
             }
-            if (!isUsersPlace(file.fileName()))
-                pending.append({ entry, inParts || isPartsFolder(file.fileName()) });
-            else if (!AppInventory::listFolder(entry).isEmpty())
-                content.mayBeUsers.append(entry);
         }
+        read += int(entries.size());
+        if (read > kInstallLookLimit) {
+            content.mayBeUsers.append(current.path);
+            for (const Pending& unread : pending)
+                content.mayBeUsers.append(unread.path);
+            break;
+        }
+        for (const QString& entry : entries) {
+            const QFileInfo file(entry);
+            if (file.isSymLink()) continue;
+            const QString name = file.fileName();
+            if (!file.isDir()) {
+                if (isAppImage(entry) ? !isOrHolds(ownKey, entry)
+                                      : file.suffix() == QLatin1String("desktop")
+                            && !isNamedAfter(file.completeBaseName(), names))
+                    content.holdsOthersApp = true;
+                if (!isInstallFile(file, current.inParts, current.path == folder, programs, names)) {
+                    content.mayBeUsers.append(entry);
+                    continue;
+                }
+                if (!programs.contains(entry) && !isInstallNote(name)) content.holdsParts = true;
+                ownKindFiles.append({ entry, file.lastModified() });
+                ownKindTimes.append(file.lastModified());
+                continue;
+            }
+            if (isUsersPlace(name)) {
+                if (!AppInventory::listFolder(entry).isEmpty()) content.mayBeUsers.append(entry);
+                continue;
+            }
+            pending.append({ entry, current.inParts || isPartsFolder(name),
+                current.shipsProjects || isShippedProjectsFolder(name) });
+        }
+    }
+    if (const QDateTime installed = installTime(ownKindTimes, programs); installed.isValid()) {
+        const QDateTime latest = installed.addSecs(kInstallTimeSpreadSeconds);
+        for (const auto& [path, modified] : ownKindFiles)
+            if (modified > latest) content.mayBeUsers.append(path);
     }
     sortByPath(content.mayBeUsers);
     content.mayBeUsers = content.mayBeUsers.mid(0, namedAtMost);
@@ -406,30 +534,17 @@ bool isOthersUnpackedProgram(const QString& folder, const QStringList& names)
     });
 }
 
-// Whether anything in the folder is not the installation's own: a repository anywhere, a project at its
-// top or one level down (where the scanner finds them), another program unpacked one level down, an
-// AppImage or a desktop entry of another application.
+// Whether the folder is someone else's: a project itself, or the folder of another program unpacked one
+// level down. What lies in it that may be the user's is weighed by `folderContent`.
 bool holdsOthersFiles(const QString& folder, const HomeLauncher& main)
 {
+    if (ProjectDetector::isProjectFolder(folder)) return true;
     const QStringList names = main.names();
-    QStringList tops { folder };
-    for (const QString& entry : AppInventory::listFolder(folder))
-        if (FileChecks::isFolderEntry(entry)) tops.append(entry);
-    if (std::any_of(tops.begin(), tops.end(), ProjectDetector::isProjectFolder)) return true;
-    if (std::any_of(tops.begin() + 1, tops.end(), [&](const QString& top) {
-            return !isOrHolds(top, main.program) && isOthersUnpackedProgram(top, names);
-        }))
-        return true;
-    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        const QFileInfo file = entries.fileInfo();
-        if (entries.fileName() == QLatin1String(".git") || (isAppImage(path) && !isOrHolds(main.key, path))
-            || (file.suffix() == QLatin1String("desktop") && !isNamedAfter(file.completeBaseName(), names)))
-            return true;
-    }
-    return false;
+    const QStringList entries = AppInventory::listFolder(folder);
+    return std::any_of(entries.begin(), entries.end(), [&](const QString& entry) {
+        return FileChecks::isFolderEntry(entry) && !isOrHolds(entry, main.program)
+            && isOthersUnpackedProgram(entry, names);
+    });
 }
 
 // Whether `word` stands in `text` as a word of its own, in any case: "idea" in "idea-IC-233.1".
@@ -511,7 +626,9 @@ struct HomeInstallSurvey {
         if (othersProgram || insideOthersFolder || othersLink || holdsOthersTools(folder, main, programs)
             || holdsOthersFiles(folder, main))
             return std::nullopt;
-        return NamedFolder { folder, folderContent(folder, programs) };
+        FolderContent content = folderContent(folder, programs, main.key, names);
+        if (content.holdsOthersApp) return std::nullopt;
+        return NamedFolder { folder, std::move(content) };
     }
 
     // Whether other tools are installed into the folder, as into a conda or Go tree: the shell runs tools
@@ -643,10 +760,11 @@ QList<InstalledApp> AppInventory::findHomeApps(const QString& home)
                     survey.systemPrograms.append({ *program, QFileInfo(path).completeBaseName() });
         }
     }
-    for (const QString& entry : sortedEntries(home + QStringLiteral("/.local/bin")))
-        if (QFileInfo(entry).isSymLink())
-            if (const std::optional<QString> target = PathContainment::resolved(entry))
-                survey.linkTargets.append(*target);
+    for (const QString& commands : commandFolders())
+        for (const QString& entry : sortedEntries(home + u'/' + commands))
+            if (QFileInfo(entry).isSymLink())
+                if (const std::optional<QString> target = PathContainment::resolved(entry))
+                    survey.linkTargets.append(*target);
 
     // Launchers of one installation are one application; another installation's are another's.
     QMap<QString, QList<const HomeLauncher*>> groups;
@@ -727,13 +845,22 @@ QStringList AppInventory::commandLinksInto(const QString& target, const QString&
     const std::optional<QString> resolvedTarget = PathContainment::resolved(target);
     if (!resolvedTarget) return {};
     QStringList links;
-    for (const QString& entry : sortedEntries(home + QStringLiteral("/.local/bin"))) {
-        if (!QFileInfo(entry).isSymLink()) continue;
-        const std::optional<QString> resolved = PathContainment::resolved(entry);
-        if (resolved && (*resolved == *resolvedTarget || resolved->startsWith(*resolvedTarget + u'/')))
-            links.append(QDir::cleanPath(entry));
+    for (const QString& commands : commandFolders()) {
+        for (const QString& entry : sortedEntries(home + u'/' + commands)) {
+            if (!QFileInfo(entry).isSymLink()) continue;
+            const std::optional<QString> resolved = PathContainment::resolved(entry);
+            if (resolved && (*resolved == *resolvedTarget || resolved->startsWith(*resolvedTarget + u'/')))
+                links.append(QDir::cleanPath(entry));
+        }
     }
+    sortByPath(links);
     return links;
+}
+
+const QStringList& AppInventory::commandFolders()
+{
+    static const QStringList folders { QStringLiteral(".local/bin"), QStringLiteral("bin") };
+    return folders;
 }
 
 QStringList AppInventory::launchScriptsInto(const QString& target, const QString& home)
@@ -812,6 +939,10 @@ QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& a
         }
         matches += found;
     }
+    for (const DataMatch& match : IdeData::ofInstallation(app, home))
+        if (std::none_of(matches.begin(), matches.end(),
+                [&match](const DataMatch& known) { return known.url == match.url; }))
+            matches.append(match);
     return matches;
 }
 

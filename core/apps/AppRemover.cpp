@@ -4,6 +4,7 @@
 #include "apps/BrewError.h"
 #include "apps/FileChecks.h"
 #include "apps/FlatpakService.h"
+#include "apps/IdeData.h"
 #include "base/PathContainment.h"
 #include "base/PlatformWords.h"
 #include "trash/TrashTexts.h"
@@ -47,9 +48,11 @@ QString libraryOf(const QString& home)
     return QDir::cleanPath(home + QStringLiteral("/Library"));
 }
 
-// The folder an item of removable data lies in: the Library, or one of the home folder's data folders.
+// The folder an item of removable data lies in: the Library, or one of the home folder's data folders; the
+// home folder for an editor's own folder there.
 std::optional<QString> dataFolderOf(const QString& path, const QString& home)
 {
+    if (IdeData::isEditorFolderOf(path, home)) return home;
     QStringList folders { libraryOf(home) };
     for (const auto& [kind, folder] : AppInventory::homeDataFolders())
         folders.append(home + u'/' + folder);
@@ -86,12 +89,15 @@ std::optional<QString> homeAppRefusal(const InstalledApp& app, const QString& ho
     const bool inPlace = PathContainment::liesInResolved(app.url, home) && !QFileInfo(app.url).isSymLink()
         && PathContainment::resolved(app.url) == QDir::cleanPath(app.url);
     const QString entries = home + QStringLiteral("/.local/share/applications");
-    const QString commands = home + QStringLiteral("/.local/bin");
     const QString scripts = home + QStringLiteral("/.local/share/JetBrains/Toolbox/scripts");
     const bool launchersInPlace = std::all_of(app.desktopEntries.begin(), app.desktopEntries.end(),
                                       [&](const QString& entry) { return liesDirectlyIn(entry, entries); })
         && std::all_of(app.commandLinks.begin(), app.commandLinks.end(),
-            [&](const QString& link) { return liesDirectlyIn(link, commands); })
+            [&](const QString& link) {
+                const QStringList& commands = AppInventory::commandFolders();
+                return std::any_of(commands.begin(), commands.end(),
+                    [&](const QString& folder) { return liesDirectlyIn(link, home + u'/' + folder); });
+            })
         && std::all_of(app.launchScripts.begin(), app.launchScripts.end(),
             [&](const QString& script) { return liesDirectlyIn(script, scripts); });
     if (inPlace && launchersInPlace) return std::nullopt;
@@ -251,8 +257,7 @@ bool moveHomeAppToTrash(
     if (trash({ files.app }).isEmpty()) {
         if (!movedLinks.isEmpty())
             outcome.failures.append(
-                QStringLiteral("%1's %2 in ~/.local/bin went to the Trash already: put %3 back "
-                               "from there.")
+                QStringLiteral("%1's command %2 went to the Trash already: put %3 back from there.")
                     .arg(app.name, movedLinks.size() == 1 ? QStringLiteral("link") : QStringLiteral("links"),
                         movedLinks.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
         return false;

@@ -40,7 +40,7 @@ const QList<AppDataItem::Kind>& preselectedKinds();
 // The text that forbids the removal, or none: an Apple application, a running one, or one outside
 // the places it may be removed from (a bundle outside the Applications folders, a home application
 // that is not a file or folder of the home folder as found, links resolved, or whose launchers
-// lie elsewhere than <home>/.local/share/applications and <home>/.local/bin, a Flatpak of an installation
+// lie elsewhere than <home>/.local/share/applications and the command folders, a Flatpak of an installation
 // flatpak can't be told about), checked in that order.
 std::optional<QString> refusal(
     const InstalledApp& app, const QString& home, bool isRunning, const QStringList& roots = defaultRoots());
@@ -57,7 +57,7 @@ QSet<QString> defaultSelection(const InstalledApp& app);
 
 // Removes the application and then the ticked items (`items`, each of which must be one of the app's
 // exact items inside <home>/Library or a data folder of the home). A home application's folder (or
-// program alone), its links in <home>/.local/bin, its launcher entries and Toolbox's scripts for it go to
+// program alone), its links in the command folders (~/.local/bin, ~/bin), its launcher entries and Toolbox's scripts for it go to
 // the Trash, each only when
 // it is still the file that was there when the removal began, and only while the home's installations
 // still find the application as it was found; a Flatpak is uninstalled by flatpak from its

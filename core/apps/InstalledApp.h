@@ -36,8 +36,8 @@ struct InstalledApp {
     std::optional<QDateTime> lastUsedAt;
     QList<AppDataItem> data; // its Library data, ordered by path
     std::optional<QString> flatpakInstallation; // only for a Flatpak: "user" or "system"
-    // A home application's launcher entries, and the links of ~/.local/bin that lead into it: each goes
-    // with it.
+    // A home application's launcher entries, and the links of ~/.local/bin and ~/bin that lead into it: each
+    // goes with it.
     QStringList desktopEntries;
     QStringList commandLinks;
     // A home application's start scripts that JetBrains Toolbox wrote for it: they would start nothing
@@ -51,7 +51,8 @@ struct InstalledApp {
     // user's files), for the user to clear by hand.
     bool leavesPartsInSharedFolder = false;
     // What in that folder may be the user's (a download, a note, a key, an archive: anything an install is
-    // not made of), a few of them: why the folder stays, named for the user to decide.
+    // not made of; a file written after the install; a project or repository), a few of them: why the folder
+    // stays, named for the user to decide.
     QStringList mayBeUsers;
 
     const QString& id() const { return url; }

@@ -121,6 +121,15 @@ TEST_F(AppsViewTest, AHomeWithoutAppsSaysSoUnderTheHeadingAndTheFirstAppReplaces
     QCoreApplication::processEvents();
     EXPECT_EQ(page->findChild<QLabel*>("noAppsText"), nullptr);
     EXPECT_EQ(texts(*page, "appName"), QStringList({ "Viewer" }));
+
+    QTest::mouseClick(
+        visibleRows<AppRow>(*page).last()->findChild<QToolButton*>("removeAppButton"), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    auto* sheet = page->findChild<RemoveAppSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->findChild<QLabel*>("sheetNoData"), nullptr);
+    EXPECT_EQ(
+        sheet->findChild<QLabel*>("sheetNoData")->text(), "Found no data of this app in your home folder.");
 }
 
 TEST_F(AppsViewTest, RemovingFromARowDisablesEveryRemoveButtonUntilTheListIsReloaded)
@@ -132,7 +141,9 @@ TEST_F(AppsViewTest, RemovingFromARowDisablesEveryRemoveButtonUntilTheListIsRelo
     QCoreApplication::processEvents();
     auto* sheet = page->findChild<RemoveAppSheet*>();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_NE(sheet->findChild<QLabel*>("sheetNoData"), nullptr);
+    // A search that found nothing never says the app keeps nothing.
+    ASSERT_NE(sheet->findChild<QLabel*>("sheetNoData"), nullptr);
+    EXPECT_EQ(sheet->findChild<QLabel*>("sheetNoData")->text(), "Found no data of this app in your Library.");
 
     QTest::mouseClick(sheet->findChild<QPushButton*>("sheetConfirmButton"), Qt::LeftButton);
     EXPECT_TRUE(model->isRemovingApp());
@@ -230,7 +241,11 @@ TEST_F(AppsSheetTest, CaskAndTrashSheetsSayHowTheAppGoesAndNeitherConfirmsOnRetu
         "Homebrew installed this app, so Homebrew uninstalls it (brew uninstall --cask firefox). The data "
         "you "
         "tick below goes to the Trash.");
-    EXPECT_NE(cask->findChild<QLabel*>("sheetNoData"), nullptr);
+    ASSERT_NE(cask->findChild<QLabel*>("sheetNoData"), nullptr);
+    EXPECT_EQ(cask->findChild<QLabel*>("sheetNoData")->text(), "Found no data of this app in your Library.");
+    EXPECT_EQ(RemoveAppSheet::noDataText(
+                  model->inventory().apps.first(), vellumtide::PlatformWords::Platform::macOS),
+        "This app keeps no data in your Library.");
     saveScreenshot(*cask, "remove-sheet-cask");
     QTest::keyClick(cask, Qt::Key_Escape);
     QCoreApplication::processEvents();

@@ -260,13 +260,16 @@ INSTANTIATE_TEST_SUITE_P(Installs, HomeAppFoldersTest,
                 home.file("firefox/firefox", 800);
                 home.file("firefox/libxul.so", 60'000);
                 home.link("firefox", "firefox/firefox");
+                // The user's own command folder: a link there starts the program too, and another stays.
+                home.home.makeSymlink("bin/ff", home.home.filePath("firefox/firefox"));
+                home.home.makeSymlink("bin/notes", home.home.filePath("Documents/notes.md"));
                 home.launcher("firefox", "Firefox", "firefox/firefox");
                 home.launcher("firefox-private", "Firefox (Private Window)", "firefox/firefox");
             },
-            { "Firefox | firefox | - | - | firefox-private.desktop, firefox.desktop, firefox" },
+            { "Firefox | firefox | - | - | firefox-private.desktop, firefox.desktop, firefox, ff" },
             { "Firefox" },
             { ".local/bin/firefox", ".local/share/applications/firefox-private.desktop",
-                ".local/share/applications/firefox.desktop", "firefox" } },
+                ".local/share/applications/firefox.desktop", "bin/ff", "firefox" } },
         HomeAppFolderCase { "conda trees with launchers for one of their programs",
             [](const HomeBuilder& home) {
                 for (const QString tree : { "anaconda3", "opt/miniconda3" }) {

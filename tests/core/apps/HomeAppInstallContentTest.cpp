@@ -4,7 +4,10 @@
 #include "HomeAppTrial.h"
 #include "support/TestNames.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QTime>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -52,6 +55,31 @@ void firefox(const test::HomeAppTrial& home)
     home.link(".local/bin/firefox", home.path("firefox/firefox"));
     home.launcher("firefox", "Firefox", home.path("firefox/firefox"));
 }
+
+// An Electron app as its tarball unpacks: the runtime's files at its top, and bundled extensions that each
+// carry a package.json in its resources.
+void vsCode(const test::HomeAppTrial& home)
+{
+    home.program("VSCode-linux-x64/code");
+    home.file("VSCode-linux-x64/libffmpeg.so", QByteArray(3000, 'x'));
+    home.file("VSCode-linux-x64/icudtl.dat", QByteArray(2000, 'x'));
+    home.file("VSCode-linux-x64/vk_swiftshader_icd.json");
+    home.file("VSCode-linux-x64/resources.pak");
+    home.file("VSCode-linux-x64/LICENSES.chromium.html");
+    home.file("VSCode-linux-x64/resources/app/package.json");
+    home.file("VSCode-linux-x64/resources/app/extensions/git/package.json");
+    home.file("VSCode-linux-x64/resources/app/extensions/git/dist/main.js");
+    home.file("VSCode-linux-x64/resources/app/node_modules/ws/package.json");
+    home.file("VSCode-linux-x64/code.png");
+    home.file("VSCode-linux-x64/icon.xpm");
+    home.file("VSCode-linux-x64/code-symbolic_256x256.svg");
+    home.launcher("code", "Visual Studio Code", home.path("VSCode-linux-x64/code"));
+}
+
+const QDateTime unpackedAt = QDateTime(QDate(2024, 3, 1), QTime(12, 0), Qt::UTC);
+
+const QStringList firefoxProgramAndLaunchers { ".local/bin/firefox",
+    ".local/share/applications/firefox.desktop", "firefox/firefox" };
 
 } // namespace
 
@@ -114,7 +142,88 @@ INSTANTIATE_TEST_SUITE_P(Homes, HomeAppUsersFilesTest,
                 home.home.makeDir("Applications/tor-browser/Browser/Downloads");
             },
             "Applications/tor-browser | -", {},
-            { ".local/share/applications/torbrowser.desktop", "Applications/tor-browser" } }),
+            { ".local/share/applications/torbrowser.desktop", "Applications/tor-browser" } },
+        // Kinds an install keeps in its subfolders are the user's at its top.
+        UsersFilesCase { "an export, credentials, a photo, a page, a script and a wallet beside the program",
+            [](const test::HomeAppTrial& home) {
+                firefox(home);
+                for (const char* name : { "bank-export-2024.json", "gcp-credentials.json", "holiday-2024.png",
+                         "saved-article.html", "my_tool.py", "wallet.dat", "firefox-screenshot.png" })
+                    home.file(QString("firefox/") + name);
+            },
+            "firefox/firefox | firefox",
+            { "bank-export-2024.json", "firefox-screenshot.png", "gcp-credentials.json", "holiday-2024.png",
+                "my_tool.py", "saved-article.html", "wallet.dat" },
+            firefoxProgramAndLaunchers },
+        UsersFilesCase { "credentials among the install's own kinds in a subfolder",
+            [](const test::HomeAppTrial& home) {
+                firefox(home);
+                home.file("firefox/browser/defaults/gcp-credentials.json");
+            },
+            "firefox/firefox | firefox", { "browser/defaults/gcp-credentials.json" },
+            firefoxProgramAndLaunchers },
+        UsersFilesCase { "a plugin project and a repository deep in the app's folder",
+            [](const test::HomeAppTrial& home) {
+                firefox(home);
+                home.file("firefox/share/plugins/my-plugin/package.json", "{\"name\":\"my-plugin\"}\n");
+                home.file("firefox/share/plugins/my-plugin/index.js");
+                home.repository("firefox/browser/features/my-fork");
+            },
+            "firefox/firefox | firefox", { "browser/features/my-fork", "share/plugins/my-plugin" },
+            firefoxProgramAndLaunchers },
+        UsersFilesCase { "a project right inside the app's folder",
+            [](const test::HomeAppTrial& home) {
+                firefox(home);
+                home.file("firefox/my-extension/package.json", "{}\n");
+            },
+            "firefox/firefox | firefox", { "my-extension" }, firefoxProgramAndLaunchers },
+        UsersFilesCase { "a Python the install ships in its parts folder",
+            [](const test::HomeAppTrial& home) {
+                home.program("opt/modeler/bin/modeler");
+                home.file("opt/modeler/lib/python3.11/site-packages/numpy/setup.py");
+                home.file("opt/modeler/lib/python3.11/site-packages/numpy/core.so", QByteArray(3000, 'n'));
+                home.launcher("modeler", "Modeler", home.path("opt/modeler/bin/modeler"));
+            },
+            "opt/modeler | -", {}, { ".local/share/applications/modeler.desktop", "opt/modeler" } },
+        UsersFilesCase { "an Electron app's bundled extensions and runtime files",
+            [](const test::HomeAppTrial& home) { vsCode(home); }, "VSCode-linux-x64 | -", {},
+            { ".local/share/applications/code.desktop", "VSCode-linux-x64" } },
+        UsersFilesCase { "a repository among an Electron app's bundled extensions",
+            [](const test::HomeAppTrial& home) {
+                vsCode(home);
+                home.repository("VSCode-linux-x64/resources/app/extensions/mine");
+            },
+            "VSCode-linux-x64/code | VSCode-linux-x64", { "resources/app/extensions/mine" },
+            { ".local/share/applications/code.desktop", "VSCode-linux-x64/code" } },
+        // An install's files carry the time it was built or last updated; what came later is not its own.
+        UsersFilesCase { "a file of the install's own kind written after it was unpacked",
+            [](const test::HomeAppTrial& home) {
+                firefox(home);
+                home.dated("firefox", unpackedAt);
+                home.file("firefox/browser/defaults/preferences/user.js", "user_pref(\"a\", 1);\n");
+            },
+            "firefox/firefox | firefox", { "browser/defaults/preferences/user.js" },
+            firefoxProgramAndLaunchers },
+        UsersFilesCase { "an install whose updater rewrote its program and some libraries",
+            [](const test::HomeAppTrial& home) {
+                firefox(home);
+                home.dated("firefox", unpackedAt);
+                home.dated("firefox/firefox", unpackedAt.addDays(90));
+                home.dated("firefox/libxul.so", unpackedAt.addDays(90));
+            },
+            "firefox | -", {},
+            { ".local/bin/firefox", ".local/share/applications/firefox.desktop", "firefox" } },
+        UsersFilesCase { "a start script untouched since long before the libraries it starts",
+            [](const test::HomeAppTrial& home) {
+                home.program("opt/tool/bin/tool.sh");
+                for (const char* jar : { "app.jar", "util.jar", "platform.jar" })
+                    home.file(QString("opt/tool/lib/") + jar);
+                home.file("opt/tool/resources/messages.properties");
+                home.launcher("tool", "Tool", home.path("opt/tool/bin/tool.sh"));
+                home.dated("opt/tool", unpackedAt);
+                home.dated("opt/tool/bin/tool.sh", unpackedAt.addYears(-5));
+            },
+            "opt/tool | -", {}, { ".local/share/applications/tool.desktop", "opt/tool" } }),
     [](const ::testing::TestParamInfo<UsersFilesCase>& info) { return test::caseName(info.param.name); });
 
 // Every name an app goes by finds its data, whatever its case: its desktop id, its windows' class, its

@@ -11,7 +11,9 @@
 #include "support/TrashInfoReader.h"
 #include "support/TreeDigest.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -20,6 +22,9 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace vellumtide::test {
 
@@ -66,6 +71,23 @@ public:
     void link(const QString& relative, const QString& target) const
     {
         ASSERT_FALSE(home.makeSymlink(relative, target).isEmpty()) << relative.toStdString();
+    }
+    // Every file at or below `relative` (links left alone) last written at `when`, as an unpacked archive
+    // leaves its files.
+    void dated(const QString& relative, const QDateTime& when) const
+    {
+        QStringList files { path(relative) };
+        QDirIterator below(
+            path(relative), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (below.hasNext())
+            files.append(below.next());
+        const timespec time { when.toSecsSinceEpoch(), 0 };
+        const timespec times[2] { time, time };
+        for (const QString& file : files) {
+            if (QFileInfo(file).isSymLink() || !QFileInfo(file).isFile()) continue;
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0)
+                << file.toStdString();
+        }
     }
     // A real repository with one commit at `relative`.
     void repository(const QString& relative) const
