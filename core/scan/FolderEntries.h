@@ -6,10 +6,6 @@
 
 namespace vellumtide {
 
-// The archive has a FolderListing of its own: without a namespace of this one's, the linker merges the two
-// classes' inline members and vector code, and a size walk calls through the other's layout.
-inline namespace kernel_listing {
-
 // The entries of one open folder, read straight from the kernel in large batches into a buffer the caller
 // lends: one call lists most folders, and no allocation or descriptor check is made per folder, which
 // readdir's stream would cost on every one of the hundreds of thousands a scan opens. Owns the descriptor;
@@ -56,7 +52,5 @@ private:
     long m_offset = 0;
     bool m_failed = false;
 };
-
-} // namespace kernel_listing
 
 } // namespace vellumtide
