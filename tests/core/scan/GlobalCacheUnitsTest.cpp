@@ -50,7 +50,8 @@ void repositoryWithWork(const QString& folder)
 QString gitStatus(const QString& folder)
 {
     QProcess git;
-    git.start("git", { "-C", folder, "status", "--porcelain" });
+    // Without optional locks git status never rewrites the index, so the home stays byte for byte.
+    git.start("git", { "--no-optional-locks", "-C", folder, "status", "--porcelain" });
     git.waitForFinished();
     return QString::fromUtf8(git.readAllStandardOutput());
 }
