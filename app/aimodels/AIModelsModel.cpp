@@ -124,7 +124,7 @@ struct AIModelsModel::Removal {
     // while the folder holds what the listing saw of the user's.
     void moveOwnFilesToTrash(const AIModel& model, const QString& root)
     {
-        const Catalog::ModelFolderParts parts = Catalog::lmStudioModelParts(model.url);
+        const Catalog::ModelFolderParts parts = Catalog::modelParts(model);
         if (parts.kept != model.keptFiles) {
             fail(model, QStringLiteral("its folder changed since it was listed. Reload to remove it."));
             return;

@@ -100,8 +100,9 @@ QString ModelRow::detailText(const vellumtide::AIModel& item)
         QStringList names;
         for (const QString& path : item.keptFiles)
             names << QFileInfo(path).fileName();
-        parts << QStringLiteral("only the model's files go; your %1 stay%2")
-                     .arg(names.join(QStringLiteral(", ")),
+        const bool isDataset = item.format == QStringLiteral("dataset");
+        parts << QStringLiteral("only the %1's files go; your %2 stay%3")
+                     .arg(isDataset ? QStringLiteral("data set") : QStringLiteral("model"), names.join(QStringLiteral(", ")),
                          names.size() == 1 ? QStringLiteral("s") : QString());
     }
     return parts.join(QStringLiteral(" \u00B7 "));

@@ -12,10 +12,9 @@ CacheRow::CacheRow(ScanSession& session, const GlobalCacheItem& item, QWidget* p
 {
     setObjectName(QStringLiteral("cacheRow"));
     textColumn()->setToolTip(item.entry.detail);
-    if (item.entry.leftAlone) {
-        addNote(*item.entry.leftAlone);
-        setTickable(false);
-    }
+    if (item.entry.leftAlone) addNote(*item.entry.leftAlone);
+    if (item.isEmpty()) addNote(tr("Empty: nothing of this cache's own is left to clear."));
+    if (!item.isClearable()) setTickable(false);
     // What clearing leaves where it is, so that nobody looks for it in the Trash.
     if (!item.entry.kept.isEmpty()) addNote(tr("Stays: %1").arg(item.entry.kept));
     refresh();
@@ -29,7 +28,7 @@ QString CacheRow::tooltip() const
 void CacheRow::refresh()
 {
     setTicked(m_session.selectedCacheIDs().contains(m_item.id()));
-    if (m_item.isLeftAlone())
+    if (!m_item.isClearable())
         clearSize();
     else
         setSize(

@@ -9,9 +9,9 @@ class ScanSession;
 
 // One global cache on the caches page: its tick bound to the session's selection, the cache's name
 // over the path where it was found (with the cache's description as a tooltip over both), and its
-// size. A cache left alone says why under its path, can't be ticked and shows no size; the entries of a
-// cache's folder that stay when it is cleared are named under its path too. The page tells
-// the row to refresh when the selection or the sizes change.
+// size. A cache left alone says why under its path, an empty one says it is empty; neither can be ticked
+// nor shows a size. The entries of a cache's folder that stay when it is cleared are named under its path
+// too. The page tells the row to refresh when the selection or the sizes change.
 class CacheRow : public CheckableRow {
     Q_OBJECT
 public:

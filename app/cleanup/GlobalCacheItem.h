@@ -14,6 +14,10 @@ struct GlobalCacheItem {
     const QString& id() const { return entry.id; }
     // Never measured, ticked, counted in a total or cleared: see `GlobalCacheEntry::leftAlone`.
     bool isLeftAlone() const { return entry.leftAlone.has_value(); }
+    // Holds nothing of its own (its tool emptied it, or only what stays is left): nothing to clear.
+    bool isEmpty() const { return !isLeftAlone() && entry.ownEntries.isEmpty(); }
+    // Measured, tickable and counted: neither left alone nor empty.
+    bool isClearable() const { return !isLeftAlone() && !isEmpty(); }
 
     bool operator==(const GlobalCacheItem&) const = default;
 };

@@ -103,7 +103,7 @@ GlobalCachesView::GlobalCachesView(ScanSession& session, QWidget* parent)
 QList<GlobalCacheItem> GlobalCachesView::sortedCaches() const
 {
     return MeasuredSize::largestFirst(m_session.globalCaches(), [this](const GlobalCacheItem& cache) {
-        return cache.isLeftAlone() ? std::nullopt : MeasuredSize::of(m_session.cacheSizeByID(), cache.id());
+        return !cache.isClearable() ? std::nullopt : MeasuredSize::of(m_session.cacheSizeByID(), cache.id());
     });
 }
 

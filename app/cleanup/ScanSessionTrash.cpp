@@ -131,7 +131,7 @@ QList<GlobalCacheItem> ScanSession::selectedCaches(const TrashScope& scope) cons
     if (scope.kind() == TrashScope::Kind::project) return {};
     QList<GlobalCacheItem> result;
     for (const GlobalCacheItem& cache : m_globalCaches)
-        if (m_selectedCacheIDs.contains(cache.id()) && !cache.isLeftAlone()) result.append(cache);
+        if (m_selectedCacheIDs.contains(cache.id()) && cache.isClearable()) result.append(cache);
     return result;
 }
 
@@ -189,8 +189,8 @@ void ScanSession::toggleCache(const GlobalCacheItem& cache)
 {
     const auto listed = std::find_if(m_globalCaches.cbegin(), m_globalCaches.cend(),
         [&cache](const GlobalCacheItem& item) { return item.id() == cache.id(); });
-    const bool leftAlone = listed == m_globalCaches.cend() ? cache.isLeftAlone() : listed->isLeftAlone();
-    if (!m_selectedCacheIDs.remove(cache.id()) && !leftAlone) m_selectedCacheIDs.insert(cache.id());
+    const bool clearable = listed == m_globalCaches.cend() ? cache.isClearable() : listed->isClearable();
+    if (!m_selectedCacheIDs.remove(cache.id()) && clearable) m_selectedCacheIDs.insert(cache.id());
     changed(Field::selectedCacheIDs);
 }
 
@@ -238,7 +238,7 @@ QList<GlobalCacheItem> ScanSession::cachesBesideProjects() const
     QList<GlobalCacheItem> beside;
     std::copy_if(m_globalCaches.cbegin(), m_globalCaches.cend(), std::back_inserter(beside),
         [&safePaths](
-            const GlobalCacheItem& cache) { return !cache.isLeftAlone() && !liesInItem(cache, safePaths); });
+            const GlobalCacheItem& cache) { return cache.isClearable() && !liesInItem(cache, safePaths); });
     return beside;
 }
 
@@ -261,7 +261,7 @@ void ScanSession::setCacheSize(const QString& id, const std::optional<Measuremen
     else
         m_cacheLinkedByID.insert(id, measured->linked);
     const bool clearable = std::any_of(m_globalCaches.cbegin(), m_globalCaches.cend(),
-        [&id](const GlobalCacheItem& cache) { return cache.id() == id && !cache.isLeftAlone(); });
+        [&id](const GlobalCacheItem& cache) { return cache.id() == id && cache.isClearable(); });
     if (clearable)
         m_clearableCaches.set(id, *measured);
     else
@@ -500,22 +500,23 @@ void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
     m_globalCaches = caches;
     m_hasListedCaches = true;
     changed(Field::globalCaches);
-    // A cache now left alone, or no longer found, leaves the total; its size stays for its row.
+    // A cache now left alone or empty, or no longer found, leaves the total; its size stays for its row.
     for (const QString& id : m_clearableCaches.keys())
         if (std::none_of(caches.cbegin(), caches.cend(),
-                [&id](const GlobalCacheItem& cache) { return cache.id() == id && !cache.isLeftAlone(); }))
+                [&id](const GlobalCacheItem& cache) { return cache.id() == id && cache.isClearable(); }))
             m_clearableCaches.remove(id);
     // A tick given while the listing ran holds only for a cache that may still be cleared.
     const qsizetype ticks = m_selectedCacheIDs.size();
     m_selectedCacheIDs.removeIf([&caches](const QString& id) {
         return std::none_of(caches.cbegin(), caches.cend(),
-            [&id](const GlobalCacheItem& cache) { return cache.id() == id && !cache.isLeftAlone(); });
+            [&id](const GlobalCacheItem& cache) { return cache.id() == id && cache.isClearable(); });
     });
     if (m_selectedCacheIDs.size() != ticks) changed(Field::selectedCacheIDs);
-    // What is left alone is never measured as the cache: a link to the home's parent would measure the home.
+    // What is left alone is never measured as the cache (a link to the home's parent would measure the home),
+    // nor what holds nothing of its own.
     QList<GlobalCacheItem> measured;
     std::copy_if(caches.cbegin(), caches.cend(), std::back_inserter(measured),
-        [](const GlobalCacheItem& cache) { return !cache.isLeftAlone(); });
+        [](const GlobalCacheItem& cache) { return cache.isClearable(); });
     if (measured.isEmpty()) {
         assign(m_isCacheScanning, false, Field::isCacheScanning);
         return;

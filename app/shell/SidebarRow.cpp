@@ -47,7 +47,7 @@ QString globalCachesSubtitle(const ScanSession& session)
             : QStringLiteral("npm, pip, Cargo, Gradle, \u2026");
     const QList<GlobalCacheItem>& caches = session.globalCaches();
     const qsizetype clearable = std::count_if(
-        caches.cbegin(), caches.cend(), [](const GlobalCacheItem& cache) { return !cache.isLeftAlone(); });
+        caches.cbegin(), caches.cend(), [](const GlobalCacheItem& cache) { return cache.isClearable(); });
     if (clearable > 0) return vellumtide::Plural::counted(clearable, "cache", "caches");
     return caches.isEmpty() ? QStringLiteral("No caches found") : QStringLiteral("Nothing to clear");
 }

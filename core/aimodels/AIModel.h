@@ -32,9 +32,9 @@ struct AIModel {
     std::optional<QDateTime> modifiedAt;
     // Some of an Ollama model's blobs are missing; never set for the other sources.
     bool isIncomplete = false;
-    // What in an LM Studio model's folder is not the model's (the user's data, notes, a folder of theirs):
-    // it stays, and only the model's own files go, each on its own; the sizes count those alone. Empty
-    // when the folder holds the model alone and goes whole.
+    // What in an LM Studio model's folder or a Hugging Face entry is not the model's (the user's data,
+    // notes, a folder of theirs): it stays, and only the model's own files go, each on its own; the sizes
+    // count those alone. Empty when the folder holds the model alone and goes whole.
     QStringList keptFiles;
 
     bool operator==(const AIModel&) const = default;

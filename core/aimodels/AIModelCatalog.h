@@ -75,12 +75,21 @@ struct ModelFolderParts {
     bool operator==(const ModelFolderParts&) const = default;
 };
 ModelFolderParts lmStudioModelParts(const QString& modelFolder);
+// A Hugging Face hub entry's entries (hidden ones too), sorted: what the hub lays out in it and the rest,
+// which stays. The hub's own: "blobs" holding only blob files named by their digest, "snapshots" holding
+// revision folders of links (and folders of links) alone, "refs" holding only short reference files,
+// ".no_exist" holding revision folders of empty files alone, and empty lock files.
+ModelFolderParts huggingFaceEntryParts(const QString& entry);
+// The parts of the model's folder as its source lays them out; an Ollama model has none.
+ModelFolderParts modelParts(const AIModel& model);
 
 // The folders two levels down (publisher, then model) that hold a model file.
 QList<AIModel> lmStudioModels(const QString& folder, std::stop_token stop = {});
 AIModel lmStudioModel(const QString& modelFolder, const QString& publisherFolder, std::stop_token stop = {});
 QList<AIModel> huggingFaceModels(const QString& hub, std::stop_token stop = {});
-// A "models--" entry whose snapshots hold a model file, or a "datasets--" entry.
+// A "models--" entry whose snapshots hold a model file, or a "datasets--" entry, holding the hub's "blobs"
+// or "snapshots" (a download): only what the hub lays out in it is measured and goes (see
+// `huggingFaceEntryParts`), the rest is in `keptFiles`. Dated by its download, never by the folder.
 std::optional<AIModel> huggingFaceModel(const QString& entry, std::stop_token stop = {});
 
 // The folder Ollama keeps models of its default registry under, in "manifests".

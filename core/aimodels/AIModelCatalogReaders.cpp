@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <functional>
+
 namespace vellumtide::AIModelCatalog {
 
 namespace {
@@ -81,14 +83,90 @@ bool holdsModelsOwnFilesOnly(const QString& folder)
     });
 }
 
-// The model's own files alone, measured each on its own, where the user's files share its folder.
-AIModel partsModel(AIModel model, const QStringList& own, std::stop_token stop)
+// The model's own files alone, measured each on its own, where the user's files share its folder; the
+// whole folder where it holds the model alone.
+AIModel measuredModel(AIModel model, const ModelFolderParts& parts, std::stop_token stop)
 {
+    if (parts.kept.isEmpty()) return folderModel(model, stop);
+    model.keptFiles = parts.kept;
     model.sizeBytes = 0;
-    for (const QString& entry : own)
+    for (const QString& entry : parts.own)
         model.sizeBytes += measured(entry, stop);
     model.freesBytes = model.sizeBytes;
     return model;
+}
+
+// A folder's entries (hidden ones too), sorted by `isOwn(name, path)`.
+ModelFolderParts folderParts(const QString& folder, const std::function<bool(const QString&, const QString&)>& isOwn)
+{
+    ModelFolderParts parts;
+    if (!isPlainItem(folder, Kind::directory)) return parts;
+    const QDir dir(folder);
+    for (const QString& name :
+        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString path = dir.filePath(name);
+        (isOwn(name, path) ? parts.own : parts.kept).append(path);
+    }
+    return parts;
+}
+
+// The entries of a plain folder (hidden ones too); none when it is not one.
+std::optional<QStringList> plainFolderEntries(const QString& folder)
+{
+    if (!isPlainItem(folder, Kind::directory)) return std::nullopt;
+    const QDir dir(folder);
+    QStringList paths;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        paths.append(dir.filePath(name));
+    return paths;
+}
+
+// Whether everything below `folder` is what `isLeaf` accepts, through plain folders only.
+bool holdsOnly(const QString& folder, const std::function<bool(const QString&)>& isLeaf)
+{
+    const std::optional<QStringList> entries = plainFolderEntries(folder);
+    return entries && std::all_of(entries->cbegin(), entries->cend(), [&isLeaf](const QString& path) {
+        return isPlainItem(path, Kind::directory) ? holdsOnly(path, isLeaf) : isLeaf(path);
+    });
+}
+
+// Whether each entry of `folder` is a folder of one revision, holding only what `isLeaf` accepts.
+bool holdsRevisionsOf(const QString& folder, const std::function<bool(const QString&)>& isLeaf)
+{
+    const std::optional<QStringList> entries = plainFolderEntries(folder);
+    return entries && std::all_of(entries->cbegin(), entries->cend(), [&](const QString& path) {
+        return isPlainItem(path, Kind::directory) && holdsOnly(path, isLeaf);
+    });
+}
+
+qint64 plainFileSize(const QString& path)
+{
+    return isPlainItem(path, Kind::regularFile) ? QFileInfo(path).size() : -1;
+}
+
+// Whether an entry of a hub entry is laid out by the hub, named and shaped as the hub makes it.
+bool isHubsOwn(const QString& name, const QString& path)
+{
+    // A blob is named by its digest, with ".incomplete" while it downloads: never a name with a kind of its
+    // own, as the user's files have.
+    static const QRegularExpression blob(QStringLiteral("^[0-9A-Za-z]+(\\.incomplete)?$"));
+    // A reference names a commit: 40 characters, a line's end at most.
+    constexpr qint64 referenceSize = 41;
+    if (name == QLatin1String("blobs"))
+        return holdsOnly(path, [](const QString& file) {
+            return blob.match(QFileInfo(file).fileName()).hasMatch() && plainFileSize(file) >= 0
+                && QFileInfo(file).dir().dirName() == QLatin1String("blobs");
+        });
+    if (name == QLatin1String("snapshots"))
+        return holdsRevisionsOf(path, [](const QString& file) { return QFileInfo(file).isSymLink(); });
+    if (name == QLatin1String("refs"))
+        return holdsOnly(path, [](const QString& file) {
+            const qint64 size = plainFileSize(file);
+            return size >= 0 && size <= referenceSize;
+        });
+    if (name == QLatin1String(".no_exist"))
+        return holdsRevisionsOf(path, [](const QString& file) { return plainFileSize(file) == 0; });
+    return name.endsWith(QLatin1String(".lock")) && plainFileSize(path) == 0;
 }
 
 } // namespace
@@ -116,18 +194,10 @@ QList<AIModel> lmStudioModels(const QString& folder, std::stop_token stop)
 
 ModelFolderParts lmStudioModelParts(const QString& modelFolder)
 {
-    ModelFolderParts parts;
-    if (!isPlainItem(modelFolder, Kind::directory)) return parts;
-    const QDir dir(modelFolder);
-    for (const QString& name :
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString path = dir.filePath(name);
-        const bool own = isPlainItem(path, Kind::directory)
-            ? holdsModelsOwnFilesOnly(path)
-            : isPlainItem(path, Kind::regularFile) && isModelsOwnFile(name);
-        (own ? parts.own : parts.kept).append(path);
-    }
-    return parts;
+    return folderParts(modelFolder, [](const QString& name, const QString& path) {
+        return isPlainItem(path, Kind::directory) ? holdsModelsOwnFilesOnly(path)
+                                                  : isPlainItem(path, Kind::regularFile) && isModelsOwnFile(name);
+    });
 }
 
 AIModel lmStudioModel(const QString& modelFolder, const QString& publisherFolder, std::stop_token stop)
@@ -143,10 +213,7 @@ AIModel lmStudioModel(const QString& modelFolder, const QString& publisherFolder
     model.format = lmStudioFormat(files, name);
     model.url = modelFolder;
     model.modifiedAt = latestModificationDate(files);
-    const ModelFolderParts parts = lmStudioModelParts(modelFolder);
-    if (parts.kept.isEmpty()) return folderModel(model, stop);
-    model.keptFiles = parts.kept;
-    return partsModel(model, parts.own, stop);
+    return measuredModel(model, lmStudioModelParts(modelFolder), stop);
 }
 
 QList<AIModel> huggingFaceModels(const QString& hub, std::stop_token stop)
@@ -173,12 +240,17 @@ std::optional<AIModel> huggingFaceModel(const QString& entry, std::stop_token st
         name = organisation + u'/' + repository;
         publisher = organisation;
     }
-    const QStringList snapshots = regularFiles(QDir(entry).filePath(QStringLiteral("snapshots")), true);
+    const ModelFolderParts parts = huggingFaceEntryParts(entry);
+    const QString blobsFolder = QDir(entry).filePath(QStringLiteral("blobs"));
+    const QString snapshotsFolder = QDir(entry).filePath(QStringLiteral("snapshots"));
+    // An entry the hub downloaded nothing into is the user's folder, whatever its name.
+    if (!parts.own.contains(blobsFolder) && !parts.own.contains(snapshotsFolder)) return std::nullopt;
+    const QStringList snapshots = regularFiles(snapshotsFolder, true);
     // Hugging Face links a snapshot's files to its blobs; a link's name carries the file's kind.
     if (!isDataset && !holdsModelFile(snapshots)) return std::nullopt;
     std::optional<QDateTime> modified
-        = latestModificationDate(regularFiles(QDir(entry).filePath(QStringLiteral("blobs")), false));
-    if (!modified) modified = latestModificationDate({ entry });
+        = parts.own.contains(blobsFolder) ? latestModificationDate(regularFiles(blobsFolder, false)) : std::nullopt;
+    if (!modified && parts.own.contains(snapshotsFolder)) modified = latestModificationDate(snapshots);
     AIModel model;
     model.id = QStringLiteral("huggingFace:") + folderName;
     model.source = AIModelSource::huggingFace;
@@ -187,7 +259,25 @@ std::optional<AIModel> huggingFaceModel(const QString& entry, std::stop_token st
     model.format = huggingFaceFormat(isDataset, snapshots);
     model.url = entry;
     model.modifiedAt = modified;
-    return folderModel(model, stop);
+    return measuredModel(model, parts, stop);
+}
+
+ModelFolderParts huggingFaceEntryParts(const QString& entry)
+{
+    return folderParts(entry, isHubsOwn);
+}
+
+ModelFolderParts modelParts(const AIModel& model)
+{
+    switch (model.source) {
+    case AIModelSource::lmStudio:
+        return lmStudioModelParts(model.url);
+    case AIModelSource::huggingFace:
+        return huggingFaceEntryParts(model.url);
+    case AIModelSource::ollama:
+        break;
+    }
+    return {};
 }
 
 } // namespace vellumtide::AIModelCatalog

@@ -10,6 +10,8 @@
 
 namespace vellumtide {
 
+inline namespace kernelListing {
+
 namespace {
 
 // The record getdents64 fills; glibc declares no type for it.
@@ -59,5 +61,7 @@ bool FolderEntries::next(Entry& entry)
         return true;
     }
 }
+
+} // namespace kernelListing
 
 } // namespace vellumtide

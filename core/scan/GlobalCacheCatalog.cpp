@@ -36,9 +36,12 @@ struct Row {
     const char* ownPath = nullptr; // relative to `ownBase`
 };
 
-OwnName folderNamed(const char* pattern, int look = 0, const char* holding = "")
+// A folder the tool makes, which goes whole unless a repository or project lies anywhere inside outside
+// `packages` and `checkouts` (see OwnName).
+OwnName folderNamed(const char* pattern, const char* packages = "", const char* checkouts = "")
 {
-    return { QString::fromUtf8(pattern), OwnName::Kind::folder, look, QString::fromUtf8(holding) };
+    return { QString::fromUtf8(pattern), OwnName::Kind::folder, QString::fromUtf8(packages),
+        QString::fromUtf8(checkouts) };
 }
 
 OwnName fileNamed(const char* pattern)
@@ -52,8 +55,9 @@ constexpr bool usesFreedesktopPlaces = false;
 constexpr bool usesFreedesktopPlaces = true;
 #endif
 
-// A version folder is digits and dots, nothing else: "2024.1 taxes.pdf" or "2023.10 Photos" is no tool's.
-constexpr const char* versionFolder = R"([0-9]+(\.[0-9]+)*)";
+// Gradle's folder of one Gradle version: "8.5", "8.10.2", "8.11-rc-1", "8.12-milestone-1"; never a year
+// ("2023") or a date ("2024.10") a user keeps beside it.
+constexpr const char* gradleVersion = R"([1-9][0-9]?\.[0-9]{1,2}(\.[0-9]{1,2})?(-(rc|milestone)-[0-9]+)?)";
 // A device's symbols folder: "17.0 (21A329)", "iPhone14,2 17.0 (21A329) arm64e".
 constexpr const char* deviceSymbols = R"(([A-Za-z]+[0-9]+,[0-9]+ )?[0-9]+(\.[0-9]+)* \([0-9]+[A-Z]+[0-9]+[a-z]?\)( [a-z0-9_]+)?)";
 // Xcode's folder of one project: its name, '-' and 28 lower-case letters.
@@ -69,7 +73,8 @@ const QList<Row>& cacheRows()
             { R"((ModuleCache|SymbolCache|SDKStatCaches|CompilationCache)\.noindex)",
                 R"(.+-[a-z]{28}/Index\.noindex)", R"(.+-[a-z]{28}/Build/Intermediates\.noindex)" },
             { folderNamed(R"((ModuleCache|SymbolCache|SDKStatCaches|CompilationCache|Index)\.noindex)"),
-                folderNamed(derivedProject) } },
+                // Swift packages a project uses are checked out, with their repositories, by Xcode itself.
+                folderNamed(derivedProject, "", "SourcePackages") } },
         { "Library/Developer/Xcode/iOS DeviceSupport", "iOS device support",
             "Debug symbols copied from connected iPhones. Recreated when a device reconnects.",
             { QString::fromUtf8(deviceSymbols) + QStringLiteral("/Symbols") }, { folderNamed(deviceSymbols) } },
@@ -82,43 +87,43 @@ const QList<Row>& cacheRows()
             "Downloaded bottles and sources. Homebrew downloads again what it needs.",
             { "downloads", "Cask", "api", "bootsnap" },
             { folderNamed("downloads"), folderNamed("Cask"), folderNamed("api"), folderNamed("bootsnap"),
-                fileNamed(brewDownload), folderNamed(brewDownload, 1),
+                fileNamed(brewDownload), folderNamed(brewDownload),
                 fileNamed(R"(portable-ruby-[0-9][0-9A-Za-z_.-]*)"), fileNamed(R"(\.cleaned)") },
             Base::cacheHome, "Homebrew" },
         { "Library/Caches/CocoaPods", "CocoaPods cache",
             "Downloaded pod archives. Downloaded again on the next pod install.", { "Pods" },
-            { folderNamed("Pods"), fileNamed(R"(search_index\.json)") } },
+            { folderNamed("Pods", "(Release|External)/[^/]+/[^/]+"), fileNamed(R"(search_index\.json)") } },
         { "Library/Caches/Yarn", "Yarn cache", "Package cache. Downloaded again on the next install.",
-            { "v[0-9]+" }, { folderNamed("v[0-9]+", 1) }, Base::cacheHome, "yarn" },
+            { "v[0-9]+" }, { folderNamed("v[0-9]+", "npm-.+-[0-9a-f]{40}(-integrity)?") }, Base::cacheHome, "yarn" },
         { "Library/Caches/pip", "pip cache", "Downloaded wheels. Downloaded again on the next install.",
             { "http", "http-v2", "wheels", "selfcheck" },
-            // pip's folders hold a few folders each, named by digests: one a user put there is looked into.
-            { folderNamed("http", 1), folderNamed("http-v2", 1), folderNamed("wheels", 1), folderNamed("selfcheck"),
+            { folderNamed("http"), folderNamed("http-v2"), folderNamed("wheels"), folderNamed("selfcheck"),
                 fileNamed(R"(selfcheck\.json)") },
             Base::cacheHome, "pip" },
         { "Library/pnpm/store", "pnpm store",
             "Content addressed package store. Downloaded again as projects need packages.", { "v[0-9]+" },
-            { folderNamed("v[0-9]+", 1) }, Base::dataHome, "pnpm/store" },
+            { folderNamed("v[0-9]+") }, Base::dataHome, "pnpm/store" },
         { ".npm/_cacache", "npm cache", "Package cache. Downloaded again on the next install.",
             { "content-v2", "index-v5" },
-            // npm unpacks packages in tmp, where a user may have cloned one to work on.
-            { folderNamed("content-v2"), folderNamed("index-v5"), folderNamed("tmp", 1) } },
+            { folderNamed("content-v2"), folderNamed("index-v5"), folderNamed("tmp") } },
         { ".gradle/caches", "Gradle caches",
             "Dependency and build caches. Downloaded again and rebuilt on the next build.",
-            { "modules-2", "transforms-[0-9]+", "jars-[0-9]+", "build-cache-[0-9]+", "journal-1" },
-            { folderNamed("modules-[0-9]+"), folderNamed("transforms-[0-9]+"), folderNamed("jars-[0-9]+"),
-                folderNamed("build-cache-[0-9]+"), folderNamed("journal-[0-9]+"), folderNamed(versionFolder, 1),
+            { "modules-2", "transforms-[1-9]", "jars-[1-9]", "build-cache-1", "journal-1" },
+            // Gradle unpacks libraries into a transform's folder, named by a digest.
+            { folderNamed("modules-2"), folderNamed("transforms-[1-9]", "[0-9a-f]{32}"), folderNamed("jars-[1-9]"),
+                folderNamed("build-cache-1"), folderNamed("journal-1"), folderNamed(gradleVersion),
                 folderNamed("kotlin-dsl"), fileNamed(R"(user-id\.txt)"), fileNamed(R"(user-id\.txt\.lock)"),
                 fileNamed(R"(CACHEDIR\.TAG)") } },
         { ".cargo/registry", "Cargo registry",
             "Crate downloads and index. Downloaded again on the next cargo build.",
             { "index/.+-[0-9a-f]{16}" },
-            { folderNamed("index"), folderNamed("cache"), folderNamed("src"), fileNamed(R"(CACHEDIR\.TAG)") } },
-        // A Maven repository's top folders are the first parts of its groups' names, any name at all, so a
-        // folder is the repository's own by the ".pom" files its artifacts keep.
-        { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build.",
-            { "org/apache/maven", "org/codehaus", "org/jetbrains", "com/google" },
-            { folderNamed(R"([A-Za-z0-9_][A-Za-z0-9_.-]*)", 2, "*.pom") } },
+            // A registry's index may be Cargo's own clone; its sources are crates, each with a Cargo.toml.
+            { folderNamed("index", "", R"([^/]+-[0-9a-f]{16})"), folderNamed("cache"),
+                folderNamed("src", R"([^/]+-[0-9a-f]{16}/[^/]+)"), fileNamed(R"(CACHEDIR\.TAG)") } },
+        // A Maven repository's top folders are the first parts of its groups' names, any name at all, so it
+        // goes by the versions Maven downloaded into them, each known by its record of where it came from.
+        { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build.", {},
+            { { R"([A-Za-z0-9_][A-Za-z0-9_.-]*)", OwnName::Kind::folder, {}, {}, OwnName::Units::mavenVersions } } },
         { "go/pkg/mod/cache", "Go module cache", "Module downloads. Downloaded again on the next go build.",
             { "download", "vcs" }, { folderNamed("download"), folderNamed("vcs"), fileNamed("lock") } },
     };
@@ -227,7 +232,11 @@ Examination examine(const GlobalCacheEntry& entry, const QString& home, const QP
     const Row* row = rowOf(entry.id);
     Examination examined { std::nullopt, GlobalCacheOwnership::sort(*location, row ? row->own : QList<OwnName> {}) };
     const GlobalCacheOwnership::Sorting& sorting = examined.sorting;
-    if (sorting.own.isEmpty() && !sorting.kept.isEmpty())
+    // A folder its tool emptied holds nothing of its own either, but only one holding nothing the tool
+    // names is not the cache's.
+    const bool nothingNamedAsTheTools = std::all_of(sorting.kept.cbegin(), sorting.kept.cend(),
+        [](const GlobalCacheOwnership::Kept& kept) { return kept.why == GlobalCacheOwnership::notTheCachesOwn(); });
+    if (sorting.own.isEmpty() && !sorting.kept.isEmpty() && nothingNamedAsTheTools)
         examined.leftAlone = leftAloneAs(where, QStringLiteral("holds nothing this cache's tool makes"));
     else if (!sorting.own.isEmpty() && !GlobalCacheOwnership::showsLayout(sorting, row->layout))
         examined.leftAlone = leftAloneAs(where, QStringLiteral("holds none of this cache's own folders"));

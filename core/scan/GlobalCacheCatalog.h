@@ -19,8 +19,8 @@ namespace GlobalCacheCatalog {
 // it there (pip in $XDG_CACHE_HOME/pip, the pnpm store in $XDG_DATA_HOME/pnpm/store, …), the
 // variables read from `environment`; its id stays the table path. Each entry says why it is left alone,
 // if it is, which of its entries are its tool's own and which stay (see `examine`), with `projectsFolder`
-// the folder the scanner knows projects in. Safe on any thread; never fails; reads the top of each cache's
-// folder, so call it off the window's thread.
+// the folder the scanner knows projects in. Safe on any thread; never fails; reads each cache's folder
+// through its tool's entries, so call it off the window's thread.
 QList<GlobalCacheEntry> entries(const QString& home,
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
     const std::optional<QString>& projectsFolder = std::nullopt);
@@ -36,8 +36,9 @@ struct Examination {
 // left alone, unread, where it is, holds or lies in one of the folders a user keeps (the home or a folder
 // above it, a user folder, the projects folder of the settings or `projectsFolder`, a folder scanned for
 // projects) or in a project, where it holds the cache's own link, or where it is a folder the user made in
-// the home; and, once read, where it holds something but nothing its tool makes, or none of the entries
-// only that tool lays out. The words name the folder. Blocks while it reads the folder's top.
+// the home; and, once read, where it holds something but nothing its tool names, or none of the entries
+// only that tool lays out. The words name the folder. Blocks while it reads the folder and looks through
+// its tool's entries for the user's work (see GlobalCacheOwnership::sort).
 Examination examine(const GlobalCacheEntry& entry, const QString& home,
     const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
     const std::optional<QString>& projectsFolder = std::nullopt);

@@ -35,11 +35,12 @@ struct GlobalCacheEntry {
     // link to the projects folder, a folder in the user's Documents) or nothing in it is its tool's own: the
     // cache is then never measured, ticked, counted in a total or cleared.
     std::optional<QString> leftAlone = std::nullopt;
-    // The entries of the cache's folder its tool made, as they were listed: only these are measured and
-    // cleared, one by one.
+    // The units its tool made, as they were listed: the top entries of the cache's folder, or for Maven the
+    // version folders it downloaded. Only these are measured and cleared, one by one. None: the cache is
+    // empty, with nothing to clear.
     QStringList ownEntries = {};
-    // The entries that stay whenever the cache is cleared, in words ("notes.md (not this cache's own)");
-    // empty when none does.
+    // What stays whenever the cache is cleared, in words ("notes.md (not this cache's own)"; "com/me/lib/1.0
+    // (installed locally, never downloaded)"); empty when nothing does.
     QString kept = {};
 
     bool operator==(const GlobalCacheEntry&) const = default;

@@ -1,10 +1,10 @@
 #include "scan/GlobalCacheOwnership.h"
 
 #include "base/PathContainment.h"
-#include "scan/ProjectDetector.h"
+#include "scan/GlobalCacheMavenVersions.h"
+#include "scan/WorkInside.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +24,11 @@ std::optional<struct stat> entryStatus(const QString& path)
     return status;
 }
 
+QString mountedWords()
+{
+    return QStringLiteral("another disk is mounted there");
+}
+
 // The tool's names, each compiled once for a folder of any size.
 struct CompiledName {
     const OwnName* rule;
@@ -38,26 +43,15 @@ QList<CompiledName> compiled(const QList<OwnName>& own)
     return names;
 }
 
-// Why a folder named as the tool names one stays: it is a project, or holds one where the tool unpacks.
-std::optional<QString> projectWords(const QString& folder, const QString& entry, const OwnName& rule)
+// Why a folder named as the tool names one stays: it is, or holds at any depth, a repository or a project
+// outside where its tool unpacks and checks out, or it can't be looked through to the end.
+std::optional<QString> workWords(const QString& name, const QString& entry, const OwnName& rule)
 {
-    if (entryStatus(entry + QStringLiteral("/.git"))) return QStringLiteral("a repository");
-    // Only the marker names themselves are asked for, so that a folder of a hundred thousand entries costs
-    // no listing.
-    const QSet<QString>& markers = ProjectDetector::markerNames();
-    if (std::any_of(markers.cbegin(), markers.cend(),
-            [&entry](const QString& marker) { return entryStatus(entry + u'/' + marker).has_value(); }))
-        return QStringLiteral("a project");
-    if (rule.look <= 0) return std::nullopt;
-    if (const std::optional<QString> project = ProjectDetector::projectNear(entry, rule.look))
-        return QStringLiteral("holds the project ") + project->mid(folder.size() + 1);
-    return std::nullopt;
-}
-
-bool holdsFileNamed(const QString& entry, const QString& pattern)
-{
-    QDirIterator below(entry, { pattern }, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    return below.hasNext();
+    std::optional<WorkInside::Finding> found = WorkInside::find(entry, { rule.packages, rule.checkouts });
+    if (!found) return std::nullopt;
+    // Named from the cache's folder, as its row names the entry.
+    if (!found->path.isEmpty()) found->path = name + u'/' + found->path;
+    return WorkInside::words(*found);
 }
 
 // Why the entry stays; nothing when it is the tool's own.
@@ -67,25 +61,30 @@ std::optional<QString> whyItStays(const QString& folder, dev_t device, const QSt
     const QString entry = folder + u'/' + name;
     const auto named = [&name](const CompiledName& candidate) { return candidate.expression.match(name).hasMatch(); };
     if (S_ISLNK(status.st_mode)) {
-        if (std::none_of(own.cbegin(), own.cend(), named)) return QStringLiteral("not this cache's own");
+        if (std::none_of(own.cbegin(), own.cend(), named)) return notTheCachesOwn();
         const std::optional<QString> target = PathContainment::resolved(entry);
         if (!target || !PathContainment::liesIn(*target, folder))
             return QStringLiteral("leads outside the cache's folder");
         return std::nullopt;
     }
-    if (status.st_dev != device) return QStringLiteral("another disk is mounted there");
+    if (status.st_dev != device) return mountedWords();
     const OwnName::Kind kind = S_ISDIR(status.st_mode) ? OwnName::Kind::folder : OwnName::Kind::file;
     const bool plain = S_ISDIR(status.st_mode) || S_ISREG(status.st_mode);
     const auto match = std::find_if(own.cbegin(), own.cend(), [&named, kind](const CompiledName& candidate) {
         return candidate.rule->kind == kind && named(candidate);
     });
-    if (!plain || match == own.cend()) return QStringLiteral("not this cache's own");
+    if (!plain || match == own.cend()) return notTheCachesOwn();
     if (kind == OwnName::Kind::file) return std::nullopt;
-    const OwnName& rule = *match->rule;
-    if (std::optional<QString> project = projectWords(folder, entry, rule)) return project;
-    if (!rule.holding.isEmpty() && !holdsFileNamed(entry, rule.holding))
-        return QStringLiteral("not this cache's own");
-    return std::nullopt;
+    return workWords(name, entry, *match->rule);
+}
+
+// A folder named as Maven's groups are, which goes by the versions below it rather than whole.
+bool isMavenGroup(const QString& name, const struct stat& status, const QList<CompiledName>& own)
+{
+    return S_ISDIR(status.st_mode) && std::any_of(own.cbegin(), own.cend(), [&name](const CompiledName& candidate) {
+        return candidate.rule->kind == OwnName::Kind::folder && candidate.rule->units == OwnName::Units::mavenVersions
+            && candidate.expression.match(name).hasMatch();
+    });
 }
 
 bool layoutBelow(const QString& folder, const QStringList& parts)
@@ -120,7 +119,15 @@ Sorting sort(const QString& folder, const QList<OwnName>& own)
         const QString path = folder + u'/' + name;
         const std::optional<struct stat> status = entryStatus(path);
         if (!status) continue; // gone since the listing
-        if (std::optional<QString> why = whyItStays(folder, folderStatus->st_dev, name, *status, names))
+        if (isMavenGroup(name, *status, names)) {
+            if (status->st_dev != folderStatus->st_dev) {
+                sorting.kept.append({ name, mountedWords() });
+                continue;
+            }
+            const Sorting group = GlobalCacheMavenVersions::sort(folder, path);
+            sorting.own.append(group.own);
+            sorting.kept.append(group.kept);
+        } else if (std::optional<QString> why = whyItStays(folder, folderStatus->st_dev, name, *status, names))
             sorting.kept.append({ name, *why });
         else
             sorting.own.append({ path,
@@ -131,6 +138,7 @@ Sorting sort(const QString& folder, const QList<OwnName>& own)
 
 bool showsLayout(const Sorting& sorting, const QStringList& layout)
 {
+    if (layout.isEmpty()) return true;
     return std::any_of(sorting.own.cbegin(), sorting.own.cend(), [&layout](const OwnEntry& entry) {
         const QFileInfo info(entry.path);
         return std::any_of(layout.cbegin(), layout.cend(), [&](const QString& pattern) {
@@ -140,6 +148,11 @@ bool showsLayout(const Sorting& sorting, const QStringList& layout)
                 && (parts.size() == 1 || (!info.isSymLink() && info.isDir() && layoutBelow(entry.path, parts.mid(1))));
         });
     });
+}
+
+QString notTheCachesOwn()
+{
+    return QStringLiteral("not this cache's own");
 }
 
 QString keptWords(const QList<Kept>& kept)

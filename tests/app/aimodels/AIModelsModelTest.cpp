@@ -1,4 +1,5 @@
 #include "aimodels/AIModelsModel.h"
+#include "aimodels/ModelRow.h"
 #include "aimodels/OllamaServer.h"
 
 #include "app/aimodels/AIModelsTesting.h"
@@ -19,6 +20,19 @@ using vellumtide::AIModelSource;
 using vellumtide::ByteCountFormatter::string;
 
 using AIModelsModelTest = AIModelsFixture;
+
+namespace {
+// Where each entry of the home's Trash came from, below `folder`, sorted.
+QStringList inTrashBelow(const QString& folder)
+{
+    QStringList paths;
+    for (const vellumtide::test::TrashEntry& entry :
+        vellumtide::test::readTrash(qEnvironmentVariable("XDG_DATA_HOME") + "/Trash"))
+        paths.append(QDir(folder).relativeFilePath(QFile::decodeName(entry.originalPath)));
+    paths.sort();
+    return paths;
+}
+} // namespace
 
 TEST_F(AIModelsModelTest, LoadListsTheStoresAndCountsSharedOllamaDataOnce)
 {
@@ -242,16 +256,54 @@ TEST_F(AIModelsModelTest, AModelGoesWithItsOwnFilesAndTheUsersFilesStay)
     ASSERT_TRUE(finishes(model->removeSelected()));
 
     EXPECT_EQ(model->failures(), QStringList());
-    QStringList inTrash;
-    for (const vellumtide::test::TrashEntry& entry :
-        vellumtide::test::readTrash(stores.home.dataHome() + "/Trash"))
-        inTrash.append(QDir(stores.home.path()).relativeFilePath(QFile::decodeName(entry.originalPath)));
-    inTrash.sort();
-    EXPECT_EQ(inTrash,
+    EXPECT_EQ(inTrashBelow(stores.home.path()),
         QStringList({ "Models/me/tuned-7B/README.md", "Models/me/tuned-7B/config.json",
             "Models/me/tuned-7B/tuned.Q4.gguf" }));
     EXPECT_TRUE(QFileInfo::exists(folder + "/NOTES.md"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/training-data.jsonl"));
+    EXPECT_EQ(vellumtide::test::putBackEverything(stores.home.dataHome() + "/Trash"), QStringList());
+    EXPECT_EQ(vellumtide::test::treeDigest(stores.home.path(), { ".local/share/Trash" }), before);
+}
+
+// A hub entry the user also keeps their notes and data in, beside one they made by hand and a data set of
+// their own table: only what the hub laid out goes, the row says what stays and dates the download, and
+// the Trash gives everything back where it was.
+TEST_F(AIModelsModelTest, AHubEntryGoesWithTheHubsFilesAndTheUsersFilesStay)
+{
+    const QString hub = ".cache/huggingface/hub/";
+    const QString entry = hub + "models--me--tuned";
+    const QString digest(64, u'e');
+    const QString revision(40, u'f');
+    stores.home.writeFile(entry + "/blobs/" + digest, vellumtide::test::ModelStores::bytes(48));
+    stores.home.makeSymlink(entry + "/snapshots/" + revision + "/model.safetensors", "../../blobs/" + digest);
+    stores.home.writeFile(entry + "/refs/main", revision.toUtf8());
+    stores.home.writeFile(entry + "/.no_exist/" + revision + "/tokenizer.json");
+    stores.home.writeFile(entry + "/TRAINING-NOTES.md", "lr 3e-4\n");
+    stores.home.writeFile(entry + "/train-data.jsonl", "{\"q\": 1}\n");
+    stores.home.writeFile(hub + "models--me--mine/snapshots/main/model.safetensors", "mine");
+    stores.home.writeFile(hub + "models--me--mine/TRAINING-NOTES.md", "mine\n");
+    stores.home.writeFile(hub + "datasets--me--survey/survey.csv", "a,b\n1,2\n");
+    QFile blob(stores.home.filePath(entry + "/blobs/" + digest));
+    ASSERT_TRUE(blob.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(blob.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
+    blob.close();
+    const QMap<QString, QByteArray> before
+        = vellumtide::test::treeDigest(stores.home.path(), { ".local/share/Trash" });
+    auto model = loadedModel();
+    for (const vellumtide::AIModel& item : model->models(AIModelSource::huggingFace))
+        EXPECT_FALSE(item.id.contains("--me--mine") || item.id.contains("--me--survey")) << qPrintable(item.id);
+    const vellumtide::AIModel tuned = listed(*model, "huggingFace:models--me--tuned");
+    const QString folder = stores.home.filePath(entry);
+    EXPECT_EQ(tuned.keptFiles, QStringList({ folder + "/TRAINING-NOTES.md", folder + "/train-data.jsonl" }));
+    EXPECT_EQ(ModelRow::detailText(tuned),
+        "me \u00B7 downloaded 3 days ago \u00B7 only the model's files go; your TRAINING-NOTES.md, "
+        "train-data.jsonl stay");
+
+    select(*model, { tuned.id });
+    ASSERT_TRUE(finishes(model->removeSelected()));
+
+    EXPECT_EQ(model->failures(), QStringList());
+    EXPECT_EQ(inTrashBelow(folder), QStringList({ ".no_exist", "blobs", "refs", "snapshots" }));
     EXPECT_EQ(vellumtide::test::putBackEverything(stores.home.dataHome() + "/Trash"), QStringList());
     EXPECT_EQ(vellumtide::test::treeDigest(stores.home.path(), { ".local/share/Trash" }), before);
 }

@@ -54,8 +54,13 @@ TEST_P(LinkedCacheBuriedProjectTest, TheEntryHoldingTheRepositoryStaysInWords)
 
     const std::optional<GlobalCacheEntry> entry = trial.listedAs(cache);
     ASSERT_TRUE(entry);
+    // The entry that holds it is named, or, where a cache goes by smaller units (Maven's versions), the
+    // repository itself.
+    const auto names = [&entry](const QString& name) {
+        return entry->kept.startsWith(name + QStringLiteral(" (")) || entry->kept.contains(QStringLiteral("; ") + name + QStringLiteral(" ("));
+    };
     const QString top = QString::fromUtf8(GetParam().project).section(u'/', 0, 0);
-    EXPECT_TRUE(entry->kept.startsWith(top + QStringLiteral(" (")) || entry->kept.contains(QStringLiteral("; ") + top + QStringLiteral(" (")))
+    EXPECT_TRUE(names(top) || names(QString::fromUtf8(GetParam().project)))
         << "offered for clearing though it holds " << qPrintable(project) << ": " << qPrintable(entry->kept);
     trial.clear(*entry);
     ASSERT_TRUE(QFileInfo::exists(trial.home.filePath(project + QStringLiteral("/.git/HEAD"))))

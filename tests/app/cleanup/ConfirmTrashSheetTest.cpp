@@ -31,7 +31,7 @@ protected:
         home.writeFile("projects/app/node_modules/left-pad/index.js", QByteArray(5000, 'x'));
         home.makeDir("projects/web/build");
         home.writeFile("Library/Caches/Yarn/v6/archive.tgz", QByteArray(9000, 'y'));
-        home.makeDir(".npm/_cacache");
+        home.writeFile(".npm/_cacache/index-v5/aa/entry", QByteArray(3000, 'n'));
         app = makeProject(root + "/app");
         web = makeProject(root + "/web");
         modules = makeItem(app, "node_modules");

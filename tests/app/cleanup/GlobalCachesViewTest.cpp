@@ -80,8 +80,9 @@ TEST_F(GlobalCachesViewTest, CachesAreListedLargestFirstAndNothingIsTicked)
     ASSERT_TRUE(settle([this] { return !session.globalCaches().isEmpty(); }));
     EXPECT_EQ(view.rows().size(), 4);
     for (const CacheRow* row : view.rows())
-        EXPECT_EQ(
-            row->sizeText(), MeasuredSize::text(MeasuredSize::of(session.cacheSizeByID(), row->item().id())));
+        EXPECT_EQ(row->sizeText(),
+            row->item().isEmpty() ? QString()
+                                  : MeasuredSize::text(MeasuredSize::of(session.cacheSizeByID(), row->item().id())));
 
     ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
     EXPECT_FALSE(child<QWidget>(view, "measuringLine")->isVisible());
@@ -90,6 +91,14 @@ TEST_F(GlobalCachesViewTest, CachesAreListedLargestFirstAndNothingIsTicked)
         (QStringList {
             ".gradle/caches", "Library/Caches/Homebrew", "Library/Caches/Yarn", "go/pkg/mod/cache" }))
         << "largest first; the two empty ones keep the catalog order";
+    // An empty cache says so, shows no "0 bytes", can't be ticked and isn't counted.
+    for (const CacheRow* row : view.rows().mid(2)) {
+        EXPECT_TRUE(row->item().isEmpty()) << qPrintable(row->item().id());
+        EXPECT_EQ(child<LineLabel>(*row, "rowNoteLabel")->text(),
+            "Empty: nothing of this cache's own is left to clear.");
+        EXPECT_FALSE(row->findChild<QCheckBox*>("rowCheckBox")->isEnabled());
+        EXPECT_FALSE(session.cacheSizeByID().contains(row->item().id()));
+    }
     const CacheRow* gradle = view.rows().first();
     EXPECT_EQ(
         gradle->sizeText(), ByteCountFormatter::string(session.cacheSizeByID().value(".gradle/caches")));
@@ -142,6 +151,7 @@ TEST_F(GlobalCachesViewTest, RescanUnticksButKeepsTheRowsAndTheirSizes)
 TEST_F(GlobalCachesViewTest, TrashedCachesLeaveTheList)
 {
     home.writeFile(".m2/repository/org/apache/maven/a/1/a-1.pom", QByteArray(1'000, 'm'));
+    home.writeFile(".m2/repository/org/apache/maven/a/1/_remote.repositories", "a-1.pom>central=\n");
     home.writeFile(".npm/_cacache/index-v5/entry", QByteArray(1'000, 'n'));
     listCaches();
     GlobalCachesView view(session);

@@ -55,6 +55,14 @@ void writeEntries(const QString& folder, const QStringList& entries)
         ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + "/" + entry).path()));
         QFile out(folder + "/" + entry);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        // Maven's record of where a version's files came from, as its resolver writes it.
+        if (entry.endsWith("/_remote.repositories")) {
+            const QStringList parts = entry.split('/');
+            out.write("#NOTE: This is a Maven Resolver internal implementation file, its format can be changed "
+                      "without prior notice.\n#Wed Dec 16 13:08:00 UTC 2026\n"
+                + (parts.at(parts.size() - 3) + "-" + parts.at(parts.size() - 2)).toUtf8() + ".pom>central=\n");
+            continue;
+        }
         out.write("the tool's " + entry.toUtf8());
     }
 }
@@ -77,6 +85,8 @@ struct RowCase {
     QString id;
     QStringList own; // the tool's entries, by their top names first ("content-v2/index"); '/' ends a folder
     Placing placing = Placing::inPlace;
+    // What goes, each on its own, where the cache goes by smaller units than its top entries.
+    QStringList units = {};
 };
 
 class GlobalCacheOwnEntriesTest : public testing::TestWithParam<RowCase> { };
@@ -112,6 +122,11 @@ TEST_P(GlobalCacheOwnEntriesTest, ClearingTakesOnlyTheToolsEntriesAndTheTrashGiv
     QStringList expected;
     for (const QString& entry : param.own)
         expected << folder + "/" + entry.section('/', 0, 0);
+    if (!param.units.isEmpty()) {
+        expected.clear();
+        for (const QString& unit : param.units)
+            expected << folder + "/" + unit;
+    }
     expected.removeDuplicates();
     expected.sort();
     EXPECT_EQ(cache.ownEntries, expected);
@@ -158,7 +173,10 @@ std::vector<RowCase> everyRowEveryPlace()
             { "index/index.crates.io-6f17d22bba15001f/config.json", "cache/index.crates.io-6f17d22bba15001f/serde.crate",
                 "src/index.crates.io-6f17d22bba15001f/serde-1.0.0/Cargo.toml", "CACHEDIR.TAG" } },
         { "maven", ".m2/repository",
-            { "org/apache/maven/maven-core/3.9.6/maven-core-3.9.6.pom", "junit/junit/4.13.2/junit-4.13.2.pom" } },
+            { "org/apache/maven/maven-core/3.9.6/maven-core-3.9.6.pom",
+                "org/apache/maven/maven-core/3.9.6/_remote.repositories", "junit/junit/4.13.2/junit-4.13.2.pom",
+                "junit/junit/4.13.2/_remote.repositories" },
+            Placing::inPlace, { "junit/junit/4.13.2", "org/apache/maven/maven-core/3.9.6" } },
         { "go modules", "go/pkg/mod/cache", { "download/golang.org/x/mod/@v/list", "vcs/0a1b/HEAD", "lock" } },
     };
     std::vector<RowCase> cases;
