@@ -10,8 +10,6 @@
 
 namespace vellumtide {
 
-inline namespace kernelListing {
-
 namespace {
 
 // The record getdents64 fills; glibc declares no type for it.
@@ -61,7 +59,5 @@ bool FolderEntries::next(Entry& entry)
         return true;
     }
 }
-
-} // namespace kernelListing
 
 } // namespace vellumtide

@@ -6,10 +6,6 @@
 
 namespace vellumtide {
 
-// Its own inline namespace: the archive's listing of a copy is another class of this name, and two classes of
-// one name break the program wherever the linker keeps one's inline members for the other's.
-inline namespace kernelListing {
-
 // The entries of one open folder, read straight from the kernel in large batches into a buffer the caller
 // lends: one call lists most folders, and no allocation or descriptor check is made per folder, which
 // readdir's stream would cost on every one of the hundreds of thousands a scan opens. Owns the descriptor;
@@ -56,7 +52,5 @@ private:
     long m_offset = 0;
     bool m_failed = false;
 };
-
-} // namespace kernelListing
 
 } // namespace vellumtide
