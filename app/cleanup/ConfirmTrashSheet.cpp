@@ -3,6 +3,7 @@
 #include "cleanup/ConfirmTrashSheetDelegate.h"
 #include "cleanup/ItemRow.h"
 #include "cleanup/ScanSession.h"
+#include "services/HomeDirectory.h"
 #include "widgets/CardBackground.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
@@ -10,6 +11,7 @@
 #include "widgets/TintedButton.h"
 
 #include "base/ByteCountFormatter.h"
+#include "scan/HomeMap.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +36,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     , m_model(new ConfirmTrashSheetModel(this))
     , m_card(new CardBackground(Color::surfaceSecondary, this))
     , m_list(new QListView(m_card))
+    , m_links(new QLabel(this))
     , m_total(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
 {
     setObjectName(QStringLiteral("ConfirmTrashSheet"));
@@ -59,6 +62,9 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->addWidget(m_list);
     addBody(m_card);
+    m_links->setObjectName(QStringLiteral("brokenLinksLabel"));
+    m_links->setWordWrap(true);
+    addBody(m_links);
     addFooter();
 
     m_total->setObjectName(QStringLiteral("sheetTotalLabel"));
@@ -94,13 +100,29 @@ QString ConfirmTrashSheet::itemPath(const CleanableItem& item) const
     return ItemRow::shortenedPath(item.url, m_session.rootURL());
 }
 
+QString ConfirmTrashSheet::brokenLinks() const
+{
+    QStringList links;
+    for (const CleanableItem& item : m_session.selectedItems(m_scope))
+        for (const QString& link : item.linkedFrom)
+            links.append(vellumtide::HomeMap::shown(link, resolvedHomeDirectory()));
+    links.removeDuplicates();
+    if (links.isEmpty()) return {};
+    return tr("Links outside these items lead into them and will break: %1.")
+        .arg(links.join(QStringLiteral(", ")));
+}
+
 void ConfirmTrashSheet::refresh()
 {
     const qsizetype before = m_model->rowCount();
     m_model->show(rows());
     m_total->setText(vellumtide::ByteCountFormatter::string(m_session.selectedBytes(m_scope)));
+    const QString links = brokenLinks();
+    const bool linksChanged = m_links->text() != links;
+    m_links->setText(links);
+    m_links->setVisible(!links.isEmpty());
     const qsizetype count = m_model->rowCount();
-    if (count == before && m_card->isVisibleTo(this) == (count > 0)) return;
+    if (count == before && m_card->isVisibleTo(this) == (count > 0) && !linksChanged) return;
     m_card->setVisible(count > 0);
     m_card->setFixedHeight(
         int(std::min<qsizetype>(maximumCardHeight, count * ConfirmTrashSheetDelegate::lineHeight())));

@@ -7,6 +7,7 @@
 
 #include "widgets/ConfirmSheetFrame.h"
 
+class QLabel;
 class QListView;
 
 namespace mossgate {
@@ -36,6 +37,9 @@ public:
     QList<DoomedRow> rows() const;
     // What the list shows for an item: its path relative to the scanned folder when inside it.
     QString itemPath(const vellumtide::CleanableItem& item) const;
+    // The links from outside that lead into the listed items, which their removal leaves dangling, as one
+    // sentence; empty when there are none.
+    QString brokenLinks() const;
 
 private:
     void refresh();
@@ -47,6 +51,7 @@ private:
     ConfirmTrashSheetModel* m_model;
     CardBackground* m_card;
     QListView* m_list;
+    QLabel* m_links;
     LineLabel* m_total;
 };
 

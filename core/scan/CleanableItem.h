@@ -6,6 +6,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -26,6 +27,9 @@ struct CleanableItem {
     bool holdsRepository = false;
     // The folder holds trained model weights, or could not be looked through for them: the user's work.
     bool mayHoldModelWeights = false;
+    // Links outside the folder that lead to it or into it (`~/.bashrc` into a dotfiles repository): its
+    // removal would leave them dangling.
+    QStringList linkedFrom = {};
 
     bool operator==(const CleanableItem&) const = default;
 };

@@ -110,11 +110,23 @@ bool isHomeSetting(const QString& path, const HomeMap& map)
     return map.whose(folder).kind == HomeMap::Kind::home;
 }
 
+// Where the map gives the item to a user folder (no project, store, environment or app further in claims
+// it), it is the user's: a cleanup's item or a tool's data there is someone's guess (`build/` of a
+// Documents folder kept in git). A folder found empty, or an app's own folder, is proved by the one who asks.
+std::optional<QString> usersByTheMap(const QString& path, Claim claim, const HomeMap& map)
+{
+    if (claim != Claim::project && claim != Claim::toolData) return std::nullopt;
+    const HomeMap::Whose owner = map.whose(path);
+    if (owner.kind != HomeMap::Kind::userFolder) return std::nullopt;
+    return TrashTexts::leftAlone(QStringLiteral("it lies in ") + owner.words);
+}
+
 // The door every removal passes: whatever the caller's own rule found, none of the folders a user keeps
 // by hand goes.
 std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const HomeMap& map)
 {
     if (const std::optional<QString> taken = map.takenBy(path)) return TrashTexts::leftAlone(*taken);
+    if (std::optional<QString> users = usersByTheMap(path, claim, map)) return users;
     // A folder holding a marker is kept from every claim but a project's, even where the map places it in a
     // tool's store: a repository cloned into a cache is still someone's work.
     const bool holdsMarker = ProjectDetector::isProjectFolder(path);
