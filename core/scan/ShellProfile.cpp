@@ -184,7 +184,7 @@ std::optional<QString> expandedWord(QStringView word, const QProcessEnvironment&
     return value;
 }
 
-// The assignments a command makes for the rest of the session: every word of `export`, `declare -x`,
+// The assignments a command makes for the rest of the session: every assignment of `export`, `declare -x`,
 // `typeset -x` and `readonly`, or a command of nothing but assignments (one followed by a command sets the
 // variable for that command only).
 QStringList lastingAssignments(QStringList words)
@@ -197,13 +197,14 @@ QStringList lastingAssignments(QStringList words)
     if (words.isEmpty()) return {};
     static const QStringList setters { QStringLiteral("export"), QStringLiteral("declare"),
         QStringLiteral("typeset"), QStringLiteral("readonly") };
+    const auto isAssignment = [](const QString& word) { return assignment.match(word).hasMatch(); };
     if (setters.contains(words.first())) {
+        // The other words name variables to export, or are what a command's output split into.
         words.removeFirst();
-        words.removeIf([](const QString& word) { return word.startsWith(u'-'); });
+        words.removeIf([&isAssignment](const QString& word) { return !isAssignment(word); });
+        return words;
     }
-    const bool allAssignments = std::all_of(words.cbegin(), words.cend(),
-        [](const QString& word) { return assignment.match(word).hasMatch(); });
-    return allAssignments ? words : QStringList();
+    return std::all_of(words.cbegin(), words.cend(), isAssignment) ? words : QStringList();
 }
 
 } // namespace
