@@ -115,8 +115,10 @@ QList<QStringList> commandsOfLine(const QString& line)
             escaped = false;
         } else if (!quote.isNull()) {
             word += c;
-            if (c == quote) quote = QChar();
-            else if (c == u'\\' && quote == u'"') escaped = true;
+            if (c == quote)
+                quote = QChar();
+            else if (c == u'\\' && quote == u'"')
+                escaped = true;
         } else if (c == u'\\') {
             word += c;
             escaped = true;
@@ -158,8 +160,10 @@ std::optional<QString> expandedWord(QStringView word, const QProcessEnvironment&
     for (qsizetype at = 0; at < word.size(); ++at) {
         const QChar c = word[at];
         if (quote == u'\'') {
-            if (c == u'\'') quote = QChar();
-            else value += c;
+            if (c == u'\'')
+                quote = QChar();
+            else
+                value += c;
         } else if (c == u'\\') {
             if (++at < word.size()) value += word[at];
         } else if (c == u'\'' && quote.isNull()) {
@@ -247,9 +251,12 @@ QProcessEnvironment variables(const QString& home)
                 for (const QString& word : lastingAssignments(command)) {
                     const QString name = word.section(u'=', 0, 0);
                     if (name == QLatin1String("HOME")) continue;
-                    const std::optional<QString> value = expandedWord(QStringView(word).mid(name.size() + 1), known);
-                    if (value) known.insert(name, *value);
-                    else known.remove(name);
+                    const std::optional<QString> value
+                        = expandedWord(QStringView(word).mid(name.size() + 1), known);
+                    if (value)
+                        known.insert(name, *value);
+                    else
+                        known.remove(name);
                 }
     }
     return known;

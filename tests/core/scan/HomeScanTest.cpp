@@ -119,10 +119,11 @@ INSTANTIATE_TEST_SUITE_P(Stores, ToolStoreScanTest,
             { "go/src/mine" }, { "GOMODCACHE=$HOME/mods" } },
         StoreCase { "the module cache of a second GOPATH entry", "work/gopath/pkg/mod/example.com/lib@v0.1.0",
             "", { "go/src/mine" }, { "GOPATH=$HOME/go:$HOME/work/gopath" } },
-        StoreCase { "the projects folder a GOPATH set only in bashrc", "Code/pkg/mod/github.com/acme/widget@v1.2.0",
-            "Code", {}, {}, "export GOPATH=$HOME/Code\n" },
-        StoreCase { "the module cache bashrc names from a variable it set", "cache/mods/example.com/lib@v0.1.0",
-            "", { "go/src/mine" }, {}, "export CACHES=~/cache\nexport GOMODCACHE=\"$CACHES/mods\"\n" }),
+        StoreCase { "the projects folder a GOPATH set only in bashrc",
+            "Code/pkg/mod/github.com/acme/widget@v1.2.0", "Code", {}, {}, "export GOPATH=$HOME/Code\n" },
+        StoreCase { "the module cache bashrc names from a variable it set",
+            "cache/mods/example.com/lib@v0.1.0", "", { "go/src/mine" }, {},
+            "export CACHES=~/cache\nexport GOMODCACHE=\"$CACHES/mods\"\n" }),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return caseName(info.param.name); });
 
 // ---- Environments -------------------------------------------------------------------------------------
@@ -323,7 +324,8 @@ TEST(LinkedIntoScanTest, ItemsLinksLeadIntoNameThemAndAreNotPreSelected)
     const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), {});
 
     const RecordedScan ofDotfiles = recordScan(dotfiles.path(), ScanOptions::of(dotfiles.path(), map));
-    const RecordedScan ofCode = recordScan(home.filePath("Code"), ScanOptions::of(home.filePath("Code"), map));
+    const RecordedScan ofCode
+        = recordScan(home.filePath("Code"), ScanOptions::of(home.filePath("Code"), map));
 
     const auto itemAt = [](const RecordedScan& log, const QString& url) {
         for (const CleanableItem& item : everyItem(log))
@@ -333,11 +335,13 @@ TEST(LinkedIntoScanTest, ItemsLinksLeadIntoNameThemAndAreNotPreSelected)
     const std::optional<CleanableItem> whole = itemAt(ofDotfiles, canonical(dotfiles.path()));
     ASSERT_TRUE(whole) << "a pushed repository is still offered whole";
     EXPECT_EQ(whole->linkedFrom, QStringList({ home.filePath(".bashrc"), home.filePath(".gitconfig") }));
-    const std::optional<CleanableItem> linked = itemAt(ofCode, canonical(home.filePath("Code/tool/node_modules")));
+    const std::optional<CleanableItem> linked
+        = itemAt(ofCode, canonical(home.filePath("Code/tool/node_modules")));
     ASSERT_TRUE(linked);
     EXPECT_EQ(linked->linkedFrom, QStringList { home.filePath(".local/bin/tool") });
     EXPECT_EQ(linked->confidence, CleanConfidence::caution);
-    const std::optional<CleanableItem> free = itemAt(ofCode, canonical(home.filePath("Code/other/node_modules")));
+    const std::optional<CleanableItem> free
+        = itemAt(ofCode, canonical(home.filePath("Code/other/node_modules")));
     ASSERT_TRUE(free);
     EXPECT_TRUE(free->linkedFrom.isEmpty());
     EXPECT_EQ(free->confidence, CleanConfidence::safe);

@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ShellReferenceCaseTest,
         ReferenceCase { "openQuoteClosedByNewline", "echo 'open\n# ~/hidden/bin\n", {}, {}, {} },
         ReferenceCase { "prefixAloneIsNoPath", "cd ~/\ncd $HOME/ ;cd \"${HOME}/\"\n", {}, {}, {} },
         ReferenceCase { "commentAtTheEndWithoutNewline", "cd ~/kept # ~/hidden/bin", {}, {}, { "kept" } },
-        ReferenceCase { "barePathStopsAtShellPunctuation", "(cd ~/a;cd ~/b) && x=${y:-~/c} && cd ~/d$e\n",
-            {}, {}, { "a", "b", "c", "d" } },
+        ReferenceCase { "barePathStopsAtShellPunctuation", "(cd ~/a;cd ~/b) && x=${y:-~/c} && cd ~/d$e\n", {},
+            {}, { "a", "b", "c", "d" } },
         ReferenceCase { "crlfIsNotANewline", "# comment\r\nexport PATH=~/hidden/bin\r\n", {}, {}, {} }),
     [](const auto& info) { return std::string(info.param.title); });
 
@@ -155,17 +155,19 @@ TEST_P(ShellVariableTest, ReadsWhatTheFilesAloneTell)
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, ShellVariableTest,
-    ::testing::Values(VariableCase { "an export from the home", "export GOPATH=$HOME/Code\n", "GOPATH", "$HOME/Code" },
+    ::testing::Values(
+        VariableCase { "an export from the home", "export GOPATH=$HOME/Code\n", "GOPATH", "$HOME/Code" },
         VariableCase { "a braced home in double quotes", "export GOPATH=\"${HOME}/go dir\"\n", "GOPATH",
             "$HOME/go dir" },
         VariableCase { "a tilde and a second entry", "GOPATH=~/go:~/work/gopath\nexport GOPATH\n", "GOPATH",
             "$HOME/go:$HOME/work/gopath" },
-        VariableCase { "single quotes keep a dollar", "export CARGO_HOME='/opt/$cargo'\n", "CARGO_HOME",
-            "/opt/$cargo" },
-        VariableCase { "a variable set before", "export XDG_DATA_HOME=$HOME/.data\nexport GOMODCACHE=$XDG_DATA_HOME/mods\n",
-            "GOMODCACHE", "$HOME/.data/mods" },
-        VariableCase { "the later setting wins", "export GOPATH=$HOME/a\nexport GOPATH=$HOME/b\n", "GOPATH",
-            "$HOME/b" },
+        VariableCase {
+            "single quotes keep a dollar", "export CARGO_HOME='/opt/$cargo'\n", "CARGO_HOME", "/opt/$cargo" },
+        VariableCase { "a variable set before",
+            "export XDG_DATA_HOME=$HOME/.data\nexport GOMODCACHE=$XDG_DATA_HOME/mods\n", "GOMODCACHE",
+            "$HOME/.data/mods" },
+        VariableCase {
+            "the later setting wins", "export GOPATH=$HOME/a\nexport GOPATH=$HOME/b\n", "GOPATH", "$HOME/b" },
         VariableCase { "declare with its option and a command after it",
             "declare -x RUSTUP_HOME=$HOME/.rust; export PATH=$RUSTUP_HOME/bin:$PATH\n", "RUSTUP_HOME",
             "$HOME/.rust" },
@@ -177,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, ShellVariableTest,
         VariableCase { "for one command only", "GOPATH=$HOME/tmp go build\n", "GOPATH", "unset" },
         VariableCase { "a comment", "# export GOPATH=$HOME/Code\n", "GOPATH", "unset" },
         VariableCase { "the home itself is never set", "export HOME=/elsewhere\n", "HOME", "$HOME" }),
-    [](const ::testing::TestParamInfo<VariableCase>& info) { return vellumtide::test::caseName(info.param.name); });
+    [](const ::testing::TestParamInfo<VariableCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
 
 TEST(ShellReferencesTest, ProfileForFolder)
 {

@@ -205,13 +205,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrashDoorTest,
         DoorCase { "a scanned project as a tool's data",
             [](const TempHome& home) { home.writeFile("Work/app/Cargo.toml"); }, "Work/app", Claim::toolData,
             aProject, "Work/app" },
-        DoorCase { "the build folder of Documents kept in git for the cleanup", documentsInGit, "Documents/build",
-            Claim::project, "Left alone: it lies in your Documents folder" },
+        DoorCase { "the build folder of Documents kept in git for the cleanup", documentsInGit,
+            "Documents/build", Claim::project, "Left alone: it lies in your Documents folder" },
         DoorCase { "the build folder of Documents kept in git as a tool's data", documentsInGit,
             "Documents/build", Claim::toolData, "Left alone: it lies in your Documents folder" },
         DoorCase { "dependencies of a project in Documents for the cleanup", documentsInGit,
             "Documents/notes-site/node_modules", Claim::project, "" },
-        DoorCase { "a folder Documents left empty", documentsInGit, "Documents/old", Claim::emptiedFolder, "" }),
+        DoorCase {
+            "a folder Documents left empty", documentsInGit, "Documents/old", Claim::emptiedFolder, "" }),
     [](const ::testing::TestParamInfo<DoorCase>& info) {
         return vellumtide::test::caseName(info.param.name);
     });
