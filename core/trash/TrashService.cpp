@@ -149,8 +149,7 @@ std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const Hom
     if (holdsMarker && claim != Claim::project) return TrashTexts::project();
     if (claim == Claim::project && isHomeSetting(path, map)) return TrashTexts::homeSetting();
     if (!map.isTopLevelOfHome(path)) return std::nullopt;
-    if (claim == Claim::appFolder || claim == Claim::emptiedFolder
-        || (claim == Claim::project && holdsMarker))
+    if (claim == Claim::appFolder || claim == Claim::emptiedFolder || (claim == Claim::project && holdsMarker))
         return std::nullopt;
     return TrashTexts::userMadeFolder();
 }
