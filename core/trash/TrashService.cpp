@@ -142,12 +142,12 @@ std::optional<QString> givenAwayByTheMap(const QString& path, Claim claim, const
 std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const HomeMap& map)
 {
     if (const std::optional<QString> taken = map.takenBy(path)) return TrashTexts::leftAlone(*taken);
-    if (std::optional<QString> given = givenAwayByTheMap(path, claim, map)) return given;
     // A folder holding a marker is kept from every claim but a project's, even where the map places it in a
     // tool's store: a repository cloned into a cache is still someone's work.
     const bool holdsMarker = ProjectDetector::isProjectFolder(path);
     if (holdsMarker && claim != Claim::project) return TrashTexts::project();
     if (claim == Claim::project && isHomeSetting(path, map)) return TrashTexts::homeSetting();
+    if (std::optional<QString> given = givenAwayByTheMap(path, claim, map)) return given;
     if (!map.isTopLevelOfHome(path)) return std::nullopt;
     if (claim == Claim::appFolder || claim == Claim::emptiedFolder || (claim == Claim::project && holdsMarker))
         return std::nullopt;
