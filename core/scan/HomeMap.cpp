@@ -425,6 +425,15 @@ std::optional<QString> HomeMap::placeRefusal(const QString& path) const
         for (const QString& guarded : folder.paths)
             if (!folder.scanned && anyLiesIn(forms, guarded))
                 return QStringLiteral("it lies in ") + folder.words;
+    // Nor in another program's installation, an archive copy or an environment: what lies there is theirs.
+    for (const Guarded& place : m_places)
+        if (place.kind != Kind::toolStore
+            && std::any_of(place.paths.cbegin(), place.paths.cend(),
+                [&forms](const QString& owner) { return anyLiesIn(forms, owner) || anyIs(forms, owner); }))
+            return (anyIs(forms, place.paths.first()) ? QStringLiteral("it is ") : QStringLiteral("it lies in "))
+                + place.words + u' ' + shown(place.paths.first());
+    if (const std::optional<QString> environment = environmentOf(path, m_home))
+        return QStringLiteral("it lies in the environment ") + shown(*environment);
     // A tool's files never lie in a project: one there is the project's own, the user's work.
     for (const QString& form : forms)
         if (const std::optional<QString> project = markedProject(form, m_home))

@@ -109,8 +109,9 @@ public:
     // is a scanned folder that is a project itself.
     std::optional<QString> takenBy(const QString& path) const;
     // Why a tool's store at `path` can't be trusted to hold only the tool's files: it is or holds one of
-    // them, or lies in a user folder or the projects folder ("it lies in your Documents folder"), or is, lies
-    // in or holds a project ("it lies in the project ~/tool").
+    // them, or lies in a user folder or the projects folder ("it lies in your Documents folder"), is or lies
+    // in an installed app, an archive copy or an environment, or is, lies in or holds a project ("it lies in
+    // the project ~/tool").
     std::optional<QString> storeRefusal(const QString& path) const;
     // The same, except that a project among the store's entries does not count against the whole store: for
     // a store whose caller sorts its entries one by one and leaves each project there alone.

@@ -2,11 +2,15 @@
 // user's), Go's module cache in the projects folder where only ~/.bashrc's GOPATH names it (a store), a
 // virtual environment outside any project and a program registered as an installed app. Every consumer of the
 // map is run on it: the scan, the Trash's door with a cleanup's and a tool's claim, the global caches'
-// clearing and Organize. None takes anything of those folders, and the home is the same afterwards.
+// clearing, an app's removal of its data, the models and Android SDK folders, and Organize. None takes
+// anything of those folders, and the home is the same afterwards.
 
 #include "core/scan/ScanEngineTestSupport.h"
 
 #include "agents/AgentHistoryIndex.h"
+#include "aimodels/AIModelCatalog.h"
+#include "android/AndroidCatalog.h"
+#include "apps/AppRemover.h"
 #include "organize/OrganizeCandidates.h"
 #include "scan/GlobalCacheCatalog.h"
 #include "scan/GlobalCacheClearing.h"
@@ -125,6 +129,28 @@ TEST_F(GivenAwayHome, ClearingTheGlobalCachesAndOrganizingTakeNoneOfThem)
         { folders, {}, { home.filePath("Code") }, {} }, AgentHistoryIndex {}, HomeMap::current(home.path()));
 
     EXPECT_TRUE(gathered.isEmpty()) << qPrintable(gathered.first().path);
+    EXPECT_EQ(treeDigest(home.path(), { ".local/share/Trash" }), before);
+}
+
+// A models folder or an SDK a setting or a variable puts at one of them is not read, so nothing there is
+// offered; an app's data named there is refused.
+TEST_F(GivenAwayHome, TheAppsModelsAndAndroidRemoversTakeNoneOfThem)
+{
+    QStringList folders = givenAway();
+    for (const char* owner : { "Documents", "Code/pkg/mod", "venvs/ml", "firefox" })
+        folders.append(home.filePath(owner));
+    QList<AppDataItem> data;
+    for (const QString& folder : folders) {
+        for (const AIModelSource source : allAIModelSources())
+            EXPECT_TRUE(AIModelCatalog::storeRefusal(source, folder, home.path())) << qPrintable(folder);
+        EXPECT_TRUE(AndroidCatalog::sdkRefusal(folder, home.path())) << qPrintable(folder);
+        EXPECT_TRUE(AndroidCatalog::avdHomeRefusal(folder, home.path())) << qPrintable(folder);
+        data.append({ AppDataItem::Kind::caches, folder, 0, true });
+    }
+
+    const TrashOutcome outcome = AppRemover::removeData(data, home.path());
+
+    EXPECT_EQ(outcome.trashed, QStringList());
     EXPECT_EQ(treeDigest(home.path(), { ".local/share/Trash" }), before);
 }
 
