@@ -1,5 +1,6 @@
 #include "scan/DirectoryWalker.h"
 
+#include "base/PathContainment.h"
 #include "git/CanonicalURL.h"
 #include "scan/ArtifactCatalog.h"
 #include "scan/BundleExtension.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <vector>
 
 namespace vellumtide {
@@ -60,7 +62,10 @@ std::optional<DirectoryWalker::WalkResult> DirectoryWalker::run(std::stop_token 
         send(ScanEvents::Progress { m_root });
         return m_result;
     }
-    if (!walk(nullptr, {}, m_root, 0, std::nullopt, std::nullopt, false)) return std::nullopt;
+    // A root inside a user folder is the user's as much as the folder.
+    const bool inUsersFolder = std::any_of(m_options.usersFolders.cbegin(), m_options.usersFolders.cend(),
+        [this](const QString& folder) { return PathContainment::liesIn(m_root, folder); });
+    if (!walk(nullptr, {}, m_root, 0, std::nullopt, std::nullopt, inUsersFolder)) return std::nullopt;
     return m_result;
 }
 

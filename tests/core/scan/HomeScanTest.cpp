@@ -233,7 +233,8 @@ TEST(UsersFolderScanTest, DocumentsKeptInGitIsNoProjectAndHoldsNoItem)
     const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), { home.path() });
     ASSERT_EQ(map.whose(home.filePath("Documents/build")).kind, HomeMap::Kind::userFolder);
 
-    for (const QString& scanned : { home.path(), home.filePath("Documents") }) {
+    for (const QString& scanned :
+        { home.path(), home.filePath("Documents"), home.filePath("Documents/letters") }) {
         const RecordedScan log = recordScan(scanned, ScanOptions::of(scanned, map));
 
         expectEngineOrder(log);
