@@ -3,6 +3,7 @@
 #include "cleanup/ConfirmTrashSheetDelegate.h"
 #include "cleanup/ItemRow.h"
 #include "cleanup/ScanSession.h"
+#include "services/HomeDirectory.h"
 #include "widgets/CardBackground.h"
 #include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
@@ -11,6 +12,7 @@
 #include "widgets/TintedButton.h"
 
 #include "base/ByteCountFormatter.h"
+#include "scan/HomeMap.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,6 +66,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     , m_apartExplanation(new QLabel(this))
     , m_apartModel(new ConfirmTrashSheetModel(this))
     , m_apartCard(new CardBackground(Color::surfaceSecondary, this))
+    , m_links(new QLabel(this))
     , m_total(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
 {
     setObjectName(QStringLiteral("ConfirmTrashSheet"));
@@ -90,6 +93,10 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     setUpList(apartList, m_apartModel, m_apartCard);
     addBody(m_apartExplanation);
     addBody(m_apartCard);
+
+    m_links->setObjectName(QStringLiteral("brokenLinksLabel"));
+    m_links->setWordWrap(true);
+    addBody(m_links);
     addFooter();
 
     m_total->setObjectName(QStringLiteral("sheetTotalLabel"));
@@ -126,6 +133,18 @@ QString ConfirmTrashSheet::itemPath(const CleanableItem& item) const
     return ItemRow::shortenedPath(item.url, m_session.rootURL());
 }
 
+QString ConfirmTrashSheet::brokenLinks() const
+{
+    QStringList links;
+    for (const CleanableItem& item : m_session.selectedItems(m_scope))
+        for (const QString& link : item.linkedFrom)
+            links.append(vellumtide::HomeMap::shown(link, resolvedHomeDirectory()));
+    links.removeDuplicates();
+    if (links.isEmpty()) return {};
+    return tr("Links outside these items lead into them and will break: %1.")
+        .arg(links.join(QStringLiteral(", ")));
+}
+
 void ConfirmTrashSheet::refresh()
 {
     const qsizetype before = m_model->rowCount() + m_apartModel->rowCount();
@@ -135,9 +154,13 @@ void ConfirmTrashSheet::refresh()
     m_model->show(givenBack);
     m_apartModel->show(apart);
     m_total->setText(vellumtide::ByteCountFormatter::string(m_session.selectedBytes(m_scope)));
+    const QString links = brokenLinks();
+    const bool linksChanged = m_links->text() != links;
+    m_links->setText(links);
+    m_links->setVisible(!links.isEmpty());
     const qsizetype count = givenBack.size() + apart.size();
     if (count == before && m_card->isVisibleTo(this) == !givenBack.isEmpty()
-        && m_apartCard->isVisibleTo(this) == !apart.isEmpty())
+        && m_apartCard->isVisibleTo(this) == !apart.isEmpty() && !linksChanged)
         return;
     // With nothing a rebuild gives back, the words above the first list would speak of nothing.
     explanationLabel()->setVisible(!givenBack.isEmpty() || apart.isEmpty());

@@ -38,6 +38,9 @@ public:
     QList<DoomedRow> rows() const;
     // What the list shows for an item: its path relative to the scanned folder when inside it.
     QString itemPath(const vellumtide::CleanableItem& item) const;
+    // The links from outside that lead into the listed items, which their removal leaves dangling, as one
+    // sentence; empty when there are none.
+    QString brokenLinks() const;
 
 private:
     void refresh();
@@ -53,6 +56,7 @@ private:
     QLabel* m_apartExplanation;
     ConfirmTrashSheetModel* m_apartModel;
     CardBackground* m_apartCard;
+    QLabel* m_links;
     LineLabel* m_total;
 };
 

@@ -4,11 +4,11 @@
 #include "base/NormalizedPath.h"
 #include "base/PathContainment.h"
 #include "base/PlatformWords.h"
-#include "organize/HomeLinks.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectEnvironments.h"
 #include "organize/WorktreeLinks.h"
 #include "scan/DirectoryReader.h"
+#include "scan/HomeLinks.h"
 #include "scan/ProjectDetector.h"
 
 #include <QCollator>

@@ -6,6 +6,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <optional>
@@ -26,6 +27,9 @@ struct CleanableItem {
     // "holds a repository of its own at bundle/…/mygem-abc123"); for an
     // item nothing could place (ignoredButUnknown), what it holds. Empty when there is nothing to say.
     QString note = {};
+    // Links outside the folder that lead to it or into it (`~/.bashrc` into a dotfiles repository): its
+    // removal would leave them dangling.
+    QStringList linkedFrom = {};
 
     bool operator==(const CleanableItem&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "scan/DirectoryWalker.h"
 
+#include "base/PathContainment.h"
 #include "git/CanonicalURL.h"
 #include "scan/ArtifactCatalog.h"
 #include "scan/BundleExtension.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <vector>
 
 namespace vellumtide {
@@ -60,12 +62,16 @@ std::optional<DirectoryWalker::WalkResult> DirectoryWalker::run(std::stop_token 
         send(ScanEvents::Progress { m_root });
         return m_result;
     }
-    if (!walk(nullptr, {}, m_root, 0, std::nullopt, std::nullopt)) return std::nullopt;
+    // A root inside a user folder is the user's as much as the folder.
+    const bool inUsersFolder = std::any_of(m_options.usersFolders.cbegin(), m_options.usersFolders.cend(),
+        [this](const QString& folder) { return PathContainment::liesIn(m_root, folder); });
+    if (!walk(nullptr, {}, m_root, 0, std::nullopt, std::nullopt, inUsersFolder)) return std::nullopt;
     return m_result;
 }
 
 bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawName, const QString& path,
-    int depth, const std::optional<QUuid>& parentProjectID, const std::optional<QString>& gitRepoURL)
+    int depth, const std::optional<QUuid>& parentProjectID, const std::optional<QString>& gitRepoURL,
+    bool inUsersFolder)
 {
     if (m_stop.stop_requested()) return false;
     if (++m_visitedDirCount % 32 == 1) send(ScanEvents::Progress { path });
@@ -86,13 +92,19 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
         }
     }
 
+    const bool neverProject = !m_options.neverProjects.isEmpty() && m_options.neverProjects.contains(path);
     // An environment or a Python installation is its tool's: one item of the project it lies in, or
-    // nothing; what it holds (its interpreter, pip's own build folders, packages with markers) is none.
-    if (HomeMap::isEnvironment(QStringList(names.begin(), names.end()))) {
-        if (parentProjectID && depth > 0) addCandidate(path, *parentProjectID);
+    // nothing; what it holds (its interpreter, pip's own build folders, packages with markers) is none. One
+    // made in a project, in a folder of the user's or in the folder scanned (`python -m venv .`) owns only
+    // its own entries there, which are left out; the folder stays what it is. Whether the root itself lies
+    // in an environment is the options' to say.
+    const bool environment = HomeMap::isEnvironment(QStringList(names.begin(), names.end()));
+    const bool sharedEnvironment
+        = environment && (depth == 0 || neverProject || ProjectDetector::holdsMarker(names));
+    if (environment && !sharedEnvironment) {
+        if (parentProjectID) addCandidate(path, *parentProjectID);
         return true;
     }
-    const bool neverProject = !m_options.neverProjects.isEmpty() && m_options.neverProjects.contains(path);
     const QStringList markers = neverProject ? QStringList() : ProjectDetector::markers(names);
     const std::optional<QString> repo
         = names.contains(gitName()) && !neverProject ? std::optional(path) : gitRepoURL;
@@ -100,11 +112,13 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
     const std::optional<QUuid> owner
         = isProject ? record(path, markers, repo, parentProjectID) : parentProjectID;
     std::optional<QUuid> bareHolder;
+    const bool usersOwn = inUsersFolder || m_options.usersFolders.contains(path);
 
     for (const NamedEntry& item : listed) {
         const QString& name = item.name;
         if (item.entry.type != DirectoryEntry::Type::directory || name == gitName()) continue;
         if (alwaysSkippedNames().contains(name) || ProjectDetector::isMarker(name)) continue;
+        if (sharedEnvironment && HomeMap::environmentEntries().contains(name)) continue;
         // The root is canonical and no link is ever followed, so the built path is canonical too.
         const QString entryPath = childPath(path, name);
         if (!m_options.skippedPaths.isEmpty() && m_options.skippedPaths.contains(entryPath)) continue;
@@ -115,8 +129,9 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
             addCandidate(entryPath, *owner);
             if (match) continue;
         } else if (match) {
-            // The home holds node_modules after an install run in it, yet it is never a project.
-            if (match->tier == CatalogTier::high && !neverProject) {
+            // The home holds node_modules after an install run in it, yet it is never a project; nor is a
+            // folder the user keeps in Downloads or Documents.
+            if (match->tier == CatalogTier::high && !neverProject && !usersOwn) {
                 if (!bareHolder) bareHolder = record(path, {}, repo, std::nullopt);
                 addCandidate(entryPath, *bareHolder);
             }
@@ -124,7 +139,7 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
         }
 
         if (!name.startsWith(QLatin1Char('.')) && depth < maxDepth) {
-            if (!walk(&reader, item.entry.rawName, entryPath, depth + 1, owner, repo)) return false;
+            if (!walk(&reader, item.entry.rawName, entryPath, depth + 1, owner, repo, usersOwn)) return false;
         }
     }
     return true;

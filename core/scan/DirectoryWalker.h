@@ -17,8 +17,8 @@
 namespace vellumtide {
 
 // The first stage of a scan: descends from the root, records each project folder as soon as it is
-// found (folders holding marker files, and bare holders of a catalog folder outside any project; never a
-// folder of the options' `neverProjects`),
+// found (folders holding marker files, and bare holders of a catalog folder outside any project and any
+// user folder; never a folder of the options' `neverProjects`),
 // and collects each project's candidate subfolders for the classifier. Reads only; never follows a
 // symbolic link; lists each folder once.
 //
@@ -53,8 +53,10 @@ public:
 
 private:
     // Returns false when the walk was stopped.
+    // `inUsersFolder`: a folder above lies in a user folder.
     bool walk(const DirectoryReader* parent, const QByteArray& rawName, const QString& path, int depth,
-        const std::optional<QUuid>& parentProjectID, const std::optional<QString>& gitRepoURL);
+        const std::optional<QUuid>& parentProjectID, const std::optional<QString>& gitRepoURL,
+        bool inUsersFolder);
     QUuid record(const QString& path, const QStringList& markers, const std::optional<QString>& gitRepoURL,
         const std::optional<QUuid>& parentProjectID);
     void addCandidate(const QString& path, const QUuid& projectID);

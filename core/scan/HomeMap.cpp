@@ -8,6 +8,7 @@
 #include "scan/HomePlaces.h"
 #include "scan/ProjectDetector.h"
 #include "scan/ScannedFolders.h"
+#include "scan/ShellProfile.h"
 #include "trash/MountTable.h"
 
 #include <QDir>
@@ -93,6 +94,49 @@ QString absoluteVariable(const QProcessEnvironment& environment, const char* nam
 {
     const QString value = environment.value(QLatin1String(name));
     return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+// The stores `environment` names, and those at their usual places.
+QList<HomeMap::Place> storesNamedBy(const QString& givenHome, const QProcessEnvironment& environment)
+{
+    const QString home = QDir::cleanPath(givenHome);
+    QList<HomeMap::Place> stores;
+    const auto add = [&stores](const QString& path, const char* words) {
+        if (!path.isEmpty())
+            stores.append({ HomeMap::Kind::toolStore, QDir::cleanPath(path), QString::fromUtf8(words) });
+    };
+    const QString goModules = absoluteVariable(environment, "GOMODCACHE");
+    add(goModules, "Go's module cache");
+    for (const QString& goPath : environment.value(QStringLiteral("GOPATH")).split(u':', Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(goPath)) add(goPath + QStringLiteral("/pkg/mod"), "Go's module cache");
+    add(home + QStringLiteral("/go/pkg/mod"), "Go's module cache");
+    const QString cargoSet = absoluteVariable(environment, "CARGO_HOME");
+    for (const QString& cargo : { cargoSet, home + QStringLiteral("/.cargo") }) {
+        if (cargo.isEmpty()) continue;
+        add(cargo + QStringLiteral("/registry"), "Cargo's registry");
+        add(cargo + QStringLiteral("/git"), "Cargo's git checkouts");
+    }
+    const QString rustupSet = absoluteVariable(environment, "RUSTUP_HOME");
+    add(rustupSet, "rustup's toolchains");
+    add(home + QStringLiteral("/.rustup"), "rustup's toolchains");
+    add(home + QStringLiteral("/.m2/repository"), "Maven's repository");
+    const QString gradleSet = absoluteVariable(environment, "GRADLE_USER_HOME");
+    for (const QString& gradle : { gradleSet, home + QStringLiteral("/.gradle") }) {
+        if (gradle.isEmpty()) continue;
+        add(gradle + QStringLiteral("/caches"), "Gradle's caches");
+        add(gradle + QStringLiteral("/wrapper"), "Gradle's wrappers");
+    }
+    add(home + QStringLiteral("/.npm"), "npm's cache");
+    const XdgFolders xdg = XdgFolders::of(home, environment);
+    add(xdg.cacheHome, "the programs' cache folder");
+    add(home + QStringLiteral("/.cache"), "the programs' cache folder");
+    add(home + QStringLiteral("/Library/Caches"), "the programs' cache folder");
+    add(xdg.dataHome + QStringLiteral("/pnpm"), "pnpm's store");
+    add(home + QStringLiteral("/Library/pnpm"), "pnpm's store");
+    for (const char* manager : { "/.nvm", "/.pyenv", "/.rbenv", "/.sdkman", "/.asdf", "/.volta", "/.deno" })
+        add(home + QLatin1String(manager), "a version manager's installations");
+    add(xdg.dataHome + QStringLiteral("/mise"), "a version manager's installations");
+    return stores;
 }
 
 } // namespace
@@ -197,51 +241,25 @@ QString HomeMap::projectsFolder(const QString& home)
         : home + QStringLiteral("/Code");
 }
 
-QList<HomeMap::Place> HomeMap::toolStores(const QString& givenHome, const QProcessEnvironment& environment)
+QList<HomeMap::Place> HomeMap::toolStores(const QString& home, const QProcessEnvironment& environment)
 {
-    const QString home = QDir::cleanPath(givenHome);
-    QList<Place> stores;
-    const auto add = [&stores](const QString& path, const char* words) {
-        if (!path.isEmpty())
-            stores.append({ Kind::toolStore, QDir::cleanPath(path), QString::fromUtf8(words) });
-    };
-    const QString goModules = absoluteVariable(environment, "GOMODCACHE");
-    add(goModules, "Go's module cache");
-    for (const QString& goPath : environment.value(QStringLiteral("GOPATH")).split(u':', Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(goPath)) add(goPath + QStringLiteral("/pkg/mod"), "Go's module cache");
-    add(home + QStringLiteral("/go/pkg/mod"), "Go's module cache");
-    const QString cargoSet = absoluteVariable(environment, "CARGO_HOME");
-    for (const QString& cargo : { cargoSet, home + QStringLiteral("/.cargo") }) {
-        if (cargo.isEmpty()) continue;
-        add(cargo + QStringLiteral("/registry"), "Cargo's registry");
-        add(cargo + QStringLiteral("/git"), "Cargo's git checkouts");
-    }
-    const QString rustupSet = absoluteVariable(environment, "RUSTUP_HOME");
-    add(rustupSet, "rustup's toolchains");
-    add(home + QStringLiteral("/.rustup"), "rustup's toolchains");
-    add(home + QStringLiteral("/.m2/repository"), "Maven's repository");
-    const QString gradleSet = absoluteVariable(environment, "GRADLE_USER_HOME");
-    for (const QString& gradle : { gradleSet, home + QStringLiteral("/.gradle") }) {
-        if (gradle.isEmpty()) continue;
-        add(gradle + QStringLiteral("/caches"), "Gradle's caches");
-        add(gradle + QStringLiteral("/wrapper"), "Gradle's wrappers");
-    }
-    add(home + QStringLiteral("/.npm"), "npm's cache");
-    const XdgFolders xdg = XdgFolders::of(home, environment);
-    add(xdg.cacheHome, "the programs' cache folder");
-    add(home + QStringLiteral("/.cache"), "the programs' cache folder");
-    add(home + QStringLiteral("/Library/Caches"), "the programs' cache folder");
-    add(xdg.dataHome + QStringLiteral("/pnpm"), "pnpm's store");
-    add(home + QStringLiteral("/Library/pnpm"), "pnpm's store");
-    for (const char* manager : { "/.nvm", "/.pyenv", "/.rbenv", "/.sdkman", "/.asdf", "/.volta", "/.deno" })
-        add(home + QLatin1String(manager), "a version manager's installations");
-    add(xdg.dataHome + QStringLiteral("/mise"), "a version manager's installations");
+    QList<Place> stores = storesNamedBy(home, environment);
+    for (const Place& store : storesNamedBy(home, ShellProfile::variables(home)))
+        if (!stores.contains(store)) stores.append(store);
     return stores;
 }
 
 bool HomeMap::isEnvironment(const QStringList& names)
 {
     return names.contains(QLatin1String("pyvenv.cfg")) || names.contains(QLatin1String("conda-meta"));
+}
+
+const QSet<QString>& HomeMap::environmentEntries()
+{
+    static const QSet<QString> names { QStringLiteral("pyvenv.cfg"), QStringLiteral("conda-meta"),
+        QStringLiteral("bin"), QStringLiteral("include"), QStringLiteral("lib"), QStringLiteral("lib64"),
+        QStringLiteral("Scripts"), QStringLiteral("Include"), QStringLiteral("Lib") };
+    return names;
 }
 
 const HomeMap::Guarded* HomeMap::placeOf(const QStringList& forms) const
@@ -267,15 +285,31 @@ const HomeMap::Guarded* HomeMap::keeperOf(const QStringList& forms) const
     return keeper;
 }
 
+bool HomeMap::isUsersFolder(const QString& folder) const
+{
+    return std::any_of(m_folders.cbegin(), m_folders.cend(),
+        [&folder](const Guarded& kept) { return anyIs(kept.paths, folder); });
+}
+
 std::optional<QString> HomeMap::environmentOf(const QString& path, const QStringList& floor) const
 {
     const auto aboveFloor = [&floor](const QString& folder) {
         return std::any_of(floor.begin(), floor.end(),
             [&folder](const QString& bottom) { return PathContainment::liesIn(folder, bottom); });
     };
-    for (const QString& form : guardedForms(path))
-        for (QString folder = form; aboveFloor(folder); folder = QFileInfo(folder).path())
-            if (isEnvironment(entryNames(folder))) return folder;
+    for (const QString& form : guardedForms(path)) {
+        QString inner; // the entry of `folder` that `form` is or lies in
+        for (QString folder = form; aboveFloor(folder); inner = folder, folder = QFileInfo(folder).path()) {
+            const QStringList names = entryNames(folder);
+            if (!isEnvironment(names)) continue;
+            // An environment made in a folder of the user's or a folder scanned owns only its own entries
+            // there: the folder stays the user's. One made in a project (`python -m venv .`) still makes the
+            // folder an environment here, which moving would break; the scan lists the project all the same.
+            if (!isUsersFolder(folder)
+                || (!inner.isEmpty() && environmentEntries().contains(QFileInfo(inner).fileName())))
+                return folder;
+        }
+    }
     return std::nullopt;
 }
 
@@ -350,6 +384,15 @@ QStringList HomeMap::neverProjects() const
     return paths;
 }
 
+QStringList HomeMap::keptFolders(Kind kind) const
+{
+    QStringList paths;
+    for (const Guarded& folder : m_folders)
+        if (!folder.scanned && folder.kind == kind) paths.append(folder.paths);
+    paths.removeDuplicates();
+    return paths;
+}
+
 std::optional<QString> HomeMap::takenBy(const QString& path) const
 {
     const QString cleaned = QDir::cleanPath(path);
@@ -382,6 +425,15 @@ std::optional<QString> HomeMap::placeRefusal(const QString& path) const
         for (const QString& guarded : folder.paths)
             if (!folder.scanned && anyLiesIn(forms, guarded))
                 return QStringLiteral("it lies in ") + folder.words;
+    // Nor in another program's installation, an archive copy or an environment: what lies there is theirs.
+    for (const Guarded& place : m_places)
+        if (place.kind != Kind::toolStore
+            && std::any_of(place.paths.cbegin(), place.paths.cend(),
+                [&forms](const QString& owner) { return anyLiesIn(forms, owner) || anyIs(forms, owner); }))
+            return (anyIs(forms, place.paths.first()) ? QStringLiteral("it is ") : QStringLiteral("it lies in "))
+                + place.words + u' ' + shown(place.paths.first());
+    if (const std::optional<QString> environment = environmentOf(path, m_home))
+        return QStringLiteral("it lies in the environment ") + shown(*environment);
     // A tool's files never lie in a project: one there is the project's own, the user's work.
     for (const QString& form : forms)
         if (const std::optional<QString> project = markedProject(form, m_home))

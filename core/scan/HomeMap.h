@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -71,12 +72,18 @@ public:
 
     // The stores of developer tools that hold folders looking like projects but are the tool's: Go's module
     // cache, Cargo's registry and git checkouts, Maven's repository, Gradle's caches and wrappers, npm's,
-    // pnpm's, Yarn's and pip's caches, version managers' installations. Absolute, cleaned; they need not
-    // exist.
+    // pnpm's, Yarn's and pip's caches, version managers' installations. Where the tools' variables put them
+    // (GOPATH, GOMODCACHE, CARGO_HOME, …) is read from `environment` and from the shell's start-up files in
+    // the home (`ShellProfile::variables`), since a window started from the desktop never saw the latter;
+    // each names its stores. Absolute, cleaned; they need not exist.
     static QList<Place> toolStores(const QString& home, const QProcessEnvironment& environment);
 
     // Whether the folder's entry names show a Python installation or environment.
     static bool isEnvironment(const QStringList& names);
+    // The entries an environment or installation puts in its own folder ("bin", "lib", "include",
+    // "pyvenv.cfg", …). In a folder of the user's or a folder scanned (`python -m venv .` run in it), only
+    // these are the environment's; the rest stays the folder's.
+    static const QSet<QString>& environmentEntries();
 
     // Whose the path is.
     Whose whose(const QString& path) const;
@@ -91,14 +98,20 @@ public:
     // Folders a walk for projects never records or enters: every tool store, archive copy and app, as
     // named and as resolved.
     QStringList neverProjects() const;
+    // The folders the map gives to the user whatever lies in them or names them, in every form known: those
+    // of `kind`, the user folders (`userFolder`) or the projects folder of the settings (`projectsFolder`;
+    // not the folders scanned, each of which may be a project itself). A walk records none of them as a
+    // project nor takes one for an environment.
+    QStringList keptFolders(Kind kind) const;
 
     // Why taking the item at `path` (absolute) would take one of the folders a user keeps by hand: "it is
     // your Documents folder", "it holds your home folder"; nothing when it takes none of them, or when it
     // is a scanned folder that is a project itself.
     std::optional<QString> takenBy(const QString& path) const;
     // Why a tool's store at `path` can't be trusted to hold only the tool's files: it is or holds one of
-    // them, or lies in a user folder or the projects folder ("it lies in your Documents folder"), or is, lies
-    // in or holds a project ("it lies in the project ~/tool").
+    // them, or lies in a user folder or the projects folder ("it lies in your Documents folder"), is or lies
+    // in an installed app, an archive copy or an environment, or is, lies in or holds a project ("it lies in
+    // the project ~/tool").
     std::optional<QString> storeRefusal(const QString& path) const;
     // The same, except that a project among the store's entries does not count against the whole store: for
     // a store whose caller sorts its entries one by one and leaves each project there alone.
@@ -133,6 +146,8 @@ private:
     const Guarded* placeOf(const QStringList& forms) const;
     // The innermost user folder or projects folder of the settings `forms` are or lie in.
     const Guarded* keeperOf(const QStringList& forms) const;
+    // Whether `folder` is, in one of its forms, a user folder or a projects folder, scanned or not.
+    bool isUsersFolder(const QString& folder) const;
     // The environment `path` is or lies in, strictly below one of `floor`.
     std::optional<QString> environmentOf(const QString& path, const QStringList& floor) const;
     // The nearest folder holding a marker that `path` is or lies in, strictly below one of `floor`, whatever

@@ -2,6 +2,7 @@
 
 #include "base/CancellationError.h"
 #include "scan/DirectoryWalker.h"
+#include "scan/HomeLinks.h"
 #include "scan/ProjectExaminer.h"
 #include "scan/RepoGroup.h"
 #include "scan/ScanOptions.h"
@@ -209,9 +210,31 @@ private:
     QList<ProjectFindings> m_waiting;
 };
 
+// Every item sent names the links from outside it that lead into it, and one of them is never pre-selected:
+// its removal would leave them dangling (a dotfiles repository that ~/.bashrc leads into).
+ScanEventSink namingLinks(ScanEventSink sink, QList<HomeLinks::Link> links)
+{
+    return [sink = std::move(sink), links = std::move(links)](const ScanEvent& event) {
+        const auto* classified = std::get_if<ScanEvents::ItemsClassified>(&event);
+        if (!classified) return sink(event);
+        ScanEvents::ItemsClassified named = *classified;
+        for (CleanableItem& item : named.items) {
+            item.linkedFrom = HomeLinks::into(links, item.url);
+            if (item.linkedFrom.isEmpty()) continue;
+            if (item.confidence == CleanConfidence::safe) item.confidence = CleanConfidence::caution;
+            // The row says why it is held back, unless it already says a weightier reason.
+            if (item.note.isEmpty())
+                item.note = QStringLiteral("links outside it lead into it: %1")
+                                .arg(item.linkedFrom.join(QStringLiteral(", ")));
+        }
+        sink(named);
+    };
+}
+
 void runScan(const QString& root, const ScanOptions& options, ScanContext context, int width)
 {
     context.sizeHelpers = std::make_shared<SizeHelpers>(width);
+    if (!options.homeLinks.isEmpty()) context.sink = namingLinks(std::move(context.sink), options.homeLinks);
     DirectoryWalker walker(root, options, context.sink, context.opener);
     if (const std::optional<DirectoryWalker::WalkResult> walk = walker.run(context.stop)) {
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);

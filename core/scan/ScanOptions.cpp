@@ -22,6 +22,12 @@ ScanOptions ScanOptions::of(const QString& root, const HomeMap& map)
         options.neverProjects.insert(folder);
         if (folder == QLatin1String("/")) break;
     }
+    // A user folder kept in git or holding a package.json for a tool of its own is still the user's.
+    for (const QString& kept : map.keptFolders(HomeMap::Kind::userFolder))
+        options.usersFolders.insert(QDir::cleanPath(canonicalURL(kept)));
+    options.neverProjects.unite(options.usersFolders);
+    for (const QString& kept : map.keptFolders(HomeMap::Kind::projectsFolder))
+        options.neverProjects.insert(QDir::cleanPath(canonicalURL(kept)));
     for (const QString& store : map.neverProjects())
         options.skippedPaths.insert(QDir::cleanPath(canonicalURL(store)));
     // A root inside a tool's store, an environment, an archive copy or an app holds nothing of a project's:
@@ -36,6 +42,7 @@ ScanOptions ScanOptions::of(const QString& root, const HomeMap& map)
     default:
         break;
     }
+    options.homeLinks = HomeLinks::find(map);
     if (QDir::cleanPath(canonicalURL(root)) != home) return options;
     for (const QString& folder : ShellProfile::references(map.home()).toolFolders)
         options.skippedPaths.insert(QDir::cleanPath(canonicalURL(folder)));
@@ -46,7 +53,8 @@ ScanOptions ScanOptions::of(const QString& root, const HomeMap& map)
 
 size_t qHash(const ScanOptions& options, size_t seed)
 {
-    return qHashMulti(seed, options.skippedPaths, options.neverProjects, options.skippedNamesAtRoot,
+    return qHashMulti(seed, options.skippedPaths, options.neverProjects, options.usersFolders,
+        options.skippedNamesAtRoot,
         options.skipsHiddenAndBundlesOutsideProjects);
 }
 

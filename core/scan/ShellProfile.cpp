@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace vellumtide::ShellProfile {
 
@@ -97,6 +98,119 @@ QString capturedPath(const QRegularExpressionMatch& match)
     return {};
 }
 
+// One line's commands, each as its words with their quotes kept; `;`, `&` and `|` outside quotes end a
+// command.
+QList<QStringList> commandsOfLine(const QString& line)
+{
+    QList<QStringList> commands(1);
+    QString word;
+    QChar quote;
+    bool escaped = false;
+    const auto endWord = [&commands, &word] {
+        if (!word.isEmpty()) commands.last().append(std::exchange(word, QString()));
+    };
+    for (const QChar c : line) {
+        if (escaped) {
+            word += c;
+            escaped = false;
+        } else if (!quote.isNull()) {
+            word += c;
+            if (c == quote)
+                quote = QChar();
+            else if (c == u'\\' && quote == u'"')
+                escaped = true;
+        } else if (c == u'\\') {
+            word += c;
+            escaped = true;
+        } else if (c == u'"' || c == u'\'') {
+            word += c;
+            quote = c;
+        } else if (c.isSpace()) {
+            endWord();
+        } else if (c == u';' || c == u'&' || c == u'|') {
+            endWord();
+            if (!commands.last().isEmpty()) commands.append(QStringList());
+        } else {
+            word += c;
+        }
+    }
+    endWord();
+    return commands;
+}
+
+// A variable's name followed by a '$': "HOME" of "$HOME/x", "HOME" of "${HOME}/x"; how many characters
+// the reference takes. Nothing for anything else ("$(", "$1", "${x:-y}").
+std::optional<std::pair<QString, qsizetype>> referenceAt(QStringView text, qsizetype dollar)
+{
+    static const QRegularExpression braced(QStringLiteral("^\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    static const QRegularExpression bare(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*"));
+    const QStringView rest = text.mid(dollar + 1);
+    if (const QRegularExpressionMatch match = braced.match(rest); match.hasMatch())
+        return std::pair(match.captured(1), match.capturedLength() + 1);
+    if (const QRegularExpressionMatch match = bare.match(rest); match.hasMatch())
+        return std::pair(match.captured(), match.capturedLength() + 1);
+    return std::nullopt;
+}
+
+// The value of one shell word with only `known` set; none where it asks anything else.
+std::optional<QString> expandedWord(QStringView word, const QProcessEnvironment& known)
+{
+    QString value;
+    QChar quote;
+    for (qsizetype at = 0; at < word.size(); ++at) {
+        const QChar c = word[at];
+        if (quote == u'\'') {
+            if (c == u'\'')
+                quote = QChar();
+            else
+                value += c;
+        } else if (c == u'\\') {
+            if (++at < word.size()) value += word[at];
+        } else if (c == u'\'' && quote.isNull()) {
+            quote = c;
+        } else if (c == u'"') {
+            quote = quote.isNull() ? c : QChar();
+        } else if (c == u'`') {
+            return std::nullopt;
+        } else if (c == u'$') {
+            const auto reference = referenceAt(word, at);
+            if (!reference || !known.contains(reference->first)) return std::nullopt;
+            value += known.value(reference->first);
+            at += reference->second - 1;
+        } else if (c == u'~' && quote.isNull() && (at == 0 || word[at - 1] == u':')
+            && (at + 1 == word.size() || word[at + 1] == u'/' || word[at + 1] == u':')) {
+            value += known.value(QStringLiteral("HOME"));
+        } else {
+            value += c;
+        }
+    }
+    if (!quote.isNull()) return std::nullopt;
+    return value;
+}
+
+// The assignments a command makes for the rest of the session: every assignment of `export`, `declare -x`,
+// `typeset -x` and `readonly`, or a command of nothing but assignments (one followed by a command sets the
+// variable for that command only).
+QStringList lastingAssignments(QStringList words)
+{
+    static const QRegularExpression assignment(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*="));
+    static const QStringList openers { QStringLiteral("then"), QStringLiteral("do"), QStringLiteral("else"),
+        QStringLiteral("{"), QStringLiteral("(") };
+    while (!words.isEmpty() && openers.contains(words.first()))
+        words.removeFirst();
+    if (words.isEmpty()) return {};
+    static const QStringList setters { QStringLiteral("export"), QStringLiteral("declare"),
+        QStringLiteral("typeset"), QStringLiteral("readonly") };
+    const auto isAssignment = [](const QString& word) { return assignment.match(word).hasMatch(); };
+    if (setters.contains(words.first())) {
+        // The other words name variables to export, or are what a command's output split into.
+        words.removeFirst();
+        words.removeIf([&isAssignment](const QString& word) { return !isAssignment(word); });
+        return words;
+    }
+    return std::all_of(words.cbegin(), words.cend(), isAssignment) ? words : QStringList();
+}
+
 } // namespace
 
 ShellReferences references(const QString& home)
@@ -122,6 +236,30 @@ ShellReferences references(const QString& home)
     result.toolFolders = QStringList(toolFolders.cbegin(), toolFolders.cend());
     result.toolFolders.sort();
     return result;
+}
+
+QProcessEnvironment variables(const QString& home)
+{
+    const QString normalizedHome = normalizedPath(home);
+    QProcessEnvironment known;
+    known.insert(QStringLiteral("HOME"), normalizedHome);
+    for (const QString& profile : profileNames()) {
+        const std::optional<QString> text = readUtf8(normalizedHome + QLatin1Char('/') + profile);
+        if (!text) continue;
+        for (const QString& line : stripComments(*text).split(u'\n'))
+            for (const QStringList& command : commandsOfLine(line))
+                for (const QString& word : lastingAssignments(command)) {
+                    const QString name = word.section(u'=', 0, 0);
+                    if (name == QLatin1String("HOME")) continue;
+                    const std::optional<QString> value
+                        = expandedWord(QStringView(word).mid(name.size() + 1), known);
+                    if (value)
+                        known.insert(name, *value);
+                    else
+                        known.remove(name);
+                }
+    }
+    return known;
 }
 
 QString stripComments(const QString& text)

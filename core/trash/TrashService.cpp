@@ -110,6 +110,33 @@ bool isHomeSetting(const QString& path, const HomeMap& map)
     return map.whose(folder).kind == HomeMap::Kind::home;
 }
 
+// Whether the map gives the item to someone the caller's claim does not answer for: a user folder's (no
+// project, store, environment or app further in claims it: `build/` of a Documents folder kept in git) is the
+// user's for a cleanup and a tool alike; a store's, an archive copy's, an app's or an environment's outside a
+// project is no cleanup item. A folder found empty, or an app's own folder, is proved by the one who asks.
+std::optional<QString> givenAwayByTheMap(const QString& path, Claim claim, const HomeMap& map)
+{
+    if (claim != Claim::project && claim != Claim::toolData) return std::nullopt;
+    const HomeMap::Whose owner = map.whose(path);
+    const QString leftAlone = TrashTexts::leftAlone(
+        (owner.root == QDir::cleanPath(path) ? QStringLiteral("it is ") : QStringLiteral("it lies in "))
+        + owner.words);
+    switch (owner.kind) {
+    case HomeMap::Kind::userFolder:
+        return leftAlone;
+    case HomeMap::Kind::toolStore:
+    case HomeMap::Kind::archiveCopy:
+    case HomeMap::Kind::app:
+        return claim == Claim::project ? std::optional(leftAlone) : std::nullopt;
+    case HomeMap::Kind::environment:
+        // An environment in a project is one of its items.
+        if (claim == Claim::project && !map.enclosingProject(QFileInfo(owner.root).path())) return leftAlone;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
 // The door every removal passes: whatever the caller's own rule found, none of the folders a user keeps
 // by hand goes.
 std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const HomeMap& map)
@@ -120,6 +147,7 @@ std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const Hom
     const bool holdsMarker = ProjectDetector::isProjectFolder(path);
     if (holdsMarker && claim != Claim::project) return TrashTexts::project();
     if (claim == Claim::project && isHomeSetting(path, map)) return TrashTexts::homeSetting();
+    if (std::optional<QString> given = givenAwayByTheMap(path, claim, map)) return given;
     if (!map.isTopLevelOfHome(path)) return std::nullopt;
     if (claim == Claim::appFolder || claim == Claim::emptiedFolder || (claim == Claim::project && holdsMarker))
         return std::nullopt;

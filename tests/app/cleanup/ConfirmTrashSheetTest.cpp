@@ -5,6 +5,7 @@
 #include "widgets/LineLabel.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
@@ -255,6 +256,29 @@ TEST_F(ConfirmTrashSheetTest, ItemOutsideTheScannedFolderShowsItsFullPath)
     outside.url = "/elsewhere/app/node_modules";
     EXPECT_EQ(sheet->itemPath(outside), "/elsewhere/app/node_modules");
     EXPECT_EQ(sheet->itemPath(modules), "app/node_modules");
+}
+
+// A ticked item that links from outside lead into (a dotfiles repository, a tool ~/.local/bin links to): the
+// review names each link its removal would leave dangling, once, and says nothing where there is none.
+TEST_F(ConfirmTrashSheetTest, NamesTheLinksTheRemovalWouldBreak)
+{
+    // The scan never pre-selects them.
+    CleanableItem dotfiles = makeItem(app, "node_modules", CleanConfidence::caution);
+    dotfiles.linkedFrom = { home.filePath(".bashrc"), home.filePath(".local/bin/tool") };
+    CleanableItem inside = makeItem(app, "node_modules/left-pad", CleanConfidence::caution);
+    inside.linkedFrom = { home.filePath(".local/bin/tool") };
+    startScan(root,
+        { Events::ProjectDiscovered { app }, Events::ItemsClassified { app.id, { dotfiles, inside } } });
+    ConfirmTrashSheet* sheet = open(TrashScope::everything());
+    const QLabel* links = child<QLabel>(*sheet, "brokenLinksLabel");
+    EXPECT_FALSE(links->isVisible()) << "nothing ticked yet leads anywhere";
+
+    session.toggleItem(dotfiles);
+    session.toggleItem(inside);
+
+    EXPECT_TRUE(links->isVisible());
+    EXPECT_EQ(links->text(),
+        "Links outside these items lead into them and will break: ~/.bashrc, ~/.local/bin/tool.");
 }
 
 // The review of a very large selection opens as fast as a small one: the lines are not widgets.

@@ -47,12 +47,13 @@ struct MisnamedHome {
         environment = QProcessEnvironment::systemEnvironment();
     }
 
-    HomeMap map() const { return HomeMap::of(home.path(), environment, { projects }, {}, places); }
+    HomeMap map() const { return HomeMap::of(home.path(), environment, { projects }, scanned, places); }
 
     TempHome home;
     QString projects = home.filePath(QStringLiteral("Code"));
     QProcessEnvironment environment;
     QList<HomeMap::Place> places;
+    QStringList scanned;
 };
 
 struct WhoseCase {
@@ -176,6 +177,34 @@ const WhoseCase whoseCases[] = {
             trial.home.writeFile(QStringLiteral("M\u00fasica/package.json"), "{}\n");
         },
         "M\xc3\xbasica", Kind::userFolder, "M\xc3\xbasica" },
+    { "a folder scanned holding an environment's marker",
+        [](MisnamedHome& trial) {
+            trial.home.writeFile(QStringLiteral("Work/pyvenv.cfg"), "home = /usr\n");
+            trial.home.writeFile(QStringLiteral("Work/site/index.html"), "\n");
+            trial.scanned.append(trial.home.filePath(QStringLiteral("Work")));
+        },
+        "Work/site", Kind::projectsFolder, "Work" },
+    { "the environment's own entries in a folder scanned",
+        [](MisnamedHome& trial) {
+            trial.home.writeFile(QStringLiteral("Work/pyvenv.cfg"), "home = /usr\n");
+            trial.home.writeFile(QStringLiteral("Work/lib/python3.11/site-packages/numpy/setup.py"), "\n");
+            trial.scanned.append(trial.home.filePath(QStringLiteral("Work")));
+        },
+        "Work/lib/python3.11/site-packages/numpy", Kind::environment, "Work" },
+    { "a GOPATH set in bashrc inside the projects folder",
+        [](MisnamedHome& trial) {
+            trial.home.writeFile(QStringLiteral(".bashrc"), "export GOPATH=$HOME/Code\n");
+            trial.home.writeFile(QStringLiteral("Code/pkg/mod/example.com/lib@v1/go.mod"), "module lib\n");
+        },
+        "Code/pkg/mod/example.com/lib@v1", Kind::toolStore, "Code/pkg/mod" },
+    { "the cache variable naming the home in bashrc",
+        [](MisnamedHome& trial) {
+            trial.home.writeFile(QStringLiteral(".profile"), "export XDG_CACHE_HOME=\"$HOME\"\n");
+        },
+        "Code/app", Kind::project, "Code/app" },
+    { "the module cache variable naming the folder above the home in bashrc",
+        [](MisnamedHome& trial) { trial.home.writeFile(QStringLiteral(".bashrc"), "GOMODCACHE=~/..\n"); },
+        "Dokumente", Kind::userFolder, "Dokumente" },
     { "a user folder above a home holding a package json",
         [](MisnamedHome& trial) {
             trial.home.writeFile(QStringLiteral(".config/user-dirs.dirs"), "XDG_MUSIC_DIR=\"$HOME/..\"\n");

@@ -8,11 +8,13 @@
 #include "scan/HomeMap.h"
 
 #include "support/FixtureTree.h"
+#include "support/GitRepoBuilder.h"
 #include "support/HomesLikeProjects.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
 #include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -78,6 +80,7 @@ struct StoreCase {
     const char* scanned; // relative to the home
     QStringList projects; // relative to the scanned folder
     QStringList environment = {}; // NAME=value, with $HOME for the home
+    QByteArray bashrc = {}; // what ~/.bashrc sets
 };
 
 class ToolStoreScanTest : public ::testing::TestWithParam<StoreCase> { };
@@ -90,6 +93,7 @@ TEST_P(ToolStoreScanTest, FindsNoProjectInGosModuleCache)
     makeTree(home.path(),
         { module + "/go.mod", module + "/node_modules/dep/index.js", "go/src/mine/go.mod",
             "go/src/mine/node_modules/dep/index.js" });
+    if (!GetParam().bashrc.isEmpty()) home.writeFile(".bashrc", GetParam().bashrc);
     QProcessEnvironment environment;
     for (const QString& variable : GetParam().environment)
         environment.insert(variable.section(u'=', 0, 0),
@@ -114,7 +118,12 @@ INSTANTIATE_TEST_SUITE_P(Stores, ToolStoreScanTest,
         StoreCase { "the module cache where GOMODCACHE puts it", "mods/github.com/acme/widget@v1.2.0", "",
             { "go/src/mine" }, { "GOMODCACHE=$HOME/mods" } },
         StoreCase { "the module cache of a second GOPATH entry", "work/gopath/pkg/mod/example.com/lib@v0.1.0",
-            "", { "go/src/mine" }, { "GOPATH=$HOME/go:$HOME/work/gopath" } }),
+            "", { "go/src/mine" }, { "GOPATH=$HOME/go:$HOME/work/gopath" } },
+        StoreCase { "the projects folder a GOPATH set only in bashrc",
+            "Code/pkg/mod/github.com/acme/widget@v1.2.0", "Code", {}, {}, "export GOPATH=$HOME/Code\n" },
+        StoreCase { "the module cache bashrc names from a variable it set",
+            "cache/mods/example.com/lib@v0.1.0", "", { "go/src/mine" }, {},
+            "export CACHES=~/cache\nexport GOMODCACHE=\"$CACHES/mods\"\n" }),
     [](const ::testing::TestParamInfo<StoreCase>& info) { return caseName(info.param.name); });
 
 // ---- Environments -------------------------------------------------------------------------------------
@@ -196,6 +205,149 @@ TEST(PythonInstallationTest, MinicondaOnTheFishPathHoldsNoProjects)
     EXPECT_TRUE(ofPackages.projects().isEmpty()) << "a scan started inside the installation finds none";
     EXPECT_EQ(map.whose(home.filePath(packages + "/numpy")).kind, HomeMap::Kind::environment);
     EXPECT_FALSE(map.isProject(home.filePath(packages + "/numpy")));
+}
+
+// ---- The user's folders -------------------------------------------------------------------------------
+
+void gitIn(const QString& folder, const QStringList& arguments)
+{
+    ASSERT_EQ(QProcess::execute("git",
+                  QStringList { "-C", folder, "-c", "user.name=Test", "-c", "user.email=test@example.com" }
+                      + arguments),
+        0);
+}
+
+// Documents kept in git for a notes tool: everything ignored, a package.json, the user's thesis in build/ and
+// a passport scan in out/. The home is the projects folder.
+TEST(UsersFolderScanTest, DocumentsKeptInGitIsNoProjectAndHoldsNoItem)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    fillOrdinaryHome(home);
+    makeTree(home.path(),
+        { "Documents/build/thesis.pdf", "Documents/build/tax-2024.pdf", "Documents/out/passport.png",
+            "Documents/node_modules/notes-tool/index.js", "Documents/letters/node_modules/x/index.js" });
+    home.writeFile("Documents/package.json", "{ \"name\": \"notes\" }\n");
+    home.writeFile("Documents/.gitignore", "*\n");
+    gitIn(home.filePath("Documents"), { "init", "-q" });
+    gitIn(home.filePath("Documents"), { "add", "-f", ".gitignore", "package.json" });
+    gitIn(home.filePath("Documents"), { "commit", "-q", "-m", "notes" });
+    const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), { home.path() });
+    ASSERT_EQ(map.whose(home.filePath("Documents/build")).kind, HomeMap::Kind::userFolder);
+
+    for (const QString& scanned :
+        { home.path(), home.filePath("Documents"), home.filePath("Documents/letters") }) {
+        const RecordedScan log = recordScan(scanned, ScanOptions::of(scanned, map));
+
+        expectEngineOrder(log);
+        const QString root = canonical(home.path());
+        EXPECT_EQ(projectsBelow(log, root), scanned == home.path() ? QStringList { "app" } : QStringList())
+            << "neither Documents nor a folder there holding dependencies alone is a project";
+        for (const CleanableItem& item : everyItem(log))
+            EXPECT_FALSE(item.url.startsWith(root + "/Documents")) << qPrintable(item.url);
+    }
+}
+
+// An environment's marker at the top of the projects folder, of the settings or only scanned, leaves the
+// projects in it found; its own entries are not walked.
+struct TopMarkerCase {
+    const char* name;
+    QStringList marker; // relative to the projects folder
+    bool ofTheSettings;
+};
+
+class EnvironmentAtTheTopTest : public ::testing::TestWithParam<TopMarkerCase> { };
+
+TEST_P(EnvironmentAtTheTopTest, LeavesTheProjectsFolderAFolderOfProjects)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    makeTree(home.filePath("Code"),
+        GetParam().marker
+            + QStringList { "app/package.json", "app/node_modules/dep/index.js",
+                "lib/python3.11/site-packages/numpy/setup.py" });
+    const QString code = home.filePath("Code");
+    const HomeMap map = GetParam().ofTheSettings
+        ? HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), { code })
+        : HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), {}, { code });
+
+    const RecordedScan log = recordScan(code, ScanOptions::of(code, map));
+
+    EXPECT_EQ(projectsBelow(log, canonical(code)), QStringList { "app" });
+    EXPECT_NE(map.whose(home.filePath("Code/app")).kind, HomeMap::Kind::environment);
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, EnvironmentAtTheTopTest,
+    ::testing::Values(TopMarkerCase { "a pyvenv cfg in the projects folder", { "pyvenv.cfg" }, true },
+        TopMarkerCase { "an empty conda meta in the projects folder", { "conda-meta/" }, true },
+        TopMarkerCase { "a pyvenv cfg in a folder scanned", { "pyvenv.cfg" }, false }),
+    [](const ::testing::TestParamInfo<TopMarkerCase>& info) { return caseName(info.param.name); });
+
+// `python -m venv .` run in a project: the project is listed with its own items; the environment's
+// entries are none of them and what they hold is no project.
+TEST(ProjectHoldingAnEnvironmentTest, IsListedWithoutTheEnvironmentsEntries)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString app = home.filePath("Code/app");
+    makeTree(app,
+        { "pyvenv.cfg", "requirements.txt", "bin/python", "include/site/python3.11/x.h",
+            "lib/python3.11/site-packages/numpy/setup.py",
+            "lib/python3.11/site-packages/numpy/node_modules/x/index.js", "node_modules/dep/index.js",
+            "src/main.py" });
+    const QString code = home.filePath("Code");
+    const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), { code });
+
+    const RecordedScan log = recordScan(code, ScanOptions::of(code, map));
+
+    expectEngineOrder(log);
+    EXPECT_EQ(projectsBelow(log, canonical(code)), QStringList { "app" });
+    ASSERT_TRUE(log.itemsOf(canonical(app)));
+    EXPECT_EQ(itemSummaries(*log.itemsOf(canonical(app))), QStringList { "node_modules:dependencies:safe" });
+}
+
+// ---- Links into what goes -----------------------------------------------------------------------------
+
+// A dotfiles repository that ~/.bashrc and ~/.gitconfig lead into, pushed and clean, and a project whose
+// built tool ~/.local/bin links to: each item they lead into names them and none is pre-selected.
+TEST(LinkedIntoScanTest, ItemsLinksLeadIntoNameThemAndAreNotPreSelected)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    GitRepoBuilder dotfiles;
+    dotfiles.write("bashrc", "export EDITOR=vi\n").write("gitconfig", "[user]\n").commit();
+    dotfiles.addBareRemote();
+    dotfiles.push();
+    home.makeSymlink(".bashrc", dotfiles.path() + "/bashrc");
+    home.makeSymlink(".gitconfig", dotfiles.path() + "/gitconfig");
+    makeTree(home.filePath("Code"),
+        { "tool/package.json", "tool/node_modules/.bin/tool", "tool/node_modules/dep/index.js",
+            "other/package.json", "other/node_modules/dep/index.js" });
+    home.makeSymlink(".local/bin/tool", home.filePath("Code/tool/node_modules/.bin/tool"));
+    const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), {});
+
+    const RecordedScan ofDotfiles = recordScan(dotfiles.path(), ScanOptions::of(dotfiles.path(), map));
+    const RecordedScan ofCode
+        = recordScan(home.filePath("Code"), ScanOptions::of(home.filePath("Code"), map));
+
+    const auto itemAt = [](const RecordedScan& log, const QString& url) {
+        for (const CleanableItem& item : everyItem(log))
+            if (item.url == url) return std::optional(item);
+        return std::optional<CleanableItem>();
+    };
+    const std::optional<CleanableItem> whole = itemAt(ofDotfiles, canonical(dotfiles.path()));
+    ASSERT_TRUE(whole) << "a pushed repository is still offered whole";
+    EXPECT_EQ(whole->linkedFrom, QStringList({ home.filePath(".bashrc"), home.filePath(".gitconfig") }));
+    const std::optional<CleanableItem> linked
+        = itemAt(ofCode, canonical(home.filePath("Code/tool/node_modules")));
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->linkedFrom, QStringList { home.filePath(".local/bin/tool") });
+    EXPECT_EQ(linked->confidence, CleanConfidence::caution);
+    const std::optional<CleanableItem> free
+        = itemAt(ofCode, canonical(home.filePath("Code/other/node_modules")));
+    ASSERT_TRUE(free);
+    EXPECT_TRUE(free->linkedFrom.isEmpty());
+    EXPECT_EQ(free->confidence, CleanConfidence::safe);
 }
 
 } // namespace

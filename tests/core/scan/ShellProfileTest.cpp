@@ -2,6 +2,7 @@
 #include "scan/HomeFolderNames.h"
 
 #include "support/FixtureTree.h"
+#include "support/TestNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ShellReferenceCaseTest,
         ReferenceCase { "openQuoteClosedByNewline", "echo 'open\n# ~/hidden/bin\n", {}, {}, {} },
         ReferenceCase { "prefixAloneIsNoPath", "cd ~/\ncd $HOME/ ;cd \"${HOME}/\"\n", {}, {}, {} },
         ReferenceCase { "commentAtTheEndWithoutNewline", "cd ~/kept # ~/hidden/bin", {}, {}, { "kept" } },
-        ReferenceCase { "barePathStopsAtShellPunctuation", "(cd ~/a;cd ~/b) && x=${y:-~/c} && cd ~/d$e\n",
-            {}, {}, { "a", "b", "c", "d" } },
+        ReferenceCase { "barePathStopsAtShellPunctuation", "(cd ~/a;cd ~/b) && x=${y:-~/c} && cd ~/d$e\n", {},
+            {}, { "a", "b", "c", "d" } },
         ReferenceCase { "crlfIsNotANewline", "# comment\r\nexport PATH=~/hidden/bin\r\n", {}, {}, {} }),
     [](const auto& info) { return std::string(info.param.title); });
 
@@ -129,6 +130,58 @@ TEST_F(ShellProfileTest, ToolFoldersAreSortedWithoutDuplicates)
     write(".zshrc", "export PATH=~/zeta/bin:~/alpha/bin:$HOME/zeta/bin\n");
     EXPECT_EQ(read().toolFolders, (QStringList { at("alpha"), at("zeta") }));
 }
+
+// What the start-up files set, as the shell would have it once they ran: $HOME for the home, "unset" for a
+// variable the files leave unknown.
+struct VariableCase {
+    const char* name;
+    QByteArray bashrc;
+    const char* variable;
+    QString expected; // "$HOME" stands for the home; "unset" for none
+};
+
+class ShellVariableTest : public ShellProfileTest, public ::testing::WithParamInterface<VariableCase> { };
+
+TEST_P(ShellVariableTest, ReadsWhatTheFilesAloneTell)
+{
+    write(".bashrc", GetParam().bashrc);
+    const QProcessEnvironment variables = ShellProfile::variables(home);
+    const QString variable = QString::fromUtf8(GetParam().variable);
+    if (GetParam().expected == "unset") {
+        EXPECT_FALSE(variables.contains(variable)) << qPrintable(variables.value(variable));
+    } else {
+        EXPECT_EQ(variables.value(variable, "unset"), QString(GetParam().expected).replace("$HOME", home));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, ShellVariableTest,
+    ::testing::Values(
+        VariableCase { "an export from the home", "export GOPATH=$HOME/Code\n", "GOPATH", "$HOME/Code" },
+        VariableCase { "a braced home in double quotes", "export GOPATH=\"${HOME}/go dir\"\n", "GOPATH",
+            "$HOME/go dir" },
+        VariableCase { "a tilde and a second entry", "GOPATH=~/go:~/work/gopath\nexport GOPATH\n", "GOPATH",
+            "$HOME/go:$HOME/work/gopath" },
+        VariableCase {
+            "single quotes keep a dollar", "export CARGO_HOME='/opt/$cargo'\n", "CARGO_HOME", "/opt/$cargo" },
+        VariableCase { "a variable set before",
+            "export XDG_DATA_HOME=$HOME/.data\nexport GOMODCACHE=$XDG_DATA_HOME/mods\n", "GOMODCACHE",
+            "$HOME/.data/mods" },
+        VariableCase {
+            "the later setting wins", "export GOPATH=$HOME/a\nexport GOPATH=$HOME/b\n", "GOPATH", "$HOME/b" },
+        VariableCase { "declare with its option and a command after it",
+            "declare -x RUSTUP_HOME=$HOME/.rust; export PATH=$RUSTUP_HOME/bin:$PATH\n", "RUSTUP_HOME",
+            "$HOME/.rust" },
+        VariableCase { "after a test", "[ -d ~/go ] && export GOPATH=$HOME/go\n", "GOPATH", "$HOME/go" },
+        VariableCase { "a command's output", "export GOPATH=$(go env GOPATH)\n", "GOPATH", "unset" },
+        VariableCase { "a later unknown setting undoes a known one",
+            "export GOPATH=$HOME/go\nexport GOPATH=`go env GOPATH`\n", "GOPATH", "unset" },
+        VariableCase { "another variable's value", "export GOPATH=$WORKSPACE/go\n", "GOPATH", "unset" },
+        VariableCase { "for one command only", "GOPATH=$HOME/tmp go build\n", "GOPATH", "unset" },
+        VariableCase { "a comment", "# export GOPATH=$HOME/Code\n", "GOPATH", "unset" },
+        VariableCase { "the home itself is never set", "export HOME=/elsewhere\n", "HOME", "$HOME" }),
+    [](const ::testing::TestParamInfo<VariableCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
 
 TEST(ShellReferencesTest, ProfileForFolder)
 {

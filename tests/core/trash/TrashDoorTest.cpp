@@ -85,6 +85,18 @@ void scannedWork(const TempHome& home)
     home.makeSymlink(".lmstudio", home.filePath("Work"));
 }
 
+// Documents kept in git with a package.json for a notes tool, the user's thesis in build/, and a project of
+// its own further in.
+void documentsInGit(const TempHome& home)
+{
+    home.writeFile("Documents/package.json", "{}\n");
+    home.writeFile("Documents/build/thesis.pdf", "%PDF\n");
+    home.writeFile("Documents/notes-site/package.json", "{}\n");
+    home.writeFile("Documents/notes-site/node_modules/lib/index.js", "x\n");
+    home.makeDir("Documents/old");
+    gitInit(home.filePath("Documents"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TrashDoorTest,
     ::testing::Values(
         DoorCase { "the home folder", nothing, "", Claim::project, "Left alone: it is your home folder" },
@@ -192,7 +204,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrashDoorTest,
             "", "Work/app" },
         DoorCase { "a scanned project as a tool's data",
             [](const TempHome& home) { home.writeFile("Work/app/Cargo.toml"); }, "Work/app", Claim::toolData,
-            aProject, "Work/app" }),
+            aProject, "Work/app" },
+        DoorCase { "the build folder of Documents kept in git for the cleanup", documentsInGit,
+            "Documents/build", Claim::project, "Left alone: it lies in your Documents folder" },
+        DoorCase { "the build folder of Documents kept in git as a tool's data", documentsInGit,
+            "Documents/build", Claim::toolData, "Left alone: it lies in your Documents folder" },
+        DoorCase { "dependencies of a project in Documents for the cleanup", documentsInGit,
+            "Documents/notes-site/node_modules", Claim::project, "" },
+        DoorCase {
+            "a folder Documents left empty", documentsInGit, "Documents/old", Claim::emptiedFolder, "" }),
     [](const ::testing::TestParamInfo<DoorCase>& info) {
         return vellumtide::test::caseName(info.param.name);
     });

@@ -12,13 +12,16 @@ namespace vellumtide {
 
 // The symbolic links by which the home's own configuration reaches into folders elsewhere in the home
 // (`~/.bashrc -> dotfiles/bashrc`, `~/.config/nvim -> ~/dotfiles/nvim`): moving a folder they lead into
-// leaves them dangling. A bounded read, off the window's thread.
+// leaves them dangling, and so does removing one. Organize and the scan ask it. A bounded read, off the
+// window's thread.
 namespace HomeLinks {
 
 struct Link {
     QString path; // the link, absolute
     QString target; // where it points, absolute and cleaned, no further link followed
     std::optional<QString> resolved; // where it ends once every link is followed, when that exists
+
+    bool operator==(const Link&) const = default;
 };
 
 // The links right in the home folder and in its hidden folders one and two levels down (`~/.gitconfig`,

@@ -1,4 +1,4 @@
-#include "organize/HomeLinks.h"
+#include "scan/HomeLinks.h"
 
 #include "base/PathContainment.h"
 
