@@ -53,6 +53,11 @@ std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, c
 // into "$HOME" so the server's shell expands it.
 QString shellQuote(const QString& path);
 
+// The remote command that removes `quoted` (a path or a variable, quoted for the remote shell), a hidden
+// copy of this program's own: its owner first gets read, write and search permission on every folder of
+// it, as a copy of a read-only folder is read-only too, never through a link.
+QString removalCommand(const QString& quoted);
+
 // Whether `name` can stand for one folder inside another: not empty, ".", "..", and without '/' or
 // control characters.
 bool isUsableFolderName(const QString& name);
