@@ -145,15 +145,18 @@ int timePrecheck(long long items)
         ArchiveProof::of(CopyDigest::ofTree(archive, {}, {}, {}, CopyDigest::Detail::Items)) };
     const auto started = Clock::now();
     const CopyDigest listed = CopyDigest::listingOf(archive, {});
+    const double listing = secondsSince(started);
     const std::optional<QString> difference
         = archived.differenceFrom(listed, { .links = true, .content = false, .modes = true });
     const ArchivedModes::Given given = archived.given(KeptModes::of(listed));
     const double seconds = secondsSince(started);
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("pre-check of %lld items in %.3f s (%lld items given), peak RSS %.1f MB: %s\n",
-        (long long)listed.items().size(), seconds, (long long)given.modes.size(), usage.ru_maxrss / 1024.0,
-        difference ? qPrintable(*difference) : "the listing is what was proved");
+    std::printf(
+        "pre-check of %lld items in %.3f s (listing %.3f s, comparison %.3f s; %lld items given), peak "
+        "RSS %.1f MB: %s\n",
+        (long long)listed.items().size(), seconds, listing, seconds - listing, (long long)given.modes.size(),
+        usage.ru_maxrss / 1024.0, difference ? qPrintable(*difference) : "the listing is what was proved");
     return difference ? 1 : 0;
 }
 

@@ -220,13 +220,11 @@ private:
             m_hardLinksKept = answer.output->contains(QLatin1String("HARD 1"));
             const std::optional<QString> refused = found ? m_demands.refusal(m_drive, *found) : std::nullopt;
             if (!refused) return true;
-            removeStage();
-            m_copies.remove(stageRecord());
+            discardStage();
             return failed(*refused), false;
         }
         const bool taken = answer.exitCode == kTaken;
-        if (!taken) removeStage();
-        m_copies.remove(stageRecord());
+        discardStage(!taken);
         if (taken) return failed(ArchiveCompletion::nameTaken(m_description)), false;
         if (answer.exitCode == kNameRefused) return failed(DriveDemands::nameRefusal(m_name)), false;
         if (answer.exitCode != kSshFailed && !answer.errorText.isEmpty())
@@ -255,8 +253,7 @@ private:
         } catch (const Error& e) {
             failure = QStringLiteral("Cannot measure source: ") + e.message();
         }
-        removeStage();
-        m_copies.remove(stageRecord());
+        discardStage();
         return failed(failure), false;
     }
 
@@ -334,8 +331,7 @@ private:
         }
         const bool taken = !m_stop.stop_requested() && result.exitCode == kTaken;
         // The hidden folder may be there even when the name was taken: the drive's probe made it.
-        if (!taken || m_probed) removeStage();
-        m_copies.remove(stageRecord());
+        discardStage(!taken || m_probed);
         if (taken)
             failed(ArchiveCompletion::nameTaken(m_description));
         else if (!m_stop.stop_requested() && result.exitCode == kNameRefused)
@@ -373,8 +369,7 @@ private:
         reached("proved");
         // The last moment a cancellation can still leave everything as it was.
         if (!m_commit()) {
-            removeStage();
-            m_copies.remove(stageRecord());
+            discardStage();
             return failed(QStringLiteral("Cancelled"));
         }
         if (!recordPlacement()) return;
@@ -423,8 +418,7 @@ private:
                                          Shell::quote(sent.fileName()), Shell::quote(readBack.fileName()));
         const PipelineResult result = runPipeline(pipeline, {}, m_stop);
         if (m_stop.stop_requested()) {
-            removeStage();
-            m_copies.remove(stageRecord());
+            discardStage();
             return failed(QStringLiteral("Cancelled")), false;
         }
         if (!result.succeeded)
@@ -591,11 +585,15 @@ private:
         return true;
     }
 
-    // A cancelled or failed upload leaves nothing: its hidden folder goes, whatever it held.
-    void removeStage() const
+    // A cancelled or failed upload leaves nothing: its hidden folder goes, where it was made, whatever
+    // it held, and is forgotten. One the server did not remove stays recorded, for the next start to
+    // try again and name.
+    void discardStage(bool made = true) const
     {
-        if (!isUsableFolderName(QFileInfo(m_stage).fileName())) return;
-        m_connection.run(removalCommand(shellQuote(m_stage)));
+        if (made && isUsableFolderName(QFileInfo(m_stage).fileName())
+            && !m_connection.run(removalCommand(shellQuote(m_stage))).output)
+            return;
+        m_copies.remove(stageRecord());
     }
 
     // A copy that is kept for the user to look at is no longer the next start's to remove.
