@@ -3,24 +3,33 @@
 // of $HOME, as in the application: bench/archive_compare.sh points HOME at a scratch folder and puts the
 // original back after each round. `hash` times what hashing adds to a folder archive: SHA-256 over the
 // bytes of every file of FOLDER on one thread (what the copy adds to the bytes it reads anyway, the data
-// being in the cache, as it is for the copy) and the check's own read-back of the tree.
+// being in the cache, as it is for the copy) and the check's own read-back of the tree. `precheck` times
+// what a restore reads and compares before it copies a byte: the listing of an archive of ITEMS items (made
+// in a scratch folder: folders of 1,000 small files each) held against what its record proved, and what
+// the restore gives the copy worked out from it.
 //
 //     archive_bench folder SOURCE DESTINATION
 //     archive_bench ssh SOURCE USER HOST BASE
 //     archive_bench hash FOLDER
+//     archive_bench precheck ITEMS
 
+#include "archive/ArchiveProof.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "archive/ArchivedModes.h"
 #include "archive/CopyDigest.h"
 #include "archive/FolderCopy.h"
 #include "archive/SSHArchiveService.h"
 #include "archive/Sha256.h"
 
+#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <sys/resource.h>
@@ -63,7 +72,8 @@ int usage()
     std::fprintf(stderr,
         "usage: archive_bench folder SOURCE DESTINATION\n"
         "       archive_bench ssh SOURCE USER HOST BASE\n"
-        "       archive_bench hash FOLDER\n");
+        "       archive_bench hash FOLDER\n"
+        "       archive_bench precheck ITEMS\n");
     return 2;
 }
 
@@ -106,11 +116,56 @@ int timeHashing(const QString& folder)
     return 0;
 }
 
+// An archive of `items` items below `root`: folders of 1,000 files of a few bytes each.
+bool makeArchiveOf(const QString& root, long long items)
+{
+    constexpr long long perFolder = 1000;
+    for (long long made = 0; made < items;) {
+        const QString folder = root + QStringLiteral("/folder-%1").arg(made / perFolder);
+        if (!QDir().mkpath(folder)) return false;
+        ++made;
+        for (long long file = 0; file < perFolder - 1 && made < items; ++file, ++made) {
+            QFile out(folder + QStringLiteral("/file-%1.txt").arg(file));
+            if (!out.open(QIODevice::WriteOnly) || out.write(QByteArray::number(made)) <= 0) return false;
+        }
+    }
+    return true;
+}
+
+int timePrecheck(long long items)
+{
+    QTemporaryDir scratch;
+    const QString archive = scratch.filePath(QStringLiteral("archive"));
+    if (!scratch.isValid() || !makeArchiveOf(archive, items)) {
+        std::fprintf(stderr, "cannot make the archive in %s\n", qPrintable(scratch.path()));
+        return 1;
+    }
+    // What the archive proved, as its record keeps it.
+    const ArchivedModes archived { {}, true, 0,
+        ArchiveProof::of(CopyDigest::ofTree(archive, {}, {}, {}, CopyDigest::Detail::Items)) };
+    const auto started = Clock::now();
+    const CopyDigest listed = CopyDigest::listingOf(archive, {});
+    const double listing = secondsSince(started);
+    const std::optional<QString> difference
+        = archived.differenceFrom(listed, { .links = true, .content = false, .modes = true });
+    const ArchivedModes::Given given = archived.given(KeptModes::of(listed));
+    const double seconds = secondsSince(started);
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "pre-check of %lld items in %.3f s (listing %.3f s, comparison %.3f s; %lld items given), peak "
+        "RSS %.1f MB: %s\n",
+        (long long)listed.items().size(), seconds, listing, seconds - listing, (long long)given.modes.size(),
+        usage.ru_maxrss / 1024.0, difference ? qPrintable(*difference) : "the listing is what was proved");
+    return difference ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "hash") == 0) return timeHashing(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "precheck") == 0) return timePrecheck(std::atoll(argv[2]));
     const bool folder = argc == 4 && std::strcmp(argv[1], "folder") == 0;
     const bool ssh = argc == 6 && std::strcmp(argv[1], "ssh") == 0;
     if (!folder && !ssh) return usage();

@@ -8,7 +8,9 @@ namespace vellumtide {
 
 namespace {
 
-const QByteArray kProofHeader = QByteArrayLiteral("mossgate-dadov proof 1\n");
+// A proof stored before sizes were kept has the first header; its files' sizes are not known.
+const QByteArray kProofHeaderWithoutSizes = QByteArrayLiteral("mossgate-dadov proof 1\n");
+const QByteArray kProofHeader = QByteArrayLiteral("mossgate-dadov proof 2\n");
 constexpr qsizetype kProofHashBytes = 32;
 
 QString proofShown(const QByteArray& path)
@@ -22,17 +24,25 @@ QString proofMode(int mode)
 }
 
 // The first difference of one item both sides hold.
-std::optional<QString> proofItemDifference(
-    const QByteArray& path, const ItemDigest& proved, const ItemDigest& found)
+std::optional<QString> proofItemDifference(const QByteArray& path, const ItemDigest& proved,
+    const ItemDigest& found, const ArchiveProof::Compared& compared)
 {
     if (proved.kind != found.kind)
         return proofShown(path) + QStringLiteral(" is another kind of item than was archived");
-    if (proved.content != found.content)
+    if (proved.kind == 'l' && proved.content != found.content)
         return proofShown(path)
-            + (proved.kind == 'l' ? QStringLiteral(" points elsewhere than when it was archived (to %1)")
-                                        .arg(QFile::decodeName(found.content))
-                                  : QStringLiteral(" holds other content than was archived"));
-    if (proved.mode != found.mode)
+            + QStringLiteral(" points elsewhere than when it was archived (to %1)")
+                  .arg(QFile::decodeName(found.content));
+    // A size tells a changed file before a byte of it is read.
+    if (proved.size && found.size && *proved.size != *found.size)
+        return proofShown(path)
+            + QStringLiteral(
+                " holds other content than was archived (%1 bytes, where %2 bytes were archived)")
+                  .arg(*found.size)
+                  .arg(*proved.size);
+    if (compared.content && proved.content != found.content)
+        return proofShown(path) + QStringLiteral(" holds other content than was archived");
+    if (compared.modes && proved.mode != found.mode)
         return proofShown(path)
             + QStringLiteral(" has other permissions than were archived (%1, where %2 were archived)")
                   .arg(proofMode(found.mode), proofMode(proved.mode));
@@ -51,7 +61,8 @@ ArchiveProof ArchiveProof::of(const CopyDigest& read, const KeptModes* list)
     for (auto entry = list->entries().cbegin(); entry != list->entries().cend(); ++entry) {
         const auto item = proof.m_items.find(entry.key());
         if (item == proof.m_items.end()) {
-            if (entry->kind == 'l') proof.m_items.insert(entry.key(), ItemDigest { 'l', 0, entry->linkText });
+            if (entry->kind == 'l')
+                proof.m_items.insert(entry.key(), ItemDigest { 'l', 0, entry->linkText, {} });
         } else if (item->kind == entry->kind && entry->kind != 'l') {
             item->mode = entry->mode;
         }
@@ -63,7 +74,8 @@ QByteArray ArchiveProof::encode() const
 {
     QByteArray bytes = kProofHeader;
     for (auto item = m_items.cbegin(); item != m_items.cend(); ++item)
-        bytes += item->kind + (' ' + QByteArray::number(item->mode, 8)) + '\0' + item.key() + '\0'
+        bytes += item->kind + (' ' + QByteArray::number(item->mode, 8))
+            + (item->size ? ' ' + QByteArray::number(*item->size) : QByteArray()) + '\0' + item.key() + '\0'
             + (item->kind == 'f' ? item->content.toHex() : item->content) + '\0';
     return qCompress(bytes, 9);
 }
@@ -71,33 +83,38 @@ QByteArray ArchiveProof::encode() const
 std::optional<ArchiveProof> ArchiveProof::decode(const QByteArray& stored)
 {
     const QByteArray bytes = qUncompress(stored);
-    if (!bytes.startsWith(kProofHeader) || !bytes.endsWith('\0')) return std::nullopt;
+    const bool sized = bytes.startsWith(kProofHeader);
+    if ((!sized && !bytes.startsWith(kProofHeaderWithoutSizes)) || !bytes.endsWith('\0')) return std::nullopt;
     QList<QByteArray> fields = bytes.mid(kProofHeader.size()).split('\0');
     fields.removeLast(); // after the last NUL
     if (fields.size() % 3 != 0) return std::nullopt;
     ArchiveProof proof;
     for (qsizetype i = 0; i < fields.size(); i += 3) {
-        const QByteArray& head = fields[i];
-        bool ok = false;
-        const int mode = head.size() > 2 && head[1] == ' ' ? head.mid(2).toInt(&ok, 8) : 0;
-        const char kind = head.isEmpty() ? 0 : head[0];
+        // "<kind> <octal mode>", and a file's size where sizes are kept.
+        const QList<QByteArray> head = fields[i].split(' ');
+        const char kind = head[0].size() == 1 ? head[0][0] : 0;
+        const bool hasSize = sized && kind == 'f';
+        bool ok = head.size() == (hasSize ? 3 : 2);
+        const int mode = ok ? head[1].toInt(&ok, 8) : 0;
+        std::optional<qint64> size;
+        if (ok && hasSize) size = head[2].toLongLong(&ok);
         QByteArray content = fields[i + 2];
         if (kind == 'f') content = QByteArray::fromHex(content);
-        const bool fits = kind == 'f' ? content.size() == kProofHashBytes
+        const bool fits = kind == 'f' ? content.size() == kProofHashBytes && size.value_or(0) >= 0
             : kind == 'l'             ? !content.isEmpty() && mode == 0
                                       : content.isEmpty();
         if (!ok || mode < 0 || mode > 07777 || !QByteArray("dflp").contains(kind) || !fits
             || proof.m_items.contains(fields[i + 1]))
             return std::nullopt;
-        proof.m_items.insert(fields[i + 1], ItemDigest { kind, mode, content });
+        proof.m_items.insert(fields[i + 1], ItemDigest { kind, mode, content, size });
     }
     return proof;
 }
 
-std::optional<QString> ArchiveProof::differenceFrom(const ArchiveProof& found, bool withLinks) const
+std::optional<QString> ArchiveProof::differenceFrom(const ArchiveProof& found, Compared compared) const
 {
-    const auto skipped = [withLinks](const auto& item, const auto& end) {
-        return item != end && !withLinks && item->kind == 'l';
+    const auto skipped = [&compared](const auto& item, const auto& end) {
+        return item != end && !compared.links && item->kind == 'l';
     };
     auto proved = m_items.cbegin();
     auto seen = found.m_items.cbegin();
@@ -113,7 +130,8 @@ std::optional<QString> ArchiveProof::differenceFrom(const ArchiveProof& found, b
             return proofShown(proved.key()) + QStringLiteral(" was archived but is missing from the archive");
         if (provedEnds || seen.key() < proved.key())
             return proofShown(seen.key()) + QStringLiteral(" is in the archive but was not archived");
-        if (const std::optional<QString> difference = proofItemDifference(seen.key(), *proved, *seen))
+        if (const std::optional<QString> difference
+            = proofItemDifference(seen.key(), *proved, *seen, compared))
             return difference;
         ++proved;
         ++seen;

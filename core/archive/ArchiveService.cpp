@@ -5,10 +5,10 @@
 #include "archive/ArchiveTask.h"
 #include "archive/ArchivedModes.h"
 #include "archive/CopiesInProgress.h"
+#include "archive/CopyListing.h"
 #include "archive/CopyVerification.h"
 #include "archive/DriveDemands.h"
 #include "archive/FolderCopy.h"
-#include "archive/FolderListing.h"
 #include "archive/FolderWalk.h"
 #include "archive/KeptModes.h"
 #include "archive/StagedFolder.h"
@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <climits>
 #include <filesystem>
 #include <future>
 #include <sys/stat.h>
@@ -43,6 +44,18 @@ bool occupied(const QString& path)
 {
     struct stat info { };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+// Why a restore refuses the archive at `path`: it is a link, whose target was never archived.
+std::optional<QString> linkRefusal(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(withoutTrailingSlashes(path));
+    struct stat info { };
+    if (::lstat(encoded.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t length = ::readlink(encoded.constData(), target.data(), size_t(target.size()));
+    target.truncate(std::max<ssize_t>(length, 0));
+    return ArchivedModes::linkInPlace(path, target) + QStringLiteral(" The archived copy is untouched.");
 }
 
 bool liesWithin(const QString& path, const QString& folder)
@@ -67,6 +80,9 @@ public:
 
     void run(const QString& given, const QString& into)
     {
+        // A restore takes the archive's own folder, never what a link in its place leads to.
+        if (!m_isArchive)
+            if (const std::optional<QString> refused = linkRefusal(given)) return failed(*refused);
         const QString source = QFileInfo(given).canonicalFilePath();
         if (source.isEmpty()) return failed(QStringLiteral("Source no longer exists"));
         m_original = TrashService::itemAt(source, TrashService::Claim::project);
@@ -82,11 +98,6 @@ public:
         if (liesWithin(m_destination, source))
             return failed(QStringLiteral("Cannot copy a folder into itself: %1 lies inside %2")
                               .arg(m_destination, source));
-        std::error_code error;
-        std::filesystem::create_directories(QFile::encodeName(m_destination).toStdString(), error);
-        if (error)
-            return failed(
-                QStringLiteral("Cannot create destination: ") + QString::fromStdString(error.message()));
         FolderMeasure measured;
         try {
             measured = measure(source, m_stop, m_seams.opener, {}, &m_demands);
@@ -94,6 +105,11 @@ public:
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
         if (!m_isArchive && !findArchivedModes(source)) return;
+        std::error_code error;
+        std::filesystem::create_directories(QFile::encodeName(m_destination).toStdString(), error);
+        if (error)
+            return failed(
+                QStringLiteral("Cannot create destination: ") + QString::fromStdString(error.message()));
         if (copy(source, measured)) finish(source, measured);
     }
 
@@ -162,10 +178,10 @@ private:
                 + untouchedNote() + keptCopy());
         if (checked.difference || checked.copy != sourceNow)
             return failed(mismatch(checked, sourceNow) + untouchedNote() + keptCopy());
-        FolderListing proved;
+        CopyListing proved;
         try {
             keepModes(source, measured);
-            proved = FolderListing::of(m_staged, m_stop);
+            proved = CopyListing::of(m_staged, m_stop);
         } catch (const CancellationError&) {
             return failed(QStringLiteral("Cancelled.") + discardPartialCopy());
         } catch (const Error& e) {
@@ -244,17 +260,21 @@ private:
 
     // A restore takes the permissions and links its archive's record vouches for (ArchivedModes), and
     // finds what it gives the copy before the first byte is copied, so that whatever it refuses leaves
-    // nothing behind.
+    // nothing behind: the archive's listing (names, kinds, sizes, permissions, links) must be what the
+    // archive proved before a file of it is read.
     bool findArchivedModes(const QString& source)
     {
         const QString list = KeptModes::pathFor(source);
         try {
-            const std::optional<ArchivedModes> known = ArchivedModes::fromRecord(
+            m_archived = ArchivedModes::fromRecord(
                 m_recorded, list, besideArchive(list), [&list](const std::optional<KeptBeside::List>& bound) {
                     return KeptModes::read(list, bound);
                 });
-            m_archived = known ? *known : ArchivedModes { {}, archiveDriveKeepsModes(source), 0 };
-            m_given = m_archived.given(KeptModes::ofTree(source, m_stop, m_seams.opener));
+            const CopyDigest listed = CopyDigest::listingOf(source, m_stop, m_seams.opener);
+            if (const std::optional<QString> difference
+                = m_archived.differenceFrom(listed, { .links = true, .content = false, .modes = true }))
+                throw Error(*difference);
+            m_given = m_archived.given(KeptModes::of(listed));
             return true;
         } catch (const CancellationError&) {
             failed(QStringLiteral("Cancelled."));
@@ -273,35 +293,6 @@ private:
         return S_ISREG(info.st_mode) ? ArchivedModes::Beside::file : ArchivedModes::Beside::other;
     }
 
-    // An archive recorded before lists were kept says nothing of its drive: a scratch folder there,
-    // recorded as every copy is so that a crash leaves none behind, tells whether the drive keeps
-    // permissions. A drive where none can be made (read-only, full, someone else's) tells nothing.
-    bool archiveDriveKeepsModes(const QString& source) const
-    {
-        const QString scratch = StagedFolder::pathFor(source);
-        try {
-            const CopiesInProgress::Hold hold = m_seams.copies.add({ scratch, {}, {} });
-            try {
-                StagedFolder::create(scratch);
-            } catch (const Error&) {
-                m_seams.copies.remove({ scratch, {}, {} });
-                return false;
-            }
-            bool kept = false;
-            try {
-                kept = DestinationDrive::probe(scratch).keepsModes;
-            } catch (const Error&) {
-                kept = false;
-            }
-            // One that stays is left recorded, for the next start to remove.
-            if (::rmdir(QFile::encodeName(scratch).constData()) == 0)
-                m_seams.copies.remove({ scratch, {}, {} });
-            return kept;
-        } catch (const Error&) {
-            return false;
-        }
-    }
-
     // An archive on a drive that cannot keep permissions or links writes them to a list beside the
     // copy, read back before the original may go, and has its record keep what it proved of every
     // item; a restore holds what it read against that, then puts the permissions and links back onto
@@ -309,9 +300,12 @@ private:
     void keepModes(const QString& source, const FolderMeasure& measured)
     {
         if (!m_isArchive) {
-            if (const std::optional<QString> difference
-                = m_archived.differenceFrom(m_sourceDigest, m_restoredDrive.keepsLinks))
+            if (const std::optional<QString> difference = m_archived.differenceFrom(
+                    m_sourceDigest, { .links = m_restoredDrive.keepsLinks, .content = true, .modes = true }))
                 throw Error(*difference);
+            if (const std::optional<QString> command
+                = m_archived.unvouchedCommand(m_staged, m_given.modes, m_stop))
+                throw Error(*command);
             return m_given.modes.putBack(m_staged, m_restoredDrive, m_stop);
         }
         m_keptBeside = { !m_drive.keepsModes, m_drive.keepsLinks ? 0 : measured.links };

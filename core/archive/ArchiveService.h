@@ -42,7 +42,9 @@ std::shared_ptr<ArchiveRun> archive(
     const QString& folder, const QString& destination, ArchiveEventSink sink, RecordArchive record = {});
 
 // Copies the archived copy `folder` back into `destination` and verifies it; `folder` is never changed.
-// `recorded` is what the archive's record says its list beside the copy keeps, when it says so.
+// `recorded` is what the archive's record says its list beside the copy keeps, when it says so. Before
+// anything is made in `destination`, a link in the archive's place is refused, and the archive's listing
+// (names, kinds, sizes, permissions, links) is held against what the record proved.
 std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink,
     const std::optional<KeptBeside>& recorded = {});
 

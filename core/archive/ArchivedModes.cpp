@@ -1,6 +1,9 @@
 #include "archive/ArchivedModes.h"
 
+#include "archive/RepositoryCommands.h"
 #include "base/Error.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -35,7 +38,7 @@ qint64 linksMadeFrom(const KeptModes& list, const KeptModes& shown)
 
 } // namespace
 
-std::optional<ArchivedModes> ArchivedModes::fromRecord(
+ArchivedModes ArchivedModes::fromRecord(
     const std::optional<KeptBeside>& recorded, const QString& where, Beside found, const ReadList& read)
 {
     if (recorded && recorded->any()) {
@@ -56,19 +59,43 @@ std::optional<ArchivedModes> ArchivedModes::fromRecord(
                            "program's, and the restore does not go on while it is there. Look at it, "
                            "remove it and try again")
                 .arg(where));
-    if (!recorded) return std::nullopt;
+    if (!recorded) return {};
     return ArchivedModes { {}, true, 0, recorded->proof };
 }
 
-std::optional<QString> ArchivedModes::differenceFrom(const CopyDigest& read, bool withLinks) const
+std::optional<QString> ArchivedModes::differenceFrom(
+    const CopyDigest& read, const ArchiveProof::Compared& compared) const
 {
     if (!proof) return std::nullopt;
     const std::optional<QString> difference
-        = proof->differenceFrom(ArchiveProof::of(read, list ? &*list : nullptr), withLinks);
+        = proof->differenceFrom(ArchiveProof::of(read, list ? &*list : nullptr), compared);
     if (!difference) return std::nullopt;
     return QStringLiteral("The archive is not what was archived: %1. Someone or something changed it after "
                           "the archive was made, and it was not restored")
         .arg(*difference);
+}
+
+std::optional<QString> ArchivedModes::unvouchedCommand(
+    const QString& copy, const KeptModes& items, std::stop_token stop) const
+{
+    if (proof) return std::nullopt;
+    QList<QByteArray> configurations;
+    for (auto item = items.entries().cbegin(); item != items.entries().cend(); ++item)
+        if (item->kind == 'f' && RepositoryCommands::isConfiguration(item.key()))
+            configurations.append(item.key());
+    const std::optional<QString> found = RepositoryCommands::firstIn(copy, configurations, stop);
+    if (!found) return std::nullopt;
+    return QStringLiteral("%1. The archive was made before archives kept a record of what they held, so "
+                          "nothing vouches for that setting, and nothing was restored. If you did not make "
+                          "it, remove it from the archive's copy and restore again")
+        .arg(*found);
+}
+
+QString ArchivedModes::linkInPlace(const QString& where, const QByteArray& target)
+{
+    return QStringLiteral("The archive at %1 is a symbolic link to %2, not the folder that was archived, so "
+                          "nothing was restored.")
+        .arg(where, QFile::decodeName(target));
 }
 
 ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
@@ -81,10 +108,12 @@ ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
                         .arg(linksCounted));
     Given given;
     given.contentProved = proof.has_value();
-    // What the archive proved is given back as it was, whatever modes the items share.
+    // What the archive proved is given back as it was, whatever modes the items share, and so is a list
+    // the record binds by its digest. The modes a copy shows are only what its drive says now: without
+    // a proof, anyone who can write there may have widened them.
     given.ownerOnly = proof            ? OwnerOnly::no
         : !list && showsOneMode(shown) ? OwnerOnly::fixed
-        : vouched                      ? OwnerOnly::no
+        : list && vouched              ? OwnerOnly::no
                                        : OwnerOnly::ownerBits;
     QMap<QByteArray, KeptModes::Entry> entries = (proof ? proof->modes() : list ? *list : shown).entries();
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {

@@ -1,12 +1,16 @@
 #include "archive/CopiesInProgress.h"
 
 #include "archive/ArchiveCatalog.h"
+#include "archive/CopyDigest.h"
+#include "archive/DestinationDrive.h"
 #include "archive/SSHArchiveService.h"
 #include "archive/SshConnection.h"
 #include "archive/StagedFolder.h"
 #include "base/AppSupport.h"
 #include "base/ByteCountFormatter.h"
+#include "base/Descriptor.h"
 #include "base/ErrnoText.h"
+#include "base/Error.h"
 #include "base/StoredFile.h"
 
 #include <QCoreApplication>
@@ -22,9 +26,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace vellumtide {
 
@@ -131,21 +138,46 @@ bool driveAway(const CopiesInProgress::Placement& placement)
         && QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+// Whether the folder `copy` holds what `original` holds (names, kinds, every file's content) as far as
+// any drive keeps it; why not in words, nothing when it does. A drive that numbers its files anew at each
+// mount shows a copy under another identity than it had: its content still tells it.
+std::optional<QString> unlikeOriginal(const QString& copy, const QString& original, std::stop_token stop)
+{
+    DestinationDrive anyDrive;
+    anyDrive.keepsModes = false;
+    anyDrive.keepsLinks = false;
+    try {
+        const auto digest = [&](const QString& folder) {
+            return CopyDigest::ofTree(folder, stop, {}, {}, CopyDigest::Detail::Sum, anyDrive);
+        };
+        if (digest(original).sameAs(digest(copy), false)) return std::nullopt;
+        return QStringLiteral(
+            "it is not the copy the archive made (it does not hold what its original holds)");
+    } catch (const Error& e) {
+        return QStringLiteral("whether this folder is the copy the archive made cannot be told (it could not "
+                              "be compared with its original: %1)")
+            .arg(e.message());
+    }
+}
+
 // Which of the reasons that keep a start from taking back a whole copy hold, for the user to judge the
 // copy by; nothing for a restore's copy with the list read.
-QString stateOf(const CopiesInProgress::Placement& placement, std::optional<bool> recorded, bool known)
+QString stateOf(const CopiesInProgress::Placement& placement, std::optional<bool> recorded, bool known,
+    const QString& unknownWhy = {})
 {
     QStringList reasons;
     if (!recorded)
         reasons.append(
             QStringLiteral("the archive list cannot be read, so whether it holds this copy cannot be told"));
     if (!known)
-        reasons.append(QStringLiteral("whether this folder is the copy the archive made cannot be told (the "
-                                      "drive shows it under another identity, as a drive mounted again may)"));
+        reasons.append(!unknownWhy.isEmpty()
+                ? unknownWhy
+                : QStringLiteral("whether this folder is the copy the archive made cannot be told (the drive "
+                                 "shows it under another identity, as a drive mounted again may)"));
     if (!placement.original.isEmpty())
         reasons.append((occupied(placement.original) ? QStringLiteral("its original is still at %1")
                                                      : QStringLiteral("its original is no longer at %1"))
-                .arg(placement.original));
+                           .arg(placement.original));
     return reasons.join(QStringLiteral("; "));
 }
 
@@ -160,15 +192,20 @@ QString remoteWhere(const CopiesInProgress::Copy& copy)
     return SshConnection(copy.user, copy.host).login() + u':' + copy.path;
 }
 
-// What a server said of a hidden copy it was to remove: "REMOVED" once it is gone, after its size in
-// kilobytes where du gave one.
+// What a server said of a hidden copy it was to remove: "REMOVED" once it is gone, "LEFT" when it is
+// still there, each after its size in kilobytes where du gave one; nothing when there was none.
 Outcome removedOnServer(const QString& where, const QString& output)
 {
-    if (!output.contains(QLatin1String("REMOVED"))) return {};
+    static const QRegularExpression said(QStringLiteral("(?:^|\\n)(REMOVED|LEFT)(?:\\n|$)"));
+    const QRegularExpressionMatch end = said.match(output);
+    if (!end.hasMatch()) return {};
     static const QRegularExpression kilobytes(QStringLiteral("^(\\d+)\\s"));
     const QRegularExpressionMatch size = kilobytes.match(output);
-    return { Outcome::removed,
-        named(where, size.hasMatch() ? std::optional(size.captured(1).toLongLong() * 1024) : std::nullopt) };
+    const QString line
+        = named(where, size.hasMatch() ? std::optional(size.captured(1).toLongLong() * 1024) : std::nullopt);
+    if (end.captured(1) == QLatin1String("LEFT"))
+        return { Outcome::left, line + QStringLiteral(": the server could not remove it") };
+    return { Outcome::removed, line };
 }
 
 // One remote command looks, sizes and removes, so a server that went away is asked once.
@@ -180,12 +217,71 @@ Outcome cleanRemote(const CopiesInProgress::Copy& copy, std::stop_token stop)
         return { Outcome::left, where + QStringLiteral(": the server's name cannot be used") };
     const QString quoted = SSHArchiveService::shellQuote(copy.path);
     const SshConnection::Answer answer = connection.run(
-        QStringLiteral("if [ -e %1 ] || [ -L %1 ]; then du -sk -- %1 2>/dev/null; rm -rf -- %1 && "
-                       "! [ -e %1 ] && ! [ -L %1 ] && echo REMOVED; fi")
-            .arg(quoted),
+        QStringLiteral("if [ -e %1 ] || [ -L %1 ]; then du -sk -- %1 2>/dev/null; if %2 && "
+                       "! [ -e %1 ] && ! [ -L %1 ]; then echo REMOVED; else echo LEFT; fi; fi")
+            .arg(quoted, SSHArchiveService::removalCommand(quoted)),
         stop);
     if (!answer.output) return { Outcome::left, where + QStringLiteral(": ") + answer.failure };
     return removedOnServer(where, *answer.output);
+}
+
+constexpr mode_t kOwnersAll = S_IRWXU;
+
+int removeOwnAt(int parent, const QByteArray& name);
+
+// Gives the folder `name` in `parent`, just seen with `mode`, its owner's full permission.
+bool ownAllOf(int parent, const QByteArray& name, mode_t mode)
+{
+    const mode_t wanted = (mode & 07777) | kOwnersAll;
+    if (::fchmodat(parent, name.constData(), wanted, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    // A C library that cannot change a mode without following a link: the item was just seen to be a
+    // folder, in a hidden copy only its owner reaches.
+    if (errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+    return ::fchmodat(parent, name.constData(), wanted, 0) == 0;
+}
+
+// Removes everything inside the open folder `folder`.
+int emptyOwnFolder(int folder)
+{
+    QList<QByteArray> names;
+    {
+        const int listed = ::dup(folder);
+        DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+        if (!dir) {
+            const int code = errno;
+            if (listed >= 0) ::close(listed);
+            return code;
+        }
+        errno = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") names.append(name);
+        }
+        const int code = errno;
+        ::closedir(dir);
+        if (code != 0) return code;
+    }
+    for (const QByteArray& name : names)
+        if (const int code = removeOwnAt(folder, name)) return code;
+    return 0;
+}
+
+// Removes `name` in the folder `parent` with all it holds, never following a link. A copy of a
+// read-only folder is read-only too, and its owner could remove nothing inside: each folder first gets
+// its owner's read, write and search permission, as the copy is this program's own.
+int removeOwnAt(int parent, const QByteArray& name)
+{
+    struct stat info { };
+    if (::fstatat(parent, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(info.st_mode))
+        return ::unlinkat(parent, name.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
+    if ((info.st_mode & kOwnersAll) != kOwnersAll && !ownAllOf(parent, name, info.st_mode)) return errno;
+    const Descriptor folder(
+        ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.isOpen()) return errno;
+    if (const int code = emptyOwnFolder(folder.get())) return code;
+    return ::unlinkat(parent, name.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 } // namespace
@@ -410,7 +506,7 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
     // The owner may have ended, and forgotten its copy, between the reading of the list and the lock.
     if (!entries().contains(entry)) return owner.removeAndRelease();
     if (entry.placement) {
-        if (!(entry.copy.host.isEmpty() ? finishPlacement(entry, cleanup)
+        if (!(entry.copy.host.isEmpty() ? finishPlacement(entry, stop, cleanup)
                                         : finishRemotePlacement(entry, stop, cleanup)))
             return;
         remove(entry.copy);
@@ -430,7 +526,7 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
 // Each step is one rename or removal, and the entry is forgotten only after the last, so that a start
 // cut short itself leaves what the next one finishes: the list goes back before its copy, so that no
 // moment shows a copy under its name without its list.
-bool CopiesInProgress::finishPlacement(const Entry& entry, Cleanup& cleanup) const
+bool CopiesInProgress::finishPlacement(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const
 {
     const Placement& placement = *entry.placement;
     const QString& staged = entry.copy.path;
@@ -438,16 +534,24 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, Cleanup& cleanup) con
     const bool atFinal
         = ::lstat(QFile::encodeName(placement.finalPath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
     // A drive that numbers its files anew at each mount (FUSE) may not show the copy's identity: a
-    // folder under the final name where the hidden copy is gone is then taken for it, but only kept.
-    const bool known
-        = atFinal && qint64(info.st_dev) == placement.device && qint64(info.st_ino) == placement.inode;
+    // folder under the final name where the hidden copy is gone is then known by its content, held
+    // against its original where that is still in place, and only kept where it can't be.
+    bool known = atFinal && qint64(info.st_dev) == placement.device && qint64(info.st_ino) == placement.inode;
+    QString unknownWhy;
+    if (!known && atFinal && !occupied(staged) && !placement.original.isEmpty()
+        && occupied(placement.original)) {
+        const std::optional<QString> unlike = unlikeOriginal(placement.finalPath, placement.original, stop);
+        known = !unlike;
+        unknownWhy = unlike.value_or(QString());
+    }
     if (!atFinal && !occupied(staged) && driveAway(placement)) {
         // Nothing can be finished or taken back on a drive that is not there; whether the list holds the
         // copy is all that can be known, and the entry waits for the drive.
         const std::optional<bool> recorded = isRecorded(entry.copy, placement.finalPath);
         if (recorded == true) return true;
-        cleanup.unfinished.append(withState(placement.finalPath + QStringLiteral(": its drive is not connected"),
-            stateOf(placement, recorded, true), "; "));
+        cleanup.unfinished.append(
+            withState(placement.finalPath + QStringLiteral(": its drive is not connected"),
+                stateOf(placement, recorded, true), "; "));
         return false;
     }
     if (!known && (!atFinal || occupied(staged))) {
@@ -472,7 +576,7 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, Cleanup& cleanup) con
         return true;
     }
     if (!known || !recorded.has_value() || !occupied(placement.original)) {
-        cleanup.unrecorded.append(withState(line, stateOf(placement, recorded, known)));
+        cleanup.unrecorded.append(withState(line, stateOf(placement, recorded, known, unknownWhy)));
         return true;
     }
     // Nothing records the copy and its original is whole where it was: the archive is taken back.
@@ -517,13 +621,14 @@ bool CopiesInProgress::finishRemotePlacement(const Entry& entry, std::stop_token
     const SshConnection::Answer answer = connection.run(names
             + QStringLiteral(
                 "if [ -e \"$c\" ] || [ -L \"$c\" ] || ! [ -d \"$f\" ] || [ -L \"$f\" ]; then "
-                "if [ -e \"$s\" ] || [ -L \"$s\" ]; then du -sk -- \"$s\" 2>/dev/null; rm -rf -- \"$s\" "
-                "&& ! [ -e \"$s\" ] && ! [ -L \"$s\" ] && echo REMOVED; fi; exit; fi; "
+                "if [ -e \"$s\" ] || [ -L \"$s\" ]; then du -sk -- \"$s\" 2>/dev/null; if %1 "
+                "&& ! [ -e \"$s\" ] && ! [ -L \"$s\" ]; then echo REMOVED; else echo LEFT; fi; fi; exit; fi; "
                 "if [ -n \"$l\" ] && { [ -e \"$l\" ] || [ -L \"$l\" ]; }; then "
                 "if [ -e \"$lf\" ] || [ -L \"$lf\" ]; then echo LISTTAKEN; exit 0; fi; "
                 "mv -T -- \"$l\" \"$lf\" || exit; fi; rmdir -- \"$s\" 2>/dev/null; "
                 "i=$(ls -di -- \"$f\" | sed 's/^ *//; s/ .*//'); k=$(du -sk -- \"$f\" | sed 's/[^0-9].*//'); "
-                "echo \"PLACED $i $k\""),
+                "echo \"PLACED $i $k\"")
+                  .arg(SSHArchiveService::removalCommand(QStringLiteral("\"$s\""))),
         stop);
     if (!answer.output) {
         cleanup.unfinished.append(finalWhere + QStringLiteral(": ") + answer.failure);
@@ -539,6 +644,10 @@ bool CopiesInProgress::finishRemotePlacement(const Entry& entry, std::stop_token
             return false;
         }
         const Outcome removed = removedOnServer(remoteWhere(entry.copy), *answer.output);
+        if (removed.kind == Outcome::left) {
+            cleanup.left.append(removed.line);
+            return false;
+        }
         if (removed.kind == Outcome::removed) cleanup.removed.append(removed.line);
         return true;
     }
@@ -555,8 +664,9 @@ bool CopiesInProgress::finishRemotePlacement(const Entry& entry, std::stop_token
     const SshConnection::Answer takenBack = connection.run(names
             + QStringLiteral("mkdir -p -- \"$s\" || exit; if [ -n \"$l\" ] && { [ -e \"$lf\" ] || "
                              "[ -L \"$lf\" ]; }; then mv -T -- \"$lf\" \"$l\" || exit; fi; "
-                             "mv -T -- \"$f\" \"$c\" || exit; rm -rf -- \"$s\" && ! [ -e \"$s\" ] && "
-                             "! [ -L \"$s\" ] && echo TAKENBACK"),
+                             "mv -T -- \"$f\" \"$c\" || exit; %1 && ! [ -e \"$s\" ] && "
+                             "! [ -L \"$s\" ] && echo TAKENBACK")
+                  .arg(SSHArchiveService::removalCommand(QStringLiteral("\"$s\""))),
         stop);
     if (!takenBack.output || !takenBack.output->contains(QLatin1String("TAKENBACK"))) {
         cleanup.left.append(line
@@ -594,10 +704,15 @@ bool CopiesInProgress::isHiddenCopy(const QString& path)
 
 std::optional<QString> CopiesInProgress::removeLocal(const QString& path)
 {
-    std::error_code error;
-    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), error);
-    if (!error) return std::nullopt;
-    return QString::fromStdString(error.message());
+    QByteArray encoded = QFile::encodeName(path);
+    while (encoded.size() > 1 && encoded.endsWith('/'))
+        encoded.chop(1);
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const Descriptor parent(::open(slash <= 0 ? (slash == 0 ? "/" : ".") : encoded.left(slash).constData(),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.isOpen()) return errnoText(errno);
+    if (const int code = removeOwnAt(parent.get(), encoded.mid(slash + 1))) return errnoText(code);
+    return std::nullopt;
 }
 
 qint64 CopiesInProgress::sizeOf(const QString& path)

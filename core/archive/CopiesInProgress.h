@@ -119,11 +119,13 @@ public:
     RecordMerge::Outcome merge(const QString& otherFile, RecordMerge::Mode mode) const;
 
     // Removes every recorded copy whose owner is gone and that is still there (a server's with `rm -rf`
-    // through ssh), and forgets it; one that cannot be removed stays recorded, to be tried at the next
-    // start. Names only what it removed itself. A copy that had begun to take its final name, here or
-    // on a server, is finished: its list takes its name beside it; then, unless the archive list beside
-    // this record holds it, it is taken back with its list while its original is still in place, else
-    // kept and named.
+    // through ssh), giving its owner write permission on its folders first, and forgets it; one that
+    // cannot be removed stays recorded, to be tried at the next start. Names only what it removed
+    // itself. A copy that had begun to take its final name, here or on a server, is finished: its list
+    // takes its name beside it; then, unless the archive list beside this record holds it, it is taken
+    // back with its list while its original is still in place, else kept and named. A local copy that
+    // its drive shows under another identity than it had (a drive mounted again) is known by holding
+    // what its original holds.
     Cleanup cleanUp(std::stop_token stop = {}) const;
     // Does for the placements to `finalPath` (on the server `user`@`host` when given) what cleanUp does,
     // for an archive about to copy there: one whose run has ended without recording its copy is finished
@@ -135,8 +137,9 @@ public:
     // else is ever removed on the word of the record.
     static bool isHiddenCopy(const QString& path);
 
-    // Removes the local hidden copy at `path` with all it holds, never following a link; the system's
-    // reason when that failed.
+    // Removes the local hidden copy at `path` with all it holds, never following a link, its folders
+    // first given their owner's full permission (the copy of a read-only folder is read-only too); the
+    // system's reason when that failed.
     static std::optional<QString> removeLocal(const QString& path);
 
     // The bytes of the regular files below the local folder `path`, as far as they can be read.
@@ -166,7 +169,7 @@ private:
     QString ownerLockPath(const QString& lock) const;
     void cleanOne(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const;
     // The end of a placement cut short; whether the entry may be forgotten.
-    bool finishPlacement(const Entry& entry, Cleanup& cleanup) const;
+    bool finishPlacement(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const;
     bool finishRemotePlacement(const Entry& entry, std::stop_token stop, Cleanup& cleanup) const;
     // Whether the archive list beside this record holds the copy at `path`, on this computer or on
     // the server `copy` names; nothing when it cannot be read.

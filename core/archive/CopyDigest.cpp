@@ -168,6 +168,7 @@ ItemDigest ItemDigest::of(const WalkItem& item)
         digest.content = FolderWalk::linkText(item);
     else
         digest.mode = int(item.info.st_mode & 07777);
+    if (digest.kind == 'f') digest.size = qint64(item.info.st_size);
     return digest;
 }
 
@@ -263,6 +264,18 @@ CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const
     if (stop.stop_requested()) throw CancellationError();
     failure.rethrow();
     return digest;
+}
+
+CopyDigest CopyDigest::listingOf(const QString& folder, std::stop_token stop, const DirectoryOpener& opener)
+{
+    CopyDigest listing(Detail::Items);
+    FolderWalk::walk(
+        folder, opener, stop,
+        [&listing](const WalkItem& item) {
+            if (!item.isFolder()) listing.add(item);
+        },
+        [&listing](const WalkItem& item) { listing.add(item); });
+    return listing;
 }
 
 std::optional<QString> CopyDigest::differenceFrom(const CopyDigest& copy, bool withModes) const

@@ -22,8 +22,12 @@ struct ItemDigest {
     char kind = 0; // 'd' folder, 'f' regular file, 'l' symbolic link, 'p' FIFO
     int mode = 0;
     QByteArray content;
+    // A regular file's size in bytes; nothing for other kinds and where it is not known (a server's
+    // digest, a proof stored before sizes were kept).
+    std::optional<qint64> size {};
 
-    // Kind and mode of `item`, and the text of a link; a file's hash is the caller's to add.
+    // Kind and mode of `item`, the text of a link and the size of a file; a file's hash is the
+    // caller's to add.
     static ItemDigest of(const WalkItem& item);
 
     bool operator==(const ItemDigest&) const = default;
@@ -57,6 +61,12 @@ public:
     // when stopped, Error when an item cannot be read.
     static CopyDigest ofTree(const QString& folder, std::stop_token stop, const DirectoryOpener& opener = {},
         const Hashed& hashed = {}, Detail detail = Detail::Sum, const DestinationDrive& drive = {});
+
+    // Every item below `folder` and the folder itself, with their kinds, permission bits, link texts
+    // and the sizes of files, without reading a file: a digest that lists its items, with no file's
+    // hash. Throws CancellationError when stopped, Error when an item cannot be read.
+    static CopyDigest listingOf(
+        const QString& folder, std::stop_token stop, const DirectoryOpener& opener = {});
 
     // Whether `other` holds the same tree; its permission bits only when `withModes`.
     bool sameAs(const CopyDigest& other, bool withModes = true) const

@@ -169,21 +169,18 @@ QString KeptModes::pathFor(const QString& copy)
 
 KeptModes KeptModes::ofTree(const QString& folder, std::stop_token stop, const DirectoryOpener& opener)
 {
+    return of(CopyDigest::listingOf(folder, stop, opener));
+}
+
+KeptModes KeptModes::of(const CopyDigest& listed)
+{
     KeptModes list;
-    const auto add = [&list](const WalkItem& item) {
-        const char kind = KeptModes::kindOf(item.info.st_mode);
-        if (kind == 0) return; // a socket, which no copy holds
-        const bool link = kind == 'l';
-        list.m_entries.insert(item.relativePath,
-            Entry { kind, link ? 0 : int(item.info.st_mode & kKeptModeBits),
-                link ? FolderWalk::linkText(item) : QByteArray() });
-    };
-    FolderWalk::walk(
-        folder, opener, stop,
-        [&](const WalkItem& item) {
-            if (!item.isFolder()) add(item);
-        },
-        add);
+    for (auto item = listed.items().cbegin(); item != listed.items().cend(); ++item) {
+        if (item->kind == '?') continue; // a socket, which no copy holds
+        const bool link = item->kind == 'l';
+        list.m_entries.insert(
+            item.key(), Entry { item->kind, item->mode, link ? item->content : QByteArray() });
+    }
     return list;
 }
 
@@ -194,7 +191,7 @@ KeptModes KeptModes::ofCopy(const QString& folder, const CopyDigest& copied, con
     CopyDigest listed;
     for (auto entry = list.m_entries.cbegin(); entry != list.m_entries.cend(); ++entry)
         if (drive.keepsLinks || entry->kind != 'l')
-            listed.add(entry.key(), ItemDigest { entry->kind, entry->mode, entry->linkText });
+            listed.add(entry.key(), ItemDigest { entry->kind, entry->mode, entry->linkText, {} });
     if (!listed.sameItemsAs(copied))
         throw Error(QStringLiteral("The original changed while it was being copied: its items, their "
                                    "permissions or its links are no longer those of the copy"));

@@ -50,6 +50,9 @@ public:
     static KeptModes ofTree(
         const QString& folder, std::stop_token stop = {}, const DirectoryOpener& opener = {});
 
+    // The items `listed` lists (a digest that lists its items), as ofTree() takes them.
+    static KeptModes of(const CopyDigest& listed);
+
     // The list of `folder` for its copy, which `copied` (a digest of the folder taken for a copy on
     // `drive`) proved: taken as ofTree does, once the copy is proved, and then held against `copied`, so
     // that a list of a folder that changed since it was copied never stands beside that copy. Throws

@@ -64,25 +64,31 @@ public:
         return added;
     }
 
-    std::optional<Answer> finish(bool complete)
+    // What was read once every record is in: a digest only after its hashes, a listing only without.
+    std::optional<Answer> finish(bool complete, bool hashed = true)
     {
-        if (!complete || !m_hashes) return std::nullopt;
+        if (!complete || m_hashes != hashed || m_item) return std::nullopt;
         return Answer { std::move(m_digest), m_modesKept };
     }
 
 private:
+    // "<kind> <octal mode> <size> <path>", whose size counts for a regular file only.
     bool takeItem(const QByteArray& record, const QByteArray& linkText)
     {
         const qsizetype first = record.indexOf(' ');
         const qsizetype second = record.indexOf(' ', first + 1);
-        if (first != 1 || second < 0) return false;
+        const qsizetype third = second < 0 ? -1 : record.indexOf(' ', second + 1);
+        if (first != 1 || third < 0) return false;
         bool ok = false;
         const int mode = record.mid(first + 1, second - first - 1).toInt(&ok, 8);
-        if (!ok) return false;
+        bool sized = false;
+        const qint64 size = record.mid(second + 1, third - second - 1).toLongLong(&sized);
+        if (!ok || !sized) return false;
         const char kind = record[0];
         const bool link = kind == 'l';
-        m_digest.add(relative(record.mid(second + 1)),
-            ItemDigest { kind, link ? 0 : mode, link ? linkText : QByteArray() });
+        m_digest.add(relative(record.mid(third + 1)),
+            ItemDigest { kind, link ? 0 : mode, link ? linkText : QByteArray(),
+                kind == 'f' ? std::optional(size) : std::nullopt });
         return true;
     }
 
@@ -121,7 +127,7 @@ QString command(const QString& quotedFolder, qint64 files)
     // does not depend on their order.
     return QStringLiteral(
         "cd %1 || exit %3; %8 & w=$!; "
-        "find . ! -type s -printf '%y %m %p\\0%l\\0' || exit %3; printf 'SHA256\\0'; "
+        "find . ! -type s -printf '%y %m %s %p\\0%l\\0' || exit %3; printf 'SHA256\\0'; "
         "if command -v sha256sum >/dev/null 2>&1; then "
         "t=$(mktemp -d) || exit %3; p=$(nproc 2>/dev/null || echo 2); "
         "find . -type f -print0 | xargs -0 -r -P \"$p\" -n $((%2 / (%5 * p) + 1)) "
@@ -158,6 +164,25 @@ std::optional<Answer> parse(QIODevice& answer, CopyDigest::Detail detail)
         pending.remove(0, start);
     }
     return reader.finish(pending.isEmpty());
+}
+
+QString listingCommand(const QString& quotedFolder)
+{
+    // The folder is find's operand, never a place to cd into, so that a link in its place is listed as
+    // the link it is and never followed.
+    return QStringLiteral("find %1 ! -type s -printf '%y %m %s %P\\0%l\\0'").arg(quotedFolder);
+}
+
+std::optional<CopyDigest> parseListing(const QByteArray& printed)
+{
+    AnswerReader reader(CopyDigest::Detail::Items);
+    if (!printed.isEmpty() && !printed.endsWith('\0')) return std::nullopt;
+    qsizetype start = 0;
+    for (qsizetype end; (end = printed.indexOf('\0', start)) >= 0; start = end + 1)
+        if (!reader.take(printed.mid(start, end - start))) return std::nullopt;
+    std::optional<Answer> listed = reader.finish(true, false);
+    if (!listed) return std::nullopt;
+    return std::move(listed->digest);
 }
 
 } // namespace vellumtide::RemoteDigest

@@ -25,7 +25,7 @@ bool isDigestFailure(int exitCode);
 
 // The remote command that writes the copy at `quotedFolder` (quoted for the remote shell) to disk
 // (RemoteSync, whose failure is the command's: cannotSync, with sync's own words) and prints its digest: each
-// item as "<kind> <mode> ./<path>" and its link text, then "SHA256", then
+// item as "<kind> <mode> <size> ./<path>" and its link text, then "SHA256", then
 // "<hash>  ./<path>" for every regular file, all NUL-separated. Names go from find to sha256sum (or
 // `shasum -a 256` where only that exists) NUL-separated, never through the shell's word splitting.
 // sha256sum runs on every processor of the server, each on its own share of about `files` files.
@@ -46,6 +46,14 @@ struct Answer {
 // Reads an answer of command(), after that of modesProbeCommand() if one came first, from `answer` as it
 // comes; nothing when it is not one.
 std::optional<Answer> parse(QIODevice& answer, CopyDigest::Detail detail = CopyDigest::Detail::Sum);
+
+// The remote command that lists the folder `quotedFolder` (quoted for the remote shell) without reading
+// a file: every item, the folder itself first (under the empty path), as command() does, but without
+// hashes and never following a link in the folder's place.
+QString listingCommand(const QString& quotedFolder);
+// Reads what listingCommand() printed into a digest that lists its items, with no file's hash; nothing
+// when it is not such a listing.
+std::optional<CopyDigest> parseListing(const QByteArray& printed);
 
 } // namespace RemoteDigest
 

@@ -6,9 +6,9 @@
 #include "archive/ArchiveTask.h"
 #include "archive/ArchivedModes.h"
 #include "archive/CopiesInProgress.h"
+#include "archive/CopyListing.h"
 #include "archive/DriveDemands.h"
 #include "archive/FolderCopy.h"
-#include "archive/FolderListing.h"
 #include "archive/KeptModes.h"
 #include "archive/RemoteDigest.h"
 #include "archive/RemoteSync.h"
@@ -42,8 +42,7 @@ namespace vellumtide::SSHArchiveService {
 namespace {
 
 constexpr double kPipelineTimeout = 14400;
-// The exit status of ssh when it failed itself, rather than passing on the remote command's.
-constexpr int kSshFailed = 255;
+constexpr int kSshFailed = SshConnection::sshFailed;
 // The exit status of the remote command when the final name is taken already.
 constexpr int kTaken = 95;
 // The exit status of the rename when the folder that received the copy could not be written to disk.
@@ -221,13 +220,11 @@ private:
             m_hardLinksKept = answer.output->contains(QLatin1String("HARD 1"));
             const std::optional<QString> refused = found ? m_demands.refusal(m_drive, *found) : std::nullopt;
             if (!refused) return true;
-            removeStage();
-            m_copies.remove(stageRecord());
+            discardStage();
             return failed(*refused), false;
         }
         const bool taken = answer.exitCode == kTaken;
-        if (!taken) removeStage();
-        m_copies.remove(stageRecord());
+        discardStage(!taken);
         if (taken) return failed(ArchiveCompletion::nameTaken(m_description)), false;
         if (answer.exitCode == kNameRefused) return failed(DriveDemands::nameRefusal(m_name)), false;
         if (answer.exitCode != kSshFailed && !answer.errorText.isEmpty())
@@ -256,8 +253,7 @@ private:
         } catch (const Error& e) {
             failure = QStringLiteral("Cannot measure source: ") + e.message();
         }
-        removeStage();
-        m_copies.remove(stageRecord());
+        discardStage();
         return failed(failure), false;
     }
 
@@ -335,8 +331,7 @@ private:
         }
         const bool taken = !m_stop.stop_requested() && result.exitCode == kTaken;
         // The hidden folder may be there even when the name was taken: the drive's probe made it.
-        if (!taken || m_probed) removeStage();
-        m_copies.remove(stageRecord());
+        discardStage(!taken || m_probed);
         if (taken)
             failed(ArchiveCompletion::nameTaken(m_description));
         else if (!m_stop.stop_requested() && result.exitCode == kNameRefused)
@@ -365,17 +360,16 @@ private:
         // reach it.
         m_keptBeside.proof = ArchiveProof::of(local, m_kept ? &*m_kept : nullptr);
         // What the server proved holds what the source holds, as the digests agree.
-        FolderListing proved;
+        CopyListing proved;
         try {
-            proved = FolderListing::of(source, m_stop, m_drive);
+            proved = CopyListing::of(source, m_stop, m_drive);
         } catch (const Error& e) {
             return failed(e.message() + keptNote());
         }
         reached("proved");
         // The last moment a cancellation can still leave everything as it was.
         if (!m_commit()) {
-            removeStage();
-            m_copies.remove(stageRecord());
+            discardStage();
             return failed(QStringLiteral("Cancelled"));
         }
         if (!recordPlacement()) return;
@@ -424,8 +418,7 @@ private:
                                          Shell::quote(sent.fileName()), Shell::quote(readBack.fileName()));
         const PipelineResult result = runPipeline(pipeline, {}, m_stop);
         if (m_stop.stop_requested()) {
-            removeStage();
-            m_copies.remove(stageRecord());
+            discardStage();
             return failed(QStringLiteral("Cancelled")), false;
         }
         if (!result.succeeded)
@@ -464,7 +457,7 @@ private:
     // copy whose sender was killed stays hidden. `mv -T` renames onto the name itself, never into a
     // folder of that name that appeared in between. A rename or a sync the server refuses is told in
     // the server's own words, and the original stays.
-    bool place(const FolderListing& proved)
+    bool place(const CopyListing& proved)
     {
         const QString base = trimmedBase(m_basePath);
         // The list of permissions and links, where there is one, takes its name right after the copy.
@@ -492,19 +485,19 @@ private:
                       QString::number(kUnsynced))
             + endsAfter("synced")
             + QStringLiteral("printf 'PLACED\\0'; (%1) || true")
-                  .arg(FolderListing::command(shellQuote(m_remoteFolder))));
+                  .arg(CopyListing::command(shellQuote(m_remoteFolder))));
         reached("server answered");
         const QByteArray placed("PLACED\0", 7);
         if (answer.output && answer.bytes.contains(placed)) {
-            const std::optional<FolderListing> listed
-                = FolderListing::parse(answer.bytes.mid(answer.bytes.indexOf(placed) + placed.size()));
+            const std::optional<CopyListing> listed
+                = CopyListing::parse(answer.bytes.mid(answer.bytes.indexOf(placed) + placed.size()));
             const std::optional<QString> difference = listed
                 ? proved.differenceFrom(*listed)
                 : std::optional(QStringLiteral("the server's listing of it cannot be read"));
             if (!difference) return true;
             // The copy bears its name already: it is the user's now, never the next start's to remove.
             m_copies.remove(stageRecord());
-            failed(FolderListing::changed(m_description, *difference)
+            failed(CopyListing::changed(m_description, *difference)
                 + QStringLiteral(" Original left untouched. The copy stays there for you to look at."));
             return false;
         }
@@ -592,11 +585,15 @@ private:
         return true;
     }
 
-    // A cancelled or failed upload leaves nothing: its hidden folder goes, whatever it held.
-    void removeStage() const
+    // A cancelled or failed upload leaves nothing: its hidden folder goes, where it was made, whatever
+    // it held, and is forgotten. One the server did not remove stays recorded, for the next start to
+    // try again and name.
+    void discardStage(bool made = true) const
     {
-        if (!isUsableFolderName(QFileInfo(m_stage).fileName())) return;
-        m_connection.run(QStringLiteral("rm -rf -- %1").arg(shellQuote(m_stage)));
+        if (made && isUsableFolderName(QFileInfo(m_stage).fileName())
+            && !m_connection.run(removalCommand(shellQuote(m_stage))).output)
+            return;
+        m_copies.remove(stageRecord());
     }
 
     // A copy that is kept for the user to look at is no longer the next start's to remove.
@@ -653,12 +650,13 @@ public:
         struct stat info { };
         if (::lstat(QFile::encodeName(target).constData(), &info) == 0)
             return failed(target + QStringLiteral(" already exists"));
+        // The archive is looked at before anything is counted or copied, never through a link in its place.
+        if (!findArchivedModes(trimmedBase(basePath) + u'/' + name)) return;
         const SshConnection::CountsAnswer remote
             = m_connection.counts(shellQuote(trimmedBase(basePath) + u'/' + name), m_stop);
         if (!remote.counts)
             return failed(QStringLiteral("The archive is not reachable on %1: %2")
                               .arg(m_connection.host(), remote.failure));
-        if (!findArchivedModes(trimmedBase(basePath) + u'/' + name)) return;
         std::error_code error;
         std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
         if (error)
@@ -687,12 +685,12 @@ private:
             = QStringLiteral("tar -C %1 -cf - -- %2").arg(shellQuote(basePath), Shell::quote(m_name));
         // Only the named folder is taken from the stream, whatever else the server sends. The restored
         // copy is the restoring user's, never the server account's (tar run as root would keep that
-        // owner). A drive that can't keep permissions gets none, which it would refuse or ignore.
+        // owner). None of the permissions the archive shows is taken: the copy gets those its record
+        // vouches for once it is proved.
         const QString pipeline
-            = QStringLiteral("%1 | %2 -C %3 --no-same-owner %4 - -- %5")
+            = QStringLiteral("%1 | %2 -C %3 --no-same-owner --no-same-permissions -xf - -- %4")
                   .arg(sshCommandLine(m_connection, send),
                       Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)), Shell::quote(m_stage),
-                      takesModes() ? QStringLiteral("-xpf") : QStringLiteral("--no-same-permissions -xf"),
                       Shell::quote(m_name));
         const PipelineResult result = runPipeline(pipeline, {}, m_stop);
         if (result.succeeded) return true;
@@ -711,11 +709,13 @@ private:
             discard();
             return failed(*failure);
         }
-        FolderListing proved;
+        CopyListing proved;
         try {
-            m_given = m_archivedModes.given(KeptModes::ofTree(copy, m_stop));
+            if (const std::optional<QString> command
+                = m_archivedModes.unvouchedCommand(copy, m_given.modes, m_stop))
+                throw Error(*command);
             m_given.modes.putBack(copy, m_drive, m_stop);
-            proved = FolderListing::of(copy, m_stop);
+            proved = CopyListing::of(copy, m_stop);
         } catch (const Error& e) {
             discard();
             return failed(asSentence(e.message()) + QStringLiteral(" The archived copy is untouched."));
@@ -739,49 +739,55 @@ private:
 
     // The archive's permissions and links come from what its record vouches for (ArchivedModes): the
     // list beside it on the server, sent only where the record says one was kept and only when it is a
-    // regular file there, else the archive's own. For a record that says nothing of the server's folder,
-    // a scratch folder there, recorded as every copy is, tells whether it keeps permissions.
+    // regular file there. The server lists the archive first (names, kinds, sizes, permissions, links,
+    // without following a link in its place), and that listing must be what the archive proved before
+    // a byte of it is sent.
     bool findArchivedModes(const QString& archived)
     {
         const QString where = KeptModes::pathFor(archived);
         const QString list = shellQuote(where);
-        const QString scratch = StagedFolder::pathFor(archived);
-        const CopiesInProgress::Copy scratchRecord { scratch, m_connection.user(), m_connection.host() };
-        CopiesInProgress::Hold scratchHold;
-        bool probes = !m_recorded;
-        if (probes) {
-            try {
-                scratchHold = m_copies.add(scratchRecord);
-            } catch (const Error&) {
-                probes = false;
-            }
-        }
+        const QByteArray listedEnd("LISTED", 6);
         const SshConnection::Answer answer = m_connection.run(
             QStringLiteral(
-                "if [ -L %1 ]; then printf 'BESIDE other\\0'; elif [ -d %1 ]; then printf "
-                "'BESIDE folder\\0'; elif [ -f %1 ]; then printf 'BESIDE file\\0'; %2elif [ -e %1 ]; "
-                "then printf 'BESIDE other\\0'; else printf 'BESIDE nothing\\0'; fi; %3")
-                .arg(list,
+                "%1 || exit; printf '%2\\0'; "
+                "if [ -L %3 ]; then printf 'BESIDE other\\0'; elif [ -d %3 ]; then printf "
+                "'BESIDE folder\\0'; elif [ -f %3 ]; then printf 'BESIDE file\\0'; %4elif [ -e %3 ]; "
+                "then printf 'BESIDE other\\0'; else printf 'BESIDE nothing\\0'; fi")
+                .arg(RemoteDigest::listingCommand(shellQuote(archived)), QString::fromLatin1(listedEnd), list,
                     // Never more than the list the record names can hold, however large the file is.
                     m_recorded && m_recorded->any()
                         ? QStringLiteral("printf 'LIST\\0'; head -c %2 -- %1; ")
                               .arg(list, QString::number(KeptModes::mostBytes(m_recorded->list) + 1))
-                        : QString(),
-                    probes
-                        ? QStringLiteral("if mkdir -- %1 2>/dev/null; then (%2) || printf 'MODES 0\\0'; "
-                                         "rm -rf -- %1; else printf 'MODES 0\\0'; fi")
-                              .arg(shellQuote(scratch), RemoteDigest::modesProbeCommand(shellQuote(scratch)))
                         : QString()),
             m_stop);
         if (!answer.output)
             return failed(QStringLiteral("The archive is not reachable on %1: %2")
                               .arg(m_connection.host(), answer.failure)),
                    false;
-        if (probes) m_copies.remove(scratchRecord);
+        // The listing's records come in pairs (an item, its link text) up to its end; only then comes
+        // what lies beside the archive.
+        qsizetype end = 0;
+        while (end >= 0 && end < answer.bytes.size()
+            && answer.bytes.mid(end, answer.bytes.indexOf('\0', end) - end) != listedEnd) {
+            const qsizetype text = answer.bytes.indexOf('\0', end);
+            end = text < 0 ? -1 : answer.bytes.indexOf('\0', text + 1);
+            if (end >= 0) ++end;
+        }
+        const std::optional<CopyDigest> listed
+            = end >= 0 ? RemoteDigest::parseListing(answer.bytes.left(end)) : std::nullopt;
+        if (!listed || end >= answer.bytes.size())
+            return failed(QStringLiteral("Unexpected answer from the server")), false;
+        const QByteArray rest = answer.bytes.mid(end + listedEnd.size() + 1);
+        const QString archiveShown = m_connection.login() + u':' + archived;
+        const ItemDigest top = listed->items().value(QByteArray());
+        if (top.kind == 'l')
+            return failed(ArchivedModes::linkInPlace(archiveShown, top.content)
+                       + QStringLiteral(" The archived copy is untouched.")),
+                   false;
         const QString shown = m_connection.login() + u':' + where;
-        const QByteArray listed("LIST\0", 5);
-        const qsizetype listAt = answer.bytes.indexOf(listed);
-        const QByteArray beside = answer.bytes.left(answer.bytes.indexOf('\0'));
+        const QByteArray listMark("LIST\0", 5);
+        const qsizetype listAt = rest.indexOf(listMark);
+        const QByteArray beside = rest.left(rest.indexOf('\0'));
         const QHash<QByteArray, ArchivedModes::Beside> kinds {
             { "BESIDE nothing", ArchivedModes::Beside::nothing },
             { "BESIDE folder", ArchivedModes::Beside::folder },
@@ -790,28 +796,27 @@ private:
         if (!kinds.contains(beside))
             return failed(QStringLiteral("Unexpected answer from the server")), false;
         try {
-            const std::optional<ArchivedModes> known = ArchivedModes::fromRecord(
+            m_archivedModes = ArchivedModes::fromRecord(
                 m_recorded, shown, kinds.value(beside), [&](const std::optional<KeptBeside::List>& bound) {
                     try {
                         if (listAt < 0)
                             throw Error(QStringLiteral("it is not a regular file, so not the list"));
-                        return KeptModes::decode(answer.bytes.mid(listAt + listed.size()), bound);
+                        return KeptModes::decode(rest.mid(listAt + listMark.size()), bound);
                     } catch (const Error& e) {
                         throw Error(QStringLiteral("Cannot read the list of permissions and links at %1: %2")
                                         .arg(shown, e.message()));
                     }
                 });
-            m_archivedModes
-                = known ? *known : ArchivedModes { {}, answer.bytes.contains(QByteArray("MODES 1\0", 8)), 0 };
+            if (const std::optional<QString> difference
+                = m_archivedModes.differenceFrom(*listed, { .links = true, .content = false, .modes = true }))
+                throw Error(*difference);
+            m_given = m_archivedModes.given(KeptModes::of(*listed));
             return true;
         } catch (const Error& e) {
             return failed(asSentence(e.message()) + QStringLiteral(" The archived copy is untouched.")),
                    false;
         }
     }
-
-    // The archive's own permissions, where they are the project's, as the restored copy's drive keeps them.
-    bool takesModes() const { return m_drive.keepsModes && !m_archivedModes.fromElsewhere(); }
 
     // Reads the restored copy back once it is on disk and compares it with the server's digest of the
     // archive; the reason when they differ or cannot be compared.
@@ -824,9 +829,14 @@ private:
                 return QStringLiteral("Verification failed: Cannot write the copy to disk: %1. The archived "
                                       "copy is untouched.")
                     .arg(errnoText(code));
-            const CopyDigest local = CopyDigest::ofTree(copy, m_stop, {}, [&](qint64 bytes) {
-                m_emit(ArchiveEvents::Verifying { bytes, remote.bytes });
-            });
+            const CopyDigest::Detail detail
+                = m_archivedModes.proof ? CopyDigest::Detail::Items : CopyDigest::Detail::Sum;
+            const CopyDigest local = CopyDigest::ofTree(
+                copy, m_stop, {},
+                [&](qint64 bytes) {
+                    m_emit(ArchiveEvents::Verifying { bytes, remote.bytes });
+                },
+                detail);
             const SshConnection::Answer answer
                 = m_connection.run(RemoteDigest::command(m_archived, remote.files), m_stop, kPipelineTimeout);
             if (!answer.output)
@@ -835,13 +845,16 @@ private:
             QBuffer said;
             said.setData(answer.bytes);
             said.open(QIODevice::ReadOnly);
-            const std::optional<RemoteDigest::Answer> archived = RemoteDigest::parse(
-                said, m_archivedModes.proof ? CopyDigest::Detail::Items : CopyDigest::Detail::Sum);
-            if (!archived || !archived->digest.sameAs(local, takesModes())) return differs;
-            // The server's listing, which the copy read back holds, must be what the archive proved.
-            if (const std::optional<QString> difference
-                = m_archivedModes.differenceFrom(archived->digest, m_drive.keepsLinks))
-                return asSentence(*difference) + QStringLiteral(" The archived copy is untouched.");
+            const std::optional<RemoteDigest::Answer> archived = RemoteDigest::parse(said, detail);
+            if (!archived) return differs;
+            // The server's digest, and the copy that came over item by item, must be what the archive
+            // proved, which names what differs; the copy has none of the permissions yet.
+            for (const auto& [read, modes] :
+                { std::pair { &archived->digest, true }, std::pair { &local, false } })
+                if (const std::optional<QString> difference = m_archivedModes.differenceFrom(
+                        *read, { .links = m_drive.keepsLinks, .content = true, .modes = modes }))
+                    return asSentence(*difference) + QStringLiteral(" The archived copy is untouched.");
+            if (!archived->digest.sameAs(local, false)) return differs;
             return std::nullopt;
         } catch (const Error& e) {
             return QStringLiteral("Verification failed: ") + asSentence(e.message())
@@ -893,6 +906,12 @@ QString shellQuote(const QString& path)
     const QString rest = home ? path.mid(1) : path;
     return (home ? QStringLiteral("\"$HOME\"") : QString())
         + (rest.isEmpty() ? QString() : Shell::quote(rest));
+}
+
+QString removalCommand(const QString& quoted)
+{
+    // chmod follows a link named as its operand, never one it meets below it.
+    return QStringLiteral("{ [ -L %1 ] || chmod -R u+rwX -- %1 2>/dev/null; rm -rf -- %1; }").arg(quoted);
 }
 
 bool isUsableFolderName(const QString& name)

@@ -40,9 +40,11 @@ std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user,
     const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies = {},
     RecordArchive record = {}, const PlacementCut& cut = {});
 
-// Copies `basePath`/`name` on `host` into `destination`; the server's copy is never changed. Only the
-// folder `name` is taken from the stream, into a hidden folder recorded in `copies`; the restored copy
-// is read back and compared with the server's digest of the archive before it takes its name.
+// Copies `basePath`/`name` on `host` into `destination`; the server's copy is never changed. The server
+// lists the archive first, without following a link in its place, and the listing must be what the
+// record proved before anything is sent. Only the folder `name` is taken from the stream, into a hidden
+// folder recorded in `copies`; the restored copy is read back and compared with the server's digest of
+// the archive, and item by item with what the record proved, before it takes its name.
 // Finished gives the restored folder's local path.
 // `recorded` is what the archive's record says its list beside the copy keeps, when it says so.
 std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
@@ -52,6 +54,11 @@ std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, c
 // A remote path as one word for the remote shell: single-quoted, with a leading "~" or "~/" turned
 // into "$HOME" so the server's shell expands it.
 QString shellQuote(const QString& path);
+
+// The remote command that removes `quoted` (a path or a variable, quoted for the remote shell), a hidden
+// copy of this program's own: its owner first gets read, write and search permission on every folder of
+// it, as a copy of a read-only folder is read-only too, never through a link.
+QString removalCommand(const QString& quoted);
 
 // Whether `name` can stand for one folder inside another: not empty, ".", "..", and without '/' or
 // control characters.

@@ -10,6 +10,8 @@ namespace vellumtide {
 
 namespace {
 
+constexpr double kProbeTimeout = 30;
+
 bool isUsable(const QString& word)
 {
     return !word.isEmpty() && !word.startsWith(u'-') && !SshConnection::hasControlCharacter(word);
@@ -66,9 +68,24 @@ SshConnection::Answer SshConnection::run(
     }
 }
 
+bool SshConnection::keyRefused() const
+{
+    // `true` writes nothing: whatever this probe's standard error holds is ssh's own.
+    try {
+        const ProcessResult probe = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::ssh),
+            arguments(QStringLiteral("true")), std::nullopt, {}, kProbeTimeout);
+        return probe.exitCode == sshFailed
+            && probe.errorText().contains(QLatin1String("permission denied"), Qt::CaseInsensitive);
+    } catch (const ProcessRunnerError&) {
+        return false;
+    }
+}
+
 QString SshConnection::failureMessage(int exitCode, const QString& errorText) const
 {
-    if (errorText.contains(QLatin1String("permission denied"), Qt::CaseInsensitive))
+    // Any status but 255 is the remote command's, whatever it wrote; a 255 is the key's only where a
+    // probe that runs nothing is refused too.
+    if (exitCode == sshFailed && keyRefused())
         return QStringLiteral("SSH key authentication is not set up for %1. Run: ssh-copy-id %1")
             .arg(login());
 #ifdef Q_OS_MACOS

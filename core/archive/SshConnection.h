@@ -67,10 +67,18 @@ public:
     // Reads the first three decimal numbers of a counting answer; nothing when there are fewer.
     static std::optional<Counts> parseCounts(const QString& output);
 
-    // Maps ssh's complaint to the user's text.
+    // The exit status of ssh when it failed itself, rather than passing on the remote command's.
+    static constexpr int sshFailed = 255;
+
+    // The user's text for a command that ended with `exitCode` and wrote `errorText`: that the key is
+    // not set up only where ssh itself failed and a probe that runs nothing is refused as well.
     QString failureMessage(int exitCode, const QString& errorText) const;
 
 private:
+    // Whether ssh refuses this account's key: a probe that runs `true` fails in ssh itself, which says
+    // the server denied it.
+    bool keyRefused() const;
+
     QString m_user;
     QString m_host;
 };

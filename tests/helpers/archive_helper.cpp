@@ -21,10 +21,16 @@
 //     archive_helper cut STEP SOURCE DESTINATION
 //     archive_helper cut-ssh STEP SOURCE USER HOST BASE
 //     archive_helper catalog|journal FILE COUNT TAG
+//
+// As the application's start, it cleans up what runs cut short left (CopiesInProgress::cleanUp) and prints
+// "finished clean-up", then each copy it removed and each it left, one a line ("removed …", "left …").
+//
+//     archive_helper clean-up
 
 #include "archive/ArchiveCatalog.h"
 #include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
+#include "archive/CopiesInProgress.h"
 #include "archive/SSHArchiveService.h"
 #include "base/AppSupport.h"
 #include "organize/OrganizeJournal.h"
@@ -153,6 +159,15 @@ int main(int argc, char** argv)
         })->wait();
         return outcome.told();
     }
+    if (args.size() == 2 && args[1] == u"clean-up") {
+        const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+        say(QStringLiteral("finished clean-up"));
+        for (const QString& line : cleanup.removed)
+            say(QStringLiteral("removed ") + line);
+        for (const QString& line : cleanup.left)
+            say(QStringLiteral("left ") + line);
+        return 0;
+    }
     if (args.size() == 5 && (args[1] == u"catalog" || args[1] == u"journal")) {
         say(QStringLiteral("copying"));
         holdUntilALine();
@@ -175,6 +190,6 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr,
         "usage: archive_helper folder SOURCE DESTINATION | ssh SOURCE USER HOST BASE | cut STEP SOURCE "
-        "DESTINATION | cut-ssh STEP SOURCE USER HOST BASE | catalog|journal FILE COUNT TAG\n");
+        "DESTINATION | cut-ssh STEP SOURCE USER HOST BASE | catalog|journal FILE COUNT TAG | clean-up\n");
     return 2;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <grp.h>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -36,6 +37,24 @@ ArchiveHelper::ArchiveHelper(const QStringList& arguments)
 {
     m_process.setChildProcessModifier([] { ::setsid(); });
     m_process.start(MOSSGATE_ARCHIVE_HELPER, arguments);
+}
+
+ArchiveHelper::ArchiveHelper(const QStringList& arguments, uid_t user)
+{
+    m_process.setChildProcessModifier([user] {
+        ::setsid();
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(126);
+    });
+    m_process.start(MOSSGATE_ARCHIVE_HELPER, arguments);
+}
+
+QStringList ArchiveHelper::remainingLines()
+{
+    m_process.waitForFinished(120000);
+    QStringList lines;
+    while (m_process.canReadLine())
+        lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+    return lines;
 }
 
 ArchiveHelper::~ArchiveHelper()

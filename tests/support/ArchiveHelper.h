@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace vellumtide::test {
 
 // The application's stand-in (tests/helpers/archive_helper.cpp) running one archive, in a session of
@@ -12,6 +14,9 @@ namespace vellumtide::test {
 class ArchiveHelper {
 public:
     explicit ArchiveHelper(const QStringList& arguments);
+    // The same as the account `user` (a test run as root plays a user who is not, whom permissions
+    // bind); the helper ends at once with status 126 where it cannot become that user.
+    ArchiveHelper(const QStringList& arguments, uid_t user);
     ~ArchiveHelper();
     // Waits until the helper says its copy is under way; false when it ended or said nothing.
     bool waitUntilCopying();
@@ -23,6 +28,8 @@ public:
     QString outcome();
     // Waits for the helper to end; whether a signal ended it (as a "cut" helper ends itself).
     bool wasKilled();
+    // Every line the helper wrote after its outcome, once it has ended.
+    QStringList remainingLines();
 
     // Starts a helper for each argument list, lets them all go at once when every one has said it is
     // ready, and returns their outcomes in the same order.

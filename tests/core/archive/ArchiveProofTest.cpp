@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -144,10 +145,11 @@ public:
     // Where the copy of a project of that name lies.
     QString copyOf(const QString& name) const { return m_folder + "/" + name; }
     // How a restore's failure names the list beside that copy.
-    QString shownList(const QString& name) const
+    QString shownList(const QString& name) const { return shown(KeptModes::pathFor(copyOf(name))); }
+    // How a restore's failure names a path of the place.
+    QString shown(const QString& path) const
     {
-        const QString list = KeptModes::pathFor(copyOf(name));
-        return m_server ? m_server->user() + "@" + m_server->host() + ":" + list : list;
+        return m_server ? m_server->user() + "@" + m_server->host() + ":" + path : path;
     }
 
     // Archives `project`, which must finish; what it had its record keep.
@@ -361,9 +363,10 @@ TEST_P(ProvedRestoreTest, TheRestoredProjectBelongsToWhoeverRestoresIt)
     expectOwnedByRestorer(home.filePath("back/every kind"));
 }
 
-// A record made before records kept what the archive proved is restored as it always was, and the
-// restore says that nothing proved its content.
-TEST_P(ProvedRestoreTest, ARecordWithoutAProofRestoresAndSaysItsContentWasNotProved)
+// A record made before records kept what the archive proved is restored with its content, each item
+// with only its owner's part of the permissions the copy shows, which nothing vouches for; the restore
+// says so, and that nothing proved its content.
+TEST_P(ProvedRestoreTest, ARecordWithoutAProofRestoresOwnerOnlyAndSaysItsContentWasNotProved)
 {
     const QString project = home.filePath("projects/every kind");
     makeEveryKindTree(project, true);
@@ -371,14 +374,144 @@ TEST_P(ProvedRestoreTest, ARecordWithoutAProofRestoresAndSaysItsContentWasNotPro
     std::optional<KeptBeside> recorded = places->archive(project);
     ASSERT_TRUE(recorded && recorded->proof);
     recorded->proof.reset();
+    // Widened on the drive by whoever can write there.
+    const QString copy = places->copyOf("every kind");
+    tamperMode(copy, 0777);
+    tamperMode(copy + "/.git/config", 0666);
 
     const EventLog restored = restore("every kind", recorded);
 
     ASSERT_TRUE(restored.finishedEvent()) << restored.failure().toStdString();
     EXPECT_TRUE(restored.finishedEvent()->contentUnproved);
-    EXPECT_EQ(notKeptNote(*restored.finishedEvent()), kUnprovedNote);
-    EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("back/every kind"))), withoutTimes(before));
+    EXPECT_EQ(notKeptNote(*restored.finishedEvent()),
+        QString(" Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
+                "part of them: other users can neither read nor change anything.")
+            + kUnprovedNote);
+    const QString back = home.filePath("back/every kind");
+    EXPECT_EQ(contentOf(withoutTimes(snapshotTree(back))), contentOf(withoutTimes(before)));
+    for (const auto& [path, item] : snapshotTree(back).asKeyValueRange()) {
+        struct stat info { };
+        ASSERT_EQ(::lstat(QFile::encodeName(fullPathIn(back, path)).constData(), &info), 0);
+        if (!S_ISLNK(info.st_mode)) {
+            EXPECT_EQ(info.st_mode & 07077, 0) << path.toStdString();
+        }
+    }
+    struct stat top { };
+    ASSERT_EQ(::lstat(QFile::encodeName(back).constData(), &top), 0);
+    EXPECT_EQ(top.st_mode & 07777, 0700);
 }
+
+// A setting planted in the repository's configuration of an archive whose record proved nothing would
+// run at the first `git status`: the restore refuses it in words and gives back nothing.
+TEST_P(ProvedRestoreTest, ARecordWithoutAProofRefusesAConfigurationThatRunsAProgram)
+{
+    const QString project = home.filePath("projects/every kind");
+    makeEveryKindTree(project, true);
+    std::optional<KeptBeside> recorded = places->archive(project);
+    ASSERT_TRUE(recorded);
+    recorded->proof.reset();
+    const QString planted = home.filePath("planted");
+    tamperWrite(places->copyOf("every kind") + "/.git/config",
+        "[core]\n\tfsmonitor = touch '" + planted.toUtf8() + "'\n", QIODevice::Append);
+
+    const EventLog restored = restore("every kind", recorded);
+
+    EXPECT_EQ(restored.failure(),
+        ".git/config sets core.fsmonitor, which makes git run a program (touch '" + planted
+            + "'). The archive was made before archives kept a record of what they held, so nothing vouches "
+              "for that setting, and nothing was restored. If you did not make it, remove it from the "
+              "archive's copy and restore again. The archived copy is untouched.");
+    EXPECT_TRUE(entriesIn(home.filePath("back")).isEmpty())
+        << entriesIn(home.filePath("back")).join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(planted));
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+namespace {
+
+// What someone who can write to the drive or the server put in the archive's place, or in the place of
+// one of its files, and the words that refuse it.
+struct SwapCase {
+    const char* name;
+    // Swaps in the copy `copy`; `home` is the user's home.
+    std::function<void(const QString& copy, const QString& home)> swap;
+    // The refusal, from how the place names the copy and the size src/main.c was archived with.
+    std::function<QString(const QString& shownCopy, const QString& home, qint64 archivedSize)> says;
+    bool proved; // whether the record keeps a proof
+};
+
+const QString kSwapChanged = QStringLiteral(
+    "Someone or something changed it after the archive was made, and it was not restored. The archived copy "
+    "is untouched.");
+
+void swapForLink(const QString& copy, const QString& home)
+{
+    ASSERT_TRUE(QDir().mkpath(home + "/elsewhere/inside"));
+    tamperWrite(home + "/elsewhere/inside/.env", "not archived\n", QIODevice::WriteOnly);
+    ASSERT_TRUE(QDir(copy).removeRecursively());
+    tamperLink(home + "/elsewhere", copy);
+}
+
+QString saysLink(const QString& shownCopy, const QString& home, qint64)
+{
+    return "The archive at " + shownCopy + " is a symbolic link to " + home
+        + "/elsewhere, not the folder that was archived, so nothing was restored. The archived copy is "
+          "untouched.";
+}
+
+const SwapCase kSwapCases[] = {
+    { "src/main.c swapped for a 2 GB sparse file",
+        [](const QString& copy, const QString&) {
+            ASSERT_TRUE(QFile::remove(copy + "/src/main.c"));
+            ASSERT_TRUE(QFile(copy + "/src/main.c").open(QIODevice::WriteOnly));
+            ASSERT_TRUE(QFile::resize(copy + "/src/main.c", 2LL * 1024 * 1024 * 1024));
+        },
+        [](const QString&, const QString&, qint64 archivedSize) {
+            return "The archive is not what was archived: src/main.c holds other content than was archived "
+                   "(2147483648 bytes, where "
+                + QString::number(archivedSize) + " bytes were archived). " + kSwapChanged;
+        },
+        true },
+    { "the top folder swapped for a link", swapForLink, saysLink, true },
+    { "the top folder swapped for a link in a record without a proof", swapForLink, saysLink, false },
+};
+
+class SwappedArchiveTest : public PlacedArchiveTest,
+                           public testing::TestWithParam<std::tuple<ArchivePlace, SwapCase>> {
+protected:
+    void SetUp() override { prepare(std::get<0>(GetParam())); }
+};
+
+} // namespace
+
+// The restore lists the archive, without following a link in its place or reading a file, and holds
+// the listing against its record before a byte is copied: the target is never even made.
+TEST_P(SwappedArchiveTest, IsRefusedBeforeAByteIsWrittenToTheTarget)
+{
+    const SwapCase& row = std::get<1>(GetParam());
+    const QString project = home.filePath("projects/every kind");
+    makeEveryKindTree(project, true);
+    const qint64 archivedSize = QFileInfo(project + "/src/main.c").size();
+    std::optional<KeptBeside> recorded = places->archive(project);
+    ASSERT_TRUE(recorded && recorded->proof);
+    if (!row.proved) recorded->proof.reset();
+    const QString copy = places->copyOf("every kind");
+    row.swap(copy, home.path());
+
+    const EventLog restored = restore("every kind", recorded);
+
+    EXPECT_EQ(restored.failure(), row.says(places->shown(copy), home.path(), archivedSize));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("back")))
+        << entriesIn(home.filePath("back")).join(", ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SwappedArchiveTest,
+    testing::Combine(
+        testing::Values(ArchivePlace::disk, ArchivePlace::server), testing::ValuesIn(kSwapCases)),
+    [](const testing::TestParamInfo<std::tuple<ArchivePlace, SwapCase>>& info) {
+        return placeName(std::get<0>(info.param)) + "_" + caseName(std::get<1>(info.param).name);
+    });
 
 // A record that names a list of a known size finds a 2 GB file (sparse, so cheap) there: it is refused
 // by its size, locally before a byte of it is read, over SSH after one byte more than the list's size.
@@ -417,6 +550,13 @@ TEST(ArchiveProofTest, ItsStoredFormGivesItBackAndNothingElseDecodes)
 
     EXPECT_EQ(ArchiveProof::decode(proof.encode()), proof);
     EXPECT_EQ(proof.differenceFrom(*ArchiveProof::decode(proof.encode())), std::nullopt);
+    EXPECT_EQ(proof.items().value("src/main.c").size, QFileInfo(project + "/src/main.c").size());
+    // A proof stored before sizes were kept still reads, without them.
+    const QByteArray hash(32, 'h');
+    const std::optional<ArchiveProof> unsized = ArchiveProof::decode(
+        qCompress(QByteArray("mossgate-dadov proof 1\nd 755\0\0\0f 644\0a\0", 39) + hash.toHex() + '\0'));
+    ASSERT_TRUE(unsized);
+    EXPECT_EQ(unsized->items().value("a"), (ItemDigest { 'f', 0644, hash, std::nullopt }));
     EXPECT_EQ(ArchiveProof::decode(QByteArray("not a proof")), std::nullopt);
     EXPECT_EQ(ArchiveProof::decode(qCompress(QByteArray("mossgate-dadov proof 1\nf 644\0a\0short\0", 37))),
         std::nullopt);

@@ -1,5 +1,5 @@
-#include "archive/ArchiveCatalog.h"
 #include "archive/ArchiveService.h"
+#include "archive/ArchiveCatalog.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/KeptModes.h"
@@ -59,6 +59,14 @@ protected:
         start(source, into, isArchive, seams)->wait();
     }
 
+    // Archives `source` into `into`, keeping in `recorded` what the archive had its record write.
+    void archiveRecorded(const QString& source, const QString& into)
+    {
+        ArchiveService::TransferSeams seams;
+        seams.record = [this](const KeptBeside& kept) { recorded = kept; };
+        runToEnd(source, into, true, seams);
+    }
+
     QStringList namesIn(const QString& folder) const
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -68,6 +76,7 @@ protected:
     QString project;
     QString volume;
     EventLog log;
+    std::optional<KeptBeside> recorded;
 };
 
 std::vector<ArchiveEvents::Progress> progressOf(const std::vector<ArchiveEvent>& events)
@@ -85,7 +94,7 @@ TEST_F(FolderTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     const auto before = snapshotTree(project);
     const QString copy = volume + "/my 'demo' project";
 
-    runToEnd(project, volume);
+    archiveRecorded(project, volume);
 
     EXPECT_TRUE(log.inOrder());
     EXPECT_EQ(log.finished(), copy);
@@ -95,7 +104,7 @@ TEST_F(FolderTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     EXPECT_EQ(namesIn(volume), QStringList { "my 'demo' project" });
 
     EventLog restoreLog;
-    ArchiveService::transfer(copy, home.filePath("restored"), false, restoreLog.sink())->wait();
+    ArchiveService::transfer(copy, home.filePath("restored"), false, restoreLog.sink(), {}, recorded)->wait();
     EXPECT_TRUE(restoreLog.inOrder());
     EXPECT_EQ(restoreLog.finished(), home.filePath("restored/my 'demo' project"));
     EXPECT_EQ(snapshotTree(home.filePath("restored/my 'demo' project")), before);
@@ -111,13 +120,13 @@ TEST_F(FolderTransferTest, TheTreeOfEveryKindComesBackWithItsHardLinkedPairAsOne
     const auto before = snapshotTree(everyKind);
     const QString copy = volume + "/every kind";
 
-    runToEnd(everyKind, volume);
+    archiveRecorded(everyKind, volume);
 
     ASSERT_EQ(log.finished(), copy) << log.failure().toStdString();
     EXPECT_EQ(notKeptNote(*log.finishedEvent()), "");
     EXPECT_EQ(snapshotTree(copy), before);
     EventLog restoreLog;
-    ArchiveService::transfer(copy, home.filePath("back"), false, restoreLog.sink())->wait();
+    ArchiveService::transfer(copy, home.filePath("back"), false, restoreLog.sink(), {}, recorded)->wait();
     ASSERT_EQ(restoreLog.finished(), home.filePath("back/every kind")) << restoreLog.failure().toStdString();
     EXPECT_EQ(snapshotTree(home.filePath("back/every kind")), before);
     EXPECT_EQ(everyKindGitStatus(home.filePath("back/every kind")), "");
@@ -1170,9 +1179,9 @@ uint ownerOnlyMode(const QString& item, uint)
     return item.startsWith("folder") ? 0700 : 0600;
 }
 
-uint asBefore(const QString&, uint mode)
+uint ownerBitsOf(const QString&, uint mode)
 {
-    return mode;
+    return mode & 0700;
 }
 
 // What the copy on the drive shows, and what the restore must give and say.
@@ -1218,7 +1227,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShownModesTest,
                 const int mode = item.split(' ').at(1).toInt(nullptr, 8);
                 return path == "run.sh" ? mode | 04000 : path == "secrets" ? mode | 03000 : mode;
             },
-            asBefore, " The setuid, setgid and sticky bits of 2 items were not given back." }),
+            ownerBitsOf,
+            " Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
+            "part "
+            "of them: other users can neither read nor change anything. The setuid, setgid and sticky bits "
+            "of "
+            "2 items were not given back." }),
     [](const auto& info) { return caseName(info.param.name); });
 
 namespace {

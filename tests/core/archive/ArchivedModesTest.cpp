@@ -54,14 +54,15 @@ TEST_P(GivenModesTest, NeverWiderThanTheRecordVouchesFor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GivenModesTest,
-    testing::Values(GivenModesCase { "a vouched copy keeps its modes but no setuid",
-                        { { "", folderOf(0755) }, { "run.sh", fileOf(04755) }, { ".env", fileOf(0600) },
-                            { "start", linkTo("run.sh") } },
-                        std::nullopt, true,
-                        { { "", folderOf(0755) }, { "run.sh", fileOf(0755) }, { ".env", fileOf(0600) },
-                            { "start", linkTo("run.sh") } },
-                        OwnerOnly::no, 1 },
-        GivenModesCase { "a vouched copy that shows 777 everywhere gets 600 and 700",
+    testing::Values(
+        GivenModesCase { "the modes a copy shows without a proof or list keep only the owner's bits",
+            { { "", folderOf(0777) }, { "run.sh", fileOf(04755) }, { ".env", fileOf(0600) },
+                { ".git/config", fileOf(0666) }, { "start", linkTo("run.sh") } },
+            std::nullopt, true,
+            { { "", folderOf(0700) }, { "run.sh", fileOf(0700) }, { ".env", fileOf(0600) },
+                { ".git/config", fileOf(0600) }, { "start", linkTo("run.sh") } },
+            OwnerOnly::ownerBits, 1 },
+        GivenModesCase { "a copy without a list that shows 777 everywhere gets 600 and 700",
             { { "", folderOf(0777) }, { "run.sh", fileOf(0777) }, { "src", folderOf(0777) } }, std::nullopt,
             true, { { "", folderOf(0700) }, { "run.sh", fileOf(0600) }, { "src", folderOf(0700) } },
             OwnerOnly::fixed },

@@ -1,16 +1,26 @@
 #include "archive/CopiesInProgress.h"
+#include "archive/SSHArchiveService.h"
 #include "base/AppSupport.h"
 #include "base/ByteCountFormatter.h"
+#include "base/Shell.h"
 #include "core/archive/ArchiveFixtures.h"
+#include "support/ArchiveHelper.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vellumtide;
 using namespace vellumtide::test;
@@ -127,4 +137,95 @@ TEST_F(CopiesInProgressTest, AnOwnerKeyThatIsNoLockNameCountsAsNoOwner)
 
     EXPECT_EQ(cleanup.unowned.size(), 1);
     EXPECT_TRUE(QFile::exists(partial + "/src.bin"));
+}
+
+namespace {
+
+// Gives `root` and everything below it to `user`, never following a link.
+void giveAllTo(const QString& root, uid_t user)
+{
+    ASSERT_EQ(::lchown(QFile::encodeName(root).constData(), user, user), 0) << root.toStdString();
+    QDirIterator below(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    while (below.hasNext()) {
+        const QString path = below.next();
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+    }
+}
+
+void setModeOf(const QString& path, mode_t mode)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
+}
+
+} // namespace
+
+// A project's read-only folders (0500; Go's module cache is 0555) are read-only in its copy too, and a
+// folder may even be closed to its owner (0000); a link in the copy leads to a read-only folder of the
+// home. As root, the test plays an owner who is not, whom permissions bind.
+class ReadOnlyLeftoverTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        {
+            // The run that made it was killed: its hold is gone, its entry stays.
+            const CopiesInProgress::Hold killed = CopiesInProgress().add({ staged, {}, {} });
+        }
+        const QString module
+            = home.makeDir("volume/.demo.partial-0123456789ab/go/pkg/mod/example.com/lib@v1");
+        makeFile(module + "/lib.go", 100);
+        const QString closed = home.makeDir("volume/.demo.partial-0123456789ab/closed");
+        makeFile(closed + "/secret", 10);
+        makeFile(outside + "/keep", 10);
+        ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                      QFile::encodeName(staged + "/outside").constData()),
+            0);
+        for (const QString& readOnly : { module, staged + "/go/pkg/mod/example.com", staged + "/go/pkg/mod" })
+            setModeOf(readOnly, 0555);
+        setModeOf(closed, 0000);
+        setModeOf(outside, 0500);
+        if (user != ::geteuid()) giveAllTo(home.path(), user);
+    }
+
+    void expectOnlyTheCopyGone() const
+    {
+        EXPECT_FALSE(QFileInfo::exists(staged));
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0500);
+        EXPECT_TRUE(QFileInfo::exists(outside + "/keep"));
+    }
+
+    TempHome home;
+    uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    QString staged = home.makeDir("volume/.demo.partial-0123456789ab");
+    QString outside = home.makeDir("outside");
+};
+
+// Removed at the next start by its owner, who gives itself permission on its own copy's folders first.
+TEST_F(ReadOnlyLeftoverTest, TheNextStartRemovesTheHiddenCopy)
+{
+    ArchiveHelper start({ "clean-up" }, user);
+
+    ASSERT_EQ(start.outcome(), "finished clean-up");
+    const QStringList said = start.remainingLines();
+    ASSERT_EQ(said.size(), 1) << said.join("; ").toStdString();
+    EXPECT_TRUE(said[0].startsWith("removed " + staged + " (")) << said[0].toStdString();
+    expectOnlyTheCopyGone();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+// A server's hidden copy goes by the command the server runs as its account.
+TEST_F(ReadOnlyLeftoverTest, TheServersRemovalCommandRemovesTheHiddenCopy)
+{
+    QProcess shell;
+    const uid_t account = user;
+    shell.setChildProcessModifier([account] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0) ::_exit(126);
+    });
+    shell.start("/bin/sh", { "-c", SSHArchiveService::removalCommand(Shell::quote(staged)) });
+    ASSERT_TRUE(shell.waitForFinished(60000));
+
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    expectOnlyTheCopyGone();
 }

@@ -296,7 +296,8 @@ TEST_P(DriveAwayTest, ThePlacementIsKeptAndNamedUntilTheDriveIsBack)
     } else {
         ASSERT_EQ(back.takenBack.size(), 1) << back.unrecorded.join("; ").toStdString();
         EXPECT_TRUE(back.takenBack[0].startsWith(copy + " ("));
-        EXPECT_TRUE(cutPlacementNames(volume).isEmpty()) << cutPlacementNames(volume).join(", ").toStdString();
+        EXPECT_TRUE(cutPlacementNames(volume).isEmpty())
+            << cutPlacementNames(volume).join(", ").toStdString();
         EXPECT_EQ(snapshotTree(project), before);
     }
 }
@@ -310,47 +311,69 @@ INSTANTIATE_TEST_SUITE_P(Steps, DriveAwayTest,
     });
 
 // A drive mounted again may number its files anew: the copy under its name then shows another identity
-// than the one recorded. The start can't tell it for the archive's copy, so it keeps it and says so
-// (never that the original, which is in place, is gone); an archive to the same place then says what
-// to do about the name.
-class RemountedDriveTest : public testing::Test, protected ProjectAndVolume { };
+// than the one recorded. The start knows it by its content, held against the original that is still in
+// place: the archive is taken back, and said once; a folder there that holds something else is kept and
+// named for what it is.
+class RemountedDriveTest : public testing::TestWithParam<bool>, protected ProjectAndVolume {
+protected:
+    // Gives the placement recorded by a run killed after `step` another identity than the copy's.
+    void renumber(const char* step)
+    {
+        ASSERT_TRUE(killedAfter(step));
+        QFile record(AppSupport::folder(home.path()) + "/" + CopiesInProgress::fileName);
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        QJsonArray entries = QJsonDocument::fromJson(record.readAll()).array();
+        record.close();
+        ASSERT_EQ(entries.size(), 1);
+        QJsonObject entry = entries[0].toObject();
+        QJsonObject placing = entry["placing"].toObject();
+        placing["inode"] = placing["inode"].toInteger() + 1;
+        entry["placing"] = placing;
+        entries[0] = entry;
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(record.write(QJsonDocument(entries).toJson()), 0);
+    }
+};
 
-TEST_F(RemountedDriveTest, ACopyKnownByAnotherIdentityIsKeptInWordsThatBlameNothingWrong)
+TEST_P(RemountedDriveTest, ACopyKnownByItsContentIsTakenBackAndOneThatDiffersIsKeptForWhatItIs)
 {
-    ASSERT_TRUE(killedAfter("looked at"));
-    const QString recordPath = AppSupport::folder(home.path()) + "/" + CopiesInProgress::fileName;
-    QFile record(recordPath);
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    QJsonArray entries = QJsonDocument::fromJson(record.readAll()).array();
-    record.close();
-    ASSERT_EQ(entries.size(), 1);
-    QJsonObject entry = entries[0].toObject();
-    QJsonObject placing = entry["placing"].toObject();
-    placing["inode"] = placing["inode"].toInteger() + 1;
-    entry["placing"] = placing;
-    entries[0] = entry;
-    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_GT(record.write(QJsonDocument(entries).toJson()), 0);
-    record.close();
+    const bool changed = GetParam();
+    // Between the copy's rename and the list's, as the list is still hidden.
+    renumber("copy placed");
+    if (changed) {
+        QFile edited(copy + "/src/main.cpp");
+        ASSERT_TRUE(edited.open(QIODevice::Append));
+        ASSERT_GT(edited.write("// changed\n"), 0);
+    }
 
     const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
 
-    ASSERT_EQ(cleanup.unrecorded.size(), 1);
-    const QString& line = cleanup.unrecorded[0];
-    EXPECT_TRUE(line.startsWith(copy + " (")) << line.toStdString();
-    EXPECT_TRUE(line.contains("whether this folder is the copy the archive made cannot be told"))
-        << line.toStdString();
-    EXPECT_TRUE(line.endsWith("its original is still at " + original)) << line.toStdString();
-    EXPECT_TRUE(cleanup.takenBack.isEmpty() && cleanup.removed.isEmpty());
-    EXPECT_EQ(contentOf(snapshotTree(copy)), contentOf(before));
+    EXPECT_TRUE(cleanup.left.isEmpty() && cleanup.removed.isEmpty()) << cleanup.left.join("; ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
     EXPECT_EQ(snapshotTree(project), before);
+    if (changed) {
+        ASSERT_EQ(cleanup.unrecorded.size(), 1);
+        EXPECT_TRUE(cleanup.unrecorded[0].startsWith(copy + " (")) << cleanup.unrecorded[0].toStdString();
+        EXPECT_TRUE(cleanup.unrecorded[0].endsWith(
+            ": it is not the copy the archive made (it does not hold what its original holds); its original "
+            "is still at "
+            + original))
+            << cleanup.unrecorded[0].toStdString();
+        EXPECT_TRUE(cleanup.takenBack.isEmpty());
+    } else {
+        ASSERT_EQ(cleanup.takenBack.size(), 1) << cleanup.unrecorded.join("; ").toStdString();
+        EXPECT_TRUE(cleanup.takenBack[0].startsWith(copy + " (")) << cleanup.takenBack[0].toStdString();
+        EXPECT_TRUE(cleanup.unrecorded.isEmpty()) << cleanup.unrecorded.join("; ").toStdString();
+        EXPECT_TRUE(cutPlacementNames(volume).isEmpty())
+            << cutPlacementNames(volume).join(", ").toStdString();
 
-    EventLog again;
-    ArchiveService::transfer(project, volume, true, again.sink())->wait();
-
-    EXPECT_EQ(again.failure(),
-        copy
-            + " already exists. Nothing was copied; look at what is there, then move or rename it, or choose "
-              "another folder.");
-    EXPECT_EQ(snapshotTree(project), before);
+        EventLog again;
+        ArchiveService::transfer(project, volume, true, again.sink())->wait();
+        EXPECT_EQ(again.finished(), copy) << again.failure().toStdString();
+    }
+    const CopiesInProgress::Cleanup next = CopiesInProgress().cleanUp();
+    EXPECT_TRUE(next.takenBack.isEmpty() && next.unrecorded.isEmpty()) << "said once";
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, RemountedDriveTest, testing::Bool(),
+    [](const auto& info) { return std::string(info.param ? "ChangedSinceTheKill" : "AsItWasCopied"); });

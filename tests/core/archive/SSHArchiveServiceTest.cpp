@@ -133,7 +133,8 @@ TEST_F(SshTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     const auto before = snapshotTree(project);
     const QString remote = server.home() + "/MossgateArchive/my 'demo' project";
 
-    const EventLog archived = archive(project, "~/MossgateArchive");
+    std::optional<KeptBeside> recorded;
+    const EventLog archived = archive(project, "~/MossgateArchive", &recorded);
     EXPECT_TRUE(archived.inOrder());
     ASSERT_EQ(archived.finished(), description("~/MossgateArchive/my 'demo' project"))
         << archived.failure().toStdString();
@@ -145,7 +146,8 @@ TEST_F(SshTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     EXPECT_FALSE(QFileInfo::exists(project));
     EXPECT_EQ(snapshotTree(trashedPath(home.dataHome(), "my 'demo' project")), before);
 
-    const EventLog restored = restore("~/MossgateArchive", "my 'demo' project", home.filePath("back"));
+    const EventLog restored
+        = restore("~/MossgateArchive", "my 'demo' project", home.filePath("back"), recorded);
     EXPECT_TRUE(restored.inOrder());
     ASSERT_EQ(restored.finished(), home.filePath("back/my 'demo' project"))
         << restored.failure().toStdString();
@@ -191,7 +193,8 @@ TEST_F(SshTransferTest, AnArchiveListThatCannotBeSavedKeepsTheServersCopyAndTheO
     EXPECT_EQ(log.failure(),
         "Not enough space to save the archive list. The copy is verified and is at "
             + description("~/MossgateArchive/my 'demo' project")
-            + ", but not in the archive list; archiving the project again there removes it first, as the next "
+            + ", but not in the archive list; archiving the project again there removes it first, as the "
+              "next "
               "start does. Original left untouched.");
     EXPECT_EQ(snapshotTree(project), before);
     EXPECT_EQ(snapshotTree(remote), before);
@@ -340,11 +343,12 @@ TEST_F(SshTransferTest, TheTreeOfEveryKindComesBackWithItsHardLinkedPairAsOneFil
     const auto before = snapshotTree(everyKind);
     const QString base = server.home() + "/A";
 
-    const EventLog archived = archive(everyKind, base);
+    std::optional<KeptBeside> recorded;
+    const EventLog archived = archive(everyKind, base, &recorded);
     ASSERT_EQ(archived.finished(), description(base + "/every kind")) << archived.failure().toStdString();
     EXPECT_EQ(notKeptNote(*archived.finishedEvent()), "");
     EXPECT_EQ(snapshotTree(base + "/every kind"), before);
-    const EventLog restored = restore(base, "every kind", home.filePath("back"));
+    const EventLog restored = restore(base, "every kind", home.filePath("back"), recorded);
 
     ASSERT_EQ(restored.finished(), home.filePath("back/every kind")) << restored.failure().toStdString();
     EXPECT_EQ(snapshotTree(home.filePath("back/every kind")), before);
@@ -764,6 +768,26 @@ TEST_F(SshTransferTest, ARestoreThatDiffersFromTheArchiveIsDiscarded)
     EXPECT_TRUE(QFileInfo::exists(base + "/my 'demo' project/big.bin"));
 }
 
+// What came over is held against the record item by item, not only against the server's sums: a file
+// changed on its way is named, and nothing is restored.
+TEST_F(SshTransferTest, ARestoredCopyThatDiffersFromTheProofNamesTheFile)
+{
+    const QString base = server.home() + "/A";
+    std::optional<KeptBeside> recorded;
+    ASSERT_EQ(archive(project, base, &recorded).finished(), description(base + "/my 'demo' project"));
+    ASSERT_TRUE(recorded && recorded->proof);
+    tools.add("tar", "/usr/bin/tar \"$@\" || exit; printf x >>\"$2/my 'demo' project/src/main.cpp\"\n");
+
+    const EventLog restored = restore(base, "my 'demo' project", home.filePath("back"), recorded);
+
+    EXPECT_EQ(restored.failure(),
+        "The archive is not what was archived: src/main.cpp holds other content than was archived (15 bytes, "
+        "where 14 bytes were archived). Someone or something changed it after the archive was made, and it "
+        "was not restored. The archived copy is untouched.");
+    EXPECT_TRUE(namesIn(home.filePath("back")).isEmpty());
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
 TEST_F(SshTransferTest, RestoreRefusesAnExistingTargetAndAMissingArchive)
 {
     ASSERT_TRUE(QDir().mkpath(home.filePath("back/demo")));
@@ -968,7 +992,8 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
 }
 
 // A server folder that keeps everything: the record says so and no list is kept beside the copy.
-// Nothing else the server holds widens what the restore gives.
+// Nothing else the server holds widens what the restore gives: without a proof, the permissions the server
+// shows are only the owner's.
 TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
 {
     const QString everyKind = home.filePath("projects/every kind");
@@ -994,11 +1019,29 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
         + ", but the archive was recorded without one: it is not this program's, and the restore does not go "
           "on while it is there. Look at it, remove it and try again. The archived copy is untouched.";
 
-    // A record written before records told of the drive: the server's folder, probed, keeps permissions.
+    const QString ownerOnlyNote
+        = " Nothing vouches for the permissions the archive shows, so every item kept "
+          "only the owner's part of them: other users can neither read nor change "
+          "anything.";
+    // Content as archived; of the permissions the server shows, only the owner's part.
+    const auto expectOwnerOnly = [&](const QString& restored) {
+        EXPECT_EQ(contentOf(withoutTimes(snapshotTree(restored))), contentOf(withoutTimes(before)));
+        for (const auto& [path, item] : snapshotTree(restored).asKeyValueRange()) {
+            struct stat info { };
+            ASSERT_EQ(
+                ::lstat(QFile::encodeName(path == "." ? restored : restored + "/" + path).constData(), &info),
+                0);
+            if (!S_ISLNK(info.st_mode)) {
+                EXPECT_EQ(info.st_mode & 07077, 0) << path.toStdString();
+            }
+        }
+    };
+
+    // A record written before records told of the drive vouches for none of the permissions it shows.
     const EventLog old = restoreInto("old", std::nullopt);
     ASSERT_EQ(old.finished(), home.filePath("old/every kind")) << old.failure().toStdString();
-    EXPECT_EQ(notKeptNote(*old.finishedEvent()), unprovedNote);
-    EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("old/every kind"))), withoutTimes(before));
+    EXPECT_EQ(notKeptNote(*old.finishedEvent()), ownerOnlyNote + unprovedNote);
+    expectOwnerOnly(home.filePath("old/every kind"));
     EXPECT_EQ(namesIn(base), QStringList { "every kind" });
     EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
 
@@ -1007,8 +1050,8 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
     const EventLog setuid = restoreInto("setuid", unproved);
     ASSERT_TRUE(setuid.finishedEvent()) << setuid.failure().toStdString();
     EXPECT_EQ(notKeptNote(*setuid.finishedEvent()),
-        " The setuid, setgid and sticky bits of 1 item were not given back." + unprovedNote);
-    EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("setuid/every kind"))), withoutTimes(before));
+        ownerOnlyNote + " The setuid, setgid and sticky bits of 1 item were not given back." + unprovedNote);
+    expectOwnerOnly(home.filePath("setuid/every kind"));
 
     // A list planted beside it, and a FIFO of its name: neither read nor waited on.
     QMap<QByteArray, KeptModes::Entry> entries = KeptModes::ofTree(copy).entries();
@@ -1042,6 +1085,18 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
         if (item.startsWith("link ")) continue;
         EXPECT_EQ(item.split(' ').at(1), item.startsWith("folder") ? "700" : "600") << path.toStdString();
     }
+}
+
+// Only ssh's own failure can be its key's: a remote command that writes "Permission denied" and fails, or
+// even ends with ssh's own status, is told in its own words while ssh itself works.
+TEST_F(SshTransferTest, ACommandsOwnPermissionDeniedIsNotTakenForTheKey)
+{
+    const SshConnection connection(server.user(), server.host());
+
+    EXPECT_EQ(connection.run("echo 'rm: cannot remove x: Permission denied' >&2; exit 1").failure,
+        "ssh failed (exit 1): rm: cannot remove x: Permission denied");
+    EXPECT_EQ(connection.run("echo 'Permission denied (publickey).' >&2; exit 255").failure,
+        "ssh failed (exit 255): Permission denied (publickey).");
 }
 
 // The server renames the copy into place and loses what it held, as a FUSE FAT driver was seen to: the

@@ -15,21 +15,21 @@ namespace vellumtide {
 // final name, since a file system may lose what a folder holds when the folder is renamed (a FUSE FAT
 // driver was seen to). Sizes count for regular files only, as each file system gives its folders
 // sizes of its own.
-class FolderListing {
+class CopyListing {
 public:
     // Everything below `folder` that a copy on `drive` holds. Throws CancellationError when stopped,
     // Error when an item cannot be read.
-    static FolderListing of(
+    static CopyListing of(
         const QString& folder, std::stop_token stop = {}, const DestinationDrive& drive = {});
 
     // The remote command that prints the listing of `quotedFolder` (quoted for the remote shell), each
     // item as "<kind> <size> ./<path>" ended by a NUL, for parse().
     static QString command(const QString& quotedFolder);
     // Reads what command() printed; nothing when it is not such a listing.
-    static std::optional<FolderListing> parse(const QByteArray& printed);
+    static std::optional<CopyListing> parse(const QByteArray& printed);
 
     // The first way in which `now` differs from this listing, for the user; nothing when they match.
-    std::optional<QString> differenceFrom(const FolderListing& now) const;
+    std::optional<QString> differenceFrom(const CopyListing& now) const;
 
     // Looks at the copy `folder` under its final name: nothing when it holds this listing, else why
     // not, in words (see changed()).
@@ -37,7 +37,7 @@ public:
     // "The copy at <where> no longer holds what was proved once it took its name: <difference>."
     static QString changed(const QString& where, const QString& difference);
 
-    bool operator==(const FolderListing&) const = default;
+    bool operator==(const CopyListing&) const = default;
 
 private:
     void add(const QByteArray& relativePath, char kind, qint64 size);

@@ -1,4 +1,4 @@
-#include "archive/FolderListing.h"
+#include "archive/CopyListing.h"
 
 #include "archive/FolderWalk.h"
 #include "archive/KeptModes.h"
@@ -8,9 +8,9 @@
 
 namespace vellumtide {
 
-FolderListing FolderListing::of(const QString& folder, std::stop_token stop, const DestinationDrive& drive)
+CopyListing CopyListing::of(const QString& folder, std::stop_token stop, const DestinationDrive& drive)
 {
-    FolderListing listing;
+    CopyListing listing;
     FolderWalk::walk(folder, {}, stop, [&](const WalkItem& item) {
         const char kind = KeptModes::kindOf(item.info.st_mode);
         if (kind != 0 && drive.holds(item))
@@ -19,15 +19,15 @@ FolderListing FolderListing::of(const QString& folder, std::stop_token stop, con
     return listing;
 }
 
-QString FolderListing::command(const QString& quotedFolder)
+QString CopyListing::command(const QString& quotedFolder)
 {
     return QStringLiteral("cd %1 && find . ! -type s -printf '%y %s %p\\0'").arg(quotedFolder);
 }
 
-std::optional<FolderListing> FolderListing::parse(const QByteArray& printed)
+std::optional<CopyListing> CopyListing::parse(const QByteArray& printed)
 {
     if (!printed.isEmpty() && !printed.endsWith('\0')) return std::nullopt;
-    FolderListing listing;
+    CopyListing listing;
     QList<QByteArray> records = printed.split('\0');
     records.removeLast();
     for (const QByteArray& record : records) {
@@ -42,7 +42,7 @@ std::optional<FolderListing> FolderListing::parse(const QByteArray& printed)
     return listing;
 }
 
-std::optional<QString> FolderListing::differenceFrom(const FolderListing& now) const
+std::optional<QString> CopyListing::differenceFrom(const CopyListing& now) const
 {
     for (auto item = m_items.cbegin(); item != m_items.cend(); ++item) {
         const auto found = now.m_items.constFind(item.key());
@@ -55,7 +55,7 @@ std::optional<QString> FolderListing::differenceFrom(const FolderListing& now) c
     return std::nullopt;
 }
 
-std::optional<QString> FolderListing::lookAt(const QString& folder, std::stop_token stop) const
+std::optional<QString> CopyListing::lookAt(const QString& folder, std::stop_token stop) const
 {
     std::optional<QString> difference;
     try {
@@ -67,13 +67,13 @@ std::optional<QString> FolderListing::lookAt(const QString& folder, std::stop_to
     return changed(folder, *difference);
 }
 
-QString FolderListing::changed(const QString& where, const QString& difference)
+QString CopyListing::changed(const QString& where, const QString& difference)
 {
     return QStringLiteral("The copy at %1 no longer holds what was proved once it took its name: %2.")
         .arg(where, difference);
 }
 
-void FolderListing::add(const QByteArray& relativePath, char kind, qint64 size)
+void CopyListing::add(const QByteArray& relativePath, char kind, qint64 size)
 {
     m_items.insert(relativePath, kind + (' ' + QByteArray::number(size)));
 }
