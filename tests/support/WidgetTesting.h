@@ -24,8 +24,10 @@ inline void saveScreenshot(QWidget& widget, const QString& name)
     const QPalette before = QApplication::palette();
     for (const AppAppearance appearance : { AppAppearance::light, AppAppearance::dark }) {
         applyAppearance(appearance);
-        // Layouts settle in the event loop; colour bindings take the new colours on the first paint.
-        QCoreApplication::processEvents();
+        // Layouts settle in the event loop, a wrapped text's new height a turn or two after its layout's;
+        // colour bindings take the new colours on the first paint.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
         widget.grab();
         const QString shot = name + u'-' + toString(appearance);
         EXPECT_TRUE(widget.grab().save(folder + u'/' + shot + QStringLiteral(".png")));

@@ -225,6 +225,8 @@ protected:
         ASSERT_TRUE(QDir(root + QStringLiteral("/beta")).removeRecursively());
         home.writeFile(QStringLiteral(".cache/pip/http/second.whl"), QByteArray(3'000'000, 'q'));
         home.writeFile(QStringLiteral("Deep/one/two/three/Work/alpha/notes.txt"), "not committed\n");
+        // A project outside the folder the user scans: the one to gather. Those in it are in place.
+        home.writeFile(QStringLiteral("Strays/omega/package.json"), "{}\n");
     }
 
 public:
@@ -236,6 +238,28 @@ public:
             if (QFileInfo::exists(root + u'/' + name + QStringLiteral("/package.json")))
                 projects << root + u'/' + name;
         return projects;
+    }
+    // The projects outside the scanned folder: those in it lie in the projects folder the user chose.
+    QStringList scatteredOnDisk() const
+    {
+        QStringList projects;
+        const QString strays = QDir(home.path()).canonicalPath() + QStringLiteral("/Strays");
+        for (const QString& name : QDir(strays).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            if (QFileInfo::exists(strays + u'/' + name + QStringLiteral("/package.json")))
+                projects << strays + u'/' + name;
+        return projects;
+    }
+    QString toGatherOnDisk() const
+    {
+        const qsizetype count = scatteredOnDisk().size();
+        return count == 0 ? QStringLiteral("Everything in place") : QStringLiteral("%1 to gather").arg(count);
+    }
+    // What Organize offers: the scattered ones, and those already in place, unticked.
+    QString offeredOnDisk() const
+    {
+        QStringList offered = projectsOnDisk() + scatteredOnDisk();
+        offered.sort();
+        return offered.join(u'\n');
     }
     qint64 dependencyBytesOnDisk() const
     {
@@ -321,17 +345,15 @@ TEST_P(SecondScanOfTheSameFolder, ShowsTheFigureOfTheDiskAsItIsNow)
 INSTANTIATE_TEST_SUITE_P(Figures, SecondScanOfTheSameFolder,
     testing::Values(SecondScanFigure { "the scattered projects on the overview",
                         [](const SecondScan& at) { return at.tile(QStringLiteral("Scattered projects")); },
-                        [](const SecondScan& at) { return QString::number(at.projectsOnDisk().size()); } },
-        SecondScanFigure { "the scattered projects Organize lists",
+                        [](const SecondScan& at) { return QString::number(at.scatteredOnDisk().size()); } },
+        SecondScanFigure { "the projects Organize offers",
             [](const SecondScan& at) { return at.scatteredListed().join(u'\n'); },
-            [](const SecondScan& at) { return at.projectsOnDisk().join(u'\n'); } },
+            [](const SecondScan& at) { return at.offeredOnDisk(); } },
         SecondScanFigure { "the projects to gather in the sidebar",
             [](const SecondScan& at) {
                 return at.sidebarRow(SidebarSelection::Kind::organize, SidebarModel::SubtitleRole).toString();
             },
-            [](const SecondScan& at) {
-                return QStringLiteral("%1 to gather").arg(at.projectsOnDisk().size());
-            } },
+            [](const SecondScan& at) { return at.toGatherOnDisk(); } },
         SecondScanFigure { "the project artifacts on the overview",
             [](const SecondScan& at) { return at.tile(QStringLiteral("Project artifacts")); },
             [](const SecondScan& at) {
@@ -380,8 +402,8 @@ TEST_F(ScatteredProjectsAfterARescan, WaitForTheHistoryReadBesideTheScan)
     indexBuilds.release(0);
     ASSERT_TRUE(settled());
     EXPECT_EQ(refreshedWhileIndexing, false);
-    EXPECT_EQ(scatteredListed(), projectsOnDisk());
-    EXPECT_EQ(tile(QStringLiteral("Scattered projects")), QString::number(projectsOnDisk().size()));
+    EXPECT_EQ(scatteredListed().join(u'\n'), offeredOnDisk());
+    EXPECT_EQ(tile(QStringLiteral("Scattered projects")), QString::number(scatteredOnDisk().size()));
 }
 
 } // namespace
