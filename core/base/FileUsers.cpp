@@ -240,6 +240,8 @@ private:
             const QByteArray name(entry->d_name);
             if (name == "." || name == ".." || entry->d_type == DT_LNK) continue;
             const QByteArray path = folder + '/' + name;
+            // A mount point answers for the file system mounted there: a hung one is named by it.
+            m_place.at(path);
             const struct statx info = entryStatus(::dirfd(directory.get()), entry->d_name, path);
             if (S_ISLNK(info.stx_mode)) continue;
             addKeys(info, target);

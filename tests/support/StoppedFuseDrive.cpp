@@ -68,9 +68,15 @@ bool StoppedFuseDrive::stopAfterWriting(const QString& relativePath, const QByte
     m_daemon = daemon;
     // Should this test program die before its destructor runs, the daemon still goes on within a minute:
     // a stopped daemon holds up every program on the machine that asks its mount.
-    QProcess::startDetached(QStringLiteral("/bin/sh"),
-        { QStringLiteral("-c"), QStringLiteral("sleep 60; kill -CONT \"$0\""), QString::number(daemon) }, {},
-        &m_watchdog);
+    // It writes nowhere, so that no test runner waits for it to let go of the output.
+    QProcess watchdog;
+    watchdog.setProgram(QStringLiteral("/bin/sh"));
+    watchdog.setArguments(
+        { QStringLiteral("-c"), QStringLiteral("sleep 60; kill -CONT \"$0\""), QString::number(daemon) });
+    watchdog.setStandardInputFile(QProcess::nullDevice());
+    watchdog.setStandardOutputFile(QProcess::nullDevice());
+    watchdog.setStandardErrorFile(QProcess::nullDevice());
+    watchdog.startDetached(&m_watchdog);
     // The kernel answers from its cache of the drive's names and attributes for a second (FUSE's
     // default); after that every question reaches the stopped daemon.
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
