@@ -2,7 +2,7 @@
 
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
-#include "scan/FolderListing.h"
+#include "scan/FolderEntries.h"
 #include "scan/LinkedFile.h"
 #include "scan/SizeHelpers.h"
 
@@ -113,14 +113,14 @@ struct HandedOver {
 
 // What the parts of one measurement share when helpers take some of its folders over.
 struct SharedMeasurement {
-    SharedMeasurement(std::stop_token token, FolderListing::ReadBatch read)
+    SharedMeasurement(std::stop_token token, FolderEntries::ReadBatch read)
         : stop(std::move(token))
         , read(read)
     {
     }
 
     std::stop_token stop;
-    FolderListing::ReadBatch read;
+    FolderEntries::ReadBatch read;
     std::mutex mutex;
     std::vector<std::shared_ptr<HandedOver>> handedOver; // under the mutex
     // The files with several links counted so far, when each file counts once; under the mutex.
@@ -145,7 +145,7 @@ struct Within {
 };
 
 Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
-    FolderListing::ReadBatch read, Within within, bool filesOnce = false);
+    FolderEntries::ReadBatch read, Within within, bool filesOnce = false);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
@@ -167,9 +167,9 @@ public:
     qint64 run(Descriptor root)
     {
         push(std::move(root), m_within.candidates);
-        FolderListing::Entry entry {};
+        FolderEntries::Entry entry {};
         while (!m_open.empty()) {
-            FolderListing& folder = m_open.back();
+            FolderEntries& folder = m_open.back();
             if (folder.next(entry)) {
                 visit(folder.fd(), entry);
             } else {
@@ -183,7 +183,7 @@ public:
     QList<LinkedFile>& linked() { return m_linked; }
 
 private:
-    void visit(int dirFd, const FolderListing::Entry& entry)
+    void visit(int dirFd, const FolderEntries::Entry& entry)
     {
         if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
         if (entry.type == DT_REG)
@@ -255,9 +255,9 @@ private:
     {
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
-            m_buffers.push_back(std::make_unique<char[]>(FolderListing::bufferSize));
+            m_buffers.push_back(std::make_unique<char[]>(FolderEntries::bufferSize));
         m_open.emplace_back(
-            std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize, m_shared->read);
+            std::move(folder), m_buffers[depth].get(), FolderEntries::bufferSize, m_shared->read);
         m_candidates.push_back(std::move(candidates));
         m_bytes.push_back(0);
         m_linkedBefore.push_back(m_linked.size());
@@ -299,7 +299,7 @@ private:
     Within m_within;
     // The folder that handed this walk's root over, when a helper runs it.
     std::shared_ptr<HandedOver> m_from;
-    std::vector<FolderListing> m_open;
+    std::vector<FolderEntries> m_open;
     std::vector<std::unique_ptr<char[]>> m_buffers;
     // Per open folder, the inner folders (indexes into m_within.inner) whose path leads through it.
     std::vector<std::vector<int>> m_candidates;
@@ -364,7 +364,7 @@ Descriptor openMeasuredFolder(const QByteArray& path)
 }
 
 Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
-    FolderListing::ReadBatch read, Within within, bool filesOnce)
+    FolderEntries::ReadBatch read, Within within, bool filesOnce)
 {
     auto shared = std::make_shared<SharedMeasurement>(stop, read);
     if (filesOnce) shared->linkedFiles.emplace();
@@ -400,7 +400,7 @@ Measurement measuredFile(const QByteArray& path)
 }
 
 Measurement measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
-    FolderListing::ReadBatch read = FolderListing::readBatch, Within within = {}, bool filesOnce = false)
+    FolderEntries::ReadBatch read = FolderEntries::readBatch, Within within = {}, bool filesOnce = false)
 {
     const QByteArray path = withoutTrailingSlashes(of);
     Descriptor root = openMeasuredFolder(path);
@@ -435,7 +435,7 @@ Measurement measurement(const QString& of, std::stop_token stop)
 
 qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop)
 {
-    return measure(of, std::move(stop), nullptr, FolderListing::readBatch, {}, true).bytes;
+    return measure(of, std::move(stop), nullptr, FolderEntries::readBatch, {}, true).bytes;
 }
 
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)
@@ -448,7 +448,7 @@ Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token
     return measure(of, std::move(stop), &helpers);
 }
 
-qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpers)
+qint64 size(const QString& of, FolderEntries::ReadBatch read, SizeHelpers& helpers)
 {
     return measure(of, {}, &helpers, read).bytes;
 }
@@ -475,7 +475,7 @@ QList<Measurement> measurements(
         below.push_back(static_cast<int>(inner.size()));
         inner.push_back({ std::move(*components), std::nullopt });
     }
-    QList<Measurement> result { measure(of, stop, &helpers, FolderListing::readBatch, { &inner, below, 0 }) };
+    QList<Measurement> result { measure(of, stop, &helpers, FolderEntries::readBatch, { &inner, below, 0 }) };
     // What the walk did not reach as a folder (a file, a link, a folder gone) measures on its own.
     for (qsizetype index = 0; index < inside.size(); ++index) {
         const int found = indexOf[static_cast<size_t>(index)];

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/FolderListing.h"
+#include "scan/FolderEntries.h"
 #include "scan/Measurement.h"
 
 #include <QList>
@@ -48,7 +48,7 @@ qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
 Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
 
 // The same, each folder listed through `read`: the seam through which tests make a listing fail.
-qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpers);
+qint64 size(const QString& of, FolderEntries::ReadBatch read, SizeHelpers& helpers);
 
 // The size of `of` followed by the size of each of `inside`, each exactly what size() gives for it,
 // in one walk where they are folders below `of` (a project and the items inside it); any other

@@ -1,7 +1,7 @@
 #include "scan/SizeCalculator.h"
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
-#include "scan/FolderListing.h"
+#include "scan/FolderEntries.h"
 #include "scan/FreedSpace.h"
 #include "scan/SizeHelpers.h"
 #include "support/RefusedFacility.h"
@@ -222,7 +222,7 @@ long readFailingAfterFirstBatch(int fd, char* buffer, std::size_t size)
         errno = EIO;
         return -1;
     }
-    return FolderListing::readBatch(fd, buffer, size);
+    return FolderEntries::readBatch(fd, buffer, size);
 }
 
 class SizeCalculatorFailingListing : public SizeCalculatorTree {
@@ -237,14 +237,14 @@ protected:
         failingListingInode = info.st_ino;
     }
 
-    static std::pair<int, bool> listWide(FolderListing::ReadBatch read)
+    static std::pair<int, bool> listWide(FolderEntries::ReadBatch read)
     {
-        auto buffer = std::make_unique<char[]>(FolderListing::bufferSize);
-        FolderListing listing(
+        auto buffer = std::make_unique<char[]>(FolderEntries::bufferSize);
+        FolderEntries listing(
             Descriptor(::open(QFile::encodeName(item("wide")).constData(), O_RDONLY | O_DIRECTORY)),
-            buffer.get(), FolderListing::bufferSize, read);
+            buffer.get(), FolderEntries::bufferSize, read);
         int count = 0;
-        FolderListing::Entry entry {};
+        FolderEntries::Entry entry {};
         while (listing.next(entry))
             ++count;
         return { count, listing.failed() };
@@ -253,7 +253,7 @@ protected:
 
 TEST_F(SizeCalculatorFailingListing, AListingCutShortSaysSoAfterGivingItsFirstBatch)
 {
-    const auto [complete, completeFailed] = listWide(FolderListing::readBatch);
+    const auto [complete, completeFailed] = listWide(FolderEntries::readBatch);
     EXPECT_EQ(complete, 2000);
     EXPECT_FALSE(completeFailed);
     const auto [cut, cutFailed] = listWide(readFailingAfterFirstBatch);
