@@ -35,7 +35,8 @@ double millisecondsSince(Clock::time_point start)
 
 int processCount()
 {
-    return static_cast<int>(QDir(QStringLiteral("/proc")).entryList(QDir::Dirs).filter(QRegularExpression("^\\d+$")).size());
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs).filter(QRegularExpression("^\\d+$")).size());
 }
 
 } // namespace
@@ -53,9 +54,12 @@ int main(int argc, char** argv)
     int rounds = 3;
     for (int index = 2; index + 1 < argc; index += 2) {
         const int value = std::atoi(argv[index + 1]);
-        if (std::strcmp(argv[index], "--files") == 0) files = value;
-        else if (std::strcmp(argv[index], "--holders") == 0) holders = value;
-        else if (std::strcmp(argv[index], "--rounds") == 0) rounds = value;
+        if (std::strcmp(argv[index], "--files") == 0)
+            files = value;
+        else if (std::strcmp(argv[index], "--holders") == 0)
+            holders = value;
+        else if (std::strcmp(argv[index], "--rounds") == 0)
+            rounds = value;
     }
     if (QFileInfo::exists(root) || !QDir().mkpath(root)) {
         std::fprintf(stderr, "%s exists or can't be made\n", qPrintable(root));
@@ -74,7 +78,8 @@ int main(int argc, char** argv)
     std::printf("made %d files in %.0f ms\n", files, millisecondsSince(start));
     std::vector<std::unique_ptr<QProcess>> running;
     for (int index = 0; index < holders; ++index) {
-        const QString folder = root + QStringLiteral("/d%1").arg((index * 1000 % files) / 1000, 3, 10, QChar(u'0'));
+        const QString folder
+            = root + QStringLiteral("/d%1").arg((index * 1000 % files) / 1000, 3, 10, QChar(u'0'));
         auto process = std::make_unique<QProcess>();
         process->setWorkingDirectory(folder);
         process->setStandardInputFile(folder + QStringLiteral("/f%1.img").arg(index * 1000 % files));
@@ -85,7 +90,8 @@ int main(int argc, char** argv)
     int status = 0;
     for (int round = 1; round <= rounds; ++round) {
         auto begun = Clock::now();
-        const vellumtide::FileUsers::Answer all = vellumtide::FileUsers::of({ root }, { vellumtide::FileUsers::Use::any, 600 });
+        const vellumtide::FileUsers::Answer all
+            = vellumtide::FileUsers::of({ root }, { vellumtide::FileUsers::Use::any, 600 });
         const double whole = millisecondsSince(begun);
         begun = Clock::now();
         const vellumtide::FileUsers::Answer working

@@ -158,10 +158,11 @@ void run(const Options& options)
         const double orphanSearch = since(start);
         std::printf(
             "round %d: total %.0f ms | profiles %.1f ms, walk %.0f ms (%ld folders listed, %lld projects), "
-            "gather %.0f ms (%lld candidates), working folders %.0f ms (%lld processes), orphans %.0f ms (%lld)\n",
+            "gather %.0f ms (%lld candidates), working folders %.0f ms (%lld processes), orphans %.0f ms "
+            "(%lld)\n",
             round + 1, since(total), profiles, walk, listed.load(), qlonglong(walked.size()), gather,
-            qlonglong(candidates.size()), listing, qlonglong(processes ? processes->size() : -1), orphanSearch,
-            qlonglong(orphans.size()));
+            qlonglong(candidates.size()), listing, qlonglong(processes ? processes->size() : -1),
+            orphanSearch, qlonglong(orphans.size()));
     }
 }
 

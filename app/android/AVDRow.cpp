@@ -38,8 +38,10 @@ QString AVDRow::reasonKept(const AndroidAVD& avd)
 {
     if (avd.isRemovable) return {};
     if (avd.isRunning) return tr("Running. Close the emulator first.");
-    if (avd.runningCheckDoubt) return tr("could not check whether it is running: %1").arg(*avd.runningCheckDoubt);
-    if (avd.isOutside) return tr("Its data folder lies outside the emulators folder, so it is not removed here.");
+    if (avd.runningCheckDoubt)
+        return tr("could not check whether it is running: %1").arg(*avd.runningCheckDoubt);
+    if (avd.isOutside)
+        return tr("Its data folder lies outside the emulators folder, so it is not removed here.");
     if (!avd.iniURL)
         return tr("It has no registration file (%1.ini) in the emulators folder, so it is not removed here.")
             .arg(avd.name);

@@ -107,8 +107,9 @@ QList<AndroidAVD> avds(const QString& home, const Environment& environment, Meas
 // The names of the emulator processes (by command name: emulator, emulator-*, qemu, qemu-*) that hold
 // use files of the AVD folder (open, mapped, or a working folder in it), sorted; empty when none does.
 // Strict: throws processCheckFailed whenever the answer can't be trusted (a missing or linked folder (one
-// that is missing is named as the check could not read it), one below it that can't be read, a process that can't be read, a file system that does not answer within
-// the check's bound). Files are compared by identity (FileUsers), so an overlay's files count too.
+// that is missing is named as the check could not read it), one below it that can't be read, a process that
+// can't be read, a file system that does not answer within the check's bound). Files are compared by identity
+// (FileUsers), so an overlay's files count too.
 QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 
 // Everything at once: the AVDs with their running state (each folder checked on its own, all within the

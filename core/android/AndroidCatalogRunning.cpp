@@ -53,7 +53,8 @@ namespace {
 
 // Whether an emulator runs from each folder, or why that can't be told: each folder checked on its own,
 // so that one that can't be read leaves the others told, all within one bound.
-QHash<QString, std::variant<bool, QString>> runningStates(const QStringList& folders, const ProcessCheck& check)
+QHash<QString, std::variant<bool, QString>> runningStates(
+    const QStringList& folders, const ProcessCheck& check)
 {
     QHash<QString, std::variant<bool, QString>> states;
     const auto deadline = std::chrono::steady_clock::now()

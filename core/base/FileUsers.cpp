@@ -24,8 +24,8 @@
 
 #include <climits>
 #include <dirent.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -56,7 +56,6 @@ template <typename Result> struct SharedCheck {
     Result result;
     QByteArray place; // what the thread reads now, for the words of a doubt
     std::atomic<bool> abandoned = false;
-
 };
 
 struct UsersDoubt {
@@ -170,22 +169,20 @@ private:
         }
     }
 
-    static bool readStatus(int folder, const char* name, struct statx& info)
-    {
-        return ::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO | STATX_MNT_ID,
-                   &info)
-            == 0;
-    }
-
     [[noreturn]] static void unreadablePath(const QByteArray& path, int code)
     {
-        throw UsersDoubt { QStringLiteral("%1 could not be read: %2").arg(QFile::decodeName(path), errnoText(code)) };
+        throw UsersDoubt {
+            QStringLiteral("%1 could not be read: %2").arg(QFile::decodeName(path), errnoText(code))
+        };
     }
 
     static struct statx entryStatus(int folder, const char* name, const QByteArray& path)
     {
         struct statx info { };
-        if (!readStatus(folder, name, info)) unreadablePath(path, errno);
+        if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_INO | STATX_MNT_ID, &info)
+            != 0)
+            unreadablePath(path, errno);
         return info;
     }
 
@@ -311,7 +308,7 @@ private:
     [[noreturn]] static void unreadable(const QByteArray& pid, const QString& command, int code)
     {
         throw UsersDoubt { QStringLiteral("process %1 (%2) could not be read: %3")
-                          .arg(QString::fromLatin1(pid), command, errnoText(code)) };
+                               .arg(QString::fromLatin1(pid), command, errnoText(code)) };
     }
 
     // Opens `link` (a process's working or root folder) as a handle without asking its file system.
@@ -346,7 +343,8 @@ private:
         for (const auto& [folder, target] : m_folders)
             if (folder.device == source->device
                 && (source->folder == folder.folder
-                    || source->folder.startsWith(folder.folder.endsWith('/') ? folder.folder : folder.folder + '/')))
+                    || source->folder.startsWith(
+                        folder.folder.endsWith('/') ? folder.folder : folder.folder + '/')))
                 found.insert(target);
         return found;
     }
@@ -367,7 +365,8 @@ private:
             note(found, keyOfHandle(folder.get(), pid));
         }
         m_place.at(base + "/fdinfo");
-        const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(::opendir((base + "/fdinfo").constData()), ::closedir);
+        const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(
+            ::opendir((base + "/fdinfo").constData()), ::closedir);
         if (!descriptors) {
             const int code = errno;
             if (isProcessGone(code) || isRefused(code)) return std::nullopt;
@@ -515,7 +514,9 @@ WorkingFolders workingFolders(double timeout, std::stop_token stop)
         [timeout](const CheckPlace& place) {
             return UsersCheck(place, { Use::workingFolder, timeout }).workingFolders();
         },
-        [](const QString& doubt) { return WorkingFolders { {}, doubt }; });
+        [](const QString& doubt) {
+            return WorkingFolders { {}, doubt };
+        });
 }
 
 Answer of(const QStringList& paths, const Options& options, std::stop_token stop)
@@ -523,7 +524,9 @@ Answer of(const QStringList& paths, const Options& options, std::stop_token stop
     return bounded<Answer>(
         options.timeout, std::move(stop),
         [paths, options](const CheckPlace& place) { return UsersCheck(place, options).answer(paths); },
-        [](const QString& doubt) { return Answer { {}, doubt }; });
+        [](const QString& doubt) {
+            return Answer { {}, doubt };
+        });
 }
 
 } // namespace vellumtide::FileUsers

@@ -23,9 +23,9 @@ struct WorkingProcess {
 using WorkingProcesses = QList<WorkingProcess>;
 
 // The current directory of every other process by process id, read from /proc (FileUsers::workingFolders),
-// never from a tool's escaped text. Nothing when the listing can't be taken whole (a process of this
-// user's that can't be read, `timeoutSeconds` passed): that is not the same as nobody working anywhere,
-// and every folder counts as busy.
+// never from a tool's escaped text. Nothing when the listing can't be taken whole (a process that can't be
+// read, `timeoutSeconds` passed): that is not the same as nobody working anywhere, and Organize moves
+// nothing on it.
 std::optional<WorkingProcesses> workingProcesses(double timeoutSeconds = 20.0);
 
 // "Claude Code", "Codex" or "a terminal" for the command (compared in lower case), else nothing.

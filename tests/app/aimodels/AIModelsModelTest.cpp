@@ -99,8 +99,8 @@ TEST_F(AIModelsModelTest, AnUnanswerableCheckLeavesEveryModelAlone)
     select(*model, { qwen, latest });
     ASSERT_TRUE(finishes(model->removeSelected()));
     EXPECT_EQ(model->failures(),
-        (QStringList {
-            "Qwen-7B-GGUF: cannot verify whether an app has it open: the check did not finish within 0 seconds.",
+        (QStringList { "Qwen-7B-GGUF: cannot verify whether an app has it open: the check did not finish "
+                       "within 0 seconds.",
             "llama3:latest: cannot verify whether an app has it open: the check did not finish within 0 "
             "seconds." }));
     EXPECT_TRUE(trashed().isEmpty());

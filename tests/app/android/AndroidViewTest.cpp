@@ -119,7 +119,8 @@ protected:
     QString figureLabel(const char* name) const
     {
         const auto* figure = view->findChild<QWidget*>(QLatin1String(name));
-        return figure ? mossgate::test::child<LineLabel>(*figure, QStringLiteral("figureLabel"))->text() : QString();
+        return figure ? mossgate::test::child<LineLabel>(*figure, QStringLiteral("figureLabel"))->text()
+                      : QString();
     }
 
     std::unique_ptr<AndroidModel> model;
@@ -240,7 +241,8 @@ TEST_F(AndroidViewTest, AnEmulatorThatCouldNotBeCheckedSaysWhyAndChecksAgain)
     open();
     AndroidRow* tablet = row(QStringLiteral("Tablet"));
     EXPECT_FALSE(tablet->checkbox()->isEnabled());
-    EXPECT_EQ(tablet->note(), "could not check whether it is running: AVD folder is missing or is a symbolic link");
+    EXPECT_EQ(
+        tablet->note(), "could not check whether it is running: AVD folder is missing or is a symbolic link");
     auto* again = child<QPushButton>(*tablet, QStringLiteral("tryAgainButton"));
     saveScreenshot(*view, QStringLiteral("android-unchecked-emulator"));
 

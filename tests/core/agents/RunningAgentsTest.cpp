@@ -40,8 +40,8 @@ TEST_P(RunningAgentsTest, FindsOnlyAnAgentWorkingInOrBelowAFolder)
 INSTANTIATE_TEST_SUITE_P(RunningAgents, RunningAgentsTest,
     testing::Values(AgentCase { "claude below the folder", "claude", "app", "claude" },
         AgentCase { "codex in a folder whose name holds a newline", "codex", "new\nline", "codex" },
-        AgentCase { "claude in a folder named past ASCII", "claude", QStringLiteral("na\u00EFve \u65E5\u672C"),
-            "claude" },
+        AgentCase { "claude in a folder named past ASCII", "claude",
+            QStringLiteral("na\u00EFve \u65E5\u672C"), "claude" },
         AgentCase { "another program in the folder", "claude-helper", "app", std::nullopt },
         AgentCase { "a shell in the folder", "bash", "app", std::nullopt }),
     [](const auto& info) { return test::caseName(info.param.name); });

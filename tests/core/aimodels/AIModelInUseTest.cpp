@@ -22,7 +22,8 @@ AIModel listed(const ModelStores& stores, const QString& id)
 TEST(AIModelInUseTest, OnlyTheLargestFileOfAModelIsAsked)
 {
     ModelStores stores;
-    EXPECT_EQ(Catalog::largestFile(listed(stores, "lmStudio:lmstudio-community/Qwen-7B-GGUF")), stores.qwenGGUF);
+    EXPECT_EQ(
+        Catalog::largestFile(listed(stores, "lmStudio:lmstudio-community/Qwen-7B-GGUF")), stores.qwenGGUF);
     // The snapshot link is no candidate; its blob is.
     EXPECT_EQ(Catalog::largestFile(listed(stores, "huggingFace:models--org--name")),
         stores.hub() + "/models--org--name/blobs/abc123");

@@ -122,7 +122,8 @@ private:
 // while it lives: what the running check sees of a running emulator.
 class RunningProcess : public HoldingProcess {
 public:
-    explicit RunningProcess(const QString& heldFile, const QString& name = QStringLiteral("qemu-system-x86_64"))
+    explicit RunningProcess(
+        const QString& heldFile, const QString& name = QStringLiteral("qemu-system-x86_64"))
         : HoldingProcess(name, {}, heldFile)
     {
         EXPECT_TRUE(isRunning());

@@ -196,12 +196,14 @@ TEST_F(AndroidRemovalTest, AStoppedFuseDriveHoldsUpOnlyTheAVDItLiesIn)
         MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
     Catalog::ProcessCheck check;
     check.timeout = 2;
-    const QString refused = outcome([&] { Catalog::removeAVD(avd(QStringLiteral("Pixel_8")), android.home.path(), {}, check); });
-    EXPECT_TRUE(refused.startsWith("Cannot verify whether the AVD is running: the file system at " + drive.path()
-        + " did not answer within 2 seconds"))
+    const QString refused = outcome(
+        [&] { Catalog::removeAVD(avd(QStringLiteral("Pixel_8")), android.home.path(), {}, check); });
+    EXPECT_TRUE(refused.startsWith("Cannot verify whether the AVD is running: the file system at "
+        + drive.path() + " did not answer within 2 seconds"))
         << refused.toStdString();
     EXPECT_TRUE(QFileInfo::exists(android.avdFile(QStringLiteral("Pixel_8.avd/config.ini"))));
-    EXPECT_EQ(outcome([&] { Catalog::removeAVD(avd(QStringLiteral("Tablet")), android.home.path(), {}, check); }),
+    EXPECT_EQ(
+        outcome([&] { Catalog::removeAVD(avd(QStringLiteral("Tablet")), android.home.path(), {}, check); }),
         "removed");
 }
 

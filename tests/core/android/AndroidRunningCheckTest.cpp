@@ -47,7 +47,8 @@ TEST(AndroidRunningCheckTest, SeesAnEmulatorHoldingAFile)
         EXPECT_EQ(outcome(android.avdFile(QLatin1String(folder))),
             "failed: AVD folder is missing or is a symbolic link");
     EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Gone.avd"))),
-        "failed: " + android.avdFile(QStringLiteral("Gone.avd")) + " could not be read: No such file or directory");
+        "failed: " + android.avdFile(QStringLiteral("Gone.avd"))
+            + " could not be read: No such file or directory");
 }
 
 TEST(AndroidRunningCheckTest, AnEmulatorWorkingInTheFolderIsSeen)
@@ -73,7 +74,8 @@ TEST(AndroidRunningCheckTest, AStoppedFuseDriveHoldsUpOnlyTheAVDOnIt)
     EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Pixel_8.avd")), check), "qemu-system-x86");
     EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Tablet.avd")), check), "");
     const QString far = outcome(drive.path() + QStringLiteral("/Far.avd"), check);
-    EXPECT_TRUE(far.startsWith("failed: the file system at " + drive.path() + " did not answer within 2 seconds"))
+    EXPECT_TRUE(
+        far.startsWith("failed: the file system at " + drive.path() + " did not answer within 2 seconds"))
         << far.toStdString();
 }
 
@@ -119,8 +121,8 @@ TEST(AndroidInventoryTest, EachAVDIsToldOnItsOwnAndADoubtIsSaid)
     StoppedFuseDrive drive;
     if (!drive.stopAfterWriting(QStringLiteral("Far.avd/userdata-qemu.img"), "far"))
         MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
-    android.home.makeSymlink(
-        QStringLiteral(".android/avd/Linked.avd"), android.home.makeDir(QStringLiteral("elsewhere/Linked.avd")));
+    android.home.makeSymlink(QStringLiteral(".android/avd/Linked.avd"),
+        android.home.makeDir(QStringLiteral("elsewhere/Linked.avd")));
     android.home.writeFile(QStringLiteral(".android/avd/Linked.ini"), "path.rel=avd/Linked.avd\n");
     RunningProcess emulator(android.avdFile(QStringLiteral("Pixel_8.avd/userdata-qemu.img")));
     Catalog::ProcessCheck check;
@@ -130,8 +132,8 @@ TEST(AndroidInventoryTest, EachAVDIsToldOnItsOwnAndADoubtIsSaid)
         lines << avd.name + (avd.isRunning ? " running" : "") + (avd.isRemovable ? " removable" : "")
                 + (avd.runningCheckDoubt ? ": " + *avd.runningCheckDoubt : QString());
     EXPECT_EQ(lines,
-        QStringList({ "Linked: AVD folder is missing or is a symbolic link", "Old", "Outside", "Pixel_8 running",
-            "Shared_A", "Shared_B", "Tablet removable" }));
+        QStringList({ "Linked: AVD folder is missing or is a symbolic link", "Old", "Outside",
+            "Pixel_8 running", "Shared_A", "Shared_B", "Tablet removable" }));
 }
 
 TEST(AndroidInventoryTest, EmptyHomesAndAVDsWithoutAnSdk)

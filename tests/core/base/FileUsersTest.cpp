@@ -26,7 +26,8 @@ void PrintTo(const Answer& answer, std::ostream* out)
     QStringList users;
     for (const User& user : answer.users)
         users << QStringLiteral("%1 (%2)").arg(user.command).arg(user.pid);
-    *out << "users [" << users.join(", ").toStdString() << "], doubt: " << answer.doubt.value_or("none").toStdString();
+    *out << "users [" << users.join(", ").toStdString()
+         << "], doubt: " << answer.doubt.value_or("none").toStdString();
 }
 } // namespace vellumtide::FileUsers
 
@@ -135,7 +136,8 @@ TEST(FileUsersTest, AFileHeldThroughABindMountIsTheSameFile)
     {
         HoldingProcess reader(QStringLiteral("llama-server"), shown, shown + "/weights.gguf");
         ASSERT_TRUE(reader.isRunning());
-        EXPECT_EQ(OpenFileHolders::of({ weights }), (OpenFileHolders::Answer { { "llama-server" }, std::nullopt }));
+        EXPECT_EQ(
+            OpenFileHolders::of({ weights }), (OpenFileHolders::Answer { { "llama-server" }, std::nullopt }));
         EXPECT_EQ(commands(FileUsers::of({ folder }, { FileUsers::Use::workingFolder })),
             QStringList { "llama-server" });
     }
@@ -166,7 +168,8 @@ TEST(FileUsersTest, AStoppedFuseDriveHoldsUpOnlyTheCheckOfItsOwnFiles)
     const FileUsers::Answer far = FileUsers::of({ drive.path() + "/far.img" }, { FileUsers::Use::any, 1 });
     EXPECT_TRUE(far.users.isEmpty());
     ASSERT_TRUE(far.doubt);
-    EXPECT_TRUE(far.doubt->startsWith("the file system at " + drive.path() + " did not answer within 1 seconds"))
+    EXPECT_TRUE(
+        far.doubt->startsWith("the file system at " + drive.path() + " did not answer within 1 seconds"))
         << far.doubt->toStdString();
 }
 

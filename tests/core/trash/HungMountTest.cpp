@@ -37,7 +37,8 @@ TEST(HungMountTest, NothingThatDoesNotTouchAStoppedDriveWaitsForIt)
 
     TrashOutcome outcome;
     EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
-        outcome = TrashService::trash({ TrashService::itemAt(build) }, home.filePath(QStringLiteral("Code/p")));
+        outcome
+            = TrashService::trash({ TrashService::itemAt(build) }, home.filePath(QStringLiteral("Code/p")));
     })) << "the removal";
     EXPECT_EQ(outcome.trashed, QStringList { build });
     EXPECT_FALSE(QFileInfo::exists(build));
@@ -46,12 +47,13 @@ TEST(HungMountTest, NothingThatDoesNotTouchAStoppedDriveWaitsForIt)
     QStringList projects;
     bool completed = false;
     EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
-        const auto run = ScanEngine::scan(home.filePath(QStringLiteral("Code")), {}, [&](const ScanEvent& event) {
-            const std::lock_guard lock(mutex);
-            if (const auto* found = std::get_if<ScanEvents::ProjectDiscovered>(&event))
-                projects << found->project.name;
-            completed = completed || std::holds_alternative<ScanEvents::ScanCompleted>(event);
-        });
+        const auto run
+            = ScanEngine::scan(home.filePath(QStringLiteral("Code")), {}, [&](const ScanEvent& event) {
+                  const std::lock_guard lock(mutex);
+                  if (const auto* found = std::get_if<ScanEvents::ProjectDiscovered>(&event))
+                      projects << found->project.name;
+                  completed = completed || std::holds_alternative<ScanEvents::ScanCompleted>(event);
+              });
         run->wait();
     })) << "the scan";
     projects.sort();
