@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,15 +134,14 @@ TEST(FileUsersTest, AFileHeldThroughABindMountIsTheSameFile)
             nullptr)
         != 0)
         MOSSGATE_SKIP_WHEN_REFUSED(std::string("a bind mount is refused here: ") + std::strerror(errno));
-    {
-        HoldingProcess reader(QStringLiteral("llama-server"), shown, shown + "/weights.gguf");
-        ASSERT_TRUE(reader.isRunning());
-        EXPECT_EQ(
-            OpenFileHolders::of({ weights }), (OpenFileHolders::Answer { { "llama-server" }, std::nullopt }));
-        EXPECT_EQ(commands(FileUsers::of({ folder }, { FileUsers::Use::workingFolder })),
-            QStringList { "llama-server" });
-    }
-    ::umount2(QFile::encodeName(shown).constData(), MNT_DETACH);
+    const auto unmount
+        = qScopeGuard([&shown] { ::umount2(QFile::encodeName(shown).constData(), MNT_DETACH); });
+    HoldingProcess reader(QStringLiteral("llama-server"), shown, shown + "/weights.gguf");
+    ASSERT_TRUE(reader.isRunning());
+    EXPECT_EQ(
+        OpenFileHolders::of({ weights }), (OpenFileHolders::Answer { { "llama-server" }, std::nullopt }));
+    EXPECT_EQ(commands(FileUsers::of({ folder }, { FileUsers::Use::workingFolder })),
+        QStringList { "llama-server" });
 }
 
 // A FUSE drive whose daemon stopped, as a dead sshfs or a hung share: a check of files elsewhere answers
