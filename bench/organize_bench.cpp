@@ -1,5 +1,5 @@
 // Times the Organize refresh over a generated home folder: the shell profiles, the home walk, the gathering
-// of candidates, one lsof listing and the orphan search.
+// of candidates, one listing of the working folders and the orphan search.
 //
 //     organize_bench generate HOME [--folders 50000] [--projects 1000]
 //     organize_bench run HOME [--sessions 20000] [--rounds 3]
@@ -149,7 +149,7 @@ void run(const Options& options)
         const double gather = since(start);
         start = Clock::now();
         const auto processes = ProcessLister::workingProcesses();
-        const double lsof = since(start);
+        const double listing = since(start);
         start = Clock::now();
         QStringList candidatePaths;
         for (const OrganizeCandidate& candidate : candidates)
@@ -158,10 +158,11 @@ void run(const Options& options)
         const double orphanSearch = since(start);
         std::printf(
             "round %d: total %.0f ms | profiles %.1f ms, walk %.0f ms (%ld folders listed, %lld projects), "
-            "gather %.0f ms (%lld candidates), lsof %.0f ms (%lld processes), orphans %.0f ms (%lld)\n",
+            "gather %.0f ms (%lld candidates), working folders %.0f ms (%lld processes), orphans %.0f ms "
+            "(%lld)\n",
             round + 1, since(total), profiles, walk, listed.load(), qlonglong(walked.size()), gather,
-            qlonglong(candidates.size()), lsof, qlonglong(processes ? processes->size() : -1), orphanSearch,
-            qlonglong(orphans.size()));
+            qlonglong(candidates.size()), listing, qlonglong(processes ? processes->size() : -1),
+            orphanSearch, qlonglong(orphans.size()));
     }
 }
 

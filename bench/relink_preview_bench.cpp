@@ -5,7 +5,7 @@
 //
 // HOME is made afresh: projects in ~/work, each with a Claude Code history folder, a desktop session
 // record, an entry in ~/.claude.json, `--threads` Codex threads and a Codex trust table. Both previews
-// look for running agents with the real lsof. It prints each wall time and exits non-zero when the two
+// look for running agents with the real check. It prints each wall time and exits non-zero when the two
 // counts differ.
 
 #include "agents/AgentLocations.h"

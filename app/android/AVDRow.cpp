@@ -5,6 +5,8 @@
 
 #include "base/RelativeTime.h"
 
+#include <QPushButton>
+
 namespace mossgate {
 
 using vellumtide::AndroidAVD;
@@ -18,11 +20,32 @@ AVDRow::AVDRow(AndroidModel& model, const AndroidAVD& avd, QWidget* parent)
     if (avd.isRunning) setTag(tr("running"), Color::success);
     // A data folder elsewhere is never removed here: its figure is what the disk holds, not what goes.
     setSize(avd.sizeBytes, avd.isOutside ? tr("on disk") : QString());
-    setSelectable(avd.isRemovable,
-        avd.isRunning ? tr("Running. Close the emulator first.")
-            : avd.isOutside
-            ? tr("Its data folder lies outside the emulators folder, so it is not removed here.")
-            : QString());
+    const QString why = reasonKept(avd);
+    setSelectable(avd.isRemovable, why);
+    if (avd.isRunning || why.isEmpty()) return;
+    if (!avd.runningCheckDoubt) {
+        setNote(why);
+        return;
+    }
+    auto* again = new QPushButton(tr("Try Again"), this);
+    again->setObjectName(QStringLiteral("tryAgainButton"));
+    again->setToolTip(tr("Check again whether an emulator runs it"));
+    connect(again, &QPushButton::clicked, &model, [model = &model] { model->load(); });
+    setNote(why, again);
+}
+
+QString AVDRow::reasonKept(const AndroidAVD& avd)
+{
+    if (avd.isRemovable) return {};
+    if (avd.isRunning) return tr("Running. Close the emulator first.");
+    if (avd.runningCheckDoubt)
+        return tr("could not check whether it is running: %1").arg(*avd.runningCheckDoubt);
+    if (avd.isOutside)
+        return tr("Its data folder lies outside the emulators folder, so it is not removed here.");
+    if (!avd.iniURL)
+        return tr("It has no registration file (%1.ini) in the emulators folder, so it is not removed here.")
+            .arg(avd.name);
+    return tr("Another emulator's registration leads to the same data folder, so it is not removed here.");
 }
 
 QString AVDRow::subtitle(const AndroidAVD& avd)

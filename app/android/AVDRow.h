@@ -12,6 +12,8 @@ class AVDRow final : public AndroidRow {
 public:
     AVDRow(AndroidModel& model, const vellumtide::AndroidAVD& avd, QWidget* parent = nullptr);
 
+    // Why the emulator can't be ticked, in words; empty when it can.
+    static QString reasonKept(const vellumtide::AndroidAVD& avd);
     // Device, system image and last use, joined with " · ".
     static QString subtitle(const vellumtide::AndroidAVD& avd);
 };

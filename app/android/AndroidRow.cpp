@@ -6,11 +6,13 @@
 #include "widgets/LineLabel.h"
 #include "widgets/SymbolLabel.h"
 #include "widgets/TagCapsule.h"
+#include "widgets/WrappingText.h"
 
 #include "base/ByteCountFormatter.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace mossgate {
@@ -34,6 +36,7 @@ AndroidRow::AndroidRow(AndroidModel& model, QString id, const QString& symbol, c
     , m_detail(new LineLabel({}, Fonts::system(10), Color::textSecondary, this, detailElide))
     , m_size(new LineLabel({}, Fonts::monospaced(12, QFont::Medium), Color::textPrimary, this))
     , m_line(new QHBoxLayout(this))
+    , m_texts(new QVBoxLayout)
 {
     m_check->setObjectName(QStringLiteral("androidCheckbox"));
     m_title->setObjectName(QStringLiteral("rowTitle"));
@@ -45,16 +48,15 @@ AndroidRow::AndroidRow(AndroidModel& model, QString id, const QString& symbol, c
         m_model.toggle(m_id);
         refresh();
     });
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(textSpacing);
-    texts->addWidget(m_title);
-    texts->addWidget(m_detail);
+    m_texts->setSpacing(textSpacing);
+    m_texts->addWidget(m_title);
+    m_texts->addWidget(m_detail);
     m_line->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     m_line->setSpacing(rowSpacing);
     m_line->addWidget(m_check, 0, Qt::AlignVCenter);
     m_line->addWidget(
         new SymbolLabel(symbol, 12, Color::textSecondary, symbolFrame, this), 0, Qt::AlignVCenter);
-    m_line->addLayout(texts, 1);
+    m_line->addLayout(m_texts, 1);
     m_line->addWidget(m_size, 0, Qt::AlignVCenter);
     m_line->addWidget(new RevealButton(model, path, this), 0, Qt::AlignVCenter);
 }
@@ -84,6 +86,27 @@ QString AndroidRow::sizeText() const
 QString AndroidRow::tag() const
 {
     return m_tag ? m_tag->text() : QString();
+}
+
+QString AndroidRow::note() const
+{
+    const auto* label = findChild<QLabel*>(QStringLiteral("rowNote"));
+    return label ? label->text() : QString();
+}
+
+void AndroidRow::setNote(const QString& text, QWidget* action)
+{
+    QLabel* label = wrappingText(text, Fonts::system(10), Color::textSecondary, this);
+    label->setObjectName(QStringLiteral("rowNote"));
+    if (!action) {
+        m_texts->addWidget(label);
+        return;
+    }
+    auto* line = new QHBoxLayout;
+    line->setSpacing(rowSpacing);
+    line->addWidget(label, 1);
+    line->addWidget(action, 0, Qt::AlignTop);
+    m_texts->addLayout(line);
 }
 
 void AndroidRow::setTexts(const QString& title, const QString& detail)

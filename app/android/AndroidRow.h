@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace mossgate {
 
@@ -27,6 +28,8 @@ public:
     QString sizeText() const;
     // The tag's text; empty without one.
     QString tag() const;
+    // The note's text; empty without one.
+    QString note() const;
 
 protected:
     AndroidRow(AndroidModel& model, QString id, const QString& symbol, const QString& path,
@@ -37,6 +40,8 @@ protected:
     // `note` follows the figure: "3.6 MB on disk".
     void setSize(qint64 bytes, const QString& note = {});
     void setSelectable(bool selectable, const QString& help = {});
+    // A sentence under the detail, shown whole, with `action` (a button) beside it when given.
+    void setNote(const QString& text, QWidget* action = nullptr);
 
 private:
     AndroidModel& m_model;
@@ -48,6 +53,7 @@ private:
     TagCapsule* m_tag = nullptr;
     LineLabel* m_size;
     QHBoxLayout* m_line;
+    QVBoxLayout* m_texts;
 };
 
 } // namespace mossgate

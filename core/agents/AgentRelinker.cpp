@@ -34,8 +34,8 @@ QString runningWarning(const QString& agent)
 {
     if (agent == RunningAgents::unchecked())
         return QStringLiteral(
-            "Agent history: whether a coding agent is working in this project could not be checked (lsof "
-            "gave no answer), so its history was not relinked; try again.");
+            "Agent history: whether a coding agent is working in this project could not be checked (the "
+            "running processes could not be read), so its history was not relinked; try again.");
     return QStringLiteral("Agent history: ") + agent
         + QStringLiteral(
             " is working in this project, so its history was not relinked; quit it and try again.");
@@ -71,7 +71,7 @@ void findAgentsAtWork(const RunningAgentProbe& probe, const QList<AgentRelinker:
         folders << changes[i].from << changes[i].to;
     const auto agent = probe(folders);
     if (!agent) return;
-    // Asking again about halves would only wait for lsof again: none of them can be told.
+    // Asking again about halves would only wait for the same check again: none of them can be told.
     if (count == 1 || *agent == RunningAgents::unchecked()) {
         for (qsizetype i = first; i < first + count; ++i)
             agents[i] = agent;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -20,14 +19,12 @@ namespace RunningAgents {
 // for a running agent.
 QString unchecked();
 
-// Lists every process's working folder with lsof (through ToolPaths). When lsof is missing, can't start,
-// exits with a status other than 0 or 1 (1: some other user's process could not be read, which never
-// hides the user's own agents) or takes longer than `timeoutSeconds`, the probe answers unchecked().
+// The first agent (a process whose command is exactly "claude" or "codex") whose working folder is one of
+// `folders` or lies inside it, told by identity (FileUsers): the folder the agent works in, or one above
+// it, is the folder asked about, by whatever name (a moved folder takes its agents along). A folder that
+// is not there has no agent. Where a process of this user's can't be read, or the check takes longer than
+// `timeoutSeconds`, the probe answers unchecked().
 RunningAgentProbe probe(double timeoutSeconds = 20.0);
-
-// The first agent in lsof's field output ("p<pid>", "c<command>", "n<folder>" lines) whose command is
-// exactly "claude" or "codex" and whose working folder is one of `folders` or inside it.
-std::optional<QString> agentIn(const QByteArray& lsofFields, const QStringList& folders);
 
 } // namespace RunningAgents
 

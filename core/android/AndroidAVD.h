@@ -28,6 +28,9 @@ struct AndroidAVD {
     std::optional<QDateTime> lastUsedAt;
     // An emulator process holds files of the data folder open.
     bool isRunning = false;
+    // Why whether an emulator runs it could not be told ("the file system at /media/stick did not answer
+    // within 10 seconds"); it is then not removable.
+    std::optional<QString> runningCheckDoubt;
     // The AVD may be offered for removal.
     bool isRemovable = false;
 

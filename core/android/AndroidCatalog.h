@@ -20,7 +20,7 @@ namespace vellumtide {
 // The Android SDK and its emulators (AVDs): where they are, what is installed, which emulator runs,
 // and the removal of unused items to the Trash. Reads what Android's own tools write and never writes
 // there, except to move a removed item away. Every operation is synchronous and blocks on the file
-// system (and, for the running check, on lsof and ps): call it from a worker thread.
+// system (and, for the running check, on every process's open files): call it from a worker thread.
 namespace AndroidCatalog {
 
 // Environment variables by name, as the process has them.
@@ -32,10 +32,8 @@ struct Locations {
     bool operator==(const Locations&) const = default;
 };
 
-// How the running check reaches lsof and ps. An empty path means the tool table's.
+// The bound of the running check (FileUsers), in seconds, and what stops it.
 struct ProcessCheck {
-    QString lsof;
-    QString ps;
     double timeout = 10;
     std::stop_token stop;
 };
@@ -107,14 +105,15 @@ QList<AndroidAVD> avds(const QString& home, const Environment& environment, Meas
     std::stop_token stop = {});
 
 // The names of the emulator processes (by command name: emulator, emulator-*, qemu, qemu-*) that hold
-// files open in the AVD folder, sorted; empty when none does. Strict: throws processCheckFailed
-// whenever the answer can't be trusted (a missing or linked folder, one below it that can't be read, lsof
-// or ps failing, timing out, writing to standard error or printing an invalid id). lsof is asked about
-// each file and folder in the AVD folder (OpenFileHolders::listing), so an overlay's files count too.
+// use files of the AVD folder (open, mapped, or a working folder in it), sorted; empty when none does.
+// Strict: throws processCheckFailed whenever the answer can't be trusted (a missing or linked folder (one
+// that is missing is named as the check could not read it), one below it that can't be read, a process that
+// can't be read, a file system that does not answer within the check's bound). Files are compared by identity
+// (FileUsers), so an overlay's files count too.
 QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 
-// Everything at once: the AVDs with their running state (one lsof listing for all of them; each on its own
-// when that listing fails), an AVD that is
+// Everything at once: the AVDs with their running state (each folder checked on its own, all within the
+// check's bound; where it can't be told, `runningCheckDoubt` says why), an AVD that is
 // running, can't be checked or shares its data folder with another one not removable, then the
 // components, none with the SDK's refusal where it has one, and no AVD with the AVD home's. Never fails.
 AndroidInventory inventory(const QString& home, const Environment& environment,

@@ -2,52 +2,18 @@
 
 #include "android/AndroidCatalogError.h"
 #include "android/AndroidPaths.h"
-#include "base/OpenFileHolders.h"
-#include "base/ProcessRunner.h"
-#include "base/ToolPaths.h"
+#include "base/FileUsers.h"
 
-#include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
-#include <optional>
+#include <variant>
 
 namespace vellumtide::AndroidCatalog {
 
 namespace {
-
-QString toolPath(const QString& given, ToolPaths::Tool tool)
-{
-    return given.isEmpty() ? ToolPaths::path(tool) : given;
-}
-
-// What lsof lists about every file and folder in `folders`, asked path by path (OpenFileHolders::pathsIn).
-QByteArray avdFilesListing(const QStringList& folders, const QStringList& options, const ProcessCheck& check)
-{
-    QStringList paths;
-    for (const QString& folder : folders) {
-        const std::optional<QStringList> inFolder = OpenFileHolders::pathsIn(folder);
-        if (!inFolder)
-            throw AndroidCatalogError::processCheckFailed(QStringLiteral("an AVD folder could not be read"));
-        paths << *inFolder;
-    }
-    const OpenFileHolders::Listing listed = OpenFileHolders::listing(
-        toolPath(check.lsof, ToolPaths::Tool::lsof), options, paths, check.timeout, check.stop);
-    if (listed.doubt)
-        throw AndroidCatalogError::processCheckFailed(QStringLiteral("lsof could not inspect all AVD files"));
-    return listed.output;
-}
-
-int processID(const QString& word)
-{
-    bool ok = false;
-    const int id = word.toInt(&ok, 10);
-    if (!ok || id <= 0)
-        throw AndroidCatalogError::processCheckFailed(QStringLiteral("lsof returned an invalid process ID"));
-    return id;
-}
 
 bool isEmulatorName(const QString& name)
 {
@@ -56,27 +22,15 @@ bool isEmulatorName(const QString& name)
         || lower.startsWith(QLatin1String("qemu-")) || lower == QLatin1String("qemu");
 }
 
-std::optional<QString> emulatorName(int id, const ProcessCheck& check)
+// The emulators among the processes using the folder's files; throws where that can't be told.
+QStringList emulatorsIn(const QString& avdFolder, const ProcessCheck& check, double timeout)
 {
-    const ProcessResult result = ProcessRunner::run(toolPath(check.ps, ToolPaths::Tool::ps),
-        { QStringLiteral("-o"), QStringLiteral("comm="), QStringLiteral("-p"), QString::number(id) },
-        std::nullopt, {}, check.timeout, check.stop);
-    const QString command = result.outputText().trimmed();
-    if (result.exitCode != 0 || command.isEmpty())
-        throw AndroidCatalogError::processCheckFailed(
-            QStringLiteral("a process changed during inspection; try again"));
-    const QString name = command.mid(command.lastIndexOf(u'/') + 1);
-    return isEmulatorName(name) ? std::optional(name) : std::nullopt;
-}
-
-QStringList emulatorNames(const QString& avdFolder, const ProcessCheck& check)
-{
-    const QByteArray listed = avdFilesListing({ avdFolder }, { QStringLiteral("-t") }, check);
-    static const QRegularExpression whitespace(QStringLiteral("\\s+"));
-    const QStringList words = QString::fromUtf8(listed).split(whitespace, Qt::SkipEmptyParts);
+    const FileUsers::Answer found
+        = FileUsers::of({ avdFolder }, { FileUsers::Use::any, timeout }, check.stop);
+    if (found.doubt) throw AndroidCatalogError::processCheckFailed(*found.doubt);
     QSet<QString> names;
-    for (const QString& word : QSet<QString>(words.cbegin(), words.cend()))
-        if (const std::optional<QString> name = emulatorName(processID(word), check)) names.insert(*name);
+    for (const FileUsers::User& user : found.users)
+        if (isEmulatorName(user.command)) names.insert(user.command);
     QStringList sorted(names.cbegin(), names.cend());
     std::sort(sorted.begin(), sorted.end());
     return sorted;
@@ -86,96 +40,35 @@ QStringList emulatorNames(const QString& avdFolder, const ProcessCheck& check)
 
 QStringList isRunning(const QString& avdFolder, const ProcessCheck& check)
 {
+    // The check is bounded and goes first: a folder on a file system that does not answer is told as such
+    // within the bound, never waited for.
+    const QStringList emulators = emulatorsIn(avdFolder, check, check.timeout);
     if (!isRealItem(avdFolder, true))
         throw AndroidCatalogError::processCheckFailed(
             QStringLiteral("AVD folder is missing or is a symbolic link"));
-    try {
-        return emulatorNames(avdFolder, check);
-    } catch (const AndroidCatalogError&) {
-        throw;
-    } catch (const Error& error) {
-        throw AndroidCatalogError::processCheckFailed(error.message());
-    }
+    return emulators;
 }
 
 namespace {
 
-// Which of `folders` each process holds files in, from one lsof listing of all of them. A process with a
-// file lsof names outside every folder (a name it escaped, a path it resolved differently) counts for
-// all of them. Throws where isRunning would.
-QHash<int, QSet<QString>> holdersOf(const QStringList& folders, const ProcessCheck& check)
+// Whether an emulator runs from each folder, or why that can't be told: each folder checked on its own,
+// so that one that can't be read leaves the others told, all within one bound.
+QHash<QString, std::variant<bool, QString>> runningStates(
+    const QStringList& folders, const ProcessCheck& check)
 {
-    // lsof names each file as it was asked about it, so the paths start from the resolved folders.
-    QStringList resolved;
-    QList<QString> prefixes;
+    QHash<QString, std::variant<bool, QString>> states;
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(static_cast<qint64>(check.timeout * 1000));
     for (const QString& folder : folders) {
-        resolved << QFileInfo(folder).canonicalFilePath();
-        if (resolved.last().isEmpty())
-            throw AndroidCatalogError::processCheckFailed(QStringLiteral("an AVD folder could not be read"));
-        prefixes << resolved.last() + u'/';
-    }
-    const QByteArray listed
-        = avdFilesListing(resolved, { QStringLiteral("-F"), QStringLiteral("pn") }, check);
-    const QSet<QString> everyFolder(folders.cbegin(), folders.cend());
-    QHash<int, QSet<QString>> holders;
-    int current = 0;
-    for (const QString& line : QString::fromUtf8(listed).split(u'\n', Qt::SkipEmptyParts)) {
-        if (line.startsWith(u'p')) {
-            current = processID(line.mid(1));
-            holders[current];
-        } else if (line.startsWith(u'n') && current != 0) {
-            const QString file = line.mid(1) + u'/';
-            QSet<QString>& held = holders[current];
-            for (qsizetype index = 0; index < folders.size(); ++index)
-                if (file.startsWith(prefixes[index])) held.insert(folders[index]);
-        }
-    }
-    for (QSet<QString>& held : holders)
-        if (held.isEmpty()) held = everyFolder;
-    return holders;
-}
-
-std::optional<bool> checkedAlone(const QString& folder, const ProcessCheck& check)
-{
-    try {
-        return !isRunning(folder, check).isEmpty();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-// Whether an emulator runs from each folder, nothing where that can't be told: one lsof run for all of
-// them, and one ps per process found; when that lsof run fails, each folder is checked on its own.
-QHash<QString, std::optional<bool>> runningStates(const QStringList& folders, const ProcessCheck& check)
-{
-    QHash<QString, std::optional<bool>> states;
-    QStringList real;
-    for (const QString& folder : folders)
-        if (isRealItem(folder, true)) real << folder;
-    real.removeDuplicates();
-    if (real.isEmpty()) return states;
-    QHash<int, QSet<QString>> holders;
-    try {
-        holders = holdersOf(real, check);
-    } catch (const std::exception&) {
-        for (const QString& folder : real)
-            states.insert(folder, checkedAlone(folder, check));
-        return states;
-    }
-    for (const QString& folder : real)
-        states.insert(folder, false);
-    for (auto holder = holders.cbegin(); holder != holders.cend(); ++holder) {
-        std::optional<bool> isEmulator;
+        if (states.contains(folder)) continue;
+        const double left
+            = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+        ProcessCheck bounded = check;
+        bounded.timeout = std::max(left, 0.0);
         try {
-            isEmulator = emulatorName(holder.key(), check).has_value();
-        } catch (const std::exception&) {
-        }
-        // As in isRunning, a process that can't be told makes its folders unchecked, whatever else runs.
-        for (const QString& folder : holder.value()) {
-            if (!isEmulator)
-                states.insert(folder, std::nullopt);
-            else if (*isEmulator && states.value(folder) == std::optional(false))
-                states.insert(folder, true);
+            states.insert(folder, !isRunning(folder, bounded).isEmpty());
+        } catch (const AndroidCatalogError& error) {
+            states.insert(folder, error.payload());
         }
     }
     return states;
@@ -197,7 +90,7 @@ AndroidInventory inventory(
         ++registrationsOfFolder[AndroidPaths::resolvedOrStandardized(avd.url)];
         folders << avd.url;
     }
-    // lsof reads the open files of every process on the system while the SDK is measured: each takes
+    // The check reads the open files of every process on the system while the SDK is measured: each takes
     // about as long as the other, so they run side by side (one after the other when no thread is free).
     auto checking = std::async(std::launch::async | std::launch::deferred,
         [&folders, &check] { return runningStates(folders, check); });
@@ -205,12 +98,13 @@ AndroidInventory inventory(
     QList<AndroidComponent> measured = refusal
         ? QList<AndroidComponent>()
         : components(places.sdkRoot, listed, Measure::sizes, std::move(stop));
-    const QHash<QString, std::optional<bool>> running = checking.get();
+    const QHash<QString, std::variant<bool, QString>> running = checking.get();
     QList<AndroidAVD> checked;
     for (AndroidAVD avd : avdRefusal ? QList<AndroidAVD>() : listed) {
-        const std::optional<bool> isRunning = running.value(avd.url);
-        avd.isRunning = isRunning.value_or(false);
-        avd.isRemovable = avd.isRemovable && isRunning == std::optional(false)
+        const std::variant<bool, QString> state = running.value(avd.url, false);
+        avd.isRunning = std::holds_alternative<bool>(state) && std::get<bool>(state);
+        if (const QString* doubt = std::get_if<QString>(&state)) avd.runningCheckDoubt = *doubt;
+        avd.isRemovable = avd.isRemovable && state == std::variant<bool, QString>(false)
             && registrationsOfFolder.value(AndroidPaths::resolvedOrStandardized(avd.url)) == 1;
         checked.append(std::move(avd));
     }

@@ -23,8 +23,6 @@ const std::vector<Entry>& table()
 {
     static const std::vector<Entry> entries {
         Entry { Tool::git, "git", { "/usr/bin/git" } },
-        Entry { Tool::lsof, "lsof", { "/usr/sbin/lsof", "/usr/bin/lsof" } },
-        Entry { Tool::ps, "ps", { "/bin/ps" } },
         Entry { Tool::kill, "kill", { "/bin/kill" } },
         Entry { Tool::sleep, "sleep", { "/bin/sleep" } },
         Entry { Tool::ssh, "ssh", { "/usr/bin/ssh" } },

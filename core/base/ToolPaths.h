@@ -10,8 +10,6 @@ namespace vellumtide::ToolPaths {
 // Every outside program the application runs. Adding a program means adding it here and to the table.
 enum class Tool {
     git,
-    lsof,
-    ps,
     kill,
     sleep,
     ssh,

@@ -1,10 +1,8 @@
 #include "organize/ProcessLister.h"
 
+#include "base/FileUsers.h"
 #include "base/PathContainment.h"
-#include "base/ProcessRunner.h"
-#include "base/ToolPaths.h"
 
-#include <QCoreApplication>
 #include <QSet>
 #include <QStringList>
 
@@ -41,54 +39,15 @@ qsizetype rank(const QString& command)
     return shells().contains(command) ? priority().size() : priority().size() + 1;
 }
 
-std::optional<qint64> processId(const QByteArray& value)
-{
-    if (value.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const qint64 pid = value.toLongLong(&ok, 10);
-    // toLongLong also takes surrounding spaces; lsof never writes them, so such a line is not a number.
-    if (!ok || value.trimmed().size() != value.size()) return std::nullopt;
-    return pid;
-}
-
 } // namespace
 
 std::optional<WorkingProcesses> workingProcesses(double timeoutSeconds)
 {
-    try {
-        const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::lsof),
-            { QStringLiteral("-a"), QStringLiteral("-d"), QStringLiteral("cwd"), QStringLiteral("-F"),
-                QStringLiteral("pcn") },
-            std::nullopt, {}, timeoutSeconds);
-        return parse(result.standardOutput, QCoreApplication::applicationPid());
-    } catch (const ProcessRunnerError&) {
-        return std::nullopt;
-    }
-}
-
-WorkingProcesses parse(const QByteArray& fields, qint64 ownPid)
-{
+    const FileUsers::WorkingFolders listed = FileUsers::workingFolders(timeoutSeconds);
+    if (listed.doubt) return std::nullopt;
     WorkingProcesses processes;
-    std::optional<qint64> pid;
-    QString command;
-    for (const QByteArray& line : fields.split('\n')) {
-        if (line.isEmpty()) continue;
-        const QByteArray value = line.mid(1);
-        switch (line.front()) {
-        case 'p':
-            pid = processId(value);
-            command.clear();
-            break;
-        case 'c':
-            command = QString::fromUtf8(value);
-            break;
-        case 'n':
-            if (pid && *pid != ownPid) processes.append({ *pid, command, QString::fromUtf8(value) });
-            break;
-        default:
-            break;
-        }
-    }
+    for (const FileUsers::WorkingFolder& process : listed.processes)
+        processes.append({ process.pid, process.command, process.path });
     return processes;
 }
 

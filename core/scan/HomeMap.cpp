@@ -4,7 +4,6 @@
 #include "base/UserDefaults.h"
 #include "base/XdgFolders.h"
 #include "base/XdgUserFolders.h"
-#include "scan/FileIdentity.h"
 #include "scan/HomePlaces.h"
 #include "scan/ProjectDetector.h"
 #include "scan/ScannedFolders.h"
@@ -186,26 +185,28 @@ void HomeMap::addMountedForms()
 {
     // A bind mount shows a folder at a second place that no path or link tells: only its identity does.
     // The home or a user folder mounted inside a cache or a build folder is still the user's there. Only
-    // mount points where a remover may reach count: in the home or in a tool's store.
+    // mount points where a remover may reach count: in the home or in a tool's store. The mount table
+    // tells what each mount shows (its file system and folder), so no mount point is asked: one whose
+    // file system hangs (a stopped FUSE daemon, a dead network share) would stall every caller.
     const auto reachable = [this](const QString& point) {
         return anyIsOrLiesIn({ point }, m_home)
             || std::any_of(m_places.cbegin(), m_places.cend(),
                 [&point](const Guarded& place) { return anyIsOrLiesIn({ point }, place.paths); });
     };
-    QList<std::pair<QString, FileIdentity>> mounted;
-    for (const QByteArray& point : MountTable::read().points()) {
-        const QString path = QFile::decodeName(point);
-        if (!reachable(path)) continue;
-        if (const std::optional<FileIdentity> identity = FileIdentity::of(path))
-            mounted.append({ path, *identity });
+    const MountTable table = MountTable::read();
+    QList<std::pair<QString, MountTable::Source>> mounted;
+    for (const MountTable::Mount& mount : table.mounts()) {
+        const QString path = QFile::decodeName(mount.point);
+        if (!mount.shown.folder.isEmpty() && reachable(path)) mounted.append({ path, mount.shown });
     }
     if (mounted.isEmpty()) return;
-    const auto addMountsOf = [&mounted](QStringList& forms) {
-        const std::optional<FileIdentity> identity
-            = FileIdentity::of(QFileInfo(forms.first()).canonicalFilePath());
-        if (!identity) return;
-        for (const auto& [point, pointIdentity] : mounted)
-            if (pointIdentity == *identity && !forms.contains(point)) forms.append(point);
+    const auto addMountsOf = [&mounted, &table](QStringList& forms) {
+        const QString real = QFileInfo(forms.first()).canonicalFilePath();
+        if (real.isEmpty()) return;
+        const std::optional<MountTable::Source> source = table.sourceOf(QFile::encodeName(real));
+        if (!source) return;
+        for (const auto& [point, shown] : mounted)
+            if (shown == *source && !forms.contains(point)) forms.append(point);
     };
     const qsizetype homeForms = m_home.size();
     addMountsOf(m_home);

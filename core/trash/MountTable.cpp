@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <sys/sysmacros.h>
+
 namespace vellumtide {
 
 namespace {
@@ -46,12 +48,22 @@ MountTable MountTable::parse(const QByteArray& mountinfo)
 {
     MountTable table;
     for (const QByteArray& line : mountinfo.split('\n')) {
-        // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the id, then the point fifth.
+        // "36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw": the id, the device's major and
+        // minor numbers third, the folder of the file system shown fourth, the point fifth.
         const QList<QByteArray> fields = line.split(' ');
         if (fields.size() < 5 || !fields[4].startsWith('/')) continue;
         bool isNumber = false;
         const int id = fields[0].toInt(&isNumber);
-        if (isNumber) table.m_mounts.append({ id, unescaped(fields[4]) });
+        if (!isNumber) continue;
+        const QList<QByteArray> numbers = fields[2].split(':');
+        bool isMajor = false;
+        bool isMinor = false;
+        const uint major = numbers.size() == 2 ? numbers[0].toUInt(&isMajor) : 0;
+        const uint minor = numbers.size() == 2 ? numbers[1].toUInt(&isMinor) : 0;
+        const Source shown = isMajor && isMinor && fields[3].startsWith('/')
+            ? Source { static_cast<quint64>(makedev(major, minor)), unescaped(fields[3]) }
+            : Source {};
+        table.m_mounts.append({ id, unescaped(fields[4]), shown });
     }
     return table;
 }
@@ -72,12 +84,18 @@ std::optional<QByteArray> MountTable::pointAtOrBelow(const QByteArray& path) con
     return std::nullopt;
 }
 
-QList<QByteArray> MountTable::points() const
+std::optional<MountTable::Source> MountTable::sourceOf(const QByteArray& path) const
 {
-    QList<QByteArray> points;
-    for (const Mount& mount : m_mounts)
-        points.append(mount.point);
-    return points;
+    const std::optional<Mount> mount = holding(path);
+    if (!mount || mount->shown.folder.isEmpty()) return std::nullopt;
+    const QByteArray below = path.mid(mount->point.size());
+    QByteArray folder = mount->shown.folder;
+    if (!below.isEmpty()) {
+        if (!folder.endsWith('/') && !below.startsWith('/')) folder += '/';
+        folder += folder.endsWith('/') && below.startsWith('/') ? below.mid(1) : below;
+    }
+    if (folder.size() > 1 && folder.endsWith('/')) folder.chop(1);
+    return Source { mount->shown.device, folder };
 }
 
 } // namespace vellumtide

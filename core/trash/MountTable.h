@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -12,9 +13,19 @@ namespace vellumtide {
 // holds data that lies elsewhere.
 class MountTable {
 public:
+    // A folder of a file system: the file system's device number (as stat gives st_dev) and the folder's
+    // path from that file system's top.
+    struct Source {
+        quint64 device = 0;
+        QByteArray folder;
+
+        bool operator==(const Source&) const = default;
+    };
+
     struct Mount {
         int id = 0;
         QByteArray point; // absolute, as the file system spells it
+        Source shown; // what the mount shows at its point: a file system's top, or a folder of it when bound
 
         bool operator==(const Mount&) const = default;
     };
@@ -29,11 +40,16 @@ public:
     // None when the table is empty.
     std::optional<Mount> holding(const QByteArray& path) const;
 
+    // The folder of a file system that `path` (absolute, without links) shows, as the table tells it
+    // without asking the file system: two paths whose sources are equal show one folder, as a bind mount
+    // shows it a second time. None when the table is empty.
+    std::optional<Source> sourceOf(const QByteArray& path) const;
+
     // A mount point at `path` or anywhere below it; none when there is none.
     std::optional<QByteArray> pointAtOrBelow(const QByteArray& path) const;
 
-    // Every mount point, in the order mounted.
-    QList<QByteArray> points() const;
+    // Every mount, in the order mounted.
+    const QList<Mount>& mounts() const { return m_mounts; }
 
 private:
     QList<Mount> m_mounts;

@@ -12,7 +12,8 @@ namespace vellumtide::test {
 // Unmounted and detached when it goes.
 class ExfatDrive {
 public:
-    ExfatDrive();
+    // Mounted in a new folder inside `parent` (the temporary folder unless given).
+    explicit ExfatDrive(const QString& parent = {});
     ~ExfatDrive();
     ExfatDrive(const ExfatDrive&) = delete;
     ExfatDrive& operator=(const ExfatDrive&) = delete;

@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace mossgate::test {
 
 // Writes what `widget` shows, in the light and the dark appearance, to
@@ -39,12 +41,18 @@ inline void saveScreenshot(QWidget& widget, const QString& name)
     QCoreApplication::processEvents();
 }
 
+// `found`, or the end of the test where it is null: a look-up that found nothing fails the test with
+// `what` (GoogleTest reports the exception) instead of leaving a null pointer for the next line to use.
+template <typename T> T* present(T* found, const QString& what)
+{
+    if (found == nullptr) throw std::runtime_error("not found: " + what.toStdString());
+    return found;
+}
+
 // The first descendant of `widget` with this object name and type; fails the test when there is none.
 template <typename T> T* child(const QObject& widget, const QString& name)
 {
-    T* found = widget.findChild<T*>(name);
-    EXPECT_NE(found, nullptr) << qPrintable(name);
-    return found;
+    return present(widget.findChild<T*>(name), name);
 }
 
 // The deterministic point after which nothing more comes of work already started: the application's

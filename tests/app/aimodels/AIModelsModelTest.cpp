@@ -108,13 +108,15 @@ TEST_F(AIModelsModelTest, AModelAnAppHoldsOpenIsLeftAloneAndTheRestGo)
 
 TEST_F(AIModelsModelTest, AnUnanswerableCheckLeavesEveryModelAlone)
 {
-    holders.lsof = ollama.tools().add("lsof", "exit 2\n");
+    holders.timeout = 0;
     auto model = loadedModel();
     select(*model, { qwen, latest });
     ASSERT_TRUE(finishes(model->removeSelected()));
     EXPECT_EQ(model->failures(),
-        (QStringList { "Qwen-7B-GGUF: cannot verify whether an app has it open: lsof exited with 2.",
-            "llama3:latest: cannot verify whether an app has it open: lsof exited with 2." }));
+        (QStringList { "Qwen-7B-GGUF: cannot verify whether an app has it open: the check did not finish "
+                       "within 0 seconds.",
+            "llama3:latest: cannot verify whether an app has it open: the check did not finish within 0 "
+            "seconds." }));
     EXPECT_TRUE(trashed().isEmpty());
     EXPECT_TRUE(ollama.calls().filter("rm").isEmpty());
     EXPECT_FALSE(toasts.current());

@@ -43,7 +43,7 @@ private:
     vellumtide::test::FakeOllama& m_ollama;
 };
 
-// The three stores in a temporary home, the fake ollama answering over them, the real lsof and ps, and
+// The three stores in a temporary home, the fake ollama answering over them, the real in-use check, and
 // a model reading them with quick checks of the Ollama server.
 class AIModelsFixture : public testing::Test {
 protected:

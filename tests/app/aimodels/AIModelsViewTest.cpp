@@ -159,7 +159,7 @@ TEST_F(AIModelsViewTest, RemovingThroughTheSheetTrashesFoldersAndAsksOllamaForOn
 
 TEST_F(AIModelsViewTest, FailuresShowInOneAlertThatClearsThem)
 {
-    holders.lsof = ollama.tools().add("lsof", "echo 'lsof: no pwd entry' >&2; exit 1\n");
+    holders.timeout = 0;
     open();
     tick(qwen);
     tick(orgName);

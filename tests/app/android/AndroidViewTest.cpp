@@ -106,8 +106,7 @@ protected:
     {
         for (AndroidRow* row : view->rows())
             if (row->title() == title) return row;
-        ADD_FAILURE() << "no row " << title.toStdString();
-        return nullptr;
+        return mossgate::test::present<AndroidRow>(nullptr, "a row titled " + title);
     }
     QStringList rowLines() const
     {
@@ -120,7 +119,8 @@ protected:
     QString figureLabel(const char* name) const
     {
         const auto* figure = view->findChild<QWidget*>(QLatin1String(name));
-        return figure ? figure->findChild<LineLabel*>(QStringLiteral("figureLabel"))->text() : QString();
+        return figure ? mossgate::test::child<LineLabel>(*figure, QStringLiteral("figureLabel"))->text()
+                      : QString();
     }
 
     std::unique_ptr<AndroidModel> model;
@@ -195,7 +195,13 @@ TEST_F(AndroidViewTest, RowsSayWhyAnItemCannotBeSelected)
     EXPECT_EQ(pixel->checkbox()->toolTip(), "Running. Close the emulator first.");
     EXPECT_TRUE(pixel->detail().startsWith("pixel 8 · Android 34 · Google APIs (arm64-v8a) · used "))
         << pixel->detail();
-    EXPECT_EQ(row(QStringLiteral("Old"))->checkbox()->toolTip(), "");
+    const QString unregistered
+        = "It has no registration file (Old.ini) in the emulators folder, so it is not removed here.";
+    EXPECT_EQ(row(QStringLiteral("Old"))->checkbox()->toolTip(), unregistered);
+    EXPECT_EQ(row(QStringLiteral("Old"))->note(), unregistered) << "said in words on the row";
+    EXPECT_EQ(row(QStringLiteral("Shared A"))->note(),
+        "Another emulator's registration leads to the same data folder, so it is not removed here.");
+    EXPECT_EQ(pixel->note(), "") << "its tag says it";
     EXPECT_EQ(row(QStringLiteral("Shared A"))->detail(), "never started");
     EXPECT_TRUE(row(QStringLiteral("Emulator"))->detail().startsWith("installed "));
     EXPECT_EQ(figureLabel("emulatorsFigure"), "6 emulators, 1 outside their folder not counted");
@@ -211,7 +217,7 @@ TEST_F(AndroidViewTest, RowsSayWhyAnItemCannotBeSelected)
     qint64 counted = 0;
     for (const vellumtide::AndroidAVD& avd : model->inventory().avds)
         if (avd.name != "Outside") counted += avd.sizeBytes;
-    EXPECT_EQ(view->findChild<QWidget*>("emulatorsFigure")->findChild<LineLabel*>("figureValue")->text(),
+    EXPECT_EQ(child<LineLabel>(*child<QWidget>(*view, "emulatorsFigure"), "figureValue")->text(),
         vellumtide::ByteCountFormatter::string(counted));
     for (const char* name :
         { "systemImagesSection", "platformsSection", "buildToolsSection", "emulatorSection" })
@@ -219,10 +225,34 @@ TEST_F(AndroidViewTest, RowsSayWhyAnItemCannotBeSelected)
     for (const char* name : { "ndksSection", "sourcesSection", "cmakeSection", "platformToolsSection" })
         EXPECT_FALSE(child<QWidget>(*view, name)->isVisible()) << name;
 
-    auto* reveal = pixel->findChild<QToolButton*>(QStringLiteral("revealButton"));
+    auto* reveal = child<QToolButton>(*pixel, QStringLiteral("revealButton"));
     EXPECT_EQ(reveal->toolTip(), "Show in " + vellumtide::PlatformWords::fileManager());
     reveal->click();
     EXPECT_EQ(opener->calls, QStringList { "reveal " + android.avdFile(QStringLiteral("Pixel_8.avd")) });
+}
+
+// An emulator whose check could not tell says why on its row, and its button checks again.
+TEST_F(AndroidViewTest, AnEmulatorThatCouldNotBeCheckedSaysWhyAndChecksAgain)
+{
+    const QString folder = android.avdFile(QStringLiteral("Tablet.avd"));
+    const QString aside = android.avdFile(QStringLiteral("Tablet-aside"));
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    ASSERT_TRUE(QFile::link(aside, folder));
+    open();
+    AndroidRow* tablet = row(QStringLiteral("Tablet"));
+    EXPECT_FALSE(tablet->checkbox()->isEnabled());
+    EXPECT_EQ(
+        tablet->note(), "could not check whether it is running: AVD folder is missing or is a symbolic link");
+    auto* again = child<QPushButton>(*tablet, QStringLiteral("tryAgainButton"));
+    saveScreenshot(*view, QStringLiteral("android-unchecked-emulator"));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(aside, folder));
+    again->click();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isLoading(); }));
+    tablet = row(QStringLiteral("Tablet"));
+    EXPECT_TRUE(tablet->checkbox()->isEnabled());
+    EXPECT_EQ(tablet->note(), "");
 }
 
 TEST_F(AndroidViewTest, TheBoxFollowsTheSelectionAndTheHeaderCountsIt)

@@ -49,16 +49,14 @@ protected:
     {
         for (OrganizeRow* shown : view->findChildren<OrganizeRow*>())
             if (shown->entry().candidate.path == path && shown->isVisible()) return shown;
-        ADD_FAILURE() << "no row " << path.toStdString();
-        return nullptr;
+        return mossgate::test::present<OrganizeRow>(nullptr, "a row of " + path);
     }
 
     OrphanHistoryRow* orphanRow(const QString& missing) const
     {
         for (OrphanHistoryRow* shown : view->findChildren<OrphanHistoryRow*>())
             if (shown->orphan().missingPath == missing && shown->isVisible()) return shown;
-        ADD_FAILURE() << "no orphan row " << missing.toStdString();
-        return nullptr;
+        return mossgate::test::present<OrphanHistoryRow>(nullptr, "an orphan row of " + missing);
     }
 
     QWidget* widget(const QString& name) const { return child<QWidget>(*view, name); }
@@ -71,9 +69,8 @@ protected:
     QMessageBox* alert(const QString& name) const
     {
         QMessageBox* box = nullptr;
-        EXPECT_TRUE(settle([&] { return (box = view->findChild<QMessageBox*>(name)) != nullptr; }))
-            << name.toStdString();
-        return box;
+        settle([&] { return (box = view->findChild<QMessageBox*>(name)) != nullptr; });
+        return mossgate::test::present(box, name);
     }
 
     std::unique_ptr<OrganizeView> view;

@@ -26,7 +26,7 @@ namespace mossgate::test {
 // A home folder as Organize finds it: real git projects that Claude Code and Codex worked in, a project
 // a real `sleep` keeps busy, one a .zshrc line points into, a tool folder on the PATH, a project already
 // in ~/Code, history whose folder was renamed by hand (and one whose folder is simply gone), and the
-// Organize model over it. The model's relinker finds no agent running; lsof is the real one.
+// Organize model over it. The model's relinker finds no agent running; the working folders are read from /proc.
 class OrganizeHome : public testing::Test {
 protected:
     void SetUp() override

@@ -2,8 +2,8 @@
 #include "agents/ClaudeFolderLedger.h"
 #include "support/AgentPrinters.h"
 #include "support/AgentRecords.h"
-#include "support/FakeTools.h"
 #include "support/FullDisk.h"
+#include "support/HoldingProcess.h"
 #include "support/RefusedFacility.h"
 #include "support/RelinkHome.h"
 #include "support/SQLiteFixture.h"
@@ -13,7 +13,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <QStandardPaths>
@@ -565,20 +564,14 @@ INSTANTIATE_TEST_SUITE_P(AgentRelinker, UndoOnFullDiskTest,
 
 TEST_F(RelinkHomeTest, RunningClaudeInTheProjectStopsTheRelink)
 {
-    QTemporaryDir tools;
-    const QString claude = tools.filePath("claude");
-    ASSERT_TRUE(QFile::copy("/bin/sleep", claude));
-    QProcess agent;
-    agent.setWorkingDirectory(moved + "/web");
-    agent.start(claude, { "30" });
-    ASSERT_TRUE(agent.waitForStarted());
+    std::optional<test::HoldingProcess> agent(std::in_place, "claude", moved + "/web");
+    ASSERT_TRUE(agent->isRunning());
     const auto everything = test::treeDigest(home.path());
 
     const RelinkReport report = AgentRelinker(AgentLocations(home.path())).relink(app, moved);
     const RelinkReport preview = AgentRelinker(AgentLocations(home.path())).previewRelink(app, moved);
 
-    agent.kill();
-    agent.waitForFinished();
+    agent.reset();
     const RelinkReport refused = warningsOnly({ "Agent history: claude is working in this project, so its "
                                                 "history was not relinked; quit it and try again." });
     EXPECT_EQ(report, refused);
@@ -586,28 +579,28 @@ TEST_F(RelinkHomeTest, RunningClaudeInTheProjectStopsTheRelink)
     EXPECT_EQ(test::treeDigest(home.path()), everything);
 }
 
-TEST_F(RelinkHomeTest, AnLsofThatCannotAnswerStopsTheRelinkAndIsAskedOnce)
+TEST_F(RelinkHomeTest, ACheckThatCannotAnswerStopsTheRelinkAndIsAskedOnce)
 {
-    test::FakeTools tools;
-    const QString log = tools.folder() + "/lsof.log";
-    tools.add("lsof", ("echo run >> '" + log + "'; exit 2\n").toUtf8());
+    int asked = 0;
     const auto everything = test::treeDigest(home.path());
-    const AgentRelinker relinker(AgentLocations(home.path()));
+    const AgentRelinker relinker(AgentLocations(home.path()), [&asked](const QStringList&) {
+        ++asked;
+        return std::optional(RunningAgents::unchecked());
+    });
 
     const AgentRelinker::Attempt attempt = relinker.attemptRelink(app, moved);
     const QString words = "Agent history: whether a coding agent is working in this project could not be "
-                          "checked (lsof gave no answer), so its history was not relinked; try again.";
+                          "checked (the running processes could not be read), so its history was not "
+                          "relinked; try again.";
     EXPECT_EQ(attempt.report, warningsOnly({ words }));
     ASSERT_TRUE(attempt.heldBack);
     EXPECT_EQ(attempt.heldBack->reason, "Whether a coding agent is running could not be checked");
     EXPECT_TRUE(attempt.heldBack->peerAtWork);
-    QFile::remove(log);
+    asked = 0;
     EXPECT_EQ(relinker.previewRelinks({ { app, moved }, { app + "2", moved + "2" }, { app + "3", moved + "3" } })
                   .warnings,
         QStringList { words });
-    QFile runs(log);
-    ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
-    EXPECT_EQ(runs.readAll(), "run\n") << "one question for every change";
+    EXPECT_EQ(asked, 1) << "one question for every change";
     EXPECT_EQ(test::treeDigest(home.path()), everything);
 }
 

@@ -1,47 +1,54 @@
 #include "agents/RunningAgents.h"
-#include "support/FakeTools.h"
+#include "support/HoldingProcess.h"
 #include "support/TestNames.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vellumtide;
+using vellumtide::test::HoldingProcess;
 
 namespace {
 
-struct LsofCase {
+struct AgentCase {
     const char* name;
-    QByteArray fields;
+    const char* command; // the process working in <root>/<folder>/web
+    QString folder;
     std::optional<QString> agent;
 };
 
-class RunningAgentsParseTest : public testing::TestWithParam<LsofCase> { };
+class RunningAgentsTest : public testing::TestWithParam<AgentCase> { };
 
 } // namespace
 
-TEST_P(RunningAgentsParseTest, FindsOnlyAnAgentWorkingInOrBelowAFolder)
+// Told by the folder's identity, never by a tool's escaped text: a newline or a name past ASCII is the
+// folder it is, a sibling with a longer name is another.
+TEST_P(RunningAgentsTest, FindsOnlyAnAgentWorkingInOrBelowAFolder)
 {
-    EXPECT_EQ(RunningAgents::agentIn(GetParam().fields, { "/h/app", "/h/Code/app" }), GetParam().agent);
+    QTemporaryDir root;
+    const AgentCase& row = GetParam();
+    const QString folder = root.filePath(row.folder);
+    ASSERT_TRUE(QDir().mkpath(folder + "/web"));
+    ASSERT_TRUE(QDir().mkpath(folder + "le"));
+    HoldingProcess worker(QLatin1String(row.command), folder + "/web");
+    ASSERT_TRUE(worker.isRunning());
+    EXPECT_EQ(RunningAgents::probe()({ root.filePath("gone"), folder }), row.agent);
+    EXPECT_EQ(RunningAgents::probe()({ folder + "le" }), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(RunningAgents, RunningAgentsParseTest,
-    testing::Values(LsofCase { "claude in the old folder", "p10\ncclaude\nfcwd\nn/h/app\n", "claude" },
-        LsofCase {
-            "codex below the new folder", "p1\ncbash\nn/h/app\np2\nccodex\nn/h/Code/app/web\n", "codex" },
-        LsofCase { "claude in a sibling folder", "p10\ncclaude\nn/h/apple\n", std::nullopt },
-        LsofCase { "another program in the folder", "p10\ncclaude-helper\nn/h/app\n", std::nullopt },
-        LsofCase { "nothing listed", "", std::nullopt }),
+INSTANTIATE_TEST_SUITE_P(RunningAgents, RunningAgentsTest,
+    testing::Values(AgentCase { "claude below the folder", "claude", "app", "claude" },
+        AgentCase { "codex in a folder whose name holds a newline", "codex", "new\nline", "codex" },
+        AgentCase { "claude in a folder named past ASCII", "claude",
+            QStringLiteral("na\u00EFve \u65E5\u672C"), "claude" },
+        AgentCase { "another program in the folder", "claude-helper", "app", std::nullopt },
+        AgentCase { "a shell in the folder", "bash", "app", std::nullopt }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
-// An lsof that can't answer must not pass for "no agent here": the relink waits, as for a running agent.
-TEST(RunningAgents, AnLsofThatCannotAnswerLeavesTheFoldersUnchecked)
+// A check that can't answer must not pass for "no agent here": the relink waits, as for a running agent.
+TEST(RunningAgents, ACheckThatCannotAnswerLeavesTheFoldersUnchecked)
 {
-    test::FakeTools tools;
-    tools.add("lsof", "echo 'p1'; echo 'cclaude'; echo 'n/h/app'; exit 1\n");
-    EXPECT_EQ(RunningAgents::probe()({ "/h/app" }), "claude"); // exit 1: some process could not be read
-    tools.add("lsof", "echo 'p1'; echo 'cbash'; echo 'n/h/app'; exit 1\n");
-    EXPECT_EQ(RunningAgents::probe()({ "/h/app" }), std::nullopt);
-    tools.add("lsof", "exit 2\n");
-    EXPECT_EQ(RunningAgents::probe()({ "/h/app" }), RunningAgents::unchecked());
-    tools.add("lsof", "sleep 5\n");
-    EXPECT_EQ(RunningAgents::probe(0.2)({ "/h/app" }), RunningAgents::unchecked());
+    QTemporaryDir root;
+    EXPECT_EQ(RunningAgents::probe(0)({ root.path() }), RunningAgents::unchecked());
 }

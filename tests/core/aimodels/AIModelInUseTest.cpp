@@ -17,48 +17,32 @@ AIModel listed(const ModelStores& stores, const QString& id)
     return {};
 }
 
-// An lsof that writes down the file it was asked about and finds nobody.
-OpenFileHolders::Setup recordingLsof(FakeTools& tools)
-{
-    return { tools.add("lsof", "echo \"$@\" > \"$(dirname \"$0\")/asked\"; exit 1\n"),
-        QStringLiteral("/bin/ps"), 5 };
-}
-
-QString asked(const FakeTools& tools)
-{
-    QFile file(tools.folder() + "/asked");
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed() : QString();
-}
-
 } // namespace
 
 TEST(AIModelInUseTest, OnlyTheLargestFileOfAModelIsAsked)
 {
     ModelStores stores;
-    FakeTools tools;
-    const OpenFileHolders::Setup setup = recordingLsof(tools);
-
-    EXPECT_EQ(Catalog::inUse(listed(stores, "lmStudio:lmstudio-community/Qwen-7B-GGUF"), setup),
-        OpenFileHolders::Answer {});
-    EXPECT_EQ(asked(tools), "-t -- " + stores.qwenGGUF);
+    EXPECT_EQ(
+        Catalog::largestFile(listed(stores, "lmStudio:lmstudio-community/Qwen-7B-GGUF")), stores.qwenGGUF);
     // The snapshot link is no candidate; its blob is.
-    Catalog::inUse(listed(stores, "huggingFace:models--org--name"), setup);
-    EXPECT_EQ(asked(tools), "-t -- " + stores.hub() + "/models--org--name/blobs/abc123");
-    Catalog::inUse(listed(stores, "ollama:llama3:latest"), setup);
-    EXPECT_EQ(asked(tools), "-t -- " + stores.weights);
+    EXPECT_EQ(Catalog::largestFile(listed(stores, "huggingFace:models--org--name")),
+        stores.hub() + "/models--org--name/blobs/abc123");
+    EXPECT_EQ(Catalog::largestFile(listed(stores, "ollama:llama3:latest")), stores.weights);
     // Its weights blob is missing: the config blob is what is left to ask about.
-    Catalog::inUse(listed(stores, "ollama:hf.co/bartowski/qwen:Q4"), setup);
-    EXPECT_EQ(asked(tools), "-t -- " + stores.ollamaRoot() + "/blobs/" + ModelStores::blobName('e'));
+    EXPECT_EQ(Catalog::largestFile(listed(stores, "ollama:hf.co/bartowski/qwen:Q4")),
+        stores.ollamaRoot() + "/blobs/" + ModelStores::blobName('e'));
+    // Another file of the model held open is not the one asked about.
+    const FileHolder holder(stores.qwenGGUF, "lms-server");
+    EXPECT_EQ(Catalog::inUse(listed(stores, "huggingFace:models--org--name")), OpenFileHolders::Answer {});
 }
 
-TEST(AIModelInUseTest, AModelWithoutDataRunsNothing)
+TEST(AIModelInUseTest, AModelWithoutDataAsksNothing)
 {
     ModelStores stores;
-    FakeTools tools;
     AIModel gone = listed(stores, "lmStudio:mlx-community/Llama-3-MLX");
     gone.url += "-moved";
-    EXPECT_EQ(Catalog::inUse(gone, recordingLsof(tools)), OpenFileHolders::Answer {});
-    EXPECT_EQ(asked(tools), QString());
+    EXPECT_EQ(Catalog::largestFile(gone), std::nullopt);
+    EXPECT_EQ(Catalog::inUse(gone), OpenFileHolders::Answer {});
 }
 
 TEST(AIModelInUseTest, AnAppHoldingTheWeightsOpenIsNamed)

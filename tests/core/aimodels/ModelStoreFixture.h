@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/FakeTools.h"
+#include "support/HoldingProcess.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -90,28 +91,13 @@ struct ModelStores {
 };
 
 // A copy of sleep called `name` holding `file` open on its standard input, as an app holds weights open.
-class FileHolder {
+class FileHolder : public HoldingProcess {
 public:
     FileHolder(const QString& file, const QString& name)
+        : HoldingProcess(name, {}, file)
     {
-        const QString program = m_folder.filePath(name);
-        EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
-        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_process.setStandardInputFile(file);
-        m_process.start(program, { QStringLiteral("60") });
-        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_TRUE(isRunning());
     }
-    ~FileHolder()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    FileHolder(const FileHolder&) = delete;
-    FileHolder& operator=(const FileHolder&) = delete;
-
-private:
-    QTemporaryDir m_folder;
-    QProcess m_process;
 };
 
 // The fake ollama of tests/fakes in the tools folder, removing manifests from `modelsFolder`.

@@ -2,6 +2,7 @@
 
 #include "android/AndroidCatalog.h"
 
+#include "support/HoldingProcess.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -118,31 +119,15 @@ private:
 };
 
 // A copy of /bin/sleep named like the emulator's qemu, holding a file open (as its standard input)
-// while it lives: what lsof and ps see of a running emulator.
-class RunningProcess {
+// while it lives: what the running check sees of a running emulator.
+class RunningProcess : public HoldingProcess {
 public:
-    RunningProcess(const QString& heldFile, const QString& name = QStringLiteral("qemu-system-x86_64"))
+    explicit RunningProcess(
+        const QString& heldFile, const QString& name = QStringLiteral("qemu-system-x86_64"))
+        : HoldingProcess(name, {}, heldFile)
     {
-        const QString program = m_folder.filePath(name);
-        EXPECT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), program));
-        QFile::setPermissions(program, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
-        m_process.setProgram(program);
-        m_process.setArguments({ QStringLiteral("60") });
-        m_process.setStandardInputFile(heldFile);
-        m_process.start();
-        EXPECT_TRUE(m_process.waitForStarted());
+        EXPECT_TRUE(isRunning());
     }
-    ~RunningProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    RunningProcess(const RunningProcess&) = delete;
-    RunningProcess& operator=(const RunningProcess&) = delete;
-
-private:
-    QTemporaryDir m_folder;
-    QProcess m_process;
 };
 
 } // namespace vellumtide::test

@@ -4,8 +4,9 @@
 #include "scan/HomeMap.h"
 
 #include "core/android/AndroidHome.h"
-#include "support/FakeTools.h"
 #include "support/OverlayTemp.h"
+#include "support/RefusedFacility.h"
+#include "support/StoppedFuseDrive.h"
 #include "support/TestNames.h"
 #include "support/TrashInfoReader.h"
 
@@ -186,14 +187,24 @@ TEST(AndroidRemovalOnAnOverlayTest, AnAVDAnEmulatorHoldsIsRefusedAndStays)
     EXPECT_TRUE(android.trashed().isEmpty());
 }
 
-TEST_F(AndroidRemovalTest, AnUncheckableAVDIsNotRemoved)
+// A FUSE drive whose daemon stopped (as a dead sshfs) inside one AVD: its removal fails closed within
+// the check's bound and names the drive; another AVD goes as ever.
+TEST_F(AndroidRemovalTest, AStoppedFuseDriveHoldsUpOnlyTheAVDItLiesIn)
 {
-    FakeTools tools;
-    tools.add(QStringLiteral("lsof"), "echo 'lsof: WARNING: can not stat() fuse.gvfsd-fuse' >&2\n");
-    const QStringList before = AndroidHome::state(android.avdHome);
-    EXPECT_EQ(removeAVD(avd(QStringLiteral("Tablet"))),
-        "Cannot verify whether the AVD is running: lsof could not inspect all AVD files.");
-    EXPECT_EQ(AndroidHome::state(android.avdHome), before);
+    StoppedFuseDrive drive(android.avdFile(QStringLiteral("Pixel_8.avd")));
+    if (!drive.stopAfterWriting(QStringLiteral("snapshot.img"), "snapshot"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    Catalog::ProcessCheck check;
+    check.timeout = 2;
+    const QString refused = outcome(
+        [&] { Catalog::removeAVD(avd(QStringLiteral("Pixel_8")), android.home.path(), {}, check); });
+    EXPECT_TRUE(refused.startsWith("Cannot verify whether the AVD is running: the file system at "
+        + drive.path() + " did not answer within 2 seconds"))
+        << refused.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(android.avdFile(QStringLiteral("Pixel_8.avd/config.ini"))));
+    EXPECT_EQ(
+        outcome([&] { Catalog::removeAVD(avd(QStringLiteral("Tablet")), android.home.path(), {}, check); }),
+        "removed");
 }
 
 struct Refusal {

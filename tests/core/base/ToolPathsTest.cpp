@@ -12,7 +12,7 @@ using ToolPaths::Tool;
 TEST(ToolPathsTest, SpecifiedLocationComesFirstThenThisPlatforms)
 {
     EXPECT_EQ(ToolPaths::candidates(Tool::git), QStringList { "/usr/bin/git" });
-    EXPECT_EQ(ToolPaths::candidates(Tool::lsof), (QStringList { "/usr/sbin/lsof", "/usr/bin/lsof" }));
+    EXPECT_EQ(ToolPaths::candidates(Tool::tar), (QStringList { "/usr/bin/tar", "/bin/tar" }));
     EXPECT_EQ(ToolPaths::name(Tool::xdgOpen), "xdg-open");
 }
 

@@ -1,9 +1,9 @@
 #include "organize/ProcessLister.h"
-#include "support/FakeTools.h"
+#include "support/HoldingProcess.h"
 #include "support/TestNames.h"
 
 #include <QCoreApplication>
-#include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,16 +13,6 @@ using ProcessLister::WorkingProcess;
 using ProcessLister::WorkingProcesses;
 
 namespace {
-
-constexpr qint64 ownPid = 999;
-
-struct ParseCase {
-    const char* name;
-    QByteArray fields;
-    WorkingProcesses expected;
-};
-
-class ProcessListerParse : public testing::TestWithParam<ParseCase> { };
 
 struct BusyCase {
     const char* name;
@@ -38,27 +28,6 @@ WorkingProcess in(qint64 pid, const char* command, const char* cwd)
 }
 
 } // namespace
-
-TEST_P(ProcessListerParse, ReadsLsofFieldLines)
-{
-    EXPECT_EQ(ProcessLister::parse(GetParam().fields, ownPid), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(ProcessLister, ProcessListerParse,
-    testing::Values(ParseCase { "one record then a second folder of the same process",
-                        "p12\ncnode\nn/Users/dev/site\nn/Users/dev/other\n",
-                        { in(12, "node", "/Users/dev/site"), in(12, "node", "/Users/dev/other") } },
-        ParseCase { "a folder before any process is dropped", "n/a\np3\ncsh\nn/b\n", { in(3, "sh", "/b") } },
-        ParseCase { "a folder after a process that is no number is dropped", "p1x\ncsh\nn/a\np+4\nn/b\n",
-            { in(4, "", "/b") } },
-        ParseCase { "an overflowing process id is no process", "p99999999999999999999\nn/a\n", {} },
-        ParseCase { "a process line clears the command", "p5\nczsh\np6\nn/c\n", { in(6, "", "/c") } },
-        ParseCase { "the own process and other fields are left out",
-            "p999\ncme\nn/own\np7\nfcwd\ncvim\nn/d\n", { in(7, "vim", "/d") } },
-        ParseCase { "a readlink complaint is kept as written",
-            "p1\ncsystemd\nn/proc/1/cwd (readlink: Permission denied)\n",
-            { in(1, "systemd", "/proc/1/cwd (readlink: Permission denied)") } }),
-    [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST_P(ProcessListerBusy, NamesTheMostTellingProcessInsideTheFolder)
 {
@@ -82,30 +51,40 @@ INSTANTIATE_TEST_SUITE_P(ProcessLister, ProcessListerBusy,
         BusyCase { "nobody", {}, std::nullopt }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
-TEST(ProcessLister, RealLsofSeesASleepWorkingInAFolderButNeverThisProcess)
+struct WorkingCase {
+    const char* name;
+    QString folder;
+};
+
+class ProcessListerWorking : public testing::TestWithParam<WorkingCase> { };
+
+// A tool's text escapes a newline, and bytes past ASCII under the C locale; the kernel's name of the
+// working folder is the folder's own.
+TEST_P(ProcessListerWorking, SeesAShellWorkingInAFolderOfAnyNameButNeverThisProcess)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    QProcess sleeper;
-    sleeper.setWorkingDirectory(folder.path());
-    sleeper.start("/bin/sleep", { "30" });
-    ASSERT_TRUE(sleeper.waitForStarted());
-
-    const auto processes = ProcessLister::workingProcesses();
-    sleeper.kill();
-    sleeper.waitForFinished();
-
+    QTemporaryDir root;
+    const QString folder = root.filePath(GetParam().folder);
+    ASSERT_TRUE(QDir().mkpath(folder + "/src"));
+    ASSERT_TRUE(QDir().mkpath(folder + "-sibling"));
+    std::optional<WorkingProcesses> processes;
+    {
+        test::HoldingProcess shell("bash", folder + "/src");
+        ASSERT_TRUE(shell.isRunning());
+        processes = ProcessLister::workingProcesses();
+    }
     ASSERT_TRUE(processes.has_value());
-    EXPECT_EQ(ProcessLister::busyText(folder.path(), *processes), "sleep");
+    EXPECT_EQ(ProcessLister::busyText(QDir(folder).canonicalPath(), *processes), "a terminal");
+    EXPECT_EQ(ProcessLister::busyText(QDir(folder + "-sibling").canonicalPath(), *processes), std::nullopt);
     for (const WorkingProcess& process : *processes)
         EXPECT_NE(process.pid, QCoreApplication::applicationPid());
 }
 
+INSTANTIATE_TEST_SUITE_P(ProcessLister, ProcessListerWorking,
+    testing::Values(WorkingCase { "plain", "app" }, WorkingCase { "a newline", "new\nline" },
+        WorkingCase { "non ASCII letters", QStringLiteral("na\u00EFve \u65E5\u672C") }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
 TEST(ProcessLister, AListingThatCannotBeTakenIsNoListing)
 {
-    test::FakeTools tools;
-    tools.add("lsof", "sleep 5\n");
-    EXPECT_EQ(ProcessLister::workingProcesses(0.3), std::nullopt);
-    tools.add("lsof", "echo 'p1'; echo 'cnode'; echo 'n/h/app'; exit 1\n");
-    EXPECT_EQ(ProcessLister::workingProcesses(), WorkingProcesses { in(1, "node", "/h/app") });
+    EXPECT_EQ(ProcessLister::workingProcesses(0), std::nullopt);
 }

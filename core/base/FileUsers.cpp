@@ -1,0 +1,558 @@
+#include "base/FileUsers.h"
+
+#include <QtGlobal>
+
+#ifdef Q_OS_LINUX
+
+#include "base/Descriptor.h"
+#include "base/ErrnoText.h"
+#include "trash/MountTable.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace vellumtide::FileUsers {
+
+namespace {
+
+// A file as the kernel tells it apart: its file system's device number and its inode.
+struct FileKey {
+    quint64 device = 0;
+    quint64 inode = 0;
+
+    bool operator==(const FileKey&) const = default;
+};
+
+size_t qHash(const FileKey& key, size_t seed = 0)
+{
+    return ::qHash(key.device, seed) ^ ::qHash(key.inode, seed + 1);
+}
+
+// What the check's thread and its caller share: the caller may give up on a thread stuck in a file
+// system that does not answer, which then finishes (or not) on its own.
+template <typename Result> struct SharedCheck {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    Result result;
+    QByteArray place; // what the thread reads now, for the words of a doubt
+    std::atomic<bool> abandoned = false;
+};
+
+struct UsersDoubt {
+    QString reason;
+};
+
+struct UsersAbandoned { };
+
+// The whole of a small file of /proc; nothing when it can't be read, with errno set.
+std::optional<QByteArray> procFileText(const QByteArray& path)
+{
+    const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return std::nullopt;
+    QByteArray text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (count < 0) return std::nullopt;
+        if (count == 0) return text;
+        text.append(buffer, count);
+    }
+}
+
+// The number after "<field>:" on one of the lines of an fdinfo file.
+std::optional<quint64> fdinfoField(const QByteArray& text, const char* field)
+{
+    const QByteArray start = QByteArray(field) + ':';
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith(start)) continue;
+        bool ok = false;
+        const quint64 value = line.mid(start.size()).trimmed().toULongLong(&ok);
+        if (ok) return value;
+    }
+    return std::nullopt;
+}
+
+bool isProcessGone(int code)
+{
+    return code == ENOENT || code == ESRCH;
+}
+
+// What the check's thread tells its caller while it reads.
+struct CheckPlace {
+    std::function<void(const QByteArray&)> at;
+    std::function<bool()> abandoned;
+};
+
+class UsersCheck {
+public:
+    UsersCheck(CheckPlace place, const Options& options)
+        : m_place(std::move(place))
+        , m_options(options)
+        , m_table(MountTable::read())
+    {
+        for (const MountTable::Mount& mount : m_table.mounts())
+            m_deviceOfMount.insert(mount.id, mount.shown.device);
+        m_ownNamespace = linkText("/proc/self/ns/mnt");
+    }
+
+    Answer answer(const QStringList& paths)
+    {
+        try {
+            for (int index = 0; index < paths.size(); ++index)
+                addWanted(QFile::encodeName(paths[index]), index);
+            return { users(), std::nullopt };
+        } catch (const UsersDoubt& doubt) {
+            return { {}, doubt.reason };
+        }
+    }
+
+    WorkingFolders workingFolders()
+    {
+        WorkingFolders found;
+        try {
+            forEachProcess([this, &found](const QByteArray& pid, qint64 id, const QString& command) {
+                if (const std::optional<QByteArray> path = workingFolderOf(pid, command))
+                    found.processes.append({ id, command, QFile::decodeName(*path) });
+            });
+        } catch (const UsersDoubt& doubt) {
+            return { {}, doubt.reason };
+        }
+        return found;
+    }
+
+private:
+    void keepGoing() const
+    {
+        if (m_place.abandoned()) throw UsersAbandoned {};
+    }
+
+    static QByteArray linkText(const QByteArray& path)
+    {
+        char buffer[4096];
+        const ssize_t length = ::readlink(path.constData(), buffer, sizeof buffer);
+        return length > 0 ? QByteArray(buffer, length) : QByteArray();
+    }
+
+    // The keys a process's use of the file can show: by the device of its mount (what a descriptor's mount
+    // id leads to) and by the device stat gives (what a memory map shows; on an overlay a file's differs).
+    void addKeys(const struct statx& info, int target)
+    {
+        const quint64 statDevice = makedev(info.stx_dev_major, info.stx_dev_minor);
+        QSet<quint64> devices { statDevice };
+        if (info.stx_mask & STATX_MNT_ID) {
+            const auto mount = m_deviceOfMount.constFind(static_cast<int>(info.stx_mnt_id));
+            if (mount != m_deviceOfMount.cend()) devices.insert(*mount);
+        }
+        for (const quint64 device : devices) {
+            QList<int>& targets = m_wanted[{ device, info.stx_ino }];
+            if (!targets.contains(target)) targets.append(target);
+        }
+    }
+
+    [[noreturn]] static void unreadablePath(const QByteArray& path, int code)
+    {
+        throw UsersDoubt {
+            QStringLiteral("%1 could not be read: %2").arg(QFile::decodeName(path), errnoText(code))
+        };
+    }
+
+    static struct statx entryStatus(int folder, const char* name, const QByteArray& path)
+    {
+        struct statx info { };
+        if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_INO | STATX_MNT_ID, &info)
+            != 0)
+            unreadablePath(path, errno);
+        return info;
+    }
+
+    void addWanted(const QByteArray& path, int target)
+    {
+        m_place.at(path);
+        if (m_options.use == Use::workingFolder) {
+            // Known by the file system and folder the mount table says it shows, as a working folder is
+            // below: no folder above a process's working folder is asked (a hung one would never answer).
+            char real[PATH_MAX];
+            if (::realpath(path.constData(), real) == nullptr) {
+                if (errno != ENOENT && errno != ENOTDIR) unreadablePath(path, errno);
+                return;
+            }
+            if (const std::optional<MountTable::Source> source = m_table.sourceOf(QByteArray(real)))
+                m_folders.append({ *source, target });
+            else
+                throw UsersDoubt { QStringLiteral("the mount table could not be read") };
+            return;
+        }
+        const struct statx info = entryStatus(AT_FDCWD, path.constData(), path);
+        addKeys(info, target);
+        if (S_ISDIR(info.stx_mode)) addBelow(path, target);
+    }
+
+    // Every file and folder below `folder`, links left out: a process can't hold a link.
+    void addBelow(const QByteArray& folder, int target)
+    {
+        // The folders below are entered once this one is closed: a deep tree holds no descriptor per level.
+        for (const QByteArray& below : addEntriesOf(folder, target))
+            addBelow(below, target);
+    }
+
+    // Adds the entries of `folder`; its folders.
+    QList<QByteArray> addEntriesOf(const QByteArray& folder, int target)
+    {
+        keepGoing();
+        m_place.at(folder);
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) unreadablePath(folder, errno);
+        const std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(fd), ::closedir);
+        if (!directory) {
+            const int code = errno;
+            ::close(fd);
+            unreadablePath(folder, code);
+        }
+        QList<QByteArray> folders;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(directory.get());
+            if (entry == nullptr) break;
+            const QByteArray name(entry->d_name);
+            if (name == "." || name == ".." || entry->d_type == DT_LNK) continue;
+            const QByteArray path = folder + '/' + name;
+            // A mount point answers for the file system mounted there: a hung one is named by it.
+            m_place.at(path);
+            const struct statx info = entryStatus(::dirfd(directory.get()), entry->d_name, path);
+            if (S_ISLNK(info.stx_mode)) continue;
+            addKeys(info, target);
+            if (S_ISDIR(info.stx_mode)) folders.append(path);
+        }
+        if (errno != 0) unreadablePath(folder, errno);
+        return folders;
+    }
+
+    // The device a mount id of process `pid` leads to: from this process's table, else from that
+    // process's own where it lives in another mount namespace (a container). None for the kernel's own
+    // mounts (sockets, pipes, anonymous files), which hold no file anyone can name.
+    std::optional<quint64> deviceOf(quint64 mountId, const QByteArray& pid)
+    {
+        const auto known = m_deviceOfMount.constFind(static_cast<int>(mountId));
+        if (known != m_deviceOfMount.cend()) return *known;
+        if (m_spacePid != pid) {
+            m_spacePid = pid;
+            m_space = linkText("/proc/" + pid + "/ns/mnt");
+        }
+        const QByteArray& space = m_space;
+        if (space.isEmpty() || space == m_ownNamespace) return std::nullopt;
+        if (!m_otherTables.contains(space)) {
+            QHash<int, quint64> devices;
+            if (const std::optional<QByteArray> text = procFileText("/proc/" + pid + "/mountinfo"))
+                for (const MountTable::Mount& mount : MountTable::parse(*text).mounts())
+                    devices.insert(mount.id, mount.shown.device);
+            m_otherTables.insert(space, devices);
+        }
+        const QHash<int, quint64>& table = m_otherTables[space];
+        const auto found = table.constFind(static_cast<int>(mountId));
+        return found == table.cend() ? std::nullopt : std::optional(*found);
+    }
+
+    std::optional<FileKey> keyFromFdinfo(const QByteArray& fdinfo, const QByteArray& pid)
+    {
+        const std::optional<quint64> mountId = fdinfoField(fdinfo, "mnt_id");
+        const std::optional<quint64> inode = fdinfoField(fdinfo, "ino");
+        if (!mountId || !inode) return std::nullopt;
+        const std::optional<quint64> device = deviceOf(*mountId, pid);
+        if (!device) return std::nullopt;
+        return FileKey { *device, *inode };
+    }
+
+    // The identity of a folder opened by path (no file system is asked: the kernel's fdinfo of the
+    // handle tells its mount and inode).
+    std::optional<FileKey> keyOfHandle(int fd, const QByteArray& pid)
+    {
+        const std::optional<QByteArray> fdinfo = procFileText("/proc/self/fdinfo/" + QByteArray::number(fd));
+        return fdinfo ? keyFromFdinfo(*fdinfo, pid) : std::nullopt;
+    }
+
+    void note(QSet<int>& found, const std::optional<FileKey>& key) const
+    {
+        if (!key) return;
+        const auto targets = m_wanted.constFind(*key);
+        if (targets != m_wanted.cend())
+            for (const int target : *targets)
+                found.insert(target);
+    }
+
+    // Whether a process that can't be read may be passed over: the kernel keeps it from this one (another
+    // user's, or one with rights this process lacks, such as a sandbox's supervisor), so this user's
+    // programs can't have made it use their files. Any other failure is a doubt.
+    static bool isRefused(int code) { return code == EACCES || code == EPERM; }
+
+    [[noreturn]] static void unreadable(const QByteArray& pid, const QString& command, int code)
+    {
+        throw UsersDoubt { QStringLiteral("process %1 (%2) could not be read: %3")
+                               .arg(QString::fromLatin1(pid), command, errnoText(code)) };
+    }
+
+    // Opens `link` (a process's working or root folder) as a handle without asking its file system.
+    Descriptor openLinked(const QByteArray& link)
+    {
+        m_place.at(linkText(link));
+        return Descriptor(::open(link.constData(), O_PATH | O_CLOEXEC));
+    }
+
+    // The working folder of process `pid` as the kernel names it; nothing when the process is gone or
+    // the kernel refuses to show it.
+    std::optional<QByteArray> workingFolderOf(const QByteArray& pid, const QString& command)
+    {
+        m_place.at("/proc/" + pid + "/cwd");
+        errno = 0;
+        const QByteArray path = linkText("/proc/" + pid + "/cwd");
+        if (!path.isEmpty()) return path;
+        const int code = errno;
+        if (isProcessGone(code) || isRefused(code)) return std::nullopt;
+        unreadable(pid, command, code);
+    }
+
+    // For the working-folder check: the asked folders the working folder is or lies in, told apart by the
+    // file system and folder (MountTable::Source), so that a bind mount's second name counts as the folder.
+    std::optional<QSet<int>> workingIn(const QByteArray& pid, const QString& command)
+    {
+        const std::optional<QByteArray> path = workingFolderOf(pid, command);
+        if (!path) return std::nullopt;
+        QSet<int> found;
+        const std::optional<MountTable::Source> source = m_table.sourceOf(*path);
+        if (!source) return found;
+        for (const auto& [folder, target] : m_folders)
+            if (folder.device == source->device
+                && (source->folder == folder.folder
+                    || source->folder.startsWith(
+                        folder.folder.endsWith('/') ? folder.folder : folder.folder + '/')))
+                found.insert(target);
+        return found;
+    }
+
+    // The targets process `pid` uses; nothing when it is gone or one of another user's.
+    std::optional<QSet<int>> usedBy(const QByteArray& pid, const QString& command)
+    {
+        if (m_options.use == Use::workingFolder) return workingIn(pid, command);
+        const QByteArray base = "/proc/" + pid;
+        QSet<int> found;
+        for (const char* link : { "/cwd", "/root" }) {
+            const Descriptor folder = openLinked(base + link);
+            if (!folder.isOpen()) {
+                const int code = errno;
+                if (isProcessGone(code) || isRefused(code)) return std::nullopt;
+                unreadable(pid, command, code);
+            }
+            note(found, keyOfHandle(folder.get(), pid));
+        }
+        m_place.at(base + "/fdinfo");
+        const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(
+            ::opendir((base + "/fdinfo").constData()), ::closedir);
+        if (!descriptors) {
+            const int code = errno;
+            if (isProcessGone(code) || isRefused(code)) return std::nullopt;
+            unreadable(pid, command, code);
+        }
+        while (const dirent* entry = ::readdir(descriptors.get())) {
+            if (entry->d_name[0] == '.') continue;
+            const std::optional<QByteArray> fdinfo = procFileText(base + "/fdinfo/" + entry->d_name);
+            if (!fdinfo) {
+                // A descriptor closed meanwhile is no use.
+                if (isProcessGone(errno)) continue;
+                unreadable(pid, command, errno);
+            }
+            note(found, keyFromFdinfo(*fdinfo, pid));
+        }
+        m_place.at(base + "/maps");
+        const std::optional<QByteArray> maps = procFileText(base + "/maps");
+        if (!maps) {
+            const int code = errno;
+            if (isProcessGone(code) || isRefused(code)) return std::nullopt;
+            unreadable(pid, command, code);
+        }
+        for (const QByteArray& line : maps->split('\n')) {
+            // "7f1c2d000000-7f1c2d021000 r--p 00000000 fd:01 1234567   /usr/lib/libc.so.6"
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 6) continue;
+            const QList<QByteArray> numbers = fields[3].split(':');
+            bool isMajor = false;
+            bool isMinor = false;
+            bool isInode = false;
+            const uint major = numbers.size() == 2 ? numbers[0].toUInt(&isMajor, 16) : 0;
+            const uint minor = numbers.size() == 2 ? numbers[1].toUInt(&isMinor, 16) : 0;
+            const quint64 inode = fields[4].toULongLong(&isInode);
+            if (isMajor && isMinor && isInode && inode != 0)
+                note(found, FileKey { static_cast<quint64>(makedev(major, minor)), inode });
+        }
+        return found;
+    }
+
+    // Calls `visit` with the id (as text and number) and name of every process but this one, by id.
+    template <typename Visit> void forEachProcess(Visit&& visit)
+    {
+        const std::unique_ptr<DIR, int (*)(DIR*)> processes(::opendir("/proc"), ::closedir);
+        if (!processes) throw UsersDoubt { QStringLiteral("the list of processes could not be read") };
+        const qint64 own = QCoreApplication::applicationPid();
+        QList<std::pair<qint64, QByteArray>> ids;
+        while (const dirent* entry = ::readdir(processes.get())) {
+            bool isNumber = false;
+            const QByteArray pid(entry->d_name);
+            const qint64 id = pid.toLongLong(&isNumber);
+            if (isNumber && id > 0 && id != own) ids.append({ id, pid });
+        }
+        std::sort(ids.begin(), ids.end());
+        for (const auto& [id, pid] : ids) {
+            keepGoing();
+            const std::optional<QByteArray> comm = procFileText("/proc/" + pid + "/comm");
+            if (!comm) continue; // gone
+            visit(pid, id, QString::fromUtf8(comm->trimmed()));
+        }
+    }
+
+    QList<User> users()
+    {
+        QList<User> users;
+        if (m_wanted.isEmpty() && m_folders.isEmpty()) return users;
+        forEachProcess([this, &users](const QByteArray& pid, qint64 id, const QString& command) {
+            const std::optional<QSet<int>> found = usedBy(pid, command);
+            if (!found || found->isEmpty()) return;
+            QList<int> targets(found->cbegin(), found->cend());
+            std::sort(targets.begin(), targets.end());
+            users.append({ id, command, targets });
+        });
+        return users;
+    }
+
+    CheckPlace m_place;
+    Options m_options;
+    MountTable m_table;
+    QHash<int, quint64> m_deviceOfMount;
+    QByteArray m_ownNamespace;
+    QHash<QByteArray, QHash<int, quint64>> m_otherTables;
+    QHash<FileKey, QList<int>> m_wanted;
+    QList<std::pair<MountTable::Source, int>> m_folders; // for the working-folder check
+    QByteArray m_spacePid; // the process whose mount namespace m_space is
+    QByteArray m_space;
+};
+
+// Words for what the thread was reading when time ran out: the mount it lies on.
+QString mountNotAnswering(const QByteArray& place, double timeout)
+{
+    const QString seconds = QString::number(timeout);
+    if (place.isEmpty()) return QStringLiteral("the check did not finish within %1 seconds").arg(seconds);
+    const std::optional<MountTable::Mount> mount = MountTable::read().holding(place);
+    const QString where = mount ? QFile::decodeName(mount->point) : QFile::decodeName(place);
+    return QStringLiteral("the file system at %1 did not answer within %2 seconds (reading %3)")
+        .arg(where, seconds, QFile::decodeName(place));
+}
+
+// Runs `work` on a thread of its own and waits for it at most `timeout` seconds, or until `stop` is
+// asked; `failed` makes the result of a check that did not finish from its words.
+template <typename Result, typename Work, typename Failed>
+Result bounded(double timeout, std::stop_token stop, Work work, Failed failed)
+{
+    if (timeout <= 0) return failed(mountNotAnswering({}, 0));
+    auto shared = std::make_shared<SharedCheck<Result>>();
+    const CheckPlace place {
+        [shared](const QByteArray& path) {
+            const std::lock_guard lock(shared->mutex);
+            shared->place = path;
+        },
+        [shared] { return shared->abandoned.load(); },
+    };
+    // The thread may outlive this call where a file system never answers: it holds all it uses.
+    std::thread([shared, place, work = std::move(work)] {
+        Result result;
+        try {
+            result = work(place);
+        } catch (const UsersAbandoned&) {
+        }
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->done = true;
+        shared->changed.notify_all();
+    }).detach();
+    const std::stop_callback wake(stop, [&shared] {
+        const std::lock_guard lock(shared->mutex);
+        shared->changed.notify_all();
+    });
+    std::unique_lock lock(shared->mutex);
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeout) * 1000));
+    shared->changed.wait_until(lock, deadline, [&] { return shared->done || stop.stop_requested(); });
+    if (shared->done && !stop.stop_requested()) return std::move(shared->result);
+    shared->abandoned = true;
+    if (stop.stop_requested()) return failed(QStringLiteral("the check was stopped"));
+    return failed(mountNotAnswering(shared->place, timeout));
+}
+
+} // namespace
+
+WorkingFolders workingFolders(double timeout, std::stop_token stop)
+{
+    return bounded<WorkingFolders>(
+        timeout, std::move(stop),
+        [timeout](const CheckPlace& place) {
+            return UsersCheck(place, { Use::workingFolder, timeout }).workingFolders();
+        },
+        [](const QString& doubt) {
+            return WorkingFolders { {}, doubt };
+        });
+}
+
+Answer of(const QStringList& paths, const Options& options, std::stop_token stop)
+{
+    return bounded<Answer>(
+        options.timeout, std::move(stop),
+        [paths, options](const CheckPlace& place) { return UsersCheck(place, options).answer(paths); },
+        [](const QString& doubt) {
+            return Answer { {}, doubt };
+        });
+}
+
+} // namespace vellumtide::FileUsers
+
+#else
+
+namespace vellumtide::FileUsers {
+
+// Only Linux shows every process's open files in /proc; elsewhere the check can't tell, and says so.
+namespace {
+QString unsupported()
+{
+    return QStringLiteral("this system does not show which processes use a file");
+}
+} // namespace
+
+WorkingFolders workingFolders(double, std::stop_token)
+{
+    return { {}, unsupported() };
+}
+
+Answer of(const QStringList&, const Options&, std::stop_token)
+{
+    return { {}, unsupported() };
+}
+
+} // namespace vellumtide::FileUsers
+
+#endif

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stop_token>
+
+namespace vellumtide {
+
+// Which processes use given files and folders, read from /proc by identity: a process's open files
+// (each descriptor's mount and inode, from /proc/<pid>/fdinfo), its working and root folders and the
+// files it maps, against the mount and inode of each file asked about. No name a tool prints is matched
+// (a folder whose name holds a newline, or a non-ASCII name under the C locale, is the folder it is), and
+// nothing on another mount is ever asked: a hung file system (a stopped FUSE daemon, a dead network
+// share) is never touched unless a file asked about lies on it. The answer fails closed: a process that
+// can't be read, a folder that can't be listed, or a check that doesn't finish within its bound is a
+// doubt, never "nobody". Only a process the kernel refuses to show (another user's, or one with rights
+// this process lacks) is passed over: what this user runs, the kernel shows.
+namespace FileUsers {
+
+enum class Use {
+    // Any use: an open file, the working or root folder, a mapped file.
+    any,
+    // Only a process's working folder, as where a shell or an agent works: the folder asked about or any
+    // folder below it (a process working in it when it moved still does). A folder that is not there has
+    // nobody working in it.
+    workingFolder,
+};
+
+struct Options {
+    Use use = Use::any;
+    // Seconds the whole check may take.
+    double timeout = 10;
+};
+
+struct User {
+    qint64 pid = 0;
+    QString command; // the kernel's name of the process (/proc/<pid>/comm), at most 15 bytes
+    QList<int> targets; // indices of the paths asked about that it uses, ascending, each once
+
+    bool operator==(const User&) const = default;
+};
+
+struct Answer {
+    // The processes (this one left out) using any of the paths, by process id.
+    QList<User> users;
+    // Why the users can't be known ("the file system at /mnt/drive did not answer within 10 seconds");
+    // the users are then empty.
+    std::optional<QString> doubt;
+
+    bool operator==(const Answer&) const = default;
+};
+
+struct WorkingFolder {
+    qint64 pid = 0;
+    QString command; // as in User
+    QString path; // the folder as the kernel names it (/proc/<pid>/cwd): links resolved, nothing escaped
+
+    bool operator==(const WorkingFolder&) const = default;
+};
+
+struct WorkingFolders {
+    // Every other process's working folder, by process id.
+    QList<WorkingFolder> processes;
+    // Why they can't be known; the list is then empty.
+    std::optional<QString> doubt;
+};
+
+// The working folder of every process but this one, read from /proc (no file system is asked); a process
+// whose folder can't be read is a doubt, one the kernel refuses to show is passed over. At most `timeout`
+// seconds.
+WorkingFolders workingFolders(double timeout = 10, std::stop_token stop = {});
+
+// The processes using each of `paths` (absolute): the file or folder itself, and, for a folder, every
+// file and folder below it (links are not followed; a link is not used by a process). Blocks until it
+// knows, at most `options.timeout` seconds or until `stop` is asked: call it on a worker. A path that is
+// missing is a doubt, except for `Use::workingFolder`.
+Answer of(const QStringList& paths, const Options& options = {}, std::stop_token stop = {});
+
+} // namespace FileUsers
+
+} // namespace vellumtide

@@ -1,0 +1,183 @@
+// Who uses a file or folder, told by identity from /proc: by any name, through links and bind mounts,
+// and never held up by a file system it does not ask about.
+#include "base/FileUsers.h"
+#include "base/OpenFileHolders.h"
+#include "support/HoldingProcess.h"
+#include "support/RefusedFacility.h"
+#include "support/StoppedFuseDrive.h"
+#include "support/TestNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace vellumtide;
+using vellumtide::test::HoldingProcess;
+
+namespace vellumtide::FileUsers {
+void PrintTo(const Answer& answer, std::ostream* out)
+{
+    QStringList users;
+    for (const User& user : answer.users)
+        users << QStringLiteral("%1 (%2)").arg(user.command).arg(user.pid);
+    *out << "users [" << users.join(", ").toStdString()
+         << "], doubt: " << answer.doubt.value_or("none").toStdString();
+}
+} // namespace vellumtide::FileUsers
+
+namespace {
+
+QStringList commands(const FileUsers::Answer& answer)
+{
+    QStringList names;
+    for (const FileUsers::User& user : answer.users)
+        names << user.command;
+    names.sort();
+    return names;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes = "data")
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+    return path;
+}
+
+struct NameCase {
+    const char* name;
+    QString folder; // the project folder's name
+};
+
+class FileUsersNameTest : public testing::TestWithParam<NameCase> { };
+
+} // namespace
+
+// A tool's text escapes a newline, and bytes past ASCII under the C locale; the kernel's identities don't.
+TEST_P(FileUsersNameTest, AFolderIsBusyByAnyName)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(GetParam().folder);
+    const QString work = folder + QStringLiteral("/src");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString held = writeFile(folder + QStringLiteral("/notes ") + GetParam().folder + ".txt");
+    const QString sibling = root.filePath(GetParam().folder + QStringLiteral("-sibling"));
+    ASSERT_TRUE(QDir().mkpath(sibling));
+    HoldingProcess shell(QStringLiteral("bash"), work);
+    HoldingProcess editor(QStringLiteral("editor"), root.path(), held);
+    ASSERT_TRUE(shell.isRunning() && editor.isRunning());
+
+    EXPECT_EQ(commands(FileUsers::of({ folder })), QStringList({ "bash", "editor" }));
+    EXPECT_EQ(OpenFileHolders::of({ held }), (OpenFileHolders::Answer { { "editor" }, std::nullopt }));
+    EXPECT_EQ(commands(FileUsers::of({ folder }, { FileUsers::Use::workingFolder })), QStringList { "bash" });
+    EXPECT_EQ(FileUsers::of({ sibling }), FileUsers::Answer {}) << "a folder beside it is nobody's";
+
+    const FileUsers::WorkingFolders listed = FileUsers::workingFolders();
+    ASSERT_EQ(listed.doubt, std::nullopt);
+    const auto found = std::find_if(listed.processes.cbegin(), listed.processes.cend(),
+        [&shell](const FileUsers::WorkingFolder& process) { return process.pid == shell.pid(); });
+    ASSERT_NE(found, listed.processes.cend());
+    EXPECT_EQ(found->path, QDir(work).canonicalPath()) << "the name itself, nothing escaped";
+
+    // Moved while the shell works there: the folder under its new name is still where it works.
+    const QString moved = root.filePath(QStringLiteral("moved ") + GetParam().folder);
+    ASSERT_TRUE(QDir().rename(folder, moved));
+    EXPECT_EQ(commands(FileUsers::of({ moved }, { FileUsers::Use::workingFolder })), QStringList { "bash" });
+    EXPECT_EQ(FileUsers::of({ folder }, { FileUsers::Use::workingFolder }), FileUsers::Answer {})
+        << "a folder that is not there has nobody working in it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileUsersNameTest,
+    testing::Values(NameCase { "plain", QStringLiteral("app") },
+        NameCase { "a newline", QStringLiteral("new\nline") },
+        NameCase { "non ASCII letters", QStringLiteral("na\u00EFve \u00FCber \u65E5\u672C") },
+        NameCase { "bytes that are not UTF-8", QFile::decodeName("caf\xe9") }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+TEST(FileUsersTest, LinksAreNotFollowedAndAMissingPathIsADoubt)
+{
+    QTemporaryDir root;
+    const QString held = writeFile(root.filePath("elsewhere/held.img"));
+    const QString folder = root.filePath("avd");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(held, folder + "/link.img"));
+    HoldingProcess holder(QStringLiteral("qemu-system-x86_64"), {}, held);
+    ASSERT_TRUE(holder.isRunning());
+    EXPECT_EQ(FileUsers::of({ folder }), FileUsers::Answer {}) << "what a link in it leads to is not its own";
+    EXPECT_EQ(commands(FileUsers::of({ folder, held })), QStringList { "qemu-system-x86" });
+    const FileUsers::Answer both = FileUsers::of({ folder, held });
+    ASSERT_EQ(both.users.size(), 1);
+    EXPECT_EQ(both.users[0].targets, QList<int> { 1 });
+    const FileUsers::Answer missing = FileUsers::of({ root.filePath("gone") });
+    ASSERT_TRUE(missing.doubt);
+    EXPECT_TRUE(missing.doubt->startsWith(root.filePath("gone") + " could not be read: No such file"))
+        << missing.doubt->toStdString();
+}
+
+// A bind mount shows a folder a second time, under a name no path tells; its files are the same files.
+TEST(FileUsersTest, AFileHeldThroughABindMountIsTheSameFile)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath("models");
+    const QString weights = writeFile(folder + "/weights.gguf");
+    const QString shown = root.filePath("shown");
+    ASSERT_TRUE(QDir().mkpath(shown));
+    if (::mount(QFile::encodeName(folder).constData(), QFile::encodeName(shown).constData(), nullptr, MS_BIND,
+            nullptr)
+        != 0)
+        MOSSGATE_SKIP_WHEN_REFUSED(std::string("a bind mount is refused here: ") + std::strerror(errno));
+    const auto unmount
+        = qScopeGuard([&shown] { ::umount2(QFile::encodeName(shown).constData(), MNT_DETACH); });
+    HoldingProcess reader(QStringLiteral("llama-server"), shown, shown + "/weights.gguf");
+    ASSERT_TRUE(reader.isRunning());
+    EXPECT_EQ(
+        OpenFileHolders::of({ weights }), (OpenFileHolders::Answer { { "llama-server" }, std::nullopt }));
+    EXPECT_EQ(commands(FileUsers::of({ folder }, { FileUsers::Use::workingFolder })),
+        QStringList { "llama-server" });
+}
+
+// A FUSE drive whose daemon stopped, as a dead sshfs or a hung share: a check of files elsewhere answers
+// at once, even with a process working on the drive; a check of a file on it fails closed within its
+// bound and names the drive.
+TEST(FileUsersTest, AStoppedFuseDriveHoldsUpOnlyTheCheckOfItsOwnFiles)
+{
+    QTemporaryDir root;
+    const QString held = writeFile(root.filePath("held.img"));
+    test::StoppedFuseDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    ASSERT_TRUE(QDir().mkpath(drive.path() + "/work"));
+    HoldingProcess onTheDrive(QStringLiteral("sshfs-user"), drive.path() + "/work");
+    HoldingProcess holder(QStringLiteral("editor"), {}, held);
+    ASSERT_TRUE(onTheDrive.isRunning() && holder.isRunning());
+    if (!drive.stopAfterWriting(QStringLiteral("far.img"), "far"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+
+    // Each would come back as a doubt after its five seconds had it waited on the drive.
+    EXPECT_EQ(commands(FileUsers::of({ held }, { FileUsers::Use::any, 5 })), QStringList { "editor" });
+    EXPECT_EQ(FileUsers::of({ root.path() }, { FileUsers::Use::workingFolder, 5 }), FileUsers::Answer {});
+    EXPECT_EQ(FileUsers::workingFolders(5).doubt, std::nullopt);
+
+    const FileUsers::Answer far = FileUsers::of({ drive.path() + "/far.img" }, { FileUsers::Use::any, 1 });
+    EXPECT_TRUE(far.users.isEmpty());
+    ASSERT_TRUE(far.doubt);
+    EXPECT_TRUE(
+        far.doubt->startsWith("the file system at " + drive.path() + " did not answer within 1 seconds"))
+        << far.doubt->toStdString();
+}
+
+TEST(FileUsersTest, AStoppedCheckSaysSo)
+{
+    QTemporaryDir root;
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(FileUsers::of({ root.path() }, {}, stop.get_token()),
+        (FileUsers::Answer { {}, QStringLiteral("the check was stopped") }));
+}

@@ -1,0 +1,36 @@
+#include "support/HoldingProcess.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace vellumtide::test {
+
+HoldingProcess::HoldingProcess(const QString& name, const QString& workingFolder, const QString& heldFile)
+{
+    const QString program = m_folder.filePath(name);
+    if (!QFile::copy(QStringLiteral("/bin/sleep"), program)) return;
+    QFile::setPermissions(program, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    m_process.setProgram(program);
+    m_process.setArguments({ QStringLiteral("60") });
+    if (!workingFolder.isEmpty()) m_process.setWorkingDirectory(workingFolder);
+    if (!heldFile.isEmpty()) m_process.setStandardInputFile(heldFile);
+    m_process.start();
+    if (!m_process.waitForStarted()) return;
+    // The kernel names the process after its program a moment after the start is told: until then it
+    // is still a copy of this one.
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(m_process.processId()));
+    const QByteArray named = QFile::encodeName(name).left(15);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == named) return;
+        comm.close();
+        QThread::msleep(10);
+    }
+}
+
+HoldingProcess::~HoldingProcess()
+{
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+} // namespace vellumtide::test
