@@ -53,7 +53,7 @@ public:
         std::shared_ptr<const vellumtide::AgentRelinker> relinker;
         std::function<std::optional<vellumtide::ProcessLister::WorkingProcesses>()> workingProcesses;
 
-        // The resolved home folder, its relinker and lsof.
+        // The resolved home folder, its relinker and the in-use check.
         static Options standard();
     };
 

@@ -19,7 +19,8 @@ struct ShellReferences;
 namespace OrganizePlanner {
 
 // One entry per candidate, in order, with its group under `layout` and a fresh status. Without a process
-// list (lsof couldn't answer) no folder counts as busy here; the run checks again and moves nothing.
+// list (the processes could not be read) no folder counts as busy here; the run checks again and moves
+// nothing.
 QList<OrganizeEntry> plan(const QList<OrganizeCandidate>& candidates, OrganizeLayout layout,
     const QString& destinationRoot, const std::optional<ProcessLister::WorkingProcesses>& processes,
     const ShellReferences& shell);

@@ -40,7 +40,7 @@ foreach(file IN LISTS expected)
 endforeach()
 # What the program runs must come with it: a machine without ssh could not archive to a server.
 execute_process(COMMAND dpkg-deb --field ${package} Depends OUTPUT_VARIABLE depends)
-foreach(dependency libqt6svg6 qt6-wayland git lsof procps openssh-client)
+foreach(dependency libqt6svg6 qt6-wayland git procps openssh-client)
   if(NOT depends MATCHES "(^|[ ,])${dependency}([ ,(]|\n|$)")
     message(FATAL_ERROR "the package does not depend on ${dependency}: ${depends}")
   endif()
