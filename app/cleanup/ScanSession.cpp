@@ -57,6 +57,20 @@ ScanSession::ChangeBatch::~ChangeBatch()
 
 void ScanSession::changed(Field field)
 {
+    switch (field) {
+    case Field::projects:
+    case Field::itemsByProject:
+    case Field::sizeByItem:
+    case Field::selectedItemIDs:
+    case Field::globalCaches:
+    case Field::cacheSizeByID:
+    case Field::selectedCacheIDs:
+        m_selectedBytesByScope.clear();
+        m_cacheBytesBesideProjects.reset();
+        break;
+    default:
+        break;
+    }
     if (m_batchDepth > 0)
         m_pendingAnnouncements.set(static_cast<size_t>(field));
     else
@@ -189,6 +203,7 @@ void ScanSession::startScan(const QString& url)
     assign(m_gitDetailsByProject, {}, Field::gitDetailsByProject);
     assign(m_sizeByItem, {}, Field::sizeByItem);
     m_linkedByItem.clear();
+    m_freedByItem.clear();
     assign(m_selectedItemIDs, {}, Field::selectedItemIDs);
     carrySelectionOver();
     assign(m_projects, {}, Field::projects);

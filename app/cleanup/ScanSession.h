@@ -102,11 +102,11 @@ public:
     const QHash<QUuid, QList<vellumtide::CleanableItem>>& itemsByProject() const { return m_itemsByProject; }
     const QHash<QUuid, vellumtide::GitDetails>& gitDetailsByProject() const { return m_gitDetailsByProject; }
     // An item without an entry has not been measured yet. Its size on disk: files with links elsewhere too
-    // count here, though moving the item frees nothing of them (see freedBytes).
+    // count here, though moving the item frees nothing of them (see freed).
     const QHash<QUuid, qint64>& sizeByItem() const { return m_sizeByItem; }
-    // What moving the item alone frees: its size less the files that keep a link outside it. Absent until
-    // it is measured.
-    std::optional<qint64> freedBytes(const QUuid& itemID) const;
+    // What moving the item alone frees: its size less the files that keep a link outside it, and less the
+    // second paths of files linked twice inside it. Absent until it is measured.
+    std::optional<vellumtide::FreedSpace::Alone> freed(const QUuid& itemID) const;
     const QSet<QUuid>& selectedItemIDs() const { return m_selectedItemIDs; }
 
     // ---- Navigation ----------------------------------------------------------------------------
@@ -127,10 +127,10 @@ public:
     // In catalog order.
     const QList<GlobalCacheItem>& globalCaches() const { return m_globalCaches; }
     // Kept across listings; a cache without an entry has not been measured yet. The size of its own entries
-    // on disk, with files that keep a link outside them (see cacheFreedBytes).
+    // on disk, with files that keep a link outside them (see cacheFreed).
     const QHash<QString, qint64>& cacheSizeByID() const { return m_cacheSizeByID; }
     // What clearing the cache alone frees; absent until it is measured.
-    std::optional<qint64> cacheFreedBytes(const QString& id) const;
+    std::optional<vellumtide::FreedSpace::Alone> cacheFreed(const QString& id) const;
     const QSet<QString>& selectedCacheIDs() const { return m_selectedCacheIDs; }
     bool isCacheScanning() const { return m_isCacheScanning; }
     // The caches have been listed at least once: an empty list then means there are none.
@@ -421,11 +421,13 @@ private:
     bool m_hasListedCaches = false;
     QHash<QUuid, qint64> m_sizeByItem;
     QHash<QUuid, QList<vellumtide::LinkedFile>> m_linkedByItem; // of measured items that have any
+    QHash<QUuid, vellumtide::FreedSpace::Alone> m_freedByItem; // of measured items, worked out once
     QSet<QUuid> m_selectedItemIDs;
     std::optional<SidebarSelection> m_selection;
     QList<GlobalCacheItem> m_globalCaches;
     QHash<QString, qint64> m_cacheSizeByID;
     QHash<QString, QList<vellumtide::LinkedFile>> m_cacheLinkedByID; // of measured caches that have any
+    QHash<QString, vellumtide::FreedSpace::Alone> m_cacheFreedByID; // of measured caches, worked out once
     QSet<QString> m_selectedCacheIDs;
     bool m_isCacheScanning = false;
     vellumtide::HomePlaces m_cachePlaces; // the folders of the caches that may be cleared, for the home's map
@@ -451,6 +453,10 @@ private:
     QHash<QUuid, QString> m_remoteOf; // normalised remote of each project that has one
     QHash<QString, QList<QUuid>> m_rootsByRemote; // repository roots by normalised remote, in scan order
     ScanSessionSelectionTally m_tally; // the ticked items of all projects
+    // What a set frees counts its files with several links: read by every row and page at every refresh, it
+    // is worked out once per change of what the set is made of (see changed()).
+    mutable QHash<TrashScope, qint64> m_selectedBytesByScope;
+    mutable std::optional<qint64> m_cacheBytesBesideProjects;
 
     std::unique_ptr<ActiveScan> m_scan; // the consuming of the current scan, absent once it ended
     std::unique_ptr<ActiveArchive> m_archive; // the archive run being consumed

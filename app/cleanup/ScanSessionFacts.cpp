@@ -53,6 +53,7 @@ void ScanSession::measure(const QUuid& itemID, const Measurement& measured)
         m_linkedByItem.remove(itemID);
     else
         m_linkedByItem.insert(itemID, measured.linked);
+    m_freedByItem.insert(itemID, FreedSpace::alone(measured));
     changed(Field::sizeByItem);
     m_tally.setSize(itemID, measured);
     const auto item = m_itemByID.constFind(itemID);
@@ -87,6 +88,7 @@ void ScanSession::forgetItem(const CleanableItem& item)
     untick(item.id);
     m_sizeByItem.remove(item.id);
     m_linkedByItem.remove(item.id);
+    m_freedByItem.remove(item.id);
     changed(Field::sizeByItem);
     m_itemByID.remove(item.id);
 }

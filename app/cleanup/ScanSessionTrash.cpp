@@ -141,6 +141,8 @@ qsizetype ScanSession::selectedItemCount(const TrashScope& scope) const
 
 qint64 ScanSession::selectedBytes(const TrashScope& scope) const
 {
+    if (const auto known = m_selectedBytesByScope.constFind(scope); known != m_selectedBytesByScope.cend())
+        return *known;
     const QList<GlobalCacheItem> caches = selectedCaches(scope);
     if (scope.kind() == TrashScope::Kind::everything && caches.isEmpty()) return m_tally.bytes();
     FreedSpace freed;
@@ -149,7 +151,9 @@ qint64 ScanSession::selectedBytes(const TrashScope& scope) const
         itemPaths.insert(pathOf(item.url));
         if (m_sizeByItem.contains(item.id)) freed.set(item.id.toString(), measurementOf(item.id));
     }
-    return freedWithCaches(freed, caches, itemPaths);
+    const qint64 bytes = freedWithCaches(freed, caches, itemPaths);
+    m_selectedBytesByScope.insert(scope, bytes);
+    return bytes;
 }
 
 qint64 ScanSession::freedWithCaches(
@@ -204,16 +208,16 @@ qint64 ScanSession::totalReclaimableBytes() const
     return m_totalReclaimable.bytes();
 }
 
-std::optional<qint64> ScanSession::freedBytes(const QUuid& itemID) const
+std::optional<FreedSpace::Alone> ScanSession::freed(const QUuid& itemID) const
 {
-    if (!m_sizeByItem.contains(itemID)) return std::nullopt;
-    return FreedSpace::of(measurementOf(itemID));
+    const auto found = m_freedByItem.constFind(itemID);
+    return found == m_freedByItem.cend() ? std::nullopt : std::optional(*found);
 }
 
-std::optional<qint64> ScanSession::cacheFreedBytes(const QString& id) const
+std::optional<FreedSpace::Alone> ScanSession::cacheFreed(const QString& id) const
 {
-    if (!m_cacheSizeByID.contains(id)) return std::nullopt;
-    return FreedSpace::of({ m_cacheSizeByID.value(id), m_cacheLinkedByID.value(id) });
+    const auto found = m_cacheFreedByID.constFind(id);
+    return found == m_cacheFreedByID.cend() ? std::nullopt : std::optional(*found);
 }
 
 std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
@@ -243,18 +247,24 @@ QList<GlobalCacheItem> ScanSession::cachesBesideProjects() const
 
 qint64 ScanSession::totalCacheBytesBesideProjects() const
 {
-    return freedWithCaches({}, cachesBesideProjects(), {});
+    if (!m_cacheBytesBesideProjects)
+        m_cacheBytesBesideProjects = freedWithCaches({}, cachesBesideProjects(), {});
+    return *m_cacheBytesBesideProjects;
 }
 
 void ScanSession::setCacheSize(const QString& id, const std::optional<Measurement>& measured)
 {
+    m_selectedBytesByScope.clear();
+    m_cacheBytesBesideProjects.reset();
     if (!measured) {
         m_cacheSizeByID.remove(id);
         m_cacheLinkedByID.remove(id);
+        m_cacheFreedByID.remove(id);
         m_clearableCaches.remove(id);
         return;
     }
     m_cacheSizeByID.insert(id, measured->bytes);
+    m_cacheFreedByID.insert(id, FreedSpace::alone(*measured));
     if (measured->linked.isEmpty())
         m_cacheLinkedByID.remove(id);
     else
@@ -322,7 +332,8 @@ void ScanSession::applyTrashOutcome(const QList<CleanableItem>& items, const QLi
         if (trashedPaths.contains(pathOf(cache.entry.url)))
             wentWhole.append(cache);
         else if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend())
-            partly += std::max<qint64>(0, cacheFreedBytes(cache.id()).value_or(0) - FreedSpace::of(*after));
+            partly += std::max<qint64>(
+                0, cacheFreed(cache.id()).value_or(FreedSpace::Alone {}).bytes - FreedSpace::of(*after));
     }
     const qint64 freed = freedWithCaches(went, wentWhole, wentPaths) + partly;
     if (!outcome.trashed.isEmpty())
@@ -432,7 +443,8 @@ void ScanSession::scanGlobalCaches()
     QFuture<QList<GlobalCacheEntry>> listing = QtConcurrent::run([root = m_rootURL] {
         return GlobalCacheCatalog::entries(QDir::homePath(), QProcessEnvironment::systemEnvironment(), root);
     });
-    applyOnNextTurn(listing, this, [this](const QList<GlobalCacheEntry>& entries) { showGlobalCaches(entries); });
+    applyOnNextTurn(
+        listing, this, [this](const QList<GlobalCacheEntry>& entries) { showGlobalCaches(entries); });
 }
 
 void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)

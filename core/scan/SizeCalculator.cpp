@@ -2,7 +2,7 @@
 
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
-#include "scan/FolderListing.h"
+#include "scan/BatchedFolderListing.h"
 #include "scan/LinkedFile.h"
 #include "scan/SizeHelpers.h"
 
@@ -76,9 +76,18 @@ std::optional<struct stat> statWithoutFollowing(int parentFd, const char* name)
     return info;
 }
 
+// What an entry takes on the disk itself, whatever its kind: a folder's own blocks (ext4 gives every folder
+// at least one, a tmpfs none), a long link's target, a file's data. Removing the entry frees them all.
 qint64 allocatedBytes(const std::optional<struct stat>& info)
 {
-    return info && S_ISREG(info->st_mode) ? static_cast<qint64>(info->st_blocks) * blockSize : 0;
+    return info ? static_cast<qint64>(info->st_blocks) * blockSize : 0;
+}
+
+// A folder's own blocks, through its open descriptor.
+qint64 folderBytes(int fd)
+{
+    struct stat info { };
+    return ::fstat(fd, &info) == 0 ? static_cast<qint64>(info.st_blocks) * blockSize : 0;
 }
 
 // A trailing '/' would make the kernel follow a link named by the last component.
@@ -113,14 +122,14 @@ struct HandedOver {
 
 // What the parts of one measurement share when helpers take some of its folders over.
 struct SharedMeasurement {
-    SharedMeasurement(std::stop_token token, FolderListing::ReadBatch read)
+    SharedMeasurement(std::stop_token token, BatchedFolderListing::ReadBatch read)
         : stop(std::move(token))
         , read(read)
     {
     }
 
     std::stop_token stop;
-    FolderListing::ReadBatch read;
+    BatchedFolderListing::ReadBatch read;
     std::mutex mutex;
     std::vector<std::shared_ptr<HandedOver>> handedOver; // under the mutex
     // The files with several links counted so far, when each file counts once; under the mutex.
@@ -145,7 +154,7 @@ struct Within {
 };
 
 Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
-    FolderListing::ReadBatch read, Within within, bool filesOnce = false);
+    BatchedFolderListing::ReadBatch read, Within within, bool filesOnce = false);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
@@ -167,9 +176,9 @@ public:
     qint64 run(Descriptor root)
     {
         push(std::move(root), m_within.candidates);
-        FolderListing::Entry entry {};
+        BatchedFolderListing::Entry entry {};
         while (!m_open.empty()) {
-            FolderListing& folder = m_open.back();
+            BatchedFolderListing& folder = m_open.back();
             if (folder.next(entry)) {
                 visit(folder.fd(), entry);
             } else {
@@ -183,15 +192,16 @@ public:
     QList<LinkedFile>& linked() { return m_linked; }
 
 private:
-    void visit(int dirFd, const FolderListing::Entry& entry)
+    void visit(int dirFd, const BatchedFolderListing::Entry& entry)
     {
         if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
-        if (entry.type == DT_REG)
-            m_bytes.back() += fileBytes(statWithoutFollowing(dirFd, entry.name));
-        else if (entry.type == DT_DIR)
+        if (entry.type == DT_DIR)
             descend(dirFd, entry.name);
         else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
             visitUntyped(dirFd, entry.name);
+        else if (entry.type == DT_REG || entry.type == DT_LNK) // a long link's target takes a block
+            m_bytes.back() += fileBytes(statWithoutFollowing(dirFd, entry.name));
+        // Pipes, sockets and device nodes take no blocks.
     }
 
     void visitUntyped(int dirFd, const char* name)
@@ -203,14 +213,16 @@ private:
             m_bytes.back() += fileBytes(info);
     }
 
+    // Any entry but a folder: a folder is counted by the walk that lists it.
     qint64 fileBytes(const std::optional<struct stat>& info)
     {
-        if (m_shared->linkedFiles && info && S_ISREG(info->st_mode) && info->st_nlink > 1) {
+        const bool linked = info && info->st_nlink > 1;
+        if (m_shared->linkedFiles && linked) {
             std::lock_guard lock(m_shared->mutex);
             if (!m_shared->linkedFiles->insert({ info->st_dev, info->st_ino }).second) return 0;
         }
         const qint64 bytes = allocatedBytes(info);
-        if (info && S_ISREG(info->st_mode) && info->st_nlink > 1)
+        if (linked)
             m_linked.append({ quint64(info->st_dev), quint64(info->st_ino), quint64(info->st_nlink), bytes });
         return bytes;
     }
@@ -255,11 +267,11 @@ private:
     {
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
-            m_buffers.push_back(std::make_unique<char[]>(FolderListing::bufferSize));
+            m_buffers.push_back(std::make_unique<char[]>(BatchedFolderListing::bufferSize));
         m_open.emplace_back(
-            std::move(folder), m_buffers[depth].get(), FolderListing::bufferSize, m_shared->read);
+            std::move(folder), m_buffers[depth].get(), BatchedFolderListing::bufferSize, m_shared->read);
         m_candidates.push_back(std::move(candidates));
-        m_bytes.push_back(0);
+        m_bytes.push_back(folderBytes(m_open.back().fd()));
         m_linkedBefore.push_back(m_linked.size());
         m_handedOver.emplace_back();
     }
@@ -299,7 +311,7 @@ private:
     Within m_within;
     // The folder that handed this walk's root over, when a helper runs it.
     std::shared_ptr<HandedOver> m_from;
-    std::vector<FolderListing> m_open;
+    std::vector<BatchedFolderListing> m_open;
     std::vector<std::unique_ptr<char[]>> m_buffers;
     // Per open folder, the inner folders (indexes into m_within.inner) whose path leads through it.
     std::vector<std::vector<int>> m_candidates;
@@ -364,7 +376,7 @@ Descriptor openMeasuredFolder(const QByteArray& path)
 }
 
 Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
-    FolderListing::ReadBatch read, Within within, bool filesOnce)
+    BatchedFolderListing::ReadBatch read, Within within, bool filesOnce)
 {
     auto shared = std::make_shared<SharedMeasurement>(stop, read);
     if (filesOnce) shared->linkedFiles.emplace();
@@ -388,10 +400,12 @@ Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* he
     return total;
 }
 
-// A file given as `of` is measured as itself, linked or not.
+// A file or a link given as `of` is measured as itself, linked or not; a folder that could not be opened
+// measures nothing.
 Measurement measuredFile(const QByteArray& path)
 {
-    const std::optional<struct stat> info = statWithoutFollowing(AT_FDCWD, path.constData());
+    std::optional<struct stat> info = statWithoutFollowing(AT_FDCWD, path.constData());
+    if (info && S_ISDIR(info->st_mode)) info.reset();
     Measurement file { allocatedBytes(info) };
     if (file.bytes > 0 && info->st_nlink > 1)
         file.linked.append(
@@ -400,7 +414,8 @@ Measurement measuredFile(const QByteArray& path)
 }
 
 Measurement measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
-    FolderListing::ReadBatch read = FolderListing::readBatch, Within within = {}, bool filesOnce = false)
+    BatchedFolderListing::ReadBatch read = BatchedFolderListing::readBatch, Within within = {},
+    bool filesOnce = false)
 {
     const QByteArray path = withoutTrailingSlashes(of);
     Descriptor root = openMeasuredFolder(path);
@@ -435,7 +450,7 @@ Measurement measurement(const QString& of, std::stop_token stop)
 
 qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop)
 {
-    return measure(of, std::move(stop), nullptr, FolderListing::readBatch, {}, true).bytes;
+    return measure(of, std::move(stop), nullptr, BatchedFolderListing::readBatch, {}, true).bytes;
 }
 
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)
@@ -448,7 +463,7 @@ Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token
     return measure(of, std::move(stop), &helpers);
 }
 
-qint64 size(const QString& of, FolderListing::ReadBatch read, SizeHelpers& helpers)
+qint64 size(const QString& of, BatchedFolderListing::ReadBatch read, SizeHelpers& helpers)
 {
     return measure(of, {}, &helpers, read).bytes;
 }
@@ -475,7 +490,8 @@ QList<Measurement> measurements(
         below.push_back(static_cast<int>(inner.size()));
         inner.push_back({ std::move(*components), std::nullopt });
     }
-    QList<Measurement> result { measure(of, stop, &helpers, FolderListing::readBatch, { &inner, below, 0 }) };
+    QList<Measurement> result { measure(
+        of, stop, &helpers, BatchedFolderListing::readBatch, { &inner, below, 0 }) };
     // What the walk did not reach as a folder (a file, a link, a folder gone) measures on its own.
     for (qsizetype index = 0; index < inside.size(); ++index) {
         const int found = indexOf[static_cast<size_t>(index)];

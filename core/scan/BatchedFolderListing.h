@@ -10,7 +10,7 @@ namespace vellumtide {
 // lends: one call lists most folders, and no allocation or descriptor check is made per folder, which
 // readdir's stream would cost on every one of the hundreds of thousands a scan opens. Owns the descriptor;
 // move-only. Linux only (getdents64).
-class FolderListing {
+class BatchedFolderListing {
 public:
     struct Entry {
         const char* name;
@@ -27,7 +27,7 @@ public:
     // Takes `folder` (an open folder, or none for an empty listing) and lists into `buffer`, which must
     // outlive the listing and serve no other listing meanwhile. `read` is the seam through which tests
     // make a listing fail part-way.
-    FolderListing(Descriptor folder, char* buffer, std::size_t size, ReadBatch read = readBatch);
+    BatchedFolderListing(Descriptor folder, char* buffer, std::size_t size, ReadBatch read = readBatch);
 
     int fd() const { return m_folder.get(); }
 

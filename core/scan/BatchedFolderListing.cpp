@@ -1,4 +1,4 @@
-#include "scan/FolderListing.h"
+#include "scan/BatchedFolderListing.h"
 
 #include "scan/DirectoryEntry.h"
 
@@ -23,12 +23,12 @@ struct KernelDirent {
 
 } // namespace
 
-long FolderListing::readBatch(int fd, char* buffer, std::size_t size)
+long BatchedFolderListing::readBatch(int fd, char* buffer, std::size_t size)
 {
     return ::syscall(SYS_getdents64, fd, buffer, size);
 }
 
-FolderListing::FolderListing(Descriptor folder, char* buffer, std::size_t size, ReadBatch read)
+BatchedFolderListing::BatchedFolderListing(Descriptor folder, char* buffer, std::size_t size, ReadBatch read)
     : m_folder(std::move(folder))
     , m_buffer(buffer)
     , m_size(size)
@@ -36,7 +36,7 @@ FolderListing::FolderListing(Descriptor folder, char* buffer, std::size_t size, 
 {
 }
 
-bool FolderListing::refill()
+bool BatchedFolderListing::refill()
 {
     if (!m_folder.isOpen() || m_failed) return false;
     m_filled = m_read(m_folder.get(), m_buffer, m_size);
@@ -48,7 +48,7 @@ bool FolderListing::refill()
     return m_filled > 0;
 }
 
-bool FolderListing::next(Entry& entry)
+bool BatchedFolderListing::next(Entry& entry)
 {
     for (;;) {
         if (m_offset >= m_filled && !refill()) return false;
