@@ -24,7 +24,13 @@ ScanSession::ScanSession(ToastCenter& toasts, Dependencies dependencies, QObject
     : QObject(parent)
     , m_toasts(toasts)
     , m_dependencies(std::move(dependencies))
+    , m_freed(new FreedFigures([this] { return freedInputs(); }, this))
 {
+    // Figures a worker counted change what every page shows of the sizes and the selection.
+    connect(m_freed, &FreedFigures::arrived, this, [this] {
+        for (const Field field : { Field::sizeByItem, Field::selectedItemIDs, Field::cacheSizeByID })
+            announce(field);
+    });
 }
 
 ScanSession::~ScanSession()
@@ -65,8 +71,7 @@ void ScanSession::changed(Field field)
     case Field::globalCaches:
     case Field::cacheSizeByID:
     case Field::selectedCacheIDs:
-        m_selectedBytesByScope.clear();
-        m_cacheBytesBesideProjects.reset();
+        m_freed->invalidate();
         break;
     default:
         break;
@@ -203,7 +208,6 @@ void ScanSession::startScan(const QString& url)
     assign(m_gitDetailsByProject, {}, Field::gitDetailsByProject);
     assign(m_sizeByItem, {}, Field::sizeByItem);
     m_linkedByItem.clear();
-    m_freedByItem.clear();
     assign(m_selectedItemIDs, {}, Field::selectedItemIDs);
     carrySelectionOver();
     assign(m_projects, {}, Field::projects);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveProgress.h"
+#include "cleanup/FreedFigures.h"
 #include "cleanup/GlobalCacheItem.h"
 #include "cleanup/ProjectNode.h"
 #include "cleanup/ProjectSortMode.h"
@@ -372,13 +373,17 @@ private:
     // What clearing `caches` frees on top of what `freed` counts, leaving out those in one of `itemPaths`.
     qint64 freedWithCaches(vellumtide::FreedSpace freed, const QList<GlobalCacheItem>& caches,
         const QSet<QString>& itemPaths) const;
+    // What the figures of what sets free are worked out from (see FreedFigures).
+    FreedFigures::Inputs freedInputs() const;
+    // The keys of the scope's ticked items and caches, as the Trash would take them.
+    QStringList selectedKeys(const TrashScope& scope) const;
+    qint64 freedBy(const QString& set) const;
     // Whether the cache's folder is, or lies in, one of `itemPaths`, and so goes with the item.
     static bool liesInItem(const GlobalCacheItem& cache, const QSet<QString>& itemPaths);
     void tick(const vellumtide::CleanableItem& item);
     void untick(const QUuid& itemID);
     // Drops a trashed or removed item with its tick and size; its project's sum is recounted by the caller.
     void forgetItem(const vellumtide::CleanableItem& item);
-    void recountReclaimable(const QUuid& projectID);
     void indexRemote(const QUuid& projectID);
     void unindexRemote(const QUuid& projectID);
 
@@ -421,13 +426,11 @@ private:
     bool m_hasListedCaches = false;
     QHash<QUuid, qint64> m_sizeByItem;
     QHash<QUuid, QList<vellumtide::LinkedFile>> m_linkedByItem; // of measured items that have any
-    QHash<QUuid, vellumtide::FreedSpace::Alone> m_freedByItem; // of measured items, worked out once
     QSet<QUuid> m_selectedItemIDs;
     std::optional<SidebarSelection> m_selection;
     QList<GlobalCacheItem> m_globalCaches;
     QHash<QString, qint64> m_cacheSizeByID;
     QHash<QString, QList<vellumtide::LinkedFile>> m_cacheLinkedByID; // of measured caches that have any
-    QHash<QString, vellumtide::FreedSpace::Alone> m_cacheFreedByID; // of measured caches, worked out once
     QSet<QString> m_selectedCacheIDs;
     bool m_isCacheScanning = false;
     vellumtide::HomePlaces m_cachePlaces; // the folders of the caches that may be cleared, for the home's map
@@ -447,16 +450,12 @@ private:
     QHash<QUuid, qint64> m_discoveryOrder;
     qint64 m_discoveries = 0;
     QHash<QUuid, vellumtide::CleanableItem> m_itemByID; // the items of itemsByProject
-    QHash<QUuid, vellumtide::FreedSpace> m_reclaimableByProject; // measured safe items by id
-    vellumtide::FreedSpace m_totalReclaimable;
-    vellumtide::FreedSpace m_clearableCaches; // measured caches not left alone, by id
     QHash<QUuid, QString> m_remoteOf; // normalised remote of each project that has one
     QHash<QString, QList<QUuid>> m_rootsByRemote; // repository roots by normalised remote, in scan order
     ScanSessionSelectionTally m_tally; // the ticked items of all projects
-    // What a set frees counts its files with several links: read by every row and page at every refresh, it
-    // is worked out once per change of what the set is made of (see changed()).
-    mutable QHash<TrashScope, qint64> m_selectedBytesByScope;
-    mutable std::optional<qint64> m_cacheBytesBesideProjects;
+    // What each thing and each set frees: read by every row and page at every refresh, worked out once per
+    // change of what they are made of (see changed()), off the window's thread when they are large.
+    FreedFigures* m_freed;
 
     std::unique_ptr<ActiveScan> m_scan; // the consuming of the current scan, absent once it ended
     std::unique_ptr<ActiveArchive> m_archive; // the archive run being consumed

@@ -141,19 +141,68 @@ qsizetype ScanSession::selectedItemCount(const TrashScope& scope) const
 
 qint64 ScanSession::selectedBytes(const TrashScope& scope) const
 {
-    if (const auto known = m_selectedBytesByScope.constFind(scope); known != m_selectedBytesByScope.cend())
-        return *known;
-    const QList<GlobalCacheItem> caches = selectedCaches(scope);
-    if (scope.kind() == TrashScope::Kind::everything && caches.isEmpty()) return m_tally.bytes();
-    FreedSpace freed;
+    if (scope.kind() == TrashScope::Kind::everything) return freedBy(QStringLiteral("selected"));
+    if (scope.kind() == TrashScope::Kind::caches) return freedBy(QStringLiteral("selected caches"));
+    return freedBy(QStringLiteral("selected ") + scope.projectID().value_or(QUuid()).toString());
+}
+
+// What moving the scope's ticked things frees counts what each is measured at: an item inside a ticked item
+// is left out (selectedItems), and so is a cache that goes with a ticked item.
+QStringList ScanSession::selectedKeys(const TrashScope& scope) const
+{
+    QStringList keys;
     QSet<QString> itemPaths;
     for (const CleanableItem& item : selectedItems(scope)) {
         itemPaths.insert(pathOf(item.url));
-        if (m_sizeByItem.contains(item.id)) freed.set(item.id.toString(), measurementOf(item.id));
+        keys.append(item.id.toString());
     }
-    const qint64 bytes = freedWithCaches(freed, caches, itemPaths);
-    m_selectedBytesByScope.insert(scope, bytes);
-    return bytes;
+    for (const GlobalCacheItem& cache : selectedCaches(scope))
+        if (!liesInItem(cache, itemPaths)) keys.append(QStringLiteral("cache ") + cache.id());
+    return keys;
+}
+
+FreedFigures::Inputs ScanSession::freedInputs() const
+{
+    FreedFigures::Inputs inputs;
+    QStringList reclaimable;
+    for (auto items = m_itemsByProject.cbegin(); items != m_itemsByProject.cend(); ++items) {
+        QStringList project;
+        for (const CleanableItem& item : *items) {
+            if (!m_sizeByItem.contains(item.id)) continue;
+            inputs.parts.insert(item.id.toString(), measurementOf(item.id));
+            if (item.confidence == CleanConfidence::safe) project.append(item.id.toString());
+        }
+        reclaimable += project;
+        inputs.sets.insert(QStringLiteral("reclaimable ") + items.key().toString(), project);
+    }
+    inputs.sets.insert(QStringLiteral("reclaimable"), reclaimable);
+    QStringList caches;
+    for (const GlobalCacheItem& cache : m_globalCaches) {
+        if (!m_cacheSizeByID.contains(cache.id())) continue;
+        const QString key = QStringLiteral("cache ") + cache.id();
+        inputs.parts.insert(key, { m_cacheSizeByID.value(cache.id()), m_cacheLinkedByID.value(cache.id()) });
+        if (!cache.isLeftAlone()) caches.append(key);
+    }
+    inputs.sets.insert(QStringLiteral("caches"), caches);
+    QStringList beside;
+    for (const GlobalCacheItem& cache : cachesBesideProjects())
+        beside.append(QStringLiteral("cache ") + cache.id());
+    inputs.sets.insert(QStringLiteral("beside"), beside);
+    inputs.sets.insert(QStringLiteral("selected"), selectedKeys(TrashScope::everything()));
+    inputs.sets.insert(QStringLiteral("selected caches"), selectedKeys(TrashScope::caches()));
+    QSet<QUuid> ticked;
+    for (const QUuid& id : m_selectedItemIDs)
+        if (const auto item = m_itemByID.constFind(id); item != m_itemByID.cend())
+            ticked.insert(item->projectID);
+    for (const QUuid& project : ticked)
+        inputs.sets.insert(
+            QStringLiteral("selected ") + project.toString(), selectedKeys(TrashScope::project(project)));
+    return inputs;
+}
+
+qint64 ScanSession::freedBy(const QString& set) const
+{
+    return m_freed->figures().sets.value(set);
 }
 
 qint64 ScanSession::freedWithCaches(
@@ -199,25 +248,31 @@ void ScanSession::toggleCache(const GlobalCacheItem& cache)
 
 qint64 ScanSession::reclaimableBytes(const QUuid& projectID) const
 {
-    const auto project = m_reclaimableByProject.constFind(projectID);
-    return project == m_reclaimableByProject.cend() ? 0 : project->bytes();
+    return freedBy(QStringLiteral("reclaimable ") + projectID.toString());
 }
 
 qint64 ScanSession::totalReclaimableBytes() const
 {
-    return m_totalReclaimable.bytes();
+    return freedBy(QStringLiteral("reclaimable"));
 }
 
 std::optional<FreedSpace::Alone> ScanSession::freed(const QUuid& itemID) const
 {
-    const auto found = m_freedByItem.constFind(itemID);
-    return found == m_freedByItem.cend() ? std::nullopt : std::optional(*found);
+    const FreedFigures::Figures& figures = m_freed->figures();
+    const auto found = figures.alone.constFind(itemID.toString());
+    if (found != figures.alone.cend()) return *found;
+    // Measured since the worker took what it counts: all of it, until its figures are in.
+    if (m_sizeByItem.contains(itemID)) return FreedSpace::Alone { m_sizeByItem.value(itemID) };
+    return std::nullopt;
 }
 
 std::optional<FreedSpace::Alone> ScanSession::cacheFreed(const QString& id) const
 {
-    const auto found = m_cacheFreedByID.constFind(id);
-    return found == m_cacheFreedByID.cend() ? std::nullopt : std::optional(*found);
+    const FreedFigures::Figures& figures = m_freed->figures();
+    const auto found = figures.alone.constFind(QStringLiteral("cache ") + id);
+    if (found != figures.alone.cend()) return *found;
+    if (m_cacheSizeByID.contains(id)) return FreedSpace::Alone { m_cacheSizeByID.value(id) };
+    return std::nullopt;
 }
 
 std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
@@ -229,7 +284,7 @@ std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
 
 qint64 ScanSession::totalCacheBytes() const
 {
-    return m_clearableCaches.bytes();
+    return freedBy(QStringLiteral("caches"));
 }
 
 QList<GlobalCacheItem> ScanSession::cachesBesideProjects() const
@@ -247,34 +302,22 @@ QList<GlobalCacheItem> ScanSession::cachesBesideProjects() const
 
 qint64 ScanSession::totalCacheBytesBesideProjects() const
 {
-    if (!m_cacheBytesBesideProjects)
-        m_cacheBytesBesideProjects = freedWithCaches({}, cachesBesideProjects(), {});
-    return *m_cacheBytesBesideProjects;
+    return freedBy(QStringLiteral("beside"));
 }
 
 void ScanSession::setCacheSize(const QString& id, const std::optional<Measurement>& measured)
 {
-    m_selectedBytesByScope.clear();
-    m_cacheBytesBesideProjects.reset();
+    m_freed->invalidate();
     if (!measured) {
         m_cacheSizeByID.remove(id);
         m_cacheLinkedByID.remove(id);
-        m_cacheFreedByID.remove(id);
-        m_clearableCaches.remove(id);
         return;
     }
     m_cacheSizeByID.insert(id, measured->bytes);
-    m_cacheFreedByID.insert(id, FreedSpace::alone(*measured));
     if (measured->linked.isEmpty())
         m_cacheLinkedByID.remove(id);
     else
         m_cacheLinkedByID.insert(id, measured->linked);
-    const bool clearable = std::any_of(m_globalCaches.cbegin(), m_globalCaches.cend(),
-        [&id](const GlobalCacheItem& cache) { return cache.id() == id && !cache.isLeftAlone(); });
-    if (clearable)
-        m_clearableCaches.set(id, *measured);
-    else
-        m_clearableCaches.remove(id);
 }
 
 // ---- Trash runs --------------------------------------------------------------------------------
@@ -387,14 +430,12 @@ void ScanSession::measureHoldersAgain(const QSet<QString>& trashedPaths)
 // Items inside a trashed folder went to the Trash with it, whichever project they belong to.
 void ScanSession::dropTrashedItems(const QSet<QString>& trashedPaths)
 {
-    for (auto entry = m_itemsByProject.begin(); entry != m_itemsByProject.end(); ++entry) {
-        const qsizetype dropped = entry->removeIf([&](const CleanableItem& item) {
+    for (QList<CleanableItem>& items : m_itemsByProject)
+        items.removeIf([&](const CleanableItem& item) {
             if (!isAtOrInside(pathOf(item.url), trashedPaths)) return false;
             forgetItem(item);
             return true;
         });
-        if (dropped > 0) recountReclaimable(entry.key());
-    }
     changed(Field::itemsByProject);
     changed(Field::selectedItemIDs);
     changed(Field::sizeByItem);
@@ -418,7 +459,6 @@ void ScanSession::removeProjects(const QSet<QUuid>& ids)
         for (const CleanableItem& item : m_itemsByProject.value(id))
             forgetItem(item);
         m_itemsByProject.remove(id);
-        recountReclaimable(id);
         m_gitDetailsByProject.remove(id);
         unindexRemote(id);
         m_projectByID.remove(id);
@@ -462,11 +502,6 @@ void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
     m_globalCaches = caches;
     m_hasListedCaches = true;
     changed(Field::globalCaches);
-    // A cache now left alone, or no longer found, leaves the total; its size stays for its row.
-    for (const QString& id : m_clearableCaches.keys())
-        if (std::none_of(caches.cbegin(), caches.cend(),
-                [&id](const GlobalCacheItem& cache) { return cache.id() == id && !cache.isLeftAlone(); }))
-            m_clearableCaches.remove(id);
     // A tick given while the listing ran holds only for a cache that may still be cleared.
     const qsizetype ticks = m_selectedCacheIDs.size();
     m_selectedCacheIDs.removeIf([&caches](const QString& id) {
