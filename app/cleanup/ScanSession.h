@@ -370,9 +370,12 @@ private:
     void measure(const QUuid& itemID, const vellumtide::Measurement& measured);
     vellumtide::Measurement measurementOf(const QUuid& itemID) const;
     void setCacheSize(const QString& id, const std::optional<vellumtide::Measurement>& measured);
-    // What clearing `caches` frees on top of what `freed` counts, leaving out those in one of `itemPaths`.
-    qint64 freedWithCaches(vellumtide::FreedSpace freed, const QList<GlobalCacheItem>& caches,
-        const QSet<QString>& itemPaths) const;
+    // What emptying the Trash gives back of what a run moved of `items` and `caches`, measured as `sizes`
+    // (by item id, and "cache " + id) and, of the caches cleared in part, as `cacheSizesAfter`.
+    static qint64 freedByRun(const QList<vellumtide::CleanableItem>& items,
+        const QList<GlobalCacheItem>& caches, const QHash<QString, vellumtide::Measurement>& sizes,
+        const vellumtide::TrashOutcome& outcome,
+        const QHash<QString, vellumtide::Measurement>& cacheSizesAfter);
     // What the figures of what sets free are worked out from (see FreedFigures).
     FreedFigures::Inputs freedInputs() const;
     // The keys of the scope's ticked items and caches, as the Trash would take them.
@@ -396,10 +399,10 @@ private:
     bool hasUnsyncedWork(const QUuid& projectID) const;
 
     // Trash and caches
-    // `cacheSizesAfter` holds the measurement now of each cache of which only a part went.
-    void applyTrashOutcome(const QList<vellumtide::CleanableItem>& items,
-        const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome,
-        const QHash<QString, vellumtide::Measurement>& cacheSizesAfter);
+    // `cacheSizesAfter` holds the measurement now of each cache of which only a part went; `freed` what
+    // emptying the Trash gives back of what went (freedByRun).
+    void applyTrashOutcome(const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome,
+        const QHash<QString, vellumtide::Measurement>& cacheSizesAfter, qint64 freed);
     void showGlobalCaches(const QList<vellumtide::GlobalCacheEntry>& entries);
     void dropTrashedItems(const QSet<QString>& trashedPaths);
     void dropProjectsInside(const QSet<QString>& trashedPaths);

@@ -66,6 +66,8 @@ struct TrashRun {
     TrashOutcome outcome;
     // The measurement now of each linked cache of which only a part went, by id.
     QHash<QString, Measurement> cacheSizesAfter;
+    // What emptying the Trash gives back of what went.
+    qint64 freed = 0;
 };
 
 // What the cache's own entries take; a cache counts nothing else it holds. Blocks while they are walked.
@@ -205,16 +207,34 @@ qint64 ScanSession::freedBy(const QString& set) const
     return m_freed->figures().sets.value(set);
 }
 
-qint64 ScanSession::freedWithCaches(
-    FreedSpace freed, const QList<GlobalCacheItem>& caches, const QSet<QString>& itemPaths) const
+qint64 ScanSession::freedByRun(const QList<CleanableItem>& items, const QList<GlobalCacheItem>& caches,
+    const QHash<QString, Measurement>& sizes, const TrashOutcome& outcome,
+    const QHash<QString, Measurement>& cacheSizesAfter)
 {
-    for (const GlobalCacheItem& cache : caches) {
-        // A cache in a folder that goes goes with it, counted there.
-        if (liesInItem(cache, itemPaths) || !m_cacheSizeByID.contains(cache.id())) continue;
-        freed.set(QStringLiteral("cache ") + cache.id(),
-            { m_cacheSizeByID.value(cache.id()), m_cacheLinkedByID.value(cache.id()) });
+    QSet<QString> trashedPaths;
+    for (const QString& url : outcome.trashed)
+        trashedPaths.insert(pathOf(url));
+    // What went, freed together: a file linked from two things that went counts once, one still linked
+    // from something that stays counts nothing.
+    FreedSpace went;
+    QSet<QString> wentPaths;
+    for (const CleanableItem& item : items) {
+        if (!trashedPaths.contains(pathOf(item.url))) continue;
+        wentPaths.insert(pathOf(item.url));
+        went.set(item.id.toString(), sizes.value(item.id.toString()));
     }
-    return freed.bytes();
+    qint64 partly = 0;
+    for (const GlobalCacheItem& cache : caches) {
+        const QString key = QStringLiteral("cache ") + cache.id();
+        if (trashedPaths.contains(pathOf(cache.entry.url))) {
+            // A cache in a folder that goes goes with it, counted there.
+            if (!liesInItem(cache, wentPaths) && sizes.contains(key)) went.set(key, sizes.value(key));
+        } else if (const auto after = cacheSizesAfter.constFind(cache.id());
+                   after != cacheSizesAfter.cend()) {
+            partly += std::max<qint64>(0, FreedSpace::of(sizes.value(key)) - FreedSpace::of(*after));
+        }
+    }
+    return went.bytes() + partly;
 }
 
 bool ScanSession::liesInItem(const GlobalCacheItem& cache, const QSet<QString>& itemPaths)
@@ -331,11 +351,18 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
     assign(m_isTrashing, true, Field::isTrashing);
 
     QList<GlobalCacheEntry> cacheEntries;
-    for (const GlobalCacheItem& cache : caches)
+    QHash<QString, Measurement> sizes;
+    for (const CleanableItem& item : items)
+        if (m_sizeByItem.contains(item.id)) sizes.insert(item.id.toString(), measurementOf(item.id));
+    for (const GlobalCacheItem& cache : caches) {
         cacheEntries.append(cache.entry);
+        if (m_cacheSizeByID.contains(cache.id()))
+            sizes.insert(QStringLiteral("cache ") + cache.id(),
+                { m_cacheSizeByID.value(cache.id()), m_cacheLinkedByID.value(cache.id()) });
+    }
     // Caches live in the account's own home whatever --home says.
     const QString home = QDir::homePath();
-    QFuture<TrashRun> work = QtConcurrent::run([root = m_rootURL, items, cacheEntries, home] {
+    QFuture<TrashRun> work = QtConcurrent::run([root = m_rootURL, items, caches, cacheEntries, sizes, home] {
         TrashRun run;
         const QList<TrashService::Item> toMove
             = root ? itemsStillToMove(items, run.outcome) : QList<TrashService::Item> {};
@@ -345,40 +372,23 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
             run.cacheSizesAfter = sizesOfPartlyCleared(cacheEntries, cleared);
             append(run.outcome, cleared);
         }
+        // Counted here, where files with many links hold up no window.
+        run.freed = freedByRun(items, caches, sizes, run.outcome, run.cacheSizesAfter);
         return run;
     });
-    return applyOnNextTurn(work, this, [this, items, caches](const TrashRun& run) {
-        applyTrashOutcome(items, caches, run.outcome, run.cacheSizesAfter);
+    return applyOnNextTurn(work, this, [this, caches](const TrashRun& run) {
+        applyTrashOutcome(caches, run.outcome, run.cacheSizesAfter, run.freed);
     });
 }
 
-void ScanSession::applyTrashOutcome(const QList<CleanableItem>& items, const QList<GlobalCacheItem>& caches,
-    const TrashOutcome& outcome, const QHash<QString, Measurement>& cacheSizesAfter)
+void ScanSession::applyTrashOutcome(const QList<GlobalCacheItem>& caches, const TrashOutcome& outcome,
+    const QHash<QString, Measurement>& cacheSizesAfter, qint64 freed)
 {
     ChangeBatch batch(*this);
     QSet<QString> trashedPaths;
     for (const QString& url : outcome.trashed)
         trashedPaths.insert(pathOf(url));
 
-    // What went, freed together: a file linked from two things that went counts once, one still linked
-    // from something that stays counts nothing.
-    FreedSpace went;
-    QSet<QString> wentPaths;
-    for (const CleanableItem& item : items) {
-        if (!trashedPaths.contains(pathOf(item.url))) continue;
-        wentPaths.insert(pathOf(item.url));
-        went.set(item.id.toString(), measurementOf(item.id));
-    }
-    QList<GlobalCacheItem> wentWhole;
-    qint64 partly = 0;
-    for (const GlobalCacheItem& cache : caches) {
-        if (trashedPaths.contains(pathOf(cache.entry.url)))
-            wentWhole.append(cache);
-        else if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend())
-            partly += std::max<qint64>(
-                0, cacheFreed(cache.id()).value_or(FreedSpace::Alone {}).bytes - FreedSpace::of(*after));
-    }
-    const qint64 freed = freedWithCaches(went, wentWhole, wentPaths) + partly;
     if (!outcome.trashed.isEmpty())
         m_toasts.post(QStringLiteral("Reclaimed ") + ByteCountFormatter::string(freed),
             ToastCenter::Toast::Style::success);
