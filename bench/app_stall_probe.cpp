@@ -5,7 +5,12 @@
 // and 99.9th percentile gaps and how many gaps were over 16 ms, then the slowest events the main thread
 // delivered in the phase (receiver's class and event type).
 //
-//     app_stall_probe TREE [--ticked 1000] [--settle-ms 1500]
+//     app_stall_probe TREE [--ticked 1000] [--settle-ms 1500] [--linked N]
+//
+// With --linked N it first builds a pnpm user's case in TREE (an empty folder on the same file system as the
+// temporary folder): a project "linked-app" whose node_modules holds N files, each a hard link into a pnpm
+// store of the temporary home, which the global caches list; it then also times ticking that node_modules,
+// ticking the store and opening the overview, each of whose figures counts the N links.
 //
 // Pin it to fewer processors with `taskset -c 0,1 app_stall_probe TREE`. HOME and the configuration
 // folder point at a temporary folder, so nothing of the user's is read or written.
@@ -18,7 +23,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -29,6 +36,9 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace mossgate;
 
@@ -195,6 +205,30 @@ void tickAtLeast(ScanSession& session, int count)
         }
 }
 
+// A project whose node_modules holds `count` files hard-linked from the pnpm store of `home`.
+bool buildLinkedProject(const QString& tree, const QString& home, int count)
+{
+    const QString store = home + QStringLiteral("/.local/share/pnpm/store/v3/files");
+    const QString project = tree + QStringLiteral("/linked-app");
+    const QString modules = project + QStringLiteral("/node_modules/.pnpm");
+    QFile manifest(project + QStringLiteral("/package.json"));
+    if (!QDir().mkpath(modules) || !manifest.open(QIODevice::WriteOnly) || manifest.write("{}\n") != 3)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("%1/%2").arg(store).arg(i / 1000, 4, 10, QLatin1Char('0'));
+        const QString linked = QStringLiteral("%1/%2").arg(modules).arg(i / 1000, 4, 10, QLatin1Char('0'));
+        if (i % 1000 == 0 && (!QDir().mkpath(folder) || !QDir().mkpath(linked))) return false;
+        const QByteArray file = QFile::encodeName(QStringLiteral("%1/%2").arg(folder).arg(i));
+        const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, "x", 1) != 1 || ::close(fd) != 0) return false;
+        if (::link(
+                file.constData(), QFile::encodeName(QStringLiteral("%1/%2").arg(linked).arg(i)).constData())
+            != 0)
+            return false;
+    }
+    return true;
+}
+
 int intOption(int argc, char** argv, const char* name, int fallback)
 {
     for (int i = 2; i + 1 < argc; ++i)
@@ -213,11 +247,22 @@ int main(int argc, char** argv)
     const QString tree = QString::fromLocal8Bit(argv[1]);
     const int ticked = intOption(argc, argv, "--ticked", 1000);
     const int settleMs = intOption(argc, argv, "--settle-ms", 1500);
+    const int linked = intOption(argc, argv, "--linked", 0);
 
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (linked > 0) {
+        QElapsedTimer building;
+        building.start();
+        if (!buildLinkedProject(tree, home.path(), linked)) {
+            std::fprintf(stderr, "could not build the linked project in %s\n", argv[1]);
+            return 1;
+        }
+        std::printf(
+            "built %d linked files in %.1f s\n", linked, static_cast<double>(building.elapsed()) / 1e3);
+    }
     TimedApplication application(argc, argv);
     vellumtide::UserDefaults::standard()->setValue(QStringLiteral("welcomeCompleted"), true);
 
@@ -244,6 +289,29 @@ int main(int argc, char** argv)
     std::printf(
         "  %lld items ticked for the actions\n", static_cast<long long>(session.selectedItemIDs().size()));
 
+    if (linked > 0) {
+        runUntil([&session] { return session.hasListedCaches() && !session.isCacheScanning(); });
+        const auto isModules = [](const vellumtide::CleanableItem& item) {
+            return item.url.endsWith(QStringLiteral("/linked-app/node_modules"));
+        };
+        for (const QList<vellumtide::CleanableItem>& items : session.itemsByProject())
+            for (const vellumtide::CleanableItem& item : items)
+                if (isModules(item))
+                    for (int turn = 0; turn < 2; ++turn)
+                        measureAction(probe,
+                            session.selectedItemIDs().contains(item.id) ? "untick linked" : "tick linked",
+                            settleMs, [&session, item] { session.toggleItem(item); });
+        for (const GlobalCacheItem& cache : session.globalCaches())
+            if (cache.id() == QStringLiteral("Library/pnpm/store"))
+                measureAction(
+                    probe, "tick store", settleMs, [&session, cache] { session.toggleCache(cache); });
+        measureAction(probe, "overview", settleMs,
+            [&session] { session.setSelection(SidebarSelection(SidebarSelection::Kind::overview)); });
+        std::printf("  counted: %lld bytes reclaimable, %lld bytes of caches, %lld bytes selected\n",
+            static_cast<long long>(session.totalReclaimableBytes()),
+            static_cast<long long>(session.totalCacheBytes()),
+            static_cast<long long>(session.selectedBytes(TrashScope::everything())));
+    }
     const std::optional<vellumtide::Project> largest = largestProject(session);
     if (largest)
         measureAction(probe, "select largest", settleMs,

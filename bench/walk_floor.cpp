@@ -1,5 +1,6 @@
 // The least a scan's walk and sizes can cost: every folder of TREE listed with bare getdents64 into a
-// large buffer and every regular file's allocated blocks read with statx, on as many threads as this
+// large buffer and the allocated blocks of every folder (read through its descriptor), regular file and
+// link read with statx, on as many threads as this
 // process may run on, folders shared through one queue. Prints its wall time and the bytes it counted;
 // bench/compare.sh runs it beside the scan.
 //
@@ -70,6 +71,9 @@ private:
     void list(int folder, std::vector<char>& buffer)
     {
         long long bytes = 0;
+        struct statx own { };
+        if (::statx(folder, "", AT_EMPTY_PATH, STATX_BLOCKS, &own) == 0)
+            bytes += static_cast<long long>(own.stx_blocks) * 512;
         for (;;) {
             const long read = ::syscall(SYS_getdents64, folder, buffer.data(), buffer.size());
             if (read <= 0) break;
@@ -91,7 +95,7 @@ private:
                         m_folders.push_back(child);
                     }
                     m_changed.notify_one();
-                } else if (entry->d_type == DT_REG) {
+                } else if (entry->d_type == DT_REG || entry->d_type == DT_LNK) {
                     struct statx info { };
                     if (::statx(folder, entry->d_name, AT_SYMLINK_NOFOLLOW, STATX_BLOCKS, &info) == 0)
                         bytes += static_cast<long long>(info.stx_blocks) * 512;

@@ -142,9 +142,12 @@ vellumtide::DevToolUsage AndroidModel::usage() const
 {
     vellumtide::DevToolUsage usage { vellumtide::DevToolArea::android, {} };
     if (!m_inventory.components.isEmpty())
-        usage.components.append({ QStringLiteral("Android SDK"), {}, totalBytes(m_inventory.components) });
-    if (const QList<AndroidAVD> counted = countedAVDs(); !counted.isEmpty())
-        usage.components.append({ QStringLiteral("Emulators"), {}, totalBytes(counted) });
+        usage.components.append({ QStringLiteral("Android SDK"), {},
+            totalBytes(kept(m_inventory.components,
+                [](const AndroidComponent& component) { return component.isRemovable(); })) });
+    if (!countedAVDs().isEmpty())
+        usage.components.append({ QStringLiteral("Emulators"), {},
+            totalBytes(kept(m_inventory.avds, [](const AndroidAVD& avd) { return avd.isRemovable; })) });
     return usage;
 }
 

@@ -65,9 +65,11 @@ public:
     // The emulators whose data folder is in the emulators folder: those the page's figures count. One a
     // registration leads elsewhere shows only its size on disk.
     QList<vellumtide::AndroidAVD> countedAVDs() const;
-    // The page's figures as the tool's usage, under the names of the tools' folders: "Android SDK" for
-    // the packages, "Emulators" for the counted emulators, each left out when the page lists none. For the
-    // sidebar and the overview, once the model has loaded.
+    // What the page's buttons can free, as the tool's usage, under the names of the tools' folders:
+    // "Android SDK" for the packages that may be removed, "Emulators" for the emulators that may, each left
+    // out when the page lists none. A package Android Studio needs, a system image an emulator boots, an
+    // emulator that runs, can't be checked or lies outside its folder stay, so they count in neither. For
+    // the sidebar and the overview, once the model has loaded.
     vellumtide::DevToolUsage usage() const;
     // The sidebar's line.
     QString subtitle() const;

@@ -31,8 +31,7 @@ void CacheRow::refresh()
     if (!m_item.isClearable())
         clearSize();
     else
-        setSize(
-            MeasuredSize::of(m_session.cacheSizeByID(), m_item.id()), m_session.cacheFreedBytes(m_item.id()));
+        setSize(MeasuredSize::of(m_session.cacheSizeByID(), m_item.id()), m_session.cacheFreed(m_item.id()));
 }
 
 // The session flips the membership whatever the box asked for; the box then shows the result.

@@ -46,9 +46,9 @@ void GitLine::showDetails(const vellumtide::GitDetails& details, const QStringLi
     for (QWidget* entry : entries())
         delete entry;
 
-    const Color color = statusColor(details.status);
+    const Color color = gitStatusColor(details.status, details.stashCount);
     addEntry(QStringLiteral("gitStatusEntry"), new StatusDot(color, dotDiameter, this),
-        gitStatusLabel(details.status), color, statusMarkSpacing);
+        gitStatusLabel(details.status, details.stashCount), color, statusMarkSpacing);
     const auto symbol = [this](const char* name) {
         return new SymbolLabel(
             QLatin1String(name), symbolPoints, Color::textSecondary, symbolPoints + 2, this);
@@ -82,24 +82,6 @@ QList<QWidget*> GitLine::entries() const
 QString GitLine::entryText(const QWidget* entry)
 {
     return entry->findChild<LineLabel*>()->text();
-}
-
-Color GitLine::statusColor(const GitStatus& status)
-{
-    return std::visit(
-        [](const auto& state) {
-            using State = std::decay_t<decltype(state)>;
-            if constexpr (std::is_same_v<State,
-                              GitStatus::Dirty> || std::is_same_v<State, GitStatus::UpstreamGone>)
-                return Color::warning;
-            else if constexpr (std::is_same_v<State, GitStatus::AheadOfRemote>)
-                return Color::neutral;
-            else if constexpr (std::is_same_v<State, GitStatus::FullySynced>)
-                return Color::success;
-            else
-                return Color::textSecondary;
-        },
-        status.value);
 }
 
 QWidget* GitLine::addEntry(const QString& name, QWidget* mark, const QString& text, Color color, int spacing)

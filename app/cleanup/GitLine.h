@@ -27,8 +27,6 @@ public:
     // The text of an entry made by this line.
     static QString entryText(const QWidget* entry);
 
-    static Color statusColor(const vellumtide::GitStatus& status);
-
 private:
     QWidget* addEntry(const QString& name, QWidget* mark, const QString& text, Color color, int markSpacing);
 

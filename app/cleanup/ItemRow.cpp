@@ -27,7 +27,7 @@ ItemRow::ItemRow(ScanSession& session, const vellumtide::CleanableItem& item, QW
 void ItemRow::refresh()
 {
     setTicked(m_session.selectedItemIDs().contains(m_item.id));
-    setSize(MeasuredSize::of(m_session.sizeByItem(), m_item.id), m_session.freedBytes(m_item.id));
+    setSize(MeasuredSize::of(m_session.sizeByItem(), m_item.id), m_session.freed(m_item.id));
 }
 
 // The session flips the membership whatever the box asked for; the box then shows the result.

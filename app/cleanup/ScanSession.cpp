@@ -24,7 +24,13 @@ ScanSession::ScanSession(ToastCenter& toasts, Dependencies dependencies, QObject
     : QObject(parent)
     , m_toasts(toasts)
     , m_dependencies(std::move(dependencies))
+    , m_freed(new FreedFigures([this] { return freedInputs(); }, this))
 {
+    // Figures a worker counted change what every page shows of the sizes and the selection.
+    connect(m_freed, &FreedFigures::arrived, this, [this] {
+        for (const Field field : { Field::sizeByItem, Field::selectedItemIDs, Field::cacheSizeByID })
+            announce(field);
+    });
 }
 
 ScanSession::~ScanSession()
@@ -57,6 +63,19 @@ ScanSession::ChangeBatch::~ChangeBatch()
 
 void ScanSession::changed(Field field)
 {
+    switch (field) {
+    case Field::projects:
+    case Field::itemsByProject:
+    case Field::sizeByItem:
+    case Field::selectedItemIDs:
+    case Field::globalCaches:
+    case Field::cacheSizeByID:
+    case Field::selectedCacheIDs:
+        m_freed->invalidate();
+        break;
+    default:
+        break;
+    }
     if (m_batchDepth > 0)
         m_pendingAnnouncements.set(static_cast<size_t>(field));
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "archive/ArchiveProgress.h"
+#include "cleanup/FreedFigures.h"
 #include "cleanup/GlobalCacheItem.h"
 #include "cleanup/ProjectNode.h"
 #include "cleanup/ProjectSortMode.h"
@@ -103,11 +104,11 @@ public:
     const QHash<QUuid, QList<vellumtide::CleanableItem>>& itemsByProject() const { return m_itemsByProject; }
     const QHash<QUuid, vellumtide::GitDetails>& gitDetailsByProject() const { return m_gitDetailsByProject; }
     // An item without an entry has not been measured yet. Its size on disk: files with links elsewhere too
-    // count here, though moving the item frees nothing of them (see freedBytes).
+    // count here, though moving the item frees nothing of them (see freed).
     const QHash<QUuid, qint64>& sizeByItem() const { return m_sizeByItem; }
-    // What moving the item alone frees: its size less the files that keep a link outside it. Absent until
-    // it is measured.
-    std::optional<qint64> freedBytes(const QUuid& itemID) const;
+    // What moving the item alone frees: its size less the files that keep a link outside it, and less the
+    // second paths of files linked twice inside it. Absent until it is measured.
+    std::optional<vellumtide::FreedSpace::Alone> freed(const QUuid& itemID) const;
     const QSet<QUuid>& selectedItemIDs() const { return m_selectedItemIDs; }
 
     // ---- Navigation ----------------------------------------------------------------------------
@@ -128,10 +129,10 @@ public:
     // In catalog order.
     const QList<GlobalCacheItem>& globalCaches() const { return m_globalCaches; }
     // Kept across listings; a cache without an entry has not been measured yet. The size of its own entries
-    // on disk, with files that keep a link outside them (see cacheFreedBytes).
+    // on disk, with files that keep a link outside them (see cacheFreed).
     const QHash<QString, qint64>& cacheSizeByID() const { return m_cacheSizeByID; }
     // What clearing the cache alone frees; absent until it is measured.
-    std::optional<qint64> cacheFreedBytes(const QString& id) const;
+    std::optional<vellumtide::FreedSpace::Alone> cacheFreed(const QString& id) const;
     const QSet<QString>& selectedCacheIDs() const { return m_selectedCacheIDs; }
     bool isCacheScanning() const { return m_isCacheScanning; }
     // The caches have been listed at least once: an empty list then means there are none.
@@ -372,16 +373,23 @@ private:
     void measure(const QUuid& itemID, const vellumtide::Measurement& measured);
     vellumtide::Measurement measurementOf(const QUuid& itemID) const;
     void setCacheSize(const QString& id, const std::optional<vellumtide::Measurement>& measured);
-    // What clearing `caches` frees on top of what `freed` counts, leaving out those in one of `itemPaths`.
-    qint64 freedWithCaches(vellumtide::FreedSpace freed, const QList<GlobalCacheItem>& caches,
-        const QSet<QString>& itemPaths) const;
+    // What emptying the Trash gives back of what a run moved of `items` and `caches`, measured as `sizes`
+    // (by item id, and "cache " + id) and, of the caches cleared in part, as `cacheSizesAfter`.
+    static qint64 freedByRun(const QList<vellumtide::CleanableItem>& items,
+        const QList<GlobalCacheItem>& caches, const QHash<QString, vellumtide::Measurement>& sizes,
+        const vellumtide::TrashOutcome& outcome,
+        const QHash<QString, vellumtide::Measurement>& cacheSizesAfter);
+    // What the figures of what sets free are worked out from (see FreedFigures).
+    FreedFigures::Inputs freedInputs() const;
+    // The keys of the scope's ticked items and caches, as the Trash would take them.
+    QStringList selectedKeys(const TrashScope& scope) const;
+    qint64 freedBy(const QString& set) const;
     // Whether the cache's folder is, or lies in, one of `itemPaths`, and so goes with the item.
     static bool liesInItem(const GlobalCacheItem& cache, const QSet<QString>& itemPaths);
     void tick(const vellumtide::CleanableItem& item);
     void untick(const QUuid& itemID);
     // Drops a trashed or removed item with its tick and size; its project's sum is recounted by the caller.
     void forgetItem(const vellumtide::CleanableItem& item);
-    void recountReclaimable(const QUuid& projectID);
     void indexRemote(const QUuid& projectID);
     void unindexRemote(const QUuid& projectID);
 
@@ -394,10 +402,10 @@ private:
     bool hasUnsyncedWork(const QUuid& projectID) const;
 
     // Trash and caches
-    // `cacheSizesAfter` holds the measurement now of each cache of which only a part went.
-    void applyTrashOutcome(const QList<vellumtide::CleanableItem>& items,
-        const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome,
-        const QHash<QString, vellumtide::Measurement>& cacheSizesAfter);
+    // `cacheSizesAfter` holds the measurement now of each cache of which only a part went; `freed` what
+    // emptying the Trash gives back of what went (freedByRun).
+    void applyTrashOutcome(const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome,
+        const QHash<QString, vellumtide::Measurement>& cacheSizesAfter, qint64 freed);
     void showGlobalCaches(const QList<vellumtide::GlobalCacheEntry>& entries);
     void dropTrashedItems(const QSet<QString>& trashedPaths);
     void dropProjectsInside(const QSet<QString>& trashedPaths);
@@ -450,14 +458,14 @@ private:
     QHash<QUuid, qint64> m_discoveryOrder;
     qint64 m_discoveries = 0;
     QHash<QUuid, vellumtide::CleanableItem> m_itemByID; // the items of itemsByProject
-    QHash<QUuid, vellumtide::FreedSpace> m_reclaimableByProject; // measured safe items by id
-    vellumtide::FreedSpace m_totalReclaimable;
-    vellumtide::FreedSpace m_clearableCaches; // measured caches not left alone, by id
     QHash<QUuid, QString> m_remoteOf; // normalised remote of each project that has one
     QHash<QString, QList<QUuid>> m_rootsByRemote; // repository roots by normalised remote, in scan order
     // The shared git folder of roots whose remote another root has too, read when first asked.
     mutable QHash<QUuid, vellumtide::SharedGitFolder::Found> m_sharedGitFolderOf;
     ScanSessionSelectionTally m_tally; // the ticked items of all projects
+    // What each thing and each set frees: read by every row and page at every refresh, worked out once per
+    // change of what they are made of (see changed()), off the window's thread when they are large.
+    FreedFigures* m_freed;
 
     std::unique_ptr<ActiveScan> m_scan; // the consuming of the current scan, absent once it ended
     std::unique_ptr<ActiveArchive> m_archive; // the archive run being consumed

@@ -15,8 +15,6 @@ void ScanSession::forgetFacts()
     m_discoveryOrder.clear();
     m_discoveries = 0;
     m_itemByID.clear();
-    m_reclaimableByProject.clear();
-    m_totalReclaimable = {};
     m_remoteOf.clear();
     m_rootsByRemote.clear();
     m_sharedGitFolderOf.clear();
@@ -42,9 +40,8 @@ void ScanSession::classify(const QUuid& projectID, const QList<CleanableItem>& i
     changed(Field::itemsByProject);
     for (const CleanableItem& item : items) {
         m_itemByID.insert(item.id, item);
-        if (m_selectedItemIDs.contains(item.id)) m_tally.tick(item, measurementOf(item.id));
+        if (m_selectedItemIDs.contains(item.id)) m_tally.tick(item);
     }
-    recountReclaimable(projectID);
 }
 
 void ScanSession::measure(const QUuid& itemID, const Measurement& measured)
@@ -55,11 +52,6 @@ void ScanSession::measure(const QUuid& itemID, const Measurement& measured)
     else
         m_linkedByItem.insert(itemID, measured.linked);
     changed(Field::sizeByItem);
-    m_tally.setSize(itemID, measured);
-    const auto item = m_itemByID.constFind(itemID);
-    if (item == m_itemByID.cend() || item->confidence != CleanConfidence::safe) return;
-    m_reclaimableByProject[item->projectID].set(itemID.toString(), measured);
-    m_totalReclaimable.set(itemID.toString(), measured);
 }
 
 Measurement ScanSession::measurementOf(const QUuid& itemID) const
@@ -72,8 +64,7 @@ void ScanSession::tick(const CleanableItem& item)
     m_selectedItemIDs.insert(item.id);
     changed(Field::selectedItemIDs);
     // An item the session no longer holds stays ticked but counts nowhere.
-    if (const auto known = m_itemByID.constFind(item.id); known != m_itemByID.cend())
-        m_tally.tick(*known, measurementOf(item.id));
+    if (const auto known = m_itemByID.constFind(item.id); known != m_itemByID.cend()) m_tally.tick(*known);
 }
 
 void ScanSession::untick(const QUuid& itemID)
@@ -90,24 +81,6 @@ void ScanSession::forgetItem(const CleanableItem& item)
     m_linkedByItem.remove(item.id);
     changed(Field::sizeByItem);
     m_itemByID.remove(item.id);
-}
-
-void ScanSession::recountReclaimable(const QUuid& projectID)
-{
-    for (const QString& key : m_reclaimableByProject.value(projectID).keys())
-        m_totalReclaimable.remove(key);
-    const auto items = m_itemsByProject.constFind(projectID);
-    if (items == m_itemsByProject.cend()) {
-        m_reclaimableByProject.remove(projectID);
-        return;
-    }
-    FreedSpace project;
-    for (const CleanableItem& item : *items) {
-        if (item.confidence != CleanConfidence::safe || !m_sizeByItem.contains(item.id)) continue;
-        project.set(item.id.toString(), measurementOf(item.id));
-        m_totalReclaimable.set(item.id.toString(), measurementOf(item.id));
-    }
-    m_reclaimableByProject.insert(projectID, project);
 }
 
 // Only a repository's own top folder is offered as a clone of its remote.

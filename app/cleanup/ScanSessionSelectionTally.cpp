@@ -5,13 +5,12 @@
 namespace mossgate {
 
 using vellumtide::CleanableItem;
-using vellumtide::Measurement;
 
-void ScanSessionSelectionTally::tick(const CleanableItem& item, const Measurement& size)
+void ScanSessionSelectionTally::tick(const CleanableItem& item)
 {
     if (m_ticked.contains(item.id)) return;
     const QString path = sessionpaths::pathOf(item.url);
-    m_ticked.insert(item.id, { item, path, size });
+    m_ticked.insert(item.id, { item, path });
     if (const auto at = m_paths.find(path); at != m_paths.end()) {
         at->ids.append(item.id); // the first at this path keeps counting
         return;
@@ -50,14 +49,6 @@ void ScanSessionSelectionTally::untick(const QUuid& id)
     });
 }
 
-void ScanSessionSelectionTally::setSize(const QUuid& id, const Measurement& size)
-{
-    const auto ticked = m_ticked.find(id);
-    if (ticked == m_ticked.end()) return;
-    ticked->size = size;
-    if (counts(id)) m_freed.set(id.toString(), size);
-}
-
 void ScanSessionSelectionTally::clear()
 {
     *this = {};
@@ -76,10 +67,6 @@ void ScanSessionSelectionTally::count(const AtPath& at, int sign)
     const QUuid& id = at.ids.constFirst();
     const Ticked& first = m_ticked[id];
     m_keptCount += sign;
-    if (sign > 0)
-        m_freed.set(id.toString(), first.size);
-    else
-        m_freed.remove(id.toString());
     int& inProject = m_keptPerProject[first.item.projectID];
     inProject += sign;
     if (inProject == 0) m_keptPerProject.remove(first.item.projectID);

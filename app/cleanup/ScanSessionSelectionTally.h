@@ -1,8 +1,6 @@
 #pragma once
 
 #include "scan/CleanableItem.h"
-#include "scan/FreedSpace.h"
-#include "scan/Measurement.h"
 
 #include <QHash>
 #include <QList>
@@ -13,25 +11,19 @@
 namespace mossgate {
 
 // The ticked items of every project as the Trash would take them: an item inside another ticked item goes
-// with it and counts once, and of two ticked items at the same path the first ticked counts. Their bytes are
-// what moving them frees together (see FreedSpace): a file with links outside them counts nothing. Kept up
-// to date tick by tick, so the count, the bytes and the places of the whole selection are read without a
-// recount; each change costs the depth of its path plus the ticked items below it and their files with
-// several links.
+// with it and counts once, and of two ticked items at the same path the first ticked counts. Kept up to date
+// tick by tick, so the count and the places of the whole selection are read without a recount; each change
+// costs the depth of its path plus the ticked items below it. What they free together is the session's
+// FreedFigures'.
 class ScanSessionSelectionTally {
 public:
-    // `item` exists in the session and has just been ticked; `size` is its measurement (empty when
-    // unmeasured).
-    void tick(const vellumtide::CleanableItem& item, const vellumtide::Measurement& size);
+    // `item` exists in the session and has just been ticked.
+    void tick(const vellumtide::CleanableItem& item);
     // The item was unticked or left the session; an id that was never ticked is ignored.
     void untick(const QUuid& id);
-    void setSize(const QUuid& id, const vellumtide::Measurement& size);
     void clear();
 
     int count() const { return m_keptCount; }
-    qint64 bytes() const { return m_freed.bytes(); }
-    // The counted items' measurements, under their ids, for a sum that adds more to them.
-    const vellumtide::FreedSpace& freed() const { return m_freed; }
     // Projects that hold at least one counted item.
     int placeCount() const { return int(m_keptPerProject.size()); }
     // Whether the ticked item counts: no other ticked item holds it or was ticked first at its path.
@@ -41,7 +33,6 @@ private:
     struct Ticked {
         vellumtide::CleanableItem item;
         QString path;
-        vellumtide::Measurement size;
     };
     // The ticked items at one path, in the order they were ticked; only the first counts, and only while no
     // ticked item holds the path.
@@ -59,7 +50,6 @@ private:
     QHash<QUuid, Ticked> m_ticked;
     QHash<QUuid, int> m_keptPerProject;
     int m_keptCount = 0;
-    vellumtide::FreedSpace m_freed;
 };
 
 } // namespace mossgate

@@ -67,6 +67,8 @@ struct TrashRun {
     TrashOutcome outcome;
     // The measurement now of each linked cache of which only a part went, by id.
     QHash<QString, Measurement> cacheSizesAfter;
+    // What emptying the Trash gives back of what went.
+    qint64 freed = 0;
 };
 
 // What the cache's own entries take; a cache counts nothing else it holds. Blocks while they are walked.
@@ -142,27 +144,98 @@ qsizetype ScanSession::selectedItemCount(const TrashScope& scope) const
 
 qint64 ScanSession::selectedBytes(const TrashScope& scope) const
 {
-    const QList<GlobalCacheItem> caches = selectedCaches(scope);
-    if (scope.kind() == TrashScope::Kind::everything && caches.isEmpty()) return m_tally.bytes();
-    FreedSpace freed;
+    if (scope.kind() == TrashScope::Kind::everything) return freedBy(QStringLiteral("selected"));
+    if (scope.kind() == TrashScope::Kind::caches) return freedBy(QStringLiteral("selected caches"));
+    return freedBy(QStringLiteral("selected ") + scope.projectID().value_or(QUuid()).toString());
+}
+
+// What moving the scope's ticked things frees counts what each is measured at: an item inside a ticked item
+// is left out (selectedItems), and so is a cache that goes with a ticked item.
+QStringList ScanSession::selectedKeys(const TrashScope& scope) const
+{
+    QStringList keys;
     QSet<QString> itemPaths;
     for (const CleanableItem& item : selectedItems(scope)) {
         itemPaths.insert(pathOf(item.url));
-        if (m_sizeByItem.contains(item.id)) freed.set(item.id.toString(), measurementOf(item.id));
+        keys.append(item.id.toString());
     }
-    return freedWithCaches(freed, caches, itemPaths);
+    for (const GlobalCacheItem& cache : selectedCaches(scope))
+        if (!liesInItem(cache, itemPaths)) keys.append(QStringLiteral("cache ") + cache.id());
+    return keys;
 }
 
-qint64 ScanSession::freedWithCaches(
-    FreedSpace freed, const QList<GlobalCacheItem>& caches, const QSet<QString>& itemPaths) const
+FreedFigures::Inputs ScanSession::freedInputs() const
 {
-    for (const GlobalCacheItem& cache : caches) {
-        // A cache in a folder that goes goes with it, counted there.
-        if (liesInItem(cache, itemPaths) || !m_cacheSizeByID.contains(cache.id())) continue;
-        freed.set(QStringLiteral("cache ") + cache.id(),
-            { m_cacheSizeByID.value(cache.id()), m_cacheLinkedByID.value(cache.id()) });
+    FreedFigures::Inputs inputs;
+    QStringList reclaimable;
+    for (auto items = m_itemsByProject.cbegin(); items != m_itemsByProject.cend(); ++items) {
+        QStringList project;
+        for (const CleanableItem& item : *items) {
+            if (!m_sizeByItem.contains(item.id)) continue;
+            inputs.parts.insert(item.id.toString(), measurementOf(item.id));
+            if (item.confidence == CleanConfidence::safe) project.append(item.id.toString());
+        }
+        reclaimable += project;
+        inputs.sets.insert(QStringLiteral("reclaimable ") + items.key().toString(), project);
     }
-    return freed.bytes();
+    inputs.sets.insert(QStringLiteral("reclaimable"), reclaimable);
+    QStringList caches;
+    for (const GlobalCacheItem& cache : m_globalCaches) {
+        if (!m_cacheSizeByID.contains(cache.id())) continue;
+        const QString key = QStringLiteral("cache ") + cache.id();
+        inputs.parts.insert(key, { m_cacheSizeByID.value(cache.id()), m_cacheLinkedByID.value(cache.id()) });
+        if (cache.isClearable()) caches.append(key);
+    }
+    inputs.sets.insert(QStringLiteral("caches"), caches);
+    QStringList beside;
+    for (const GlobalCacheItem& cache : cachesBesideProjects())
+        beside.append(QStringLiteral("cache ") + cache.id());
+    inputs.sets.insert(QStringLiteral("beside"), beside);
+    inputs.sets.insert(QStringLiteral("selected"), selectedKeys(TrashScope::everything()));
+    inputs.sets.insert(QStringLiteral("selected caches"), selectedKeys(TrashScope::caches()));
+    QSet<QUuid> ticked;
+    for (const QUuid& id : m_selectedItemIDs)
+        if (const auto item = m_itemByID.constFind(id); item != m_itemByID.cend())
+            ticked.insert(item->projectID);
+    for (const QUuid& project : ticked)
+        inputs.sets.insert(
+            QStringLiteral("selected ") + project.toString(), selectedKeys(TrashScope::project(project)));
+    return inputs;
+}
+
+qint64 ScanSession::freedBy(const QString& set) const
+{
+    return m_freed->figures().sets.value(set);
+}
+
+qint64 ScanSession::freedByRun(const QList<CleanableItem>& items, const QList<GlobalCacheItem>& caches,
+    const QHash<QString, Measurement>& sizes, const TrashOutcome& outcome,
+    const QHash<QString, Measurement>& cacheSizesAfter)
+{
+    QSet<QString> trashedPaths;
+    for (const QString& url : outcome.trashed)
+        trashedPaths.insert(pathOf(url));
+    // What went, freed together: a file linked from two things that went counts once, one still linked
+    // from something that stays counts nothing.
+    FreedSpace went;
+    QSet<QString> wentPaths;
+    for (const CleanableItem& item : items) {
+        if (!trashedPaths.contains(pathOf(item.url))) continue;
+        wentPaths.insert(pathOf(item.url));
+        went.set(item.id.toString(), sizes.value(item.id.toString()));
+    }
+    qint64 partly = 0;
+    for (const GlobalCacheItem& cache : caches) {
+        const QString key = QStringLiteral("cache ") + cache.id();
+        if (trashedPaths.contains(pathOf(cache.entry.url))) {
+            // A cache in a folder that goes goes with it, counted there.
+            if (!liesInItem(cache, wentPaths) && sizes.contains(key)) went.set(key, sizes.value(key));
+        } else if (const auto after = cacheSizesAfter.constFind(cache.id());
+                   after != cacheSizesAfter.cend()) {
+            partly += std::max<qint64>(0, FreedSpace::of(sizes.value(key)) - FreedSpace::of(*after));
+        }
+    }
+    return went.bytes() + partly;
 }
 
 bool ScanSession::liesInItem(const GlobalCacheItem& cache, const QSet<QString>& itemPaths)
@@ -196,25 +269,31 @@ void ScanSession::toggleCache(const GlobalCacheItem& cache)
 
 qint64 ScanSession::reclaimableBytes(const QUuid& projectID) const
 {
-    const auto project = m_reclaimableByProject.constFind(projectID);
-    return project == m_reclaimableByProject.cend() ? 0 : project->bytes();
+    return freedBy(QStringLiteral("reclaimable ") + projectID.toString());
 }
 
 qint64 ScanSession::totalReclaimableBytes() const
 {
-    return m_totalReclaimable.bytes();
+    return freedBy(QStringLiteral("reclaimable"));
 }
 
-std::optional<qint64> ScanSession::freedBytes(const QUuid& itemID) const
+std::optional<FreedSpace::Alone> ScanSession::freed(const QUuid& itemID) const
 {
-    if (!m_sizeByItem.contains(itemID)) return std::nullopt;
-    return FreedSpace::of(measurementOf(itemID));
+    const FreedFigures::Figures& figures = m_freed->figures();
+    const auto found = figures.alone.constFind(itemID.toString());
+    if (found != figures.alone.cend()) return *found;
+    // Measured since the worker took what it counts: all of it, until its figures are in.
+    if (m_sizeByItem.contains(itemID)) return FreedSpace::Alone { m_sizeByItem.value(itemID) };
+    return std::nullopt;
 }
 
-std::optional<qint64> ScanSession::cacheFreedBytes(const QString& id) const
+std::optional<FreedSpace::Alone> ScanSession::cacheFreed(const QString& id) const
 {
-    if (!m_cacheSizeByID.contains(id)) return std::nullopt;
-    return FreedSpace::of({ m_cacheSizeByID.value(id), m_cacheLinkedByID.value(id) });
+    const FreedFigures::Figures& figures = m_freed->figures();
+    const auto found = figures.alone.constFind(QStringLiteral("cache ") + id);
+    if (found != figures.alone.cend()) return *found;
+    if (m_cacheSizeByID.contains(id)) return FreedSpace::Alone { m_cacheSizeByID.value(id) };
+    return std::nullopt;
 }
 
 std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
@@ -226,7 +305,7 @@ std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
 
 qint64 ScanSession::totalCacheBytes() const
 {
-    return m_clearableCaches.bytes();
+    return freedBy(QStringLiteral("caches"));
 }
 
 QList<GlobalCacheItem> ScanSession::cachesBesideProjects() const
@@ -244,15 +323,15 @@ QList<GlobalCacheItem> ScanSession::cachesBesideProjects() const
 
 qint64 ScanSession::totalCacheBytesBesideProjects() const
 {
-    return freedWithCaches({}, cachesBesideProjects(), {});
+    return freedBy(QStringLiteral("beside"));
 }
 
 void ScanSession::setCacheSize(const QString& id, const std::optional<Measurement>& measured)
 {
+    m_freed->invalidate();
     if (!measured) {
         m_cacheSizeByID.remove(id);
         m_cacheLinkedByID.remove(id);
-        m_clearableCaches.remove(id);
         return;
     }
     m_cacheSizeByID.insert(id, measured->bytes);
@@ -260,12 +339,6 @@ void ScanSession::setCacheSize(const QString& id, const std::optional<Measuremen
         m_cacheLinkedByID.remove(id);
     else
         m_cacheLinkedByID.insert(id, measured->linked);
-    const bool clearable = std::any_of(m_globalCaches.cbegin(), m_globalCaches.cend(),
-        [&id](const GlobalCacheItem& cache) { return cache.id() == id && cache.isClearable(); });
-    if (clearable)
-        m_clearableCaches.set(id, *measured);
-    else
-        m_clearableCaches.remove(id);
 }
 
 // ---- Trash runs --------------------------------------------------------------------------------
@@ -279,11 +352,18 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
     assign(m_isTrashing, true, Field::isTrashing);
 
     QList<GlobalCacheEntry> cacheEntries;
-    for (const GlobalCacheItem& cache : caches)
+    QHash<QString, Measurement> sizes;
+    for (const CleanableItem& item : items)
+        if (m_sizeByItem.contains(item.id)) sizes.insert(item.id.toString(), measurementOf(item.id));
+    for (const GlobalCacheItem& cache : caches) {
         cacheEntries.append(cache.entry);
+        if (m_cacheSizeByID.contains(cache.id()))
+            sizes.insert(QStringLiteral("cache ") + cache.id(),
+                { m_cacheSizeByID.value(cache.id()), m_cacheLinkedByID.value(cache.id()) });
+    }
     // Caches live in the account's own home whatever --home says.
     const QString home = QDir::homePath();
-    QFuture<TrashRun> work = QtConcurrent::run([root = m_rootURL, items, cacheEntries, home] {
+    QFuture<TrashRun> work = QtConcurrent::run([root = m_rootURL, items, caches, cacheEntries, sizes, home] {
         TrashRun run;
         const QList<TrashService::Item> toMove
             = root ? itemsStillToMove(items, run.outcome) : QList<TrashService::Item> {};
@@ -293,39 +373,23 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
             run.cacheSizesAfter = sizesOfPartlyCleared(cacheEntries, cleared);
             append(run.outcome, cleared);
         }
+        // Counted here, where files with many links hold up no window.
+        run.freed = freedByRun(items, caches, sizes, run.outcome, run.cacheSizesAfter);
         return run;
     });
-    return applyOnNextTurn(work, this, [this, items, caches](const TrashRun& run) {
-        applyTrashOutcome(items, caches, run.outcome, run.cacheSizesAfter);
+    return applyOnNextTurn(work, this, [this, caches](const TrashRun& run) {
+        applyTrashOutcome(caches, run.outcome, run.cacheSizesAfter, run.freed);
     });
 }
 
-void ScanSession::applyTrashOutcome(const QList<CleanableItem>& items, const QList<GlobalCacheItem>& caches,
-    const TrashOutcome& outcome, const QHash<QString, Measurement>& cacheSizesAfter)
+void ScanSession::applyTrashOutcome(const QList<GlobalCacheItem>& caches, const TrashOutcome& outcome,
+    const QHash<QString, Measurement>& cacheSizesAfter, qint64 freed)
 {
     ChangeBatch batch(*this);
     QSet<QString> trashedPaths;
     for (const QString& url : outcome.trashed)
         trashedPaths.insert(pathOf(url));
 
-    // What went, freed together: a file linked from two things that went counts once, one still linked
-    // from something that stays counts nothing.
-    FreedSpace went;
-    QSet<QString> wentPaths;
-    for (const CleanableItem& item : items) {
-        if (!trashedPaths.contains(pathOf(item.url))) continue;
-        wentPaths.insert(pathOf(item.url));
-        went.set(item.id.toString(), measurementOf(item.id));
-    }
-    QList<GlobalCacheItem> wentWhole;
-    qint64 partly = 0;
-    for (const GlobalCacheItem& cache : caches) {
-        if (trashedPaths.contains(pathOf(cache.entry.url)))
-            wentWhole.append(cache);
-        else if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend())
-            partly += std::max<qint64>(0, cacheFreedBytes(cache.id()).value_or(0) - FreedSpace::of(*after));
-    }
-    const qint64 freed = freedWithCaches(went, wentWhole, wentPaths) + partly;
     if (!outcome.trashed.isEmpty())
         m_toasts.post(QStringLiteral("Reclaimed ") + ByteCountFormatter::string(freed),
             ToastCenter::Toast::Style::success);
@@ -411,12 +475,12 @@ void ScanSession::showGitStateAgain(const QList<QUuid>& projectIDs, const GitDet
         // The test that offered the whole project no longer holds.
         auto items = m_itemsByProject.find(id);
         if (items == m_itemsByProject.end()) continue;
-        const qsizetype dropped = items->removeIf([this](const CleanableItem& item) {
+        // The figures follow at the size announcement below.
+        items->removeIf([this](const CleanableItem& item) {
             if (item.kind != ArtifactKind::wholeProject) return false;
             forgetItem(item);
             return true;
         });
-        if (dropped > 0) recountReclaimable(id);
     }
     for (const Field field :
         { Field::gitDetailsByProject, Field::itemsByProject, Field::selectedItemIDs, Field::sizeByItem })
@@ -426,14 +490,12 @@ void ScanSession::showGitStateAgain(const QList<QUuid>& projectIDs, const GitDet
 // Items inside a trashed folder went to the Trash with it, whichever project they belong to.
 void ScanSession::dropTrashedItems(const QSet<QString>& trashedPaths)
 {
-    for (auto entry = m_itemsByProject.begin(); entry != m_itemsByProject.end(); ++entry) {
-        const qsizetype dropped = entry->removeIf([&](const CleanableItem& item) {
+    for (QList<CleanableItem>& items : m_itemsByProject)
+        items.removeIf([&](const CleanableItem& item) {
             if (!isAtOrInside(pathOf(item.url), trashedPaths)) return false;
             forgetItem(item);
             return true;
         });
-        if (dropped > 0) recountReclaimable(entry.key());
-    }
     changed(Field::itemsByProject);
     changed(Field::selectedItemIDs);
     changed(Field::sizeByItem);
@@ -457,7 +519,6 @@ void ScanSession::removeProjects(const QSet<QUuid>& ids)
         for (const CleanableItem& item : m_itemsByProject.value(id))
             forgetItem(item);
         m_itemsByProject.remove(id);
-        recountReclaimable(id);
         m_gitDetailsByProject.remove(id);
         unindexRemote(id);
         m_projectByID.remove(id);
@@ -482,7 +543,8 @@ void ScanSession::scanGlobalCaches()
     QFuture<QList<GlobalCacheEntry>> listing = QtConcurrent::run([root = m_rootURL] {
         return GlobalCacheCatalog::entries(QDir::homePath(), QProcessEnvironment::systemEnvironment(), root);
     });
-    applyOnNextTurn(listing, this, [this](const QList<GlobalCacheEntry>& entries) { showGlobalCaches(entries); });
+    applyOnNextTurn(
+        listing, this, [this](const QList<GlobalCacheEntry>& entries) { showGlobalCaches(entries); });
 }
 
 void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
@@ -500,11 +562,6 @@ void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
     m_globalCaches = caches;
     m_hasListedCaches = true;
     changed(Field::globalCaches);
-    // A cache now left alone or empty, or no longer found, leaves the total; its size stays for its row.
-    for (const QString& id : m_clearableCaches.keys())
-        if (std::none_of(caches.cbegin(), caches.cend(),
-                [&id](const GlobalCacheItem& cache) { return cache.id() == id && cache.isClearable(); }))
-            m_clearableCaches.remove(id);
     // A tick given while the listing ran holds only for a cache that may still be cleared.
     const qsizetype ticks = m_selectedCacheIDs.size();
     m_selectedCacheIDs.removeIf([&caches](const QString& id) {

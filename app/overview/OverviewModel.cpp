@@ -86,10 +86,37 @@ void OverviewModel::setPageUsage(const DevToolUsage& usage)
     Q_EMIT changed();
 }
 
+void OverviewModel::takeFigureFromPage(DevToolArea area)
+{
+    if (!m_pagedAreas.contains(area)) m_pagedAreas.append(area);
+}
+
+bool OverviewModel::figureKnown(DevToolArea area) const
+{
+    return m_pagedAreas.contains(area) ? m_pageUsages.contains(area) : m_hasLoaded;
+}
+
+QList<DevToolUsage> OverviewModel::homeVolumeTools() const
+{
+    QList<DevToolUsage> tools;
+    for (const DevToolArea area : vellumtide::allDevToolAreas) {
+        if (!m_pagedAreas.contains(area) && !m_pageUsages.contains(area)) {
+            const auto measured = std::find_if(m_homeVolumeTools.cbegin(), m_homeVolumeTools.cend(),
+                [area](const DevToolUsage& usage) { return usage.area == area; });
+            if (measured != m_homeVolumeTools.cend()) tools << *measured;
+            continue;
+        }
+        if (!m_wholeOnHomeVolume.value(area, false)) continue;
+        if (const std::optional<DevToolUsage> page = usage(area)) tools << *page;
+    }
+    return tools;
+}
+
 std::optional<DevToolUsage> OverviewModel::usage(DevToolArea area) const
 {
     if (const auto page = m_pageUsages.constFind(area); page != m_pageUsages.cend())
         return page->components.isEmpty() ? std::nullopt : std::optional(*page);
+    if (m_pagedAreas.contains(area)) return std::nullopt;
     const auto found = std::find_if(
         m_tools.cbegin(), m_tools.cend(), [area](const DevToolUsage& usage) { return usage.area == area; });
     return found == m_tools.cend() ? std::nullopt : std::optional(*found);
@@ -124,7 +151,10 @@ void OverviewModel::store(const Plan& plan, const QList<DevToolComponent>& compo
 {
     QList<DevToolFootprint::Location> homeLocations;
     QList<DevToolComponent> homeComponents;
+    m_wholeOnHomeVolume.clear();
     for (qsizetype i = 0; i < plan.locations.size(); ++i) {
+        const DevToolArea area = plan.locations[i].area;
+        m_wholeOnHomeVolume.insert(area, m_wholeOnHomeVolume.value(area, true) && plan.onHomeVolume[i]);
         if (!plan.onHomeVolume[i]) continue;
         homeLocations << plan.locations[i];
         homeComponents << components[i];

@@ -56,11 +56,20 @@ public:
     // the measurement of the tool's folders, so that the page, the sidebar and the overview's tile show one
     // figure, and follow the page's every reload. A usage without components says the page found nothing.
     void setPageUsage(const DevToolUsage& usage);
+    // The figure of `area` is its page's alone, whatever its folders measure: until the page has given it
+    // (setPageUsage), usage(area) gives none and figureKnown(area) is false, so no other figure shows first
+    // and jumps once the page has loaded.
+    void takeFigureFromPage(DevToolArea area);
 
     // At most one usage per area, in area order, as measured.
     const QList<DevToolUsage>& tools() const { return m_tools; }
-    // `tools` reduced to the components on the home volume: what the disk bar may show of them.
-    const QList<DevToolUsage>& homeVolumeTools() const { return m_homeVolumeTools; }
+    // What the disk bar may show of the tools: the usages of the areas on the home volume, each as usage()
+    // gives it (a page's figure where its page gives one, so that the legend says what the tile and the
+    // sidebar say), else the measured components on that volume. An area whose folders lie partly on
+    // another volume shows its page's figure nowhere on the bar.
+    QList<DevToolUsage> homeVolumeTools() const;
+    // Whether usage(area) is known: measured, or given by its page where the page gives it.
+    bool figureKnown(DevToolArea area) const;
     // Absent until the first measurement, and after one that could not read the volume.
     const std::optional<DiskSpace>& disk() const { return m_disk; }
     bool hasLoaded() const { return m_hasLoaded; }
@@ -79,8 +88,10 @@ private:
     QString m_home;
     Options m_options;
     QList<DevToolUsage> m_tools;
-    QList<DevToolUsage> m_homeVolumeTools;
+    QList<DevToolUsage> m_homeVolumeTools; // the measured components on the home volume
+    QMap<DevToolArea, bool> m_wholeOnHomeVolume; // per measured area: every folder of it is on that volume
     QMap<DevToolArea, DevToolUsage> m_pageUsages;
+    QList<DevToolArea> m_pagedAreas;
     std::optional<DiskSpace> m_disk;
     bool m_hasLoaded = false;
     bool m_isLoading = false;

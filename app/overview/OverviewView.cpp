@@ -282,7 +282,7 @@ QList<OverviewTile::Content> OverviewView::spaceTiles()
     const Kind toolPages[] = { Kind::docker, Kind::aiModels, Kind::android };
     for (const DevToolArea area : vellumtide::allDevToolAreas) {
         const Kind page = toolPages[qsizetype(area)];
-        if (auto tile = OverviewTiles::tool(area, m_overview.usage(area), m_overview.hasLoaded(),
+        if (auto tile = OverviewTiles::tool(area, m_overview.usage(area), m_overview.figureKnown(area),
                 m_docker.sidebarSubtitle(), selecting(page)))
             tiles << *tile;
     }

@@ -143,6 +143,8 @@ void AppModels::listCachesAgain()
 // follow each of its reloads.
 void AppModels::wireFigures()
 {
+    m_overview->takeFigureFromPage(DevToolArea::aiModels);
+    m_overview->takeFigureFromPage(DevToolArea::android);
     connect(m_aiModels, &FeatureLoader::changed, this, [this] {
         if (m_aiModels->hasLoaded()) m_overview->setPageUsage(m_aiModels->usage());
     });

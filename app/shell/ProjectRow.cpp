@@ -37,16 +37,6 @@ QFont gitFont()
     return Fonts::system(11);
 }
 
-QColor stateColor(const vellumtide::GitStatus& status)
-{
-    using vellumtide::GitStatus;
-    if (status.is<GitStatus::Dirty>() || status.is<GitStatus::UpstreamGone>())
-        return Palette::color(Color::warning);
-    if (status.is<GitStatus::AheadOfRemote>()) return Palette::color(Color::neutral);
-    if (status.is<GitStatus::FullySynced>()) return Palette::color(Color::success);
-    return Palette::color(Color::textSecondary);
-}
-
 // Where the parts of a row go; the same for painting and for tooltips.
 struct Layout {
     QRect name;
@@ -101,6 +91,7 @@ ProjectRow ProjectRow::of(
         .duplicateClones = session.duplicateClones(project.id),
         .isStale = session.isStale(project.id, now),
         .gitStatus = session.gitStatus(project.id),
+        .stashCount = session.gitDetails(project.id).value_or(vellumtide::GitDetails {}).stashCount,
         .reclaimableBytes = session.reclaimableBytes(project.id) };
 }
 
@@ -120,8 +111,8 @@ void ProjectRow::paint(QPainter& painter, const QRect& rect, bool emphasised) co
             badgeFont(), text, fill, { 5, 1 });
     }
     if (gitStatus) {
-        const QColor color
-            = emphasised ? RowPainting::translucentWhite(secondaryWhite) : stateColor(*gitStatus);
+        const QColor color = emphasised ? RowPainting::translucentWhite(secondaryWhite)
+                                        : Palette::color(gitStatusColor(*gitStatus, stashCount));
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -130,7 +121,7 @@ void ProjectRow::paint(QPainter& painter, const QRect& rect, bool emphasised) co
             layout.gitLine.left(), layout.gitLine.center().y() - dotSize / 2.0 + 0.5, dotSize, dotSize));
         painter.restore();
         RowPainting::paintText(painter, layout.gitLine.adjusted(dotSize + nameLineSpacing, 0, 0, 0),
-            gitStatusLabel(*gitStatus), gitFont(), color);
+            gitStatusLabel(*gitStatus, stashCount), gitFont(), color);
     }
     const QRect content = rect.adjusted(RowPainting::horizontalInset, 0, -RowPainting::horizontalInset, 0);
     SystemRow::paintBytes(painter, content, reclaimableBytes, emphasised);

@@ -26,6 +26,7 @@ struct ProjectRow {
     QStringList duplicateClones; // paths of the other clones of the same remote
     bool isStale = false;
     std::optional<vellumtide::GitStatus> gitStatus; // absent until git has answered
+    int stashCount = 0;
     qint64 reclaimableBytes = 0;
 
     // What the session says of `project` at `now`.

@@ -168,7 +168,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return row.name;
     case SubtitleRole:
-        return row.gitStatus ? gitStatusLabel(*row.gitStatus) : QString();
+        return row.gitStatus ? gitStatusLabel(*row.gitStatus, row.stashCount) : QString();
     case BytesRole:
         return row.reclaimableBytes;
     case ProjectRowRole:

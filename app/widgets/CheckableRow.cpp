@@ -5,6 +5,8 @@
 #include "widgets/MeasuredSize.h"
 #include "widgets/SymbolLabel.h"
 
+#include "base/Plural.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -87,19 +89,35 @@ void CheckableRow::setSize(std::optional<qint64> bytes)
     m_size->setText(MeasuredSize::text(bytes));
 }
 
-void CheckableRow::setSize(std::optional<qint64> bytes, std::optional<qint64> freed)
+// Why moving the thing frees less than its size, in what holds of it: files linked twice inside it count
+// once, and only files with a link outside it stay.
+QString CheckableRow::freedSentence(const vellumtide::FreedSpace::Alone& freed)
+{
+    using vellumtide::Plural::counted;
+    QStringList reasons;
+    if (freed.linkedInside > 0)
+        reasons << tr("%1 linked %2 inside it and counted once")
+                       .arg(counted(freed.linkedInside, "file is", "files are"),
+                           freed.mostLinksInside == 2 ? tr("twice") : tr("more than once"));
+    if (freed.linkedOutside > 0)
+        reasons << tr("%1 linked from elsewhere")
+                       .arg(reasons.isEmpty() ? counted(freed.linkedOutside, "file stays", "files stay")
+                                              : counted(freed.linkedOutside, "stays", "stay"));
+    const QString frees = tr("Frees %1").arg(MeasuredSize::text(freed.bytes));
+    return reasons.isEmpty() ? frees : frees + QStringLiteral(": ") + reasons.join(QStringLiteral("; "));
+}
+
+void CheckableRow::setSize(std::optional<qint64> bytes, std::optional<vellumtide::FreedSpace::Alone> freed)
 {
     setSize(bytes);
-    const bool less = bytes && freed && *freed < *bytes;
+    const bool less = bytes && freed && freed->bytes < *bytes;
     if (!less && m_freed == nullptr) return;
     if (m_freed == nullptr) {
         m_freed = new LineLabel({}, Fonts::system(11), Color::textSecondary, m_texts, Qt::ElideRight);
         m_freed->setObjectName(QStringLiteral("rowFreedLabel"));
         m_texts->layout()->addWidget(m_freed);
     }
-    m_freed->setText(less
-            ? tr("Frees %1: the rest stays linked from elsewhere").arg(MeasuredSize::text(freed))
-            : QString());
+    m_freed->setText(less ? freedSentence(*freed) : QString());
     m_freed->setToolTip(m_freed->text());
     m_freed->setVisible(less);
 }

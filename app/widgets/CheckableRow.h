@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/FreedSpace.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -23,6 +25,9 @@ public:
     QString pathText() const;
     // The line that says how much less than its size the thing frees; empty when it frees all of it.
     QString freedText() const;
+    // That line: "Frees 4.6 MB: 12 files are linked twice inside it and counted once", "Frees 2 KB: 3 files
+    // stay linked from elsewhere", or both reasons.
+    static QString freedSentence(const vellumtide::FreedSpace::Alone& freed);
 
 protected:
     // `toggled` runs when the user clicks the checkbox; the subclass then shows the resulting tick.
@@ -32,9 +37,9 @@ protected:
     // A row that can't be ticked shows its checkbox greyed out.
     void setTickable(bool tickable);
     void setSize(std::optional<qint64> bytes);
-    // The size on disk, with a line under the path while moving the thing frees less than that (files of it
-    // with links outside it stay on the disk).
-    void setSize(std::optional<qint64> bytes, std::optional<qint64> freed);
+    // The size on disk, with a line under the path while moving the thing frees less than that: files linked
+    // twice inside it go back to the disk once, files with links outside it stay.
+    void setSize(std::optional<qint64> bytes, std::optional<vellumtide::FreedSpace::Alone> freed);
     // For a thing that is never measured: the size column stays empty.
     void clearSize();
     // A line under the path, in the secondary colour, cut at its end (the whole of it in its tooltip).

@@ -1,5 +1,7 @@
 #include "widgets/SharedFormatting.h"
 
+#include "base/Plural.h"
+
 namespace mossgate {
 
 namespace {
@@ -10,12 +12,19 @@ QString counted(int count, const char* noun)
         + (count == 1 ? QString() : QStringLiteral("s"));
 }
 
+bool syncedButStashed(const vellumtide::GitStatus& status, int stashCount)
+{
+    return stashCount > 0 && status.is<vellumtide::GitStatus::FullySynced>();
+}
+
 } // namespace
 
-QString gitStatusLabel(const vellumtide::GitStatus& status)
+QString gitStatusLabel(const vellumtide::GitStatus& status, int stashCount)
 {
     using vellumtide::GitStatus;
     if (status.isUnknown()) return QStringLiteral("git state unknown");
+    if (syncedButStashed(status, stashCount))
+        return vellumtide::Plural::counted(stashCount, "stash", "stashes");
     return std::visit(
         [](const auto& state) -> QString {
             using State = std::decay_t<decltype(state)>;
@@ -35,6 +44,15 @@ QString gitStatusLabel(const vellumtide::GitStatus& status)
                 return QStringLiteral("no remote");
         },
         status.value);
+}
+
+Color gitStatusColor(const vellumtide::GitStatus& status, int stashCount)
+{
+    using vellumtide::GitStatus;
+    if (status.is<GitStatus::Dirty>() || status.is<GitStatus::UpstreamGone>()) return Color::warning;
+    if (status.is<GitStatus::AheadOfRemote>() || syncedButStashed(status, stashCount)) return Color::neutral;
+    if (status.is<GitStatus::FullySynced>()) return Color::success;
+    return Color::textSecondary;
 }
 
 } // namespace mossgate

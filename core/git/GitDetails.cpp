@@ -47,7 +47,7 @@ size_t qHash(const GitDetails& details, size_t seed)
 {
     size_t h = qHashMulti(seed, details.status, details.branch.value_or(QString()),
         details.remoteURL.value_or(QString()),
-        details.lastCommitDate ? details.lastCommitDate->toMSecsSinceEpoch() : -1);
+        details.lastCommitDate ? details.lastCommitDate->toMSecsSinceEpoch() : -1, details.stashCount);
     for (const GitChange& change : details.changes)
         h = qHash(change, h);
     return h;

@@ -18,6 +18,8 @@ struct GitDetails {
     std::optional<QString> remoteURL;
     std::optional<QDateTime> lastCommitDate;
     QList<GitChange> changes;
+    // Entries in the stash: work that exists only here, whatever the status says of the branch.
+    int stashCount = 0;
 
     static constexpr int maxChanges = 500;
 

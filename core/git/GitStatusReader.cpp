@@ -189,7 +189,8 @@ GitReading::Answer answerOf(const GitRepository* repository, const QString& fold
     const std::optional<QString> remote = preferredRemote(remoteNames(config));
     return { GitDetails { decideStatus(summary, remote.has_value()), summary.branch,
                  remote ? std::optional(remoteURL(config, *remote)) : std::nullopt,
-                 headDate(repository, folder, summary, refs, stop, timeout, filters), summary.changes },
+                 headDate(repository, folder, summary, refs, stop, timeout, filters), summary.changes,
+                 summary.stashCount },
         GitFacts { summary.stashCount, refs ? std::optional(refs->localBranches) : std::nullopt,
             refs ? refs->tags : QStringList {}, summary.headCommit, filters,
             status.errorText().contains(QLatin1String("could not open directory")), summary.ignored,

@@ -1,5 +1,7 @@
 #include "scan/FreedSpace.h"
 
+#include <algorithm>
+
 namespace vellumtide {
 
 void FreedSpace::set(const QString& key, const Measurement& measurement)
@@ -17,11 +19,27 @@ void FreedSpace::remove(const QString& key)
     m_parts.erase(part);
 }
 
+FreedSpace::Alone FreedSpace::alone(const Measurement& measurement)
+{
+    FreedSpace only;
+    only.count(measurement, +1);
+    Alone alone { only.bytes() };
+    for (const Shared& file : std::as_const(only.m_files)) {
+        if (file.paths < file.links) {
+            ++alone.linkedOutside;
+            continue;
+        }
+        ++alone.linkedInside;
+        alone.mostLinksInside = std::max(alone.mostLinksInside, file.links);
+    }
+    return alone;
+}
+
 qint64 FreedSpace::of(const Measurement& measurement)
 {
-    FreedSpace alone;
-    alone.count(measurement, +1);
-    return alone.bytes();
+    FreedSpace only;
+    only.count(measurement, +1);
+    return only.bytes();
 }
 
 void FreedSpace::count(const Measurement& measurement, int sign)

@@ -24,7 +24,21 @@ public:
     QList<QString> keys() const { return m_parts.keys(); }
     qint64 bytes() const { return m_unlinked + m_whole; }
 
-    // What moving the one folder measured away frees.
+    // What moving one measured folder away alone frees, and why that is less than its size.
+    struct Alone {
+        qint64 bytes = 0;
+        // Files with several links, all of them inside the folder: its size counts each at every path, the
+        // disk gets it back once.
+        qsizetype linkedInside = 0;
+        // The most links one of those has (2: each is linked twice).
+        qint64 mostLinksInside = 0;
+        // Files with a link outside the folder: they stay on the disk.
+        qsizetype linkedOutside = 0;
+
+        bool operator==(const Alone&) const = default;
+    };
+    static Alone alone(const Measurement& measurement);
+    // alone(measurement).bytes.
     static qint64 of(const Measurement& measurement);
 
 private:

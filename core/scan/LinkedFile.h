@@ -4,9 +4,9 @@
 
 namespace vellumtide {
 
-// A regular file met by a measurement that has more than one link (st_nlink > 1). Its bytes go back to
-// the disk only when every one of its links goes, so what a removal frees depends on where the others are.
-// A measurement lists one per path: a file linked twice inside the measured folder is listed twice.
+// A file (or a symbolic link) met by a measurement that has more than one link (st_nlink > 1). Its bytes go
+// back to the disk only when every one of its links goes, so what a removal frees depends on where the others
+// are. A measurement lists one per path: a file linked twice inside the measured folder is listed twice.
 struct LinkedFile {
     quint64 device = 0;
     quint64 inode = 0;

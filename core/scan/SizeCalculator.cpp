@@ -76,9 +76,18 @@ std::optional<struct stat> statWithoutFollowing(int parentFd, const char* name)
     return info;
 }
 
+// What an entry takes on the disk itself, whatever its kind: a folder's own blocks (ext4 gives every folder
+// at least one, a tmpfs none), a long link's target, a file's data. Removing the entry frees them all.
 qint64 allocatedBytes(const std::optional<struct stat>& info)
 {
-    return info && S_ISREG(info->st_mode) ? static_cast<qint64>(info->st_blocks) * blockSize : 0;
+    return info ? static_cast<qint64>(info->st_blocks) * blockSize : 0;
+}
+
+// A folder's own blocks, through its open descriptor.
+qint64 folderBytes(int fd)
+{
+    struct stat info { };
+    return ::fstat(fd, &info) == 0 ? static_cast<qint64>(info.st_blocks) * blockSize : 0;
 }
 
 // A trailing '/' would make the kernel follow a link named by the last component.
@@ -186,12 +195,13 @@ private:
     void visit(int dirFd, const FolderEntries::Entry& entry)
     {
         if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
-        if (entry.type == DT_REG)
-            m_bytes.back() += fileBytes(statWithoutFollowing(dirFd, entry.name));
-        else if (entry.type == DT_DIR)
+        if (entry.type == DT_DIR)
             descend(dirFd, entry.name);
         else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
             visitUntyped(dirFd, entry.name);
+        else if (entry.type == DT_REG || entry.type == DT_LNK) // a long link's target takes a block
+            m_bytes.back() += fileBytes(statWithoutFollowing(dirFd, entry.name));
+        // Pipes, sockets and device nodes take no blocks.
     }
 
     void visitUntyped(int dirFd, const char* name)
@@ -203,14 +213,16 @@ private:
             m_bytes.back() += fileBytes(info);
     }
 
+    // Any entry but a folder: a folder is counted by the walk that lists it.
     qint64 fileBytes(const std::optional<struct stat>& info)
     {
-        if (m_shared->linkedFiles && info && S_ISREG(info->st_mode) && info->st_nlink > 1) {
+        const bool linked = info && info->st_nlink > 1;
+        if (m_shared->linkedFiles && linked) {
             std::lock_guard lock(m_shared->mutex);
             if (!m_shared->linkedFiles->insert({ info->st_dev, info->st_ino }).second) return 0;
         }
         const qint64 bytes = allocatedBytes(info);
-        if (info && S_ISREG(info->st_mode) && info->st_nlink > 1)
+        if (linked)
             m_linked.append({ quint64(info->st_dev), quint64(info->st_ino), quint64(info->st_nlink), bytes });
         return bytes;
     }
@@ -259,7 +271,7 @@ private:
         m_open.emplace_back(
             std::move(folder), m_buffers[depth].get(), FolderEntries::bufferSize, m_shared->read);
         m_candidates.push_back(std::move(candidates));
-        m_bytes.push_back(0);
+        m_bytes.push_back(folderBytes(m_open.back().fd()));
         m_linkedBefore.push_back(m_linked.size());
         m_handedOver.emplace_back();
     }
@@ -388,10 +400,12 @@ Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* he
     return total;
 }
 
-// A file given as `of` is measured as itself, linked or not.
+// A file or a link given as `of` is measured as itself, linked or not; a folder that could not be opened
+// measures nothing.
 Measurement measuredFile(const QByteArray& path)
 {
-    const std::optional<struct stat> info = statWithoutFollowing(AT_FDCWD, path.constData());
+    std::optional<struct stat> info = statWithoutFollowing(AT_FDCWD, path.constData());
+    if (info && S_ISDIR(info->st_mode)) info.reset();
     Measurement file { allocatedBytes(info) };
     if (file.bytes > 0 && info->st_nlink > 1)
         file.linked.append(
@@ -400,7 +414,8 @@ Measurement measuredFile(const QByteArray& path)
 }
 
 Measurement measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
-    FolderEntries::ReadBatch read = FolderEntries::readBatch, Within within = {}, bool filesOnce = false)
+    FolderEntries::ReadBatch read = FolderEntries::readBatch, Within within = {},
+    bool filesOnce = false)
 {
     const QByteArray path = withoutTrailingSlashes(of);
     Descriptor root = openMeasuredFolder(path);
@@ -475,7 +490,8 @@ QList<Measurement> measurements(
         below.push_back(static_cast<int>(inner.size()));
         inner.push_back({ std::move(*components), std::nullopt });
     }
-    QList<Measurement> result { measure(of, stop, &helpers, FolderEntries::readBatch, { &inner, below, 0 }) };
+    QList<Measurement> result { measure(
+        of, stop, &helpers, FolderEntries::readBatch, { &inner, below, 0 }) };
     // What the walk did not reach as a folder (a file, a link, a folder gone) measures on its own.
     for (qsizetype index = 0; index < inside.size(); ++index) {
         const int found = indexOf[static_cast<size_t>(index)];

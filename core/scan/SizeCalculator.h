@@ -16,18 +16,20 @@ class SizeHelpers;
 
 namespace SizeCalculator {
 
-// The allocated bytes (st_blocks × 512, not logical lengths, so a sparse file counts what it really
-// occupies) of the regular files at and below `of`, exactly what
-// `find -P OF -type f -printf '%b\n'` sums times 512:
-// - symbolic links are never followed, also when `of` itself is one (it then measures 0; a trailing
-//   '/' on `of` does not make a link followed either);
-// - a file with several hard links counts once per path;
+// What `of` takes on the disk: the allocated bytes (st_blocks × 512, not logical lengths, so a sparse file
+// counts what it really occupies) of every entry at and below it, folders included where the file system
+// gives them blocks of their own (ext4 gives each at least 4 KB; a tmpfs or btrfs none), since removing `of`
+// frees those too; exactly what `du -B1 -s -l -P -x OF` reports where no bind mount lies below `of`:
+// - symbolic links are never followed, also when `of` itself is one (it then measures its own blocks;
+//   a trailing '/' on `of` does not make a link followed either); a link counts its own blocks;
+// - an entry with several hard links counts once per path;
 // - hidden entries and bundle contents count like any other;
 // - a mount point at or below `of` (another file system, or a bind mount) is not measured through:
 //   what lies there is not the item's, so an `of` that is itself one measures 0;
 // - a regular file given as `of` measures itself; a missing `of` measures 0.
-// Unreadable folders and entries are passed over silently; a folder whose listing fails part-way is
-// unreadable too and measures 0, as one that could not be opened, never the part that was listed.
+// Unreadable folders and entries are passed over silently, a folder's own blocks with it; a folder whose
+// listing fails part-way is unreadable too and measures 0, as one that could not be opened, never the part
+// that was listed.
 //
 // Checks `stop` before every 512th entry and throws CancellationError when it was requested, so a
 // tree of fewer than 512 entries is always measured completely. Blocks for the whole walk: call it

@@ -4,6 +4,7 @@
 #include "scan/GlobalCacheClearing.h"
 #include "scan/SizeCalculator.h"
 
+#include "support/AllocatedBytes.h"
 #include "support/GitRepoBuilder.h"
 #include "support/TempHome.h"
 #include "support/TrashInfoReader.h"
@@ -198,8 +199,10 @@ TEST_F(ScanSessionFilesTest, CachesAreListedInCatalogOrderAndMeasured)
     EXPECT_EQ(session.globalCaches().at(1).entry.url, cargo);
     EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
 
-    EXPECT_EQ(session.cacheSizeByID().value("Library/Caches/Homebrew"), SizeCalculator::size(brew));
-    EXPECT_EQ(session.totalCacheBytes(), SizeCalculator::size(brew) + SizeCalculator::size(cargo));
+    // A cache counts what clearing it frees: what its folder holds, not the folder, which stays.
+    EXPECT_EQ(session.cacheSizeByID().value("Library/Caches/Homebrew"), vellumtide::test::contentBytes(brew));
+    EXPECT_EQ(session.totalCacheBytes(),
+        vellumtide::test::contentBytes(brew) + vellumtide::test::contentBytes(cargo));
 }
 
 TEST_F(ScanSessionFilesTest, ARelistingUnticksAndKeepsOldSizesUntilRemeasured)
@@ -312,7 +315,7 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheIsMeasuredWhereItLeadsAndClearingEmptie
     ASSERT_TRUE(npm);
     EXPECT_EQ(npm->entry.shownPath, QStringLiteral("~/.npm/_cacache \u2192 ~/bigdisk/npmcache"));
     const qint64 measured = session.cacheSizeByID().value(".npm/_cacache");
-    EXPECT_EQ(measured, SizeCalculator::size(target));
+    EXPECT_EQ(measured, vellumtide::test::contentBytes(target));
     EXPECT_GE(measured, 29000);
 
     session.toggleCache(*npm);
@@ -534,8 +537,8 @@ TEST_P(LinkedCacheLeftAloneTest, IsRefusedInWordsNeverTickedCountedOrTrashed)
     const std::optional<GlobalCacheItem> linked = cache(param.id);
     ASSERT_TRUE(linked);
     ASSERT_TRUE(linked->isLeftAlone());
-    EXPECT_TRUE(linked->entry.leftAlone->startsWith(
-        "Left alone: " + QString(param.words).replace("^", parent) + " "))
+    EXPECT_TRUE(
+        linked->entry.leftAlone->startsWith("Left alone: " + QString(param.words).replace("^", parent) + " "))
         << qPrintable(*linked->entry.leftAlone);
     EXPECT_FALSE(session.cacheSizeByID().contains(param.id)) << "never measured as the cache";
     session.toggleCache(*linked);

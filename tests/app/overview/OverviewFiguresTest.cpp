@@ -10,6 +10,7 @@
 #include "base/ByteCountFormatter.h"
 #include "scan/ScanEngine.h"
 #include "scan/SizeCalculator.h"
+#include "support/AllocatedBytes.h"
 
 #include "footprint/DiskSpace.h"
 #include "support/TestNames.h"
@@ -118,7 +119,7 @@ TEST_F(OverviewFigures, TheCachesAndTheDiskFollowWhenTheSameFolderIsScannedAgain
     drainWork();
     ASSERT_TRUE(settled());
     const qint64 cachesBefore = session.totalCacheBytes();
-    EXPECT_EQ(cachesBefore, vellumtide::SizeCalculator::size(home.filePath(QStringLiteral(".cache/pip"))));
+    EXPECT_EQ(cachesBefore, vellumtide::test::contentBytes(home.filePath(QStringLiteral(".cache/pip"))));
     ASSERT_TRUE(overview.disk());
     const qint64 freeBefore = overview.disk()->available;
 
@@ -136,7 +137,7 @@ TEST_F(OverviewFigures, TheCachesAndTheDiskFollowWhenTheSameFolderIsScannedAgain
     }));
     ASSERT_TRUE(settled());
 
-    const qint64 caches = vellumtide::SizeCalculator::size(home.filePath(QStringLiteral(".cache/pip")));
+    const qint64 caches = vellumtide::test::contentBytes(home.filePath(QStringLiteral(".cache/pip")));
     EXPECT_EQ(session.totalCacheBytes(), caches);
     const std::optional<vellumtide::DiskSpace> now = vellumtide::DiskSpace::current(QDir::homePath());
     ASSERT_TRUE(now && overview.disk());
@@ -271,7 +272,7 @@ public:
     }
     qint64 cacheBytesOnDisk() const
     {
-        return vellumtide::SizeCalculator::size(home.filePath(QStringLiteral(".cache/pip")));
+        return vellumtide::test::contentBytes(home.filePath(QStringLiteral(".cache/pip")));
     }
     qsizetype uncommittedOnDisk() const
     {

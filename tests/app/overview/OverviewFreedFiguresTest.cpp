@@ -24,6 +24,7 @@
 #include "support/TempHome.h"
 #include "support/WidgetTesting.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,8 +44,8 @@ bool settleFreed(const std::function<bool()>& done)
     return QTest::qWaitFor(done, 20'000);
 }
 
-// What emptying the Trash would give back: the allocated bytes of each file in it whose every link is
-// in it, once.
+// What emptying the Trash would give back: the allocated bytes of each entry in it (folders too) whose
+// every link is in it, once.
 qint64 freedByEmptying(const QString& trashFiles)
 {
     struct Seen {
@@ -52,26 +53,27 @@ qint64 freedByEmptying(const QString& trashFiles)
         qint64 bytes = 0;
         qint64 inTrash = 0;
     };
-    QHash<QPair<quint64, quint64>, Seen> files;
-    QDirIterator entries(trashFiles, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+    QHash<QPair<quint64, quint64>, Seen> entries;
+    QDirIterator found(trashFiles, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
         QDirIterator::Subdirectories);
-    while (entries.hasNext()) {
+    while (found.hasNext()) {
         struct stat info { };
-        if (::lstat(QFile::encodeName(entries.next()).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        Seen& seen = files[{ info.st_dev, info.st_ino }];
-        seen = { qint64(info.st_nlink), info.st_blocks * 512, seen.inTrash + 1 };
+        if (::lstat(QFile::encodeName(found.next()).constData(), &info) != 0) continue;
+        Seen& seen = entries[{ info.st_dev, info.st_ino }];
+        // A folder's link count counts its subfolders: it has no other name.
+        const qint64 links = S_ISDIR(info.st_mode) ? 1 : qint64(info.st_nlink);
+        seen = { links, info.st_blocks * 512, seen.inTrash + 1 };
     }
     qint64 total = 0;
-    for (const Seen& seen : files)
+    for (const Seen& seen : entries)
         if (seen.inTrash >= seen.links) total += seen.bytes;
     return total;
 }
 
 // A pnpm user's home, scanned by the real engine: the synced repository `monorepo` ignores its
 // node_modules, whose packages are hard links into the pnpm store of the home (lodash also from a copy
-// elsewhere in the home) and which holds a jar hard-linked from the Gradle caches. The npm cache holds
-// only a note, so it is left alone.
+// elsewhere in the home), which holds a jar hard-linked from the Gradle caches and a script linked twice
+// inside it. The npm cache holds only a note, so it is left alone.
 class OverviewFreedFigures : public testing::Test {
 protected:
     void SetUp() override
@@ -92,6 +94,11 @@ protected:
             repo.filePath("node_modules/.pnpm/lodash/index.js"));
         link(".local/share/pnpm/store/v3/files/01/lodash", home.filePath("Elsewhere/lodash.js"));
         link(".gradle/caches/modules-2/files-2.1/guava.jar", repo.filePath("node_modules/gradle/guava.jar"));
+        repo.write("node_modules/.pnpm/tool/cli.js", QByteArray(50'000, 'c'));
+        ASSERT_TRUE(QDir().mkpath(repo.filePath("node_modules/.bin")));
+        ASSERT_EQ(::link(QFile::encodeName(repo.filePath("node_modules/.pnpm/tool/cli.js")).constData(),
+                      QFile::encodeName(repo.filePath("node_modules/.bin/cli")).constData()),
+            0);
 
         session.startScan(repo.scratchPath());
         session.scanGlobalCaches();
@@ -107,6 +114,26 @@ protected:
     }
 
     qint64 bytesOf(const QString& inHome) const { return allocatedBytes(home.filePath(inHome)); }
+
+    // What moving node_modules alone gives back: all of it, the script linked twice once, but the three
+    // files linked from the store, the Gradle caches and ~/Elsewhere.
+    qint64 modulesFreed() const
+    {
+        return vellumtide::test::diskBytes(repo.filePath("node_modules")) - bytesOf(storeFile("00/react"))
+            - bytesOf(storeFile("01/lodash")) - bytesOf(".gradle/caches/modules-2/files-2.1/guava.jar");
+    }
+    static QString storeFile(const QString& name) { return ".local/share/pnpm/store/v3/files/" + name; }
+    // What clearing the store alone gives back: not the packages node_modules and ~/Elsewhere link.
+    qint64 storeFreed() const
+    {
+        return bytesOf(".local/share/pnpm/store/v3") - bytesOf(storeFile("00/react"))
+            - bytesOf(storeFile("01/lodash"));
+    }
+    // What clearing the Gradle caches alone gives back: not the jar node_modules links.
+    qint64 gradleFreed() const
+    {
+        return bytesOf(".gradle/caches/modules-2") - bytesOf(".gradle/caches/modules-2/files-2.1/guava.jar");
+    }
 
     const vellumtide::Project& monorepo() const { return session.projects().constFirst(); }
 
@@ -132,7 +159,7 @@ protected:
     DestinationsStore destinations;
 };
 
-TEST_F(OverviewFreedFigures, RowsSayWhatTheyFreeWhenFilesStayLinkedFromElsewhere)
+TEST_F(OverviewFreedFigures, RowsSayWhatTheyFreeAndWhy)
 {
     ASSERT_EQ(session.projects().size(), 1);
     ProjectDetailView page(session, agents, organize, destinations, monorepo());
@@ -141,8 +168,9 @@ TEST_F(OverviewFreedFigures, RowsSayWhatTheyFreeWhenFilesStayLinkedFromElsewhere
         if (row->item().name == "node_modules") modules = row;
     ASSERT_TRUE(modules);
     EXPECT_EQ(modules->sizeText(), string(allocatedBytes(repo.filePath("node_modules"))));
-    const qint64 own = allocatedBytes(repo.filePath("node_modules/.modules.yaml"));
-    EXPECT_EQ(modules->freedText(), "Frees " + string(own) + ": the rest stays linked from elsewhere");
+    EXPECT_EQ(modules->freedText(),
+        "Frees " + string(modulesFreed())
+            + ": 1 file is linked twice inside it and counted once; 3 stay linked from elsewhere");
 
     GlobalCachesView caches(session);
     QHash<QString, const CacheRow*> rows;
@@ -153,12 +181,8 @@ TEST_F(OverviewFreedFigures, RowsSayWhatTheyFreeWhenFilesStayLinkedFromElsewhere
     const CacheRow* gradle = rows.value(".gradle/caches");
     ASSERT_TRUE(store && gradle);
     EXPECT_EQ(store->sizeText(), string(bytesOf(".local/share/pnpm/store/v3")));
-    EXPECT_EQ(store->freedText(),
-        "Frees " + string(bytesOf(".local/share/pnpm/store/v3/files/02"))
-            + ": the rest stays linked from elsewhere");
-    EXPECT_EQ(gradle->freedText(),
-        "Frees " + string(bytesOf(".gradle/caches/modules-2/files-2.1/okio.jar"))
-            + ": the rest stays linked from elsewhere");
+    EXPECT_EQ(store->freedText(), "Frees " + string(storeFreed()) + ": 2 files stay linked from elsewhere");
+    EXPECT_EQ(gradle->freedText(), "Frees " + string(gradleFreed()) + ": 1 file stays linked from elsewhere");
     EXPECT_EQ(rows.value(".npm/_cacache")->sizeText(), QString());
     EXPECT_EQ(rows.value(".npm/_cacache")->freedText(), QString());
 }
@@ -167,15 +191,12 @@ TEST_F(OverviewFreedFigures, TheTilesCountWhatEachButtonFreesAndNoLeftAloneCache
 {
     OverviewView page(session, simulators, organize, archives, overview, docker);
     QCoreApplication::processEvents();
-    const qint64 own = allocatedBytes(repo.filePath("node_modules/.modules.yaml"));
-    const qint64 caches = bytesOf(".local/share/pnpm/store/v3/files/02")
-        + bytesOf(".gradle/caches/modules-2/files-2.1/okio.jar");
-    EXPECT_EQ(session.reclaimableBytes(monorepo().id), own);
-    EXPECT_EQ(test::child<OverviewTile>(page, "Project artifacts")->content().value, string(own));
+    EXPECT_EQ(session.reclaimableBytes(monorepo().id), modulesFreed());
+    EXPECT_EQ(test::child<OverviewTile>(page, "Project artifacts")->content().value, string(modulesFreed()));
     const OverviewTile::Content cachesTile = test::child<OverviewTile>(page, "Global caches")->content();
-    EXPECT_EQ(cachesTile.value, string(caches));
+    EXPECT_EQ(cachesTile.value, string(storeFreed() + gradleFreed()));
     EXPECT_EQ(cachesTile.detail, "2 caches; their tools rebuild them when needed");
-    EXPECT_EQ(session.totalCacheBytes(), caches);
+    EXPECT_EQ(session.totalCacheBytes(), storeFreed() + gradleFreed());
 }
 
 TEST_F(OverviewFreedFigures, TheSheetAndTheToastOfEverythingTickedSayWhatEmptyingTheTrashFrees)
@@ -185,9 +206,9 @@ TEST_F(OverviewFreedFigures, TheSheetAndTheToastOfEverythingTickedSayWhatEmptyin
     const TrashScope everything = TrashScope::everything();
     ASSERT_EQ(session.selectedItems(everything).size(), 1);
     ASSERT_EQ(session.selectedCaches(everything).size(), 2);
-    // Everything of the store and the Gradle caches goes but lodash, still linked from ~/Elsewhere.
-    const qint64 expected = allocatedBytes(repo.filePath("node_modules/.modules.yaml"))
-        + bytesOf(".local/share/pnpm/store/v3/files/00") + bytesOf(".local/share/pnpm/store/v3/files/02")
+    // Everything of node_modules, the store and the Gradle caches goes but lodash, still linked from
+    // ~/Elsewhere; react and guava.jar go with both their links.
+    const qint64 expected = modulesFreed() + storeFreed() + bytesOf(storeFile("00/react"))
         + bytesOf(".gradle/caches/modules-2");
     EXPECT_EQ(session.selectedBytes(everything), expected);
     {

@@ -32,8 +32,11 @@ TEST_F(EmptiedCachesTest, AreNeitherCountedNorTickedOnTheSidebar)
     for (const GlobalCacheItem& cache : session.globalCaches())
         session.toggleCache(cache);
     EXPECT_EQ(session.selectedCacheIDs(), (QSet<QString> { ".gradle/caches", ".npm/_cacache" }));
-    EXPECT_EQ(sidebar().bytes, session.cacheFreedBytes(".gradle/caches").value_or(-1)
-            + session.cacheFreedBytes(".npm/_cacache").value_or(-1));
+    const auto freed = [&session](const QString& id) {
+        const std::optional<vellumtide::FreedSpace::Alone> alone = session.cacheFreed(id);
+        return alone ? alone->bytes : -1;
+    };
+    EXPECT_EQ(sidebar().bytes, freed(".gradle/caches") + freed(".npm/_cacache"));
 
     const QFuture<void> trashing = session.trash(TrashScope::caches());
     ASSERT_TRUE(settle([&trashing] { return trashing.isFinished(); }));

@@ -9,6 +9,7 @@
 #include "base/ByteCountFormatter.h"
 
 #include <QDir>
+#include <QFile>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -37,6 +38,20 @@ protected:
         const std::optional<DevToolUsage> usage = models->overview().usage(area);
         return usage ? usage->totalBytes() : 0;
     }
+    // A file of a package the SDK manager installed as a program, so that the package may be removed.
+    void makeProgram(const QString& inHome) const
+    {
+        ASSERT_TRUE(QFile::setPermissions(home.filePath(inHome),
+            QFile::permissions(home.filePath(inHome)) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+    }
+    // What the overview's legend says of the area.
+    qint64 legendBytes(DevToolArea area) const
+    {
+        qint64 bytes = 0;
+        for (const DevToolUsage& usage : models->overview().homeVolumeTools())
+            if (usage.area == area) bytes += usage.totalBytes();
+        return bytes;
+    }
 };
 
 TEST_F(FiguresFollowTheDiskTest, AReloadOfTheAIModelsPageMovesItsHeaderTheSidebarAndTheOverview)
@@ -53,6 +68,7 @@ TEST_F(FiguresFollowTheDiskTest, AReloadOfTheAIModelsPageMovesItsHeaderTheSideba
     const qint64 before = ai.sizeBytes(vellumtide::AIModelSource::lmStudio);
     EXPECT_EQ(sidebar(Kind::aiModels).bytes, before);
     EXPECT_EQ(overviewBytes(DevToolArea::aiModels), before);
+    EXPECT_EQ(legendBytes(DevToolArea::aiModels), before) << "the legend says what the tile says";
 
     ASSERT_TRUE(QDir(home.filePath(".lmstudio/models/pub/merged")).removeRecursively());
     ASSERT_TRUE(loads(ai));
@@ -62,24 +78,42 @@ TEST_F(FiguresFollowTheDiskTest, AReloadOfTheAIModelsPageMovesItsHeaderTheSideba
     EXPECT_EQ(header(), vellumtide::ByteCountFormatter::string(after));
     EXPECT_EQ(sidebar(Kind::aiModels).bytes, after);
     EXPECT_EQ(overviewBytes(DevToolArea::aiModels), after) << "without waiting for the overview's refresh";
+    EXPECT_EQ(legendBytes(DevToolArea::aiModels), after);
 }
 
-TEST_F(FiguresFollowTheDiskTest, TheAndroidSidebarShowsThePagesOwnFigure)
+// The sidebar, the tile and the legend say what the page's buttons free: no package Android Studio needs,
+// and nothing before the page has said it, so no other figure shows first and jumps.
+TEST_F(FiguresFollowTheDiskTest, TheAndroidFiguresAreWhatThePageCanFree)
 {
     home.writeFile("Library/Android/sdk/build-tools/34.0.0/package.xml", "<sdk:repository/>\n");
     home.writeFile("Library/Android/sdk/build-tools/34.0.0/aapt2", QByteArray(10'000, 'a'));
+    makeProgram("Library/Android/sdk/build-tools/34.0.0/aapt2");
+    home.writeFile("Library/Android/sdk/platform-tools/package.xml", "<sdk:repository/>\n");
+    home.writeFile("Library/Android/sdk/platform-tools/adb", QByteArray(40'000, 'b'));
     home.writeFile("Library/Android/sdk/licenses/android-sdk-license", QByteArray(20'000, 'l'));
     home.writeFile(".android/avd/Tablet.ini", "path.rel=avd/Tablet.avd\n");
     home.writeFile(".android/avd/Tablet.avd/userdata-qemu.img", QByteArray(30'000, 'u'));
+    OverviewModel& overview = models->overview();
     ASSERT_TRUE(measures());
-    const qint64 measured = overviewBytes(DevToolArea::android);
+    EXPECT_FALSE(overview.figureKnown(DevToolArea::android));
+    EXPECT_EQ(overviewBytes(DevToolArea::android), 0);
+    EXPECT_EQ(sidebar(Kind::android).bytes, 0);
     ASSERT_TRUE(loads(models->android()));
 
-    const vellumtide::AndroidInventory& inventory = models->android().inventory();
-    const qint64 page = totalBytes(inventory.avds) + totalBytes(inventory.components);
-    ASSERT_NE(page, measured) << "the folders hold more than the page lists";
-    EXPECT_EQ(sidebar(Kind::android).bytes, page);
-    EXPECT_EQ(overviewBytes(DevToolArea::android), page);
+    AndroidModel& android = models->android();
+    const vellumtide::AndroidInventory& inventory = android.inventory();
+    ASSERT_EQ(inventory.components.size(), 2);
+    for (const vellumtide::AndroidAVD& avd : inventory.avds)
+        if (avd.isRemovable) android.toggle(AndroidModel::selectionID(avd));
+    for (const vellumtide::AndroidComponent& component : inventory.components)
+        if (component.isRemovable()) android.toggle(AndroidModel::selectionID(component));
+    const qint64 freed = android.selectedBytes();
+    ASSERT_EQ(android.selectedComponents().size(), 1) << "platform-tools stay";
+    ASSERT_LT(freed, totalBytes(inventory.avds) + totalBytes(inventory.components));
+    EXPECT_TRUE(overview.figureKnown(DevToolArea::android));
+    EXPECT_EQ(sidebar(Kind::android).bytes, freed);
+    EXPECT_EQ(overviewBytes(DevToolArea::android), freed);
+    EXPECT_EQ(legendBytes(DevToolArea::android), freed);
 }
 
 TEST_F(FiguresFollowTheDiskTest, ARemovalOnOnePageBringsTheOtherPagesTheCachesAndTheOverviewToTheDisk)
@@ -88,6 +122,7 @@ TEST_F(FiguresFollowTheDiskTest, ARemovalOnOnePageBringsTheOtherPagesTheCachesAn
     home.writeFile(".gradle/caches/modules-2/files/lib.jar", QByteArray(100'000, 'j'));
     home.writeFile("Library/Android/sdk/build-tools/34.0.0/package.xml", "<sdk:repository/>\n");
     home.writeFile("Library/Android/sdk/build-tools/34.0.0/aapt2", QByteArray(10'000, 'a'));
+    makeProgram("Library/Android/sdk/build-tools/34.0.0/aapt2");
     home.writeFile("Library/Android/sdk/platforms/android-34/package.xml", "<sdk:repository/>\n");
     ScanSession& session = models->session();
     session.scanGlobalCaches();

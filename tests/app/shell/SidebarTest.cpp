@@ -14,8 +14,10 @@
 #include "apps/AppsModel.h"
 #include "base/ByteCountFormatter.h"
 #include "docker/DockerModel.h"
+#include "git/GitStatusReader.h"
 #include "overview/OverviewModel.h"
 #include "simulators/SimulatorsModel.h"
+#include "support/GitRepoBuilder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -145,6 +147,28 @@ TEST_F(SidebarTest, ProjectRowsShowGitStateFiguresAndMarks)
     EXPECT_TRUE(old.isStale);
     EXPECT_EQ(rowOf(projects.old).data(SidebarModel::SubtitleRole), QStringLiteral("3 uncommitted changes"));
     EXPECT_FALSE(model().flags(model().projectsSection()).testFlag(Qt::ItemIsSelectable));
+}
+
+// The whole-project check sees a stash as work that exists only here, and so does the sidebar's line: git
+// reads the repository below as in step with its remote, with one stash.
+TEST_F(SidebarTest, ARepositoryWithAStashIsNotFullySynced)
+{
+    open();
+    vellumtide::test::GitRepoBuilder repo;
+    repo.write("a.txt", "one\n").commit();
+    repo.addBareRemote();
+    repo.push();
+    repo.write("a.txt", "two\n").stash();
+    const vellumtide::GitReading reading = vellumtide::GitStatusReader::details(repo.path(), {}, 30);
+    ASSERT_TRUE(reading.details());
+    ASSERT_TRUE(reading.details()->status.is<vellumtide::GitStatus::FullySynced>());
+    const vellumtide::Project project = makeProject(repo.path());
+    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { project },
+        vellumtide::ScanEvents::GitStatusUpdated { project.id, *reading.details() } });
+    model().flush();
+
+    EXPECT_EQ(rowOf(project).data(SidebarModel::SubtitleRole), QStringLiteral("1 stash"));
+    EXPECT_EQ(rowOf(project).data(SidebarModel::ProjectRowRole).value<ProjectRow>().stashCount, 1);
 }
 
 struct PageRowCase {

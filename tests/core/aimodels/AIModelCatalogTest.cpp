@@ -2,6 +2,7 @@
 #include "base/UserDefaults.h"
 #include "core/aimodels/ModelStoreFixture.h"
 #include "scan/HomeMap.h"
+#include "support/AllocatedBytes.h"
 #include "support/TestNames.h"
 
 #include <QFileInfo>
@@ -158,7 +159,8 @@ TEST_F(AIModelCatalogStoresTest, LMStudioModelsCarryNamesFormatsAndAllocatedSize
     EXPECT_EQ(qwen->format, "GGUF");
     const QString folder = QFileInfo(stores.qwenGGUF).absolutePath();
     EXPECT_EQ(qwen->url, folder);
-    EXPECT_EQ(qwen->sizeBytes,
+    EXPECT_EQ(qwen->sizeBytes, test::allocatedBytes(folder)) << "its files and its folder";
+    EXPECT_GT(qwen->sizeBytes,
         allocated(stores.qwenGGUF) + allocated(folder + "/extra.safetensors")
             + allocated(folder + "/config.json"));
     EXPECT_EQ(qwen->freesBytes, qwen->sizeBytes);
@@ -178,10 +180,8 @@ TEST_F(AIModelCatalogStoresTest, HuggingFaceEntriesCountEachBlobOnceAndSkipBadNa
     EXPECT_EQ(model->name, "org/name");
     EXPECT_EQ(model->publisher, "org");
     EXPECT_EQ(model->format, "safetensors");
-    // The snapshot link is not measured through: only the blob counts.
-    EXPECT_EQ(model->sizeBytes,
-        allocated(stores.hub() + "/models--org--name/blobs/abc123")
-            + allocated(stores.hub() + "/models--org--name/refs/main"));
+    // The snapshot link is not measured through: only the blob counts, with the entry's folders.
+    EXPECT_EQ(model->sizeBytes, test::allocatedBytes(stores.hub() + "/models--org--name"));
     EXPECT_EQ(model->modifiedAt,
         Catalog::latestModificationDate({ stores.hub() + "/models--org--name/blobs/abc123" }));
 

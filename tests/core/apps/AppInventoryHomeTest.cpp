@@ -6,10 +6,8 @@
 #include "support/TempHome.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <gtest/gtest.h>
 
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,20 +26,6 @@ QString described(const InstalledApp& app)
 }
 
 // What `du` counts of the regular files below `path`: each file once, whatever number of hard links it has.
-qint64 bytesCountingFilesOnce(const QString& path)
-{
-    std::set<std::pair<dev_t, ino_t>> seen;
-    qint64 total = 0;
-    QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        struct stat info { };
-        if (::lstat(QFile::encodeName(files.next()).constData(), &info) == 0 && S_ISREG(info.st_mode)
-            && seen.insert({ info.st_dev, info.st_ino }).second)
-            total += qint64(info.st_blocks) * 512;
-    }
-    return total;
-}
-
 // XDG_DATA_DIRS names the given folders while it lives, and is unset again afterwards.
 class ScopedDataDirs {
 public:
@@ -365,7 +349,7 @@ TEST_F(AppInventoryHomeTest, HomeInstallIsTheFolderThatHoldsItsProgramWithItsLau
             "Zed | .local/zed.app | dev.zed.Zed.desktop, zed",
             "IntelliJ IDEA | .local/share/JetBrains/Toolbox/apps/intellij-idea | jetbrains-idea.desktop" }));
     for (const InstalledApp& app : inventory.apps)
-        EXPECT_EQ(app.sizeBytes, bytesCountingFilesOnce(app.url)) << app.name.toStdString();
+        EXPECT_EQ(app.sizeBytes, test::diskBytes(app.url)) << app.name.toStdString();
     ASSERT_FALSE(inventory.apps.isEmpty());
     EXPECT_LT(inventory.apps.first().sizeBytes, test::allocatedBytes(firefox)) << "the hard link counts once";
     EXPECT_EQ(inventory.apps[1].commandLinks, QStringList({ zedLink }));
@@ -381,9 +365,9 @@ TEST_F(AppInventoryHomeTest, FlatpakCountsAFileHardLinkedAtSeveralPathsOnce)
     const AppInventory inventory = scan();
 
     ASSERT_EQ(inventory.apps.size(), 1);
-    EXPECT_EQ(inventory.apps[0].sizeBytes, bytesCountingFilesOnce(notes));
-    EXPECT_EQ(inventory.apps[0].sizeBytes,
-        test::allocatedBytes(files + "/bin/program") + test::allocatedBytes(files + "/share/other"));
+    EXPECT_EQ(inventory.apps[0].sizeBytes, test::diskBytes(notes));
+    EXPECT_EQ(
+        inventory.apps[0].sizeBytes, test::allocatedBytes(notes) - test::allocatedBytes(files + "/bin/same"));
 }
 
 TEST_F(AppInventoryHomeTest, AnAppsDataThatIsTheUsersRepositoryOrProjectIsNamedSoAndNeverTicked)

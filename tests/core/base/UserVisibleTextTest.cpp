@@ -4,6 +4,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct Literal {
@@ -184,4 +186,44 @@ auto raw = R"x(a "raw" one)x";
     for (const Literal& literal : literals)
         texts.append(QStringLiteral("%1 %2").arg(literal.line).arg(literal.text));
     EXPECT_EQ(texts, (QStringList { "3 http://a/b", "4 only on this Mac.", "6 a \"raw\" one" }));
+}
+
+namespace {
+
+// A unit of bytes, as a text that formats a size by itself would write it ("12.5 MB", "4 KiB").
+const QRegularExpression byteUnit(QStringLiteral(R"((?<![A-Za-z])[KMGTP]i?B(?![A-Za-z]))"));
+
+// Where a unit may be written: the one formatter, and the texts that only read another tool's units or name
+// a fixed threshold in the formatter's own decimal units.
+const QStringList byteUnitSources { QStringLiteral("core/base/ByteCountFormatter.cpp"),
+    QStringLiteral("core/docker/DockerValueTexts.cpp"), QStringLiteral("app/apps/LeftoversCard.cpp") };
+
+} // namespace
+
+// One unit rule everywhere: every size a page shows goes through ByteCountFormatter (decimal units), so no
+// figure of one page is in units another page's figure is not.
+TEST(UserVisibleTextTest, NoTextOutsideTheByteFormatterWritesAUnitOfBytes)
+{
+    QStringList found;
+    for (const char* folder : { "app", "core" }) {
+        QDirIterator it(sourceRoot() + u'/' + QLatin1String(folder), { "*.cpp", "*.h" }, QDir::Files,
+            QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString relative = QDir(sourceRoot()).relativeFilePath(it.next());
+            if (byteUnitSources.contains(relative)) continue;
+            for (const Literal& literal : literalsOf(relative))
+                if (byteUnit.match(literal.text).hasMatch())
+                    found.append(QStringLiteral("%1:%2: \"%3\"")
+                                     .arg(literal.file)
+                                     .arg(literal.line)
+                                     .arg(literal.text));
+        }
+    }
+    EXPECT_EQ(found, QStringList()) << "format sizes with ByteCountFormatter::string";
+    for (const QString& source : byteUnitSources) {
+        const QList<Literal> literals = literalsOf(source);
+        EXPECT_TRUE(std::any_of(literals.cbegin(), literals.cend(),
+            [](const Literal& literal) { return byteUnit.match(literal.text).hasMatch(); }))
+            << qPrintable(source) << " writes no unit: take it off the list";
+    }
 }

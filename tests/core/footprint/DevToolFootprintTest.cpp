@@ -166,8 +166,9 @@ TEST(DevToolFootprintMeasure, MeasuresAllocatedBytesAndGroupsByAreaInTableOrder)
         (QList<DevToolComponent> {
             { "Docker Desktop", home.at("Library/Containers/com.docker.docker/Data"), dockerBytes },
             { "OrbStack", home.at(".orbstack"), test::allocatedBytes(home.at(".orbstack")) },
-            { "Colima", home.at(".colima"), 0 } }));
-    EXPECT_EQ(usages[0].totalBytes(), dockerBytes + test::allocatedBytes(home.at(".orbstack")));
+            { "Colima", home.at(".colima"), test::allocatedBytes(home.at(".colima")) } }));
+    EXPECT_EQ(usages[0].totalBytes(),
+        dockerBytes + test::allocatedBytes(home.at(".orbstack")) + test::allocatedBytes(home.at(".colima")));
     // Reached through a link: shown where it was found, measured where the bytes are.
     EXPECT_EQ(usages[1].components,
         (QList<DevToolComponent> {
@@ -206,8 +207,7 @@ TEST_P(RefusedStoreTest, CountsNothingOfAStoreItsPageLeavesAlone)
 {
     const RefusedStoreCase& row = GetParam();
     test::TempHome home;
-    UserDefaults::standard()->setValue(
-        QLatin1String(HomeMap::projectsFolderKey), home.filePath("Code"));
+    UserDefaults::standard()->setValue(QLatin1String(HomeMap::projectsFolderKey), home.filePath("Code"));
     home.writeFile("Code/site/src/main.c", QByteArray(40000, 'c'));
     home.writeFile("Documents/Work/thesis.tex", QByteArray(30000, 't'));
     home.writeFile("Music/set.flac", QByteArray(20000, 'm'));

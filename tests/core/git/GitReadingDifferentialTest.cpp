@@ -37,11 +37,13 @@ EarlierFacts readTheEarlierWay(const QString& folder)
     const std::optional<QString> url
         = remote ? outputOf(folder, { "remote", "get-url", *remote }) : std::nullopt;
     const std::optional<QString> date = outputOf(folder, { "log", "-1", "--format=%ct" });
+    const std::optional<QString> stashList = outputOf(folder, { "stash", "list" });
     return {
         GitDetails { GitStatusReader::decideStatus(summary, remote.has_value()), summary.branch,
             url ? std::optional(url->trimmed()) : std::nullopt,
-            date ? GitStatusReader::parseCommitDate(*date) : std::nullopt, summary.changes },
-        outputOf(folder, { "stash", "list" }),
+            date ? GitStatusReader::parseCommitDate(*date) : std::nullopt, summary.changes,
+            int(stashList.value_or(QString()).split('\n', Qt::SkipEmptyParts).size()) },
+        stashList,
         outputOf(folder,
             { "for-each-ref", "--format=%(refname:short)%00%(upstream)%00%(upstream:track)", "refs/heads" })
     };

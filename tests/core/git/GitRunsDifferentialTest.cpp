@@ -63,8 +63,8 @@ GitReading::Answer earlierAnswer(const QString& folder)
         = earlierRun(folder, { "for-each-ref", "--format=%(objectname)", "refs/tags" });
     return { GitDetails { GitStatusReader::decideStatus(summary, remote.has_value()), summary.branch,
                  remote ? std::optional(GitStatusReader::remoteURL(config, *remote)) : std::nullopt,
-                 date ? GitStatusReader::parseCommitDate(date->outputText()) : std::nullopt,
-                 summary.changes },
+                 date ? GitStatusReader::parseCommitDate(date->outputText()) : std::nullopt, summary.changes,
+                 summary.stashCount },
         GitFacts { summary.stashCount, branches ? std::optional(branches->outputText()) : std::nullopt,
             tags ? tags->outputText().split('\n', Qt::SkipEmptyParts) : QStringList {}, summary.headCommit,
             filters, status->errorText().contains("could not open directory") } };

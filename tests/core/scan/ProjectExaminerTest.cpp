@@ -128,7 +128,7 @@ TEST_F(ProjectExaminerTest, WholeProjectItemComesLastNamesTheProjectAndIsMeasure
     ASSERT_TRUE(whole.identity);
     EXPECT_EQ(whole.identity, FileIdentity::of(url));
     EXPECT_EQ(log.detailsOf(url)->status, GitStatus::fullySynced());
-    expectSizesMatchFind(log);
+    expectSizesMatchTheDisk(log);
 }
 
 // Logs every git run to a file, then runs the real git.

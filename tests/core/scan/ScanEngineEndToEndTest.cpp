@@ -114,7 +114,7 @@ TEST_F(ScanEngineEndToEndTest, FindsClassifiesDecidesAndMeasuresEveryProjectWith
         SCOPED_TRACE("whole scan");
         const RecordedScan log = recordScan(root);
         expectScan(log, expectedProjects());
-        expectSizesMatchFind(log);
+        expectSizesMatchTheDisk(log);
         EXPECT_EQ(log.itemsOf(root + "/app")->last().url, root + "/app");
         EXPECT_EQ(log.project(root + "/holder")->markers, QStringList());
         EXPECT_EQ(log.project(root + "/app/packages/ui")->parentProjectID, log.project(root + "/app")->id);
@@ -164,5 +164,5 @@ TEST(ScanEngineHomeTest, HomeOptionsLeaveOutTheDesktopsFoldersButKeepProjectsAnd
         QStringList({ ".next:buildOutput:safe", "node_modules:dependencies:safe" }));
     EXPECT_EQ(
         itemSummaries(*log.itemsOf(root + "/notes")), QStringList({ "node_modules:dependencies:safe" }));
-    expectSizesMatchFind(log);
+    expectSizesMatchTheDisk(log);
 }

@@ -135,7 +135,7 @@ TEST_F(ScanEngineTest, ProjectsOutsideRepositoriesAreClassifiedAndMeasuredInOrde
     const RecordedScan log = recordScan(root);
 
     expectEngineOrder(log);
-    expectSizesMatchFind(log);
+    expectSizesMatchTheDisk(log);
     ASSERT_EQ(log.projects().size(), 3);
     for (const Project& project : log.projects())
         EXPECT_EQ(log.detailsOf(project.url), GitDetails::notARepo()) << qPrintable(project.url);
@@ -218,7 +218,7 @@ TEST_F(ScanEngineTest, MeasuresAtMostFourItemsOfAProjectAtOnceAndEachOnce)
     ASSERT_EQ(probe.m_sizes.size(), 10);
     for (const CleanableItem& item : items) {
         EXPECT_EQ(probe.m_sizes.value(item.id), 1);
-        EXPECT_EQ(sizes.value(item.id), allocatedBytesByFind(item.url));
+        EXPECT_EQ(sizes.value(item.id), test::allocatedBytes(item.url));
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(ScanEngineTest, UnreadableFoldersAreLeftOutAndTheRestIsScanned)
     found.sort();
     EXPECT_EQ(found, QStringList({ "open", "outer" }));
     EXPECT_EQ(itemSummaries(*log.itemsOf(at("open"))), QStringList({ "node_modules:dependencies:safe" }));
-    expectSizesMatchFind(log);
+    expectSizesMatchTheDisk(log);
 }
 
 TEST_F(ScanEngineTest, OddNamesAndLinkLoopsGiveAClearOutcome)
@@ -347,7 +347,7 @@ TEST_F(ScanEngineTest, OddNamesAndLinkLoopsGiveAClearOutcome)
     EXPECT_EQ(found, QStringList({ "loops", newline }));
     EXPECT_EQ(itemSummaries(*log.itemsOf(at(newline))), QStringList({ "node_modules:dependencies:safe" }));
     EXPECT_EQ(itemSummaries(*log.itemsOf(at("loops"))), QStringList({ "node_modules:dependencies:safe" }));
-    expectSizesMatchFind(log);
+    expectSizesMatchTheDisk(log);
 }
 
 TEST_F(ScanEngineTest, RootThatVanishesMidScanStillEndsCleanly)

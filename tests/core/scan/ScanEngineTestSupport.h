@@ -6,6 +6,7 @@
 #include "scan/ScanEngine.h"
 #include "scan/ScanOptions.h"
 
+#include "support/AllocatedBytes.h"
 #include "support/GitRepoBuilder.h"
 
 #include <QDir>
@@ -190,29 +191,14 @@ inline void expectEngineOrder(const RecordedScan& log)
     }
 }
 
-// What the outside world counts for an item: find's allocated 512-byte blocks of every regular file
-// at or below it, per path, without following links.
-inline qint64 allocatedBytesByFind(const QString& path)
-{
-    QProcess find;
-    find.start(QStringLiteral("find"),
-        { QStringLiteral("-P"), path, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-printf"),
-            QStringLiteral("%b\\n") });
-    EXPECT_TRUE(find.waitForFinished(60'000));
-    qint64 blocks = 0;
-    for (const QByteArray& line : find.readAllStandardOutput().split('\n'))
-        blocks += line.toLongLong();
-    return blocks * 512;
-}
-
-// Every item of a finished scan got exactly one size, and each equals find's count.
-inline void expectSizesMatchFind(const RecordedScan& log)
+// Every item of a finished scan got exactly one size, and each equals what the disk reports for it.
+inline void expectSizesMatchTheDisk(const RecordedScan& log)
 {
     const QHash<QUuid, qint64> sizes = log.sizes();
     for (const auto& classified : log.all<ScanEvents::ItemsClassified>()) {
         for (const CleanableItem& item : classified.items) {
             ASSERT_TRUE(sizes.contains(item.id)) << qPrintable(item.url);
-            EXPECT_EQ(sizes.value(item.id), allocatedBytesByFind(item.url)) << qPrintable(item.url);
+            EXPECT_EQ(sizes.value(item.id), allocatedBytes(item.url)) << qPrintable(item.url);
         }
     }
 }

@@ -4,14 +4,12 @@
 #include "scan/FolderEntries.h"
 #include "scan/FreedSpace.h"
 #include "scan/SizeHelpers.h"
+#include "support/AllocatedBytes.h"
 #include "support/RefusedFacility.h"
 #include "support/TestNames.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -46,16 +44,12 @@ void hardLink(const QString& existing, const QString& link)
     ASSERT_EQ(::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()), 0);
 }
 
-// What the outside world counts: find's allocated 512-byte blocks of every regular file, per path.
-qint64 findAllocatedBytes(const QString& item)
+// A folder's own blocks, which the disk gives back with it.
+qint64 ownBlocks(const QString& path)
 {
-    QProcess find;
-    find.start("find", { "-P", item, "-type", "f", "-printf", "%b\\n" });
-    EXPECT_TRUE(find.waitForFinished());
-    qint64 total = 0;
-    for (const QByteArray& line : find.readAllStandardOutput().split('\n'))
-        total += line.toLongLong() * 512;
-    return total;
+    struct stat info { };
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+    return qint64(info.st_blocks) * 512;
 }
 
 // One tree with every kind of entry the measurement must treat right, plus a large folder outside it
@@ -112,16 +106,16 @@ protected:
 };
 QTemporaryDir* SizeCalculatorTree::dir = nullptr;
 
-class SizeCalculatorMatchesFind : public SizeCalculatorTree,
-                                  public ::testing::WithParamInterface<const char*> { };
+class SizeCalculatorMatchesDu : public SizeCalculatorTree,
+                                public ::testing::WithParamInterface<const char*> { };
 
-TEST_P(SizeCalculatorMatchesFind, Item)
+TEST_P(SizeCalculatorMatchesDu, Item)
 {
     const QString path = item(QString::fromUtf8(GetParam()));
-    EXPECT_EQ(SizeCalculator::size(path), findAllocatedBytes(path)) << path;
+    EXPECT_EQ(SizeCalculator::size(path), test::allocatedBytes(path)) << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, SizeCalculatorMatchesFind,
+INSTANTIATE_TEST_SUITE_P(Items, SizeCalculatorMatchesDu,
     ::testing::Values(".", "nested", "links", "empty", "chain", "wide", "Tool.app", "a.txt", "sparse.bin",
         "links/to-folder", "links/to-file", "links/dangling", "nested/fifo", "missing"),
     [](const auto& info) {
@@ -142,9 +136,24 @@ TEST_F(SizeCalculatorTree, CountsHardLinksPerPathAndNeverFollowsLinks)
 {
     const qint64 original = SizeCalculator::size(item("links/original"));
     ASSERT_GT(original, 0);
-    EXPECT_EQ(SizeCalculator::size(item("links")), 2 * original);
+    EXPECT_EQ(SizeCalculator::size(item("links")), 2 * original + ownBlocks(item("links")));
     EXPECT_EQ(SizeCalculator::size(item("links/to-folder")), 0);
     EXPECT_EQ(SizeCalculator::size(item("links/to-folder/")), 0);
+}
+
+// On ext4 every folder takes a block of its own, which goes back to the disk with it: a tree of many small
+// packages is mostly folders.
+TEST_F(SizeCalculatorTree, CountsEveryFoldersOwnBlocks)
+{
+    EXPECT_EQ(SizeCalculator::size(item("empty")), ownBlocks(item("empty")));
+    qint64 folders = ownBlocks(item("wide-folders"));
+    for (const QString& name : QDir(item("wide-folders")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        folders += ownBlocks(item("wide-folders/" + name));
+    EXPECT_EQ(SizeCalculator::size(item("wide-folders")),
+        folders
+            + 600
+                * ownBlocks(item("wide-folders/"
+                                 "a-long-name-so-that-few-fit-in-one-listing-batch-0/file")));
 }
 
 TEST_F(SizeCalculatorTree, HelpersTakingFoldersOverChangeNoSize)
@@ -152,7 +161,7 @@ TEST_F(SizeCalculatorTree, HelpersTakingFoldersOverChangeNoSize)
     SizeHelpers helpers(4);
     for (const char* relative : { ".", "nested", "links", "chain", "Tool.app", "a.txt", "links/to-folder" }) {
         const QString path = item(QString::fromUtf8(relative));
-        EXPECT_EQ(SizeCalculator::size(path, helpers), findAllocatedBytes(path)) << path;
+        EXPECT_EQ(SizeCalculator::size(path, helpers), test::allocatedBytes(path)) << path;
     }
 }
 
@@ -165,7 +174,7 @@ TEST_F(SizeCalculatorTree, OneWalkGivesEachInnerFolderWhatItsOwnWalkWould)
     SizeHelpers helpers(2);
     const QList<qint64> bytes = SizeCalculator::sizes(root, inside, helpers);
     ASSERT_EQ(bytes.size(), inside.size() + 1);
-    EXPECT_EQ(bytes[0], findAllocatedBytes(root));
+    EXPECT_EQ(bytes[0], test::allocatedBytes(root));
     for (qsizetype index = 0; index < inside.size(); ++index)
         EXPECT_EQ(bytes[index + 1], SizeCalculator::size(inside[index])) << inside[index];
 }
@@ -268,9 +277,9 @@ TEST_F(SizeCalculatorFailingListing, AFolderWhoseListingFailsCountsAsOneThatCoul
     const QString root = dir->filePath("root");
     EXPECT_EQ(SizeCalculator::size(item("wide"), readFailingAfterFirstBatch, helpers), 0);
     EXPECT_EQ(SizeCalculator::size(root, readFailingAfterFirstBatch, helpers),
-        findAllocatedBytes(root) - findAllocatedBytes(item("wide")));
+        test::allocatedBytes(root) - test::allocatedBytes(item("wide")));
     EXPECT_EQ(SizeCalculator::size(item("nested"), readFailingAfterFirstBatch, helpers),
-        findAllocatedBytes(item("nested")));
+        test::allocatedBytes(item("nested")));
 }
 
 TEST_F(SizeCalculatorFailingListing, SubfoldersHelpersTookOverCountNothingWhenTheirParentsListingFails)
@@ -279,7 +288,7 @@ TEST_F(SizeCalculatorFailingListing, SubfoldersHelpersTookOverCountNothingWhenTh
     SizeHelpers helpers(4);
     EXPECT_EQ(SizeCalculator::size(item("wide-folders"), readFailingAfterFirstBatch, helpers), 0);
     EXPECT_EQ(SizeCalculator::size(dir->filePath("root"), readFailingAfterFirstBatch, helpers),
-        findAllocatedBytes(dir->filePath("root")) - findAllocatedBytes(item("wide-folders")));
+        test::allocatedBytes(dir->filePath("root")) - test::allocatedBytes(item("wide-folders")));
 }
 
 void writeEmptyFiles(const QString& folder, int count)
@@ -295,7 +304,7 @@ TEST(SizeCalculatorStopTest, FewerThan512EntriesAreMeasuredDespiteAStop)
     writeFile(dir.filePath("last"), 4096);
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_EQ(SizeCalculator::size(dir.path(), stop.get_token()), findAllocatedBytes(dir.path()));
+    EXPECT_EQ(SizeCalculator::size(dir.path(), stop.get_token()), test::allocatedBytes(dir.path()));
 }
 
 TEST(SizeCalculatorStopTest, StopsAtThe512thEntry)
@@ -303,7 +312,7 @@ TEST(SizeCalculatorStopTest, StopsAtThe512thEntry)
     QTemporaryDir dir;
     writeEmptyFiles(dir.filePath("sub"), 511);
     std::stop_source stop;
-    EXPECT_EQ(SizeCalculator::size(dir.path(), stop.get_token()), 0);
+    EXPECT_EQ(SizeCalculator::size(dir.path(), stop.get_token()), test::allocatedBytes(dir.path()));
     stop.request_stop();
     EXPECT_THROW(SizeCalculator::size(dir.path(), stop.get_token()), CancellationError);
 }
@@ -356,8 +365,9 @@ TEST(SizeCalculatorMountTest, NeverMeasuresThroughAMountPoint)
     Mount bind(dir.filePath("elsewhere"), item + "/bound", nullptr, MS_BIND);
     ASSERT_TRUE(bind);
     SizeHelpers helpers(2);
-    const qint64 own = SizeCalculator::size(item + "/own");
-    ASSERT_GT(own, 0);
+    const qint64 file = SizeCalculator::size(item + "/own");
+    ASSERT_GT(file, 0);
+    const qint64 own = file + ownBlocks(item);
     EXPECT_EQ(SizeCalculator::size(item), own);
     EXPECT_EQ(SizeCalculator::size(item, helpers), own);
     for (const char* mounted : { "/tmpfs", "/tmpfs/", "/bound" }) {
@@ -366,7 +376,7 @@ TEST(SizeCalculatorMountTest, NeverMeasuresThroughAMountPoint)
     }
     EXPECT_GT(SizeCalculator::size(item + "/tmpfs/big"), 0) << "a file inside a mount is itself";
     EXPECT_EQ(SizeCalculator::sizes(item, { item + "/tmpfs", item + "/bound/big", item + "/own" }, helpers),
-        QList<qint64>({ own, 0, SizeCalculator::size(dir.filePath("elsewhere/big")), own }));
+        QList<qint64>({ own, 0, SizeCalculator::size(dir.filePath("elsewhere/big")), file }));
 }
 
 // A hard link at `link`, its folder made first.
@@ -374,26 +384,6 @@ void linkInto(const QString& existing, const QString& link)
 {
     QDir().mkpath(QFileInfo(link).absolutePath());
     hardLink(existing, link);
-}
-
-// The allocated bytes of the files below `root`, each file once however many of its links lie there: what
-// the disk holds for the tree. The tree holds every link of its files, so what a removal takes off this is
-// exactly what the disk gets back.
-qint64 diskBytesOf(const QString& root)
-{
-    QSet<QPair<quint64, quint64>> seen;
-    qint64 total = 0;
-    QDirIterator files(
-        root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        struct stat info { };
-        if (::lstat(QFile::encodeName(files.next()).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            continue;
-        if (seen.contains({ info.st_dev, info.st_ino })) continue;
-        seen.insert({ info.st_dev, info.st_ino });
-        total += info.st_blocks * 512;
-    }
-    return total;
 }
 
 struct FreedCase {
@@ -431,10 +421,12 @@ TEST_P(FreedSpaceOnDisk, FreesWhatRemovingTheFoldersGivesBack)
     FreedSpace together;
     for (const QString& folder : GetParam().removed)
         together.set(folder, SizeCalculator::measurement(path(folder)));
-    const qint64 before = diskBytesOf(m_home.path());
+    // The tree holds every link of its files, so what a removal takes off what the disk reports for it is
+    // exactly what the disk gets back.
+    const qint64 before = test::diskBytes(m_home.path());
     for (const QString& folder : GetParam().removed)
         ASSERT_TRUE(QDir(path(folder)).removeRecursively());
-    EXPECT_EQ(together.bytes(), before - diskBytesOf(m_home.path()));
+    EXPECT_EQ(together.bytes(), before - test::diskBytes(m_home.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, FreedSpaceOnDisk,
@@ -448,6 +440,26 @@ INSTANTIATE_TEST_SUITE_P(Homes, FreedSpaceOnDisk,
             "the cache with the build folder that links its jar", { "gradle/caches", "android-app/build" } },
         FreedCase { "a folder holding both links of a file", { "twice" } }),
     [](const auto& info) { return test::caseName(info.param.name); });
+
+// Why a folder frees less than its size: a file linked twice inside it counts once, one linked from
+// outside stays.
+TEST_F(FreedSpaceOnDisk, TellsLinksInsideFromLinksOutside)
+{
+    struct Case {
+        const char* folder;
+        FreedSpace::Alone expected; // bytes left out: checked against the disk above
+    };
+    for (const Case& c : { Case { "twice", { 0, 1, 2, 0 } }, Case { "monorepo/node_modules", { 0, 0, 0, 2 } },
+             Case { "monorepo", { 0, 0, 0, 2 } }, Case { "pnpm-store", { 0, 0, 0, 2 } },
+             Case { "gradle", { 0, 0, 0, 1 } } }) {
+        const Measurement measured = SizeCalculator::measurement(path(c.folder));
+        FreedSpace::Alone alone = FreedSpace::alone(measured);
+        EXPECT_EQ(alone.bytes, FreedSpace::of(measured)) << c.folder;
+        alone.bytes = 0;
+        EXPECT_EQ(alone, c.expected) << c.folder;
+    }
+    EXPECT_EQ(FreedSpace::of(SizeCalculator::measurement(path("twice"))), test::diskBytes(path("twice")));
+}
 
 TEST_F(FreedSpaceOnDisk, TakingAFolderBackOutLeavesWhatTheOthersFreeAlone)
 {

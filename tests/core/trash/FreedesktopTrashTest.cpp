@@ -489,10 +489,16 @@ TEST_F(FreedesktopTrashTest, AnItemHoldingAMountIsNotMovedAndItsSizeLeavesTheMou
     const QString volume = root + "/node_modules/volume";
     ASSERT_TRUE(QDir().mkpath(linked) && QDir().mkpath(volume));
     ASSERT_TRUE(writeFile(native(outside) + "/data", QByteArray(1'000'000, 'x')));
-    const qint64 before = SizeCalculator::size(QFile::decodeName(item));
+    // A folder's own blocks count, but not those of a folder something is mounted at: they lie under the
+    // mount.
+    const auto withoutMountPoint = [&item](const QString& mountPoint) {
+        return SizeCalculator::size(QFile::decodeName(item)) - SizeCalculator::size(mountPoint);
+    };
+    const qint64 beforeBind = withoutMountPoint(linked);
+    const qint64 beforeTmpfs = withoutMountPoint(volume);
     if (const std::string why = mounts.bind(outside, linked); !why.empty()) MOSSGATE_SKIP_WHEN_REFUSED(why);
 
-    EXPECT_EQ(SizeCalculator::size(QFile::decodeName(item)), before);
+    EXPECT_EQ(SizeCalculator::size(QFile::decodeName(item)), beforeBind);
     EXPECT_EQ(trash({ scanned(item) }),
         (TrashOutcome {
             {}, { { QFile::decodeName(item), "Not moved: a file system is mounted at " + linked } } }));
@@ -503,7 +509,7 @@ TEST_F(FreedesktopTrashTest, AnItemHoldingAMountIsNotMovedAndItsSizeLeavesTheMou
     ASSERT_EQ(::umount2(native(linked).constData(), MNT_DETACH), 0);
     if (const std::string why = mounts.tmpfs(volume); !why.empty()) MOSSGATE_SKIP_WHEN_REFUSED(why);
     ASSERT_TRUE(writeFile(native(volume) + "/data", QByteArray(100'000, 'x')));
-    EXPECT_EQ(SizeCalculator::size(QFile::decodeName(item)), before);
+    EXPECT_EQ(SizeCalculator::size(QFile::decodeName(item)), beforeTmpfs);
     EXPECT_EQ(trash({ scanned(item) }).failures.value(0).message,
         "Not moved: a file system is mounted at " + volume);
     EXPECT_EQ(trash({ scanned(native(volume)) }).failures.value(0).message,
