@@ -2,6 +2,7 @@
 // and each caller keeps the folder or fails its look closed.
 
 #include "scan/FolderLook.h"
+#include "scan/ModelWeights.h"
 #include "scan/NestedRepositories.h"
 #include "scan/WorkInside.h"
 
@@ -33,6 +34,7 @@ TEST(FolderLookTest, AnotherDiskMountedInsideEndsEveryLook)
     EXPECT_EQ(
         NestedRepositories::find(home.filePath("look"), {}, NestedRepositories::Wanted::all), std::nullopt)
         << "what lies on another disk was not looked through";
+    EXPECT_EQ(ModelWeights::lookIn(home.filePath("look")).finding, ModelWeights::Finding::unknown);
 }
 
 TEST(FolderLookTest, LinksAreNeverFollowed)
