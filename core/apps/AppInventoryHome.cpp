@@ -327,7 +327,8 @@ FolderContent folderContent(
     FolderContent content;
     QList<std::pair<QString, QDateTime>> ownKindFiles;
     QList<QDateTime> ownKindTimes;
-    // A name with no text form can't be told to be an install's: it may be the user's, named as they can.
+    // An entry whose name has no text form is named as near as text can: it can't be told to be the
+    // install's, so it may be the user's.
     const auto named = [](const FolderLook::Folder& looked, const DirectoryEntry& entry) {
         return *looked.path + u'/' + entry.name().value_or(QString::fromUtf8(entry.rawName));
     };
