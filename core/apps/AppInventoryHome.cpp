@@ -7,6 +7,7 @@
 #include "organize/OrganizeCandidates.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/DesktopEntry.h"
+#include "scan/FolderLook.h"
 #include "scan/HomeMap.h"
 #include "scan/ProjectDetector.h"
 #include "scan/ShellProfile.h"
@@ -315,66 +316,76 @@ struct FolderContent {
     bool holdsOthersApp = false;
 };
 
+// Marked on a folder of the install's parts, or where it ships projects of its own, and below.
+constexpr unsigned kInParts = 1;
+constexpr unsigned kShipsProjects = 2;
+
 FolderContent folderContent(
     const QString& folder, const QStringList& programs, const QString& ownKey, const QStringList& names)
 {
     constexpr qsizetype namedAtMost = 20;
-    struct Pending {
-        QString path;
-        bool inParts = false;
-        bool shipsProjects = false;
-    };
     FolderContent content;
     QList<std::pair<QString, QDateTime>> ownKindFiles;
     QList<QDateTime> ownKindTimes;
-    QList<Pending> pending { { folder } };
-    int read = 0;
-    while (!pending.isEmpty() && content.mayBeUsers.size() < namedAtMost) {
-        const Pending current = pending.takeFirst();
-        const QStringList entries = AppInventory::listFolder(current.path);
-        if (current.path != folder) {
+    // An entry whose name has no text form is named as near as text can: it can't be told to be the
+    // install's, so it may be the user's.
+    const auto named = [](const FolderLook::Folder& looked, const DirectoryEntry& entry) {
+        return *looked.path + u'/' + entry.name().value_or(QString::fromUtf8(entry.rawName));
+    };
+    const auto visit = [&](const FolderLook::Folder& looked) {
+        const bool atTop = looked.depth == 0;
+        const bool inParts = looked.marks & kInParts;
+        if (!atTop) {
             QSet<QString> entryNames;
-            for (const QString& entry : entries)
-                entryNames.insert(QFileInfo(entry).fileName());
+            for (const DirectoryEntry& entry : looked.entries)
+                entryNames.insert(entry.name().value_or(QString()));
             if (entryNames.contains(QStringLiteral(".git"))
-                || (!current.shipsProjects && !current.inParts && ProjectDetector::holdsMarker(entryNames))) {
-                content.mayBeUsers.append(current.path);
-                continue;
+                || (!(looked.marks & kShipsProjects) && !inParts
+                    && ProjectDetector::holdsMarker(entryNames))) {
+                content.mayBeUsers.append(*looked.path);
+                return FolderLook::Step::pass;
             }
         }
-        read += int(entries.size());
-        if (read > kInstallLookLimit) {
-            content.mayBeUsers.append(current.path);
-            for (const Pending& unread : pending)
-                content.mayBeUsers.append(unread.path);
-            break;
-        }
-        for (const QString& entry : entries) {
-            const QFileInfo file(entry);
-            if (file.isSymLink()) continue;
-            const QString name = file.fileName();
-            if (!file.isDir()) {
-                if (isAppImage(entry) ? !isOrHolds(ownKey, entry)
+        for (const DirectoryEntry& entry : looked.entries) {
+            const QString entryPath = named(looked, entry);
+            if (!entry.name()) {
+                content.mayBeUsers.append(entryPath);
+                continue;
+            }
+            if (entry.type == DirectoryEntry::Type::directory) {
+                if (isUsersPlace(*entry.name()) && !AppInventory::listFolder(entryPath).isEmpty())
+                    content.mayBeUsers.append(entryPath);
+                continue;
+            }
+            if (entry.type != DirectoryEntry::Type::other) continue; // a link, or gone since the listing
+            const QFileInfo file(entryPath);
+            if (isAppImage(entryPath) ? !isOrHolds(ownKey, entryPath)
                                       : file.suffix() == QLatin1String("desktop")
-                            && !isNamedAfter(file.completeBaseName(), names))
-                    content.holdsOthersApp = true;
-                if (!isInstallFile(file, current.inParts, current.path == folder, programs, names)) {
-                    content.mayBeUsers.append(entry);
-                    continue;
-                }
-                if (!programs.contains(entry) && !isInstallNote(name)) content.holdsParts = true;
-                ownKindFiles.append({ entry, file.lastModified() });
-                ownKindTimes.append(file.lastModified());
+                        && !isNamedAfter(file.completeBaseName(), names))
+                content.holdsOthersApp = true;
+            if (!isInstallFile(file, inParts, atTop, programs, names)) {
+                content.mayBeUsers.append(entryPath);
                 continue;
             }
-            if (isUsersPlace(name)) {
-                if (!AppInventory::listFolder(entry).isEmpty()) content.mayBeUsers.append(entry);
-                continue;
-            }
-            pending.append({ entry, current.inParts || isPartsFolder(name),
-                current.shipsProjects || isShippedProjectsFolder(name) });
+            if (!programs.contains(entryPath) && !isInstallNote(file.fileName())) content.holdsParts = true;
+            ownKindFiles.append({ entryPath, file.lastModified() });
+            ownKindTimes.append(file.lastModified());
         }
-    }
+        return content.mayBeUsers.size() < namedAtMost ? FolderLook::Step::enter : FolderLook::Step::stop;
+    };
+    const auto enter
+        = [](const FolderLook::Folder&, const DirectoryEntry& subfolder) -> std::optional<unsigned> {
+        const std::optional<QString> name = subfolder.name();
+        if (!name || isUsersPlace(*name)) return std::nullopt;
+        return (isPartsFolder(*name) ? kInParts : 0u)
+            | (isShippedProjectsFolder(*name) ? kShipsProjects : 0u);
+    };
+    const FolderLook::Outcome outcome
+        = FolderLook({ .maxEntries = kInstallLookLimit }).run(folder, visit, enter);
+    // Past the bound, another disk, a folder that can't be read: what was not seen may be the user's.
+    if (outcome.end != FolderLook::End::everything && outcome.end != FolderLook::End::stopped)
+        content.mayBeUsers.append(
+            outcome.below && !outcome.below->isEmpty() ? folder + u'/' + *outcome.below : folder);
     if (const QDateTime installed = installTime(ownKindTimes, programs); installed.isValid()) {
         const QDateTime latest = installed.addSecs(kInstallTimeSpreadSeconds);
         for (const auto& [path, modified] : ownKindFiles)

@@ -71,6 +71,13 @@ DirectoryReader DirectoryReader::openChild(const QByteArray& name, const Directo
     return adopt(opener ? opener(fd, name.constData()) : openDirectoryAt(fd, name.constData()));
 }
 
+std::optional<dev_t> DirectoryReader::device() const
+{
+    struct stat info { };
+    if (!m_dir || ::fstat(::dirfd(m_dir.get()), &info) != 0) return std::nullopt;
+    return info.st_dev;
+}
+
 template <typename Visit> void DirectoryReader::forEachRaw(Visit&& visit)
 {
     if (!m_dir) return;

@@ -6,9 +6,11 @@
 #include <QString>
 
 #include <dirent.h>
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vellumtide {
@@ -31,6 +33,9 @@ public:
     DirectoryReader openChild(const QByteArray& name, const DirectoryOpener& opener = {}) const;
 
     bool isOpen() const { return m_dir != nullptr; }
+
+    // The device the directory lies on; nothing when closed or when it can't be asked.
+    std::optional<dev_t> device() const;
 
     // Every entry but "." and "..", in the order the file system lists them. A type the listing
     // leaves open is read with one fstatat that does not follow links; an entry that vanished by

@@ -1,5 +1,7 @@
 #include "scan/ModelWeights.h"
 
+#include "scan/FolderLook.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -196,33 +198,27 @@ Look lookIn(const QString& path, const DirectoryOpener& opener, int limit)
             = kindOfFile(item.filePath(), item.fileName(), namesOf(parent.entries()));
         return kind ? found(item.fileName(), *kind) : Look {};
     }
-    int read = 0;
-    // Paths, not open folders: a folder of thousands of subfolders would otherwise hold as many descriptors.
-    QStringList pending { QString() };
-    while (!pending.isEmpty()) {
-        const QString relative = pending.takeLast();
-        const QString folder
-            = relative.isEmpty() ? item.filePath() : item.filePath() + QLatin1Char('/') + relative;
-        DirectoryReader reader = DirectoryReader::open(folder, opener);
-        const std::vector<DirectoryEntry> entries = reader.entries();
-        if (!reader.isOpen() || reader.listingError() != 0) return { Finding::unknown };
-        read += static_cast<int>(entries.size());
-        if (read > limit) return { Finding::unknown };
-        const QSet<QString> names = namesOf(entries);
-        for (const DirectoryEntry& entry : entries) {
+    Look look;
+    const auto visit = [&](const FolderLook::Folder& folder) {
+        const QSet<QString> names = namesOf(folder.entries);
+        for (const DirectoryEntry& entry : folder.entries) {
             const std::optional<QString> name = entry.name();
-            if (!name) return { Finding::unknown };
-            const QString inside = relative.isEmpty() ? *name : relative + QLatin1Char('/') + *name;
-            if (entry.type == DirectoryEntry::Type::directory) {
-                pending.append(inside);
-            } else if (entry.type != DirectoryEntry::Type::symbolicLink) {
-                if (const std::optional<UserFile> kind
-                    = kindOfFile(folder + QLatin1Char('/') + *name, *name, names))
-                    return found(inside, *kind);
+            // A file whose name has no text form can't be told apart from the user's.
+            if (!name) return FolderLook::Step::stop;
+            if (entry.type == DirectoryEntry::Type::directory
+                || entry.type == DirectoryEntry::Type::symbolicLink)
+                continue;
+            if (const std::optional<UserFile> kind = kindOfFile(*folder.path + u'/' + *name, *name, names)) {
+                look = found(folder.below->isEmpty() ? *name : *folder.below + u'/' + *name, *kind);
+                return FolderLook::Step::stop;
             }
         }
-    }
-    return {};
+        return FolderLook::Step::enter;
+    };
+    const FolderLook::End end = FolderLook({ .maxEntries = limit }, opener).run(item.filePath(), visit).end;
+    if (end == FolderLook::End::everything) return {};
+    if (end == FolderLook::End::stopped && look.finding == Finding::usersFile) return look;
+    return { Finding::unknown };
 }
 
 } // namespace vellumtide::ModelWeights

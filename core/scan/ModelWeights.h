@@ -52,7 +52,8 @@ bool isWeightsFile(const QString& name, const QSet<QString>& siblings);
 enum class Finding {
     none, // every folder was read to the end and holds nothing of the user's
     usersFile,
-    unknown, // a folder could not be read or the limit was reached: it may hold some
+    // A folder could not be read, another disk is mounted inside, or the limit was reached: it may hold some.
+    unknown,
 };
 
 struct Look {
@@ -70,7 +71,8 @@ struct Look {
 };
 
 // Looks for files of the user's at and below `path` (a folder, or a file judged by its name and, for a
-// ".txt", its first bytes), never following a link, reading at most `limit` entries.
+// ".txt", its first bytes), never following a link, reading at most `limit` entries. Another disk mounted
+// inside is not looked through: `unknown`.
 Look lookIn(const QString& path, const DirectoryOpener& opener = {}, int limit = lookLimit);
 
 } // namespace ModelWeights

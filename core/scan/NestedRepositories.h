@@ -21,9 +21,10 @@ inline constexpr int lookLimit = 2'000'000;
 enum class Wanted { first, all };
 
 // The working trees at or below `folder` that hold a ".git" (a folder, or a file as submodules and linked
-// worktrees have), `folder` itself included, in no particular order; with Wanted::first the look stops at
-// the first. Links are never followed. Nothing when a folder could not be read, a name could not be read
-// as text, or more than `limit` entries were read: a look that did not see everything may have missed one.
+// worktrees have), `folder` itself included, by name; with Wanted::first the look stops at
+// the first. Links are never followed. Nothing when a folder could not be read, another disk is mounted
+// inside, a repository's name could not be read as text, or more than `limit` entries were read: a look
+// that did not see everything may have missed one.
 std::optional<QStringList> find(const QString& folder, const DirectoryOpener& opener = {},
     Wanted wanted = Wanted::first, int limit = lookLimit);
 

@@ -1,27 +1,16 @@
 #include "scan/WorkInside.h"
 
-#include "scan/DirectoryReader.h"
+#include "scan/FolderLook.h"
 #include "scan/ProjectDetector.h"
 
-#include <QFile>
 #include <QRegularExpression>
-
-#include <sys/stat.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <vector>
 
 namespace vellumtide::WorkInside {
 
 namespace {
 
-struct PendingFolder {
-    QString path;
-    QString below; // the path below the folder looked through
-    int depth = 0;
-    bool inPackage = false;
-};
+// Marked on a folder where the tool unpacks packages, and on everything below it.
+constexpr unsigned inPackage = 1;
 
 std::optional<QRegularExpression> anchored(const QString& pattern)
 {
@@ -31,14 +20,7 @@ std::optional<QRegularExpression> anchored(const QString& pattern)
 
 bool matches(const std::optional<QRegularExpression>& expression, const QString& below)
 {
-    return expression && !below.isEmpty() && expression->match(below).hasMatch();
-}
-
-std::optional<dev_t> deviceOf(const QString& path)
-{
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) return std::nullopt;
-    return status.st_dev;
+    return expression && expression->match(below).hasMatch();
 }
 
 QString joined(const QString& below, const QString& name)
@@ -50,47 +32,55 @@ QString joined(const QString& below, const QString& name)
 
 std::optional<Finding> find(const QString& folder, const Rules& rules, std::stop_token stop)
 {
-    const std::optional<dev_t> device = deviceOf(folder);
-    if (!device) return Finding { Finding::Kind::unreadable, {} };
     const std::optional<QRegularExpression> packages = anchored(rules.packages);
     const std::optional<QRegularExpression> checkouts = anchored(rules.checkouts);
-    // Last in, first out: the stack takes a folder's subfolders in reverse, so the look goes by name.
-    std::vector<PendingFolder> pending { { folder, {}, 0, false } };
-    int read = 0;
-    while (!pending.empty()) {
-        const PendingFolder current = pending.back();
-        pending.pop_back();
-        if (stop.stop_requested() || ++read > rules.maxFolders || current.depth > rules.maxDepth)
-            return Finding { Finding::Kind::tooLarge, current.below };
-        DirectoryReader reader = DirectoryReader::open(current.path);
-        if (!reader.isOpen()) {
-            if (errno == ENOENT) continue; // gone since its folder was listed
-            return Finding { Finding::Kind::unreadable, current.below };
-        }
-        const std::vector<DirectoryEntry> entries = reader.entries();
-        if (reader.listingError() != 0) return Finding { Finding::Kind::unreadable, current.below };
-        QStringList subfolders;
+    std::optional<Finding> found;
+    // Every name on the way has text: a folder is shown only once its parent's names were all read.
+    const auto visit = [&](const FolderLook::Folder& looked) {
+        const QString below = looked.below.value_or(QString());
         bool isProject = false;
-        for (const DirectoryEntry& entry : entries) {
+        for (const DirectoryEntry& entry : looked.entries) {
             const std::optional<QString> name = entry.name();
-            if (!name) return Finding { Finding::Kind::unreadable, joined(current.below, QString::fromUtf8(entry.rawName)) };
-            if (*name == QLatin1String(".git")) return Finding { Finding::Kind::repository, current.below };
+            if (!name) {
+                found
+                    = Finding { Finding::Kind::unreadable, joined(below, QString::fromUtf8(entry.rawName)) };
+                return FolderLook::Step::stop;
+            }
+            if (*name == QLatin1String(".git")) {
+                found = Finding { Finding::Kind::repository, below };
+                return FolderLook::Step::stop;
+            }
             if (ProjectDetector::isMarker(*name)) isProject = true;
-            if (entry.type == DirectoryEntry::Type::directory) subfolders.append(*name);
         }
-        if (isProject && !current.inPackage) return Finding { Finding::Kind::project, current.below };
-        std::sort(subfolders.begin(), subfolders.end(), std::greater<>());
-        for (const QString& name : std::as_const(subfolders)) {
-            const QString below = joined(current.below, name);
-            if (matches(checkouts, below)) continue;
-            const QString path = current.path + u'/' + name;
-            const std::optional<dev_t> subfolderDevice = deviceOf(path);
-            if (!subfolderDevice) continue; // gone since the listing
-            if (*subfolderDevice != *device) return Finding { Finding::Kind::mount, below };
-            pending.push_back({ path, below, current.depth + 1, current.inPackage || matches(packages, below) });
+        if (isProject && !(looked.marks & inPackage)) {
+            found = Finding { Finding::Kind::project, below };
+            return FolderLook::Step::stop;
         }
+        return FolderLook::Step::enter;
+    };
+    const auto enter = [&](const FolderLook::Folder& parent, const DirectoryEntry& subfolder) {
+        const QString below = joined(parent.below.value_or(QString()), subfolder.name().value_or(QString()));
+        if (matches(checkouts, below)) return std::optional<unsigned>();
+        return std::optional(matches(packages, below) ? inPackage : 0u);
+    };
+    const FolderLook look(
+        { .maxFolders = rules.maxFolders, .maxDepth = rules.maxDepth }, {}, std::move(stop));
+    const FolderLook::Outcome outcome = look.run(folder, visit, enter);
+    const QString where = outcome.below.value_or(QString());
+    switch (outcome.end) {
+    case FolderLook::End::everything:
+        return std::nullopt;
+    case FolderLook::End::stopped:
+        return found;
+    case FolderLook::End::mount:
+        return Finding { Finding::Kind::mount, where };
+    case FolderLook::End::unreadable:
+        return Finding { Finding::Kind::unreadable, where };
+    case FolderLook::End::tooLarge:
+    case FolderLook::End::cancelled:
+        return Finding { Finding::Kind::tooLarge, where };
     }
-    return std::nullopt;
+    return Finding { Finding::Kind::tooLarge, where };
 }
 
 QString words(const Finding& finding)

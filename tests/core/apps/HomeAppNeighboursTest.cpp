@@ -1,5 +1,6 @@
 #include "HomeAppTrial.h"
 
+#include "support/DiskInside.h"
 #include "support/TestNames.h"
 
 #include <functional>
@@ -147,3 +148,21 @@ INSTANTIATE_TEST_SUITE_P(Launchers, HomeAppNeighboursTest,
             },
             { "Tunes/album/01.flac" }, {} }),
     [](const auto& info) { return test::caseName(info.param.name); });
+
+// What lies on another disk mounted inside an app's folder was never looked through: the folder stays.
+TEST(HomeAppMountTest, AnotherDiskMountedInAnAppFolderKeepsTheFolder)
+{
+    test::HomeAppTrial trial;
+    const test::ProjectsFolderSetting projects(trial.path("Code"));
+    unpackedTool(trial);
+    trial.launcher("tool", "Tool", quoted(trial, "opt/tool/tool"));
+    const test::DiskInside disk(trial.path("opt/tool/lib/data"));
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
+    trial.file("opt/tool/lib/data/libdata.so.1", QByteArray(3000, 'd'));
+    const QMap<QString, QByteArray> before = trial.digest();
+
+    trial.removeEveryApp(test::everyExactItem);
+
+    EXPECT_EQ(trial.trashed(), QStringList({ ".local/share/applications/tool.desktop", "opt/tool/tool" }));
+    trial.expectKeptAndHomeBack({ "opt/tool/lib/data/libdata.so.1", "opt/tool/lib/libtool.so.1" }, before);
+}

@@ -1,0 +1,92 @@
+#include "scan/FolderLook.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vellumtide {
+
+namespace {
+
+// One folder on the way down: its reader (the next level opens through it), its subfolders to enter by
+// name with their marks, and the next one to enter.
+struct LookLevel {
+    DirectoryReader reader;
+    FolderLook::Folder folder;
+    std::vector<std::pair<DirectoryEntry, unsigned>> subfolders;
+    size_t next = 0;
+};
+
+std::optional<QString> lookJoined(const std::optional<QString>& path, const DirectoryEntry& entry)
+{
+    const std::optional<QString> name = entry.name();
+    if (!path || !name) return std::nullopt;
+    return path->isEmpty() ? *name : *path + u'/' + *name;
+}
+
+} // namespace
+
+FolderLook::FolderLook(Bounds bounds, DirectoryOpener opener, std::stop_token stop)
+    : m_bounds(bounds)
+    , m_opener(std::move(opener))
+    , m_stop(std::move(stop))
+{
+}
+
+FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, const Enter& enter) const
+{
+    std::vector<LookLevel> levels;
+    qint64 folders = 0;
+    qint64 entries = 0;
+    std::optional<dev_t> device;
+    // Reads one folder and shows it to the caller; an end when the look ends there.
+    const auto read = [&](DirectoryReader reader, Folder shown, bool isRoot) -> std::optional<Outcome> {
+        if (m_stop.stop_requested()) return Outcome { End::cancelled, shown.below };
+        if (++folders > m_bounds.maxFolders || shown.depth > m_bounds.maxDepth)
+            return Outcome { End::tooLarge, shown.below };
+        if (!reader.isOpen()) {
+            if (!isRoot && errno == ENOENT) return std::nullopt; // gone since its folder was listed
+            return Outcome { End::unreadable, shown.below };
+        }
+        const std::optional<dev_t> own = reader.device();
+        if (isRoot) device = own;
+        if (!own) return Outcome { End::unreadable, shown.below };
+        if (*own != *device) return Outcome { End::mount, shown.below };
+        shown.entries = reader.entries();
+        if (reader.listingError() != 0) return Outcome { End::unreadable, shown.below };
+        entries += qint64(shown.entries.size());
+        if (entries > m_bounds.maxEntries) return Outcome { End::tooLarge, shown.below };
+        const Step step = visit(shown);
+        if (step == Step::stop) return Outcome { End::stopped, shown.below };
+        if (step == Step::pass) return std::nullopt;
+        LookLevel level { std::move(reader), std::move(shown), {}, 0 };
+        for (const DirectoryEntry& entry : level.folder.entries) {
+            if (entry.type != DirectoryEntry::Type::directory) continue;
+            const std::optional<unsigned> marks
+                = enter ? enter(level.folder, entry) : std::optional(level.folder.marks);
+            if (marks) level.subfolders.emplace_back(entry, *marks | level.folder.marks);
+        }
+        std::sort(level.subfolders.begin(), level.subfolders.end(),
+            [](const auto& a, const auto& b) { return a.first.rawName < b.first.rawName; });
+        levels.push_back(std::move(level));
+        return std::nullopt;
+    };
+    if (std::optional<Outcome> end
+        = read(DirectoryReader::open(folder, m_opener), { folder, QString(), 0 }, true))
+        return *end;
+    while (!levels.empty()) {
+        LookLevel& level = levels.back();
+        if (level.next == level.subfolders.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const auto& [entry, marks] = level.subfolders[level.next++];
+        Folder child { lookJoined(level.folder.path, entry), lookJoined(level.folder.below, entry),
+            level.folder.depth + 1, marks };
+        DirectoryReader reader = level.reader.openChild(entry.rawName, m_opener);
+        // `level` may move once the child is pushed.
+        if (std::optional<Outcome> end = read(std::move(reader), std::move(child), false)) return *end;
+    }
+    return {};
+}
+
+} // namespace vellumtide
