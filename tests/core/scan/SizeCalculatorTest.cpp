@@ -88,6 +88,9 @@ protected:
                     + QStringLiteral("/wide-folders/a-long-name-so-that-few-fit-in-one-listing-batch-%1/file")
                           .arg(index),
                 4096);
+        // Written back now, so that no block the file system allocates at writeback (an extent's) comes
+        // between the measure and du's.
+        ::sync();
     }
     static void TearDownTestSuite() { delete dir; }
 
