@@ -70,7 +70,7 @@ QString failureWords(const ProcessResult& result)
 QStringList Group::others() const
 {
     QStringList found;
-    if (repository != folder) found.append(repository);
+    if (repository != folder && !PathContainment::liesIn(repository, folder)) found.append(repository);
     for (const QString& worktree : worktrees)
         if (worktree != folder) found.append(worktree);
     return found;
@@ -81,11 +81,16 @@ std::optional<Group> of(const QString& folder)
     if (!QFileInfo::exists(folder + QStringLiteral("/.git"))) return std::nullopt;
     const std::optional<GitRepository> repository = GitRepository::open(folder);
     const QString place = resolvedFolder(folder);
-    if (!repository || repository->workTree() != place) return std::nullopt;
+    if (!repository) return std::nullopt;
+    // A folder whose ".git" names a bare repository inside it ("gitdir: ./.bare"), its worktrees beside
+    // it, moves as one: every link between them is cut.
+    const bool holdsBareRepository
+        = repository->workTree().isEmpty() && PathContainment::liesIn(repository->commonFolder(), place);
+    if (repository->workTree() != place && !holdsBareRepository) return std::nullopt;
     const auto others = repository->otherWorktrees();
     if (!others || others->isEmpty()) return std::nullopt;
     Group group { place, repositoryOf(*repository), {} };
-    if (group.repository != place) group.worktrees.append(place);
+    if (group.repository != place && !holdsBareRepository) group.worktrees.append(place);
     for (const GitRepository::Worktree& worktree : *others)
         if (worktree.path != group.repository && QFileInfo(worktree.path).isDir())
             group.worktrees.append(worktree.path);
