@@ -247,6 +247,30 @@ void bareRepositoryWithWorktrees(const TempHome& home)
             { "feature/wip.txt", {} }, { "main/dist/index.js", {} } });
 }
 
+// The projects folder a link to a folder elsewhere (a second disk's), scanned by the link's name.
+void projectsFolderLinkedElsewhere(const TempHome& home)
+{
+    ASSERT_TRUE(QDir().mkpath(home.filePath("disk/work")));
+    ASSERT_TRUE(QFile::link(home.filePath("disk/work"), home.filePath("Code")));
+    repositoryAt(home, "Code/web",
+        { { "package.json", "{}\n" }, { "tsconfig.json", "{}\n" },
+            { ".gitignore", "node_modules/\nout/\n" } },
+        { { "node_modules/typescript/lib/tsc.js", {} }, { "out/index.js", {} } }, true);
+}
+
+// A study whose derived data sets are kept in a folder named as Xcode's build folder is, and a project of
+// Xcode's own that keeps its build folder beside the workspace.
+void derivedDataOfTwoKinds(const TempHome& home)
+{
+    repositoryAt(home, "Code/study",
+        { { "requirements.txt", "pandas\n" }, { "analysis.py", {} }, { ".gitignore", "DerivedData/\n" } },
+        { { "DerivedData/features.parquet", {} }, { "DerivedData/umap.png", {} } }, true);
+    repositoryAt(home, "Code/Weather",
+        { { "Weather.xcodeproj/project.pbxproj", {} }, { "Package.swift", "// swift-tools-version:5.9\n" },
+            { ".gitignore", "DerivedData/\n" } },
+        { { "DerivedData/Weather-abcdefghijklmnopqrstuvwxyzab/Build/Products/Debug/Weather", {} } }, true);
+}
+
 class OtherDevelopersHomesTest : public ::testing::TestWithParam<HomeCase> {
 protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
@@ -360,6 +384,12 @@ INSTANTIATE_TEST_SUITE_P(Homes, OtherDevelopersHomesTest,
             { { "Code/proj/feature/node_modules", Expected::ticked },
                 { "Code/proj/feature/dist", Expected::ticked }, { "Code/proj/main/dist", Expected::ticked },
                 { "Code/proj/feature", Expected::unticked }, { "Code/proj/.bare", Expected::unticked } } },
+        HomeCase { "a projects folder linked to another disk", projectsFolderLinkedElsewhere, "Code",
+            { { "disk/work/web/node_modules", Expected::ticked },
+                { "disk/work/web/out", Expected::ticked } } },
+        HomeCase { "a folder named as Xcode's build folder", derivedDataOfTwoKinds, "Code",
+            { { "Code/study/DerivedData", Expected::unticked },
+                { "Code/Weather/DerivedData", Expected::ticked } } },
         HomeCase { "a dotfiles repository the home links into", dotfilesLinkedFromHome, "",
             { { "dotfiles/node_modules", Expected::linkedAndUnticked },
                 { "dotfiles", Expected::linkedAndUnticked } } }),
