@@ -4,9 +4,13 @@
 #include "base/ProcessRunnerError.h"
 #include "git/GitClient.h"
 #include "git/GitRepository.h"
+#include "scan/NestedRepositories.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace vellumtide::WorktreeLinks {
 
@@ -96,6 +100,33 @@ std::optional<Group> of(const QString& folder)
             group.worktrees.append(worktree.path);
     if (group.worktrees.isEmpty()) return std::nullopt;
     return group;
+}
+
+QList<Group> within(const QString& folder)
+{
+    const QString top = QDir::cleanPath(folder);
+    QStringList folders { top };
+    if (std::optional<QStringList> nested
+        = NestedRepositories::find(top, {}, NestedRepositories::Wanted::all)) {
+        std::sort(nested->begin(), nested->end());
+        for (const QString& inside : std::as_const(*nested))
+            if (inside != top) folders.append(inside);
+    }
+    QList<Group> groups;
+    QSet<QString> repositories;
+    for (const QString& each : std::as_const(folders)) {
+        std::optional<Group> group = of(each);
+        if (!group || repositories.contains(group->repository)) continue;
+        repositories.insert(group->repository);
+        group->inside = each == top ? QString() : each.mid(top.size() + 1);
+        groups.append(*group);
+    }
+    return groups;
+}
+
+std::optional<QString> repairWithin(const Group& group, const QString& to)
+{
+    return repair(group, group.inside.isEmpty() ? to : to + QLatin1Char('/') + group.inside);
 }
 
 std::optional<QString> repair(const Group& group, const QString& to)

@@ -21,7 +21,7 @@ namespace {
 struct LayoutCase {
     const char* name;
     // Makes the layout in the folder `project` from the repository `seed`; returns the worktrees, each
-    // relative to `project`, the first of which holds uncommitted work.
+    // relative to `project` or absolute where it lies outside, the first of which holds uncommitted work.
     std::function<QStringList(const QString& project, const QString& seed)> make;
 };
 
@@ -50,6 +50,18 @@ QStringList worktreesInsideTheRepository(const QString& project, const QString& 
     return { ".worktrees/hotfix" };
 }
 
+// A clone kept inside the project with a worktree of its own beside the project.
+QStringList cloneInsideWithAWorktreeOutside(const QString& project, const QString& seed)
+{
+    EXPECT_EQ(test::gitIn(QDir::tempPath(), { "clone", "-q", seed, project }).exitCode, 0);
+    EXPECT_EQ(test::gitIn(QDir::tempPath(), { "clone", "-q", seed, project + "/services/core" }).exitCode, 0);
+    const QString outside = QDir::cleanPath(project + "/../core-hotfix");
+    EXPECT_EQ(test::gitIn(project + "/services/core", { "worktree", "add", "-q", "-b", "hotfix", outside })
+                  .exitCode,
+        0);
+    return { outside, "services/core" };
+}
+
 class WorktreeLayoutsMoveTest : public test::OrganizeRunHome, public testing::WithParamInterface<LayoutCase> {
 protected:
     void SetUp() override
@@ -60,9 +72,15 @@ protected:
         ASSERT_TRUE(QDir().mkpath(project));
         worktrees = GetParam().make(project, seed.path());
         ASSERT_FALSE(worktrees.isEmpty());
-        QFile work(project + '/' + worktrees.first() + "/wip.txt");
+        QFile work(placeOf(worktrees.first(), project) + "/wip.txt");
         ASSERT_TRUE(work.open(QIODevice::WriteOnly));
         work.write("uncommitted\n");
+    }
+
+    // A worktree of the row where the project lies at `at`: an absolute one lies outside it.
+    static QString placeOf(const QString& worktree, const QString& at)
+    {
+        return worktree.startsWith('/') ? worktree : at + '/' + worktree;
     }
 
     // git answers in each worktree where the project lies now, sees the work left in the first, and lists
@@ -70,14 +88,14 @@ protected:
     void expectWorking(const QString& at)
     {
         for (const QString& worktree : std::as_const(worktrees)) {
-            const test::GitRun status = test::gitIn(at + '/' + worktree, { "status", "--porcelain" });
+            const test::GitRun status = test::gitIn(placeOf(worktree, at), { "status", "--porcelain" });
             EXPECT_EQ(status.exitCode, 0) << qPrintable(worktree) << ": " << qPrintable(status.errors);
             if (worktree == worktrees.first()) {
                 EXPECT_EQ(status.output, "?? wip.txt\n");
             }
         }
         const QString list
-            = test::gitIn(at + '/' + worktrees.first(), { "worktree", "list", "--porcelain" }).output;
+            = test::gitIn(placeOf(worktrees.first(), at), { "worktree", "list", "--porcelain" }).output;
         EXPECT_FALSE(list.contains("prunable")) << qPrintable(list);
     }
 
@@ -106,7 +124,8 @@ TEST_P(WorktreeLayoutsMoveTest, GitWorksInEveryWorktreeAfterTheMoveAndAfterItsUn
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WorktreeLayoutsMoveTest,
     testing::Values(LayoutCase { "a bare repository beside its worktrees", bareBesideItsWorktrees },
-        LayoutCase { "worktrees inside the repository", worktreesInsideTheRepository }),
+        LayoutCase { "worktrees inside the repository", worktreesInsideTheRepository },
+        LayoutCase { "a clone inside with a worktree outside", cloneInsideWithAWorktreeOutside }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 } // namespace
