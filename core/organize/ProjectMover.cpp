@@ -206,24 +206,26 @@ QString worktreeWords(const WorktreeLinks::Group& group, const QString& problem)
 
 // After the rename: git's worktree links mended, or the folder back where it was and the move refused.
 void mendWorktreesOrGoBack(
-    const std::optional<WorktreeLinks::Group>& group, const MoveRecord& record, const Hooks& hooks)
+    const QList<WorktreeLinks::Group>& groups, const MoveRecord& record, const Hooks& hooks)
 {
-    if (!group) return;
-    const std::optional<QString> problem = WorktreeLinks::repair(*group, record.destination);
-    if (!problem) return;
-    try {
-        rename(record.destination, record.source);
-    } catch (const Error& error) {
-        if (hooks.notice)
-            hooks.notice(worktreeWords(*group, *problem)
-                + QStringLiteral(", and the folder could not go back: ") + error.message());
-        return;
+    for (const WorktreeLinks::Group& group : groups) {
+        const std::optional<QString> problem = WorktreeLinks::repairWithin(group, record.destination);
+        if (!problem) continue;
+        try {
+            rename(record.destination, record.source);
+        } catch (const Error& error) {
+            if (hooks.notice)
+                hooks.notice(worktreeWords(group, *problem)
+                    + QStringLiteral(", and the folder could not go back: ") + error.message());
+            return;
+        }
+        // What git changed before it failed points at the destination: mended back, as far as it goes.
+        for (const WorktreeLinks::Group& each : groups)
+            WorktreeLinks::repairWithin(each, record.source);
+        removeCreatedFolders(record.createdFolders);
+        throw ProjectMoverError(worktreeWords(group, *problem) + QStringLiteral(", so it was moved back to ")
+            + record.source + u'.');
     }
-    // What git changed before it failed points at the destination: mended back, as far as it goes.
-    WorktreeLinks::repair(*group, record.source);
-    removeCreatedFolders(record.createdFolders);
-    throw ProjectMoverError(worktreeWords(*group, *problem) + QStringLiteral(", so it was moved back to ")
-        + record.source + u'.');
 }
 
 struct VolumeId {
@@ -248,13 +250,14 @@ std::optional<VolumeId> volumeOf(const QString& path)
 }
 
 // After an undo's rename: the folder is back, so a link git can't mend is said rather than undone.
-void mendAfterUndo(const std::optional<WorktreeLinks::Group>& group, const QString& back, const Hooks& hooks)
+void mendAfterUndo(const QList<WorktreeLinks::Group>& groups, const QString& back, const Hooks& hooks)
 {
-    if (!group) return;
-    const std::optional<QString> problem = WorktreeLinks::repair(*group, back);
-    if (problem && hooks.notice)
-        hooks.notice(worktreeWords(*group, *problem)
-            + QStringLiteral(": run \"git worktree repair\" in the repository to mend them."));
+    for (const WorktreeLinks::Group& group : groups) {
+        const std::optional<QString> problem = WorktreeLinks::repairWithin(group, back);
+        if (problem && hooks.notice)
+            hooks.notice(worktreeWords(group, *problem)
+                + QStringLiteral(": run \"git worktree repair\" in the repository to mend them."));
+    }
 }
 
 } // namespace
@@ -282,7 +285,7 @@ MoveRecord move(const QString& source, const QString& destination, const AgentRe
     if (const auto busy = ProcessLister::busyText(source, processes))
         throw ProjectMoverError(*busy + QStringLiteral(" is running inside ") + source + u'.');
     const CheckedRename checked = checkRename(source, destination);
-    const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(source);
+    const QList<WorktreeLinks::Group> worktrees = WorktreeLinks::within(source);
     MoveRecord record { source, destination, {}, createMissingParents(parentOf(destination)), true, true,
         false, false };
     // The hook journals the record: made before the first folder is created, so a crash leaves nothing
@@ -328,7 +331,8 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
     const bool putBack = (record.undoing || record.relinkHeldBack) && atSource && !atDestination;
     if (neverMoved || putBack) {
         // An undo cut between its rename and git's repair left the links where the move had put them.
-        if (putBack && record.undoing) mendAfterUndo(WorktreeLinks::of(record.source), record.source, hooks);
+        if (putBack && record.undoing)
+            mendAfterUndo(WorktreeLinks::within(record.source), record.source, hooks);
         if (putBack) pointBack(record.relinkHeldBack && !record.undoing);
         removeCreatedFolders(record.createdFolders);
         undone.folderBack = putBack;
@@ -347,7 +351,7 @@ Undone undo(const MoveRecord& record, const AgentRelinker& relinker,
                   + record.destination };
         return undone;
     }
-    const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(record.destination);
+    const QList<WorktreeLinks::Group> worktrees = WorktreeLinks::within(record.destination);
     rename(record.destination, record.source);
     undone.folderBack = true;
     undone.movedBack = true;

@@ -4,9 +4,13 @@
 #include "base/ProcessRunnerError.h"
 #include "git/GitClient.h"
 #include "git/GitRepository.h"
+#include "scan/NestedRepositories.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
 
 namespace vellumtide::WorktreeLinks {
 
@@ -70,7 +74,7 @@ QString failureWords(const ProcessResult& result)
 QStringList Group::others() const
 {
     QStringList found;
-    if (repository != folder) found.append(repository);
+    if (repository != folder && !PathContainment::liesIn(repository, folder)) found.append(repository);
     for (const QString& worktree : worktrees)
         if (worktree != folder) found.append(worktree);
     return found;
@@ -81,16 +85,48 @@ std::optional<Group> of(const QString& folder)
     if (!QFileInfo::exists(folder + QStringLiteral("/.git"))) return std::nullopt;
     const std::optional<GitRepository> repository = GitRepository::open(folder);
     const QString place = resolvedFolder(folder);
-    if (!repository || repository->workTree() != place) return std::nullopt;
+    if (!repository) return std::nullopt;
+    // A folder whose ".git" names a bare repository inside it ("gitdir: ./.bare"), its worktrees beside
+    // it, moves as one: every link between them is cut.
+    const bool holdsBareRepository
+        = repository->workTree().isEmpty() && PathContainment::liesIn(repository->commonFolder(), place);
+    if (repository->workTree() != place && !holdsBareRepository) return std::nullopt;
     const auto others = repository->otherWorktrees();
     if (!others || others->isEmpty()) return std::nullopt;
     Group group { place, repositoryOf(*repository), {} };
-    if (group.repository != place) group.worktrees.append(place);
+    if (group.repository != place && !holdsBareRepository) group.worktrees.append(place);
     for (const GitRepository::Worktree& worktree : *others)
         if (worktree.path != group.repository && QFileInfo(worktree.path).isDir())
             group.worktrees.append(worktree.path);
     if (group.worktrees.isEmpty()) return std::nullopt;
     return group;
+}
+
+QList<Group> within(const QString& folder)
+{
+    const QString top = QDir::cleanPath(folder);
+    QStringList folders { top };
+    if (std::optional<QStringList> nested
+        = NestedRepositories::find(top, {}, NestedRepositories::Wanted::all)) {
+        std::sort(nested->begin(), nested->end());
+        for (const QString& inside : std::as_const(*nested))
+            if (inside != top) folders.append(inside);
+    }
+    QList<Group> groups;
+    QSet<QString> repositories;
+    for (const QString& each : std::as_const(folders)) {
+        std::optional<Group> group = of(each);
+        if (!group || repositories.contains(group->repository)) continue;
+        repositories.insert(group->repository);
+        group->inside = each == top ? QString() : each.mid(top.size() + 1);
+        groups.append(*group);
+    }
+    return groups;
+}
+
+std::optional<QString> repairWithin(const Group& group, const QString& to)
+{
+    return repair(group, group.inside.isEmpty() ? to : to + QLatin1Char('/') + group.inside);
 }
 
 std::optional<QString> repair(const Group& group, const QString& to)

@@ -37,7 +37,12 @@ const Table& builtInTable()
         t.insert(QStringLiteral(".pytest_cache"), { K::cache, high, {} });
         t.insert(QStringLiteral(".mypy_cache"), { K::cache, high, {} });
         t.insert(QStringLiteral(".ruff_cache"), { K::cache, high, {} });
-        t.insert(QStringLiteral("DerivedData"), { K::buildOutput, high, {} });
+        // Xcode's build folder where a project keeps it beside itself; elsewhere a folder of that name may
+        // hold anything (a study's derived data sets).
+        t.insert(QStringLiteral("DerivedData"),
+            { K::buildOutput, high,
+                { QStringLiteral("*.xcodeproj"), QStringLiteral("*.xcworkspace"),
+                    QStringLiteral("Package.swift") } });
         t.insert(QStringLiteral("Pods"), { K::dependencies, high, { QStringLiteral("Podfile") } });
         t.insert(QStringLiteral(".next"), { K::buildOutput, high, {} });
         t.insert(QStringLiteral(".nuxt"), { K::buildOutput, high, {} });
@@ -103,11 +108,20 @@ std::optional<Entry> findEntry(const QString& name)
     return userRules().find(name);
 }
 
+// Whether `name` stands among `siblings`; a name starting with '*' stands for any name with that ending.
+bool standsAmong(const QString& name, const QSet<QString>& siblings)
+{
+    if (!name.startsWith(QLatin1Char('*'))) return siblings.contains(name);
+    const QStringView ending = QStringView(name).mid(1);
+    return std::any_of(siblings.cbegin(), siblings.cend(), [ending](const QString& sibling) {
+        return sibling.size() > ending.size() && sibling.endsWith(ending);
+    });
+}
+
 bool hasAnyOf(const QStringList& required, const QSet<QString>& siblings)
 {
-    for (const QString& name : required)
-        if (siblings.contains(name)) return true;
-    return false;
+    return std::any_of(required.cbegin(), required.cend(),
+        [&siblings](const QString& name) { return standsAmong(name, siblings); });
 }
 
 // The tools that make each medium-tier folder, each known by names that stand beside the folder: all of one
@@ -148,12 +162,7 @@ const Makers& makersTable()
 
 bool standsBeside(const char* marker, const QSet<QString>& siblings)
 {
-    const QString name = QString::fromLatin1(marker);
-    if (!name.startsWith(QLatin1Char('*'))) return siblings.contains(name);
-    const QStringView ending = QStringView(name).mid(1);
-    return std::any_of(siblings.cbegin(), siblings.cend(), [ending](const QString& sibling) {
-        return sibling.size() > ending.size() && sibling.endsWith(ending);
-    });
+    return standsAmong(QString::fromLatin1(marker), siblings);
 }
 
 } // namespace

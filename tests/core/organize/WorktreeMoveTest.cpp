@@ -5,29 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace vellumtide;
 
 namespace {
-
-struct GitRun {
-    int exitCode = -1;
-    QString output;
-    QString errors;
-};
-
-// The real git in `folder`; the repository builder runs in the folder it made, which the fixture moved.
-GitRun gitIn(const QString& folder, const QStringList& arguments)
-{
-    QProcess git;
-    git.start(QStringLiteral("/usr/bin/git"), QStringList { "-C", folder } + arguments);
-    if (!git.waitForFinished(30'000)) return {};
-    return { git.exitCode(), QString::fromUtf8(git.readAllStandardOutput()),
-        QString::fromUtf8(git.readAllStandardError()) };
-}
 
 // ~/src/api with a linked worktree ~/src/api-hotfix holding uncommitted work, made by the real git; moves
 // go through the executor as a run does, and back through its undo.
@@ -41,7 +24,7 @@ protected:
         hotfix = home.filePath("src/api-hotfix");
         ASSERT_TRUE(QDir().mkpath(home.filePath("src")));
         ASSERT_TRUE(QDir().rename(repo.path(), api));
-        const GitRun added = gitIn(api, { "worktree", "add", "-b", "hotfix", hotfix });
+        const test::GitRun added = test::gitIn(api, { "worktree", "add", "-b", "hotfix", hotfix });
         ASSERT_EQ(added.exitCode, 0) << added.errors.toStdString();
         QFile work(hotfix + "/fix.txt");
         ASSERT_TRUE(work.open(QIODevice::WriteOnly));
@@ -51,11 +34,11 @@ protected:
     // git answers in both folders, and the repository lists the worktree where it lies.
     void expectLinked(const QString& main, const QString& worktree)
     {
-        const GitRun status = gitIn(worktree, { "status", "--porcelain" });
+        const test::GitRun status = test::gitIn(worktree, { "status", "--porcelain" });
         EXPECT_EQ(status.exitCode, 0) << status.errors.toStdString();
         EXPECT_EQ(status.output, "?? fix.txt\n");
-        EXPECT_EQ(gitIn(main, { "status", "--porcelain" }).exitCode, 0);
-        const QString list = gitIn(main, { "worktree", "list", "--porcelain" }).output;
+        EXPECT_EQ(test::gitIn(main, { "status", "--porcelain" }).exitCode, 0);
+        const QString list = test::gitIn(main, { "worktree", "list", "--porcelain" }).output;
         EXPECT_TRUE(list.contains("worktree " + worktree + "\n")) << list.toStdString();
         EXPECT_FALSE(list.contains("prunable")) << list.toStdString();
     }
