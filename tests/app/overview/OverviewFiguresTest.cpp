@@ -143,7 +143,11 @@ TEST_F(OverviewFigures, TheCachesAndTheDiskFollowWhenTheSameFolderIsScannedAgain
     ASSERT_TRUE(now && overview.disk());
     EXPECT_LT(std::llabs(overview.disk()->available - now->available), 256'000'000);
     drainWork();
-    EXPECT_EQ(tileValue(QStringLiteral("Global caches")), vellumtide::ByteCountFormatter::string(caches));
+    // The page follows its models a few times a second while a scan runs: it shows the figure a moment later.
+    const QString expected = vellumtide::ByteCountFormatter::string(caches);
+    EXPECT_TRUE(settle([&] { return tileValue(QStringLiteral("Global caches")) == expected; }))
+        << tileValue(QStringLiteral("Global caches")).toStdString() << " where the caches hold "
+        << expected.toStdString();
 }
 
 // Two projects in a folder deeper than Organize's own walk of the home looks (only the scans bring them to
