@@ -263,9 +263,12 @@ private:
         if (space.isEmpty() || space == m_ownNamespace) return std::nullopt;
         if (!m_otherTables.contains(space)) {
             QHash<int, quint64> devices;
-            if (const std::optional<QByteArray> text = procFileText("/proc/" + pid + "/mountinfo"))
-                for (const MountTable::Mount& mount : MountTable::parse(*text).mounts())
+            if (const std::optional<QByteArray> text = procFileText("/proc/" + pid + "/mountinfo")) {
+                // Held here: a range over a temporary table's list would outlive the table.
+                const MountTable other = MountTable::parse(*text);
+                for (const MountTable::Mount& mount : other.mounts())
                     devices.insert(mount.id, mount.shown.device);
+            }
             m_otherTables.insert(space, devices);
         }
         const QHash<int, quint64>& table = m_otherTables[space];
