@@ -4,6 +4,7 @@
 
 #ifdef Q_OS_LINUX
 
+#include "base/BoundedWork.h"
 #include "base/Descriptor.h"
 #include "base/ErrnoText.h"
 #include "trash/MountTable.h"
@@ -14,13 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include <climits>
 #include <dirent.h>
@@ -47,22 +42,9 @@ size_t qHash(const FileKey& key, size_t seed = 0)
     return ::qHash(key.device, seed) ^ ::qHash(key.inode, seed + 1);
 }
 
-// What the check's thread and its caller share: the caller may give up on a thread stuck in a file
-// system that does not answer, which then finishes (or not) on its own.
-template <typename Result> struct SharedCheck {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool done = false;
-    Result result;
-    QByteArray place; // what the thread reads now, for the words of a doubt
-    std::atomic<bool> abandoned = false;
-};
-
 struct UsersDoubt {
     QString reason;
 };
-
-struct UsersAbandoned { };
 
 // The whole of a small file of /proc; nothing when it can't be read, with errno set.
 std::optional<QByteArray> procFileText(const QByteArray& path)
@@ -97,15 +79,9 @@ bool isProcessGone(int code)
     return code == ENOENT || code == ESRCH;
 }
 
-// What the check's thread tells its caller while it reads.
-struct CheckPlace {
-    std::function<void(const QByteArray&)> at;
-    std::function<bool()> abandoned;
-};
-
 class UsersCheck {
 public:
-    UsersCheck(CheckPlace place, const Options& options)
+    UsersCheck(BoundedWork::Place place, const Options& options)
         : m_place(std::move(place))
         , m_options(options)
         , m_table(MountTable::read())
@@ -141,11 +117,6 @@ public:
     }
 
 private:
-    void keepGoing() const
-    {
-        if (m_place.abandoned()) throw UsersAbandoned {};
-    }
-
     static QByteArray linkText(const QByteArray& path)
     {
         char buffer[4096];
@@ -219,7 +190,7 @@ private:
     // Adds the entries of `folder`; its folders.
     QList<QByteArray> addEntriesOf(const QByteArray& folder, int target)
     {
-        keepGoing();
+        m_place.keepGoing();
         m_place.at(folder);
         const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) unreadablePath(folder, errno);
@@ -424,7 +395,7 @@ private:
         }
         std::sort(ids.begin(), ids.end());
         for (const auto& [id, pid] : ids) {
-            keepGoing();
+            m_place.keepGoing();
             const std::optional<QByteArray> comm = procFileText("/proc/" + pid + "/comm");
             if (!comm) continue; // gone
             visit(pid, id, QString::fromUtf8(comm->trimmed()));
@@ -445,7 +416,7 @@ private:
         return users;
     }
 
-    CheckPlace m_place;
+    BoundedWork::Place m_place;
     Options m_options;
     MountTable m_table;
     QHash<int, quint64> m_deviceOfMount;
@@ -468,44 +439,22 @@ QString mountNotAnswering(const QByteArray& place, double timeout)
         .arg(where, seconds, QFile::decodeName(place));
 }
 
-// Runs `work` on a thread of its own and waits for it at most `timeout` seconds, or until `stop` is
-// asked; `failed` makes the result of a check that did not finish from its words.
+// Runs `work` within `timeout` seconds, or until `stop` is asked; `failed` makes the result of a check that
+// did not finish from its words.
 template <typename Result, typename Work, typename Failed>
 Result bounded(double timeout, std::stop_token stop, Work work, Failed failed)
 {
-    if (timeout <= 0) return failed(mountNotAnswering({}, 0));
-    auto shared = std::make_shared<SharedCheck<Result>>();
-    const CheckPlace place {
-        [shared](const QByteArray& path) {
-            const std::lock_guard lock(shared->mutex);
-            shared->place = path;
-        },
-        [shared] { return shared->abandoned.load(); },
-    };
-    // The thread may outlive this call where a file system never answers: it holds all it uses.
-    std::thread([shared, place, work = std::move(work)] {
-        Result result;
-        try {
-            result = work(place);
-        } catch (const UsersAbandoned&) {
-        }
-        const std::lock_guard lock(shared->mutex);
-        shared->result = std::move(result);
-        shared->done = true;
-        shared->changed.notify_all();
-    }).detach();
-    const std::stop_callback wake(stop, [&shared] {
-        const std::lock_guard lock(shared->mutex);
-        shared->changed.notify_all();
-    });
-    std::unique_lock lock(shared->mutex);
-    const auto deadline = std::chrono::steady_clock::now()
-        + std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeout) * 1000));
-    shared->changed.wait_until(lock, deadline, [&] { return shared->done || stop.stop_requested(); });
-    if (shared->done && !stop.stop_requested()) return std::move(shared->result);
-    shared->abandoned = true;
-    if (stop.stop_requested()) return failed(QStringLiteral("the check was stopped"));
-    return failed(mountNotAnswering(shared->place, timeout));
+    BoundedWork::Outcome<Result> outcome
+        = BoundedWork::run<Result>(timeout, std::move(stop), std::move(work));
+    switch (outcome.ending) {
+    case BoundedWork::Ending::finished:
+        return std::move(outcome.result);
+    case BoundedWork::Ending::stopped:
+        return failed(QStringLiteral("the check was stopped"));
+    case BoundedWork::Ending::timedOut:
+        break;
+    }
+    return failed(mountNotAnswering(outcome.place, std::max(0.0, timeout)));
 }
 
 } // namespace
@@ -514,7 +463,7 @@ WorkingFolders workingFolders(double timeout, std::stop_token stop)
 {
     return bounded<WorkingFolders>(
         timeout, std::move(stop),
-        [timeout](const CheckPlace& place) {
+        [timeout](const BoundedWork::Place& place) {
             return UsersCheck(place, { Use::workingFolder, timeout }).workingFolders();
         },
         [](const QString& doubt) {
@@ -526,7 +475,8 @@ Answer of(const QStringList& paths, const Options& options, std::stop_token stop
 {
     return bounded<Answer>(
         options.timeout, std::move(stop),
-        [paths, options](const CheckPlace& place) { return UsersCheck(place, options).answer(paths); },
+        [paths, options](
+            const BoundedWork::Place& place) { return UsersCheck(place, options).answer(paths); },
         [](const QString& doubt) {
             return Answer { {}, doubt };
         });

@@ -18,6 +18,7 @@ struct Walk {
     const HomeMap& map;
     QSet<QString> skipping;
     DirectoryOpener opener;
+    WalkedMounts mounts;
     QStringList found;
 
     void visit(const QString& folder, int depth)
@@ -45,7 +46,7 @@ struct Walk {
         std::sort(children.begin(), children.end());
         for (const auto& [name, type] : children) {
             const QString child = folder + u'/' + name;
-            if (isSkipped(name, depth, child, type)) continue;
+            if (isSkipped(name, depth, child, type) || !mounts.answers(child)) continue;
             visit(child, depth + 1);
         }
     }
@@ -73,12 +74,14 @@ const QSet<QString>& skippedNames()
     return names;
 }
 
-QStringList find(const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener)
+QStringList find(
+    const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener, double mountAnswerSeconds)
 {
-    Walk walk { map, {}, opener, {} };
+    const QString home = normalizedPath(map.home());
+    Walk walk { map, {}, opener, WalkedMounts(home, mountAnswerSeconds), {} };
     for (const QString& path : skipping + map.neverProjects())
         walk.skipping.insert(normalizedPath(path));
-    walk.visit(normalizedPath(map.home()), 0);
+    walk.visit(home, 0);
     return walk.found;
 }
 

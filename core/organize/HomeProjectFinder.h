@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WalkedMounts.h"
 #include "scan/DirectoryReader.h"
 #include "scan/HomeMap.h"
 
@@ -21,9 +22,11 @@ const QSet<QString>& skippedNames();
 
 // The project folders found under the map's home (normalised paths), depth first, siblings in plain name
 // order; never the home folder itself. Nothing at or below a path of `skipping` is visited. A folder that
-// can't be listed adds nothing. Never fails. `opener` opens the walk's folders (tests refuse some through
-// it).
-QStringList find(const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener = {});
+// can't be listed adds nothing, nor does a mount point in the home that does not answer within
+// `mountAnswerSeconds` (a dead network share, a stopped FUSE daemon). Never fails. `opener` opens the
+// walk's folders (tests refuse some through it).
+QStringList find(const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener = {},
+    double mountAnswerSeconds = WalkedMounts::defaultTimeout);
 
 } // namespace HomeProjectFinder
 

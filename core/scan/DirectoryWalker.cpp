@@ -65,6 +65,7 @@ std::optional<DirectoryWalker::WalkResult> DirectoryWalker::run(std::stop_token 
     // A root inside a user folder is the user's as much as the folder.
     const bool inUsersFolder = std::any_of(m_options.usersFolders.cbegin(), m_options.usersFolders.cend(),
         [this](const QString& folder) { return PathContainment::liesIn(m_root, folder); });
+    m_mounts = WalkedMounts(m_root, m_options.mountAnswerSeconds);
     if (!walk(nullptr, {}, m_root, 0, std::nullopt, std::nullopt, inUsersFolder)) return std::nullopt;
     return m_result;
 }
@@ -123,6 +124,7 @@ bool DirectoryWalker::walk(const DirectoryReader* parent, const QByteArray& rawN
         const QString entryPath = childPath(path, name);
         if (!m_options.skippedPaths.isEmpty() && m_options.skippedPaths.contains(entryPath)) continue;
         if (!owner && shouldSkip(name, depth)) continue;
+        if (!m_mounts.answers(entryPath, m_stop)) continue;
 
         const std::optional<CatalogMatch> match = ArtifactCatalog::match(name, names);
         if (isProject || (match && owner)) {

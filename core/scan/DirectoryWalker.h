@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WalkedMounts.h"
 #include "scan/DirectoryReader.h"
 #include "scan/Project.h"
 #include "scan/ScanEvent.h"
@@ -46,7 +47,8 @@ public:
 
     // Walks once. Nothing when `stop` is requested: the walk ends before the next folder it would
     // enter and sends nothing more; events already sent stay sent. Folders that cannot be listed
-    // (refused, vanished) are left out silently but still count as entered.
+    // (refused, vanished) are left out silently but still count as entered; a mount point below the root
+    // that does not answer within the options' bound is left out, neither entered nor a candidate.
     std::optional<WalkResult> run(std::stop_token stop);
 
     const QString& root() const { return m_root; }
@@ -67,6 +69,7 @@ private:
     ScanOptions m_options;
     ScanEventSink m_onEvent;
     DirectoryOpener m_opener;
+    WalkedMounts m_mounts;
     std::stop_token m_stop;
     WalkResult m_result;
     qint64 m_visitedDirCount = 0;

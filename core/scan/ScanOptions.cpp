@@ -54,8 +54,7 @@ ScanOptions ScanOptions::of(const QString& root, const HomeMap& map)
 size_t qHash(const ScanOptions& options, size_t seed)
 {
     return qHashMulti(seed, options.skippedPaths, options.neverProjects, options.usersFolders,
-        options.skippedNamesAtRoot,
-        options.skipsHiddenAndBundlesOutsideProjects);
+        options.skippedNamesAtRoot, options.skipsHiddenAndBundlesOutsideProjects, options.mountAnswerSeconds);
 }
 
 } // namespace vellumtide

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include "base/WalkedMounts.h"
 #include "scan/HomeLinks.h"
 #include "scan/HomeMap.h"
 
@@ -29,6 +30,8 @@ struct ScanOptions {
     // The links by which the home's configuration reaches into its folders: an item they lead into names
     // them and is never pre-selected.
     QList<HomeLinks::Link> homeLinks = {};
+    // Seconds a mount point below the root may take to answer before the walk leaves it out.
+    double mountAnswerSeconds = WalkedMounts::defaultTimeout;
 
     bool operator==(const ScanOptions&) const = default;
 

@@ -1,21 +1,46 @@
 // A FUSE drive in the home whose daemon stopped (a dead sshfs, a hung network share, a pulled stick):
 // the home's map, a removal and a scan that don't touch it never wait on it.
+#include "organize/HomeProjectFinder.h"
 #include "scan/HomeMap.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanOptions.h"
 #include "trash/TrashService.h"
 
+#include "support/ExfatDrive.h"
 #include "support/RefusedFacility.h"
 #include "support/StoppedFuseDrive.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 using namespace vellumtide;
 using namespace vellumtide::test;
+
+namespace {
+
+// The names of the projects a whole scan of `root` finds, sorted; nothing unless the scan completed.
+QStringList scannedProjectNames(const QString& root, const ScanOptions& options)
+{
+    std::mutex mutex;
+    QStringList projects;
+    bool completed = false;
+    const auto run = ScanEngine::scan(root, options, [&](const ScanEvent& event) {
+        const std::lock_guard lock(mutex);
+        if (const auto* found = std::get_if<ScanEvents::ProjectDiscovered>(&event))
+            projects << found->project.name;
+        completed = completed || std::holds_alternative<ScanEvents::ScanCompleted>(event);
+    });
+    run->wait();
+    projects.sort();
+    return completed ? projects : QStringList();
+}
+
+} // namespace
 
 TEST(HungMountTest, NothingThatDoesNotTouchAStoppedDriveWaitsForIt)
 {
@@ -43,20 +68,41 @@ TEST(HungMountTest, NothingThatDoesNotTouchAStoppedDriveWaitsForIt)
     EXPECT_EQ(outcome.trashed, QStringList { build });
     EXPECT_FALSE(QFileInfo::exists(build));
 
-    std::mutex mutex;
     QStringList projects;
-    bool completed = false;
     EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
-        const auto run
-            = ScanEngine::scan(home.filePath(QStringLiteral("Code")), {}, [&](const ScanEvent& event) {
-                  const std::lock_guard lock(mutex);
-                  if (const auto* found = std::get_if<ScanEvents::ProjectDiscovered>(&event))
-                      projects << found->project.name;
-                  completed = completed || std::holds_alternative<ScanEvents::ScanCompleted>(event);
-              });
-        run->wait();
+        projects = scannedProjectNames(home.filePath(QStringLiteral("Code")), {});
     })) << "the scan";
-    projects.sort();
     EXPECT_EQ(projects, QStringList({ "p", "q" }));
-    EXPECT_TRUE(completed);
+}
+
+// A drive mounted inside the folder walked: a stopped one is left out and the walk goes on beside it; a
+// live one (a second disk mounted in the projects folder) is walked as any folder.
+TEST(HungMountTest, WalksLeaveOutAStoppedDriveInsideThemAndEnterALiveOne)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString code = home.filePath(QStringLiteral("Code"));
+    home.writeFile(QStringLiteral("Code/p/package.json"), "{}\n");
+    home.writeFile(QStringLiteral("Code/q/Cargo.toml"), "[package]\n");
+    ExfatDrive live(code);
+    if (!live.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(live.skipReason().toStdString());
+    const QString onLive = live.path() + QStringLiteral("/s");
+    home.writeFile(QDir(home.path()).relativeFilePath(onLive + QStringLiteral("/go.mod")), "module s\n");
+    StoppedFuseDrive stopped(code);
+    if (!stopped.stopAfterWriting(QStringLiteral("r/package.json"), "{}\n"))
+        MOSSGATE_SKIP_WHEN_REFUSED(stopped.skipReason().toStdString());
+
+    ScanOptions options;
+    options.mountAnswerSeconds = 0.5;
+    QStringList projects;
+    EXPECT_TRUE(stopped.finishesWhileStopped(10, [&] { projects = scannedProjectNames(code, options); }))
+        << "the scan";
+    EXPECT_EQ(projects, QStringList({ "p", "q", "s" }));
+
+    QStringList found;
+    EXPECT_TRUE(stopped.finishesWhileStopped(10, [&] {
+        const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), { code });
+        found = HomeProjectFinder::find(map, {}, {}, 0.5);
+    })) << "Organize's walk of the home";
+    EXPECT_EQ(found, QStringList({ onLive, code + "/p", code + "/q" }));
 }

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <utility>
+
+namespace vellumtide::BoundedWork {
+
+// Thrown by the work (Place::keepGoing) once its caller has given up on it.
+struct Abandoned { };
+
+// What the caller and the work's thread share: the caller may give up on a thread stuck in a file system
+// that does not answer, which then finishes (or not) on its own, holding all it uses.
+struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    QByteArray place;
+    std::atomic<bool> abandoned = false;
+};
+
+template <typename Result> struct Slot : State {
+    Result result {};
+};
+
+// What the work tells its caller while it runs.
+class Place {
+public:
+    explicit Place(std::shared_ptr<State> state)
+        : m_state(std::move(state))
+    {
+    }
+
+    // What the work reads now, to name it should time run out there.
+    void at(const QByteArray& path) const
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->place = path;
+    }
+
+    bool isAbandoned() const { return m_state->abandoned.load(); }
+
+    // Ends the work once its caller has given up on it.
+    void keepGoing() const
+    {
+        if (isAbandoned()) throw Abandoned {};
+    }
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+enum class Ending { finished, stopped, timedOut };
+
+template <typename Result> struct Outcome {
+    Ending ending = Ending::timedOut;
+    Result result {}; // when finished
+    QByteArray place; // what the work read last, when it did not finish
+};
+
+// Runs `work(const Place&)` on a thread of its own and waits for it at most `timeout` seconds, or until
+// `stop` is asked. A work that does not finish is left to end on its own: it may never, where a file
+// system does not answer, so it must hold (by value) all it uses.
+template <typename Result, typename Work> Outcome<Result> run(double timeout, std::stop_token stop, Work work)
+{
+    if (timeout <= 0) return {};
+    auto shared = std::make_shared<Slot<Result>>();
+    std::thread([shared, work = std::move(work)] {
+        Result result {};
+        try {
+            result = work(Place(shared));
+        } catch (const Abandoned&) {
+        }
+        const std::lock_guard lock(shared->mutex);
+        shared->result = std::move(result);
+        shared->done = true;
+        shared->changed.notify_all();
+    }).detach();
+    const std::stop_callback wake(stop, [&shared] {
+        const std::lock_guard lock(shared->mutex);
+        shared->changed.notify_all();
+    });
+    std::unique_lock lock(shared->mutex);
+    const auto deadline
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<qint64>(timeout * 1000));
+    shared->changed.wait_until(lock, deadline, [&] { return shared->done || stop.stop_requested(); });
+    if (shared->done && !stop.stop_requested()) return { Ending::finished, std::move(shared->result), {} };
+    shared->abandoned = true;
+    return { stop.stop_requested() ? Ending::stopped : Ending::timedOut, Result {}, shared->place };
+}
+
+} // namespace vellumtide::BoundedWork

@@ -1,0 +1,58 @@
+#include "base/WalkedMounts.h"
+
+#include "base/BoundedWork.h"
+#include "trash/MountTable.h"
+
+#include <QFile>
+
+#include <climits>
+#include <dirent.h>
+#include <memory>
+#include <stdlib.h>
+
+namespace vellumtide {
+
+namespace {
+
+// Lists the first entry of a mount point, as the walk would read it: whatever the answer (even a
+// refusal), the file system gave one.
+bool listsFirstEntry(const QByteArray& point)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(point.constData()), ::closedir);
+    if (directory) ::readdir(directory.get());
+    return true;
+}
+
+bool liesBelow(const QByteArray& path, const QByteArray& folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder)
+        && (folder.endsWith('/') || path[folder.size()] == '/');
+}
+
+} // namespace
+
+WalkedMounts::WalkedMounts(const QString& root, double timeout)
+    : m_root(QFile::encodeName(root))
+    , m_realRoot(m_root)
+    , m_timeout(timeout)
+{
+    char real[PATH_MAX];
+    if (::realpath(m_realRoot.constData(), real) != nullptr) m_realRoot = QByteArray(real);
+    const MountTable table = MountTable::read();
+    for (const MountTable::Mount& mount : table.mounts())
+        if (liesBelow(mount.point, m_realRoot)) m_points.insert(mount.point);
+}
+
+bool WalkedMounts::answers(const QString& folder, std::stop_token stop)
+{
+    if (m_points.isEmpty()) return true;
+    const QByteArray path = QFile::encodeName(folder);
+    if (!liesBelow(path, m_root)) return true;
+    const QByteArray point = m_realRoot + path.mid(m_root.size());
+    if (!m_points.contains(point)) return true;
+    const BoundedWork::Outcome<bool> outcome = BoundedWork::run<bool>(
+        m_timeout, std::move(stop), [point](const BoundedWork::Place&) { return listsFirstEntry(point); });
+    return outcome.ending == BoundedWork::Ending::finished;
+}
+
+} // namespace vellumtide
