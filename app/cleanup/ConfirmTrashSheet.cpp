@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -34,7 +35,9 @@ void setUpList(QListView* list, ConfirmTrashSheetModel* model, CardBackground* c
 {
     list->setModel(model);
     list->setItemDelegate(new ConfirmTrashSheetDelegate(list));
-    list->setUniformItemSizes(true);
+    // Lines with a note take the lines the note needs.
+    list->setUniformItemSizes(false);
+    list->setResizeMode(QListView::Adjust);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);
     list->setFrameShape(QFrame::NoFrame);
@@ -91,6 +94,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     auto* apartList = new QListView(m_apartCard);
     apartList->setObjectName(QStringLiteral("apartList"));
     setUpList(apartList, m_apartModel, m_apartCard);
+    apartList->viewport()->installEventFilter(this);
     addBody(m_apartExplanation);
     addBody(m_apartCard);
 
@@ -170,11 +174,25 @@ void ConfirmTrashSheet::refresh()
     adjustSize();
 }
 
+bool ConfirmTrashSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize
+        && static_cast<QResizeEvent*>(event)->size().width()
+            != static_cast<QResizeEvent*>(event)->oldSize().width()) {
+        fit(m_apartCard, m_apartModel->rowCount());
+        adjustSize();
+    }
+    return ConfirmSheetFrame::eventFilter(watched, event);
+}
+
 void ConfirmTrashSheet::fit(CardBackground* card, qsizetype lines)
 {
     card->setVisible(lines > 0);
-    card->setFixedHeight(
-        int(std::min<qsizetype>(maximumCardHeight, lines * ConfirmTrashSheetDelegate::lineHeight())));
+    const auto* list = card->findChild<QListView*>();
+    int height = 0;
+    for (int row = 0; list && row < lines && height < maximumCardHeight; ++row)
+        height += list->sizeHintForRow(row);
+    card->setFixedHeight(std::min(maximumCardHeight, height));
 }
 
 void ConfirmTrashSheet::refreshConfirm()

@@ -42,6 +42,10 @@ public:
     // sentence; empty when there are none.
     QString brokenLinks() const;
 
+protected:
+    // A list's lines with a note are as tall as the note needs at the list's width: known once laid out.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     static void fit(CardBackground* card, qsizetype lines);

@@ -40,8 +40,12 @@ QVariant ConfirmTrashSheetModel::data(const QModelIndex& index, int role) const
     const ConfirmTrashSheetRow& row = m_rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole: // a long note is cut on the line
+    case Qt::ToolTipRole:
         return row.note.isEmpty() ? row.path : row.path + QStringLiteral(" · ") + row.note;
+    case PathRole:
+        return row.path;
+    case NoteRole:
+        return row.note;
     case IconRole:
         return row.icon;
     case SizeTextRole:

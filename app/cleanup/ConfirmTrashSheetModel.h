@@ -22,7 +22,7 @@ struct ConfirmTrashSheetRow {
 };
 
 // The lines of the review sheet as a list model: the path is the display text (followed by the note), the
-// symbol and the size text have roles of their own. Showing the same lines again with new sizes changes only
+// symbol, the size text, the path and the note alone have roles of their own. Showing the same lines again with new sizes changes only
 // those rows, so the list keeps its scroll position while measurements arrive.
 class ConfirmTrashSheetModel : public QAbstractListModel {
     Q_OBJECT
@@ -30,6 +30,8 @@ public:
     enum Role {
         IconRole = Qt::UserRole + 1, // QString, a platform symbol name
         SizeTextRole, // QString, "…" while unmeasured
+        PathRole, // QString
+        NoteRole, // QString, empty for none
     };
 
     using QAbstractListModel::QAbstractListModel;

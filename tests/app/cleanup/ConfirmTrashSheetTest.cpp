@@ -224,8 +224,10 @@ TEST_F(ConfirmTrashSheetTest, LongListScrollsUnderAFixedTitleAndFooter)
 TEST_F(ConfirmTrashSheetTest, WhatNoRebuildGivesBackIsListedApartWithItsNote)
 {
     CleanableItem state = makeItem(web, "terraform.tfstate.d", CleanConfidence::ignoredButUnknown);
-    state.note
-        = QStringLiteral("holds prod/; among them prod/terraform.tfstate, an infrastructure state file");
+    // Long enough to wrap: a note says why the line may be the user's, and shows whole.
+    state.note = QStringLiteral(
+        "holds prod/, staging/ and dev/; among them prod/terraform.tfstate, an infrastructure state file, "
+        "staging/terraform.tfstate and dev/terraform.tfstate.backup, infrastructure state files");
     CleanableItem output = makeItem(web, "output", CleanConfidence::caution);
     output.note = QStringLiteral("no tool of this project is known to make a folder called output");
     send({ Events::ItemsClassified { web.id, { build, output, state } } });
@@ -241,6 +243,11 @@ TEST_F(ConfirmTrashSheetTest, WhatNoRebuildGivesBackIsListedApartWithItsNote)
     EXPECT_EQ(apart->index(1, 0).data().toString(), "web/terraform.tfstate.d · " + state.note);
     EXPECT_TRUE(child<QWidget>(*sheet, "apartExplanation")->isVisible());
     EXPECT_TRUE(child<QWidget>(*sheet, "apartCard")->isVisible());
+    const QListView* apartList = child<QListView>(*sheet, "apartList");
+    EXPECT_GT(apartList->sizeHintForRow(1), apartList->sizeHintForRow(0)) << "the longer note takes more lines";
+    EXPECT_GE(child<QWidget>(*sheet, "apartCard")->height(),
+        apartList->sizeHintForRow(0) + apartList->sizeHintForRow(1))
+        << "every line of every note shows";
     saveScreenshot(*sheet, QStringLiteral("review-apart"));
 
     session.toggleItem(output);
