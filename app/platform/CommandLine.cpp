@@ -83,6 +83,14 @@ QStringList listedPlatforms(const QProcessEnvironment& environment)
     return platformsOfList(environment.value(QStringLiteral("QT_QPA_PLATFORM")));
 }
 
+// The platforms Qt tries: those Qt's -platform option names, which QT_QPA_PLATFORM gives way to.
+QStringList namedPlatforms(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    if (const std::optional<QString> option = argumentValue(QStringLiteral("-platform"), arguments))
+        return platformsOfList(*option);
+    return listedPlatforms(environment);
+}
+
 // How the display was named, each as it was given ("DISPLAY=:0", "-platform offscreen"); empty when none was.
 // A display variable no listed platform reads is left out: with QT_QPA_PLATFORM=wayland an X display is
 // not what failed.
@@ -144,9 +152,7 @@ QStringList installedPlatforms()
 Request unknownPlatform(
     const QStringList& arguments, const QProcessEnvironment& environment, const QStringList& installed)
 {
-    QStringList named = listedPlatforms(environment);
-    if (const std::optional<QString> option = argumentValue(QStringLiteral("-platform"), arguments))
-        named << platformsOfList(*option);
+    const QStringList named = namedPlatforms(arguments, environment);
     QStringList unknown;
     for (const QString& name : std::as_const(named))
         if (packageOfPlatform(name).isEmpty() && !unknown.contains(name)) unknown << name;
@@ -156,9 +162,7 @@ Request unknownPlatform(
 
 Request failedPlatform(const QStringList& arguments, const QProcessEnvironment& environment, const QString& reason)
 {
-    QStringList named = listedPlatforms(environment);
-    if (const std::optional<QString> option = argumentValue(QStringLiteral("-platform"), arguments))
-        named = platformsOfList(*option);
+    const QStringList named = namedPlatforms(arguments, environment);
     const QString platform = named.isEmpty() ? QStringLiteral("window system")
                                              : quotedList(named) + QStringLiteral(" platform");
     return { 1,

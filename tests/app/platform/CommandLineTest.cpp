@@ -345,5 +345,21 @@ TEST(CommandLine, QtOptionsAndTheApplicationsOwnStartTheApplication)
     EXPECT_FALSE(request.exitCode.has_value()) << request.text.toStdString();
 }
 
+// Qt's -platform option overrides QT_QPA_PLATFORM: a slip in the variable is then none of Qt's business.
+TEST(CommandLine, AnUnknownPlatformIsNamedOnlyWhereQtWouldTryIt)
+{
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland; xcb"));
+    const QStringList installed { QStringLiteral("offscreen"), QStringLiteral("xcb") };
+    const CommandLine::Request fromVariable
+        = CommandLine::unknownPlatform({ QStringLiteral("prog") }, environment, installed);
+    EXPECT_EQ(fromVariable.exitCode, 1);
+    EXPECT_TRUE(fromVariable.text.contains(QStringLiteral("\" xcb\""))) << fromVariable.text.toStdString();
+    const CommandLine::Request overridden = CommandLine::unknownPlatform(
+        { QStringLiteral("prog"), QStringLiteral("-platform"), QStringLiteral("offscreen") }, environment,
+        installed);
+    EXPECT_FALSE(overridden.exitCode) << overridden.text.toStdString();
+}
+
 } // namespace
 } // namespace mossgate
