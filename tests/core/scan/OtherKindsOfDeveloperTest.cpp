@@ -148,6 +148,19 @@ void systemsHome(const TempHome& home)
                 "metadata>\n" } });
 }
 
+// GOPATH named in ~/.bashrc alone, away from Go's usual place: a module there is Go's, checked against its
+// sums, never a project whose folders a scan of the home may take.
+void systemsHomeWithGoPathElsewhere(const TempHome& home)
+{
+    systemsHome(home);
+    writeFiles(home.path(),
+        { { ".bashrc", "export GOPATH=\"$HOME/gopath\"\n" },
+            { "gopath/pkg/mod/github.com/acme/web@v1.2.0/go.mod", "module github.com/acme/web\n" },
+            { "gopath/pkg/mod/github.com/acme/web@v1.2.0/package.json", "{}\n" },
+            { "gopath/pkg/mod/github.com/acme/web@v1.2.0/node_modules/left-pad/index.js", {} },
+            { "gopath/pkg/mod/github.com/acme/web@v1.2.0/build/index.html", {} } });
+}
+
 enum class Tick { safe, held };
 
 struct Row {
@@ -257,7 +270,11 @@ INSTANTIATE_TEST_SUITE_P(Homes, OtherKindsOfDeveloperScanTest,
         ScanCase { "a JavaScript and mobile developer's home scanned whole", javaScriptAndMobileHome, "",
             mobileRows, homeStores },
         ScanCase { "a systems developer's ~/Code", systemsHome, "Code", systemsRows, {} },
-        ScanCase { "a systems developer's home scanned whole", systemsHome, "", systemsRows, homeStores }),
+        ScanCase { "a systems developer's home scanned whole", systemsHome, "", systemsRows, homeStores },
+        ScanCase { "a systems developer's home with GOPATH elsewhere scanned whole",
+            systemsHomeWithGoPathElsewhere, "", systemsRows,
+            { "gopath", "gopath/pkg/mod", "gopath/pkg/mod/github.com/acme/web@v1.2.0/node_modules",
+                "gopath/pkg/mod/github.com/acme/web@v1.2.0/build" } }),
     [](const auto& info) { return caseName(info.param.name); });
 
 struct CacheCase {
