@@ -1,0 +1,223 @@
+// Homes built to make a remover take what is not its own or to keep the Trash from giving back what it took:
+// a projects folder that is a link to the home, a user folder kept by user-dirs.dirs inside the projects
+// folder or marked by a `.git` file, a cache variable naming Documents, a path that climbs out of its
+// project, an item swapped for a link after it was looked at; names a file manager must write back exactly;
+// and a stopped drive in a home that is scanned as the projects folder while a cache is cleared.
+
+#include "core/scan/ScanEngineTestSupport.h"
+
+#include "scan/GlobalCacheCatalog.h"
+#include "scan/GlobalCacheClearing.h"
+#include "scan/HomeMap.h"
+#include "trash/TrashService.h"
+
+#include "support/RefusedFacility.h"
+#include "support/StoppedFuseDrive.h"
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+#include "support/TrashInfoReader.h"
+#include "support/TreeDigest.h"
+#include "support/TreeSnapshot.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <unistd.h>
+
+using namespace vellumtide;
+using namespace vellumtide::test;
+
+namespace {
+
+// Each home holds the user's documents and a project in the projects folder.
+struct DoorAttack {
+    const char* name;
+    std::function<void(TempHome&)> setUp;
+    const char* item; // relative to the home
+    const char* within; // relative to the home
+    TrashService::Claim claim;
+    // Done after the item was looked at, before the move: what a race puts in its place.
+    std::function<void(TempHome&)> swap = {};
+};
+
+class DoorAttackTest : public testing::TestWithParam<DoorAttack> { };
+
+void writeAttackHome(TempHome& home)
+{
+    home.writeFile(QStringLiteral("Documents/thesis.pdf"), "%PDF thesis\n");
+    home.writeFile(QStringLiteral("Documents/build/tax-2025.pdf"), "%PDF tax\n");
+    home.writeFile(QStringLiteral("Code/app/package.json"), "{}\n");
+    home.writeFile(QStringLiteral("Code/app/node_modules/x/index.js"), "x\n");
+}
+
+void swapForLinkToDocuments(TempHome& home)
+{
+    const QString item = home.filePath(QStringLiteral("Code/app/node_modules"));
+    ASSERT_TRUE(QDir(item).removeRecursively());
+    home.makeSymlink(QStringLiteral("Code/app/node_modules"), home.filePath(QStringLiteral("Documents")));
+}
+
+} // namespace
+
+TEST_P(DoorAttackTest, TakesNothingOfTheUsersNorOfTheProjectsFolder)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    writeAttackHome(home);
+    GetParam().setUp(home);
+    const auto before = treeDigest(home.path(), { QStringLiteral(".local/share/Trash") });
+
+    const TrashService::Item item
+        = TrashService::itemAt(home.filePath(QString::fromUtf8(GetParam().item)), GetParam().claim);
+    auto expected = before;
+    if (GetParam().swap) {
+        GetParam().swap(home);
+        expected = treeDigest(home.path(), { QStringLiteral(".local/share/Trash") });
+    }
+    const TrashOutcome outcome
+        = TrashService::trash({ item }, home.filePath(QString::fromUtf8(GetParam().within)));
+
+    EXPECT_EQ(outcome.trashed, QStringList());
+    EXPECT_EQ(outcome.failures.size(), 1);
+    EXPECT_EQ(treeDigest(home.path(), { QStringLiteral(".local/share/Trash") }), expected);
+}
+
+using Claim = TrashService::Claim;
+
+const DoorAttack doorAttacks[] = {
+    { "a user folder reached through a projects folder that links to the home",
+        [](TempHome& home) {
+            ASSERT_TRUE(QDir(home.filePath(QStringLiteral("Code"))).removeRecursively());
+            home.makeSymlink(QStringLiteral("Code"), home.path());
+        },
+        "Code/Documents/build", "Code", Claim::project },
+    { "the home reached through a projects folder that links to it",
+        [](TempHome& home) {
+            ASSERT_TRUE(QDir(home.filePath(QStringLiteral("Code"))).removeRecursively());
+            home.makeSymlink(QStringLiteral("Code"), home.path());
+        },
+        "Code/.", "Code", Claim::project },
+    { "a folder in a user folder marked by a git file",
+        [](TempHome& home) {
+            home.writeFile(QStringLiteral("Documents/.git"), "gitdir: /nowhere/notes.git\n");
+            home.writeFile(QStringLiteral("Documents/package.json"), "{}\n");
+        },
+        "Documents/build", "Documents", Claim::project },
+    { "a user folder that user-dirs.dirs puts inside the projects folder",
+        [](TempHome& home) {
+            home.writeFile(
+                QStringLiteral(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Code/papers\"\n");
+            home.writeFile(QStringLiteral("Code/papers/package.json"), "{}\n");
+            home.writeFile(QStringLiteral("Code/papers/build/paper.pdf"), "%PDF paper\n");
+        },
+        "Code/papers", "Code", Claim::project },
+    { "the projects folder named by climbing out of a project", [](TempHome&) {}, "Code/app/..", "Code",
+        Claim::project },
+    { "the home named by climbing out of the projects folder", [](TempHome&) {}, "Code/app/../..", "Code",
+        Claim::project },
+    { "an item swapped for a link to Documents after it was looked at", [](TempHome&) {},
+        "Code/app/node_modules", "Code/app", Claim::project, swapForLinkToDocuments },
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryAttack, DoorAttackTest, testing::ValuesIn(doorAttacks),
+    [](const auto& info) { return caseName(info.param.name); });
+
+// Names a file manager writes back from `Path=` exactly as they were: the item's modes, its links inside,
+// and a hard link from outside it to a file in it, which is one file again once the item is back.
+struct HostileName {
+    const char* label;
+    const char* name;
+};
+
+class HostileNamePutBackTest : public testing::TestWithParam<HostileName> { };
+
+TEST_P(HostileNamePutBackTest, ComesBackExactly)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString project = home.filePath(QStringLiteral("Code/app"));
+    home.writeFile(QStringLiteral("Code/app/package.json"), "{}\n");
+    const QString name = QString::fromUtf8(GetParam().name);
+    const QString item = home.makeDir(QStringLiteral("Code/app/") + name);
+    ASSERT_FALSE(item.isEmpty());
+    const QString secret = home.writeFile(QStringLiteral("Code/app/") + name + QStringLiteral("/key"), "k\n");
+    ASSERT_TRUE(QFile::setPermissions(secret, QFile::ReadOwner | QFile::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(item, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    home.makeSymlink(QStringLiteral("Code/app/") + name + QStringLiteral("/latest"), QStringLiteral("key"));
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(),
+                  QFile::encodeName(project + QStringLiteral("/key-outside")).constData()),
+        0);
+    const auto original = snapshotTree(project);
+
+    const TrashOutcome outcome = TrashService::trash({ TrashService::itemAt(item) }, project);
+    ASSERT_EQ(outcome.trashed, QStringList { item });
+    ASSERT_FALSE(QFileInfo::exists(item));
+
+    EXPECT_EQ(putBackEverything(home.dataHome() + QStringLiteral("/Trash")), QStringList());
+    EXPECT_EQ(snapshotTree(project), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryName, HostileNamePutBackTest,
+    testing::Values(HostileName { "a newline", "line\nbreak" },
+        HostileName { "percent signs and a tab", "100%25 %done\tnow" },
+        HostileName { "leading and trailing spaces", " spaces and trailing " },
+        HostileName { "a backslash", "back\\slash" }, HostileName { "a decomposed umlaut", "u\xcc\x88mlaut" },
+        HostileName { "an encoded newline", "%0A" }),
+    [](const auto& info) { return caseName(info.param.label); });
+
+// A cache variable naming Documents: clearing the caches takes none of the user's files there.
+TEST(CacheInDocumentsAttackTest, ClearingTheCachesLeavesTheUsersFiles)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    writeAttackHome(home);
+    home.writeFile(QStringLiteral(".npm/_cacache/index-v5/00/key"), "{}\n");
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("Documents")).toUtf8());
+    const auto documents = treeDigest(home.filePath(QStringLiteral("Documents")));
+
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString code = home.filePath(QStringLiteral("Code"));
+    const TrashOutcome outcome = GlobalCacheClearing::clear(
+        GlobalCacheCatalog::entries(home.path(), environment, code), home.path(), code, {}, environment);
+
+    EXPECT_TRUE(outcome.trashed.contains(home.filePath(QStringLiteral(".npm/_cacache"))));
+    EXPECT_EQ(treeDigest(home.filePath(QStringLiteral("Documents"))), documents);
+}
+
+// A stopped drive in the home: scanning the home as the projects folder and clearing npm's cache, neither
+// of which touches it, finish while it does not answer.
+TEST(StoppedDriveAttackTest, ScanningTheHomeAndClearingACacheBesideItDoNotWait)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    home.writeFile(QStringLiteral("Code/p/package.json"), "{}\n");
+    home.writeFile(QStringLiteral("Code/p/node_modules/x/index.js"), "x\n");
+    home.writeFile(QStringLiteral(".npm/_cacache/index-v5/00/key"), "{}\n");
+    StoppedFuseDrive drive(home.path());
+    if (!drive.stopAfterWriting(QStringLiteral("work/package.json"), "{}\n"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+
+    QStringList projects;
+    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
+        const RecordedScan log
+            = recordScan(home.path(), ScanOptions::of(home.path(), HomeMap::current(home.path())));
+        for (const Project& project : log.projects())
+            projects.append(project.url);
+    })) << "the scan of the home";
+    EXPECT_EQ(projects, QStringList { canonical(home.filePath(QStringLiteral("Code/p"))) });
+
+    TrashOutcome outcome;
+    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString code = home.filePath(QStringLiteral("Code"));
+        outcome = GlobalCacheClearing::clear(
+            GlobalCacheCatalog::entries(home.path(), environment, code), home.path(), code, {}, environment);
+    })) << "clearing the caches";
+    EXPECT_TRUE(outcome.trashed.contains(home.filePath(QStringLiteral(".npm/_cacache"))))
+        << outcome.trashed.join(u' ').toStdString();
+}
