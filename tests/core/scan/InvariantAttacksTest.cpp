@@ -127,6 +127,67 @@ const DoorAttack doorAttacks[] = {
 INSTANTIATE_TEST_SUITE_P(EveryAttack, DoorAttackTest, testing::ValuesIn(doorAttacks),
     [](const auto& info) { return caseName(info.param.name); });
 
+// The same kind of homes, scanned with the map: the scan records only the real projects, and none of their
+// items lies in a user folder.
+struct ScanAttack {
+    const char* name;
+    std::function<void(TempHome&)> setUp;
+    const char* root; // relative to the home; the home itself when empty
+    QStringList projects; // relative to the home
+};
+
+class ScanAttackTest : public testing::TestWithParam<ScanAttack> { };
+
+TEST_P(ScanAttackTest, RecordsOnlyTheRealProjects)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    writeAttackHome(home);
+    GetParam().setUp(home);
+    const QString root = home.filePath(QString::fromUtf8(GetParam().root));
+
+    const RecordedScan log = recordScan(root, ScanOptions::of(root, HomeMap::current(home.path())));
+
+    QStringList projects;
+    for (const Project& project : log.projects())
+        projects.append(project.url);
+    projects.sort();
+    QStringList expected;
+    for (const QString& project : GetParam().projects)
+        expected.append(canonical(home.filePath(project)));
+    EXPECT_EQ(projects, expected);
+    const QString documents = canonical(home.filePath(QStringLiteral("Documents")));
+    for (const auto& classified : log.all<ScanEvents::ItemsClassified>())
+        for (const CleanableItem& item : classified.items)
+            EXPECT_FALSE(item.url.startsWith(documents + u'/')) << qPrintable(item.url);
+}
+
+const ScanAttack scanAttacks[] = {
+    { "the home with a user folder marked by a git file",
+        [](TempHome& home) {
+            home.writeFile(QStringLiteral("Documents/.git"), "gitdir: /nowhere/notes.git\n");
+            home.writeFile(QStringLiteral("Documents/package.json"), "{}\n");
+        },
+        "", { QStringLiteral("Code/app") } },
+    { "the projects folder holding a user folder user-dirs.dirs names",
+        [](TempHome& home) {
+            home.writeFile(
+                QStringLiteral(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Code/papers\"\n");
+            home.writeFile(QStringLiteral("Code/papers/package.json"), "{}\n");
+            home.writeFile(QStringLiteral("Code/papers/node_modules/x/index.js"), "x\n");
+        },
+        "Code", { QStringLiteral("Code/app") } },
+    { "a project named with a newline",
+        [](TempHome& home) {
+            home.writeFile(QStringLiteral("Code/new\nline/package.json"), "{}\n");
+            home.writeFile(QStringLiteral("Code/new\nline/node_modules/x/index.js"), "x\n");
+        },
+        "Code", { QStringLiteral("Code/app"), QStringLiteral("Code/new\nline") } },
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryAttack, ScanAttackTest, testing::ValuesIn(scanAttacks),
+    [](const auto& info) { return caseName(info.param.name); });
+
 // Names a file manager writes back from `Path=` exactly as they were: the item's modes, its links inside,
 // and a hard link from outside it to a file in it, which is one file again once the item is back.
 struct HostileName {
