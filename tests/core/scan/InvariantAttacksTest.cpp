@@ -250,6 +250,34 @@ TEST(CacheInDocumentsAttackTest, ClearingTheCachesLeavesTheUsersFiles)
     EXPECT_EQ(treeDigest(home.filePath(QStringLiteral("Documents"))), documents);
 }
 
+// A cache listed, then a folder of it swapped for a link to Documents before it is cleared: the link may go,
+// never what it leads to.
+class SwappedCacheAttackTest : public testing::TestWithParam<const char*> { };
+
+TEST_P(SwappedCacheAttackTest, ClearingTakesNothingTheLinkLeadsTo)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    writeAttackHome(home);
+    home.writeFile(QStringLiteral(".npm/_cacache/index-v5/00/key"), "{}\n");
+    home.writeFile(QStringLiteral(".npm/_cacache/content-v2/sha512/ab"), "tarball\n");
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString code = home.filePath(QStringLiteral("Code"));
+    const QList<GlobalCacheEntry> listed = GlobalCacheCatalog::entries(home.path(), environment, code);
+    const auto documents = treeDigest(home.filePath(QStringLiteral("Documents")));
+
+    const QString swapped = home.filePath(QString::fromUtf8(GetParam()));
+    ASSERT_TRUE(QDir(swapped).removeRecursively());
+    home.makeSymlink(QString::fromUtf8(GetParam()), home.filePath(QStringLiteral("Documents")));
+    GlobalCacheClearing::clear(listed, home.path(), code, {}, environment);
+
+    EXPECT_EQ(treeDigest(home.filePath(QStringLiteral("Documents"))), documents);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFolder, SwappedCacheAttackTest,
+    testing::Values(".npm/_cacache", ".npm/_cacache/content-v2", ".npm"),
+    [](const auto& info) { return caseName(info.param); });
+
 // A stopped drive in the home: scanning the home as the projects folder and clearing npm's cache, neither
 // of which touches it, finish while it does not answer.
 TEST(StoppedDriveAttackTest, ScanningTheHomeAndClearingACacheBesideItDoNotWait)
