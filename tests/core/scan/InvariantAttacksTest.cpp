@@ -183,6 +183,16 @@ const ScanAttack scanAttacks[] = {
             home.writeFile(QStringLiteral("Code/new\nline/node_modules/x/index.js"), "x\n");
         },
         "Code", { QStringLiteral("Code/app"), QStringLiteral("Code/new\nline") } },
+    { "the home holding a package json and a git file",
+        [](TempHome& home) {
+            home.writeFile(QStringLiteral("package.json"), "{}\n");
+            home.writeFile(QStringLiteral(".git"), "gitdir: /nowhere/dotfiles.git\n");
+            home.writeFile(QStringLiteral("node_modules/x/index.js"), "x\n");
+        },
+        "", { QStringLiteral("Code/app") } },
+    { "the projects folder holding an environment's marker",
+        [](TempHome& home) { home.writeFile(QStringLiteral("Code/pyvenv.cfg"), "home = /usr\n"); }, "Code",
+        { QStringLiteral("Code/app") } },
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryAttack, ScanAttackTest, testing::ValuesIn(scanAttacks),
