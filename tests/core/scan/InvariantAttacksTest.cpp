@@ -238,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P(EveryName, HostileNamePutBackTest,
         HostileName { "percent signs and a tab", "100%25 %done\tnow" },
         HostileName { "leading and trailing spaces", " spaces and trailing " },
         HostileName { "a backslash", "back\\slash" }, HostileName { "a decomposed umlaut", "u\xcc\x88mlaut" },
-        HostileName { "an encoded newline", "%0A" }),
+        HostileName { "an encoded newline", "%0A" },
+        HostileName { "a newline in the folder above", "par\nent/child" }),
     [](const auto& info) { return caseName(info.param.label); });
 
 // A cache variable naming Documents: clearing the caches takes none of the user's files there.
