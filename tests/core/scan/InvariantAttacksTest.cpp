@@ -102,6 +102,12 @@ const DoorAttack doorAttacks[] = {
             home.makeSymlink(QStringLiteral("Code"), home.path());
         },
         "Code/.", "Code", Claim::project },
+    { "a user folder reached through a projects folder that links to it",
+        [](TempHome& home) {
+            ASSERT_TRUE(QDir(home.filePath(QStringLiteral("Code"))).removeRecursively());
+            home.makeSymlink(QStringLiteral("Code"), home.filePath(QStringLiteral("Documents")));
+        },
+        "Code/build", "Code", Claim::project },
     { "a folder in a user folder marked by a git file",
         [](TempHome& home) {
             home.writeFile(QStringLiteral("Documents/.git"), "gitdir: /nowhere/notes.git\n");
