@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include <unistd.h>
 
@@ -47,12 +49,32 @@ struct DoorAttack {
 
 class DoorAttackTest : public testing::TestWithParam<DoorAttack> { };
 
+void writeFiles(TempHome& home, std::initializer_list<std::pair<const char*, QByteArray>> files)
+{
+    for (const auto& [path, contents] : files)
+        home.writeFile(QString::fromUtf8(path), contents);
+}
+
 void writeAttackHome(TempHome& home)
 {
-    home.writeFile(QStringLiteral("Documents/thesis.pdf"), "%PDF thesis\n");
-    home.writeFile(QStringLiteral("Documents/build/tax-2025.pdf"), "%PDF tax\n");
-    home.writeFile(QStringLiteral("Code/app/package.json"), "{}\n");
-    home.writeFile(QStringLiteral("Code/app/node_modules/x/index.js"), "x\n");
+    writeFiles(home,
+        { { "Documents/thesis.pdf", "%PDF thesis\n" }, { "Documents/build/tax-2025.pdf", "%PDF tax\n" },
+            { "Code/app/package.json", "{}\n" }, { "Code/app/node_modules/x/index.js", "x\n" } });
+}
+
+void markDocumentsWithGitFile(TempHome& home)
+{
+    writeFiles(
+        home, { { "Documents/.git", "gitdir: /nowhere/notes.git\n" }, { "Documents/package.json", "{}\n" } });
+}
+
+// user-dirs.dirs puts Documents inside the projects folder, where it holds what looks like a project's items.
+void putDocumentsInProjectsFolder(TempHome& home)
+{
+    writeFiles(home,
+        { { ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Code/papers\"\n" },
+            { "Code/papers/package.json", "{}\n" }, { "Code/papers/build/paper.pdf", "%PDF paper\n" },
+            { "Code/papers/node_modules/x/index.js", "x\n" } });
 }
 
 void swapForLinkToDocuments(TempHome& home)
@@ -108,19 +130,9 @@ const DoorAttack doorAttacks[] = {
             home.makeSymlink(QStringLiteral("Code"), home.filePath(QStringLiteral("Documents")));
         },
         "Code/build", "Code", Claim::project },
-    { "a folder in a user folder marked by a git file",
-        [](TempHome& home) {
-            home.writeFile(QStringLiteral("Documents/.git"), "gitdir: /nowhere/notes.git\n");
-            home.writeFile(QStringLiteral("Documents/package.json"), "{}\n");
-        },
-        "Documents/build", "Documents", Claim::project },
-    { "a user folder that user-dirs.dirs puts inside the projects folder",
-        [](TempHome& home) {
-            home.writeFile(
-                QStringLiteral(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Code/papers\"\n");
-            home.writeFile(QStringLiteral("Code/papers/package.json"), "{}\n");
-            home.writeFile(QStringLiteral("Code/papers/build/paper.pdf"), "%PDF paper\n");
-        },
+    { "a folder in a user folder marked by a git file", markDocumentsWithGitFile, "Documents/build",
+        "Documents", Claim::project },
+    { "a user folder that user-dirs.dirs puts inside the projects folder", putDocumentsInProjectsFolder,
         "Code/papers", "Code", Claim::project },
     { "the projects folder named by climbing out of a project", [](TempHome&) {}, "Code/app/..", "Code",
         Claim::project },
@@ -169,20 +181,10 @@ TEST_P(ScanAttackTest, RecordsOnlyTheRealProjects)
 }
 
 const ScanAttack scanAttacks[] = {
-    { "the home with a user folder marked by a git file",
-        [](TempHome& home) {
-            home.writeFile(QStringLiteral("Documents/.git"), "gitdir: /nowhere/notes.git\n");
-            home.writeFile(QStringLiteral("Documents/package.json"), "{}\n");
-        },
-        "", { QStringLiteral("Code/app") } },
-    { "the projects folder holding a user folder user-dirs.dirs names",
-        [](TempHome& home) {
-            home.writeFile(
-                QStringLiteral(".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Code/papers\"\n");
-            home.writeFile(QStringLiteral("Code/papers/package.json"), "{}\n");
-            home.writeFile(QStringLiteral("Code/papers/node_modules/x/index.js"), "x\n");
-        },
-        "Code", { QStringLiteral("Code/app") } },
+    { "the home with a user folder marked by a git file", markDocumentsWithGitFile, "",
+        { QStringLiteral("Code/app") } },
+    { "the projects folder holding a user folder user-dirs.dirs names", putDocumentsInProjectsFolder, "Code",
+        { QStringLiteral("Code/app") } },
     { "a project named with a newline",
         [](TempHome& home) {
             home.writeFile(QStringLiteral("Code/new\nline/package.json"), "{}\n");
