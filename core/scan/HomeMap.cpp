@@ -151,8 +151,11 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
     const auto namesTheHome = [&map](const QStringList& forms) { return anyIsOrLiesIn(map.m_home, forms); };
     for (const XdgUserFolder& folder : XdgUserFolders::of(home, environment)) {
         const QStringList forms = keptForms(folder.path);
+        const QString words = QStringLiteral("your %1 folder").arg(folder.name);
         if (!namesTheHome(forms))
-            map.m_folders.append({ forms, QStringLiteral("your %1 folder").arg(folder.name), false });
+            map.m_folders.append({ forms, words, false });
+        else
+            map.keepLinkToHome(folder.path, words);
     }
     const auto addProjectsFolders = [&map, &namesTheHome](const QStringList& paths, bool scanned) {
         for (const QString& projects : paths) {
@@ -161,6 +164,8 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
             if (!namesTheHome(forms))
                 map.m_folders.append(
                     { forms, QStringLiteral("your projects folder"), scanned, Kind::projectsFolder });
+            else
+                map.keepLinkToHome(projects, QStringLiteral("your projects folder"));
         }
     };
     addProjectsFolders(projectsFolders, false);
@@ -179,6 +184,12 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
         [](const Guarded& a, const Guarded& b) { return a.paths.first().size() > b.paths.first().size(); });
     map.addMountedForms();
     return map;
+}
+
+void HomeMap::keepLinkToHome(const QString& path, const QString& words)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    if (!anyIsOrLiesIn(m_home, { cleaned })) m_linksToHome.append({ { cleaned }, words, false });
 }
 
 void HomeMap::addMountedForms()
@@ -399,6 +410,8 @@ std::optional<QString> HomeMap::takenBy(const QString& path) const
     const QString cleaned = QDir::cleanPath(path);
     if (anyIs(m_home, cleaned)) return QStringLiteral("it is your home folder");
     if (anyLiesIn(m_home, cleaned)) return QStringLiteral("it holds your home folder");
+    for (const Guarded& link : m_linksToHome)
+        if (anyIs(link.paths, cleaned)) return QStringLiteral("it is ") + link.words;
     for (const Guarded& folder : m_folders) {
         // A project scanned on its own is the project, which the door's own rule for projects decides.
         if (anyIs(folder.paths, cleaned) && !(folder.scanned && isProject(cleaned)))
@@ -431,7 +444,8 @@ std::optional<QString> HomeMap::placeRefusal(const QString& path) const
         if (place.kind != Kind::toolStore
             && std::any_of(place.paths.cbegin(), place.paths.cend(),
                 [&forms](const QString& owner) { return anyLiesIn(forms, owner) || anyIs(forms, owner); }))
-            return (anyIs(forms, place.paths.first()) ? QStringLiteral("it is ") : QStringLiteral("it lies in "))
+            return (anyIs(forms, place.paths.first()) ? QStringLiteral("it is ")
+                                                      : QStringLiteral("it lies in "))
                 + place.words + u' ' + shown(place.paths.first());
     if (const std::optional<QString> environment = environmentOf(path, m_home))
         return QStringLiteral("it lies in the environment ") + shown(*environment);

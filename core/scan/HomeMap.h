@@ -142,6 +142,8 @@ private:
 
     // Adds to the home and the user's folders every mount point in the home or a store that shows them.
     void addMountedForms();
+    // Guards `path` itself where it names the home or a folder above it through a link.
+    void keepLinkToHome(const QString& path, const QString& words);
     // The innermost place `forms` are or lie in; none when no place claims them.
     const Guarded* placeOf(const QStringList& forms) const;
     // The innermost user folder or projects folder of the settings `forms` are or lie in.
@@ -157,6 +159,9 @@ private:
     QStringList m_home;
     QList<Guarded> m_folders; // the user folders, the projects folder, then the scanned folders
     QList<Guarded> m_places; // archive copies, tool stores, apps
+    // A user folder or projects folder that is a link to the home or above it guards nothing below it, but
+    // the link itself is still that folder: it never goes.
+    QList<Guarded> m_linksToHome;
 };
 
 } // namespace vellumtide
