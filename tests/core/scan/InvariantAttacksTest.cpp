@@ -49,7 +49,7 @@ struct DoorAttack {
 
 class DoorAttackTest : public testing::TestWithParam<DoorAttack> { };
 
-void writeFiles(TempHome& home, std::initializer_list<std::pair<const char*, QByteArray>> files)
+void writeAttackFiles(TempHome& home, std::initializer_list<std::pair<const char*, QByteArray>> files)
 {
     for (const auto& [path, contents] : files)
         home.writeFile(QString::fromUtf8(path), contents);
@@ -57,21 +57,21 @@ void writeFiles(TempHome& home, std::initializer_list<std::pair<const char*, QBy
 
 void writeAttackHome(TempHome& home)
 {
-    writeFiles(home,
+    writeAttackFiles(home,
         { { "Documents/thesis.pdf", "%PDF thesis\n" }, { "Documents/build/tax-2025.pdf", "%PDF tax\n" },
             { "Code/app/package.json", "{}\n" }, { "Code/app/node_modules/x/index.js", "x\n" } });
 }
 
 void markDocumentsWithGitFile(TempHome& home)
 {
-    writeFiles(
+    writeAttackFiles(
         home, { { "Documents/.git", "gitdir: /nowhere/notes.git\n" }, { "Documents/package.json", "{}\n" } });
 }
 
 // user-dirs.dirs puts Documents inside the projects folder, where it holds what looks like a project's items.
 void putDocumentsInProjectsFolder(TempHome& home)
 {
-    writeFiles(home,
+    writeAttackFiles(home,
         { { ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Code/papers\"\n" },
             { "Code/papers/package.json", "{}\n" }, { "Code/papers/build/paper.pdf", "%PDF paper\n" },
             { "Code/papers/node_modules/x/index.js", "x\n" } });
