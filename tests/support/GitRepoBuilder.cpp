@@ -1,5 +1,7 @@
 #include "support/GitRepoBuilder.h"
 
+#include "support/BackgroundReaders.h"
+
 #include "base/ProcessRunner.h"
 #include "git/GitClient.h"
 
@@ -33,6 +35,8 @@ void makeFolder(const QString& path)
 struct GitRepoBuilder::Shared {
     QTemporaryDir root;
     int commits = 0;
+
+    ~Shared() { waitForBackgroundReaders(); }
 
     QString home() const { return root.filePath("home"); }
 };

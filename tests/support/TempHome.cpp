@@ -1,5 +1,7 @@
 #include "support/TempHome.h"
 
+#include "support/BackgroundReaders.h"
+
 #include "base/AppSupport.h"
 
 #include <QDir>
@@ -38,6 +40,7 @@ TempHome::TempHome()
 
 TempHome::~TempHome()
 {
+    waitForBackgroundReaders();
     for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
         if (it->value)
             qputenv(it->name.constData(), *it->value);
