@@ -3,13 +3,12 @@
 #include "app/shell/ProgramOnTheHome.h"
 #include "shell/SingleInstance.h"
 #include "support/TempHome.h"
+#include "support/VirtualDisplay.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -43,19 +42,10 @@ TEST(RefusedStartTest, WhereThereIsAScreenTheWordsShowInAnAlert)
 // display with its words until the user closes them.
 TEST(RefusedStartTest, ARefusedProgramOnADisplayShowsItsWordsInAWindow)
 {
-    if (!QFileInfo::exists(QStringLiteral("/usr/bin/Xvfb")))
-        GTEST_SKIP() << "no X server to show a window on";
-    QProcess server;
-    server.start(QStringLiteral("/usr/bin/Xvfb"),
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-            QStringLiteral("tcp") });
-    ASSERT_TRUE(server.waitForReadyRead(30000)) << "the X server starts";
-    const QString display
-        = QStringLiteral(":") + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
-    const auto stopServer = qScopeGuard([&] {
-        server.kill();
-        server.waitForFinished();
-    });
+    if (!vellumtide::test::VirtualDisplay::isInstalled()) GTEST_SKIP() << "no X server to show a window on";
+    const vellumtide::test::VirtualDisplay server;
+    ASSERT_FALSE(server.name().isEmpty()) << "the X server starts";
+    const QString display = server.name();
     vellumtide::test::TempHome home;
     ASSERT_TRUE(QDir().mkpath(SingleInstance(home.path()).lockPath())); // a lock that can't be opened
 

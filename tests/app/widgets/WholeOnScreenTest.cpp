@@ -1,6 +1,7 @@
 #include "widgets/WholeOnScreen.h"
 
 #include "support/TestNames.h"
+#include "support/VirtualDisplay.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -139,19 +140,13 @@ TEST(WindowOnScreenUnderAWindowManager, AWindowNearTheEdgeStaysWholeOnceFramedAn
     for (const char* tool : { "/usr/bin/Xvfb", "/usr/bin/openbox" })
         if (!QFileInfo::exists(QString::fromLatin1(tool)))
             GTEST_SKIP() << tool << " is not installed (scripts/setup --tests installs it)";
-    QProcess server;
-    server.start(QStringLiteral("/usr/bin/Xvfb"),
-        { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1000x24") });
-    ASSERT_TRUE(server.waitForReadyRead(30000)) << "the X server starts";
-    const QString display
-        = QStringLiteral(":") + QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+    const vellumtide::test::VirtualDisplay server(QStringLiteral("1280x1000x24"));
+    ASSERT_FALSE(server.name().isEmpty()) << "the X server starts";
+    const QString display = server.name();
     QProcess manager;
     const auto stop = qScopeGuard([&] {
-        for (QProcess* process : { &manager, &server }) {
-            process->kill();
-            process->waitForFinished();
-        }
+        manager.kill();
+        manager.waitForFinished();
     });
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
