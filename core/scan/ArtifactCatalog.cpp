@@ -160,6 +160,31 @@ const Makers& makersTable()
     return table;
 }
 
+// Per folder name, where its tool puts packages of its own; see packagesInside().
+const QHash<QString, QString>& packagesTable()
+{
+    static const QHash<QString, QString> table = [] {
+        // Everything in these is what the tool fetched or made: a package manager's folder, an environment.
+        const QString whole = QStringLiteral(".*");
+        QHash<QString, QString> t;
+        for (const char* name : { "node_modules", "vendor", "Pods", ".terraform", ".venv", "venv", ".tox" })
+            t.insert(QString::fromLatin1(name), whole);
+        // A package's own layout, ready to publish (dist/package.json, dist/<library>/package.json).
+        t.insert(QStringLiteral("dist"), whole);
+        // Next.js's standalone server copies the application's package.json; so does Nitro's server.
+        t.insert(QStringLiteral(".next"), QStringLiteral("standalone"));
+        t.insert(QStringLiteral(".output"), QStringLiteral("server"));
+        // `cargo package` unpacks the crate it packs; a build script's output may hold sources it built.
+        t.insert(QStringLiteral("target"), QStringLiteral("package|(.*/)?build/[^/]+/out"));
+        // CMake's FetchContent and ExternalProject sources.
+        t.insert(QStringLiteral("build"), QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)"));
+        // Swift packages Xcode resolved.
+        t.insert(QStringLiteral("DerivedData"), QStringLiteral("([^/]+/)?SourcePackages"));
+        return t;
+    }();
+    return table;
+}
+
 bool standsBeside(const char* marker, const QSet<QString>& siblings)
 {
     return standsAmong(QString::fromLatin1(marker), siblings);
@@ -195,6 +220,14 @@ std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& sibl
 bool isKnown(const QString& name)
 {
     return findEntry(name).has_value();
+}
+
+QString packagesInside(const QString& name)
+{
+    static const QString everywhere
+        = QStringLiteral("(.*/)?(node_modules|bower_components|site-packages|dist-packages|META-INF/maven)");
+    const QString own = packagesTable().value(name);
+    return own.isEmpty() ? everywhere : everywhere + u'|' + own;
 }
 
 void setUserRules(const QList<UserRule>& rules)

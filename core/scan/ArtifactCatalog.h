@@ -46,6 +46,12 @@ bool isMadeByProjectTool(const QString& name, const QSet<QString>& siblings);
 // the folder.
 bool isBuiltInMedium(const QString& name);
 
+// Where below a folder called `name` its tool unpacks or writes packages, as a regular expression matched
+// whole by a path below the folder (empty for the folder itself): a project marker at or below such a place is
+// the package's, not the user's (every package in node_modules has its package.json, Cargo packs each crate
+// into target/package). Places every tool shares (node_modules, site-packages) hold below any folder.
+QString packagesInside(const QString& name);
+
 // Replaces every user rule. Names are trimmed of spaces and tabs; a blank name or one holding '/'
 // is dropped; a later rule wins over an earlier one of the same name. An empty list clears them.
 void setUserRules(const QList<UserRule>& rules);

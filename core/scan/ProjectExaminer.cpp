@@ -6,8 +6,9 @@
 #include "git/GitStatusReader.h"
 #include "scan/Classifier.h"
 #include "scan/DirectoryReader.h"
-#include "scan/NestedRepositories.h"
+#include "scan/ArtifactCatalog.h"
 #include "scan/ScanEngine.h"
+#include "scan/WorkInside.h"
 
 #include <QDir>
 #include <QFile>
@@ -95,22 +96,32 @@ void cautionWhereGitTracks(QList<CleanableItem>& items, const TrackedFiles& trac
     }
 }
 
-// A repository at any depth inside an item that would be pre-selected holds work of its own
-// (vendor/bundle/…/bundler/gems/mygem-abc123/.git after `bundle open`). A look that could not see
-// everything holds the item back too.
-void cautionWhereRepositoriesAre(QList<CleanableItem>& items, const DirectoryOpener& opener)
+// A repository or a project at any depth inside an item that would be pre-selected holds work of its own
+// (vendor/bundle/…/bundler/gems/mygem-abc123/.git after `bundle open`, a tool someone started in build/),
+// apart from the packages the item's tool unpacks there. A look that could not see everything holds the
+// item back too.
+void cautionWhereWorkIs(QList<CleanableItem>& items, const ScanContext& context)
 {
     for (CleanableItem& item : items) {
         if (item.confidence != CleanConfidence::safe) continue;
-        const QString folder = QDir::cleanPath(item.url);
-        const std::optional<QStringList> found = NestedRepositories::find(folder, opener);
-        if (!found)
-            holdBack(item, QStringLiteral("could not be looked through whole for a repository of its own"));
-        else if (!found->isEmpty())
+        const std::optional<WorkInside::Finding> found = WorkInside::find(QDir::cleanPath(item.url),
+            { .packages = ArtifactCatalog::packagesInside(item.name) }, context.stop, context.opener);
+        if (!found) continue;
+        const bool itself = found->path.isEmpty();
+        switch (found->kind) {
+        case WorkInside::Finding::Kind::repository:
             holdBack(item,
-                found->constFirst() == folder ? QStringLiteral("is a repository of its own")
-                                              : QStringLiteral("holds a repository of its own at %1")
-                                                    .arg(found->constFirst().mid(folder.size() + 1)));
+                itself ? QStringLiteral("is a repository of its own")
+                       : QStringLiteral("holds a repository of its own at %1").arg(found->path));
+            break;
+        case WorkInside::Finding::Kind::project:
+            holdBack(item,
+                itself ? QStringLiteral("is a project of its own")
+                       : QStringLiteral("holds a project of its own at %1").arg(found->path));
+            break;
+        default:
+            holdBack(item, WorkInside::words(*found));
+        }
     }
 }
 
@@ -162,7 +173,7 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
         if (tracked) cautionWhereGitTracks(items, *tracked);
         // A clone inside is someone's work whether or not the project itself is kept in git.
-        cautionWhereRepositoriesAre(items, context.opener);
+        cautionWhereWorkIs(items, context);
         inspections.append({ project, details, std::move(items), facts });
     }
     return inspections;

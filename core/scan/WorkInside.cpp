@@ -30,29 +30,27 @@ QString joined(const QString& below, const QString& name)
 
 } // namespace
 
-std::optional<Finding> find(const QString& folder, const Rules& rules, std::stop_token stop)
+std::optional<Finding> find(
+    const QString& folder, const Rules& rules, std::stop_token stop, DirectoryOpener opener)
 {
     const std::optional<QRegularExpression> packages = anchored(rules.packages);
+    const unsigned topMarks = matches(packages, QString()) ? inPackage : 0u;
     const std::optional<QRegularExpression> checkouts = anchored(rules.checkouts);
     std::optional<Finding> found;
-    // Every name on the way has text: a folder is shown only once its parent's names were all read.
+    // Names with no text form are looked into too; neither ".git" nor a marker is one. A finding below such a
+    // name is told by what can be shown.
     const auto visit = [&](const FolderLook::Folder& looked) {
-        const QString below = looked.below.value_or(QString());
+        const QString below = looked.below.value_or(QStringLiteral("a folder whose name is not text"));
         bool isProject = false;
         for (const DirectoryEntry& entry : looked.entries) {
-            const std::optional<QString> name = entry.name();
-            if (!name) {
-                found
-                    = Finding { Finding::Kind::unreadable, joined(below, QString::fromUtf8(entry.rawName)) };
-                return FolderLook::Step::stop;
-            }
-            if (*name == QLatin1String(".git")) {
+            if (entry.rawName == ".git") {
                 found = Finding { Finding::Kind::repository, below };
                 return FolderLook::Step::stop;
             }
-            if (ProjectDetector::isMarker(*name)) isProject = true;
+            if (ProjectDetector::isRawMarker(entry.rawName)) isProject = true;
         }
-        if (isProject && !(looked.marks & inPackage)) {
+        const unsigned marks = looked.depth == 0 ? topMarks : looked.marks;
+        if (isProject && !(marks & inPackage)) {
             found = Finding { Finding::Kind::project, below };
             return FolderLook::Step::stop;
         }
@@ -61,10 +59,11 @@ std::optional<Finding> find(const QString& folder, const Rules& rules, std::stop
     const auto enter = [&](const FolderLook::Folder& parent, const DirectoryEntry& subfolder) {
         const QString below = joined(parent.below.value_or(QString()), subfolder.name().value_or(QString()));
         if (matches(checkouts, below)) return std::optional<unsigned>();
-        return std::optional(matches(packages, below) ? inPackage : 0u);
+        const unsigned fromTop = parent.depth == 0 ? topMarks : 0u;
+        return std::optional(fromTop | (matches(packages, below) ? inPackage : 0u));
     };
     const FolderLook look(
-        { .maxFolders = rules.maxFolders, .maxDepth = rules.maxDepth }, {}, std::move(stop));
+        { .maxFolders = rules.maxFolders, .maxDepth = rules.maxDepth }, std::move(opener), std::move(stop));
     const FolderLook::Outcome outcome = look.run(folder, visit, enter);
     const QString where = outcome.below.value_or(QString());
     switch (outcome.end) {

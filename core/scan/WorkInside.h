@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/DirectoryReader.h"
+
 #include <QString>
 
 #include <optional>
@@ -14,9 +16,9 @@ namespace vellumtide {
 namespace WorkInside {
 
 struct Rules {
-    // Folders, as paths below the folder looked through matched whole by this regular expression, where its
-    // tool unpacks packages: a marker at or below one is the package's, a repository still the user's.
-    // Empty: none.
+    // Folders, as paths below the folder looked through matched whole by this regular expression (the folder
+    // itself as the empty path), where its tool unpacks packages: a marker at or below one is the package's,
+    // a repository still the user's. Empty: none.
     QString packages = {};
     // Folders that are the tool's own checkouts: nothing at or below one is looked at. Empty: none.
     QString checkouts = {};
@@ -37,7 +39,8 @@ struct Finding {
 
 // The first work found, by name, depth first; none when the folder holds none. Blocks while it reads;
 // a stop asked for ends the look with `tooLarge`.
-std::optional<Finding> find(const QString& folder, const Rules& rules = {}, std::stop_token stop = {});
+std::optional<Finding> find(
+    const QString& folder, const Rules& rules = {}, std::stop_token stop = {}, DirectoryOpener opener = {});
 
 // The finding as a user reads why the folder stays: "a repository", "holds the project tmp/my-fork",
 // "another disk is mounted at x", "x can't be read", "too large to look through for your work".

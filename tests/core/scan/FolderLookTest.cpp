@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 #include <string>
 
@@ -53,6 +56,25 @@ TEST(FolderLookTest, LinksAreNeverFollowed)
     EXPECT_EQ(WorkInside::find(home.filePath("look/repo")),
         (WorkInside::Finding { WorkInside::Finding::Kind::unreadable, "" }))
         << "a link given to look through is not looked through either";
+}
+
+// Neither ".git" nor a marker is a name with no text form: such names are looked into, and work found below
+// one is still found.
+TEST(FolderLookTest, NamesWithNoTextFormAreLookedInto)
+{
+    vellumtide::test::TempHome home;
+    ASSERT_TRUE(home.isValid());
+    home.writeFile("look/plain/file", "x");
+    const QByteArray odd = QFile::encodeName(home.filePath("look/plain")) + "/odd\xff";
+    ASSERT_EQ(::mkdir(odd.constData(), 0755), 0);
+    ASSERT_EQ(::close(::open((odd + "/payload\xfe").constData(), O_CREAT | O_WRONLY, 0644)), 0);
+
+    EXPECT_EQ(WorkInside::find(home.filePath("look")), std::nullopt);
+
+    ASSERT_EQ(::mkdir((odd + "/fork").constData(), 0755), 0);
+    ASSERT_EQ(::mkdir((odd + "/fork/.git").constData(), 0755), 0);
+    EXPECT_EQ(WorkInside::find(home.filePath("look")),
+        (WorkInside::Finding { WorkInside::Finding::Kind::repository, "a folder whose name is not text" }));
 }
 
 // A folder gone between its parent's listing and its own opening held nothing; one that can't be opened

@@ -512,6 +512,65 @@ INSTANTIATE_TEST_SUITE_P(Clones, DeepCloneTest,
             ".venv/src/mylib", ".venv", "holds a repository of its own at src/mylib" }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
+// A project at any depth in an item is someone's work too, but the packages the item's tool unpacks there
+// carry markers of their own and are the tool's. The repository is clean and ignores the item, so that only
+// what lies inside it decides.
+struct WorkInItemCase {
+    const char* name;
+    QStringList committed; // the project's own files
+    QString item;
+    QStringList inside; // relative to the item
+    QString note; // empty: pre-selected
+};
+
+class WorkInItemTest : public ProjectExaminerTest, public ::testing::WithParamInterface<WorkInItemCase> { };
+
+TEST_P(WorkInItemTest, HoldsTheItemBackOnlyForTheUsersOwn)
+{
+    GitRepoBuilder repo;
+    for (const QString& file : GetParam().committed)
+        repo.write(file, "{}\n");
+    repo.write(".gitignore", (GetParam().item + "/\n").toUtf8()).commit();
+    for (const QString& file : GetParam().inside)
+        repo.write(GetParam().item + "/" + file);
+
+    const RecordedScan log = recordScan(repo.path());
+
+    const std::optional<QList<CleanableItem>> items = log.itemsOf(canonical(repo.path()));
+    ASSERT_TRUE(items);
+    const auto item = std::find_if(items->cbegin(), items->cend(),
+        [name = GetParam().item](const CleanableItem& found) { return found.name == name; });
+    ASSERT_NE(item, items->cend());
+    EXPECT_EQ(item->confidence, GetParam().note.isEmpty() ? CleanConfidence::safe : CleanConfidence::caution);
+    EXPECT_EQ(item->note, GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Items, WorkInItemTest,
+    ::testing::Values(
+        WorkInItemCase { "a tool started inside a CMake build folder", { "CMakeLists.txt" }, "build",
+            { "CMakeCache.txt", "tools/scratch/package.json" }, "holds a project of its own at tools/scratch" },
+        WorkInItemCase { "a crate kept in Cargo's target", { "Cargo.toml" }, "target",
+            { "debug/app", "experiments/parser/Cargo.toml" }, "holds a project of its own at experiments/parser" },
+        WorkInItemCase { "a project beside Next.js's standalone server", { "package.json" }, ".next",
+            { "standalone/package.json", "notes/pyproject.toml" }, "holds a project of its own at notes" },
+        WorkInItemCase { "an item that is a project itself", { "package.json" }, ".next", { "package.json" },
+            "is a project of its own" },
+        WorkInItemCase { "every package in node_modules", { "package.json" }, "node_modules",
+            { "a/package.json", ".pnpm/b@1.0.0/node_modules/b/package.json" }, "" },
+        WorkInItemCase { "a crate Cargo packed and a build script's sources", { "Cargo.toml" }, "target",
+            { "package/app-0.1.0/Cargo.toml", "debug/build/zlib-sys-0f1e/out/src/CMakeLists.txt" }, "" },
+        WorkInItemCase { "Next.js's standalone server", { "package.json" }, ".next",
+            { "standalone/package.json", "standalone/node_modules/react/package.json" }, "" },
+        WorkInItemCase { "a library laid out to publish", { "package.json" }, "dist",
+            { "package.json", "my-lib/package.json" }, "" },
+        WorkInItemCase { "FetchContent's sources in a CMake build", { "CMakeLists.txt" }, "build",
+            { "CMakeCache.txt", "_deps/fmt-src/CMakeLists.txt" }, "" },
+        WorkInItemCase { "Composer's packages", { "composer.json" }, "vendor",
+            { "monolog/monolog/composer.json" }, "" },
+        WorkInItemCase { "a package in a virtual environment", { "pyproject.toml" }, ".venv",
+            { "pyvenv.cfg", "lib/python3.11/site-packages/legacy/setup.py" }, "" }),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
 TEST(NestedRepositoriesTest, LooksAtAnyDepthAndFailsClosedPastItsBound)
 {
     QTemporaryDir dir;
