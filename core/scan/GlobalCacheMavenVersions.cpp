@@ -149,11 +149,18 @@ private:
         return *m_device;
     }
 
+    // A version's folder holds the artifact's pom, or files named for the artifact and that version (a jar
+    // installed with install:install-file and no pom).
     static bool isVersionFolder(const QString& folder, const QStringList& files)
     {
-        const QString prefix = QFileInfo(QFileInfo(folder).path()).fileName() + u'-';
-        return std::any_of(files.cbegin(), files.cend(), [&prefix](const QString& name) {
-            return name.startsWith(prefix) && name.endsWith(QLatin1String(".pom"));
+        const QFileInfo info(folder);
+        const QString prefix = QFileInfo(info.path()).fileName() + u'-';
+        const QString versioned = prefix + info.fileName();
+        return std::any_of(files.cbegin(), files.cend(), [&](const QString& name) {
+            return (name.startsWith(prefix) && name.endsWith(QLatin1String(".pom")))
+                || (name.startsWith(versioned)
+                    && (name.size() == versioned.size() || name.at(versioned.size()) == u'.'
+                        || name.at(versioned.size()) == u'-'));
         });
     }
 

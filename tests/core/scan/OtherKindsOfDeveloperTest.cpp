@@ -349,9 +349,9 @@ INSTANTIATE_TEST_SUITE_P(Homes, OtherKindsOfDeveloperCachesTest,
         CacheCase { "a JavaScript and mobile developer's with the home as projects folder",
             javaScriptAndMobileHome, "", mobileCaches, mobileTrashed, { "2024" } },
         CacheCase { "a systems developer's with projects in Code", systemsHome, "Code", systemsCaches,
-            systemsTrashed, { "com (not this cache's own)" } },
+            systemsTrashed, { "com/me/ledger-core/1.0 (installed locally, never downloaded)" } },
         CacheCase { "a systems developer's with the home as projects folder", systemsHome, "", systemsCaches,
-            systemsTrashed, { "com (not this cache's own)" } }),
+            systemsTrashed, { "com/me/ledger-core/1.0 (installed locally, never downloaded)" } }),
     [](const auto& info) { return caseName(info.param.name); });
 
 // Removing the hub's models as the models page does: an entry holding nothing of the user's goes whole, one
