@@ -1,7 +1,14 @@
 #include "scan/FolderLook.h"
 
+#include "trash/MountTable.h"
+
+#include <QFile>
+#include <QSet>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <stdlib.h>
 
 namespace vellumtide {
 
@@ -12,6 +19,7 @@ namespace {
 struct LookLevel {
     DirectoryReader reader;
     FolderLook::Folder folder;
+    QByteArray rawPath; // with no links, as the mount table spells it; empty where no mount lies below
     std::vector<std::pair<DirectoryEntry, unsigned>> subfolders;
     size_t next = 0;
 };
@@ -21,6 +29,23 @@ std::optional<QString> lookJoined(const std::optional<QString>& path, const Dire
     const std::optional<QString> name = entry.name();
     if (!path || !name) return std::nullopt;
     return path->isEmpty() ? *name : *path + u'/' + *name;
+}
+
+// The mount points below `folder` (the folder it leads to, through links), from the mount table: a look
+// learns it reached one without asking the mount, which may not answer (a stopped FUSE daemon, a dead
+// network share). Empty `real` where none lies below.
+QSet<QByteArray> mountPointsBelow(const QString& folder, QByteArray& real)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(QFile::encodeName(folder).constData(), resolved) == nullptr) return {};
+    real = QByteArray(resolved);
+    const QByteArray prefix = real.endsWith('/') ? real : real + '/';
+    QSet<QByteArray> points;
+    const MountTable table = MountTable::read();
+    for (const MountTable::Mount& mount : table.mounts())
+        if (mount.point.size() > prefix.size() && mount.point.startsWith(prefix)) points.insert(mount.point);
+    if (points.isEmpty()) real.clear();
+    return points;
 }
 
 } // namespace
@@ -38,8 +63,11 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
     qint64 folders = 0;
     qint64 entries = 0;
     std::optional<dev_t> device;
+    QByteArray rootPath;
+    const QSet<QByteArray> mountPoints = mountPointsBelow(folder, rootPath);
     // Reads one folder and shows it to the caller; an end when the look ends there.
-    const auto read = [&](DirectoryReader reader, Folder shown, bool isRoot) -> std::optional<Outcome> {
+    const auto read
+        = [&](DirectoryReader reader, Folder shown, QByteArray rawPath, bool isRoot) -> std::optional<Outcome> {
         if (m_stop.stop_requested()) return Outcome { End::cancelled, shown.below };
         if (++folders > m_bounds.maxFolders || shown.depth > m_bounds.maxDepth)
             return Outcome { End::tooLarge, shown.below };
@@ -58,7 +86,7 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
         const Step step = visit(shown);
         if (step == Step::stop) return Outcome { End::stopped, shown.below };
         if (step == Step::pass) return std::nullopt;
-        LookLevel level { std::move(reader), std::move(shown), {}, 0 };
+        LookLevel level { std::move(reader), std::move(shown), std::move(rawPath), {}, 0 };
         for (const DirectoryEntry& entry : level.folder.entries) {
             if (entry.type != DirectoryEntry::Type::directory) continue;
             const std::optional<unsigned> marks
@@ -71,7 +99,7 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
         return std::nullopt;
     };
     if (std::optional<Outcome> end
-        = read(DirectoryReader::open(folder, m_opener), { folder, QString(), 0 }, true))
+        = read(DirectoryReader::open(folder, m_opener), { folder, QString(), 0 }, rootPath, true))
         return *end;
     while (!levels.empty()) {
         LookLevel& level = levels.back();
@@ -82,9 +110,12 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
         const auto& [entry, marks] = level.subfolders[level.next++];
         Folder child { lookJoined(level.folder.path, entry), lookJoined(level.folder.below, entry),
             level.folder.depth + 1, marks };
+        QByteArray rawPath = level.rawPath.isEmpty() ? QByteArray() : level.rawPath + '/' + entry.rawName;
+        if (mountPoints.contains(rawPath)) return Outcome { End::mount, child.below };
         DirectoryReader reader = level.reader.openChild(entry.rawName, m_opener);
         // `level` may move once the child is pushed.
-        if (std::optional<Outcome> end = read(std::move(reader), std::move(child), false)) return *end;
+        if (std::optional<Outcome> end = read(std::move(reader), std::move(child), std::move(rawPath), false))
+            return *end;
     }
     return {};
 }
