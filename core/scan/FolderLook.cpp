@@ -41,7 +41,7 @@ QSet<QByteArray> mountPointsBelow(const QString& folder, QByteArray& real)
     real = QByteArray(resolved);
     const QByteArray prefix = real.endsWith('/') ? real : real + '/';
     QSet<QByteArray> points;
-    const MountTable table = MountTable::read();
+    const MountTable table = MountTable::current();
     for (const MountTable::Mount& mount : table.mounts())
         if (mount.point.size() > prefix.size() && mount.point.startsWith(prefix)) points.insert(mount.point);
     if (points.isEmpty()) real.clear();

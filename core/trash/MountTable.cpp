@@ -2,7 +2,11 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace vellumtide {
 
@@ -42,6 +46,31 @@ MountTable MountTable::read()
     QFile file(QStringLiteral("/proc/self/mountinfo"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return parse(file.readAll());
+}
+
+MountTable MountTable::current()
+{
+    // The kernel reports POLLPRI on an open mountinfo once for each change of the mounts since the last poll.
+    static std::mutex lock;
+    static int watched = -1;
+    static std::optional<MountTable> table;
+    const std::lock_guard guard(lock);
+    if (watched < 0) watched = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (watched < 0) return read();
+    pollfd changed { watched, POLLPRI, 0 };
+    if (table && ::poll(&changed, 1, 0) == 0) return *table;
+    QByteArray text;
+    char buffer[16384];
+    ssize_t got = -1;
+    if (::lseek(watched, 0, SEEK_SET) == 0)
+        while ((got = ::read(watched, buffer, sizeof buffer)) > 0)
+            text.append(buffer, got);
+    if (got != 0 || text.isEmpty()) { // ends at the end of the file, or not at all
+        table.reset();
+        return read();
+    }
+    table = parse(text);
+    return *table;
 }
 
 MountTable MountTable::parse(const QByteArray& mountinfo)

@@ -32,6 +32,9 @@ public:
 
     // The table as the kernel lists it now; empty when it can't be read.
     static MountTable read();
+    // The same, read again only once the kernel has marked a mount or an unmount since the last read: for
+    // looks that ask many times a second. Safe from any thread.
+    static MountTable current();
     // The table from the text of a mountinfo file; lines that don't parse are passed over.
     static MountTable parse(const QByteArray& mountinfo);
 
