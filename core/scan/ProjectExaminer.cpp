@@ -4,9 +4,9 @@
 #include "git/GitIgnoreEvaluator.h"
 #include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
+#include "scan/ArtifactCatalog.h"
 #include "scan/Classifier.h"
 #include "scan/DirectoryReader.h"
-#include "scan/ArtifactCatalog.h"
 #include "scan/ScanEngine.h"
 #include "scan/WorkInside.h"
 
@@ -105,7 +105,9 @@ void cautionWhereWorkIs(QList<CleanableItem>& items, const ScanContext& context)
     for (CleanableItem& item : items) {
         if (item.confidence != CleanConfidence::safe) continue;
         const std::optional<WorkInside::Finding> found = WorkInside::find(QDir::cleanPath(item.url),
-            { .packages = ArtifactCatalog::packagesInside(item.name) }, context.stop, context.opener);
+            { .packages = ArtifactCatalog::packagesInside(item.name),
+                .toolsMarkers = ArtifactCatalog::toolsMarkersIn(item.name) },
+            context.stop, context.opener);
         if (!found) continue;
         const bool itself = found->path.isEmpty();
         switch (found->kind) {

@@ -72,7 +72,10 @@ void javaScriptAndMobileHome(const TempHome& home)
             { "next.config.js", "module.exports = { output: 'export' }\n" }, { "pages/index.js", {} },
             { ".gitignore", "node_modules/\n.next/\nout/\n" } },
         { { "node_modules/next/package.json", {} }, { ".next/cache/webpack/client-production/0.pack", {} },
-            { ".next/server/pages/index.html", {} }, { "out/index.html", {} } },
+            { ".next/server/pages/index.html", {} }, { "out/index.html", {} },
+            { ".next/package.json", "{\"type\": \"commonjs\"}" },
+            { ".next/types/package.json", "{\"type\": \"module\"}" },
+            { ".next/dev/package.json", "{\"type\": \"commonjs\"}" } },
         true);
     repositoryAt(home, "Code/RideApp",
         { { "package.json", "{ \"dependencies\": { \"react-native\": \"0.74.0\" } }\n" }, { "App.tsx", {} },
@@ -85,6 +88,7 @@ void javaScriptAndMobileHome(const TempHome& home)
                 "ios/DerivedData/\n" } },
         { { "node_modules/react-native/package.json", {} }, { "android/build/generated/x.java", {} },
             { "android/app/build/outputs/apk/debug/app-debug.apk", {} },
+            { "android/app/build/generated/source/codegen/jni/CMakeLists.txt", "project(appmodules)\n" },
             { "android/.gradle/8.6/checksums/checksums.lock", {} }, { "ios/Pods/Manifest.lock", {} },
             { "ios/Pods/React-Core/React/Base/RCTBridge.h", {} },
             { "ios/DerivedData/RideApp-abcdefghijklmnopqrstuvwxyzab/Build/Products/Debug-iphonesimulator/x",
@@ -127,7 +131,9 @@ void systemsHome(const TempHome& home)
         true);
     repositoryAt(home, "Code/ledger",
         { { "pom.xml", "<project/>\n" }, { "src/main/java/Ledger.java", {} }, { ".gitignore", "target/\n" } },
-        { { "target/classes/Ledger.class", {} }, { "target/ledger-1.0.jar", {} } }, true);
+        { { "target/classes/Ledger.class", {} }, { "target/ledger-1.0.jar", {} },
+            { "target/test-classes/projects/simple/pom.xml", "<project/>\n" } },
+        true);
     writeFiles(home.path(),
         { { ".bashrc", "export GOPATH=$HOME/go\nexport PATH=$PATH:$GOPATH/bin\n" },
             { "go/pkg/mod/cache/download/golang.org/x/text/@v/v0.14.0.zip", {} },
