@@ -174,12 +174,13 @@ const QHash<QString, QString>& packagesTable()
         // Next.js's standalone server copies the application's package.json; so does Nitro's server.
         t.insert(QStringLiteral(".next"), QStringLiteral("standalone"));
         t.insert(QStringLiteral(".output"), QStringLiteral("server"));
-        // Vite's prebundled dependencies for Angular's development server, each with a package.json of
-        // Vite's.
+        // Vite's prebundled dependencies for Angular's development server, each with Vite's package.json.
         t.insert(QStringLiteral(".angular"), QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*"));
-        // `cargo package` unpacks the crate it packs; a build script's output may hold sources it built.
-        // Maven copies the project's resources, test projects among them, into its classes.
-        t.insert(QStringLiteral("target"), QStringLiteral("package|(.*/)?build/[^/]+/out|(test-)?classes"));
+        // `cargo package` unpacks the crate it packs; a build script's output may hold sources it built;
+        // trybuild makes a crate of each compile test. Maven copies the project's resources, test projects
+        // among them, into its classes.
+        t.insert(QStringLiteral("target"),
+            QStringLiteral("package|(.*/)?build/[^/]+/out|tests/trybuild|(test-)?classes"));
         // CMake's FetchContent and ExternalProject sources; React Native's codegen for the native modules;
         // Kotlin's npm packages for its JavaScript and WebAssembly targets; Gradle's copy of the resources;
         // setuptools' copy of the package and the wheel it stages.
