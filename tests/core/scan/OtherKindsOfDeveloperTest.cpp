@@ -1,7 +1,8 @@
 // Homes of three more kinds of developer, each built whole with its projects and its tools' caches: a
 // machine-learning developer's (notebooks, trained weights, data sets, a virtual environment, a Hugging Face
 // hub with a downloaded model and a hand-made entry, experiment runs), a JavaScript and mobile developer's (a
-// Next.js site, a React Native app with its Android and iOS builds, npm's and Gradle's caches) and a systems
+// Next.js site, a React Native app with its Android and iOS builds, a pnpm workspace with a standalone Next.js
+// server and an Angular admin, an Expo app, npm's and Gradle's caches) and a systems
 // developer's (Cargo, Go, CMake and Maven, each with its project and its cache). Each home is scanned from
 // ~/Code and from the home itself as the app scans it; what the default selection holds must be what a
 // rebuild or a download gives back, every row held back says why, the caches and models go with their
@@ -93,6 +94,39 @@ void javaScriptAndMobileHome(const TempHome& home)
             { "ios/Pods/React-Core/React/Base/RCTBridge.h", {} },
             { "ios/DerivedData/RideApp-abcdefghijklmnopqrstuvwxyzab/Build/Products/Debug-iphonesimulator/x",
                 {} } },
+        true);
+    // A pnpm workspace whose Next.js site builds a standalone server, and an Angular admin on Vite's server.
+    repositoryAt(home, "Code/shop",
+        { { "package.json", "{ \"private\": true }\n" }, { "pnpm-workspace.yaml", "packages: ['apps/*']\n" },
+            { "apps/web/package.json", "{ \"type\": \"module\" }\n" },
+            { "apps/web/next.config.mjs", "export default { output: 'standalone' }\n" },
+            { "apps/admin/package.json", "{}\n" }, { "apps/admin/angular.json", "{}\n" },
+            { ".gitignore", "node_modules/\n.next/\n.angular/\ndist/\n" } },
+        { { "node_modules/.pnpm/next@16.0.0/node_modules/next/package.json", "{}\n" },
+            { "apps/web/.next/package.json", "{\"type\": \"commonjs\"}" },
+            { "apps/web/.next/types/package.json", "{\"type\": \"module\"}" },
+            { "apps/web/.next/standalone/package.json", "{}\n" },
+            { "apps/web/.next/standalone/apps/web/package.json", "{ \"type\": \"module\" }\n" },
+            { "apps/web/.next/standalone/apps/web/.next/package.json", "{\"type\": \"commonjs\"}" },
+            { "apps/web/.next/standalone/node_modules/.pnpm/next@16.0.0/node_modules/next/package.json",
+                "{}\n" },
+            { "apps/web/.next/dev/package.json", "{\"type\": \"commonjs\"}" },
+            { "apps/admin/.angular/cache/21.0.0/admin/vite/deps/package.json",
+                "{\n  \"type\": \"module\"\n}\n" },
+            { "apps/admin/.angular/cache/21.0.0/admin/vite/deps/_metadata.json", "{}\n" },
+            { "apps/admin/dist/admin/browser/index.html", {} } },
+        true);
+    // An Expo app whose native folders are made by prebuild and ignored whole.
+    repositoryAt(home, "Code/TrailExpo",
+        { { "package.json", "{ \"dependencies\": { \"expo\": \"54.0.0\" } }\n" }, { "app.json", "{}\n" },
+            { "App.tsx", {} }, { ".gitignore", "node_modules/\n.expo/\n/android\n/ios\n" } },
+        { { "node_modules/expo/package.json", "{}\n" }, { ".expo/devices.json", "{}\n" },
+            { "android/build.gradle", "buildscript {}\n" }, { "android/settings.gradle", "include ':app'\n" },
+            { "android/app/build.gradle", "apply plugin: 'com.android.application'\n" },
+            { "android/app/build/generated/source/codegen/jni/CMakeLists.txt", "project(appmodules)\n" },
+            { "android/app/build/generated/autolinking/src/main/jni/Android-autolinking.cmake", {} },
+            { "ios/Podfile", "platform :ios, '15.1'\n" }, { "ios/TrailExpo.xcodeproj/project.pbxproj", {} },
+            { "ios/Pods/Manifest.lock", {} } },
         true);
     writeFiles(home.path(),
         { { ".npm/_cacache/content-v2/sha512/ab/cd/0123", {} }, { ".npm/_cacache/index-v5/ab/cd/0123", {} },
@@ -189,7 +223,10 @@ const QList<Row> mobileRows { { "Code/storefront/node_modules", Tick::safe },
     { "Code/storefront/.next", Tick::safe }, { "Code/storefront/out", Tick::safe },
     { "Code/RideApp/node_modules", Tick::safe }, { "Code/RideApp/android/build", Tick::safe },
     { "Code/RideApp/android/app/build", Tick::safe }, { "Code/RideApp/ios/Pods", Tick::safe },
-    { "Code/RideApp/ios/DerivedData", Tick::safe } };
+    { "Code/RideApp/ios/DerivedData", Tick::safe }, { "Code/shop/node_modules", Tick::safe },
+    { "Code/shop/apps/web/.next", Tick::safe }, { "Code/shop/apps/admin/.angular", Tick::safe },
+    { "Code/shop/apps/admin/dist", Tick::safe }, { "Code/TrailExpo/node_modules", Tick::safe },
+    { "Code/TrailExpo/android/app/build", Tick::safe }, { "Code/TrailExpo/ios/Pods", Tick::safe } };
 const QList<Row> systemsRows { { "Code/grepper/target", Tick::safe }, { "Code/raster/build", Tick::safe },
     { "Code/ledger/target", Tick::safe } };
 // The tools' own stores and caches of the home are the caches page's, never a project's to tick.
