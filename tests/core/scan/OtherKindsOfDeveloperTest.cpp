@@ -1,12 +1,13 @@
 // Homes of three more kinds of developer, each built whole with its projects and its tools' caches: a
 // machine-learning developer's (notebooks, trained weights, data sets, a virtual environment, a Hugging Face
-// hub with a downloaded model and a hand-made entry, experiment runs), a JavaScript and mobile developer's (a
-// Next.js site, a React Native app with its Android and iOS builds, a pnpm workspace with a standalone Next.js
-// server and an Angular admin, an Expo app, npm's and Gradle's caches) and a systems
-// developer's (Cargo, Go, CMake and Maven, each with its project and its cache). Each home is scanned from
-// ~/Code and from the home itself as the app scans it; what the default selection holds must be what a
-// rebuild or a download gives back, every row held back says why, the caches and models go with their
-// tool's own alone, and everything put back from the Trash by Path= gives the home back byte for byte.
+// hub with a downloaded model and a hand-made entry, experiment runs, a package built with setuptools), a
+// JavaScript and mobile developer's (a Next.js site, a React Native app with its Android and iOS builds, a
+// pnpm workspace with a standalone Next.js server and an Angular admin, an Expo app, npm's and Gradle's
+// caches) and a systems developer's (Cargo, Go, CMake and Maven, each with its project and its cache, a
+// derive macro tested with trybuild, a Kotlin Multiplatform app). Each home is scanned from ~/Code and from
+// the home itself as the app scans it; what the default selection holds must be what a rebuild or a download
+// gives back, every row held back says why, the caches and models go with their tool's own alone, and
+// everything put back from the Trash by Path= gives the home back byte for byte.
 
 #include "core/scan/DeveloperHomeBuilding.h"
 #include "core/scan/ScanEngineTestSupport.h"
@@ -51,6 +52,23 @@ void machineLearningHome(const TempHome& home)
             { "data/test.parquet", {} }, { ".venv/pyvenv.cfg", "home = /usr/bin\n" },
             { ".venv/lib/python3.11/site-packages/torch/__init__.py", {} },
             { "mlruns/0/3f2a/metrics/loss", {} }, { ".ipynb_checkpoints/train-checkpoint.ipynb", {} } },
+        true);
+    // A package built with setuptools, whose wheel staging copies its JupyterLab extension, and whose results
+    // land in the ignored folders (a Keras model saved beside the wheels).
+    repositoryAt(home, "Code/tabular",
+        { { "pyproject.toml", "[project]\nname = \"tabular\"\n" }, { "src/tabular/__init__.py", {} },
+            { "src/tabular/labextension/package.json", "{ \"name\": \"tabular-lab\" }\n" },
+            { ".gitignore", "build/\ndist/\noutput/\nlightning_logs/\n.tox/\n" } },
+        { { "build/lib/tabular/__init__.py", {} },
+            { "build/lib/tabular/labextension/package.json", "{ \"name\": \"tabular-lab\" }\n" },
+            { "build/bdist.linux-x86_64/wheel/tabular/labextension/package.json",
+                "{ \"name\": \"tabular-lab\" }\n" },
+            { "dist/tabular-0.1-py3-none-any.whl", {} }, { "dist/forecaster.h5", QByteArray(512, 'h') },
+            { "output/forest.joblib", QByteArray(256, 'j') }, { "output/ranker.onnx", QByteArray(256, 'o') },
+            { "lightning_logs/version_0/checkpoints/epoch=3-step=400.ckpt", QByteArray(256, 'c') },
+            { ".tox/py311/pyvenv.cfg", "home = /usr/bin\n" },
+            { ".tox/py311/lib/python3.11/site-packages/numpy/core/tests/data/umath-validation-set-exp.csv",
+                {} } },
         true);
     // The hub as its tools lay a download out, and an entry the user made by hand with a fine-tune of theirs.
     const QString hub = ".cache/huggingface/hub/";
@@ -168,6 +186,24 @@ void systemsHome(const TempHome& home)
         { { "target/classes/Ledger.class", {} }, { "target/ledger-1.0.jar", {} },
             { "target/test-classes/projects/simple/pom.xml", "<project/>\n" } },
         true);
+    // A derive macro tested with trybuild, and a Kotlin Multiplatform app with a JavaScript target.
+    repositoryAt(home, "Code/derive-kit",
+        { { "Cargo.toml", "[package]\nname = \"derive-kit\"\n[lib]\nproc-macro = true\n" },
+            { "src/lib.rs", {} }, { "tests/ui/missing.rs", {} }, { ".gitignore", "/target\n" } },
+        { { "target/debug/libderive_kit.so", {} },
+            { "target/tests/trybuild/derive-kit/Cargo.toml", "[package]\nname = \"derive-kit-tests\"\n" },
+            { "target/tests/trybuild/derive-kit/tests/ui/missing.rs", {} } },
+        true);
+    repositoryAt(home, "Code/orbit",
+        { { "settings.gradle.kts", "rootProject.name = \"orbit\"\n" },
+            { "build.gradle.kts", "plugins { kotlin(\"multiplatform\") }\n" },
+            { "src/jsMain/kotlin/Main.kt", {} }, { ".gitignore", "build/\n.gradle/\n" } },
+        { { "build/js/package.json", "{ \"private\": true, \"workspaces\": [\"packages/*\"] }\n" },
+            { "build/js/packages/orbit/package.json", "{ \"name\": \"orbit\" }\n" },
+            { "build/js/node_modules/format-util/package.json", "{}\n" },
+            { "build/classes/kotlin/js/main/default/manifest", {} },
+            { ".gradle/8.10/checksums/checksums.lock", {} } },
+        true);
     writeFiles(home.path(),
         { { ".bashrc", "export GOPATH=$HOME/go\nexport PATH=$PATH:$GOPATH/bin\n" },
             { "go/pkg/mod/cache/download/golang.org/x/text/@v/v0.14.0.zip", {} },
@@ -218,7 +254,9 @@ struct ScanCase {
 
 const QList<Row> machineLearningRows { { "Code/vision/output", Tick::held },
     { "Code/vision/checkpoints", Tick::held }, { "Code/vision/data", Tick::held },
-    { "Code/vision/.venv", Tick::safe }, { "Code/vision/mlruns", Tick::held } };
+    { "Code/vision/.venv", Tick::safe }, { "Code/vision/mlruns", Tick::held },
+    { "Code/tabular/build", Tick::safe }, { "Code/tabular/dist", Tick::held },
+    { "Code/tabular/output", Tick::held }, { "Code/tabular/.tox", Tick::safe } };
 const QList<Row> mobileRows { { "Code/storefront/node_modules", Tick::safe },
     { "Code/storefront/.next", Tick::safe }, { "Code/storefront/out", Tick::safe },
     { "Code/RideApp/node_modules", Tick::safe }, { "Code/RideApp/android/build", Tick::safe },
@@ -228,7 +266,8 @@ const QList<Row> mobileRows { { "Code/storefront/node_modules", Tick::safe },
     { "Code/shop/apps/admin/dist", Tick::safe }, { "Code/TrailExpo/node_modules", Tick::safe },
     { "Code/TrailExpo/android/app/build", Tick::safe }, { "Code/TrailExpo/ios/Pods", Tick::safe } };
 const QList<Row> systemsRows { { "Code/grepper/target", Tick::safe }, { "Code/raster/build", Tick::safe },
-    { "Code/ledger/target", Tick::safe } };
+    { "Code/ledger/target", Tick::safe }, { "Code/derive-kit/target", Tick::safe },
+    { "Code/orbit/build", Tick::safe }, { "Code/orbit/.gradle", Tick::safe } };
 // The tools' own stores and caches of the home are the caches page's, never a project's to tick.
 const QStringList homeStores { ".cache", ".cache/huggingface", ".npm", ".gradle", ".gradle/caches", ".cargo",
     ".cargo/registry", "go", "go/pkg/mod", ".m2", ".m2/repository" };
