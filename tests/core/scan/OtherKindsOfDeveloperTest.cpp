@@ -18,6 +18,7 @@
 #include "scan/HomeMap.h"
 #include "trash/TrashService.h"
 
+#include "support/AllocatedBytes.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TrashInfoReader.h"
@@ -282,15 +283,21 @@ protected:
         return relative.isEmpty() ? home.path() : home.filePath(relative);
     }
 
-    QHash<QString, CleanableItem> scanned() const
+    RecordedScan recorded() const
     {
-        const RecordedScan log = recordScan(root(), ScanOptions::of(root(), HomeMap::current(home.path())));
+        return recordScan(root(), ScanOptions::of(root(), HomeMap::current(home.path())));
+    }
+
+    static QHash<QString, CleanableItem> itemsOf(const RecordedScan& log)
+    {
         QHash<QString, CleanableItem> found;
         for (const auto& classified : log.all<ScanEvents::ItemsClassified>())
             for (const CleanableItem& item : classified.items)
                 found.insert(QDir::cleanPath(item.url), item);
         return found;
     }
+
+    QHash<QString, CleanableItem> scanned() const { return itemsOf(recorded()); }
 
     TempHome home;
 };
@@ -340,6 +347,25 @@ TEST_P(OtherKindsOfDeveloperScanTest, TheDefaultSelectionComesBackFromTheTrashBy
     EXPECT_EQ(outcome.trashed.size(), ticked.size());
     EXPECT_EQ(putBackEverything(home.dataHome() + "/Trash"), QStringList());
     EXPECT_EQ(treeDigest(home.path(), { ".local/share/Trash" }), before);
+}
+
+TEST_P(OtherKindsOfDeveloperScanTest, EveryItemMeasuresWhatDuCounts)
+{
+    GetParam().build(home);
+    if (HasFatalFailure()) return;
+    const RecordedScan log = recorded();
+    QHash<QUuid, QString> urls;
+    for (const CleanableItem& item : itemsOf(log))
+        urls.insert(item.id, item.url);
+
+    QSet<QString> measured;
+    for (const auto& size : log.all<ScanEvents::SizeUpdated>()) {
+        ASSERT_TRUE(urls.contains(size.itemID));
+        const QString url = urls.value(size.itemID);
+        measured.insert(url);
+        EXPECT_EQ(size.bytes, allocatedBytes(url)) << qPrintable(url);
+    }
+    EXPECT_EQ(measured.size(), urls.size()) << "every item offered is measured";
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, OtherKindsOfDeveloperScanTest,
