@@ -194,6 +194,17 @@ const QHash<QString, QString>& packagesTable()
     return table;
 }
 
+// Per folder name, where its tool clones the packages it resolves; see checkoutsInside().
+const QHash<QString, QString>& checkoutsTable()
+{
+    // Xcode's working copies of the Swift packages it resolved; Terraform's clones of the modules it fetched.
+    static const QHash<QString, QString> table {
+        { QStringLiteral("DerivedData"), QStringLiteral("([^/]+/)?SourcePackages/checkouts/[^/]+") },
+        { QStringLiteral(".terraform"), QStringLiteral("modules/[^/]+") },
+    };
+    return table;
+}
+
 // Per folder name, where its tool writes a marker of its own; see toolsMarkersIn().
 const QHash<QString, QString>& toolsMarkersTable()
 {
@@ -248,6 +259,11 @@ QString packagesInside(const QString& name)
         = QStringLiteral("(.*/)?(node_modules|bower_components|site-packages|dist-packages|META-INF/maven)");
     const QString own = packagesTable().value(name);
     return own.isEmpty() ? everywhere : everywhere + u'|' + own;
+}
+
+QString checkoutsInside(const QString& name)
+{
+    return checkoutsTable().value(name);
 }
 
 QString toolsMarkersIn(const QString& name)
