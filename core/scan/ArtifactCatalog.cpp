@@ -177,10 +177,10 @@ const QHash<QString, QString>& packagesTable()
         // Vite's prebundled dependencies for Angular's development server, each with Vite's package.json.
         t.insert(QStringLiteral(".angular"), QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*"));
         // `cargo package` unpacks the crate it packs; a build script's output may hold sources it built;
-        // trybuild makes a crate of each compile test. Maven copies the project's resources, test projects
-        // among them, into its classes.
+        // trybuild makes a crate of each compile test, cargo-semver-checks one for each version it compares.
+        // Maven copies the project's resources, test projects among them, into its classes.
         t.insert(QStringLiteral("target"),
-            QStringLiteral("package|(.*/)?build/[^/]+/out|tests/trybuild|(test-)?classes"));
+            QStringLiteral("package|(.*/)?build/[^/]+/out|tests/trybuild|semver-checks|(test-)?classes"));
         // CMake's FetchContent and ExternalProject sources; React Native's codegen for the native modules;
         // Kotlin's npm packages for its JavaScript and WebAssembly targets; Gradle's copy of the resources;
         // setuptools' copy of the package and the wheel it stages.
@@ -197,8 +197,10 @@ const QHash<QString, QString>& packagesTable()
 // Per folder name, where its tool clones the packages it resolves; see checkoutsInside().
 const QHash<QString, QString>& checkoutsTable()
 {
-    // Xcode's working copies of the Swift packages it resolved; Terraform's clones of the modules it fetched.
+    // Xcode's working copies of the Swift packages it resolved; Terraform's clones of the modules it fetched;
+    // the release Maven checks out of the project's own repository to build and deploy it.
     static const QHash<QString, QString> table {
+        { QStringLiteral("target"), QStringLiteral("checkout") },
         { QStringLiteral("DerivedData"), QStringLiteral("([^/]+/)?SourcePackages/checkouts/[^/]+") },
         { QStringLiteral(".terraform"), QStringLiteral("modules/[^/]+") },
     };
