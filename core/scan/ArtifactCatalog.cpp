@@ -182,11 +182,13 @@ const QHash<QString, QString>& packagesTable()
         t.insert(QStringLiteral("target"),
             QStringLiteral("package|(.*/)?build/[^/]+/out|tests/trybuild|semver-checks|(test-)?classes"));
         // CMake's FetchContent and ExternalProject sources; React Native's codegen for the native modules;
-        // Kotlin's npm packages for its JavaScript and WebAssembly targets; Gradle's copy of the resources;
-        // setuptools' copy of the package and the wheel it stages.
+        // Kotlin's npm packages for its JavaScript and WebAssembly targets, and the Xcode project it makes to
+        // install its pods; Gradle's copy of the resources; setuptools' copy of the package and the wheel it
+        // stages.
         t.insert(QStringLiteral("build"),
-            QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)|generated/source/codegen|js|wasm|resources/[^/]+"
-                           "|lib(\\.[^/]+)?|bdist\\.[^/]+"));
+            QStringLiteral(
+                "(.*/)?(_deps|[^/]+-prefix/src)|generated/source/codegen|js|wasm|cocoapods/synthetic"
+                "|resources/[^/]+|lib(\\.[^/]+)?|bdist\\.[^/]+"));
         // Swift packages Xcode resolved.
         t.insert(QStringLiteral("DerivedData"), QStringLiteral("([^/]+/)?SourcePackages"));
         return t;
