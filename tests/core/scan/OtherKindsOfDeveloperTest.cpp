@@ -220,6 +220,25 @@ void systemsHome(const TempHome& home)
                 "slf4j-api-2.0.9.jar>central=\nslf4j-api-2.0.9.pom>central=\n" },
             { ".m2/repository/com/me/ledger-core/1.0/ledger-core-1.0.jar", {} },
             { ".m2/repository/com/me/ledger-core/1.0/_remote.repositories", "ledger-core-1.0.jar>=\n" },
+            // A snapshot Maven downloaded, with the copy under the version's own name it makes beside it.
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/acme-client-2.1-20241201.101500-4.jar", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/acme-client-2.1-20241201.101500-4.pom", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/acme-client-2.1-SNAPSHOT.jar", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/acme-client-2.1-SNAPSHOT.pom", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/maven-metadata-snapshots.xml",
+                "<metadata/>\n" },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/resolver-status.properties", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/_remote.repositories",
+                "acme-client-2.1-20241201.101500-4.jar>snapshots=\nacme-client-2.1-20241201.101500-4.pom>"
+                "snapshots=\n"
+                "acme-client-2.1-SNAPSHOT.jar>snapshots=\nacme-client-2.1-SNAPSHOT.pom>snapshots=\n" },
+            // What Gradle's publishToMavenLocal writes: no record of a repository at all.
+            { ".m2/repository/com/me/orbit-core/0.3.0/orbit-core-0.3.0.jar", {} },
+            { ".m2/repository/com/me/orbit-core/0.3.0/orbit-core-0.3.0.pom", {} },
+            { ".m2/repository/com/me/orbit-core/0.3.0/orbit-core-0.3.0.module", {} },
+            { ".m2/repository/com/me/orbit-core/maven-metadata-local.xml",
+                "<metadata><versioning><versions><version>0.3.0</version></versions></versioning></"
+                "metadata>\n" },
             { ".m2/repository/com/me/ledger-core/maven-metadata-local.xml",
                 "<metadata><versioning><versions><version>1.0</version></versions></versioning></"
                 "metadata>\n" } });
@@ -449,7 +468,12 @@ const QStringList mobileTrashed { ".gradle/caches/8.6", ".gradle/caches/journal-
     ".gradle/caches/modules-2", ".npm/_cacache/content-v2", ".npm/_cacache/index-v5", ".npm/_cacache/tmp" };
 const QStringList systemsCaches { ".cargo/registry", ".m2/repository", "go/pkg/mod/cache" };
 const QStringList systemsTrashed { ".cargo/registry/cache", ".cargo/registry/index", ".cargo/registry/src",
-    ".m2/repository/org/slf4j/slf4j-api/2.0.9", "go/pkg/mod/cache/download" };
+    ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT", ".m2/repository/org/slf4j/slf4j-api/2.0.9",
+    "go/pkg/mod/cache/download" };
+
+const QStringList systemsKept {
+    "com/me/ledger-core/1.0 and com/me/orbit-core/0.3.0 (installed locally, never downloaded)"
+};
 
 INSTANTIATE_TEST_SUITE_P(Homes, OtherKindsOfDeveloperCachesTest,
     ::testing::Values(CacheCase { "a JavaScript and mobile developer's with projects in Code",
@@ -457,9 +481,9 @@ INSTANTIATE_TEST_SUITE_P(Homes, OtherKindsOfDeveloperCachesTest,
         CacheCase { "a JavaScript and mobile developer's with the home as projects folder",
             javaScriptAndMobileHome, "", mobileCaches, mobileTrashed, { "2024" } },
         CacheCase { "a systems developer's with projects in Code", systemsHome, "Code", systemsCaches,
-            systemsTrashed, { "com/me/ledger-core/1.0 (installed locally, never downloaded)" } },
+            systemsTrashed, systemsKept },
         CacheCase { "a systems developer's with the home as projects folder", systemsHome, "", systemsCaches,
-            systemsTrashed, { "com/me/ledger-core/1.0 (installed locally, never downloaded)" } }),
+            systemsTrashed, systemsKept }),
     [](const auto& info) { return caseName(info.param.name); });
 
 // Removing the hub's models as the models page does: an entry holding nothing of the user's goes whole, one
