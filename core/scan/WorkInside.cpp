@@ -89,8 +89,7 @@ QString words(const Finding& finding)
     const bool itself = finding.path.isEmpty();
     switch (finding.kind) {
     case Finding::Kind::repository:
-        return itself ? QStringLiteral("a repository")
-                      : QStringLiteral("holds the repository ") + finding.path;
+        return itself ? QStringLiteral("a repository") : QStringLiteral("holds the repository ") + finding.path;
     case Finding::Kind::project:
         return itself ? QStringLiteral("a project") : QStringLiteral("holds the project ") + finding.path;
     case Finding::Kind::mount:
