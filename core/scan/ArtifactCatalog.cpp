@@ -174,14 +174,49 @@ const QHash<QString, QString>& packagesTable()
         // Next.js's standalone server copies the application's package.json; so does Nitro's server.
         t.insert(QStringLiteral(".next"), QStringLiteral("standalone"));
         t.insert(QStringLiteral(".output"), QStringLiteral("server"));
-        // `cargo package` unpacks the crate it packs; a build script's output may hold sources it built.
-        t.insert(QStringLiteral("target"), QStringLiteral("package|(.*/)?build/[^/]+/out"));
-        // CMake's FetchContent and ExternalProject sources.
-        t.insert(QStringLiteral("build"), QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)"));
+        // Vite's prebundled dependencies for Angular's development server, each with Vite's package.json.
+        t.insert(QStringLiteral(".angular"), QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*"));
+        // `cargo package` unpacks the crate it packs; a build script's output may hold sources it built;
+        // trybuild makes a crate of each compile test, cargo-semver-checks one for each version it compares.
+        // Maven copies the project's resources, test projects among them, into its classes.
+        t.insert(QStringLiteral("target"),
+            QStringLiteral("package|(.*/)?build/[^/]+/out|tests/trybuild|semver-checks|(test-)?classes"));
+        // CMake's FetchContent and ExternalProject sources; React Native's codegen for the native modules;
+        // Kotlin's npm packages for its JavaScript and WebAssembly targets, and the Xcode project it makes to
+        // install its pods; Gradle's copy of the resources; setuptools' copy of the package and the wheel it
+        // stages.
+        t.insert(QStringLiteral("build"),
+            QStringLiteral(
+                "(.*/)?(_deps|[^/]+-prefix/src)|generated/source/codegen|js|wasm|cocoapods/synthetic"
+                "|resources/[^/]+|lib(\\.[^/]+)?|bdist\\.[^/]+"));
         // Swift packages Xcode resolved.
         t.insert(QStringLiteral("DerivedData"), QStringLiteral("([^/]+/)?SourcePackages"));
         return t;
     }();
+    return table;
+}
+
+// Per folder name, where its tool clones the packages it resolves; see checkoutsInside().
+const QHash<QString, QString>& checkoutsTable()
+{
+    // Xcode's working copies of the Swift packages it resolved; Terraform's clones of the modules it fetched;
+    // the release Maven checks out of the project's own repository to build and deploy it.
+    static const QHash<QString, QString> table {
+        { QStringLiteral("target"), QStringLiteral("checkout") },
+        { QStringLiteral("DerivedData"), QStringLiteral("([^/]+/)?SourcePackages/checkouts/[^/]+") },
+        { QStringLiteral(".terraform"), QStringLiteral("modules/[^/]+") },
+    };
+    return table;
+}
+
+// Per folder name, where its tool writes a marker of its own; see toolsMarkersIn().
+const QHash<QString, QString>& toolsMarkersTable()
+{
+    // Next.js marks its output, the development server's apart, and the route types it writes as
+    // CommonJS or as modules each with a package.json.
+    static const QHash<QString, QString> table {
+        { QStringLiteral(".next"), QStringLiteral("(dev)?|(dev/)?types") },
+    };
     return table;
 }
 
@@ -228,6 +263,16 @@ QString packagesInside(const QString& name)
         = QStringLiteral("(.*/)?(node_modules|bower_components|site-packages|dist-packages|META-INF/maven)");
     const QString own = packagesTable().value(name);
     return own.isEmpty() ? everywhere : everywhere + u'|' + own;
+}
+
+QString checkoutsInside(const QString& name)
+{
+    return checkoutsTable().value(name);
+}
+
+QString toolsMarkersIn(const QString& name)
+{
+    return toolsMarkersTable().value(name);
 }
 
 void setUserRules(const QList<UserRule>& rules)

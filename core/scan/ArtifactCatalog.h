@@ -52,6 +52,14 @@ bool isBuiltInMedium(const QString& name);
 // into target/package). Places every tool shares (node_modules, site-packages) hold below any folder.
 QString packagesInside(const QString& name);
 
+// Where below a folder called `name`, matched as packagesInside() matches, its tool clones the packages it
+// resolves, each a repository of the tool's own; empty for none.
+QString checkoutsInside(const QString& name);
+
+// Where below a folder called `name`, matched as packagesInside() matches, its tool writes a project marker
+// of its own that says nothing of what lies below (Next.js's package.json in .next); empty for none.
+QString toolsMarkersIn(const QString& name);
+
 // Replaces every user rule. Names are trimmed of spaces and tabs; a blank name or one holding '/'
 // is dropped; a later rule wins over an earlier one of the same name. An empty list clears them.
 void setUserRules(const QList<UserRule>& rules);

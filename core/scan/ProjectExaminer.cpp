@@ -4,9 +4,9 @@
 #include "git/GitIgnoreEvaluator.h"
 #include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
+#include "scan/ArtifactCatalog.h"
 #include "scan/Classifier.h"
 #include "scan/DirectoryReader.h"
-#include "scan/ArtifactCatalog.h"
 #include "scan/ScanEngine.h"
 #include "scan/WorkInside.h"
 
@@ -98,14 +98,17 @@ void cautionWhereGitTracks(QList<CleanableItem>& items, const TrackedFiles& trac
 
 // A repository or a project at any depth inside an item that would be pre-selected holds work of its own
 // (vendor/bundle/…/bundler/gems/mygem-abc123/.git after `bundle open`, a tool someone started in build/),
-// apart from the packages the item's tool unpacks there. A look that could not see everything holds the
-// item back too.
+// apart from the packages the item's tool unpacks or clones there. A look that could not see everything holds
+// the item back too.
 void cautionWhereWorkIs(QList<CleanableItem>& items, const ScanContext& context)
 {
     for (CleanableItem& item : items) {
         if (item.confidence != CleanConfidence::safe) continue;
         const std::optional<WorkInside::Finding> found = WorkInside::find(QDir::cleanPath(item.url),
-            { .packages = ArtifactCatalog::packagesInside(item.name) }, context.stop, context.opener);
+            { .packages = ArtifactCatalog::packagesInside(item.name),
+                .checkouts = ArtifactCatalog::checkoutsInside(item.name),
+                .toolsMarkers = ArtifactCatalog::toolsMarkersIn(item.name) },
+            context.stop, context.opener);
         if (!found) continue;
         const bool itself = found->path.isEmpty();
         switch (found->kind) {

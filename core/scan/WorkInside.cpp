@@ -36,6 +36,7 @@ std::optional<Finding> find(
     const std::optional<QRegularExpression> packages = anchored(rules.packages);
     const unsigned topMarks = matches(packages, QString()) ? inPackage : 0u;
     const std::optional<QRegularExpression> checkouts = anchored(rules.checkouts);
+    const std::optional<QRegularExpression> toolsMarkers = anchored(rules.toolsMarkers);
     std::optional<Finding> found;
     // Names with no text form are looked into too; neither ".git" nor a marker is one. A finding below such a
     // name is told by what can be shown.
@@ -50,7 +51,8 @@ std::optional<Finding> find(
             if (ProjectDetector::isRawMarker(entry.rawName)) isProject = true;
         }
         const unsigned marks = looked.depth == 0 ? topMarks : looked.marks;
-        if (isProject && !(marks & inPackage)) {
+        const bool toolsOwn = looked.below && matches(toolsMarkers, *looked.below);
+        if (isProject && !(marks & inPackage) && !toolsOwn) {
             found = Finding { Finding::Kind::project, below };
             return FolderLook::Step::stop;
         }

@@ -25,6 +25,10 @@ struct Rules {
     // How many folders are read, and how deep below the folder, before the look gives up.
     int maxFolders = 400'000;
     int maxDepth = 64;
+    // Folders, as `packages` names them, where the tool writes a marker of its own (a package.json that only
+    // sets how its scripts load): a marker there is the tool's, while the folders below are still looked at.
+    // Empty: none.
+    QString toolsMarkers = {};
 };
 
 struct Finding {

@@ -1,11 +1,13 @@
 // Homes of three more kinds of developer, each built whole with its projects and its tools' caches: a
 // machine-learning developer's (notebooks, trained weights, data sets, a virtual environment, a Hugging Face
-// hub with a downloaded model and a hand-made entry, experiment runs), a JavaScript and mobile developer's (a
-// Next.js site, a React Native app with its Android and iOS builds, npm's and Gradle's caches) and a systems
-// developer's (Cargo, Go, CMake and Maven, each with its project and its cache). Each home is scanned from
-// ~/Code and from the home itself as the app scans it; what the default selection holds must be what a
-// rebuild or a download gives back, every row held back says why, the caches and models go with their
-// tool's own alone, and everything put back from the Trash by Path= gives the home back byte for byte.
+// hub with a downloaded model and a hand-made entry, experiment runs, a package built with setuptools), a
+// JavaScript and mobile developer's (a Next.js site, a React Native app with its Android and iOS builds, a
+// pnpm workspace with a standalone Next.js server and an Angular admin, an Expo app, npm's and Gradle's
+// caches) and a systems developer's (Cargo, Go, CMake and Maven, each with its project and its cache, a
+// derive macro tested with trybuild, a Kotlin Multiplatform app). Each home is scanned from ~/Code and from
+// the home itself as the app scans it; what the default selection holds must be what a rebuild or a download
+// gives back, every row held back says why, the caches and models go with their tool's own alone, and
+// everything put back from the Trash by Path= gives the home back byte for byte.
 
 #include "core/scan/DeveloperHomeBuilding.h"
 #include "core/scan/ScanEngineTestSupport.h"
@@ -16,6 +18,7 @@
 #include "scan/HomeMap.h"
 #include "trash/TrashService.h"
 
+#include "support/AllocatedBytes.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TrashInfoReader.h"
@@ -51,6 +54,23 @@ void machineLearningHome(const TempHome& home)
             { ".venv/lib/python3.11/site-packages/torch/__init__.py", {} },
             { "mlruns/0/3f2a/metrics/loss", {} }, { ".ipynb_checkpoints/train-checkpoint.ipynb", {} } },
         true);
+    // A package built with setuptools, whose wheel staging copies its JupyterLab extension, and whose results
+    // land in the ignored folders (a Keras model saved beside the wheels).
+    repositoryAt(home, "Code/tabular",
+        { { "pyproject.toml", "[project]\nname = \"tabular\"\n" }, { "src/tabular/__init__.py", {} },
+            { "src/tabular/labextension/package.json", "{ \"name\": \"tabular-lab\" }\n" },
+            { ".gitignore", "build/\ndist/\noutput/\nlightning_logs/\n.tox/\n" } },
+        { { "build/lib/tabular/__init__.py", {} },
+            { "build/lib/tabular/labextension/package.json", "{ \"name\": \"tabular-lab\" }\n" },
+            { "build/bdist.linux-x86_64/wheel/tabular/labextension/package.json",
+                "{ \"name\": \"tabular-lab\" }\n" },
+            { "dist/tabular-0.1-py3-none-any.whl", {} }, { "dist/forecaster.h5", QByteArray(512, 'h') },
+            { "output/forest.joblib", QByteArray(256, 'j') }, { "output/ranker.onnx", QByteArray(256, 'o') },
+            { "lightning_logs/version_0/checkpoints/epoch=3-step=400.ckpt", QByteArray(256, 'c') },
+            { ".tox/py311/pyvenv.cfg", "home = /usr/bin\n" },
+            { ".tox/py311/lib/python3.11/site-packages/numpy/core/tests/data/umath-validation-set-exp.csv",
+                {} } },
+        true);
     // The hub as its tools lay a download out, and an entry the user made by hand with a fine-tune of theirs.
     const QString hub = ".cache/huggingface/hub/";
     home.writeFile(hub + "models--acme--bert-base/blobs/" + blobA, QByteArray(8192, 'w'));
@@ -72,7 +92,10 @@ void javaScriptAndMobileHome(const TempHome& home)
             { "next.config.js", "module.exports = { output: 'export' }\n" }, { "pages/index.js", {} },
             { ".gitignore", "node_modules/\n.next/\nout/\n" } },
         { { "node_modules/next/package.json", {} }, { ".next/cache/webpack/client-production/0.pack", {} },
-            { ".next/server/pages/index.html", {} }, { "out/index.html", {} } },
+            { ".next/server/pages/index.html", {} }, { "out/index.html", {} },
+            { ".next/package.json", "{\"type\": \"commonjs\"}" },
+            { ".next/types/package.json", "{\"type\": \"module\"}" },
+            { ".next/dev/package.json", "{\"type\": \"commonjs\"}" } },
         true);
     repositoryAt(home, "Code/RideApp",
         { { "package.json", "{ \"dependencies\": { \"react-native\": \"0.74.0\" } }\n" }, { "App.tsx", {} },
@@ -85,10 +108,44 @@ void javaScriptAndMobileHome(const TempHome& home)
                 "ios/DerivedData/\n" } },
         { { "node_modules/react-native/package.json", {} }, { "android/build/generated/x.java", {} },
             { "android/app/build/outputs/apk/debug/app-debug.apk", {} },
+            { "android/app/build/generated/source/codegen/jni/CMakeLists.txt", "project(appmodules)\n" },
             { "android/.gradle/8.6/checksums/checksums.lock", {} }, { "ios/Pods/Manifest.lock", {} },
             { "ios/Pods/React-Core/React/Base/RCTBridge.h", {} },
             { "ios/DerivedData/RideApp-abcdefghijklmnopqrstuvwxyzab/Build/Products/Debug-iphonesimulator/x",
                 {} } },
+        true);
+    // A pnpm workspace whose Next.js site builds a standalone server, and an Angular admin on Vite's server.
+    repositoryAt(home, "Code/shop",
+        { { "package.json", "{ \"private\": true }\n" }, { "pnpm-workspace.yaml", "packages: ['apps/*']\n" },
+            { "apps/web/package.json", "{ \"type\": \"module\" }\n" },
+            { "apps/web/next.config.mjs", "export default { output: 'standalone' }\n" },
+            { "apps/admin/package.json", "{}\n" }, { "apps/admin/angular.json", "{}\n" },
+            { ".gitignore", "node_modules/\n.next/\n.angular/\ndist/\n" } },
+        { { "node_modules/.pnpm/next@16.0.0/node_modules/next/package.json", "{}\n" },
+            { "apps/web/.next/package.json", "{\"type\": \"commonjs\"}" },
+            { "apps/web/.next/types/package.json", "{\"type\": \"module\"}" },
+            { "apps/web/.next/standalone/package.json", "{}\n" },
+            { "apps/web/.next/standalone/apps/web/package.json", "{ \"type\": \"module\" }\n" },
+            { "apps/web/.next/standalone/apps/web/.next/package.json", "{\"type\": \"commonjs\"}" },
+            { "apps/web/.next/standalone/node_modules/.pnpm/next@16.0.0/node_modules/next/package.json",
+                "{}\n" },
+            { "apps/web/.next/dev/package.json", "{\"type\": \"commonjs\"}" },
+            { "apps/admin/.angular/cache/21.0.0/admin/vite/deps/package.json",
+                "{\n  \"type\": \"module\"\n}\n" },
+            { "apps/admin/.angular/cache/21.0.0/admin/vite/deps/_metadata.json", "{}\n" },
+            { "apps/admin/dist/admin/browser/index.html", {} } },
+        true);
+    // An Expo app whose native folders are made by prebuild and ignored whole.
+    repositoryAt(home, "Code/TrailExpo",
+        { { "package.json", "{ \"dependencies\": { \"expo\": \"54.0.0\" } }\n" }, { "app.json", "{}\n" },
+            { "App.tsx", {} }, { ".gitignore", "node_modules/\n.expo/\n/android\n/ios\n" } },
+        { { "node_modules/expo/package.json", "{}\n" }, { ".expo/devices.json", "{}\n" },
+            { "android/build.gradle", "buildscript {}\n" }, { "android/settings.gradle", "include ':app'\n" },
+            { "android/app/build.gradle", "apply plugin: 'com.android.application'\n" },
+            { "android/app/build/generated/source/codegen/jni/CMakeLists.txt", "project(appmodules)\n" },
+            { "android/app/build/generated/autolinking/src/main/jni/Android-autolinking.cmake", {} },
+            { "ios/Podfile", "platform :ios, '15.1'\n" }, { "ios/TrailExpo.xcodeproj/project.pbxproj", {} },
+            { "ios/Pods/Manifest.lock", {} } },
         true);
     writeFiles(home.path(),
         { { ".npm/_cacache/content-v2/sha512/ab/cd/0123", {} }, { ".npm/_cacache/index-v5/ab/cd/0123", {} },
@@ -127,7 +184,27 @@ void systemsHome(const TempHome& home)
         true);
     repositoryAt(home, "Code/ledger",
         { { "pom.xml", "<project/>\n" }, { "src/main/java/Ledger.java", {} }, { ".gitignore", "target/\n" } },
-        { { "target/classes/Ledger.class", {} }, { "target/ledger-1.0.jar", {} } }, true);
+        { { "target/classes/Ledger.class", {} }, { "target/ledger-1.0.jar", {} },
+            { "target/test-classes/projects/simple/pom.xml", "<project/>\n" } },
+        true);
+    // A derive macro tested with trybuild, and a Kotlin Multiplatform app with a JavaScript target.
+    repositoryAt(home, "Code/derive-kit",
+        { { "Cargo.toml", "[package]\nname = \"derive-kit\"\n[lib]\nproc-macro = true\n" },
+            { "src/lib.rs", {} }, { "tests/ui/missing.rs", {} }, { ".gitignore", "/target\n" } },
+        { { "target/debug/libderive_kit.so", {} },
+            { "target/tests/trybuild/derive-kit/Cargo.toml", "[package]\nname = \"derive-kit-tests\"\n" },
+            { "target/tests/trybuild/derive-kit/tests/ui/missing.rs", {} } },
+        true);
+    repositoryAt(home, "Code/orbit",
+        { { "settings.gradle.kts", "rootProject.name = \"orbit\"\n" },
+            { "build.gradle.kts", "plugins { kotlin(\"multiplatform\") }\n" },
+            { "src/jsMain/kotlin/Main.kt", {} }, { ".gitignore", "build/\n.gradle/\n" } },
+        { { "build/js/package.json", "{ \"private\": true, \"workspaces\": [\"packages/*\"] }\n" },
+            { "build/js/packages/orbit/package.json", "{ \"name\": \"orbit\" }\n" },
+            { "build/js/node_modules/format-util/package.json", "{}\n" },
+            { "build/classes/kotlin/js/main/default/manifest", {} },
+            { ".gradle/8.10/checksums/checksums.lock", {} } },
+        true);
     writeFiles(home.path(),
         { { ".bashrc", "export GOPATH=$HOME/go\nexport PATH=$PATH:$GOPATH/bin\n" },
             { "go/pkg/mod/cache/download/golang.org/x/text/@v/v0.14.0.zip", {} },
@@ -143,6 +220,25 @@ void systemsHome(const TempHome& home)
                 "slf4j-api-2.0.9.jar>central=\nslf4j-api-2.0.9.pom>central=\n" },
             { ".m2/repository/com/me/ledger-core/1.0/ledger-core-1.0.jar", {} },
             { ".m2/repository/com/me/ledger-core/1.0/_remote.repositories", "ledger-core-1.0.jar>=\n" },
+            // A snapshot Maven downloaded, with the copy under the version's own name it makes beside it.
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/acme-client-2.1-20241201.101500-4.jar", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/acme-client-2.1-20241201.101500-4.pom", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/acme-client-2.1-SNAPSHOT.jar", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/acme-client-2.1-SNAPSHOT.pom", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/maven-metadata-snapshots.xml",
+                "<metadata/>\n" },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/resolver-status.properties", {} },
+            { ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT/_remote.repositories",
+                "acme-client-2.1-20241201.101500-4.jar>snapshots=\nacme-client-2.1-20241201.101500-4.pom>"
+                "snapshots=\n"
+                "acme-client-2.1-SNAPSHOT.jar>snapshots=\nacme-client-2.1-SNAPSHOT.pom>snapshots=\n" },
+            // What Gradle's publishToMavenLocal writes: no record of a repository at all.
+            { ".m2/repository/com/me/orbit-core/0.3.0/orbit-core-0.3.0.jar", {} },
+            { ".m2/repository/com/me/orbit-core/0.3.0/orbit-core-0.3.0.pom", {} },
+            { ".m2/repository/com/me/orbit-core/0.3.0/orbit-core-0.3.0.module", {} },
+            { ".m2/repository/com/me/orbit-core/maven-metadata-local.xml",
+                "<metadata><versioning><versions><version>0.3.0</version></versions></versioning></"
+                "metadata>\n" },
             { ".m2/repository/com/me/ledger-core/maven-metadata-local.xml",
                 "<metadata><versioning><versions><version>1.0</version></versions></versioning></"
                 "metadata>\n" } });
@@ -178,14 +274,20 @@ struct ScanCase {
 
 const QList<Row> machineLearningRows { { "Code/vision/output", Tick::held },
     { "Code/vision/checkpoints", Tick::held }, { "Code/vision/data", Tick::held },
-    { "Code/vision/.venv", Tick::safe }, { "Code/vision/mlruns", Tick::held } };
+    { "Code/vision/.venv", Tick::safe }, { "Code/vision/mlruns", Tick::held },
+    { "Code/tabular/build", Tick::safe }, { "Code/tabular/dist", Tick::held },
+    { "Code/tabular/output", Tick::held }, { "Code/tabular/.tox", Tick::safe } };
 const QList<Row> mobileRows { { "Code/storefront/node_modules", Tick::safe },
     { "Code/storefront/.next", Tick::safe }, { "Code/storefront/out", Tick::safe },
     { "Code/RideApp/node_modules", Tick::safe }, { "Code/RideApp/android/build", Tick::safe },
     { "Code/RideApp/android/app/build", Tick::safe }, { "Code/RideApp/ios/Pods", Tick::safe },
-    { "Code/RideApp/ios/DerivedData", Tick::safe } };
+    { "Code/RideApp/ios/DerivedData", Tick::safe }, { "Code/shop/node_modules", Tick::safe },
+    { "Code/shop/apps/web/.next", Tick::safe }, { "Code/shop/apps/admin/.angular", Tick::safe },
+    { "Code/shop/apps/admin/dist", Tick::safe }, { "Code/TrailExpo/node_modules", Tick::safe },
+    { "Code/TrailExpo/android/app/build", Tick::safe }, { "Code/TrailExpo/ios/Pods", Tick::safe } };
 const QList<Row> systemsRows { { "Code/grepper/target", Tick::safe }, { "Code/raster/build", Tick::safe },
-    { "Code/ledger/target", Tick::safe } };
+    { "Code/ledger/target", Tick::safe }, { "Code/derive-kit/target", Tick::safe },
+    { "Code/orbit/build", Tick::safe }, { "Code/orbit/.gradle", Tick::safe } };
 // The tools' own stores and caches of the home are the caches page's, never a project's to tick.
 const QStringList homeStores { ".cache", ".cache/huggingface", ".npm", ".gradle", ".gradle/caches", ".cargo",
     ".cargo/registry", "go", "go/pkg/mod", ".m2", ".m2/repository" };
@@ -200,15 +302,21 @@ protected:
         return relative.isEmpty() ? home.path() : home.filePath(relative);
     }
 
-    QHash<QString, CleanableItem> scanned() const
+    RecordedScan recorded() const
     {
-        const RecordedScan log = recordScan(root(), ScanOptions::of(root(), HomeMap::current(home.path())));
+        return recordScan(root(), ScanOptions::of(root(), HomeMap::current(home.path())));
+    }
+
+    static QHash<QString, CleanableItem> itemsOf(const RecordedScan& log)
+    {
         QHash<QString, CleanableItem> found;
         for (const auto& classified : log.all<ScanEvents::ItemsClassified>())
             for (const CleanableItem& item : classified.items)
                 found.insert(QDir::cleanPath(item.url), item);
         return found;
     }
+
+    QHash<QString, CleanableItem> scanned() const { return itemsOf(recorded()); }
 
     TempHome home;
 };
@@ -258,6 +366,25 @@ TEST_P(OtherKindsOfDeveloperScanTest, TheDefaultSelectionComesBackFromTheTrashBy
     EXPECT_EQ(outcome.trashed.size(), ticked.size());
     EXPECT_EQ(putBackEverything(home.dataHome() + "/Trash"), QStringList());
     EXPECT_EQ(treeDigest(home.path(), { ".local/share/Trash" }), before);
+}
+
+TEST_P(OtherKindsOfDeveloperScanTest, EveryItemMeasuresWhatDuCounts)
+{
+    GetParam().build(home);
+    if (HasFatalFailure()) return;
+    const RecordedScan log = recorded();
+    QHash<QUuid, QString> urls;
+    for (const CleanableItem& item : itemsOf(log))
+        urls.insert(item.id, item.url);
+
+    QSet<QString> measured;
+    for (const auto& size : log.all<ScanEvents::SizeUpdated>()) {
+        ASSERT_TRUE(urls.contains(size.itemID));
+        const QString url = urls.value(size.itemID);
+        measured.insert(url);
+        EXPECT_EQ(size.bytes, allocatedBytes(url)) << qPrintable(url);
+    }
+    EXPECT_EQ(measured.size(), urls.size()) << "every item offered is measured";
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, OtherKindsOfDeveloperScanTest,
@@ -341,7 +468,12 @@ const QStringList mobileTrashed { ".gradle/caches/8.6", ".gradle/caches/journal-
     ".gradle/caches/modules-2", ".npm/_cacache/content-v2", ".npm/_cacache/index-v5", ".npm/_cacache/tmp" };
 const QStringList systemsCaches { ".cargo/registry", ".m2/repository", "go/pkg/mod/cache" };
 const QStringList systemsTrashed { ".cargo/registry/cache", ".cargo/registry/index", ".cargo/registry/src",
-    ".m2/repository/org/slf4j/slf4j-api/2.0.9", "go/pkg/mod/cache/download" };
+    ".m2/repository/org/acme/acme-client/2.1-SNAPSHOT", ".m2/repository/org/slf4j/slf4j-api/2.0.9",
+    "go/pkg/mod/cache/download" };
+
+const QStringList systemsKept {
+    "com/me/ledger-core/1.0 and com/me/orbit-core/0.3.0 (installed locally, never downloaded)"
+};
 
 INSTANTIATE_TEST_SUITE_P(Homes, OtherKindsOfDeveloperCachesTest,
     ::testing::Values(CacheCase { "a JavaScript and mobile developer's with projects in Code",
@@ -349,9 +481,9 @@ INSTANTIATE_TEST_SUITE_P(Homes, OtherKindsOfDeveloperCachesTest,
         CacheCase { "a JavaScript and mobile developer's with the home as projects folder",
             javaScriptAndMobileHome, "", mobileCaches, mobileTrashed, { "2024" } },
         CacheCase { "a systems developer's with projects in Code", systemsHome, "Code", systemsCaches,
-            systemsTrashed, { "com/me/ledger-core/1.0 (installed locally, never downloaded)" } },
+            systemsTrashed, systemsKept },
         CacheCase { "a systems developer's with the home as projects folder", systemsHome, "", systemsCaches,
-            systemsTrashed, { "com/me/ledger-core/1.0 (installed locally, never downloaded)" } }),
+            systemsTrashed, systemsKept }),
     [](const auto& info) { return caseName(info.param.name); });
 
 // Removing the hub's models as the models page does: an entry holding nothing of the user's goes whole, one
