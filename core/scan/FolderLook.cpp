@@ -1,7 +1,14 @@
 #include "scan/FolderLook.h"
 
+#include "trash/MountTable.h"
+
+#include <QFile>
+#include <QSet>
+
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <stdlib.h>
 
 namespace vellumtide {
 
@@ -12,6 +19,8 @@ namespace {
 struct LookLevel {
     DirectoryReader reader;
     FolderLook::Folder folder;
+    // As the mount table spells it: absolute, without links, the names as the file system gives them.
+    QByteArray real;
     std::vector<std::pair<DirectoryEntry, unsigned>> subfolders;
     size_t next = 0;
 };
@@ -21,6 +30,25 @@ std::optional<QString> lookJoined(const std::optional<QString>& path, const Dire
     const std::optional<QString> name = entry.name();
     if (!path || !name) return std::nullopt;
     return path->isEmpty() ? *name : *path + u'/' + *name;
+}
+
+// The folder as the mount table spells paths; as given where it can't be resolved.
+QByteArray lookRealPath(const QString& folder)
+{
+    const QByteArray given = QFile::encodeName(folder);
+    char real[PATH_MAX];
+    return ::realpath(given.constData(), real) != nullptr ? QByteArray(real) : given;
+}
+
+// The mount points below `real`, as the mount table lists them: the file systems are not asked.
+QSet<QByteArray> mountPointsBelow(const QByteArray& real)
+{
+    const QByteArray prefix = real.endsWith('/') ? real : real + '/';
+    QSet<QByteArray> points;
+    const MountTable table = MountTable::read();
+    for (const MountTable::Mount& mount : table.mounts())
+        if (mount.point.size() > prefix.size() && mount.point.startsWith(prefix)) points.insert(mount.point);
+    return points;
 }
 
 } // namespace
@@ -38,8 +66,12 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
     qint64 folders = 0;
     qint64 entries = 0;
     std::optional<dev_t> device;
+    // Read once the look goes below the folder. A folder at a mount point is another disk, told from
+    // the table without opening it: a stopped drive (a dead sshfs, a hung share) would never answer.
+    std::optional<QSet<QByteArray>> points;
     // Reads one folder and shows it to the caller; an end when the look ends there.
-    const auto read = [&](DirectoryReader reader, Folder shown, bool isRoot) -> std::optional<Outcome> {
+    const auto read
+        = [&](DirectoryReader reader, Folder shown, QByteArray real, bool isRoot) -> std::optional<Outcome> {
         if (m_stop.stop_requested()) return Outcome { End::cancelled, shown.below };
         if (++folders > m_bounds.maxFolders || shown.depth > m_bounds.maxDepth)
             return Outcome { End::tooLarge, shown.below };
@@ -58,7 +90,7 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
         const Step step = visit(shown);
         if (step == Step::stop) return Outcome { End::stopped, shown.below };
         if (step == Step::pass) return std::nullopt;
-        LookLevel level { std::move(reader), std::move(shown), {}, 0 };
+        LookLevel level { std::move(reader), std::move(shown), std::move(real), {}, 0 };
         for (const DirectoryEntry& entry : level.folder.entries) {
             if (entry.type != DirectoryEntry::Type::directory) continue;
             const std::optional<unsigned> marks
@@ -67,11 +99,15 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
         }
         std::sort(level.subfolders.begin(), level.subfolders.end(),
             [](const auto& a, const auto& b) { return a.first.rawName < b.first.rawName; });
+        if (isRoot && !level.subfolders.empty()) {
+            level.real = lookRealPath(folder);
+            points = mountPointsBelow(level.real);
+        }
         levels.push_back(std::move(level));
         return std::nullopt;
     };
     if (std::optional<Outcome> end
-        = read(DirectoryReader::open(folder, m_opener), { folder, QString(), 0 }, true))
+        = read(DirectoryReader::open(folder, m_opener), { folder, QString(), 0 }, {}, true))
         return *end;
     while (!levels.empty()) {
         LookLevel& level = levels.back();
@@ -82,9 +118,12 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
         const auto& [entry, marks] = level.subfolders[level.next++];
         Folder child { lookJoined(level.folder.path, entry), lookJoined(level.folder.below, entry),
             level.folder.depth + 1, marks };
+        QByteArray real = (level.real.endsWith('/') ? level.real : level.real + '/') + entry.rawName;
+        if (points && points->contains(real)) return Outcome { End::mount, child.below };
         DirectoryReader reader = level.reader.openChild(entry.rawName, m_opener);
         // `level` may move once the child is pushed.
-        if (std::optional<Outcome> end = read(std::move(reader), std::move(child), false)) return *end;
+        if (std::optional<Outcome> end = read(std::move(reader), std::move(child), std::move(real), false))
+            return *end;
     }
     return {};
 }
