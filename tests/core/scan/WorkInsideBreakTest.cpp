@@ -4,6 +4,9 @@
 
 #include "core/scan/ScanEngineTestSupport.h"
 
+#include "scan/DirectoryReader.h"
+#include "scan/GlobalCacheCatalog.h"
+#include "scan/GlobalCacheClearing.h"
 #include "trash/TrashService.h"
 
 #include "support/GitRepoBuilder.h"
@@ -15,11 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -124,4 +129,32 @@ TEST(StoppedDriveInItemTest, TheScanAndTheRemovalFailClosedWithoutWaiting)
     })) << "the removal";
     EXPECT_EQ(outcome.trashed, QStringList());
     EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral("/x/index.js")));
+}
+
+// The same drive inside a cache's entry: listing and clearing the caches end within a bound, the entry stays
+// and the rest of the cache goes.
+TEST(StoppedDriveInItemTest, ClearingACacheWithTheDriveInsideKeepsItsEntryWithoutWaiting)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    home.writeFile(QStringLiteral(".npm/_cacache/index-v5/00/key"), "{}\n");
+    home.writeFile(QStringLiteral(".npm/_cacache/content-v2/sha512/ab"), "tarball\n");
+    const QString cache = home.filePath(QStringLiteral(".npm/_cacache"));
+    StoppedFuseDrive drive(cache + QStringLiteral("/content-v2"));
+    if (!drive.stopAfterWriting(QStringLiteral("photos/a.jpg"), "jpg"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+
+    TrashOutcome outcome;
+    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
+        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString code = home.filePath(QStringLiteral("Code"));
+        outcome = GlobalCacheClearing::clear(
+            GlobalCacheCatalog::entries(home.path(), environment, code), home.path(), code, {}, environment);
+    })) << "clearing the caches";
+    EXPECT_EQ(outcome.failures, QList<TrashFailure>());
+    // Listed from the cache's own disk: asking the stopped drive would wait.
+    std::vector<QByteArray> names = DirectoryReader::open(cache).rawNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<QByteArray> { "content-v2" }) << "the index went, the content stayed";
+    EXPECT_EQ(DirectoryReader::open(cache + QStringLiteral("/content-v2")).rawNames().size(), 2u);
 }
