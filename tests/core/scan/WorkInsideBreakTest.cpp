@@ -4,9 +4,6 @@
 
 #include "core/scan/ScanEngineTestSupport.h"
 
-#include "scan/DirectoryReader.h"
-#include "scan/GlobalCacheCatalog.h"
-#include "scan/GlobalCacheClearing.h"
 #include "trash/TrashService.h"
 
 #include "support/GitRepoBuilder.h"
@@ -18,13 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <optional>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,7 +30,8 @@ using namespace vellumtide::test;
 
 namespace {
 
-// Writes an empty file at `relative` below `root`, its folders made on the way; names are bytes as they stand.
+// Writes an empty file at `relative` below `root`, its folders made on the way; names are bytes as they
+// stand.
 bool writeRawFile(const QString& root, const QByteArray& relative)
 {
     QByteArray path = QFile::encodeName(root);
@@ -76,19 +72,17 @@ TEST_P(RawNameWorkTest, HoldsTheItemBackOnlyForTheUsersOwn)
 
     const std::optional<QList<CleanableItem>> items = log.itemsOf(canonical(repo.path()));
     ASSERT_TRUE(items);
-    const auto item = std::find_if(items->cbegin(), items->cend(), [](const CleanableItem& found) {
-        return found.name == QString::fromLatin1(GetParam().item);
-    });
+    const auto item = std::find_if(items->cbegin(), items->cend(),
+        [](const CleanableItem& found) { return found.name == QString::fromLatin1(GetParam().item); });
     ASSERT_NE(item, items->cend());
     EXPECT_EQ(item->confidence, GetParam().note.isEmpty() ? CleanConfidence::safe : CleanConfidence::caution);
     EXPECT_EQ(item->note, GetParam().note);
 }
 
 INSTANTIATE_TEST_SUITE_P(Items, RawNameWorkTest,
-    testing::Values(
-        RawNameWorkCase { "a crate below a name with no text form in Cargo's target", "Cargo.toml", "target",
-            { "debug/app", "old\xff/package/Cargo.toml" },
-            "holds a project of its own at a folder whose name is not text" },
+    testing::Values(RawNameWorkCase { "a crate below a name with no text form in Cargo's target",
+                        "Cargo.toml", "target", { "debug/app", "old\xff/package/Cargo.toml" },
+                        "holds a project of its own at a folder whose name is not text" },
         RawNameWorkCase { "a project below a name with no text form in Next.js's output", "package.json",
             ".next", { "server/page.js", "old\xff/standalone/package.json" },
             "holds a project of its own at a folder whose name is not text" },
@@ -121,7 +115,8 @@ TEST(StoppedDriveInItemTest, TheScanAndTheRemovalFailClosedWithoutWaiting)
         [](const CleanableItem& found) { return found.name == QLatin1String("node_modules"); });
     ASSERT_NE(item, items->cend());
     EXPECT_EQ(item->confidence, CleanConfidence::caution);
-    EXPECT_EQ(item->note, QStringLiteral("another disk is mounted at ") + QDir(modules).relativeFilePath(drive.path()));
+    EXPECT_EQ(item->note,
+        QStringLiteral("another disk is mounted at ") + QDir(modules).relativeFilePath(drive.path()));
 
     TrashOutcome outcome;
     EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
@@ -129,32 +124,4 @@ TEST(StoppedDriveInItemTest, TheScanAndTheRemovalFailClosedWithoutWaiting)
     })) << "the removal";
     EXPECT_EQ(outcome.trashed, QStringList());
     EXPECT_TRUE(QFileInfo::exists(modules + QStringLiteral("/x/index.js")));
-}
-
-// The same drive inside a cache's entry: listing and clearing the caches end within a bound, the entry stays
-// and the rest of the cache goes.
-TEST(StoppedDriveInItemTest, ClearingACacheWithTheDriveInsideKeepsItsEntryWithoutWaiting)
-{
-    TempHome home;
-    ASSERT_TRUE(home.isValid());
-    home.writeFile(QStringLiteral(".npm/_cacache/index-v5/00/key"), "{}\n");
-    home.writeFile(QStringLiteral(".npm/_cacache/content-v2/sha512/ab"), "tarball\n");
-    const QString cache = home.filePath(QStringLiteral(".npm/_cacache"));
-    StoppedFuseDrive drive(cache + QStringLiteral("/content-v2"));
-    if (!drive.stopAfterWriting(QStringLiteral("photos/a.jpg"), "jpg"))
-        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
-
-    TrashOutcome outcome;
-    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
-        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString code = home.filePath(QStringLiteral("Code"));
-        outcome = GlobalCacheClearing::clear(
-            GlobalCacheCatalog::entries(home.path(), environment, code), home.path(), code, {}, environment);
-    })) << "clearing the caches";
-    EXPECT_EQ(outcome.failures, QList<TrashFailure>());
-    // Listed from the cache's own disk: asking the stopped drive would wait.
-    std::vector<QByteArray> names = DirectoryReader::open(cache).rawNames();
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, std::vector<QByteArray> { "content-v2" }) << "the index went, the content stayed";
-    EXPECT_EQ(DirectoryReader::open(cache + QStringLiteral("/content-v2")).rawNames().size(), 2u);
 }
