@@ -9,7 +9,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <optional>
 
 namespace vellumtide::ProjectEnvironments {
 
@@ -51,9 +50,7 @@ QStringList of(const QString& folder, const QHash<QString, QStringList>& elsewhe
     const MountTable mounts = MountTable::read();
     const QByteArray real = QFile::encodeName(canonicalURL(folder));
     const auto isMountPoint = [&mounts, &real](const QString& below) {
-        const QByteArray path = real + '/' + QFile::encodeName(below);
-        const std::optional<MountTable::Mount> mount = mounts.holding(path);
-        return mount && mount->point == path;
+        return mounts.isPoint(real + '/' + QFile::encodeName(below));
     };
     QStringList found;
     for (const QString& name : subfoldersOf(folder)) {

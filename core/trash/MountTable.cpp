@@ -1,6 +1,7 @@
 #include "trash/MountTable.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include <sys/sysmacros.h>
 
@@ -75,6 +76,12 @@ std::optional<MountTable::Mount> MountTable::holding(const QByteArray& path) con
         if (isAtOrBelow(path, mount.point) && (!deepest || mount.point.size() >= deepest->point.size()))
             deepest = mount;
     return deepest;
+}
+
+bool MountTable::isPoint(const QByteArray& path) const
+{
+    return std::any_of(
+        m_mounts.cbegin(), m_mounts.cend(), [&path](const Mount& mount) { return mount.point == path; });
 }
 
 std::optional<QByteArray> MountTable::pointAtOrBelow(const QByteArray& path) const

@@ -45,6 +45,10 @@ public:
     // shows it a second time. None when the table is empty.
     std::optional<Source> sourceOf(const QByteArray& path) const;
 
+    // Whether a file system is mounted right at `path` (absolute, without links), as the table tells it
+    // without asking the file system, which might never answer (a stopped FUSE daemon, a dead share).
+    bool isPoint(const QByteArray& path) const;
+
     // A mount point at `path` or anywhere below it; none when there is none.
     std::optional<QByteArray> pointAtOrBelow(const QByteArray& path) const;
 
