@@ -1,6 +1,7 @@
 // Items built to get a user's work past the look through what would be pre-selected: a project below a
 // folder whose name has no text form, where the path that follows it reads like a place the item's tool
-// keeps packages of its own; a stopped drive mounted inside the item.
+// keeps packages of its own; a repository deeper than the look goes; a stopped drive mounted inside the
+// item.
 
 #include "core/scan/ScanEngineTestSupport.h"
 
@@ -45,7 +46,7 @@ bool writeRawFile(const QString& root, const QByteArray& relative)
     return fd >= 0 && ::close(fd) == 0;
 }
 
-struct RawNameWorkCase {
+struct WorkBreakCase {
     const char* name;
     const char* marker; // committed at the project's top
     const char* item;
@@ -53,14 +54,14 @@ struct RawNameWorkCase {
     QString note; // empty: pre-selected
 };
 
-class RawNameWorkTest : public testing::TestWithParam<RawNameWorkCase> {
+class WorkInItemBreakTest : public testing::TestWithParam<WorkBreakCase> {
 protected:
     TempHome home;
 };
 
 } // namespace
 
-TEST_P(RawNameWorkTest, HoldsTheItemBackOnlyForTheUsersOwn)
+TEST_P(WorkInItemBreakTest, HoldsTheItemBackOnlyForTheUsersOwn)
 {
     GitRepoBuilder repo;
     repo.write(QString::fromLatin1(GetParam().marker), "{}\n");
@@ -79,15 +80,17 @@ TEST_P(RawNameWorkTest, HoldsTheItemBackOnlyForTheUsersOwn)
     EXPECT_EQ(item->note, GetParam().note);
 }
 
-INSTANTIATE_TEST_SUITE_P(Items, RawNameWorkTest,
-    testing::Values(RawNameWorkCase { "a crate below a name with no text form in Cargo's target",
-                        "Cargo.toml", "target", { "debug/app", "old\xff/package/Cargo.toml" },
+INSTANTIATE_TEST_SUITE_P(Items, WorkInItemBreakTest,
+    testing::Values(WorkBreakCase { "a crate below a name with no text form in Cargo's target", "Cargo.toml",
+                        "target", { "debug/app", "old\xff/package/Cargo.toml" },
                         "holds a project of its own at a folder whose name is not text" },
-        RawNameWorkCase { "a project below a name with no text form in Next.js's output", "package.json",
+        WorkBreakCase { "a project below a name with no text form in Next.js's output", "package.json",
             ".next", { "server/page.js", "old\xff/standalone/package.json" },
             "holds a project of its own at a folder whose name is not text" },
-        RawNameWorkCase { "a package named with no text form in node_modules", "package.json", "node_modules",
-            { "old\xff/package.json", "old\xff/lib/node_modules/x/package.json" }, "" }),
+        WorkBreakCase { "a package named with no text form in node_modules", "package.json", "node_modules",
+            { "old\xff/package.json", "old\xff/lib/node_modules/x/package.json" }, "" },
+        WorkBreakCase { "a repository deeper than the look goes", "package.json", "node_modules",
+            { QByteArray("a/").repeated(70) + ".git/HEAD" }, "too large to look through for your work" }),
     [](const auto& info) { return caseName(info.param.name); });
 
 // A stopped drive mounted inside an item: the scan that looks through the item and a removal of it end within
