@@ -11,6 +11,7 @@
 #include "platform/PropertyList.h"
 #include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
+#include "trash/MountTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,14 +283,19 @@ QList<HomeMap::Place> AppInventory::places(const AppInventory& inventory)
 
 QStringList AppInventory::listFolder(const QString& folder)
 {
-    if (isUnderSystem(resolvedOrClean(folder))) return {};
+    const QString resolved = resolvedOrClean(folder);
+    if (isUnderSystem(resolved)) return {};
     const QDir dir(folder);
     const QStringList names = dir.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // A disk mounted here (an sshfs whose server is gone, a pulled stick) is told from the mount table and
+    // left out: every later look at it might wait for ever, and what it holds is no installation's.
+    const MountTable mounts = MountTable::current();
+    const QByteArray real = QFile::encodeName(resolved);
     QStringList entries;
     entries.reserve(names.size());
     for (const QString& name : names)
-        entries.append(dir.filePath(name));
+        if (!mounts.isPoint(real + '/' + QFile::encodeName(name))) entries.append(dir.filePath(name));
     return entries;
 }
 

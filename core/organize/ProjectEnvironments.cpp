@@ -1,7 +1,9 @@
 #include "organize/ProjectEnvironments.h"
 
 #include "base/PathContainment.h"
+#include "git/CanonicalURL.h"
 #include "scan/HomeMap.h"
+#include "trash/MountTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,8 +45,16 @@ QHash<QString, QStringList> byProject(const QString& home, const QProcessEnviron
 
 QStringList of(const QString& folder, const QHash<QString, QStringList>& elsewhere)
 {
+    // A disk mounted in the project (an sshfs whose server is gone, a pulled stick) is told from the mount
+    // table and never listed: it might not answer, and it is no environment of the project's.
+    const MountTable mounts = MountTable::current();
+    const QByteArray real = QFile::encodeName(canonicalURL(folder));
+    const auto isMountPoint = [&mounts, &real](const QString& below) {
+        return mounts.isPoint(real + '/' + QFile::encodeName(below));
+    };
     QStringList found;
     for (const QString& name : subfoldersOf(folder)) {
+        if (isMountPoint(name)) continue;
         const QString child = folder + u'/' + name;
         if (holdsEnvironment(child)) {
             found.append(child);
@@ -52,7 +62,8 @@ QStringList of(const QString& folder, const QHash<QString, QStringList>& elsewhe
         }
         if (name.startsWith(u'.')) continue;
         for (const QString& inner : subfoldersOf(child))
-            if (holdsEnvironment(child + u'/' + inner)) found.append(child + u'/' + inner);
+            if (!isMountPoint(name + u'/' + inner) && holdsEnvironment(child + u'/' + inner))
+                found.append(child + u'/' + inner);
     }
     for (auto it = elsewhere.cbegin(); it != elsewhere.cend(); ++it)
         if (PathContainment::isOrLiesIn(it.key(), folder)) found += it.value();

@@ -59,9 +59,14 @@ std::optional<Finding> find(
         return FolderLook::Step::enter;
     };
     const auto enter = [&](const FolderLook::Folder& parent, const DirectoryEntry& subfolder) {
-        const QString below = joined(parent.below.value_or(QString()), subfolder.name().value_or(QString()));
-        if (matches(checkouts, below)) return std::optional<unsigned>();
         const unsigned fromTop = parent.depth == 0 ? topMarks : 0u;
+        // Below a name with no text form the path the rules are matched against is not known: matched by
+        // what follows it alone, target/<such a name>/package would pass for Cargo's own. Such a folder is
+        // neither the tool's packages nor its checkouts unless a folder above it was.
+        const std::optional<QString> name = subfolder.name();
+        if (!parent.below || !name) return std::optional(fromTop);
+        const QString below = joined(*parent.below, *name);
+        if (matches(checkouts, below)) return std::optional<unsigned>();
         return std::optional(fromTop | (matches(packages, below) ? inPackage : 0u));
     };
     const FolderLook look(

@@ -1,10 +1,10 @@
 #include "trash/MountTable.h"
 
 #include <QFile>
+#include <algorithm>
 
 #include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -50,27 +50,27 @@ MountTable MountTable::read()
 
 MountTable MountTable::current()
 {
-    // The kernel reports POLLPRI on an open mountinfo once for each change of the mounts since the last poll.
+    // The text is read every time: a folder renamed above a mount point changes it without any mount
+    // changing, so no notice from the kernel would tell. Only the parsing is saved while it stays the same.
     static std::mutex lock;
     static int watched = -1;
-    static std::optional<MountTable> table;
+    static QByteArray text;
+    static MountTable table;
     const std::lock_guard guard(lock);
     if (watched < 0) watched = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (watched < 0) return read();
-    pollfd changed { watched, POLLPRI, 0 };
-    if (table && ::poll(&changed, 1, 0) == 0) return *table;
-    QByteArray text;
+    QByteArray now;
     char buffer[16384];
     ssize_t got = -1;
     if (::lseek(watched, 0, SEEK_SET) == 0)
         while ((got = ::read(watched, buffer, sizeof buffer)) > 0)
-            text.append(buffer, got);
-    if (got != 0 || text.isEmpty()) { // ends at the end of the file, or not at all
-        table.reset();
-        return read();
+            now.append(buffer, got);
+    if (got != 0 || now.isEmpty()) return read(); // ends at the end of the file, or not at all
+    if (now != text) {
+        table = parse(now);
+        text = now;
     }
-    table = parse(text);
-    return *table;
+    return table;
 }
 
 MountTable MountTable::parse(const QByteArray& mountinfo)
@@ -104,6 +104,12 @@ std::optional<MountTable::Mount> MountTable::holding(const QByteArray& path) con
         if (isAtOrBelow(path, mount.point) && (!deepest || mount.point.size() >= deepest->point.size()))
             deepest = mount;
     return deepest;
+}
+
+bool MountTable::isPoint(const QByteArray& path) const
+{
+    return std::any_of(
+        m_mounts.cbegin(), m_mounts.cend(), [&path](const Mount& mount) { return mount.point == path; });
 }
 
 std::optional<QByteArray> MountTable::pointAtOrBelow(const QByteArray& path) const

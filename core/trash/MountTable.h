@@ -32,8 +32,8 @@ public:
 
     // The table as the kernel lists it now; empty when it can't be read.
     static MountTable read();
-    // The same, read again only once the kernel has marked a mount or an unmount since the last read: for
-    // looks that ask many times a second. Safe from any thread.
+    // The same, parsed again only when the kernel's text of it changed: for looks that ask many times a
+    // second. Safe from any thread.
     static MountTable current();
     // The table from the text of a mountinfo file; lines that don't parse are passed over.
     static MountTable parse(const QByteArray& mountinfo);
@@ -47,6 +47,10 @@ public:
     // without asking the file system: two paths whose sources are equal show one folder, as a bind mount
     // shows it a second time. None when the table is empty.
     std::optional<Source> sourceOf(const QByteArray& path) const;
+
+    // Whether a file system is mounted right at `path` (absolute, without links), as the table tells it
+    // without asking the file system, which might never answer (a stopped FUSE daemon, a dead share).
+    bool isPoint(const QByteArray& path) const;
 
     // A mount point at `path` or anywhere below it; none when there is none.
     std::optional<QByteArray> pointAtOrBelow(const QByteArray& path) const;

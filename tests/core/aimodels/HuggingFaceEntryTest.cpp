@@ -4,6 +4,8 @@
 
 #include "aimodels/AIModelCatalog.h"
 
+#include "support/RefusedFacility.h"
+#include "support/StoppedFuseDrive.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
@@ -103,3 +105,22 @@ TEST(HuggingFaceEntryDate, IsTheDownloadsNeverTheFolders)
 }
 
 } // namespace
+
+// A stopped drive (a dead sshfs, a hung share) mounted in an entry: the models page reads the entry within a
+// bound, and the drive's folder is the user's and stays.
+TEST(HuggingFaceEntryStoppedDriveTest, ReadsTheEntryWithoutWaitingAndKeepsTheDrive)
+{
+    vellumtide::test::TempHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString entry = home.filePath(".cache/huggingface/hub/models--org--model");
+    writeDownload(home, ".cache/huggingface/hub/models--org--model");
+    vellumtide::test::StoppedFuseDrive drive(entry);
+    if (!drive.stopAfterWriting("photos/a.jpg", "jpg"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+
+    std::optional<AIModel> model;
+    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] { model = AIModelCatalog::huggingFaceModel(entry); }))
+        << "reading the entry";
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->keptFiles, QStringList { QFileInfo(drive.path()).path() });
+}

@@ -6,6 +6,7 @@
 
 #include "core/scan/ScanEngineTestSupport.h"
 
+#include "scan/DirectoryReader.h"
 #include "scan/GlobalCacheCatalog.h"
 #include "scan/GlobalCacheClearing.h"
 #include "scan/HomeMap.h"
@@ -25,9 +26,11 @@
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -75,6 +78,15 @@ void putDocumentsInProjectsFolder(TempHome& home)
         { { ".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Code/papers\"\n" },
             { "Code/papers/package.json", "{}\n" }, { "Code/papers/build/paper.pdf", "%PDF paper\n" },
             { "Code/papers/node_modules/x/index.js", "x\n" } });
+}
+
+// Lists every cache of the home, with ~/Code as the projects folder, and clears them all.
+TrashOutcome clearEveryCacheOf(const TempHome& home)
+{
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString code = home.filePath(QStringLiteral("Code"));
+    return GlobalCacheClearing::clear(
+        GlobalCacheCatalog::entries(home.path(), environment, code), home.path(), code, {}, environment);
 }
 
 void swapForLinkToDocuments(TempHome& home)
@@ -260,10 +272,7 @@ TEST(CacheInDocumentsAttackTest, ClearingTheCachesLeavesTheUsersFiles)
     qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("Documents")).toUtf8());
     const auto documents = treeDigest(home.filePath(QStringLiteral("Documents")));
 
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString code = home.filePath(QStringLiteral("Code"));
-    const TrashOutcome outcome = GlobalCacheClearing::clear(
-        GlobalCacheCatalog::entries(home.path(), environment, code), home.path(), code, {}, environment);
+    const TrashOutcome outcome = clearEveryCacheOf(home);
 
     EXPECT_TRUE(outcome.trashed.contains(home.filePath(QStringLiteral(".npm/_cacache"))));
     EXPECT_EQ(treeDigest(home.filePath(QStringLiteral("Documents"))), documents);
@@ -320,12 +329,32 @@ TEST(StoppedDriveAttackTest, ScanningTheHomeAndClearingACacheBesideItDoNotWait)
     EXPECT_EQ(projects, QStringList { canonical(home.filePath(QStringLiteral("Code/p"))) });
 
     TrashOutcome outcome;
-    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
-        const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        const QString code = home.filePath(QStringLiteral("Code"));
-        outcome = GlobalCacheClearing::clear(
-            GlobalCacheCatalog::entries(home.path(), environment, code), home.path(), code, {}, environment);
-    })) << "clearing the caches";
+    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] { outcome = clearEveryCacheOf(home); }))
+        << "clearing the caches";
     EXPECT_TRUE(outcome.trashed.contains(home.filePath(QStringLiteral(".npm/_cacache"))))
         << outcome.trashed.join(u' ').toStdString();
+}
+
+// A stopped drive inside a cache's entry: listing and clearing the caches end within a bound, the entry stays
+// and the rest of the cache goes.
+TEST(StoppedDriveAttackTest, ClearingACacheWithTheDriveInsideKeepsItsEntryWithoutWaiting)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    home.writeFile(QStringLiteral(".npm/_cacache/index-v5/00/key"), "{}\n");
+    home.writeFile(QStringLiteral(".npm/_cacache/content-v2/sha512/ab"), "tarball\n");
+    const QString cache = home.filePath(QStringLiteral(".npm/_cacache"));
+    StoppedFuseDrive drive(cache + QStringLiteral("/content-v2"));
+    if (!drive.stopAfterWriting(QStringLiteral("photos/a.jpg"), "jpg"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+
+    TrashOutcome outcome;
+    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] { outcome = clearEveryCacheOf(home); }))
+        << "clearing the caches";
+    EXPECT_EQ(outcome.failures, QList<TrashFailure>());
+    // Listed from the cache's own disk: asking the stopped drive would wait.
+    std::vector<QByteArray> names = DirectoryReader::open(cache).rawNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, std::vector<QByteArray> { "content-v2" }) << "the index went, the content stayed";
+    EXPECT_EQ(DirectoryReader::open(cache + QStringLiteral("/content-v2")).rawNames().size(), 2u);
 }

@@ -21,7 +21,7 @@ bool listsPoint(const MountTable& table, const QByteArray& point)
         [&point](const MountTable::Mount& mount) { return mount.point == point; });
 }
 
-// The kept table is read again after each mount and unmount, however often it was asked for meanwhile.
+// The kept table follows each mount and unmount, however often it was asked for meanwhile.
 TEST(MountTableTest, TheKeptTableFollowsEachMountAndUnmount)
 {
     vellumtide::test::TempHome home;
