@@ -7,8 +7,8 @@
 #include "scan/ArtifactCatalog.h"
 #include "scan/Classifier.h"
 #include "scan/DirectoryReader.h"
+#include "scan/ItemLook.h"
 #include "scan/ScanEngine.h"
-#include "scan/WorkInside.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,27 +104,8 @@ void cautionWhereWorkIs(QList<CleanableItem>& items, const ScanContext& context)
 {
     for (CleanableItem& item : items) {
         if (item.confidence != CleanConfidence::safe) continue;
-        const std::optional<WorkInside::Finding> found = WorkInside::find(QDir::cleanPath(item.url),
-            { .packages = ArtifactCatalog::packagesInside(item.name),
-                .checkouts = ArtifactCatalog::checkoutsInside(item.name),
-                .toolsMarkers = ArtifactCatalog::toolsMarkersIn(item.name) },
-            context.stop, context.opener);
-        if (!found) continue;
-        const bool itself = found->path.isEmpty();
-        switch (found->kind) {
-        case WorkInside::Finding::Kind::repository:
-            holdBack(item,
-                itself ? QStringLiteral("is a repository of its own")
-                       : QStringLiteral("holds a repository of its own at %1").arg(found->path));
-            break;
-        case WorkInside::Finding::Kind::project:
-            holdBack(item,
-                itself ? QStringLiteral("is a project of its own")
-                       : QStringLiteral("holds a project of its own at %1").arg(found->path));
-            break;
-        default:
-            holdBack(item, WorkInside::words(*found));
-        }
+        if (std::optional<QString> why = ItemLook::workInside(item.url, context.stop, context.opener))
+            holdBack(item, std::move(*why));
     }
 }
 
