@@ -124,118 +124,7 @@ bool hasAnyOf(const QStringList& required, const QSet<QString>& siblings)
         [&siblings](const QString& name) { return standsAmong(name, siblings); });
 }
 
-// The tools that make each medium-tier folder, each known by names that stand beside the folder: all of one
-// alternative must be there. A name starting with '*' stands for any name with that ending.
-using Markers = QList<const char*>;
-using Makers = QHash<QString, QList<Markers>>;
-
-const Makers& makersTable()
-{
-    static const Makers table = [] {
-        const QList<Markers> javaScriptPackage { { "package.json" } };
-        const QList<Markers> pythonPackage { { "pyproject.toml" }, { "setup.py" }, { "setup.cfg" } };
-        const QList<Markers> gradle { { "build.gradle" }, { "build.gradle.kts" }, { "settings.gradle" },
-            { "settings.gradle.kts" } };
-        const QList<Markers> dotNet { { "*.csproj" }, { "*.fsproj" }, { "*.vbproj" } };
-        Makers t;
-        t.insert(QStringLiteral("build"),
-            javaScriptPackage + pythonPackage + gradle
-                + QList<Markers> { { "CMakeLists.txt" }, { "pubspec.yaml" } });
-        t.insert(QStringLiteral("dist"), javaScriptPackage + pythonPackage);
-        // Next.js's static export, or a TypeScript build's output.
-        t.insert(QStringLiteral("out"),
-            { { "next.config.js" }, { "next.config.mjs" }, { "next.config.cjs" }, { "next.config.ts" },
-                { "tsconfig.json" } });
-        t.insert(QStringLiteral("output"), {}); // no tool's own: renders, exports, results
-        t.insert(
-            QStringLiteral(".output"), { { "nuxt.config.ts" }, { "nuxt.config.js" }, { "nuxt.config.mjs" } });
-        t.insert(QStringLiteral("coverage"), javaScriptPackage);
-        t.insert(QStringLiteral(".cache"), javaScriptPackage);
-        t.insert(QStringLiteral("tmp"), { { "Gemfile", "config.ru", "Rakefile" } }); // a Rails application
-        t.insert(QStringLiteral("bin"), dotNet);
-        t.insert(QStringLiteral("obj"), dotNet);
-        t.insert(QStringLiteral("vendor"), { { "composer.json" }, { "go.mod" } }); // Composer, Go modules
-        return t;
-    }();
-    return table;
-}
-
-// Per folder name, where its tool puts packages of its own; see packagesInside().
-const QHash<QString, QString>& packagesTable()
-{
-    static const QHash<QString, QString> table = [] {
-        // Everything in these is what the tool fetched or made: a package manager's folder, an environment.
-        const QString whole = QStringLiteral(".*");
-        QHash<QString, QString> t;
-        for (const char* name : { "node_modules", "vendor", "Pods", ".terraform", ".venv", "venv", ".tox" })
-            t.insert(QString::fromLatin1(name), whole);
-        // A package's own layout, ready to publish (dist/package.json, dist/<library>/package.json).
-        t.insert(QStringLiteral("dist"), whole);
-        // Next.js's standalone server copies the application's package.json; so does Nitro's server.
-        t.insert(QStringLiteral(".next"), QStringLiteral("standalone"));
-        t.insert(QStringLiteral(".output"), QStringLiteral("server"));
-        // Vite's prebundled dependencies for Angular's development server, each with Vite's package.json.
-        t.insert(QStringLiteral(".angular"), QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*"));
-        // `cargo package` unpacks the crate it packs; a build script's output may hold sources it built;
-        // trybuild makes a crate of each compile test, cargo-semver-checks one for each version it compares.
-        // Maven copies the project's resources, test projects among them, into its classes.
-        t.insert(QStringLiteral("target"),
-            QStringLiteral("package|(.*/)?build/[^/]+/out|tests/trybuild|semver-checks|(test-)?classes"));
-        // CMake's FetchContent and ExternalProject sources; React Native's codegen for the native modules;
-        // Kotlin's npm packages for its JavaScript and WebAssembly targets, and the Xcode project it makes to
-        // install its pods; Gradle's copy of the resources; setuptools' copy of the package and the wheel it
-        // stages.
-        t.insert(QStringLiteral("build"),
-            QStringLiteral(
-                "(.*/)?(_deps|[^/]+-prefix/src)|generated/source/codegen|js|wasm|cocoapods/synthetic"
-                "|resources/[^/]+|lib(\\.[^/]+)?|bdist\\.[^/]+"));
-        // Swift packages Xcode resolved.
-        t.insert(QStringLiteral("DerivedData"), QStringLiteral("([^/]+/)?SourcePackages"));
-        return t;
-    }();
-    return table;
-}
-
-// Per folder name, where its tool clones the packages it resolves; see checkoutsInside().
-const QHash<QString, QString>& checkoutsTable()
-{
-    // Xcode's working copies of the Swift packages it resolved; Terraform's clones of the modules it fetched;
-    // the release Maven checks out of the project's own repository to build and deploy it.
-    static const QHash<QString, QString> table {
-        { QStringLiteral("target"), QStringLiteral("checkout") },
-        { QStringLiteral("DerivedData"), QStringLiteral("([^/]+/)?SourcePackages/checkouts/[^/]+") },
-        { QStringLiteral(".terraform"), QStringLiteral("modules/[^/]+") },
-    };
-    return table;
-}
-
-// Per folder name, where its tool writes a marker of its own; see toolsMarkersIn().
-const QHash<QString, QString>& toolsMarkersTable()
-{
-    // Next.js marks its output, the development server's apart, and the route types it writes as
-    // CommonJS or as modules each with a package.json.
-    static const QHash<QString, QString> table {
-        { QStringLiteral(".next"), QStringLiteral("(dev)?|(dev/)?types") },
-    };
-    return table;
-}
-
-bool standsBeside(const char* marker, const QSet<QString>& siblings)
-{
-    return standsAmong(QString::fromLatin1(marker), siblings);
-}
-
 } // namespace
-
-bool isMadeByProjectTool(const QString& name, const QSet<QString>& siblings)
-{
-    const auto makers = makersTable().constFind(name);
-    if (makers == makersTable().cend()) return false;
-    return std::any_of(makers->cbegin(), makers->cend(), [&siblings](const Markers& markers) {
-        return std::all_of(markers.cbegin(), markers.cend(),
-            [&siblings](const char* marker) { return standsBeside(marker, siblings); });
-    });
-}
 
 bool isBuiltInMedium(const QString& name)
 {
@@ -255,24 +144,6 @@ std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& sibl
 bool isKnown(const QString& name)
 {
     return findEntry(name).has_value();
-}
-
-QString packagesInside(const QString& name)
-{
-    static const QString everywhere
-        = QStringLiteral("(.*/)?(node_modules|bower_components|site-packages|dist-packages|META-INF/maven)");
-    const QString own = packagesTable().value(name);
-    return own.isEmpty() ? everywhere : everywhere + u'|' + own;
-}
-
-QString checkoutsInside(const QString& name)
-{
-    return checkoutsTable().value(name);
-}
-
-QString toolsMarkersIn(const QString& name)
-{
-    return toolsMarkersTable().value(name);
 }
 
 void setUserRules(const QList<UserRule>& rules)

@@ -57,13 +57,13 @@ private:
     QHash<QString, QSet<QString>> m_names;
 };
 
-// Why a medium-tier folder is not pre-selected; nothing when it may be.
-std::optional<QString> mediumTierCaution(const QString& path, const QString& name,
-    const QSet<QString>& siblings, bool ignored, bool trustIgnored, const DirectoryOpener& opener)
+// Why a medium-tier folder is not pre-selected by what git says of it; nothing when git ignores it in a
+// repository, and the look through it (ItemLook) decides.
+std::optional<QString> mediumTierCaution(const QString& name, bool ignored, bool trustIgnored)
 {
     if (!trustIgnored) return QStringLiteral("not in a git repository: %1 may hold your own files").arg(name);
     if (!ignored) return QStringLiteral("git doesn't ignore it: %1 may hold sources").arg(name);
-    return mediumTierDoubt(path, siblings, opener);
+    return std::nullopt;
 }
 
 void sortByName(QList<CleanableItem>& items)
@@ -93,23 +93,6 @@ void dropNestedItems(QList<CleanableItem>& items)
 constexpr int namesInNote = 3;
 
 } // namespace
-
-std::optional<QString> mediumTierDoubt(
-    const QString& path, const QSet<QString>& siblings, const DirectoryOpener& opener)
-{
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (ArtifactCatalog::isBuiltInMedium(name) && !ArtifactCatalog::isMadeByProjectTool(name, siblings))
-        return QStringLiteral("no tool of this project is known to make a folder called %1").arg(name);
-    const ModelWeights::Look look = ModelWeights::lookIn(path, opener);
-    if (look.finding != ModelWeights::Finding::none) return look.why();
-    return std::nullopt;
-}
-
-std::optional<QString> mediumTierDoubt(const QString& path, const DirectoryOpener& opener)
-{
-    const QString folder = withoutTrailingSlash(path);
-    return mediumTierDoubt(folder, entryNames(parentOf(folder), opener), opener);
-}
 
 QString contentsNote(const QString& path, const DirectoryOpener& opener)
 {
@@ -146,8 +129,7 @@ QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candida
             CleanableItem item { QUuid::createUuid(), projectID, candidate, name, match->kind,
                 CleanConfidence::safe, FileIdentity::of(path) };
             if (match->tier == CatalogTier::medium) {
-                if (std::optional<QString> why
-                    = mediumTierCaution(path, name, siblings, ignored, trustIgnored, opener)) {
+                if (std::optional<QString> why = mediumTierCaution(name, ignored, trustIgnored)) {
                     item.confidence = CleanConfidence::caution;
                     item.note = std::move(*why);
                 }

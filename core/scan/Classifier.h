@@ -20,24 +20,13 @@ namespace Classifier {
 // compared with each candidate's path as given. `trustIgnored`: the project's group has a repository root.
 // Markers and ".git" never become items; a known folder gets the catalog's kind; an unknown one that git
 // ignores becomes `unknown`, its note saying what it holds; the rest are dropped. A folder of a medium-tier
-// name is safe only where git ignores it in a repository and mediumTierDoubt has none; otherwise it is
-// caution, its note saying why. A candidate inside another item is no item of its own: it goes with that
+// name is caution where git does not ignore it in a repository, its note saying why; what lies in a known
+// folder is for ItemLook to judge. A candidate inside another item is no item of its own: it goes with that
 // one. Each parent folder is listed once, and one that cannot be listed counts as empty. Items come back
 // sorted by name, case-insensitively and locale-aware; equal names keep their candidates' order. Never
 // fails.
 QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candidates,
     const QSet<QString>& ignoredPaths, bool trustIgnored, const DirectoryOpener& opener = {});
-
-// Why the folder at `path`, of a medium-tier name, whose parent folder holds `siblings`, may hold the
-// user's own files, in one line: no tool of the project makes a folder of that name
-// (ArtifactCatalog::isMadeByProjectTool; a user's own rule needs none), or a bounded look through it found a
-// file of the user's or could not see everything (ModelWeights). Nothing when the project's tool makes it and
-// it holds only what a build makes.
-std::optional<QString> mediumTierDoubt(
-    const QString& path, const QSet<QString>& siblings, const DirectoryOpener& opener = {});
-
-// The same, listing the parent folder of `path` for its siblings.
-std::optional<QString> mediumTierDoubt(const QString& path, const DirectoryOpener& opener = {});
 
 // What a folder nothing could place holds, in one line: a few of its names, folders marked with '/',
 // and the first file of the user's a bounded look finds in it ("holds default/, terraform.tfstate; among

@@ -360,6 +360,15 @@ HomeMap::Whose HomeMap::whose(const QString& path) const
     return { Kind::outsideHome, {}, {} };
 }
 
+std::optional<QString> HomeMap::environmentOutsideProjects(const QString& path) const
+{
+    const Whose owner = whose(path);
+    if (owner.kind != Kind::environment || enclosingProject(QFileInfo(owner.root).path()))
+        return std::nullopt;
+    return (owner.root == QDir::cleanPath(path) ? QStringLiteral("it is ") : QStringLiteral("it lies in "))
+        + owner.words;
+}
+
 bool HomeMap::isProject(const QString& folder) const
 {
     const QString cleaned = QDir::cleanPath(folder);

@@ -88,6 +88,11 @@ public:
     // Whose the path is.
     Whose whose(const QString& path) const;
 
+    // Why the environment `path` is or lies in is no project's item: no project holds the folder it was made
+    // in
+    // ("it is the environment ~/scratch/.venv"). Nothing when `path` is no environment's, or a project's.
+    std::optional<QString> environmentOutsideProjects(const QString& path) const;
+
     // Whether the folder (not a link) is a project: it holds a marker, and it is neither the home nor a
     // folder above it, a user folder nor the projects folder, nor an environment, nor in a tool's store, an
     // archive copy or an environment.

@@ -34,14 +34,17 @@ const QHash<QString, UserFile>& kindBySuffix()
         };
         add(UserFile::trainedModel,
             { "safetensors", "ckpt", "pt", "pth", "gguf", "ggml", "onnx", "h5", "hdf5", "keras", "tflite",
-                "pb", "mlmodel", "joblib", "pkl", "pickle", "ubj", "xgb", "cbm", "npz", "npy" });
+                "pb", "mlmodel", "joblib", "pkl", "pickle", "ubj", "xgb", "cbm", "npz", "npy", "bst",
+                "model" });
         add(UserFile::keyOrCertificate,
             { "pem", "key", "p12", "pfx", "jks", "keystore", "crt", "cer", "der", "csr", "ppk", "gpg", "asc",
                 "kdbx" });
         add(UserFile::dataSet,
-            { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord",
-                "nc" });
-        add(UserFile::database, { "db", "sqlite", "sqlite3", "mdb", "accdb" });
+            { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord", "nc",
+                "mat", "rdata", "rds", "rda", "qs", "fst", "sav", "dta", "sas7bdat", "bam", "cram", "bed",
+                "bw", "bigwig", "h5ad", "loom", "fits", "grib", "grib2", "zarr", "jld2", "bson", "edf", "fif",
+                "dcm", "czi", "nd2", "lif", "mzml", "vtk", "vtu", "sql", "dump" });
+        add(UserFile::database, { "db", "sqlite", "sqlite3", "mdb", "accdb", "duckdb" });
         add(UserFile::infrastructureState, { "tfstate" });
         add(UserFile::image,
             { "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "exr", "hdr", "webp", "heic", "psd", "raw",
@@ -50,7 +53,7 @@ const QHash<QString, UserFile>& kindBySuffix()
             { "mp4", "mov", "mkv", "avi", "webm", "m4v", "wav", "mp3", "flac", "aiff", "m4a" });
         add(UserFile::document,
             { "pdf", "doc", "docx", "odt", "ods", "odp", "xls", "xlsx", "ppt", "pptx", "pages", "numbers",
-                "rtf", "epub" });
+                "rtf", "epub", "ipynb", "rmd", "qmd" });
         add(UserFile::archive, { "zip", "tar", "gz", "tgz", "bz2", "xz", "zst", "7z", "rar", "dmg", "iso" });
         return t;
     }();

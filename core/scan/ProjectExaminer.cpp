@@ -96,16 +96,25 @@ void cautionWhereGitTracks(QList<CleanableItem>& items, const TrackedFiles& trac
     }
 }
 
-// A repository or a project at any depth inside an item that would be pre-selected holds work of its own
-// (vendor/bundle/…/bundler/gems/mygem-abc123/.git after `bundle open`, a tool someone started in build/),
-// apart from the packages the item's tool unpacks or clones there. A look that could not see everything holds
-// the item back too.
-void cautionWhereWorkIs(QList<CleanableItem>& items, const ScanContext& context)
+// An item is pre-selected only where the look through it (ItemLook, the one the Trash's door asks again)
+// finds nothing but what its tool writes there; an item held back already by what git says names first what
+// the look found at stake (a repository, a key, a data set, a release). A folder nothing places that is or
+// holds a project or a repository (a scanned project git ignores) says so, never as an unverified row.
+void judgeByWhatLiesInside(QList<CleanableItem>& items, const ScanContext& context)
 {
     for (CleanableItem& item : items) {
-        if (item.confidence != CleanConfidence::safe) continue;
-        if (std::optional<QString> why = ItemLook::workInside(item.url, context.stop, context.opener))
-            holdBack(item, std::move(*why));
+        if (item.kind == ArtifactKind::wholeProject) continue;
+        if (item.confidence == CleanConfidence::ignoredButUnknown) {
+            if (std::optional<QString> work = ItemLook::workInside(item.url, context.stop, context.opener))
+                holdBack(item, std::move(*work));
+            continue;
+        }
+        const std::optional<ItemLook::Finding> found = ItemLook::look(item.url, context.stop, context.opener);
+        if (!found) continue;
+        if (item.confidence == CleanConfidence::safe)
+            holdBack(item, found->words);
+        else if (found->weight < ItemLook::Finding::Weight::rule)
+            item.note = item.note.isEmpty() ? found->words : found->words + QStringLiteral("; ") + item.note;
     }
 }
 
@@ -157,7 +166,7 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
         if (tracked) cautionWhereGitTracks(items, *tracked);
         // A clone inside is someone's work whether or not the project itself is kept in git.
-        cautionWhereWorkIs(items, context);
+        judgeByWhatLiesInside(items, context);
         inspections.append({ project, details, std::move(items), facts });
     }
     return inspections;

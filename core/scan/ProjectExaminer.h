@@ -24,8 +24,9 @@ namespace ProjectExaminer {
 // ignores; see GitStatusReader::details), sends GitStatusUpdated for each project of the group (all with
 // the same details), takes the candidates git ignores from that reading, and classifies each project's
 // candidates (sorted by path). An item holding a file git tracks (the index, read once per group) is only
-// caution, "git tracks N files in it", and so is one that would be safe but holds a repository or a project
-// of its own at any depth (WorkInside), or could not be looked through whole. One inspection per project,
+// caution, "git tracks N files in it", and so is one where the look through it (ItemLook) finds anything but
+// what its tool writes there; a caution note names what that look found at stake first. A folder nothing
+// places that is or holds a repository or a project is caution, saying so. One inspection per project,
 // in group order; an empty list when the scan is stopped before the last project is classified (no git runs
 // when it was stopped before the call). A group without a repository runs no git at all.
 //

@@ -8,7 +8,7 @@
 #include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
 #include "scan/ArtifactCatalog.h"
-#include "scan/Classifier.h"
+#include "scan/ItemLook.h"
 #include "scan/NestedRepositories.h"
 
 #include <QCryptographicHash>
@@ -171,24 +171,21 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
     return std::nullopt;
 }
 
-// What git ignores in a folder of a medium-tier name ("out/ca-key.pem", "output/rf_churn.pkl") is the user's
-// unless a tool of the project makes that folder and it holds only what a build makes (Classifier's
-// mediumTierDoubt): a clone would not bring it back. What git ignores elsewhere withholds the offer already,
-// and a folder only its tool writes (node_modules) holds nothing of the user's.
-Blocker mediumFoldersBlocker(const QString& folder, const QStringList& ignored, const DirectoryOpener& opener)
+// What git ignores in a folder the catalog knows ("out/ca-key.pem", "target/release/data/ledger.sqlite") is
+// the user's unless a tool of the project makes that folder and it holds only what that tool writes there
+// (ItemLook): a clone would not bring it back. What git ignores elsewhere withholds the offer already.
+Blocker knownFoldersBlocker(const QString& folder, const QStringList& ignored, const DirectoryOpener& opener)
 {
     QSet<QString> judged;
     for (const QString& entry : ignored) {
         const QStringList names = entry.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         const auto known = std::find_if(names.cbegin(), names.cend(), ArtifactCatalog::isKnown);
         if (known == names.cend()) continue;
-        const std::optional<CatalogMatch> tier = ArtifactCatalog::match(*known, {});
-        if (!tier || tier->tier != CatalogTier::medium) continue;
         const QString path
             = folder + QLatin1Char('/') + QStringList(names.cbegin(), known + 1).join(QLatin1Char('/'));
         if (judged.contains(path)) continue;
         judged.insert(path);
-        if (const std::optional<QString> doubt = Classifier::mediumTierDoubt(path, opener))
+        if (const std::optional<QString> doubt = ItemLook::whyHeldBack(path, {}, opener))
             return QStringLiteral("git ignores %1/ in it, which may hold files of yours (%2)")
                 .arg(QStringList(names.cbegin(), known + 1).join(QLatin1Char('/')), *doubt);
     }
@@ -201,7 +198,7 @@ Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& 
     const QString& folder = inspection.project.url;
     if (!GitIgnoreEvaluator::outsideKnownFolders(facts.ignored).isEmpty())
         return QStringLiteral("git ignores files in it that are not build output");
-    if (Blocker blocker = mediumFoldersBlocker(folder, facts.ignored, context.opener)) return blocker;
+    if (Blocker blocker = knownFoldersBlocker(folder, facts.ignored, context.opener)) return blocker;
     const std::optional<GitRepository> repository = GitRepository::open(folder);
     if (!repository) return QStringLiteral("its repository could not be read");
     if (Blocker blocker = ownWorkBlocker(*repository)) return QStringLiteral("it ") + *blocker;

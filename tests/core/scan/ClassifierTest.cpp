@@ -73,8 +73,6 @@ INSTANTIATE_TEST_SUITE_P(Table, ClassifierDecisionTest,
             Outcome { K::dependencies, C::safe } },
         ClassifyCase { "mediumIgnoredTrustedBesideItsToolIsSafe", { "CMakeLists.txt" }, "build", true, true,
             Outcome { K::buildOutput, C::safe } },
-        ClassifyCase { "mediumIgnoredTrustedWithoutItsToolIsCaution", { "main.c" }, "build", true, true,
-            Outcome { K::buildOutput, C::caution } },
         ClassifyCase { "mediumIgnoredUntrustedIsCaution", {}, "build", true, false,
             Outcome { K::buildOutput, C::caution } },
         ClassifyCase {
@@ -140,72 +138,6 @@ TEST_F(ClassifierTest, SortsByNameCaseInsensitivelyAndStably)
         urls.append(item.url);
     EXPECT_EQ(urls, (QStringList { path("y/bin"), path("x/Build"), path("y/build"), path("z/Build") }));
 }
-
-// A folder of a common name that git ignores, in a repository: pre-ticked only where a tool of the project
-// makes it and it holds only what a build makes.
-struct MediumFolderCase {
-    const char* name;
-    QStringList files; // relative to the project; the candidate is the first path component of the last one
-    const char* candidate;
-    CleanConfidence confidence;
-    QString note;
-};
-
-class MediumFolderTest : public ::testing::TestWithParam<MediumFolderCase> { };
-
-TEST_P(MediumFolderTest, IsPreTickedOnlyWhereItsToolMakesItAndItHoldsNothingOfTheUsers)
-{
-    QTemporaryDir dir;
-    makeTree(dir.path(), GetParam().files);
-    const QString candidate = dir.path() + "/" + GetParam().candidate;
-
-    const QList<CleanableItem> items
-        = Classifier::classify(QUuid::createUuid(), { candidate }, { candidate }, true);
-
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0].confidence, GetParam().confidence);
-    EXPECT_EQ(items[0].note, GetParam().note);
-    EXPECT_EQ(Classifier::mediumTierDoubt(candidate),
-        GetParam().note.isEmpty() ? std::nullopt : std::optional(GetParam().note))
-        << "the whole-project test asks the same question";
-}
-
-INSTANTIATE_TEST_SUITE_P(Folders, MediumFolderTest,
-    ::testing::Values(MediumFolderCase { "a Next.js export",
-                          { "next.config.js", "package.json", "out/index.html", "out/_next/app.js" }, "out",
-                          CleanConfidence::safe, {} },
-        MediumFolderCase { "a CMake build of object files",
-            { "CMakeLists.txt", "build/CMakeFiles/app.dir/main.c.o", "build/app", "build/CMakeCache.txt" },
-            "build", CleanConfidence::safe, {} },
-        MediumFolderCase { "a Node package's dist", { "package.json", "dist/index.js", "dist/index.js.map" },
-            "dist", CleanConfidence::safe, {} },
-        MediumFolderCase { "a .NET project's bin", { "App.csproj", "bin/Debug/net8.0/App.dll" }, "bin",
-            CleanConfidence::safe, {} },
-        MediumFolderCase { "Rails' tmp", { "Gemfile", "config.ru", "Rakefile", "tmp/cache/bootsnap/x" },
-            "tmp", CleanConfidence::safe, {} },
-        MediumFolderCase { "Composer's vendor", { "composer.json", "vendor/symfony/PasswordHasher.php" },
-            "vendor", CleanConfidence::safe, {} },
-        MediumFolderCase { "a training run's output", { "train.py", "output/rf_churn.pkl" }, "output",
-            CleanConfidence::caution, "no tool of this project is known to make a folder called output" },
-        MediumFolderCase { "a Blender project's renders",
-            { "hero.blend", "output/hero_turntable_final_0001.png" }, "output", CleanConfidence::caution,
-            "no tool of this project is known to make a folder called output" },
-        MediumFolderCase { "a Godot project's release build", { "project.godot", "build/game.pck" }, "build",
-            CleanConfidence::caution, "no tool of this project is known to make a folder called build" },
-        MediumFolderCase { "an infrastructure repository's keys", { "main.tf", "out/ca-key.pem" }, "out",
-            CleanConfidence::caution, "no tool of this project is known to make a folder called out" },
-        MediumFolderCase { "a vendor folder beside a Gemfile", { "Gemfile", "vendor/bundle/x.rb" }, "vendor",
-            CleanConfidence::caution, "no tool of this project is known to make a folder called vendor" },
-        MediumFolderCase { "a key in a TypeScript build's out", { "tsconfig.json", "out/ca-key.pem" }, "out",
-            CleanConfidence::caution, "holds ca-key.pem, a key or certificate" },
-        MediumFolderCase { "a vault password in Rails' tmp",
-            { "Gemfile", "config.ru", "Rakefile", "tmp/.vault_password" }, "tmp", CleanConfidence::caution,
-            "holds .vault_password, a password or secret" },
-        MediumFolderCase { "a pickle in a Python package's dist", { "pyproject.toml", "dist/model/rf.pkl" },
-            "dist", CleanConfidence::caution, "holds model/rf.pkl, a trained model" },
-        MediumFolderCase { "renders in a Gradle build", { "build.gradle", "build/shots/final.exr" }, "build",
-            CleanConfidence::caution, "holds shots/final.exr, an image or render" }),
-    [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST_F(ClassifierTest, AFolderInsideAnotherItemIsNoItemOfItsOwn)
 {

@@ -113,10 +113,12 @@ void infrastructure(const TempHome& home)
 void javaScriptMonorepo(const TempHome& home)
 {
     repositoryAt(home, "Code/mono",
-        { { "package.json", "{ \"workspaces\": [\"packages/*\", \"apps/*\"] }\n" },
-            { "packages/ui/package.json", "{}\n" }, { "packages/legacy/package.json", "{}\n" },
-            { "apps/web/package.json", "{}\n" }, { "apps/web/next.config.js", "module.exports = {}\n" },
-            { "apps/docs/package.json", "{}\n" },
+        { { "package.json",
+              "{ \"workspaces\": [\"packages/*\", \"apps/*\"], \"devDependencies\": { \"vitest\": \"1\" } "
+              "}\n" },
+            { "packages/ui/package.json", "{ \"scripts\": { \"build\": \"tsup\" } }\n" },
+            { "packages/legacy/package.json", "{}\n" }, { "apps/web/package.json", "{}\n" },
+            { "apps/web/next.config.js", "module.exports = {}\n" }, { "apps/docs/package.json", "{}\n" },
             { ".gitignore", "node_modules/\ndist/\n.turbo/\nout/\ncoverage/\n.next/\n" } },
         { { "node_modules/.pnpm/react@18.2.0/node_modules/react/index.js", {} },
             { "packages/ui/dist/index.js", {} }, { "packages/ui/node_modules/react/index.js", {} },
@@ -135,8 +137,10 @@ void rustWorkspace(const TempHome& home)
         { { "Cargo.toml", "[workspace]\nmembers = [\"crates/*\"]\n" },
             { "crates/core/Cargo.toml", "[package]\nname = \"core\"\n" },
             { "crates/cli/Cargo.toml", "[package]\nname = \"cli\"\n" }, { ".gitignore", "/target\n" } },
-        { { "target/debug/engine", {} }, { "target/debug/deps/engine-1f2e", {} },
-            { "target/release/.fingerprint/core-9a/lib-core", {} } },
+        { { "target/debug/engine",
+              "\x7f"
+              "ELF engine\n" },
+            { "target/debug/deps/engine-1f2e", {} }, { "target/release/.fingerprint/core-9a/lib-core", {} } },
         true);
 }
 
@@ -176,7 +180,8 @@ void dotfilesLinkedFromHome(const TempHome& home)
 void projectsInDocuments(const TempHome& home)
 {
     repositoryAt(home, "Documents/Code/site",
-        { { "package.json", "{}\n" }, { ".gitignore", "node_modules/\ndist/\n" } },
+        { { "package.json", "{ \"scripts\": { \"build\": \"vite build\" } }\n" },
+            { ".gitignore", "node_modules/\ndist/\n" } },
         { { "node_modules/vite/index.js", {} }, { "dist/index.html", {} } }, true);
     writeFiles(
         home.path(), { { "Documents/build/thesis.pdf", {} }, { "Documents/node_modules/x/index.js", {} } });
@@ -185,8 +190,10 @@ void projectsInDocuments(const TempHome& home)
 // A folder holding a bare repository (".git" names "./.bare") and a worktree per branch beside it.
 void bareRepositoryWithWorktrees(const TempHome& home)
 {
-    repositoryAt(
-        home, "seed", { { "package.json", "{}\n" }, { ".gitignore", "node_modules/\ndist/\n" } }, {}, false);
+    repositoryAt(home, "seed",
+        { { "package.json", "{ \"scripts\": { \"build\": \"vite build\" } }\n" },
+            { ".gitignore", "node_modules/\ndist/\n" } },
+        {}, false);
     const QString project = home.filePath("Code/proj");
     ASSERT_TRUE(QDir().mkpath(project));
     gitAt(project, { "clone", "-q", "--bare", home.filePath("seed"), ".bare" });

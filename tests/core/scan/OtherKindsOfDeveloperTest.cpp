@@ -180,7 +180,10 @@ void systemsHome(const TempHome& home)
         { { "CMakeLists.txt", "project(raster CXX)\n" }, { "src/raster.cpp", {} },
             { ".gitignore", "build/\n" } },
         { { "build/CMakeCache.txt", "CMAKE_PROJECT_NAME:STATIC=raster\n" },
-            { "build/CMakeFiles/raster.dir/x.o", {} }, { "build/raster", {} } },
+            { "build/CMakeFiles/raster.dir/x.o", {} },
+            { "build/raster",
+                "\x7f"
+                "ELF raster\n" } },
         true);
     repositoryAt(home, "Code/ledger",
         { { "pom.xml", "<project/>\n" }, { "src/main/java/Ledger.java", {} }, { ".gitignore", "target/\n" } },

@@ -365,7 +365,10 @@ TEST_F(ProjectExaminerTest, ProjectsOutsideRepositoriesRunNoGit)
 TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
 {
     GitRepoBuilder repo = syncedProject();
-    repo.write(".gitignore", "node_modules/\nbuild/\nlogs/\n").commit().push();
+    repo.write(".gitignore", "node_modules/\nbuild/\nlogs/\n")
+        .write("CMakeLists.txt", "project(app C)\n")
+        .commit()
+        .push();
     repo.write("build/app.o").write("dist/app.js").write("logs/today.log");
 
     const RecordedScan log = recordScan(repo.path());
@@ -448,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Packages, ClonedPackageTest,
 TEST_F(ProjectExaminerTest, AFolderHoldingFilesGitTracksIsNeverSafe)
 {
     GitRepoBuilder repo;
-    repo.write("package.json", "{}\n")
+    repo.write("package.json", "{ \"scripts\": { \"build\": \"ncc build index.js\" } }\n")
         .write("action.yml", "runs:\n  using: node20\n")
         .write("node_modules/dep/index.js", "x\n")
         .write("node_modules/dep/package.json", "{}\n")

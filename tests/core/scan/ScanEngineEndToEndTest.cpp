@@ -44,7 +44,7 @@ protected:
 
         GitRepoBuilder& outer = m_repos.emplace_back(syncedProject());
         addNestedClone(outer, "libs/inner")
-            .write("target/debug/app", QByteArray(9000, 'x'))
+            .write("target/debug/deps/app-1f2e", QByteArray(9000, 'x'))
             .write("scratch.rs");
         moveIn(outer, "outer");
 
@@ -155,7 +155,8 @@ TEST(ScanEngineHomeTest, HomeOptionsLeaveOutTheDesktopsFoldersButKeepProjectsAnd
             "code/site/node_modules/m/index.js", "code/site/.next/cache/x",
             "notes/node_modules/pkg/index.js" });
 
-    const RecordedScan log = recordScan(home.path(), ScanOptions::of(home.path(), HomeMap::of(home.path(), {}, {})));
+    const RecordedScan log
+        = recordScan(home.path(), ScanOptions::of(home.path(), HomeMap::of(home.path(), {}, {})));
 
     const QString root = canonical(home.path());
     expectEngineOrder(log);

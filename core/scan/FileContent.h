@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vellumtide {
+
+// What a file is by its first bytes, whatever its name says: a key is a key by its PEM or OpenSSH block, a
+// database by its header, an executable or an archive by its magic.
+namespace FileContent {
+
+enum class Kind {
+    privateKey, // a PEM or OpenSSH private key, a `private_key` or `client-key-data` field, PKCS#12, a
+                // keystore
+    database, // SQLite, DuckDB, HDF5
+    executable, // ELF, Mach-O, PE, or a script with a `#!` line
+    archive, // zip, gzip, xz, zstd, bzip2, 7z, ar, tar
+    other,
+};
+
+// How many bytes of a file `of` reads: enough for the fields of a service account's JSON or a kubeconfig.
+inline constexpr qsizetype headSize = 16 * 1024;
+
+// What `head`, a file's first bytes, shows.
+Kind ofHead(const QByteArray& head);
+
+// What the file at `path` is, reading its first headSize bytes without following a link; `other` for one
+// that can't be read.
+Kind of(const QString& path);
+
+// Whether a file named `name` must be read to be told: its suffix is none, or one that text of any kind
+// wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin").
+bool nameLeavesOpen(const QString& name);
+
+} // namespace FileContent
+
+} // namespace vellumtide

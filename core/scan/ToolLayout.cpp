@@ -1,0 +1,505 @@
+#include "scan/ToolLayout.h"
+
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <functional>
+
+namespace vellumtide {
+
+namespace {
+
+// What every tool's folder may hold as a release: a signed Android bundle or package and the mapping that
+// reads its crash reports, an iOS archive or package, an installer. None is rebuilt byte for byte.
+const QStringList& releaseOutputs()
+{
+    static const QStringList paths {
+        QStringLiteral("(.*/)?outputs/(bundle|apk)/(.*/)?[^/]*[Rr]elease[^/]*/.*"),
+        QStringLiteral("(.*/)?outputs/mapping/.*"),
+        QStringLiteral("(.*/)?mapping\\.txt"),
+        QStringLiteral("(.*/)?[^/]+\\.xcarchive/.*"),
+        QStringLiteral(".*\\.(ipa|dmg|msi|msix|appx|pkg|deb|rpm|AppImage|snap)"),
+    };
+    return paths;
+}
+
+// A bundler's output: scripts, styles, maps, pages, fonts and assets, its manifests.
+const QString bundlerFiles = QStringLiteral(
+    "(.*/)?[^/]+\\.(js|mjs|cjs|jsx|map|css|html?|json|txt|xml|webmanifest|woff2?|ttf|otf|eot|svg|png|jpe?g|"
+    "gif|webp|avif|ico|wasm|gz|br|d\\.[mc]?ts|tsbuildinfo|LICENSE)|(.*/)?(LICENSE[^/]*|_headers|_redirects|"
+    "\\.nojekyll|CNAME|BUILD_ID)|(.*/)?\\.vite/.*");
+// Objects, libraries and the other files a native compiler and linker leave.
+const QString nativeFiles = QStringLiteral(
+    ".*\\.(o|obj|a|lib|so(\\.[0-9]+)*|dylib|dll|exe|pdb|ilk|exp|d|gch|pch|pcm|lo|la|dwo|wasm|mod|smod|map)");
+const QString anyPath = QStringLiteral(".*");
+
+// The text of a small settings file beside the folder; empty when it can't be read or is not small.
+QByteArray settingsText(const QString& parentFolder, const QString& name)
+{
+    QFile file(parentFolder + u'/' + name);
+    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+// Whether the package.json beside the folder builds something with one of `tools`: a build script, or the
+// tool run by a script or among its dependencies. A package.json holding only a deploy script builds nothing.
+bool packageBuilds(const QString& parentFolder, const QStringList& tools)
+{
+    const QJsonObject package
+        = QJsonDocument::fromJson(settingsText(parentFolder, QStringLiteral("package.json"))).object();
+    const QJsonObject scripts = package.value(QStringLiteral("scripts")).toObject();
+    const auto runs = [&tools](const QString& command) {
+        const QStringList words
+            = command.split(QRegularExpression(QStringLiteral("[\\s;&|()]+")), Qt::SkipEmptyParts);
+        return std::any_of(
+            words.cbegin(), words.cend(), [&tools](const QString& word) { return tools.contains(word); });
+    };
+    for (auto it = scripts.begin(); it != scripts.end(); ++it)
+        if (it.key() == QLatin1String("build") || it.key().startsWith(QLatin1String("build:"))
+            || runs(it.value().toString()))
+            return true;
+    for (const char* field : { "dependencies", "devDependencies" }) {
+        const QJsonObject dependencies = package.value(QLatin1String(field)).toObject();
+        for (auto it = dependencies.begin(); it != dependencies.end(); ++it)
+            if (tools.contains(it.key())) return true;
+    }
+    return false;
+}
+
+const QStringList& javaScriptBuilders()
+{
+    static const QStringList tools { QStringLiteral("vite"), QStringLiteral("webpack"),
+        QStringLiteral("rollup"), QStringLiteral("parcel"), QStringLiteral("esbuild"), QStringLiteral("next"),
+        QStringLiteral("nuxt"), QStringLiteral("react-scripts"), QStringLiteral("@angular/cli"),
+        QStringLiteral("ng"), QStringLiteral("typescript"), QStringLiteral("tsc"), QStringLiteral("tsup"),
+        QStringLiteral("@sveltejs/kit"), QStringLiteral("gatsby"), QStringLiteral("astro"),
+        QStringLiteral("@vue/cli-service"), QStringLiteral("vue-cli-service"), QStringLiteral("ember-cli"),
+        QStringLiteral("@babel/cli"), QStringLiteral("babel"), QStringLiteral("@swc/cli"),
+        QStringLiteral("swc"), QStringLiteral("microbundle"), QStringLiteral("@remix-run/dev"),
+        QStringLiteral("electron-builder") };
+    return tools;
+}
+
+const QStringList& testRunners()
+{
+    static const QStringList tools { QStringLiteral("jest"), QStringLiteral("vitest"), QStringLiteral("nyc"),
+        QStringLiteral("c8"), QStringLiteral("karma"), QStringLiteral("--coverage") };
+    return tools;
+}
+
+constexpr const char* pythonPackageTables[] { "[build-system]", "[project]", "[tool.poetry]",
+    "[tool.setuptools", "[tool.hatch", "[tool.flit", "[tool.pdm", "[tool.maturin" };
+
+// Whether the Python project beside the folder is built: setup.py is setuptools', and a pyproject.toml that
+// describes a package or names a build backend builds one; one that only sets linters up builds nothing.
+bool pythonBuilds(const QString& parentFolder, const QSet<QString>& siblings)
+{
+    if (siblings.contains(QStringLiteral("setup.py"))) return true;
+    if (!siblings.contains(QStringLiteral("pyproject.toml"))) return false;
+    const QByteArray text = settingsText(parentFolder, QStringLiteral("pyproject.toml"));
+    return std::any_of(std::begin(pythonPackageTables), std::end(pythonPackageTables),
+        [&text](const char* table) { return text.contains(table); });
+}
+
+bool hasAny(const QSet<QString>& siblings, std::initializer_list<const char*> names)
+{
+    return std::any_of(names.begin(), names.end(),
+        [&siblings](const char* name) { return siblings.contains(QLatin1String(name)); });
+}
+
+bool hasEnding(const QSet<QString>& siblings, std::initializer_list<const char*> endings)
+{
+    return std::any_of(siblings.cbegin(), siblings.cend(), [&endings](const QString& sibling) {
+        return std::any_of(endings.begin(), endings.end(),
+            [&sibling](const char* ending) { return sibling.endsWith(QLatin1String(ending)); });
+    });
+}
+
+} // namespace
+
+// The layouts, built once; a friend of ToolLayout so that it fills the private lists.
+struct ToolLayoutTable {
+    static ToolLayout make(const char* tool, QStringList files, QStringList packages = {},
+        QStringList executables = {}, QStringList checkouts = {})
+    {
+        ToolLayout layout;
+        layout.m_tools = QString::fromLatin1(tool);
+        layout.m_files = std::move(files);
+        layout.m_packages = std::move(packages);
+        layout.m_executables = std::move(executables);
+        layout.m_checkouts = std::move(checkouts);
+        layout.m_release = releaseOutputs();
+        return layout;
+    }
+
+    static ToolLayout cmake()
+    {
+        ToolLayout layout = make("CMake",
+            { QStringLiteral(
+                  "(.*/)?(CMakeCache\\.txt|rules\\.ninja|\\.ninja_deps|"
+                  "\\.ninja_log|compile_commands\\.json|install_manifest\\.txt|"
+                  "DartConfiguration\\.tcl|[^/]+\\.cmake|[^/]+\\.(vcxproj\\.filters|pc|h|hpp|hxx|c|cc|"
+                  "cpp|cxx|qrc|qm|qmltypes|qmldir|stamp|json))"),
+                QStringLiteral("(.*/)?(CMakeFiles|\\.cmake|Testing|\\.qt|[^/]+_autogen|[^/]+\\.xcodeproj|"
+                               "[^/]+\\.dir)/.*"),
+                nativeFiles },
+            { QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)") }, { anyPath });
+        layout.m_generatorMarks = { QStringLiteral("CMakeFiles"), QStringLiteral("cmake_install.cmake"),
+            QStringLiteral("CMakeCache.txt") };
+        return layout;
+    }
+
+    static ToolLayout cargo()
+    {
+        const QString profile = QStringLiteral("([^/]+/)?[^/]+/");
+        return make("Cargo",
+            { QStringLiteral("CACHEDIR\\.TAG|\\.rustc_info\\.json|\\.rustdoc_fingerprint\\.json|"
+                             "\\.future-incompat-report\\.json|\\.package-cache"),
+                profile + QStringLiteral("(\\.fingerprint|build|deps|incremental|examples|\\.tmp[^/]*)/.*"),
+                profile
+                    + QStringLiteral(
+                        "(\\.cargo-lock|[^/]+\\.(d|rlib|rmeta|so|dylib|dll|a|lib|exe|pdb|wasm|js))"),
+                QStringLiteral(
+                    "(doc|tmp|criterion|nextest|llvm-cov-target|flycheck[0-9]*|rust-analyzer)/.*") },
+            { QStringLiteral("package|([^/]+/)?[^/]+/build/[^/]+/out|tests/trybuild|semver-checks") },
+            { profile + QStringLiteral("[^/]+") });
+    }
+
+    static ToolLayout maven()
+    {
+        return make("Maven",
+            { QStringLiteral("(classes|test-classes|generated-sources|generated-test-sources|maven-status|"
+                             "maven-archiver|surefire-reports|failsafe-reports|site|antrun|jacoco[^/]*|"
+                             "apidocs|dependency|quarkus-app|lib)/.*"),
+                QStringLiteral("[^/]+\\.(jar|war|ear|exec|original)") },
+            { QStringLiteral("(test-)?classes") }, {}, { QStringLiteral("checkout") });
+    }
+
+    static ToolLayout gradle()
+    {
+        return make("Gradle",
+            { QStringLiteral("(intermediates|generated|tmp|classes|kotlin|kotlinToolingMetadata|libs|outputs|"
+                             "reports|test-results|resources|distributions|scripts|scripts-tmp|docs|javadoc|"
+                             "jacoco|\\.transforms|native-libs|snapshot|dependency-cache|publications|"
+                             "processedResources|sourcemaps|compose-compiler|ksp|js|wasm|compileSync|"
+                             "kotlin-webpack|binaries|bin|cxx|spotless|checkstyle|install|compose|"
+                             "productionExecutable|developmentExecutable)/.*") },
+            { QStringLiteral("generated/source/codegen|js|wasm|cocoapods/synthetic|resources/[^/]+") });
+    }
+
+    static ToolLayout setuptools(const QString& name)
+    {
+        if (name == QLatin1String("dist"))
+            return make("setuptools", { QStringLiteral("[^/]+\\.(whl|tar\\.gz|zip|egg)") });
+        return make("setuptools", { QStringLiteral("(lib|bdist|temp|scripts|src)([.-][^/]+)?/.*") },
+            { QStringLiteral("lib(\\.[^/]+)?|bdist\\.[^/]+") });
+    }
+
+    static ToolLayout bundler(const QString& name)
+    {
+        return make("the JavaScript build",
+            { bundlerFiles, name == QLatin1String("out") ? QStringLiteral("_next/.*") : QString() });
+    }
+
+    static ToolLayout whole(const char* tool, QStringList packages = {}, QStringList checkouts = {})
+    {
+        return make(tool, { anyPath }, std::move(packages), {}, std::move(checkouts));
+    }
+
+    static ToolLayout dotNet(const QString& name)
+    {
+        if (name == QLatin1String("obj"))
+            return make(".NET",
+                { QStringLiteral("project\\.(assets\\.json|nuget\\.cache|packagespec\\.json)|"
+                                 "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets)|[^/]+/.*") });
+        return make(".NET",
+            { QStringLiteral(".*\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
+                             "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)"),
+                QStringLiteral("(.*/)?appsettings[^/]*\\.json|(.*/)?(publish|wwwroot)/.*") },
+            { QStringLiteral("(.*/)?runtimes") }, { anyPath });
+    }
+
+    static ToolLayout nodeModules()
+    {
+        // Every folder in it is a package (scoped ones one level down), or a package manager's own store.
+        return make("npm",
+            { QStringLiteral("\\.package-lock\\.json|\\.modules\\.yaml|\\.yarn-state\\.yml|\\.yarn-integrity|"
+                             "\\.pnpm-debug\\.log|\\.pnpm-workspace-state[^/]*\\.json") },
+            { QStringLiteral("(@[^/]+/)?[^/@][^/]*") });
+    }
+
+    static ToolLayout environment()
+    {
+        return make("Python's venv",
+            { QStringLiteral("pyvenv\\.cfg|\\.gitignore|CACHEDIR\\.TAG|\\.lock|\\.nonadmin|conda-meta/.*") },
+            { QStringLiteral("bin|Scripts|include|Include|lib|lib64|Lib|share|etc|man|libexec|ssl|pkgs|"
+                             "conda-meta|condabin|compiler_compat|x86_64-[^/]+|doc|var|sbin|Library|DLLs|"
+                             "Tools|tcl") });
+    }
+
+    static ToolLayout terraform()
+    {
+        ToolLayout layout = make("Terraform",
+            { QStringLiteral(
+                "environment|terraform\\.tfstate|modules/modules\\.json|(providers|plugins)/.*") },
+            { QStringLiteral("providers|plugins") }, {}, { QStringLiteral("modules/[^/]+") });
+        layout.m_terraform = true;
+        return layout;
+    }
+
+    using Maker
+        = std::function<std::optional<ToolLayout>(const QString& parent, const QSet<QString>& siblings)>;
+
+    // The tools that make each folder, by its name; each says whether the project configures it.
+    static const QHash<QString, QList<Maker>>& makers()
+    {
+        static const QHash<QString, QList<Maker>> table = [] {
+            QHash<QString, QList<Maker>> t;
+            const auto byName = [](ToolLayout layout) {
+                return Maker(
+                    [layout](const QString&, const QSet<QString>&) { return std::optional(layout); });
+            };
+            const auto when = [](std::function<bool(const QString&, const QSet<QString>&)> test,
+                                  std::function<ToolLayout()> layout) {
+                return Maker([test, layout](const QString& parent, const QSet<QString>& siblings) {
+                    return test(parent, siblings) ? std::optional(layout()) : std::nullopt;
+                });
+            };
+            // A bundler's own settings beside the package.json configure it as much as a build script does.
+            const auto jsBuild = [](const QString& parent, const QSet<QString>& siblings) {
+                return siblings.contains(QStringLiteral("package.json"))
+                    && (hasAny(siblings,
+                            { "angular.json", "vite.config.js", "vite.config.ts", "vite.config.mjs",
+                                "vite.config.mts", "webpack.config.js", "webpack.config.ts",
+                                "webpack.config.cjs", "webpack.config.mjs", "rollup.config.js",
+                                "rollup.config.mjs", "rollup.config.ts", "svelte.config.js",
+                                "astro.config.mjs" })
+                        || packageBuilds(parent, javaScriptBuilders()));
+            };
+            const auto python = [](const QString& parent, const QSet<QString>& siblings) {
+                return pythonBuilds(parent, siblings);
+            };
+            const auto gradleHere = [](const QString&, const QSet<QString>& siblings) {
+                return hasAny(siblings,
+                    { "build.gradle", "build.gradle.kts", "settings.gradle", "settings.gradle.kts" });
+            };
+            const auto dotNetHere = [](const QString&, const QSet<QString>& siblings) {
+                return hasEnding(siblings, { ".csproj", ".fsproj", ".vbproj" });
+            };
+            t[QStringLiteral("build")] = {
+                when([](const QString&,
+                         const QSet<QString>& s) { return s.contains(QStringLiteral("CMakeLists.txt")); },
+                    cmake),
+                when(gradleHere, gradle),
+                when(python, [] { return setuptools(QStringLiteral("build")); }),
+                when(jsBuild, [] { return bundler(QStringLiteral("build")); }),
+                when([](const QString&,
+                         const QSet<QString>& s) { return s.contains(QStringLiteral("pubspec.yaml")); },
+                    [] { return whole("Flutter"); }),
+            };
+            t[QStringLiteral("dist")] = { when(jsBuild, [] { return bundler(QStringLiteral("dist")); }),
+                when(python, [] { return setuptools(QStringLiteral("dist")); }) };
+            t[QStringLiteral("out")] = {
+                when(
+                    [](const QString&, const QSet<QString>& s) {
+                        return hasAny(
+                            s, { "next.config.js", "next.config.mjs", "next.config.cjs", "next.config.ts" });
+                    },
+                    [] { return bundler(QStringLiteral("out")); }),
+                when([](const QString&,
+                         const QSet<QString>& s) { return s.contains(QStringLiteral("tsconfig.json")); },
+                    [] {
+                        return make("TypeScript",
+                            { QStringLiteral("(.*/)?[^/]+\\.(js|mjs|cjs|jsx|map|d\\.[mc]?ts|tsbuildinfo)") });
+                    }),
+            };
+            t[QStringLiteral(".output")] = { when(
+                [](const QString&, const QSet<QString>& s) {
+                    return hasAny(s, { "nuxt.config.ts", "nuxt.config.js", "nuxt.config.mjs" });
+                },
+                [] {
+                    return make("Nuxt", { bundlerFiles, QStringLiteral("(public|server)/.*|nitro\\.json") },
+                        { QStringLiteral("server") });
+                }) };
+            t[QStringLiteral("coverage")] = { when(
+                [](const QString& parent, const QSet<QString>& s) {
+                    return s.contains(QStringLiteral("package.json")) && packageBuilds(parent, testRunners());
+                },
+                [] {
+                    return make("the test runner",
+                        { QStringLiteral(
+                            "(.*/)?[^/]+\\.(html|css|js|png|json|info|xml|svg|lcov)|(\\.tmp|tmp|lcov-report)/"
+                            ".*") });
+                }) };
+            t[QStringLiteral(".cache")] = { when(jsBuild, [] { return whole("the JavaScript build"); }) };
+            t[QStringLiteral("tmp")] = { when(
+                [](const QString&, const QSet<QString>& s) {
+                    return hasAny(s, { "Gemfile" }) && hasAny(s, { "config.ru" })
+                        && hasAny(s, { "Rakefile" });
+                },
+                [] {
+                    return make("Rails",
+                        { QStringLiteral(
+                            "(cache|pids|sockets|sessions|storage|miniprofiler|screenshots|capybara|"
+                            "letter_opener)/.*|restart\\.txt|local_secret\\.txt|"
+                            "development_secret\\.txt|caching-dev\\.txt|\\.keep|\\.gitkeep") });
+                }) };
+            t[QStringLiteral("bin")] = { when(dotNetHere, [] { return dotNet(QStringLiteral("bin")); }) };
+            t[QStringLiteral("obj")] = { when(dotNetHere, [] { return dotNet(QStringLiteral("obj")); }) };
+            t[QStringLiteral("vendor")] = { when(
+                [](const QString&, const QSet<QString>& s) {
+                    return hasAny(s, { "composer.json", "go.mod" });
+                },
+                [] {
+                    return make("Composer or Go",
+                        { QStringLiteral("autoload\\.php|modules\\.txt|(composer|bin)/.*") },
+                        { QStringLiteral("[^/]+/[^/]+") });
+                }) };
+            t[QStringLiteral("target")] = {
+                when([](const QString&,
+                         const QSet<QString>& s) { return s.contains(QStringLiteral("Cargo.toml")); },
+                    cargo),
+                when([](const QString&,
+                         const QSet<QString>& s) { return s.contains(QStringLiteral("pom.xml")); },
+                    maven),
+            };
+            t[QStringLiteral("node_modules")] = { byName(nodeModules()) };
+            t[QStringLiteral(".venv")] = { byName(environment()) };
+            t[QStringLiteral("venv")] = { byName(environment()) };
+            t[QStringLiteral(".tox")] = { byName(make("tox",
+                { QStringLiteral(
+                    "\\.tox-info\\.json|\\.gitignore|CACHEDIR\\.TAG|(\\.pkg|log|dist)/.*|"
+                    "[^/]+/(pyvenv\\.cfg|\\.tox-info\\.json|\\.gitignore|CACHEDIR\\.TAG|log/.*|tmp/.*)") },
+                { QStringLiteral("[^/]+/(bin|lib|lib64|include|share|Scripts|Lib|Include)") })) };
+            t[QStringLiteral("__pycache__")]
+                = { byName(make("Python", { QStringLiteral("[^/]+\\.py[co]") })) };
+            t[QStringLiteral(".pytest_cache")] = { byName(
+                make("pytest", { QStringLiteral("README\\.md|\\.gitignore|CACHEDIR\\.TAG|v/.*") })) };
+            t[QStringLiteral(".mypy_cache")] = { byName(
+                make("mypy", { QStringLiteral("\\.gitignore|CACHEDIR\\.TAG|missing_stubs|[^/]+/.*") })) };
+            t[QStringLiteral(".ruff_cache")]
+                = { byName(make("Ruff", { QStringLiteral("\\.gitignore|CACHEDIR\\.TAG|[^/]+/[^/]+") })) };
+            t[QStringLiteral("DerivedData")]
+                = { byName(whole("Xcode", { QStringLiteral("([^/]+/)?SourcePackages|.*/[^/]+\\.xcresult") },
+                    { QStringLiteral("([^/]+/)?SourcePackages/checkouts/[^/]+") })) };
+            t[QStringLiteral("Pods")] = { byName(make("CocoaPods",
+                { QStringLiteral("Manifest\\.lock|Pods\\.xcodeproj/.*") }, { QStringLiteral("[^/]+") })) };
+            t[QStringLiteral(".next")] = { byName(make("Next.js",
+                { QStringLiteral(
+                    "(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
+                    "BUILD_ID|trace|package\\.json") },
+                { QStringLiteral("standalone") })) };
+            t[QStringLiteral(".nuxt")] = { byName(
+                make("Nuxt", { bundlerFiles, QStringLiteral("(dist|types|cache|schema|dev)/.*") })) };
+            t[QStringLiteral(".svelte-kit")] = { byName(make("SvelteKit",
+                { bundlerFiles,
+                    QStringLiteral("(generated|output|types|runtime|cloudflare|vercel|netlify)/.*") })) };
+            t[QStringLiteral(".gradle")] = { byName(whole("Gradle")) };
+            t[QStringLiteral(".dart_tool")] = { byName(whole("Dart")) };
+            t[QStringLiteral(".turbo")] = { byName(whole("Turborepo")) };
+            t[QStringLiteral(".parcel-cache")] = { byName(whole("Parcel")) };
+            t[QStringLiteral(".angular")]
+                = { byName(whole("Angular", { QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*") })) };
+            t[QStringLiteral(".terraform")] = { byName(terraform()) };
+            return t;
+        }();
+        return table;
+    }
+};
+
+std::optional<ToolLayout> ToolLayout::of(
+    const QString& name, const QString& parentFolder, const QSet<QString>& siblings)
+{
+    std::optional<ToolLayout> layout;
+    for (const ToolLayoutTable::Maker& maker : ToolLayoutTable::makers().value(name)) {
+        std::optional<ToolLayout> made = maker(parentFolder, siblings);
+        if (!made) continue;
+        if (layout)
+            layout->add(*made);
+        else
+            layout = std::move(made);
+    }
+    if (layout) layout->compile();
+    return layout;
+}
+
+namespace {
+
+QRegularExpression anyOf(const QStringList& patterns)
+{
+    QStringList kept;
+    for (const QString& pattern : patterns)
+        if (!pattern.isEmpty()) kept.append(QStringLiteral("(?:%1)").arg(pattern));
+    // An expression that matches nothing stands for an empty list.
+    return QRegularExpression(
+        QRegularExpression::anchoredPattern(kept.isEmpty() ? QStringLiteral("(?!)") : kept.join(u'|')),
+        QRegularExpression::DontCaptureOption);
+}
+
+bool matchesWhole(const QRegularExpression& expression, const QString& below)
+{
+    return expression.match(below).hasMatch();
+}
+
+} // namespace
+
+void ToolLayout::compile()
+{
+    m_filesExpression = anyOf(m_files);
+    m_executablesExpression = anyOf(m_executables);
+    m_packagesExpression = anyOf(m_packages);
+    m_checkoutsExpression = anyOf(m_checkouts);
+    m_releaseExpression = anyOf(m_release);
+}
+
+bool ToolLayout::writes(const QString& below) const
+{
+    return matchesWhole(m_filesExpression, below);
+}
+
+bool ToolLayout::writesExecutable(const QString& below) const
+{
+    return matchesWhole(m_executablesExpression, below);
+}
+
+bool ToolLayout::isRelease(const QString& below) const
+{
+    return matchesWhole(m_releaseExpression, below);
+}
+
+bool ToolLayout::isPackagePlace(const QString& below) const
+{
+    return matchesWhole(m_packagesExpression, below);
+}
+
+bool ToolLayout::isCheckout(const QString& below) const
+{
+    return matchesWhole(m_checkoutsExpression, below);
+}
+
+bool ToolLayout::generatesBuildFilesAmong(const QSet<QString>& names) const
+{
+    return std::any_of(m_generatorMarks.cbegin(), m_generatorMarks.cend(),
+        [&names](const QString& mark) { return names.contains(mark); });
+}
+
+bool ToolLayout::mayHoldBackendStub(const QString& below) const
+{
+    return m_terraform && below == QLatin1String("terraform.tfstate");
+}
+
+void ToolLayout::add(const ToolLayout& other)
+{
+    m_tools += QStringLiteral(", ") + other.m_tools;
+    m_files += other.m_files;
+    m_executables += other.m_executables;
+    m_packages += other.m_packages;
+    m_checkouts += other.m_checkouts;
+    m_generatorMarks += other.m_generatorMarks;
+    m_terraform = m_terraform || other.m_terraform;
+}
+
+} // namespace vellumtide

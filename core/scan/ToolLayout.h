@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vellumtide {
+
+// What the tools that make a folder write there, known by their layout: the paths of their files, the
+// places where they unpack packages, the tool's own checkouts and its release outputs. Every path is below
+// the folder, with '/' separators, matched whole.
+class ToolLayout final {
+public:
+    // The tools of the project in `parentFolder` (whose entries are `siblings`) that make the folder called
+    // `name` there: Cargo's or Maven's target, CMake's, Gradle's, setuptools' or a bundler's build, and so
+    // on, each only where the project configures it (a package.json with a build script or a bundler among
+    // its dependencies, a pyproject.toml with a build backend…). Nothing when no tool of the project makes a
+    // folder of that name.
+    static std::optional<ToolLayout> of(
+        const QString& name, const QString& parentFolder, const QSet<QString>& siblings);
+
+    // The tools' names for a sentence: "CMake", "CMake, Gradle".
+    const QString& tools() const { return m_tools; }
+
+    // Whether the file at `below` is one the tools write there by its path.
+    bool writes(const QString& below) const;
+    // Whether the tools leave an executable of any name at `below` (CMake's programs, Cargo's binaries).
+    bool writesExecutable(const QString& below) const;
+    // Whether `below` is a release output: a signed bundle, its mapping, an installer.
+    bool isRelease(const QString& below) const;
+    // Whether the folder at `below` is where the tools unpack a package: everything there is the package's,
+    // a marker too.
+    bool isPackagePlace(const QString& below) const;
+    // Whether the folder at `below` is one of the tool's own checkouts, which nothing looks into.
+    bool isCheckout(const QString& below) const;
+    // Whether a folder holding `names` is where the tools generate build files of their own (CMake's
+    // Makefile beside its CMakeFiles/): a build file there is theirs, not a project's.
+    bool generatesBuildFilesAmong(const QSet<QString>& names) const;
+    // Whether a Terraform state at `below` is only its backend's stub, which the tool writes: the tool must
+    // be Terraform.
+    bool mayHoldBackendStub(const QString& below) const;
+
+    // Several tools making one folder write what any of them writes.
+    void add(const ToolLayout& other);
+
+private:
+    ToolLayout() = default;
+
+    QString m_tools;
+    QStringList m_files;
+    QStringList m_executables;
+    QStringList m_packages;
+    QStringList m_checkouts;
+    QStringList m_release;
+    QSet<QString> m_generatorMarks;
+    bool m_terraform = false;
+    // Built from the lists above by `compile`.
+    QRegularExpression m_filesExpression;
+    QRegularExpression m_executablesExpression;
+    QRegularExpression m_packagesExpression;
+    QRegularExpression m_checkoutsExpression;
+    QRegularExpression m_releaseExpression;
+
+    void compile();
+    friend struct ToolLayoutTable;
+};
+
+} // namespace vellumtide
