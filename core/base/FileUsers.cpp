@@ -7,7 +7,7 @@
 #include "base/BoundedWork.h"
 #include "base/Descriptor.h"
 #include "base/ErrnoText.h"
-#include "trash/MountTable.h"
+#include "base/MountTable.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "base/WalkedMounts.h"
 
 #include "base/BoundedWork.h"
-#include "trash/MountTable.h"
+#include "base/MountTable.h"
 
 #include <QFile>
 

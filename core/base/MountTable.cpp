@@ -1,4 +1,4 @@
-#include "trash/MountTable.h"
+#include "base/MountTable.h"
 
 #include <QFile>
 #include <algorithm>
