@@ -136,7 +136,7 @@ void AppModels::listCachesAgain()
     if (m_session->isCacheScanning())
         m_cachesAgain = true;
     else
-        m_session->scanGlobalCaches();
+        m_session->listGlobalCachesAgain();
 }
 
 // A page that has loaded gives its tool's figures: the sidebar and the overview show the same ones, and
@@ -171,7 +171,7 @@ void AppModels::wireScans()
     });
     connect(m_session, &ScanSession::isCacheScanningChanged, this, [this] {
         if (!m_session->isCacheScanning() && std::exchange(m_cachesAgain, false))
-            m_session->scanGlobalCaches();
+            m_session->listGlobalCachesAgain();
     });
     connect(m_session, &ScanSession::isScanningChanged, this, [this, firstScan] {
         if (m_session->isScanning()) return;
