@@ -110,8 +110,6 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     addFooter();
 
     confirmButton()->setText(moveLabel(m_entries.size()));
-    // The run can be undone, so Return may start it, once the user can see what follows it.
-    confirmButton()->setDefault(true);
     confirmButton()->setEnabled(false);
     connect(confirmButton(), &QPushButton::clicked, this, &ConfirmOrganizeSheet::confirm);
     applyOnNextTurn(model.relinkPreview(m_entries), this, [this](const RelinkReport& report) {
