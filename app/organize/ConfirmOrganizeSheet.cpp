@@ -86,8 +86,12 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     };
     addNotes(QStringLiteral("brokenLinks"),
         [&model](const OrganizeCandidate& candidate) { return model.brokenLinksText(candidate); });
+    addNotes(QStringLiteral("workspaces"),
+        [&model](const OrganizeCandidate& candidate) { return model.workspaceText(candidate); });
     addNotes(QStringLiteral("worktreeRepairs"),
         [&model](const OrganizeCandidate& candidate) { return model.worktreeText(candidate); });
+    addNotes(QStringLiteral("outsideRecords"),
+        [&model](const OrganizeCandidate& candidate) { return model.outsideRecordsText(candidate); });
     addNotes(QStringLiteral("brokenEnvironments"),
         [&model](const OrganizeCandidate& candidate) { return model.environmentsText(candidate); });
 
