@@ -232,8 +232,9 @@ void AppModels::wireArchives()
         = [archives] { return archives ? stillArchivedPaths(*archives) : QStringList {}; };
     InterruptedArchives::start(
         this, m_archivePlatform.cleanUpInterrupted,
+        // What became of a copy on a drive changes what the user looks for there: said whole, until read.
         [toasts = QPointer<ToastCenter>(m_toasts)](const QString& text) {
-            if (toasts) toasts->post(text, ToastCenter::Toast::Style::info);
+            if (toasts) toasts->postNotice(text);
         },
         [session](const QString& text) {
             if (session) session->setArchiveErrorMessage(text);
