@@ -94,7 +94,12 @@ QString ModelRow::detailText(const vellumtide::AIModel& item)
 {
     QStringList parts;
     if (item.publisher) parts << *item.publisher;
-    parts << (item.modifiedAt ? QStringLiteral("downloaded ") + vellumtide::relativeTimeText(*item.modifiedAt)
+    // Only the hub's layout shows a download; a folder in LM Studio's or a model Ollama made may be the
+    // user's own, so its date is only when it last changed.
+    const QString dated = item.source == vellumtide::AIModelSource::huggingFace
+        ? QStringLiteral("downloaded ")
+        : QStringLiteral("modified ");
+    parts << (item.modifiedAt ? dated + vellumtide::relativeTimeText(*item.modifiedAt)
                               : QStringLiteral("date unknown"));
     if (!item.keptFiles.isEmpty()) {
         QStringList names;
@@ -102,7 +107,8 @@ QString ModelRow::detailText(const vellumtide::AIModel& item)
             names << QFileInfo(path).fileName();
         const bool isDataset = item.format == QStringLiteral("dataset");
         parts << QStringLiteral("only the %1's files go; your %2 stay%3")
-                     .arg(isDataset ? QStringLiteral("data set") : QStringLiteral("model"), names.join(QStringLiteral(", ")),
+                     .arg(isDataset ? QStringLiteral("data set") : QStringLiteral("model"),
+                         names.join(QStringLiteral(", ")),
                          names.size() == 1 ? QStringLiteral("s") : QString());
     }
     return parts.join(QStringLiteral(" \u00B7 "));

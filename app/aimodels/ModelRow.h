@@ -21,7 +21,8 @@ public:
     ModelRow(AIModelsModel& model, const vellumtide::AIModel& item, QWidget* parent = nullptr);
 
     const vellumtide::AIModel& item() const { return m_item; }
-    // "publisher · downloaded 3 days ago", "date unknown".
+    // "publisher · downloaded 3 days ago" (a Hugging Face entry), "publisher · modified 3 days ago" (any
+    // other store's: nothing tells it was downloaded), "date unknown".
     static QString detailText(const vellumtide::AIModel& item);
 
 private:

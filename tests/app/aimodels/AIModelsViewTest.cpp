@@ -244,7 +244,15 @@ TEST(ModelRowTexts, DetailLineAlwaysEndsWithTheDate)
     item.publisher = "org";
     EXPECT_EQ(ModelRow::detailText(item), "org \u00B7 date unknown");
     item.modifiedAt = QDateTime::currentDateTimeUtc().addDays(-3);
-    EXPECT_TRUE(ModelRow::detailText(item).startsWith("org \u00B7 downloaded "));
+    // Only the hub's layout shows a download: the user's own LM Studio model ("My own fine-tune") or one
+    // Ollama made from a local file was never downloaded.
+    for (const auto& [source, said] :
+        { std::pair { AIModelSource::huggingFace, "org \u00B7 downloaded 3 days ago" },
+            std::pair { AIModelSource::lmStudio, "org \u00B7 modified 3 days ago" },
+            std::pair { AIModelSource::ollama, "org \u00B7 modified 3 days ago" } }) {
+        item.source = source;
+        EXPECT_EQ(ModelRow::detailText(item), QString::fromUtf8(said));
+    }
     EXPECT_EQ(ConfirmModelRemoveSheet::title(1), "Remove 1 model?");
     EXPECT_EQ(ConfirmModelRemoveSheet::title(0), "Remove 0 models?");
 }
