@@ -8,6 +8,7 @@
 #include "aimodels/AIModelCatalog.h"
 #include "base/ByteCountFormatter.h"
 #include "base/Error.h"
+#include "base/PlatformWords.h"
 #include "base/Plural.h"
 #include "trash/TrashService.h"
 
@@ -41,6 +42,7 @@ struct AIModelsModel::Listing {
     QList<vellumtide::HomeMap::Place> places;
     qint64 ollamaBytes = 0;
     bool isOllamaRunning = false;
+    bool hasOllama = false;
     bool wasStopped = false;
 };
 
@@ -185,12 +187,18 @@ qint64 AIModelsModel::sizeBytes(AIModelSource source) const
     return sum(models(source), &AIModel::sizeBytes);
 }
 
+qint64 AIModelsModel::removableBytes(AIModelSource source) const
+{
+    if (source == AIModelSource::ollama && !m_isOllamaRunning) return 0;
+    return sizeBytes(source);
+}
+
 vellumtide::DevToolUsage AIModelsModel::usage() const
 {
     vellumtide::DevToolUsage usage { vellumtide::DevToolArea::aiModels, {} };
     for (const AIModelSource source : vellumtide::allAIModelSources())
-        if (!models(source).isEmpty())
-            usage.components.append({ vellumtide::displayName(source), {}, sizeBytes(source) });
+        if (!models(source).isEmpty() && (source != AIModelSource::ollama || m_isOllamaRunning))
+            usage.components.append({ vellumtide::displayName(source), {}, removableBytes(source) });
     return usage;
 }
 
@@ -238,6 +246,15 @@ bool AIModelsModel::canSelect(const AIModel& model) const
     return model.source != AIModelSource::ollama || m_isOllamaRunning;
 }
 
+QString AIModelsModel::whyNotSelectable(const AIModel& model) const
+{
+    if (model.source != AIModelSource::ollama || m_isOllamaRunning) return {};
+    if (!m_hasOllama)
+        return QStringLiteral("Only Ollama can remove it, and Ollama was not found on ")
+            + vellumtide::PlatformWords::thisComputer() + u'.';
+    return QStringLiteral("Only Ollama can remove it, and Ollama is not running. Start it first.");
+}
+
 void AIModelsModel::toggle(const AIModel& model)
 {
     if (!m_selectedIDs.remove(model.id)) m_selectedIDs.insert(model.id);
@@ -262,6 +279,7 @@ QFuture<void> AIModelsModel::loadPass()
             if (const std::optional<QString> ollama = Catalog::ollamaModelsFolder(options.home, environment))
                 listing.ollamaBytes = Catalog::ollamaDistinctBytes(*ollama);
             listing.isOllamaRunning = running.get();
+            listing.hasOllama = Catalog::ollamaBinary(options.ollama).has_value();
             // Sizes measured while stopping read 0; such a pass is not kept.
             listing.wasStopped = stop.stop_requested();
             return listing;
@@ -278,6 +296,7 @@ void AIModelsModel::store(const Listing& listing)
     m_refusedStores = listing.refusedStores;
     m_ollamaBytes = listing.ollamaBytes;
     m_isOllamaRunning = listing.isOllamaRunning;
+    m_hasOllama = listing.hasOllama;
     QSet<QString> selectable;
     for (const AIModel& model : m_models)
         if (m_selectedIDs.contains(model.id) && canSelect(model)) selectable.insert(model.id);

@@ -186,8 +186,9 @@ public:
     std::optional<vellumtide::GitDetails> gitDetails(const QUuid& projectID) const;
     // The last commit is more than 180 days before `now`.
     bool isStale(const QUuid& projectID, const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
-    // Projects whose work is not safely on a remote (dirty, ahead, no upstream, upstream gone).
-    int unsyncedProjects() const;
+    // Repositories whose work is not safely on a remote (dirty, ahead, no upstream, upstream gone), each
+    // once however many of its projects were scanned; a project known outside any repository counts alone.
+    int unsyncedRepositories() const;
     // Folder paths of the other scanned repositories cloned from the same remote, in scan order: only a
     // repository's top folder has clones, and a linked worktree of the same repository is none.
     QStringList duplicateClones(const QUuid& of) const;
@@ -234,6 +235,9 @@ public:
     // projects folder scanned); the folders of those that may be cleared are registered with the home's map
     // as tools' stores. Ignored while a listing runs.
     void scanGlobalCaches();
+    // The same, keeping the ticks of the caches that are listed again and may still be cleared: after
+    // another page changed the disk, only what went loses its tick.
+    void listGlobalCachesAgain();
     // Archives `project` onto a saved SMB share, connecting the share first when it is not
     // mounted. Ignored while another archive runs or connects.
     void archive(const vellumtide::Project& project, const vellumtide::SavedDestination& toShare);

@@ -59,19 +59,21 @@ Measurement ScanSession::measurementOf(const QUuid& itemID) const
     return { m_sizeByItem.value(itemID), m_linkedByItem.value(itemID) };
 }
 
+// The tally changes before the change is announced: a page that reads the figures while it is announced
+// would otherwise work them out from the tally before the tick, and they would be kept until the next change.
 void ScanSession::tick(const CleanableItem& item)
 {
     m_selectedItemIDs.insert(item.id);
-    changed(Field::selectedItemIDs);
     // An item the session no longer holds stays ticked but counts nowhere.
     if (const auto known = m_itemByID.constFind(item.id); known != m_itemByID.cend()) m_tally.tick(*known);
+    changed(Field::selectedItemIDs);
 }
 
 void ScanSession::untick(const QUuid& itemID)
 {
     m_selectedItemIDs.remove(itemID);
-    changed(Field::selectedItemIDs);
     m_tally.untick(itemID);
+    changed(Field::selectedItemIDs);
 }
 
 void ScanSession::forgetItem(const CleanableItem& item)

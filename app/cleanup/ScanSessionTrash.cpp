@@ -537,8 +537,14 @@ void ScanSession::scanGlobalCaches()
 {
     if (m_isCacheScanning) return;
     ChangeBatch batch(*this);
-    assign(m_isCacheScanning, true, Field::isCacheScanning);
     assign(m_selectedCacheIDs, {}, Field::selectedCacheIDs);
+    listGlobalCachesAgain();
+}
+
+void ScanSession::listGlobalCachesAgain()
+{
+    if (m_isCacheScanning) return;
+    assign(m_isCacheScanning, true, Field::isCacheScanning);
     // Reading what each cache's folder holds takes as long as its disk needs: never on the window's thread.
     QFuture<QList<GlobalCacheEntry>> listing = QtConcurrent::run([root = m_rootURL] {
         return GlobalCacheCatalog::entries(QDir::homePath(), QProcessEnvironment::systemEnvironment(), root);

@@ -38,7 +38,8 @@ QString PendingMoveAlert::message(const OrganizeModel& organize, const OrganizeE
         + QStringLiteral(". Claude Code and Codex history, project settings and MCP servers follow it. Undo "
                          "Last Run in Organize puts it back.") };
     for (const std::optional<QString>& note : { organize.brokenLinksText(entry.candidate),
-             organize.worktreeText(entry.candidate), organize.environmentsText(entry.candidate) })
+             organize.workspaceText(entry.candidate), organize.worktreeText(entry.candidate),
+             organize.outsideRecordsText(entry.candidate), organize.environmentsText(entry.candidate) })
         if (note) said << *note;
     return said.join(u' ');
 }

@@ -114,7 +114,8 @@ QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 
 // Everything at once: the AVDs with their running state (each folder checked on its own, all within the
 // check's bound; where it can't be told, `runningCheckDoubt` says why), an AVD that is
-// running, can't be checked or shares its data folder with another one not removable, then the
+// running, can't be checked, names a data folder that is not there (`isDataFolderMissing`, not checked) or
+// shares its data folder with another one not removable, then the
 // components, none with the SDK's refusal where it has one, and no AVD with the AVD home's. Never fails.
 AndroidInventory inventory(const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, std::stop_token stop = {});
