@@ -374,14 +374,16 @@ private:
     // recount
     void forgetFacts();
     void discover(const vellumtide::Project& project);
-    // Lists the project's items, except those at or inside an item of another project: they go with it. An
-    // item listed here takes what lies in it of other projects out of the results.
+    // Lists the project's items, except those at or inside an item of another project of its repository: they
+    // go with it. An item listed here takes what lies in it of such projects out of the results.
     void classify(const QUuid& projectID, const QList<vellumtide::CleanableItem>& items);
-    // Whether `path` is, or lies in, an item of a project other than `projectID`.
+    // Whether `path` is, or lies in, an item of a project other than `projectID` in its repository.
     bool isCovered(const QString& path, const QUuid& projectID) const;
+    // Both projects are of one repository, or outside any.
+    bool sameRepository(const QUuid& project, const QUuid& other) const;
     // Whether what lies in the listed item goes with it: not where it is its project's folder.
     bool covers(const vellumtide::CleanableItem& item) const;
-    // Drops the items of other projects that lie in `item`.
+    // Drops the items of other projects of its repository that lie in `item`.
     void dropCoveredBy(const vellumtide::CleanableItem& item);
     void measure(const QUuid& itemID, const vellumtide::Measurement& measured);
     vellumtide::Measurement measurementOf(const QUuid& itemID) const;

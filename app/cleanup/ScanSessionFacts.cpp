@@ -48,11 +48,12 @@ void ScanSession::discover(const Project& project)
     changed(Field::projects);
 }
 
-// Items of different projects meet where one project lies in another's folder (a component a build tool put
-// in `managed_components` is a project of its own): what lies in an item goes to the Trash with it, so it is
-// listed once, as that item. The projects stay listed, with their git state. A project offered whole covers
-// nothing here: the projects in it stay listed with their items.
-// The items replace the project's earlier ones; ticks of ids that come back apply again.
+// Items of different projects of one repository meet where one project lies in another's folder (a component
+// a build tool put in `managed_components` is a project of its own): what lies in an item goes to the Trash
+// with it, so it is listed once, as that item. The projects stay listed, with their git state. A repository
+// of its own in an item keeps its items, as its own git facts place them, so that they can go without the
+// rest; a project offered whole covers nothing here: the projects in it stay listed with their items. The
+// items replace the project's earlier ones; ticks of ids that come back apply again.
 void ScanSession::classify(const QUuid& projectID, const QList<CleanableItem>& items)
 {
     for (const CleanableItem& earlier : m_itemsByProject.value(projectID)) {
@@ -81,7 +82,8 @@ bool ScanSession::isCovered(const QString& path, const QUuid& projectID) const
         for (auto at = m_itemAtPath.constFind(folder); at != m_itemAtPath.cend() && at.key() == folder;
              ++at) {
             const CleanableItem item = m_itemByID.value(*at);
-            if (item.projectID != projectID && covers(item)) return true;
+            if (item.projectID != projectID && covers(item) && sameRepository(item.projectID, projectID))
+                return true;
         }
     return false;
 }
@@ -92,12 +94,18 @@ bool ScanSession::covers(const CleanableItem& item) const
         && pathOf(item.url) != pathOf(m_projectByID.value(item.projectID).url);
 }
 
+bool ScanSession::sameRepository(const QUuid& project, const QUuid& other) const
+{
+    return m_projectByID.value(project).gitRepoURL == m_projectByID.value(other).gitRepoURL;
+}
+
 void ScanSession::dropCoveredBy(const CleanableItem& item)
 {
     QList<CleanableItem> covered;
     forEachAtOrBelow(m_itemAtPath, pathOf(item.url), [&](const QUuid& id) {
         const CleanableItem other = m_itemByID.value(id);
-        if (other.projectID != item.projectID) covered.append(other);
+        if (other.projectID != item.projectID && sameRepository(other.projectID, item.projectID))
+            covered.append(other);
     });
     if (covered.isEmpty()) return;
     for (const CleanableItem& other : covered) {

@@ -21,8 +21,9 @@ struct NestedOrder {
 
 class NestedItemsTest : public ScanSessionTest, public testing::WithParamInterface<NestedOrder> {
 protected:
-    const Project gateway = makeProject("/code/esp-gateway");
-    const Project mdns = makeProject("/code/esp-gateway/managed_components/espressif__mdns", gateway.id);
+    const Project gateway = makeProject("/code/esp-gateway", std::nullopt, "/code/esp-gateway");
+    const Project mdns
+        = makeProject("/code/esp-gateway/managed_components/espressif__mdns", gateway.id, gateway.gitRepoURL);
     const CleanableItem components = makeItem(gateway, "managed_components");
     const CleanableItem build = makeItem(gateway, "build");
     const CleanableItem include = makeItem(mdns, "include");
@@ -74,27 +75,35 @@ INSTANTIATE_TEST_SUITE_P(Orders, NestedItemsTest,
         NestedOrder { "the parents items before the component is found", { 0, 2, 1, 3 } }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
-// A component beside the parent's items stays a project; only its item inside one of the parent's goes with
-// it. A project offered whole covers nothing: the projects in it stay listed with their items.
-TEST_F(ScanSessionTest, AnItemInsideAnotherProjectsItemIsLeftOutWhereTheProjectsMeet)
+// Where an item holds only part of a nested project, only that project's items in it go with it; a repository
+// of its own in an item keeps its items, which may go without the rest; a project offered whole covers
+// nothing.
+TEST_F(ScanSessionTest, AnItemInsideAnotherProjectsItemIsLeftOutWhereProjectsOfOneRepositoryMeet)
 {
-    const Project app = makeProject("/code/app");
-    const Project sub = makeProject("/code/app/sub", app.id);
-    const Project tool = makeProject("/code/app/tool", app.id);
+    const QString repository = "/code/app";
+    const Project app = makeProject("/code/app", std::nullopt, repository);
+    const Project sub = makeProject("/code/app/sub", app.id, repository);
+    const Project tool = makeProject("/code/app/tool", app.id, repository);
+    const Project lib = makeProject("/code/app/vendor/lib", app.id, "/code/app/vendor/lib");
     const CleanableItem subBuild = makeItem(app, "sub/build");
+    const CleanableItem vendor = makeItem(app, "vendor", CleanConfidence::caution);
     const CleanableItem whole { QUuid::createUuid(), app.id, app.url, app.name, ArtifactKind::wholeProject,
         CleanConfidence::reclonable };
     const CleanableItem include = makeItem(sub, "build/include");
     const CleanableItem modules = makeItem(sub, "node_modules");
     const CleanableItem toolModules = makeItem(tool, "node_modules");
+    const CleanableItem libModules = makeItem(lib, "node_modules");
     scan("/code",
         { Events::ProjectDiscovered { app }, Events::ProjectDiscovered { sub },
-            Events::ProjectDiscovered { tool }, Events::ItemsClassified { sub.id, { include, modules } },
+            Events::ProjectDiscovered { tool }, Events::ProjectDiscovered { lib },
+            Events::ItemsClassified { sub.id, { include, modules } },
             Events::ItemsClassified { tool.id, { toolModules } },
-            Events::ItemsClassified { app.id, { whole, subBuild } } });
+            Events::ItemsClassified { lib.id, { libModules } },
+            Events::ItemsClassified { app.id, { whole, subBuild, vendor } } });
 
-    EXPECT_EQ(session.projects(), (QList<Project> { app, sub, tool }));
+    EXPECT_EQ(session.projects(), (QList<Project> { app, sub, tool, lib }));
     EXPECT_EQ(session.itemsByProject().value(sub.id), QList<CleanableItem> { modules });
     EXPECT_EQ(session.itemsByProject().value(tool.id), QList<CleanableItem> { toolModules });
-    EXPECT_EQ(session.itemsByProject().value(app.id), (QList<CleanableItem> { whole, subBuild }));
+    EXPECT_EQ(session.itemsByProject().value(lib.id), QList<CleanableItem> { libModules });
+    EXPECT_EQ(session.itemsByProject().value(app.id), (QList<CleanableItem> { whole, subBuild, vendor }));
 }
