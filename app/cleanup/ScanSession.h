@@ -25,6 +25,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPromise>
 #include <QSet>
@@ -373,7 +374,17 @@ private:
     // recount
     void forgetFacts();
     void discover(const vellumtide::Project& project);
+    // Lists the project's items, except those at or inside an item of another project of its repository: they
+    // go with it. An item listed here takes what lies in it of such projects out of the results.
     void classify(const QUuid& projectID, const QList<vellumtide::CleanableItem>& items);
+    // Whether `path` is, or lies in, an item of a project other than `projectID` in its repository.
+    bool isCovered(const QString& path, const QUuid& projectID) const;
+    // Both projects are of one repository, or outside any.
+    bool sameRepository(const QUuid& project, const QUuid& other) const;
+    // Whether what lies in the listed item goes with it: not where it is its project's folder.
+    bool covers(const vellumtide::CleanableItem& item) const;
+    // Drops the items of other projects of its repository that lie in `item`.
+    void dropCoveredBy(const vellumtide::CleanableItem& item);
     void measure(const QUuid& itemID, const vellumtide::Measurement& measured);
     vellumtide::Measurement measurementOf(const QUuid& itemID) const;
     void setCacheSize(const QString& id, const std::optional<vellumtide::Measurement>& measured);
@@ -462,6 +473,8 @@ private:
     QHash<QUuid, qint64> m_discoveryOrder;
     qint64 m_discoveries = 0;
     QHash<QUuid, vellumtide::CleanableItem> m_itemByID; // the items of itemsByProject
+    // The listed items by path, ordered so that what lies in a folder is one range.
+    QMultiMap<QString, QUuid> m_itemAtPath;
     QHash<QUuid, QString> m_remoteOf; // normalised remote of each project that has one
     QHash<QString, QList<QUuid>> m_rootsByRemote; // repository roots by normalised remote, in scan order
     // The shared git folder of roots whose remote another root has too, read when first asked.

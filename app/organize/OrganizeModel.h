@@ -103,6 +103,9 @@ public:
     const std::optional<vellumtide::OrganizeEntry>& pendingMove() const { return m_pendingMove; }
     void setPendingMove(const std::optional<vellumtide::OrganizeEntry>& entry);
     const vellumtide::AgentRelinker& relinker() const { return *m_relinker; }
+    // Said while drives mounted in the home did not answer the latest refresh: "The drive at ~/gdrive did not
+    // answer, so the projects on it are not listed. Refresh once it is back."; nothing when all answered.
+    std::optional<QString> silentDrivesText() const;
 
     // Derived lists, in the order of `entries`.
     QList<vellumtide::OrganizeEntry> readyEntries() const;
@@ -258,6 +261,7 @@ private:
     QStringList m_manualFolders;
     vellumtide::ShellReferences m_shell;
     std::optional<vellumtide::ProcessLister::WorkingProcesses> m_processes;
+    QStringList m_silentDrives;
 
     // Present while a refresh that must not be lost waits for the one under way.
     std::shared_ptr<QPromise<void>> m_followUp;

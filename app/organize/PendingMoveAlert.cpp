@@ -54,10 +54,13 @@ void PendingMoveAlert::showPendingMove()
         m_confirm->setObjectName(QStringLiteral("pendingMoveAlert"));
         m_confirm->setWindowModality(Qt::WindowModal);
         m_confirm->setAttribute(Qt::WA_DeleteOnClose);
-        m_confirm->addButton(tr("Cancel"), QMessageBox::RejectRole)
-            ->setObjectName(QStringLiteral("pendingMoveCancelButton"));
+        QPushButton* cancel = m_confirm->addButton(tr("Cancel"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("pendingMoveCancelButton"));
         QPushButton* move = m_confirm->addButton(tr("Move"), QMessageBox::AcceptRole);
         move->setObjectName(QStringLiteral("pendingMoveConfirmButton"));
+        // As on every sheet that moves or removes, Return cancels.
+        move->setAutoDefault(false);
+        m_confirm->setDefaultButton(cancel);
         QMessageBox* box = m_confirm;
         connect(box, &QMessageBox::finished, this, [this, box, move] {
             // The move holds its own copy of the entry: the dismissal clears `pendingMove`.

@@ -315,11 +315,7 @@ private:
         const std::optional<MountTable::Source> source = m_table.sourceOf(*path);
         if (!source) return found;
         for (const auto& [folder, target] : m_folders)
-            if (folder.device == source->device
-                && (source->folder == folder.folder
-                    || source->folder.startsWith(
-                        folder.folder.endsWith('/') ? folder.folder : folder.folder + '/')))
-                found.insert(target);
+            if (source->isOrLiesIn(folder)) found.insert(target);
         return found;
     }
 
@@ -482,9 +478,28 @@ Answer of(const QStringList& paths, const Options& options, std::stop_token stop
         });
 }
 
+QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders)
+{
+    const MountTable table = MountTable::current();
+    char real[PATH_MAX];
+    const QByteArray path = QFile::encodeName(folder);
+    const std::optional<MountTable::Source> asked
+        = table.sourceOf(::realpath(path.constData(), real) != nullptr ? QByteArray(real) : path);
+    QList<qsizetype> inside;
+    if (!asked) return inside;
+    for (qsizetype index = 0; index < workingFolders.size(); ++index) {
+        const std::optional<MountTable::Source> working
+            = table.sourceOf(QFile::encodeName(workingFolders[index]));
+        if (working && working->isOrLiesIn(*asked)) inside.append(index);
+    }
+    return inside;
+}
+
 } // namespace vellumtide::FileUsers
 
 #else
+
+#include <QDir>
 
 namespace vellumtide::FileUsers {
 
@@ -504,6 +519,17 @@ WorkingFolders workingFolders(double, std::stop_token)
 Answer of(const QStringList&, const Options&, std::stop_token)
 {
     return { {}, unsupported() };
+}
+
+QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders)
+{
+    // Without a mount table, the text of each path is all there is.
+    QList<qsizetype> inside;
+    const QString asked = QDir::cleanPath(folder);
+    for (qsizetype index = 0; index < workingFolders.size(); ++index)
+        if (workingFolders[index] == asked || workingFolders[index].startsWith(asked + u'/'))
+            inside.append(index);
+    return inside;
 }
 
 } // namespace vellumtide::FileUsers

@@ -79,6 +79,14 @@ WorkingFolders workingFolders(double timeout = 10, std::stop_token stop = {});
 // missing is a doubt, except for `Use::workingFolder`.
 Answer of(const QStringList& paths, const Options& options = {}, std::stop_token stop = {});
 
+// The positions of those of `workingFolders` (each as the kernel names a process's working folder, as
+// `workingFolders()` lists them) that are `folder` or lie below it, told apart by the file system and folder
+// the mount table says each shows, as `of` with `Use::workingFolder` does: a folder reached through a link
+// (a home whose /home leads to another disk) or a bind mount's second name is the folder it shows. `folder`
+// is resolved through its links (one that can't be counts as written); no file system is asked about the
+// working folders.
+QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders);
+
 } // namespace FileUsers
 
 } // namespace vellumtide

@@ -41,6 +41,11 @@ bool isAtOrBelow(const QByteArray& path, const QByteArray& folder)
 }
 } // namespace
 
+bool MountTable::Source::isOrLiesIn(const Source& other) const
+{
+    return device == other.device && isAtOrBelow(folder, other.folder);
+}
+
 MountTable MountTable::read()
 {
     QFile file(QStringLiteral("/proc/self/mountinfo"));

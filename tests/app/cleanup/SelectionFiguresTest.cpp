@@ -101,10 +101,13 @@ protected:
         ASSERT_EQ(rows, session.selectedItemIDs().size());
         const QString freed = ByteCountFormatter::string(freedByRows());
         EXPECT_EQ(text("sheetTotalLabel"), freed);
-        EXPECT_EQ(text("selectionBytes"), freed);
-        EXPECT_TRUE(
-            text("selectionCount").startsWith(QString::number(rows) + (rows == 1 ? " item " : " items ")))
-            << text("selectionCount").toStdString();
+        EXPECT_EQ(footer->isVisibleTo(&window), rows > 0) << "the footer shows while anything is ticked";
+        if (rows > 0) {
+            EXPECT_EQ(text("selectionBytes"), freed);
+            EXPECT_TRUE(
+                text("selectionCount").startsWith(QString::number(rows) + (rows == 1 ? " item " : " items ")))
+                << text("selectionCount").toStdString();
+        }
         const QString note = text("sheetTotalNote");
         if (sumOfRows() == freedByRows()) {
             EXPECT_EQ(note, QString());
