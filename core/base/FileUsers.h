@@ -79,6 +79,12 @@ WorkingFolders workingFolders(double timeout = 10, std::stop_token stop = {});
 // missing is a doubt, except for `Use::workingFolder`.
 Answer of(const QStringList& paths, const Options& options = {}, std::stop_token stop = {});
 
+// The answer of `of({ path })` for each of `paths`, with every process read once for all: each path's files
+// are gathered within a bound of their own, so a path on a file system that does not answer is a doubt
+// for it alone (and the paths after it on that mount are not asked again), while the others are told.
+// Each user's target is 0.
+QList<Answer> ofEach(const QStringList& paths, const Options& options = {}, std::stop_token stop = {});
+
 } // namespace FileUsers
 
 } // namespace vellumtide
