@@ -58,21 +58,29 @@ struct AIModelsModel::Removal {
     void remove(const AIModel& model, const AIModelsModelOptions& options,
         const Catalog::Environment& environment, std::stop_token stop)
     {
+        // A folder that goes to the Trash is asked about at the Trash's door, with all it holds; Ollama's own
+        // removal passes no door.
+        if (model.source == AIModelSource::ollama) {
+            if (isUnheld(model, options, stop)) removeWithOllama(model, options, stop);
+        } else {
+            moveToTrash(model, options, environment);
+        }
+    }
+
+    bool isUnheld(const AIModel& model, const AIModelsModelOptions& options, std::stop_token stop)
+    {
         const vellumtide::OpenFileHolders::Answer holders = Catalog::inUse(model, options.holders, stop);
         if (holders.doubt) {
             fail(model, QStringLiteral("cannot verify whether an app has it open: ") + *holders.doubt + u'.');
-            return;
+            return false;
         }
         if (!holders.applications.isEmpty()) {
             fail(model,
                 holders.applications.join(QStringLiteral(", "))
                     + QStringLiteral(" has it open. Quit or unload it first."));
-            return;
+            return false;
         }
-        if (model.source == AIModelSource::ollama)
-            removeWithOllama(model, options, stop);
-        else
-            moveToTrash(model, options, environment);
+        return true;
     }
 
     void removeWithOllama(const AIModel& model, const AIModelsModelOptions& options, std::stop_token stop)
@@ -107,11 +115,13 @@ struct AIModelsModel::Removal {
             fail(model, QStringLiteral("it is no longer a model folder inside its models folder."));
             return;
         }
+        vellumtide::TrashService::Steps door;
+        door.usersTimeout = options.holders.timeout;
         if (!model.keptFiles.isEmpty()) {
-            moveOwnFilesToTrash(model, *root);
+            moveOwnFilesToTrash(model, *root, door);
             return;
         }
-        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash({ item }, *root);
+        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash({ item }, *root, {}, door);
         if (!outcome.trashed.isEmpty()) {
             ++trashed;
             trashedBytes += model.freesBytes;
@@ -124,7 +134,8 @@ struct AIModelsModel::Removal {
 
     // The model's own files, each on its own, where the user's files share its folder and stay there; only
     // while the folder holds what the listing saw of the user's.
-    void moveOwnFilesToTrash(const AIModel& model, const QString& root)
+    void moveOwnFilesToTrash(
+        const AIModel& model, const QString& root, const vellumtide::TrashService::Steps& door)
     {
         const Catalog::ModelFolderParts parts = Catalog::modelParts(model);
         if (parts.kept != model.keptFiles) {
@@ -134,7 +145,7 @@ struct AIModelsModel::Removal {
         QList<vellumtide::TrashService::Item> items;
         for (const QString& entry : parts.own)
             items.append(vellumtide::TrashService::itemAt(entry));
-        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash(items, root);
+        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash(items, root, {}, door);
         for (const vellumtide::TrashFailure& failure : outcome.failures)
             fail(model, failure.message);
         if (outcome.failures.isEmpty()) {

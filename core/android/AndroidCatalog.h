@@ -131,10 +131,10 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
     const RemovalSteps& steps = RemovalSteps::standard());
 
 // Moves an AVD's data folder and registration file to the Trash, after proving again that it
-// is registered once, lies right in the AVD home, which has no refusal, and no emulator runs it. Throws
-// AndroidCatalogError.
+// is registered once and lies right in the AVD home, which has no refusal; an emulator running it (any
+// program using its files) keeps it at the Trash's door. Throws AndroidCatalogError.
 TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
-    const ProcessCheck& check = {}, const RemovalSteps& steps = RemovalSteps::standard());
+    const RemovalSteps& steps = RemovalSteps::standard());
 
 // Moves an AVD to the Trash: its `folder`, then `others` (each right inside `root`, as the folder is, and
 // each as found at the caller's first check), each its own entry that the Trash puts back at its own place. A

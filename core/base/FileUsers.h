@@ -87,6 +87,12 @@ Answer of(const QStringList& paths, const Options& options = {}, std::stop_token
 // working folders.
 QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders);
 
+// The answer of `of({ path })` for each of `paths`, with every process read once for all: each path's files
+// are gathered within a bound of their own, so a path on a file system that does not answer is a doubt
+// for it alone (and the paths after it on that mount are not asked again), while the others are told.
+// Each user's target is 0.
+QList<Answer> ofEach(const QStringList& paths, const Options& options = {}, std::stop_token stop = {});
+
 } // namespace FileUsers
 
 } // namespace vellumtide
