@@ -11,6 +11,8 @@
 
 #include "base/FileUsers.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -24,22 +26,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-int processCount()
-{
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs).filter(QRegularExpression("^\\d+$")).size());
-}
-
-} // namespace
+using bench::Clock;
+using bench::millisecondsSince;
+using bench::processCount;
 
 int main(int argc, char** argv)
 {
@@ -52,15 +41,8 @@ int main(int argc, char** argv)
     int files = 100000;
     int holders = 20;
     int rounds = 3;
-    for (int index = 2; index + 1 < argc; index += 2) {
-        const int value = std::atoi(argv[index + 1]);
-        if (std::strcmp(argv[index], "--files") == 0)
-            files = value;
-        else if (std::strcmp(argv[index], "--holders") == 0)
-            holders = value;
-        else if (std::strcmp(argv[index], "--rounds") == 0)
-            rounds = value;
-    }
+    bench::readNumbers(
+        argc, argv, 2, { { "--files", &files }, { "--holders", &holders }, { "--rounds", &rounds } });
     if (QFileInfo::exists(root) || !QDir().mkpath(root)) {
         std::fprintf(stderr, "%s exists or can't be made\n", qPrintable(root));
         return 2;

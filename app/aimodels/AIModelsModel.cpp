@@ -8,6 +8,7 @@
 #include "aimodels/AIModelCatalog.h"
 #include "base/ByteCountFormatter.h"
 #include "base/Error.h"
+#include "base/PlatformWords.h"
 #include "base/Plural.h"
 #include "trash/TrashService.h"
 
@@ -41,6 +42,7 @@ struct AIModelsModel::Listing {
     QList<vellumtide::HomeMap::Place> places;
     qint64 ollamaBytes = 0;
     bool isOllamaRunning = false;
+    bool hasOllama = false;
     bool wasStopped = false;
 };
 
@@ -56,21 +58,29 @@ struct AIModelsModel::Removal {
     void remove(const AIModel& model, const AIModelsModelOptions& options,
         const Catalog::Environment& environment, std::stop_token stop)
     {
+        // A folder that goes to the Trash is asked about at the Trash's door, with all it holds; Ollama's own
+        // removal passes no door.
+        if (model.source == AIModelSource::ollama) {
+            if (isUnheld(model, options, stop)) removeWithOllama(model, options, stop);
+        } else {
+            moveToTrash(model, options, environment);
+        }
+    }
+
+    bool isUnheld(const AIModel& model, const AIModelsModelOptions& options, std::stop_token stop)
+    {
         const vellumtide::OpenFileHolders::Answer holders = Catalog::inUse(model, options.holders, stop);
         if (holders.doubt) {
             fail(model, QStringLiteral("cannot verify whether an app has it open: ") + *holders.doubt + u'.');
-            return;
+            return false;
         }
         if (!holders.applications.isEmpty()) {
             fail(model,
                 holders.applications.join(QStringLiteral(", "))
                     + QStringLiteral(" has it open. Quit or unload it first."));
-            return;
+            return false;
         }
-        if (model.source == AIModelSource::ollama)
-            removeWithOllama(model, options, stop);
-        else
-            moveToTrash(model, options, environment);
+        return true;
     }
 
     void removeWithOllama(const AIModel& model, const AIModelsModelOptions& options, std::stop_token stop)
@@ -105,11 +115,13 @@ struct AIModelsModel::Removal {
             fail(model, QStringLiteral("it is no longer a model folder inside its models folder."));
             return;
         }
+        vellumtide::TrashService::Steps door;
+        door.usersTimeout = options.holders.timeout;
         if (!model.keptFiles.isEmpty()) {
-            moveOwnFilesToTrash(model, *root);
+            moveOwnFilesToTrash(model, *root, door);
             return;
         }
-        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash({ item }, *root);
+        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash({ item }, *root, {}, door);
         if (!outcome.trashed.isEmpty()) {
             ++trashed;
             trashedBytes += model.freesBytes;
@@ -122,7 +134,8 @@ struct AIModelsModel::Removal {
 
     // The model's own files, each on its own, where the user's files share its folder and stay there; only
     // while the folder holds what the listing saw of the user's.
-    void moveOwnFilesToTrash(const AIModel& model, const QString& root)
+    void moveOwnFilesToTrash(
+        const AIModel& model, const QString& root, const vellumtide::TrashService::Steps& door)
     {
         const Catalog::ModelFolderParts parts = Catalog::modelParts(model);
         if (parts.kept != model.keptFiles) {
@@ -132,7 +145,7 @@ struct AIModelsModel::Removal {
         QList<vellumtide::TrashService::Item> items;
         for (const QString& entry : parts.own)
             items.append(vellumtide::TrashService::itemAt(entry));
-        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash(items, root);
+        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash(items, root, {}, door);
         for (const vellumtide::TrashFailure& failure : outcome.failures)
             fail(model, failure.message);
         if (outcome.failures.isEmpty()) {
@@ -185,12 +198,18 @@ qint64 AIModelsModel::sizeBytes(AIModelSource source) const
     return sum(models(source), &AIModel::sizeBytes);
 }
 
+qint64 AIModelsModel::removableBytes(AIModelSource source) const
+{
+    if (source == AIModelSource::ollama && !m_isOllamaRunning) return 0;
+    return sizeBytes(source);
+}
+
 vellumtide::DevToolUsage AIModelsModel::usage() const
 {
     vellumtide::DevToolUsage usage { vellumtide::DevToolArea::aiModels, {} };
     for (const AIModelSource source : vellumtide::allAIModelSources())
-        if (!models(source).isEmpty())
-            usage.components.append({ vellumtide::displayName(source), {}, sizeBytes(source) });
+        if (!models(source).isEmpty() && (source != AIModelSource::ollama || m_isOllamaRunning))
+            usage.components.append({ vellumtide::displayName(source), {}, removableBytes(source) });
     return usage;
 }
 
@@ -238,6 +257,15 @@ bool AIModelsModel::canSelect(const AIModel& model) const
     return model.source != AIModelSource::ollama || m_isOllamaRunning;
 }
 
+QString AIModelsModel::whyNotSelectable(const AIModel& model) const
+{
+    if (model.source != AIModelSource::ollama || m_isOllamaRunning) return {};
+    if (!m_hasOllama)
+        return QStringLiteral("Only Ollama can remove it, and Ollama was not found on ")
+            + vellumtide::PlatformWords::thisComputer() + u'.';
+    return QStringLiteral("Only Ollama can remove it, and Ollama is not running. Start it first.");
+}
+
 void AIModelsModel::toggle(const AIModel& model)
 {
     if (!m_selectedIDs.remove(model.id)) m_selectedIDs.insert(model.id);
@@ -262,6 +290,7 @@ QFuture<void> AIModelsModel::loadPass()
             if (const std::optional<QString> ollama = Catalog::ollamaModelsFolder(options.home, environment))
                 listing.ollamaBytes = Catalog::ollamaDistinctBytes(*ollama);
             listing.isOllamaRunning = running.get();
+            listing.hasOllama = Catalog::ollamaBinary(options.ollama).has_value();
             // Sizes measured while stopping read 0; such a pass is not kept.
             listing.wasStopped = stop.stop_requested();
             return listing;
@@ -278,6 +307,7 @@ void AIModelsModel::store(const Listing& listing)
     m_refusedStores = listing.refusedStores;
     m_ollamaBytes = listing.ollamaBytes;
     m_isOllamaRunning = listing.isOllamaRunning;
+    m_hasOllama = listing.hasOllama;
     QSet<QString> selectable;
     for (const AIModel& model : m_models)
         if (m_selectedIDs.contains(model.id) && canSelect(model)) selectable.insert(model.id);

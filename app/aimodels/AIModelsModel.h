@@ -43,7 +43,12 @@ public:
     QList<vellumtide::AIModel> models(vellumtide::AIModelSource source) const;
     // The bytes the source's models take on disk; Ollama's blobs that several models share count once.
     qint64 sizeBytes(vellumtide::AIModelSource source) const;
+    // What the page's buttons can free of the source's models: sizeBytes, but nothing of Ollama's while its
+    // server does not answer, since only Ollama removes them.
+    qint64 removableBytes(vellumtide::AIModelSource source) const;
     bool isOllamaRunning() const { return m_isOllamaRunning; }
+    // Whether the ollama tool was found at the last load.
+    bool hasOllama() const { return m_hasOllama; }
     bool isRemoving() const { return m_isRemoving; }
     bool isStartingOllama() const { return m_isStartingOllama; }
     bool isDryRun() const { return m_isDryRun; }
@@ -62,11 +67,13 @@ public:
     bool selectionSharesOllamaData() const;
     QString subtitle() const;
     // The page's figures as the tool's usage, under the names of the tools' folders ("LM Studio"): what
-    // each source's models take, a source without models left out. For the sidebar and the overview,
-    // once the model has loaded.
+    // the page can free of each source's models, a source with nothing to free left out. For the sidebar
+    // and the overview, once the model has loaded.
     vellumtide::DevToolUsage usage() const;
     // False while a removal runs, and for an Ollama model while its server does not answer.
     bool canSelect(const vellumtide::AIModel& model) const;
+    // Why the model can't be ticked while the page is idle; empty when it can.
+    QString whyNotSelectable(const vellumtide::AIModel& model) const;
     void toggle(const vellumtide::AIModel& model);
     // Shows the model's folder or manifest in the file manager.
     void reveal(const vellumtide::AIModel& model) const;
@@ -101,6 +108,7 @@ private:
     vellumtide::HomePlaces m_places;
     qint64 m_ollamaBytes = 0;
     bool m_isOllamaRunning = false;
+    bool m_hasOllama = false;
     bool m_isRemoving = false;
     bool m_isStartingOllama = false;
     QSet<QString> m_selectedIDs;

@@ -33,15 +33,18 @@ using vellumtide::ByteCountFormatter::string;
 namespace {
 constexpr int smallSpinnerDiameter = 16;
 
-QString sectionFooter(AIModelSource source, bool isOllamaRunning)
+QString sectionFooter(AIModelSource source, bool isOllamaRunning, bool hasOllama)
 {
     switch (source) {
     case AIModelSource::lmStudio:
         return QStringLiteral("Removing moves the model folder to the Trash.");
     case AIModelSource::ollama:
-        return isOllamaRunning
-            ? QStringLiteral("Ollama removes the model; data files other models share stay.")
-            : QStringLiteral("Ollama is not running. Start it to remove models.");
+        if (isOllamaRunning)
+            return QStringLiteral("Ollama removes the model; data files other models share stay.");
+        if (!hasOllama)
+            return QStringLiteral("Ollama was not found on ") + vellumtide::PlatformWords::thisComputer()
+                + QStringLiteral(", and only Ollama removes its models.");
+        return QStringLiteral("Ollama is not running. Start it to remove models.");
     case AIModelSource::huggingFace:
         return QStringLiteral("The download cache of Python tools. Removing moves the model to the Trash.");
     }
@@ -216,8 +219,11 @@ void AIModelsView::showFigures()
     for (const AIModelSource source : vellumtide::allAIModelSources()) {
         const qsizetype count = m_model.models(source).size();
         if (count == 0) continue;
-        auto* figure = new FigureCell(string(m_model.sizeBytes(source)),
-            vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count));
+        // As everywhere the page's figure shows, it counts what the page can free.
+        const bool counted = m_model.removableBytes(source) == m_model.sizeBytes(source);
+        auto* figure = new FigureCell(string(m_model.removableBytes(source)),
+            vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count)
+                + (counted ? QString() : QStringLiteral(" not counted: only Ollama removes them")));
         figure->setObjectName(vellumtide::toString(source) + QStringLiteral("Figure"));
         m_figures->addWidget(figure);
     }
@@ -228,7 +234,7 @@ void AIModelsView::showSection(AIModelSource source)
     Section& shown = section(source);
     const QList<AIModel> models = m_model.models(source);
     shown.card->setVisible(m_model.hasLoaded() && !models.isEmpty());
-    shown.card->noteLabel()->setText(sectionFooter(source, m_model.isOllamaRunning()));
+    shown.card->noteLabel()->setText(sectionFooter(source, m_model.isOllamaRunning(), m_model.hasOllama()));
     if (shown.startOllama) {
         const bool offerStart = !m_model.isOllamaRunning();
         shown.starting->setVisible(offerStart && m_model.isStartingOllama());

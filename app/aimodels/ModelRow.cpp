@@ -35,6 +35,7 @@ ModelRow::ModelRow(AIModelsModel& model, const vellumtide::AIModel& item, QWidge
     , m_model(model)
     , m_item(item)
     , m_check(new QCheckBox(this))
+    , m_whyKept(new LineLabel({}, Fonts::system(10), Color::textSecondary, this, Qt::ElideRight))
 {
     setObjectName(QStringLiteral("modelRow"));
     m_check->setObjectName(QStringLiteral("modelCheckBox"));
@@ -49,6 +50,8 @@ ModelRow::ModelRow(AIModelsModel& model, const vellumtide::AIModel& item, QWidge
     texts->setSpacing(2);
     texts->addWidget(name);
     texts->addWidget(detail);
+    m_whyKept->setObjectName(QStringLiteral("modelNote"));
+    texts->addWidget(m_whyKept);
 
     auto* size = new LineLabel(
         string(item.freesBytes), Fonts::monospaced(12, QFont::Medium), Color::textPrimary, this);
@@ -94,7 +97,12 @@ QString ModelRow::detailText(const vellumtide::AIModel& item)
 {
     QStringList parts;
     if (item.publisher) parts << *item.publisher;
-    parts << (item.modifiedAt ? QStringLiteral("downloaded ") + vellumtide::relativeTimeText(*item.modifiedAt)
+    // Only the hub's layout shows a download; a folder in LM Studio's or a model Ollama made may be the
+    // user's own, so its date is only when it last changed.
+    const QString dated = item.source == vellumtide::AIModelSource::huggingFace
+        ? QStringLiteral("downloaded ")
+        : QStringLiteral("modified ");
+    parts << (item.modifiedAt ? dated + vellumtide::relativeTimeText(*item.modifiedAt)
                               : QStringLiteral("date unknown"));
     if (!item.keptFiles.isEmpty()) {
         QStringList names;
@@ -102,7 +110,8 @@ QString ModelRow::detailText(const vellumtide::AIModel& item)
             names << QFileInfo(path).fileName();
         const bool isDataset = item.format == QStringLiteral("dataset");
         parts << QStringLiteral("only the %1's files go; your %2 stay%3")
-                     .arg(isDataset ? QStringLiteral("data set") : QStringLiteral("model"), names.join(QStringLiteral(", ")),
+                     .arg(isDataset ? QStringLiteral("data set") : QStringLiteral("model"),
+                         names.join(QStringLiteral(", ")),
                          names.size() == 1 ? QStringLiteral("s") : QString());
     }
     return parts.join(QStringLiteral(" \u00B7 "));
@@ -129,6 +138,11 @@ void ModelRow::refresh()
 {
     m_check->setChecked(m_model.selectedIDs().contains(m_item.id));
     m_check->setEnabled(m_model.canSelect(m_item));
+    const QString why = m_model.whyNotSelectable(m_item);
+    m_check->setToolTip(why);
+    m_whyKept->setText(why);
+    m_whyKept->setToolTip(why);
+    m_whyKept->setVisible(!why.isEmpty());
 }
 
 } // namespace mossgate

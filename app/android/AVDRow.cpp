@@ -38,6 +38,7 @@ QString AVDRow::reasonKept(const AndroidAVD& avd)
 {
     if (avd.isRemovable) return {};
     if (avd.isRunning) return tr("Running. Close the emulator first.");
+    if (avd.isDataFolderMissing) return tr("Its data folder is missing.");
     if (avd.runningCheckDoubt)
         return tr("could not check whether it is running: %1").arg(*avd.runningCheckDoubt);
     if (avd.isOutside)

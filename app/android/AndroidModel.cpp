@@ -243,9 +243,8 @@ AndroidModel::Outcome AndroidModel::removeAll(const Removal& removal)
     };
     const AndroidModelOptions& options = removal.options;
     for (const AndroidAVD& avd : removal.avds)
-        attempt(avd.name, avd.sizeBytes, [&] {
-            AndroidCatalog::removeAVD(avd, options.home, removal.environment, options.check, options.steps);
-        });
+        attempt(avd.name, avd.sizeBytes,
+            [&] { AndroidCatalog::removeAVD(avd, options.home, removal.environment, options.steps); });
     for (const AndroidComponent& component : removal.components)
         attempt(component.displayName, component.sizeBytes,
             [&] { AndroidCatalog::remove(component, options.home, removal.environment, options.steps); });

@@ -86,9 +86,10 @@ RemoveAppSheet::RemoveAppSheet(AppsModel& model, const InstalledApp& app, QWidge
         = new TintedButton(isUninstalled(app) ? QStringLiteral("Uninstall") : QStringLiteral("Move to Trash"),
             Color::danger, Fonts::system(12, QFont::DemiBold), this);
     confirm->setObjectName(QStringLiteral("sheetConfirmButton"));
-    // Return must not remove an app: no button of the sheet is a default one.
+    // Return must not remove an app: it presses Cancel, the sheet's default button.
     cancel->setAutoDefault(false);
     confirm->setAutoDefault(false);
+    cancel->setDefault(true);
     // Nor Space: the sheet opens with the focus on Cancel.
     cancel->setFocus();
     auto* footer = new QHBoxLayout;

@@ -14,6 +14,7 @@
 #include "base/AppSupport.h"
 #include "base/Error.h"
 #include "base/NormalizedPath.h"
+#include "base/Plural.h"
 #include "base/StoredFile.h"
 
 #include <QCoreApplication>
@@ -174,6 +175,23 @@ ArchivesModel::~ArchivesModel()
         m_restoreTask->inbox->close();
         m_restoreTask->run->cancel();
     }
+}
+
+qsizetype ArchivesModel::stillArchivedCount() const
+{
+    return std::count_if(
+        m_records.cbegin(), m_records.cend(), [](const ArchiveRecord& record) { return !record.restoredAt; });
+}
+
+QString ArchivesModel::summary() const
+{
+    if (m_records.isEmpty()) return QStringLiteral("Nothing archived yet");
+    const qsizetype archived = stillArchivedCount();
+    const qsizetype restored = m_records.size() - archived;
+    QStringList parts;
+    if (archived > 0) parts << vellumtide::Plural::counted(archived, "project", "projects");
+    if (restored > 0) parts << QString::number(restored) + QStringLiteral(" restored");
+    return parts.join(QStringLiteral(", "));
 }
 
 void ArchivesModel::setErrorMessage(const std::optional<QString>& message)

@@ -80,6 +80,12 @@ public:
     std::function<QFuture<void>()> onFilesystemChanged;
 
     const QList<vellumtide::ArchiveRecord>& records() const { return m_records; }
+    // The records archived and not restored since.
+    qsizetype stillArchivedCount() const;
+    // What the list holds in a few words, for every place that counts it: "Nothing archived yet" without a
+    // record, else the projects still archived ("1 project") and those restored since ("1 project,
+    // 2 restored"; "2 restored" when every one was).
+    QString summary() const;
     // Present exactly while a restore's transfer runs.
     const std::optional<ArchiveProgress>& restoreProgress() const { return m_restoreProgress; }
     // The last failure to show (a restore, a save, a catalog set aside at load); the page clears it.

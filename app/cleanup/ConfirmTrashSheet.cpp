@@ -5,6 +5,7 @@
 #include "cleanup/ScanSession.h"
 #include "services/HomeDirectory.h"
 #include "widgets/CardBackground.h"
+#include "widgets/CheckableRow.h"
 #include "widgets/ColorBinding.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
@@ -17,8 +18,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
-#include <QResizeEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace mossgate {
@@ -57,6 +58,33 @@ bool isGivenBack(const CleanableItem& item)
     return item.confidence == vellumtide::CleanConfidence::safe
         || item.confidence == vellumtide::CleanConfidence::reclonable;
 }
+
+// A line's size counts each path of a file with several links; where moving it frees less, its note says so
+// in the project page's words.
+QString sheetNote(const QString& note, std::optional<qint64> size,
+    const std::optional<vellumtide::FreedSpace::Alone>& freed)
+{
+    if (!size || !freed || freed->bytes >= *size) return note;
+    const QString frees = CheckableRow::freedSentence(*freed);
+    return note.isEmpty() ? frees : note + u'\n' + frees;
+}
+
+// The sizes of the measured lines added up.
+qint64 sumOfSizes(const QList<ConfirmTrashSheetRow>& rows)
+{
+    qint64 sum = 0;
+    for (const ConfirmTrashSheetRow& row : rows)
+        sum += row.size.value_or(0);
+    return sum;
+}
+
+QStringList notesOf(const ConfirmTrashSheetModel& model)
+{
+    QStringList notes;
+    for (const ConfirmTrashSheetRow& row : model.rows())
+        notes.append(row.note);
+    return notes;
+}
 } // namespace
 
 ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& scope, QWidget* parent)
@@ -70,6 +98,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     , m_apartModel(new ConfirmTrashSheetModel(this))
     , m_apartCard(new CardBackground(Color::surfaceSecondary, this))
     , m_links(new QLabel(this))
+    , m_totalNote(new QLabel(this))
     , m_total(new LineLabel({}, Fonts::monospaced(13, QFont::Bold), Color::textPrimary, this))
 {
     setObjectName(QStringLiteral("ConfirmTrashSheet"));
@@ -82,6 +111,7 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     m_card->setObjectName(QStringLiteral("doomedCard"));
     m_list->setObjectName(QStringLiteral("doomedList"));
     setUpList(m_list, m_model, m_card);
+    m_list->viewport()->installEventFilter(this);
     addBody(m_card);
 
     m_apartExplanation->setObjectName(QStringLiteral("apartExplanation"));
@@ -101,6 +131,11 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
     m_links->setObjectName(QStringLiteral("brokenLinksLabel"));
     m_links->setWordWrap(true);
     addBody(m_links);
+    m_totalNote->setObjectName(QStringLiteral("sheetTotalNote"));
+    m_totalNote->setWordWrap(true);
+    m_totalNote->setFont(explanationLabel()->font());
+    ColorBinding::bind(m_totalNote, QPalette::WindowText, Color::textSecondary);
+    addBody(m_totalNote);
     addFooter();
 
     m_total->setObjectName(QStringLiteral("sheetTotalLabel"));
@@ -122,13 +157,17 @@ ConfirmTrashSheet::ConfirmTrashSheet(ScanSession& session, const TrashScope& sco
 QList<ConfirmTrashSheet::DoomedRow> ConfirmTrashSheet::rows() const
 {
     QList<DoomedRow> rows;
-    for (const CleanableItem& item : m_session.selectedItems(m_scope))
+    for (const CleanableItem& item : m_session.selectedItems(m_scope)) {
+        const std::optional<qint64> size = MeasuredSize::of(m_session.sizeByItem(), item.id);
         rows.append({ item.id.toString(QUuid::WithoutBraces).toUpper(), ItemRow::kindSymbol(item.kind),
-            itemPath(item), MeasuredSize::of(m_session.sizeByItem(), item.id), isGivenBack(item),
-            isGivenBack(item) ? QString() : item.note });
-    for (const GlobalCacheItem& cache : m_session.selectedCaches(m_scope))
-        rows.append({ cache.id(), cacheSymbol, cache.entry.shownPath,
-            MeasuredSize::of(m_session.cacheSizeByID(), cache.id()) });
+            itemPath(item), size, isGivenBack(item),
+            sheetNote(isGivenBack(item) ? QString() : item.note, size, m_session.freed(item.id)) });
+    }
+    for (const GlobalCacheItem& cache : m_session.selectedCaches(m_scope)) {
+        const std::optional<qint64> size = MeasuredSize::of(m_session.cacheSizeByID(), cache.id());
+        rows.append({ cache.id(), cacheSymbol, cache.entry.shownPath, size, true,
+            sheetNote({}, size, m_session.cacheFreed(cache.id())) });
+    }
     return rows;
 }
 
@@ -149,22 +188,38 @@ QString ConfirmTrashSheet::brokenLinks() const
         .arg(links.join(QStringLiteral(", ")));
 }
 
+QString ConfirmTrashSheet::totalNote(const QList<DoomedRow>& shown) const
+{
+    const qint64 sum = sumOfSizes(shown);
+    const qint64 total = m_session.selectedBytes(m_scope);
+    if (sum == total) return {};
+    return tr("The sizes above add up to %1; moving them frees %2, since a file with several links takes its "
+              "space once, and one also linked from elsewhere stays.")
+        .arg(vellumtide::ByteCountFormatter::string(sum), vellumtide::ByteCountFormatter::string(total));
+}
+
 void ConfirmTrashSheet::refresh()
 {
     const qsizetype before = m_model->rowCount() + m_apartModel->rowCount();
+    const QStringList notesBefore = notesOf(*m_model) + notesOf(*m_apartModel);
+    const QList<DoomedRow> shown = rows();
     QList<DoomedRow> givenBack, apart;
-    for (const DoomedRow& row : rows())
+    for (const DoomedRow& row : shown)
         (row.givenBack ? givenBack : apart).append(row);
     m_model->show(givenBack);
     m_apartModel->show(apart);
     m_total->setText(vellumtide::ByteCountFormatter::string(m_session.selectedBytes(m_scope)));
     const QString links = brokenLinks();
-    const bool linksChanged = m_links->text() != links;
+    const QString totalWords = totalNote(shown);
+    const bool wordsChanged = m_links->text() != links || m_totalNote->text() != totalWords
+        || notesOf(*m_model) + notesOf(*m_apartModel) != notesBefore;
     m_links->setText(links);
     m_links->setVisible(!links.isEmpty());
+    m_totalNote->setText(totalWords);
+    m_totalNote->setVisible(!totalWords.isEmpty());
     const qsizetype count = givenBack.size() + apart.size();
     if (count == before && m_card->isVisibleTo(this) == !givenBack.isEmpty()
-        && m_apartCard->isVisibleTo(this) == !apart.isEmpty() && !linksChanged)
+        && m_apartCard->isVisibleTo(this) == !apart.isEmpty() && !wordsChanged)
         return;
     // With nothing a rebuild gives back, the words above the first list would speak of nothing.
     explanationLabel()->setVisible(!givenBack.isEmpty() || apart.isEmpty());
@@ -179,6 +234,7 @@ bool ConfirmTrashSheet::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize
         && static_cast<QResizeEvent*>(event)->size().width()
             != static_cast<QResizeEvent*>(event)->oldSize().width()) {
+        fit(m_card, m_model->rowCount());
         fit(m_apartCard, m_apartModel->rowCount());
         adjustSize();
     }

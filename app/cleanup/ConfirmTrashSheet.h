@@ -18,12 +18,13 @@ class ScanSession;
 
 // The review in front of every trash run: everything ticked within one scope (the items of the
 // scanned projects, then the global caches), each with its symbol, path and size, the total, Cancel
-// and "Move to Trash". What no rebuild, download or clone gives back (an item held back with caution, one
-// nothing could place) is listed apart under words that say so, each with its note. Confirming runs the
-// session's trash run for the scope and closes the sheet when the run has ended; closing the sheet earlier
-// leaves the run going. The list and the total follow the session while the sheet is open. The list is a view
-// over a model, so ten thousand lines open as fast as ten. Presenters show it with open(): it is window-modal
-// over its parent's window and deletes itself once closed.
+// and "Move to Trash". A line that frees less than its size says so under its path, and where the sizes
+// don't add up to the total a sentence names both. What no rebuild, download or clone gives back (an item
+// held back with caution, one nothing could place) is listed apart under words that say so, each with its
+// note. Confirming runs the session's trash run for the scope and closes the sheet when the run has ended;
+// closing the sheet earlier leaves the run going. The list and the total follow the session while the sheet
+// is open. The list is a view over a model, so ten thousand lines open as fast as ten. Presenters show it
+// with open(): it is window-modal over its parent's window and deletes itself once closed.
 class ConfirmTrashSheet : public ConfirmSheetFrame {
     Q_OBJECT
 public:
@@ -48,6 +49,9 @@ protected:
 
 private:
     void refresh();
+    // Where the sizes of `shown` add up to more or less than the total, the two figures and why, as one
+    // sentence; empty when they agree.
+    QString totalNote(const QList<DoomedRow>& shown) const;
     static void fit(CardBackground* card, qsizetype lines);
     void refreshConfirm();
     void confirm();
@@ -61,6 +65,7 @@ private:
     ConfirmTrashSheetModel* m_apartModel;
     CardBackground* m_apartCard;
     QLabel* m_links;
+    QLabel* m_totalNote;
     LineLabel* m_total;
 };
 

@@ -305,7 +305,7 @@ void ScanSession::apply(const ScanEvent& event)
                 indexRemote(e.projectID);
             } else if constexpr (std::is_same_v<E, ScanEvents::ItemsClassified>) {
                 classify(e.projectID, e.items);
-                autoSelect(e.items, e.projectID);
+                autoSelect(m_itemsByProject.value(e.projectID), e.projectID);
             } else if constexpr (std::is_same_v<E, ScanEvents::SizeUpdated>) {
                 measure(e.itemID, { e.bytes, e.linked });
             } else if constexpr (std::is_same_v<E, ScanEvents::ScanCompleted>) {

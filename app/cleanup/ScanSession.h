@@ -25,6 +25,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPromise>
 #include <QSet>
@@ -186,8 +187,9 @@ public:
     std::optional<vellumtide::GitDetails> gitDetails(const QUuid& projectID) const;
     // The last commit is more than 180 days before `now`.
     bool isStale(const QUuid& projectID, const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
-    // Projects whose work is not safely on a remote (dirty, ahead, no upstream, upstream gone).
-    int unsyncedProjects() const;
+    // Repositories whose work is not safely on a remote (dirty, ahead, no upstream, upstream gone), each
+    // once however many of its projects were scanned; a project known outside any repository counts alone.
+    int unsyncedRepositories() const;
     // Folder paths of the other scanned repositories cloned from the same remote, in scan order: only a
     // repository's top folder has clones, and a linked worktree of the same repository is none.
     QStringList duplicateClones(const QUuid& of) const;
@@ -234,6 +236,9 @@ public:
     // projects folder scanned); the folders of those that may be cleared are registered with the home's map
     // as tools' stores. Ignored while a listing runs.
     void scanGlobalCaches();
+    // The same, keeping the ticks of the caches that are listed again and may still be cleared: after
+    // another page changed the disk, only what went loses its tick.
+    void listGlobalCachesAgain();
     // Archives `project` onto a saved SMB share, connecting the share first when it is not
     // mounted. Ignored while another archive runs or connects.
     void archive(const vellumtide::Project& project, const vellumtide::SavedDestination& toShare);
@@ -369,7 +374,17 @@ private:
     // recount
     void forgetFacts();
     void discover(const vellumtide::Project& project);
+    // Lists the project's items, except those at or inside an item of another project of its repository: they
+    // go with it. An item listed here takes what lies in it of such projects out of the results.
     void classify(const QUuid& projectID, const QList<vellumtide::CleanableItem>& items);
+    // Whether `path` is, or lies in, an item of a project other than `projectID` in its repository.
+    bool isCovered(const QString& path, const QUuid& projectID) const;
+    // Both projects are of one repository, or outside any.
+    bool sameRepository(const QUuid& project, const QUuid& other) const;
+    // Whether what lies in the listed item goes with it: not where it is its project's folder.
+    bool covers(const vellumtide::CleanableItem& item) const;
+    // Drops the items of other projects of its repository that lie in `item`.
+    void dropCoveredBy(const vellumtide::CleanableItem& item);
     void measure(const QUuid& itemID, const vellumtide::Measurement& measured);
     vellumtide::Measurement measurementOf(const QUuid& itemID) const;
     void setCacheSize(const QString& id, const std::optional<vellumtide::Measurement>& measured);
@@ -458,6 +473,8 @@ private:
     QHash<QUuid, qint64> m_discoveryOrder;
     qint64 m_discoveries = 0;
     QHash<QUuid, vellumtide::CleanableItem> m_itemByID; // the items of itemsByProject
+    // The listed items by path, ordered so that what lies in a folder is one range.
+    QMultiMap<QString, QUuid> m_itemAtPath;
     QHash<QUuid, QString> m_remoteOf; // normalised remote of each project that has one
     QHash<QString, QList<QUuid>> m_rootsByRemote; // repository roots by normalised remote, in scan order
     // The shared git folder of roots whose remote another root has too, read when first asked.

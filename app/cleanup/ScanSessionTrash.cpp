@@ -52,7 +52,11 @@ QList<TrashService::Item> itemsStillToMove(const QList<CleanableItem>& items, Tr
                 continue;
             }
         }
-        still.append({ item.url, item.identity, {}, TrashService::Claim::project });
+        // What the scan pre-selects by its look is looked at again: a repository cloned into it since, or a
+        // file its tool doesn't make, holds it back now as it would have then.
+        const bool lookAgain
+            = item.kind != ArtifactKind::wholeProject && item.confidence == CleanConfidence::safe;
+        still.append({ item.url, item.identity, {}, TrashService::Claim::project, lookAgain });
     }
     return still;
 }
@@ -61,6 +65,7 @@ void append(TrashOutcome& into, const TrashOutcome& outcome)
 {
     into.trashed.append(outcome.trashed);
     into.failures.append(outcome.failures);
+    into.measured.insert(outcome.measured);
 }
 
 struct TrashRun {
@@ -222,7 +227,10 @@ qint64 ScanSession::freedByRun(const QList<CleanableItem>& items, const QList<Gl
     for (const CleanableItem& item : items) {
         if (!trashedPaths.contains(pathOf(item.url))) continue;
         wentPaths.insert(pathOf(item.url));
-        went.set(item.id.toString(), sizes.value(item.id.toString()));
+        // What grew since the scan counts as it went.
+        const auto measured = outcome.measured.constFind(item.url);
+        went.set(item.id.toString(),
+            measured != outcome.measured.cend() ? *measured : sizes.value(item.id.toString()));
     }
     qint64 partly = 0;
     for (const GlobalCacheItem& cache : caches) {
@@ -537,8 +545,14 @@ void ScanSession::scanGlobalCaches()
 {
     if (m_isCacheScanning) return;
     ChangeBatch batch(*this);
-    assign(m_isCacheScanning, true, Field::isCacheScanning);
     assign(m_selectedCacheIDs, {}, Field::selectedCacheIDs);
+    listGlobalCachesAgain();
+}
+
+void ScanSession::listGlobalCachesAgain()
+{
+    if (m_isCacheScanning) return;
+    assign(m_isCacheScanning, true, Field::isCacheScanning);
     // Reading what each cache's folder holds takes as long as its disk needs: never on the window's thread.
     QFuture<QList<GlobalCacheEntry>> listing = QtConcurrent::run([root = m_rootURL] {
         return GlobalCacheCatalog::entries(QDir::homePath(), QProcessEnvironment::systemEnvironment(), root);

@@ -38,10 +38,19 @@ bool ScanSession::hasUnsyncedWork(const QUuid& projectID) const
     return status && status->hasUnsyncedWork();
 }
 
-int ScanSession::unsyncedProjects() const
+int ScanSession::unsyncedRepositories() const
 {
-    return static_cast<int>(std::count_if(m_projects.cbegin(), m_projects.cend(),
-        [this](const Project& project) { return hasUnsyncedWork(project.id); }));
+    // The projects of one repository (a monorepo's packages, `android/` and `android/app`) share its state.
+    QSet<QString> repositories;
+    int outsideGit = 0;
+    for (const Project& project : m_projects) {
+        if (!hasUnsyncedWork(project.id)) continue;
+        if (project.gitRepoURL)
+            repositories.insert(*project.gitRepoURL);
+        else
+            ++outsideGit;
+    }
+    return int(repositories.size()) + outsideGit;
 }
 
 bool ScanSession::isStale(const QUuid& projectID, const QDateTime& now) const

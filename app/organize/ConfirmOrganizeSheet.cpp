@@ -86,8 +86,12 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     };
     addNotes(QStringLiteral("brokenLinks"),
         [&model](const OrganizeCandidate& candidate) { return model.brokenLinksText(candidate); });
+    addNotes(QStringLiteral("workspaces"),
+        [&model](const OrganizeCandidate& candidate) { return model.workspaceText(candidate); });
     addNotes(QStringLiteral("worktreeRepairs"),
         [&model](const OrganizeCandidate& candidate) { return model.worktreeText(candidate); });
+    addNotes(QStringLiteral("outsideRecords"),
+        [&model](const OrganizeCandidate& candidate) { return model.outsideRecordsText(candidate); });
     addNotes(QStringLiteral("brokenEnvironments"),
         [&model](const OrganizeCandidate& candidate) { return model.environmentsText(candidate); });
 
@@ -110,8 +114,6 @@ ConfirmOrganizeSheet::ConfirmOrganizeSheet(OrganizeModel& model, QWidget* parent
     addFooter();
 
     confirmButton()->setText(moveLabel(m_entries.size()));
-    // The run can be undone, so Return may start it, once the user can see what follows it.
-    confirmButton()->setDefault(true);
     confirmButton()->setEnabled(false);
     connect(confirmButton(), &QPushButton::clicked, this, &ConfirmOrganizeSheet::confirm);
     applyOnNextTurn(model.relinkPreview(m_entries), this, [this](const RelinkReport& report) {

@@ -302,6 +302,33 @@ std::optional<QString> OrganizeModel::worktreeText(const OrganizeCandidate& cand
         + candidate.name() + QStringLiteral(" goes back where it was.");
 }
 
+std::optional<QString> OrganizeModel::outsideRecordsText(const OrganizeCandidate& candidate) const
+{
+    if (candidate.outsideRecords.isEmpty()) return std::nullopt;
+    QStringList records;
+    bool running = false;
+    for (const OutsideRecord& record : candidate.outsideRecords) {
+        records.append(displayPath(record.file) + QStringLiteral(" (") + record.kind + u')');
+        running = running || record.inUse;
+    }
+    const bool one = records.size() == 1;
+    return joinedNames(records) + (one ? QStringLiteral(" names ") : QStringLiteral(" name "))
+        + candidate.name() + QStringLiteral(" by its path: after the move ")
+        + (one ? QStringLiteral("it still names ") : QStringLiteral("they still name "))
+        + displayPath(candidate.path) + u'.'
+        + (running ? QStringLiteral(" A Vagrant machine runs from ") + candidate.name()
+                    + QStringLiteral(": halt it (vagrant halt) before the move.")
+                   : QString());
+}
+
+std::optional<QString> OrganizeModel::workspaceText(const OrganizeCandidate& candidate) const
+{
+    if (candidate.workspaceTool.isEmpty()) return std::nullopt;
+    return candidate.name() + QStringLiteral(" is a ") + candidate.workspaceTool
+        + QStringLiteral(" workspace: its repositories name each other by their places in it, so they move "
+                         "together, never apart.");
+}
+
 std::optional<QString> OrganizeModel::environmentsText(const OrganizeCandidate& candidate) const
 {
     if (candidate.environments.isEmpty()) return std::nullopt;

@@ -103,6 +103,9 @@ public:
     const std::optional<vellumtide::OrganizeEntry>& pendingMove() const { return m_pendingMove; }
     void setPendingMove(const std::optional<vellumtide::OrganizeEntry>& entry);
     const vellumtide::AgentRelinker& relinker() const { return *m_relinker; }
+    // Said while drives mounted in the home did not answer the latest refresh: "The drive at ~/gdrive did not
+    // answer, so the projects on it are not listed. Refresh once it is back."; nothing when all answered.
+    std::optional<QString> silentDrivesText() const;
 
     // Derived lists, in the order of `entries`.
     QList<vellumtide::OrganizeEntry> readyEntries() const;
@@ -179,6 +182,13 @@ public:
     // The environments a move breaks: "The environment .venv of api holds absolute paths, so the move
     // breaks it: recreate it after the move."; nothing without any.
     std::optional<QString> environmentsText(const vellumtide::OrganizeCandidate& candidate) const;
+    // The records outside the candidate that name it by path: "~/.vagrant.d/data/machine-index/index
+    // (Vagrant's machine index) names api by its path: after the move it still names ~/dev/api. A Vagrant
+    // machine runs from api: halt it (vagrant halt) before the move."; nothing when none does.
+    std::optional<QString> outsideRecordsText(const vellumtide::OrganizeCandidate& candidate) const;
+    // "zephyrproject is a west workspace: its repositories name each other by their places in it, so they
+    // move together, never apart."; nothing for any other folder.
+    std::optional<QString> workspaceText(const vellumtide::OrganizeCandidate& candidate) const;
     // What a project Organize moved this session must still do at `path`, its new place: "Recreate the
     // environment .venv: it was made for ~/src/api and stopped working with the move."; nothing when
     // the move broke none, or was undone.
@@ -251,6 +261,7 @@ private:
     QStringList m_manualFolders;
     vellumtide::ShellReferences m_shell;
     std::optional<vellumtide::ProcessLister::WorkingProcesses> m_processes;
+    QStringList m_silentDrives;
 
     // Present while a refresh that must not be lost waits for the one under way.
     std::shared_ptr<QPromise<void>> m_followUp;

@@ -31,6 +31,7 @@ struct OrganizeModel::Found {
     QList<OrphanedHistory> orphans;
     ShellReferences shell;
     std::optional<ProcessLister::WorkingProcesses> processes;
+    QStringList silentDrives; // mounted in the home, and did not answer
 };
 
 namespace {
@@ -67,13 +68,24 @@ Found findOnDisk(const Snapshot& snapshot,
         { snapshot.destinationRoot }, scannedFolders, HomePlaces::all());
     const QStringList destinationEntries = entriesIn(snapshot.destinationRoot);
     found.shell = ShellProfile::references(snapshot.home);
-    const QStringList homeProjects
-        = HomeProjectFinder::find(map, QStringList { snapshot.destinationRoot } + found.shell.toolFolders);
-    found.candidates
-        = OrganizeCandidates::gather({ snapshot.knownFolders + homeProjects, snapshot.manualFolders,
-                                         QStringList { snapshot.destinationRoot } + destinationEntries,
-                                         found.shell.toolFolders, scannedFolders },
-            snapshot.index, map);
+    const HomeProjectFinder::Walked walked
+        = HomeProjectFinder::walk(map, QStringList { snapshot.destinationRoot } + found.shell.toolFolders);
+    found.silentDrives = walked.silentMounts;
+    // Nothing on a drive that did not answer is looked at: it would hold the refresh, and its thread, for
+    // good.
+    const auto onSilentDrive = [&walked](const QString& folder) {
+        return std::any_of(walked.silentMounts.cbegin(), walked.silentMounts.cend(),
+            [&folder](const QString& drive) { return PathContainment::isOrLiesIn(folder, drive); });
+    };
+    const auto answered = [&onSilentDrive](QStringList folders) {
+        folders.removeIf(onSilentDrive);
+        return folders;
+    };
+    found.candidates = OrganizeCandidates::gather(
+        { answered(snapshot.knownFolders) + walked.projects, answered(snapshot.manualFolders),
+            QStringList { snapshot.destinationRoot } + destinationEntries, found.shell.toolFolders,
+            scannedFolders },
+        snapshot.index, map);
     for (const QString& folder : snapshot.manualFolders)
         if (const std::optional<QString> claimed = OrganizeCandidates::claimedElsewhere(map, folder))
             found.claimedPicks.insert(folder, *claimed);
@@ -84,7 +96,9 @@ Found findOnDisk(const Snapshot& snapshot,
     // A link in the projects folder (even one back to it, "cycle -> .") is never looked into.
     for (const QString& entry : destinationEntries)
         if (OrganizePaths::isRealFolder(entry)) suggestFrom += entriesIn(entry);
-    found.orphans = OrphanFinder::find(snapshot.index.sessions, suggestFrom, map, snapshot.archivedPaths);
+    QList<AgentSession> sessions = snapshot.index.sessions;
+    sessions.removeIf([&onSilentDrive](const AgentSession& session) { return onSilentDrive(session.cwd); });
+    found.orphans = OrphanFinder::find(sessions, answered(suggestFrom), map, snapshot.archivedPaths);
     found.processes = workingProcesses();
     return found;
 }
@@ -142,6 +156,7 @@ void OrganizeModel::applyFound(const Found& found, const QStringList& scannedPat
     assign(m_orphans, found.orphans);
     assign(m_shell, found.shell);
     assign(m_processes, found.processes);
+    assign(m_silentDrives, found.silentDrives);
     rebuildEntries();
     QSet<QString> selected;
     for (const OrganizeEntry& entry : readyEntries())
@@ -207,6 +222,20 @@ QFuture<std::optional<QString>> OrganizeModel::addFolder(const QString& picked)
         answer->finish();
     });
     return answer->future();
+}
+
+std::optional<QString> OrganizeModel::silentDrivesText() const
+{
+    if (m_silentDrives.isEmpty()) return std::nullopt;
+    QStringList shown;
+    for (const QString& drive : m_silentDrives)
+        shown << displayPath(drive);
+    const bool one = shown.size() == 1;
+    return QStringLiteral(
+        "The %1 at %2 did not answer, so the projects on %3 are not listed. Refresh once %3 %4 back.")
+        .arg(one ? QStringLiteral("drive") : QStringLiteral("drives"), shown.join(QStringLiteral(", ")),
+            one ? QStringLiteral("it") : QStringLiteral("them"),
+            one ? QStringLiteral("is") : QStringLiteral("are"));
 }
 
 } // namespace mossgate

@@ -71,10 +71,12 @@ OrganizeRow::OrganizeRow(OrganizeModel& model, const OrganizeEntry& entry, QWidg
         auto* kept = new TagCapsule(QStringLiteral("in your projects folder"), Color::neutral, this);
         kept->setObjectName(QStringLiteral("projectsFolderTag"));
         kept->setToolTip(QStringLiteral("Already in ") + model.displayPath(*entry.candidate.projectsFolder)
-            + QStringLiteral(", the folder you chose for projects, so it starts unticked."));
+            + QStringLiteral(", a folder where you keep projects, so it starts unticked."));
         nameLine->addWidget(kept);
     }
-    const QStringList notes { model.worktreeText(entry.candidate).value_or(QString()),
+    const QStringList notes { model.workspaceText(entry.candidate).value_or(QString()),
+        model.worktreeText(entry.candidate).value_or(QString()),
+        model.outsideRecordsText(entry.candidate).value_or(QString()),
         model.environmentsText(entry.candidate).value_or(QString()) };
     if (!notes.join(QString()).isEmpty()) {
         auto* mends = new TagCapsule(QStringLiteral("see before moving"), Color::warning, this);

@@ -138,6 +138,9 @@ OrganizeView::OrganizeView(OrganizeModel& model, OrganizeFolderChooser chooser, 
     QVBoxLayout* page = PageLayout::scrollingColumn(this);
     page->addWidget(headerCard());
     page->addWidget(m_loading = loadingCard());
+    m_silentDrives = wrappingText({}, Fonts::system(11), Color::warning, this);
+    m_silentDrives->setObjectName(QStringLiteral("silentDrivesNote"));
+    page->addWidget(m_silentDrives);
     page->addWidget(
         m_orphanSection = section(QStringLiteral("orphanSection"), tr("History that lost its project"),
             tr("These agent sessions point to folders that were moved or renamed by hand. Relink "
@@ -326,6 +329,9 @@ void OrganizeView::refresh()
     showHeader();
     showSections();
     showAlreadyIn();
+    const std::optional<QString> silentDrives = m_model.silentDrivesText();
+    m_silentDrives->setVisible(silentDrives.has_value());
+    m_silentDrives->setText(silentDrives.value_or(QString()));
     m_failures->present(
         m_model.failures().isEmpty() ? std::nullopt : std::optional(m_model.failures().join(u'\n')));
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -79,6 +80,7 @@ private:
     QPushButton* m_addFolder = nullptr;
     QToolButton* m_refresh = nullptr;
     QWidget* m_loading = nullptr;
+    QLabel* m_silentDrives = nullptr;
     SectionCard* m_orphanSection = nullptr;
     SectionCard* m_readySection = nullptr;
     SectionCard* m_attentionSection = nullptr;

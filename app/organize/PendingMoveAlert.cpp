@@ -38,7 +38,8 @@ QString PendingMoveAlert::message(const OrganizeModel& organize, const OrganizeE
         + QStringLiteral(". Claude Code and Codex history, project settings and MCP servers follow it. Undo "
                          "Last Run in Organize puts it back.") };
     for (const std::optional<QString>& note : { organize.brokenLinksText(entry.candidate),
-             organize.worktreeText(entry.candidate), organize.environmentsText(entry.candidate) })
+             organize.workspaceText(entry.candidate), organize.worktreeText(entry.candidate),
+             organize.outsideRecordsText(entry.candidate), organize.environmentsText(entry.candidate) })
         if (note) said << *note;
     return said.join(u' ');
 }
@@ -53,10 +54,13 @@ void PendingMoveAlert::showPendingMove()
         m_confirm->setObjectName(QStringLiteral("pendingMoveAlert"));
         m_confirm->setWindowModality(Qt::WindowModal);
         m_confirm->setAttribute(Qt::WA_DeleteOnClose);
-        m_confirm->addButton(tr("Cancel"), QMessageBox::RejectRole)
-            ->setObjectName(QStringLiteral("pendingMoveCancelButton"));
+        QPushButton* cancel = m_confirm->addButton(tr("Cancel"), QMessageBox::RejectRole);
+        cancel->setObjectName(QStringLiteral("pendingMoveCancelButton"));
         QPushButton* move = m_confirm->addButton(tr("Move"), QMessageBox::AcceptRole);
         move->setObjectName(QStringLiteral("pendingMoveConfirmButton"));
+        // As on every sheet that moves or removes, Return cancels.
+        move->setAutoDefault(false);
+        m_confirm->setDefaultButton(cancel);
         QMessageBox* box = m_confirm;
         connect(box, &QMessageBox::finished, this, [this, box, move] {
             // The move holds its own copy of the entry: the dismissal clears `pendingMove`.

@@ -34,8 +34,10 @@ OverviewTile::Content projectArtifacts(const Projects& figures, std::function<vo
         ? QStringLiteral("Scanning %1\u2026").arg(figures.folderLabel)
         : QStringLiteral("Reclaimable in %1, %2")
               .arg(figures.folderLabel, counted(figures.topLevelCount, "project", "projects"));
-    return { QStringLiteral("Project artifacts"), QStringLiteral("folder"), SegmentKind::of(SegmentKind::Case::projects),
-        measuring ? std::nullopt : std::optional(string(figures.reclaimable)), detail, std::move(selectLargest) };
+    return { QStringLiteral("Project artifacts"), QStringLiteral("folder"),
+        SegmentKind::of(SegmentKind::Case::projects),
+        measuring ? std::nullopt : std::optional(string(figures.reclaimable)), detail,
+        std::move(selectLargest) };
 }
 
 OverviewTile::Content globalCaches(const Caches& figures, std::function<void()> select)
@@ -57,14 +59,17 @@ OverviewTile::Content simulators(const Simulators& figures, std::function<void()
         detail = counted(figures.runtimes, "runtime", "runtimes") + QStringLiteral(", ")
             + counted(figures.devices, "device", "devices");
         if (figures.olderThanSDK > 0)
-            detail += QStringLiteral("; ") + count(figures.olderThanSDK) + QStringLiteral(" older than the current SDK");
+            detail += QStringLiteral("; ") + count(figures.olderThanSDK)
+                + QStringLiteral(" older than the current SDK");
     }
-    return { QStringLiteral("Simulators"), QStringLiteral("iphone"), SegmentKind::of(SegmentKind::Case::simulators),
+    return { QStringLiteral("Simulators"), QStringLiteral("iphone"),
+        SegmentKind::of(SegmentKind::Case::simulators),
         figures.hasLoaded ? std::optional(string(figures.bytes)) : std::nullopt, detail, std::move(select) };
 }
 
-std::optional<OverviewTile::Content> tool(DevToolArea area, const std::optional<vellumtide::DevToolUsage>& usage,
-    bool hasLoaded, const QString& dockerSubtitle, std::function<void()> open)
+std::optional<OverviewTile::Content> tool(DevToolArea area,
+    const std::optional<vellumtide::DevToolUsage>& usage, bool hasLoaded, const QString& dockerSubtitle,
+    std::function<void()> open)
 {
     if (usage && area == DevToolArea::docker) {
         return OverviewTile::Content { ToolTile::title(area), ToolTile::icon(area), SegmentKind::tool(area),
@@ -75,8 +80,8 @@ std::optional<OverviewTile::Content> tool(DevToolArea area, const std::optional<
     }
     if (usage) return ToolTile::content(*usage, std::move(open));
     if (hasLoaded) return std::nullopt;
-    return OverviewTile::Content { ToolTile::title(area), ToolTile::icon(area), SegmentKind::tool(area), std::nullopt,
-        QStringLiteral("Measuring\u2026"), {} };
+    return OverviewTile::Content { ToolTile::title(area), ToolTile::icon(area), SegmentKind::tool(area),
+        std::nullopt, QStringLiteral("Measuring\u2026"), {} };
 }
 
 OverviewTile::Content scatteredProjects(const Scattered& figures, std::function<void()> select)
@@ -98,11 +103,12 @@ OverviewTile::Content unsyncedProjects(qsizetype unsynced, bool scanning, std::f
         unsynced > 0 ? std::move(show) : std::function<void()> {} };
 }
 
-OverviewTile::Content archivedProjects(qsizetype stillArchived, std::function<void()> select)
+OverviewTile::Content archivedProjects(
+    qsizetype stillArchived, const QString& summary, std::function<void()> select)
 {
     return { QStringLiteral("Archived projects"), QStringLiteral("archivebox.circle"), std::nullopt,
         count(stillArchived),
-        stillArchived == 0 ? QStringLiteral("Nothing archived yet") : QStringLiteral("On drives and servers, restorable any time"),
+        stillArchived == 0 ? summary : QStringLiteral("On drives and servers, restorable any time"),
         std::move(select) };
 }
 

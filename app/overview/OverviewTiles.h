@@ -52,6 +52,8 @@ OverviewTile::Content scatteredProjects(const Scattered& figures, std::function<
 
 OverviewTile::Content unsyncedProjects(qsizetype count, bool scanning, std::function<void()> show);
 
-OverviewTile::Content archivedProjects(qsizetype stillArchived, std::function<void()> select);
+// `summary` is the archive list's own words (ArchivesModel::summary), said while nothing is archived now.
+OverviewTile::Content archivedProjects(
+    qsizetype stillArchived, const QString& summary, std::function<void()> select);
 
 } // namespace mossgate::OverviewTiles

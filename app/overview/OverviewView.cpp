@@ -291,16 +291,15 @@ QList<OverviewTile::Content> OverviewView::spaceTiles()
 
 QList<OverviewTile::Content> OverviewView::workspaceTiles()
 {
-    const qsizetype stillArchived = std::count_if(m_archives.records().cbegin(), m_archives.records().cend(),
-        [](const vellumtide::ArchiveRecord& record) { return !record.restoredAt; });
     return {
         OverviewTiles::scatteredProjects(
             { m_organize.hasLoaded(), m_organize.scatteredEntries().size(),
                 m_organize.displayPath(m_organize.destinationRoot()), m_organize.orphans().size() },
             [this] { select(SidebarSelection(Kind::organize)); }),
         OverviewTiles::unsyncedProjects(
-            m_session.unsyncedProjects(), m_session.isScanning(), [this] { showUnsyncedProjects(); }),
-        OverviewTiles::archivedProjects(stillArchived, [this] { select(SidebarSelection(Kind::archived)); }),
+            m_session.unsyncedRepositories(), m_session.isScanning(), [this] { showUnsyncedProjects(); }),
+        OverviewTiles::archivedProjects(m_archives.stillArchivedCount(), m_archives.summary(),
+            [this] { select(SidebarSelection(Kind::archived)); }),
     };
 }
 

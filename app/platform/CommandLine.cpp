@@ -107,8 +107,7 @@ QStringList givenDisplay(const QStringList& arguments, const QProcessEnvironment
         if ((name == QLatin1String("DISPLAY") && !readsX)
             || (name == QLatin1String("WAYLAND_DISPLAY") && !readsWayland))
             continue;
-        if (const QString value = environment.value(name); !value.isEmpty())
-            given << name + u'=' + value;
+        if (const QString value = environment.value(name); !value.isEmpty()) given << name + u'=' + value;
     }
     for (const char* option : { "-platform", "--platform", "-display", "--display" })
         if (const std::optional<QString> value = argumentValue(QLatin1String(option), arguments))
@@ -160,11 +159,12 @@ Request unknownPlatform(
     return missingPlatform(unknown, installed);
 }
 
-Request failedPlatform(const QStringList& arguments, const QProcessEnvironment& environment, const QString& reason)
+Request failedPlatform(
+    const QStringList& arguments, const QProcessEnvironment& environment, const QString& reason)
 {
     const QStringList named = namedPlatforms(arguments, environment);
-    const QString platform = named.isEmpty() ? QStringLiteral("window system")
-                                             : quotedList(named) + QStringLiteral(" platform");
+    const QString platform
+        = named.isEmpty() ? QStringLiteral("window system") : quotedList(named) + QStringLiteral(" platform");
     return { 1,
         QStringLiteral("Mossgate Dadov cannot open its window: Qt's %1 would not start here (%2).\n")
             .arg(platform, reason.simplified()) };
@@ -175,6 +175,16 @@ std::optional<QString> argumentValue(const QString& option, const QStringList& a
     const qsizetype index = arguments.indexOf(option);
     if (index < 0 || index + 1 >= arguments.size()) return std::nullopt;
     return arguments.at(index + 1);
+}
+
+Request scanRootMistake(const QString& folder)
+{
+    const QFileInfo given(folder);
+    if (given.isDir()) return {};
+    const QString shown = QDir::toNativeSeparators(QDir::cleanPath(folder));
+    if (!given.exists() && !given.isSymLink())
+        return { 2, QStringLiteral("Cannot scan %1: there is no such folder.\n").arg(shown) };
+    return { 2, QStringLiteral("Cannot scan %1: it is not a folder.\n").arg(shown) };
 }
 
 Request parse(const QStringList& arguments, const QString& versionText)
@@ -204,6 +214,8 @@ Request parse(const QStringList& arguments, const QString& versionText)
                 + QStringLiteral("'.\n") + usage };
     if (parser.isSet(help)) return { 0, usage };
     if (parser.isSet(version)) return { 0, versionText + u'\n' };
+    if (parser.isSet(QStringLiteral("scan-root")))
+        return scanRootMistake(QDir::current().absoluteFilePath(parser.value(QStringLiteral("scan-root"))));
     return {};
 }
 
@@ -230,7 +242,7 @@ bool waylandSocketListens(const QProcessEnvironment& environment)
         if (runtime.isEmpty()) return false;
         socket = runtime + u'/' + socket;
     }
-    struct stat status {};
+    struct stat status { };
     return ::stat(QFile::encodeName(socket).constData(), &status) == 0 && S_ISSOCK(status.st_mode);
 }
 

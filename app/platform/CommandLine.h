@@ -22,8 +22,12 @@ struct Request {
 };
 
 // Reads `arguments` (the program's name first) without a display. Qt's own options (-platform, -style…)
-// pass through to the application.
+// pass through to the application. A --scan-root that is no folder (relative to the working folder) is a
+// mistake too: scanRootMistake.
 Request parse(const QStringList& arguments, const QString& versionText);
+
+// Exit code 2 and the sentence that names `folder` where it is missing or is no folder; else start.
+Request scanRootMistake(const QString& folder);
 
 // Whether the application may try to show its windows. Where windows go through a display server (not on
 // macOS), it may not with neither DISPLAY nor WAYLAND_DISPLAY set and no platform or display named (by
@@ -59,7 +63,8 @@ Request unknownPlatform(
 
 // What the program says where Qt's platform failed as it started, for a reason only Qt can tell (`reason`,
 // its own words: eglfs without a graphics device): exit code 1 and one line, in place of Qt's abort.
-Request failedPlatform(const QStringList& arguments, const QProcessEnvironment& environment, const QString& reason);
+Request failedPlatform(
+    const QStringList& arguments, const QProcessEnvironment& environment, const QString& reason);
 
 } // namespace CommandLine
 

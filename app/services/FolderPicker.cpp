@@ -1,8 +1,9 @@
 #include "services/FolderPicker.h"
 
+#include "services/FolderChooserDialog.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <array>
@@ -56,14 +57,11 @@ std::optional<QString> chooseProjectsFolder(QWidget* parent)
 
 std::optional<QString> chooseFolder(QWidget* parent, const QString& message, const QString& prompt)
 {
-    // Without a folder of its own the dialog opens in the process's working folder, which means nothing
-    // to the user.
-    QFileDialog dialog(parent, message, QDir::homePath());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, prompt);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    // Without a folder of its own the dialog would open in the process's working folder, which means
+    // nothing to the user.
+    FolderChooserDialog dialog(parent, message, prompt, QDir::homePath());
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.folder();
 }
 
 std::optional<QString> scanRootRefusal(const QString& path)

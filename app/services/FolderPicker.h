@@ -16,7 +16,8 @@ using FolderChooser = std::function<std::optional<QString>(QWidget* parent)>;
 std::optional<QString> chooseProjectsFolder(QWidget* parent);
 
 // Asks the user for a folder to put something into, with a message that says what and a confirm
-// button named `prompt`; folders may be created on the way. None when the user cancels.
+// button named `prompt` (FolderChooserDialog: a drive that does not answer never holds the window). None
+// when the user cancels.
 using PromptedFolderChooser
     = std::function<std::optional<QString>(QWidget* parent, const QString& message, const QString& prompt)>;
 

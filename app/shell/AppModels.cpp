@@ -136,7 +136,7 @@ void AppModels::listCachesAgain()
     if (m_session->isCacheScanning())
         m_cachesAgain = true;
     else
-        m_session->scanGlobalCaches();
+        m_session->listGlobalCachesAgain();
 }
 
 // A page that has loaded gives its tool's figures: the sidebar and the overview show the same ones, and
@@ -171,7 +171,7 @@ void AppModels::wireScans()
     });
     connect(m_session, &ScanSession::isCacheScanningChanged, this, [this] {
         if (!m_session->isCacheScanning() && std::exchange(m_cachesAgain, false))
-            m_session->scanGlobalCaches();
+            m_session->listGlobalCachesAgain();
     });
     connect(m_session, &ScanSession::isScanningChanged, this, [this, firstScan] {
         if (m_session->isScanning()) return;
@@ -232,8 +232,9 @@ void AppModels::wireArchives()
         = [archives] { return archives ? stillArchivedPaths(*archives) : QStringList {}; };
     InterruptedArchives::start(
         this, m_archivePlatform.cleanUpInterrupted,
+        // What became of a copy on a drive changes what the user looks for there: said whole, until read.
         [toasts = QPointer<ToastCenter>(m_toasts)](const QString& text) {
-            if (toasts) toasts->post(text, ToastCenter::Toast::Style::info);
+            if (toasts) toasts->postNotice(text);
         },
         [session](const QString& text) {
             if (session) session->setArchiveErrorMessage(text);

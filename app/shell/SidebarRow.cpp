@@ -72,13 +72,6 @@ QString organizeSubtitle(const OrganizeModel& organize)
     return parts.isEmpty() ? QStringLiteral("Everything in place") : parts.join(QStringLiteral(", "));
 }
 
-QString archivedSubtitle(const ArchivesModel& archives)
-{
-    const qsizetype count = archives.records().size();
-    if (count == 0) return QStringLiteral("Nothing archived yet");
-    return QString::number(count) + (count == 1 ? QStringLiteral(" project") : QStringLiteral(" projects"));
-}
-
 SystemRow simulators(const SimulatorsModel& simulators)
 {
     if (!SimulatorsModel::runsHere())
@@ -106,7 +99,7 @@ SystemRow of(Kind page, const AppModels& models)
         return { QStringLiteral("square.stack.3d.down.right"), tr("Organize"),
             organizeSubtitle(models.organize()), 0 };
     case Kind::archived:
-        return { QStringLiteral("archivebox"), tr("Archived"), archivedSubtitle(models.archives()), 0 };
+        return { QStringLiteral("archivebox"), tr("Archived"), models.archives().summary(), 0 };
     case Kind::globalCaches:
         return { QStringLiteral("internaldrive.fill"), tr("Global Caches"),
             globalCachesSubtitle(models.session()), models.session().totalCacheBytes() };

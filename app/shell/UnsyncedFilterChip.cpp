@@ -42,7 +42,7 @@ bool UnsyncedFilterChip::isOn() const
 
 void UnsyncedFilterChip::refresh()
 {
-    const int count = m_session.unsyncedProjects();
+    const int count = m_session.unsyncedRepositories();
     setText(tr("%1 unsynced").arg(count));
     setToolTip(isOn() ? tr("Showing only projects with uncommitted changes or "
                            "unpushed commits. Click to show all.")

@@ -159,9 +159,7 @@ void VellumtideApp::openSettings()
     if (!m_settings)
         m_settings = std::make_unique<SettingsWindow>(SettingsWindow::Models { m_models->updater(),
             m_models->rulesStore(), m_models->session(), m_models->destinationsStore() });
-    m_settings->show();
-    m_settings->raise();
-    m_settings->activateWindow();
+    WholeOnScreen::showOver(*m_settings, *m_mainWindow);
 }
 
 void VellumtideApp::checkForUpdates()

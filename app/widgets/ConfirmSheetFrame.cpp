@@ -47,11 +47,10 @@ ConfirmSheetFrame::ConfirmSheetFrame(
 
     m_cancel->setObjectName(QStringLiteral("sheetCancelButton"));
     m_confirm->setObjectName(QStringLiteral("sheetConfirmButton"));
-    // Return must never confirm what cannot be taken back: no button is a default one.
-    for (QPushButton* button : { m_cancel, static_cast<QPushButton*>(m_confirm) }) {
+    // Return must never confirm what moves or removes: it presses Cancel, wherever the focus is.
+    for (QPushButton* button : { m_cancel, static_cast<QPushButton*>(m_confirm) })
         button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    m_cancel->setDefault(true);
 
     m_totals->setSpacing(totalSpacing);
     m_footer->setSpacing(totalSpacing);

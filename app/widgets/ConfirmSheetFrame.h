@@ -18,8 +18,9 @@ class TintedButton;
 
 // The frame of a sheet that asks before items go: a title, an explanation, what goes (the body a sheet
 // adds), and a footer with the totals a sheet adds, Cancel and a confirm button in the danger tint.
-// No button is a default or auto-default one, so Return never confirms, and the sheet opens with the
-// focus on Cancel, so Space doesn't either; Cancel and Escape reject. It is window-modal over its parent's
+// Cancel is the default button and no button is an auto-default one, so Return cancels wherever the focus
+// is, and the sheet opens with the focus on Cancel, so Space never confirms either; Cancel and Escape
+// reject. It is window-modal over its parent's
 // window and deletes itself once closed: presenters show it with open(). Confirming is the sheet's own:
 // it connects to confirmButton(). A sheet calls addFooter() once; body parts added before it come before
 // the buttons in the focus chain.

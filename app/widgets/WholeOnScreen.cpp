@@ -95,4 +95,22 @@ void fitEveryWindow(QObject& owner)
     new ScreenFitter(owner);
 }
 
+void showOver(QWidget& window, const QWidget& over)
+{
+    if (!window.isVisible()) {
+        // A window never resized takes its size only as it is shown: it is needed now to centre it.
+        if (!window.testAttribute(Qt::WA_Resized)) window.adjustSize();
+        const QRect place = over.frameGeometry();
+        QRect frame(QPoint(), window.size());
+        frame.moveCenter(place.center());
+        const QScreen* screen = QGuiApplication::screenAt(place.center());
+        if (!screen) screen = over.screen();
+        // A position given before showing is one the window manager keeps.
+        window.move(screen ? fitted(frame, screen->availableGeometry()).topLeft() : frame.topLeft());
+        window.show();
+    }
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace mossgate::WholeOnScreen

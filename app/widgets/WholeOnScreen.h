@@ -3,6 +3,7 @@
 #include <QRect>
 
 class QObject;
+class QWidget;
 
 namespace mossgate {
 
@@ -18,6 +19,11 @@ QRect fitted(const QRect& frame, const QRect& available);
 // the platform places) as it is shown, where a window manager places it after that, and as it grows, for as
 // long as `owner` lives.
 void fitEveryWindow(QObject& owner);
+
+// Shows `window` (a window of its own, such as Settings) centred over `over` and whole on `over`'s screen
+// where it is hidden, so that no window manager puts it where it pleases (openbox put Settings at the
+// bottom-left edge, cut off); raises and activates it either way.
+void showOver(QWidget& window, const QWidget& over);
 
 } // namespace WholeOnScreen
 

@@ -31,6 +31,9 @@ struct AndroidAVD {
     // Why whether an emulator runs it could not be told ("the file system at /media/stick did not answer
     // within 10 seconds"); it is then not removable.
     std::optional<QString> runningCheckDoubt;
+    // The registration names a data folder that is not there (its home folder gone): nothing can run from
+    // it, so it is not checked, and it is not removable.
+    bool isDataFolderMissing = false;
     // The AVD may be offered for removal.
     bool isRemovable = false;
 

@@ -114,7 +114,8 @@ QStringList isRunning(const QString& avdFolder, const ProcessCheck& check = {});
 
 // Everything at once: the AVDs with their running state (each folder checked on its own, all within the
 // check's bound; where it can't be told, `runningCheckDoubt` says why), an AVD that is
-// running, can't be checked or shares its data folder with another one not removable, then the
+// running, can't be checked, names a data folder that is not there (`isDataFolderMissing`, not checked) or
+// shares its data folder with another one not removable, then the
 // components, none with the SDK's refusal where it has one, and no AVD with the AVD home's. Never fails.
 AndroidInventory inventory(const QString& home, const Environment& environment,
     const ProcessCheck& check = {}, std::stop_token stop = {});
@@ -130,10 +131,10 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
     const RemovalSteps& steps = RemovalSteps::standard());
 
 // Moves an AVD's data folder and registration file to the Trash, after proving again that it
-// is registered once, lies right in the AVD home, which has no refusal, and no emulator runs it. Throws
-// AndroidCatalogError.
+// is registered once and lies right in the AVD home, which has no refusal; an emulator running it (any
+// program using its files) keeps it at the Trash's door. Throws AndroidCatalogError.
 TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
-    const ProcessCheck& check = {}, const RemovalSteps& steps = RemovalSteps::standard());
+    const RemovalSteps& steps = RemovalSteps::standard());
 
 // Moves an AVD to the Trash: its `folder`, then `others` (each right inside `root`, as the folder is, and
 // each as found at the caller's first check), each its own entry that the Trash puts back at its own place. A

@@ -102,8 +102,8 @@ TrashOutcome remove(const AndroidComponent& component, const QString& home, cons
     return outcome;
 }
 
-TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environment& environment,
-    const ProcessCheck& check, const RemovalSteps& steps)
+TrashOutcome removeAVD(
+    const AndroidAVD& avd, const QString& home, const Environment& environment, const RemovalSteps& steps)
 {
     const TrashService::Item avdFolder = TrashService::itemAt(avd.url); // only the folder checked here goes
     if (avd.isRunning) throw AndroidCatalogError::runningAVD(avd.name);
@@ -131,7 +131,6 @@ TrashOutcome removeAVD(const AndroidAVD& avd, const QString& home, const Environ
         || AndroidPaths::parentOf(avd.url) != standardHome
         || AndroidPaths::parentOf(*avd.iniURL) != standardHome)
         throw AndroidCatalogError::invalidLocation(avd.url);
-    if (!isRunning(avd.url, check).isEmpty()) throw AndroidCatalogError::runningAVD(avd.name);
     return moveToTrash(avdFolder, { registration }, avdHome, steps);
 }
 

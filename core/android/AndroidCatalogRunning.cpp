@@ -4,12 +4,16 @@
 #include "android/AndroidPaths.h"
 #include "base/FileUsers.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <algorithm>
 #include <chrono>
 #include <future>
 #include <variant>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace vellumtide::AndroidCatalog {
 
@@ -74,6 +78,13 @@ QHash<QString, std::variant<bool, QString>> runningStates(
     return states;
 }
 
+// Nothing at all at `path`, not even a dangling link: what the system says when a folder's home is gone.
+bool dataFolderIsGone(const QString& path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENOENT;
+}
+
 } // namespace
 
 AndroidInventory inventory(
@@ -88,7 +99,7 @@ AndroidInventory inventory(
     QStringList folders;
     for (const AndroidAVD& avd : avdRefusal ? QList<AndroidAVD>() : listed) {
         ++registrationsOfFolder[AndroidPaths::resolvedOrStandardized(avd.url)];
-        folders << avd.url;
+        if (!dataFolderIsGone(avd.url)) folders << avd.url;
     }
     // The check reads the open files of every process on the system while the SDK is measured: each takes
     // about as long as the other, so they run side by side (one after the other when no thread is free).
@@ -101,6 +112,12 @@ AndroidInventory inventory(
     const QHash<QString, std::variant<bool, QString>> running = checking.get();
     QList<AndroidAVD> checked;
     for (AndroidAVD avd : avdRefusal ? QList<AndroidAVD>() : listed) {
+        if (!folders.contains(avd.url)) {
+            avd.isDataFolderMissing = true;
+            avd.isRemovable = false;
+            checked.append(std::move(avd));
+            continue;
+        }
         const std::variant<bool, QString> state = running.value(avd.url, false);
         avd.isRunning = std::holds_alternative<bool>(state) && std::get<bool>(state);
         if (const QString* doubt = std::get_if<QString>(&state)) avd.runningCheckDoubt = *doubt;

@@ -3,6 +3,7 @@
 #include "apps/FileChecks.h"
 #include "apps/IdeData.h"
 #include "base/CancellationError.h"
+#include "base/MountTable.h"
 #include "base/PathContainment.h"
 #include "base/UrlSorting.h"
 #include "platform/ApplicationLookup.h"
@@ -11,7 +12,6 @@
 #include "platform/PropertyList.h"
 #include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
-#include "trash/MountTable.h"
 
 #include <QDir>
 #include <QFile>

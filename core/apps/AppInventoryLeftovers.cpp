@@ -3,6 +3,7 @@
 #include "base/AppSupport.h"
 #include "base/JsonValues.h"
 #include "base/UserDefaults.h"
+#include "base/WalkedMounts.h"
 #include "base/XdgFolders.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/DesktopEntry.h"
@@ -68,6 +69,9 @@ std::optional<QString> tauriIdentifier(const QString& configFile)
 QSet<QString> projectIdentifiers(const QString& home)
 {
     QSet<QString> identifiers;
+    // A drive mounted in the home is looked into only where it answers: a stopped sshfs in `~/gdrive`
+    // would hold the page for good.
+    WalkedMounts mounts(home, WalkedMounts::defaultTimeout);
     std::deque<std::pair<QString, int>> folders { { home, 0 } };
     int visited = 0;
     while (!folders.empty() && visited++ < kProjectSearchFolders) {
@@ -79,7 +83,7 @@ QSet<QString> projectIdentifiers(const QString& home)
             identifiers.insert(identifier->toLower());
         if (depth == kProjectSearchDepth) continue;
         for (const QFileInfo& entry : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-            if (entry.fileName() != QLatin1String("node_modules"))
+            if (entry.fileName() != QLatin1String("node_modules") && mounts.answers(entry.filePath()))
                 folders.emplace_back(entry.filePath(), depth + 1);
     }
     return identifiers;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -65,12 +66,10 @@ template <typename Result> struct Outcome {
     QByteArray place; // what the work read last, when it did not finish
 };
 
-// Runs `work(const Place&)` on a thread of its own and waits for it at most `timeout` seconds, or until
-// `stop` is asked. A work that does not finish is left to end on its own: it may never, where a file
-// system does not answer, so it must hold (by value) all it uses.
-template <typename Result, typename Work> Outcome<Result> run(double timeout, std::stop_token stop, Work work)
+// Starts `work(const Place&)` on a thread of its own. A work that does not finish is left to end on its
+// own: it may never, where a file system does not answer, so it must hold (by value) all it uses.
+template <typename Result, typename Work> std::shared_ptr<Slot<Result>> start(Work work)
 {
-    if (timeout <= 0) return {};
     auto shared = std::make_shared<Slot<Result>>();
     std::thread([shared, work = std::move(work)] {
         Result result {};
@@ -83,17 +82,32 @@ template <typename Result, typename Work> Outcome<Result> run(double timeout, st
         shared->done = true;
         shared->changed.notify_all();
     }).detach();
+    return shared;
+}
+
+// Waits for a started work at most `timeout` seconds, or until `stop` is asked. Several callers may wait
+// for one work; each gets its result.
+template <typename Result>
+Outcome<Result> waitFor(const std::shared_ptr<Slot<Result>>& shared, double timeout, std::stop_token stop)
+{
     const std::stop_callback wake(stop, [&shared] {
         const std::lock_guard lock(shared->mutex);
         shared->changed.notify_all();
     });
     std::unique_lock lock(shared->mutex);
-    const auto deadline
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<qint64>(timeout * 1000));
+    const auto deadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(static_cast<qint64>(std::max(0.0, timeout) * 1000));
     shared->changed.wait_until(lock, deadline, [&] { return shared->done || stop.stop_requested(); });
-    if (shared->done && !stop.stop_requested()) return { Ending::finished, std::move(shared->result), {} };
+    if (shared->done && !stop.stop_requested()) return { Ending::finished, shared->result, {} };
     shared->abandoned = true;
     return { stop.stop_requested() ? Ending::stopped : Ending::timedOut, Result {}, shared->place };
+}
+
+// Runs `work(const Place&)` on a thread of its own (`start`) and waits for it (`waitFor`).
+template <typename Result, typename Work> Outcome<Result> run(double timeout, std::stop_token stop, Work work)
+{
+    if (timeout <= 0) return {};
+    return waitFor(start<Result>(std::move(work)), timeout, std::move(stop));
 }
 
 } // namespace vellumtide::BoundedWork

@@ -7,7 +7,7 @@
 #include "base/BoundedWork.h"
 #include "base/Descriptor.h"
 #include "base/ErrnoText.h"
-#include "trash/MountTable.h"
+#include "base/MountTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <variant>
 
 #include <climits>
 #include <dirent.h>
@@ -44,6 +45,13 @@ size_t qHash(const FileKey& key, size_t seed = 0)
 
 struct UsersDoubt {
     QString reason;
+};
+
+// What the paths asked about are known by: their files' keys, or (for the working-folder check) the folder
+// each shows; each with the index of its path.
+struct WantedFiles {
+    QHash<FileKey, QList<int>> files;
+    QList<std::pair<MountTable::Source, int>> folders;
 };
 
 // The whole of a small file of /proc; nothing when it can't be read, with errno set.
@@ -81,10 +89,10 @@ bool isProcessGone(int code)
 
 class UsersCheck {
 public:
-    UsersCheck(BoundedWork::Place place, const Options& options)
+    UsersCheck(BoundedWork::Place place, const Options& options, MountTable table = MountTable::read())
         : m_place(std::move(place))
         , m_options(options)
-        , m_table(MountTable::read())
+        , m_table(std::move(table))
     {
         for (const MountTable::Mount& mount : m_table.mounts())
             m_deviceOfMount.insert(mount.id, mount.shown.device);
@@ -96,6 +104,28 @@ public:
         try {
             for (int index = 0; index < paths.size(); ++index)
                 addWanted(QFile::encodeName(paths[index]), index);
+            return { users(), std::nullopt };
+        } catch (const UsersDoubt& doubt) {
+            return { {}, doubt.reason };
+        }
+    }
+
+    // What `path` is known by, as the path at `index`; a doubt where it can't be read whole.
+    std::variant<WantedFiles, QString> wantedOf(const QString& path, int index)
+    {
+        try {
+            addWanted(QFile::encodeName(path), index);
+            return std::move(m_wanted);
+        } catch (const UsersDoubt& doubt) {
+            return doubt.reason;
+        }
+    }
+
+    // The processes using what `wanted` names, gathered before.
+    Answer answerFor(WantedFiles wanted)
+    {
+        m_wanted = std::move(wanted);
+        try {
             return { users(), std::nullopt };
         } catch (const UsersDoubt& doubt) {
             return { {}, doubt.reason };
@@ -135,7 +165,7 @@ private:
             if (mount != m_deviceOfMount.cend()) devices.insert(*mount);
         }
         for (const quint64 device : devices) {
-            QList<int>& targets = m_wanted[{ device, info.stx_ino }];
+            QList<int>& targets = m_wanted.files[{ device, info.stx_ino }];
             if (!targets.contains(target)) targets.append(target);
         }
     }
@@ -169,7 +199,7 @@ private:
                 return;
             }
             if (const std::optional<MountTable::Source> source = m_table.sourceOf(QByteArray(real)))
-                m_folders.append({ *source, target });
+                m_wanted.folders.append({ *source, target });
             else
                 throw UsersDoubt { QStringLiteral("the mount table could not be read") };
             return;
@@ -268,8 +298,8 @@ private:
     void note(QSet<int>& found, const std::optional<FileKey>& key) const
     {
         if (!key) return;
-        const auto targets = m_wanted.constFind(*key);
-        if (targets != m_wanted.cend())
+        const auto targets = m_wanted.files.constFind(*key);
+        if (targets != m_wanted.files.cend())
             for (const int target : *targets)
                 found.insert(target);
     }
@@ -314,12 +344,8 @@ private:
         QSet<int> found;
         const std::optional<MountTable::Source> source = m_table.sourceOf(*path);
         if (!source) return found;
-        for (const auto& [folder, target] : m_folders)
-            if (folder.device == source->device
-                && (source->folder == folder.folder
-                    || source->folder.startsWith(
-                        folder.folder.endsWith('/') ? folder.folder : folder.folder + '/')))
-                found.insert(target);
+        for (const auto& [folder, target] : m_wanted.folders)
+            if (source->isOrLiesIn(folder)) found.insert(target);
         return found;
     }
 
@@ -405,7 +431,7 @@ private:
     QList<User> users()
     {
         QList<User> users;
-        if (m_wanted.isEmpty() && m_folders.isEmpty()) return users;
+        if (m_wanted.files.isEmpty() && m_wanted.folders.isEmpty()) return users;
         forEachProcess([this, &users](const QByteArray& pid, qint64 id, const QString& command) {
             const std::optional<QSet<int>> found = usedBy(pid, command);
             if (!found || found->isEmpty()) return;
@@ -422,8 +448,7 @@ private:
     QHash<int, quint64> m_deviceOfMount;
     QByteArray m_ownNamespace;
     QHash<QByteArray, QHash<int, quint64>> m_otherTables;
-    QHash<FileKey, QList<int>> m_wanted;
-    QList<std::pair<MountTable::Source, int>> m_folders; // for the working-folder check
+    WantedFiles m_wanted;
     QByteArray m_spacePid; // the process whose mount namespace m_space is
     QByteArray m_space;
 };
@@ -482,9 +507,86 @@ Answer of(const QStringList& paths, const Options& options, std::stop_token stop
         });
 }
 
+QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders)
+{
+    const MountTable table = MountTable::current();
+    char real[PATH_MAX];
+    const QByteArray path = QFile::encodeName(folder);
+    const std::optional<MountTable::Source> asked
+        = table.sourceOf(::realpath(path.constData(), real) != nullptr ? QByteArray(real) : path);
+    QList<qsizetype> inside;
+    if (!asked) return inside;
+    for (qsizetype index = 0; index < workingFolders.size(); ++index) {
+        const std::optional<MountTable::Source> working
+            = table.sourceOf(QFile::encodeName(workingFolders[index]));
+        if (working && working->isOrLiesIn(*asked)) inside.append(index);
+    }
+    return inside;
+}
+
+QList<Answer> ofEach(const QStringList& paths, const Options& options, std::stop_token stop)
+{
+    using Gathered = std::variant<WantedFiles, QString>;
+    const MountTable table = MountTable::read();
+    QList<Answer> answers(paths.size());
+    WantedFiles wanted;
+    // The mounts that did not answer, with their words: a path on one is not asked again.
+    QList<std::pair<QByteArray, QString>> silent;
+    for (int index = 0; index < paths.size(); ++index) {
+        const QByteArray path = QFile::encodeName(paths[index]);
+        const auto onSilent = std::find_if(silent.cbegin(), silent.cend(), [&path](const auto& mount) {
+            return path == mount.first
+                || path.startsWith(mount.first.endsWith('/') ? mount.first : mount.first + '/');
+        });
+        if (onSilent != silent.cend()) {
+            answers[index].doubt = onSilent->second;
+            continue;
+        }
+        BoundedWork::Outcome<Gathered> gathered = BoundedWork::run<Gathered>(options.timeout, stop,
+            [path = paths[index], index, options, table](const BoundedWork::Place& place) {
+                return UsersCheck(place, options, table).wantedOf(path, index);
+            });
+        if (gathered.ending == BoundedWork::Ending::stopped) {
+            answers[index].doubt = QStringLiteral("the check was stopped");
+            continue;
+        }
+        if (gathered.ending == BoundedWork::Ending::timedOut) {
+            answers[index].doubt = mountNotAnswering(gathered.place, std::max(0.0, options.timeout));
+            if (const std::optional<MountTable::Mount> mount = table.holding(gathered.place);
+                mount && !gathered.place.isEmpty())
+                silent.append({ mount->point, *answers[index].doubt });
+            continue;
+        }
+        if (const QString* doubt = std::get_if<QString>(&gathered.result)) {
+            answers[index].doubt = *doubt;
+            continue;
+        }
+        WantedFiles& found = std::get<WantedFiles>(gathered.result);
+        for (auto key = found.files.cbegin(); key != found.files.cend(); ++key)
+            wanted.files[key.key()].append(key.value());
+        wanted.folders.append(found.folders);
+    }
+    if (wanted.files.isEmpty() && wanted.folders.isEmpty()) return answers;
+    const Answer found = bounded<Answer>(
+        options.timeout, std::move(stop),
+        [wanted = std::move(wanted), options, table](
+            const BoundedWork::Place& place) { return UsersCheck(place, options, table).answerFor(wanted); },
+        [](const QString& doubt) {
+            return Answer { {}, doubt };
+        });
+    for (Answer& answer : answers)
+        if (!answer.doubt && found.doubt) answer.doubt = found.doubt;
+    for (const User& user : found.users)
+        for (const int target : user.targets)
+            answers[target].users.append({ user.pid, user.command, { 0 } });
+    return answers;
+}
+
 } // namespace vellumtide::FileUsers
 
 #else
+
+#include <QDir>
 
 namespace vellumtide::FileUsers {
 
@@ -504,6 +606,22 @@ WorkingFolders workingFolders(double, std::stop_token)
 Answer of(const QStringList&, const Options&, std::stop_token)
 {
     return { {}, unsupported() };
+}
+
+QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders)
+{
+    // Without a mount table, the text of each path is all there is.
+    QList<qsizetype> inside;
+    const QString asked = QDir::cleanPath(folder);
+    for (qsizetype index = 0; index < workingFolders.size(); ++index)
+        if (workingFolders[index] == asked || workingFolders[index].startsWith(asked + u'/'))
+            inside.append(index);
+    return inside;
+}
+
+QList<Answer> ofEach(const QStringList& paths, const Options&, std::stop_token)
+{
+    return QList<Answer>(paths.size(), Answer { {}, unsupported() });
 }
 
 } // namespace vellumtide::FileUsers

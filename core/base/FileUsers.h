@@ -79,6 +79,20 @@ WorkingFolders workingFolders(double timeout = 10, std::stop_token stop = {});
 // missing is a doubt, except for `Use::workingFolder`.
 Answer of(const QStringList& paths, const Options& options = {}, std::stop_token stop = {});
 
+// The positions of those of `workingFolders` (each as the kernel names a process's working folder, as
+// `workingFolders()` lists them) that are `folder` or lie below it, told apart by the file system and folder
+// the mount table says each shows, as `of` with `Use::workingFolder` does: a folder reached through a link
+// (a home whose /home leads to another disk) or a bind mount's second name is the folder it shows. `folder`
+// is resolved through its links (one that can't be counts as written); no file system is asked about the
+// working folders.
+QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders);
+
+// The answer of `of({ path })` for each of `paths`, with every process read once for all: each path's files
+// are gathered within a bound of their own, so a path on a file system that does not answer is a doubt
+// for it alone (and the paths after it on that mount are not asked again), while the others are told.
+// Each user's target is 0.
+QList<Answer> ofEach(const QStringList& paths, const Options& options = {}, std::stop_token stop = {});
+
 } // namespace FileUsers
 
 } // namespace vellumtide

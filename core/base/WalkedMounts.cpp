@@ -1,27 +1,16 @@
 #include "base/WalkedMounts.h"
 
-#include "base/BoundedWork.h"
-#include "trash/MountTable.h"
+#include "base/MountAnswers.h"
+#include "base/MountTable.h"
 
 #include <QFile>
 
 #include <climits>
-#include <dirent.h>
-#include <memory>
 #include <stdlib.h>
 
 namespace vellumtide {
 
 namespace {
-
-// Lists the first entry of a mount point, as the walk would read it: whatever the answer (even a
-// refusal), the file system gave one.
-bool listsFirstEntry(const QByteArray& point)
-{
-    const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(point.constData()), ::closedir);
-    if (directory) ::readdir(directory.get());
-    return true;
-}
 
 bool liesBelow(const QByteArray& path, const QByteArray& folder)
 {
@@ -50,9 +39,9 @@ bool WalkedMounts::answers(const QString& folder, std::stop_token stop)
     if (!liesBelow(path, m_root)) return true;
     const QByteArray point = m_realRoot + path.mid(m_root.size());
     if (!m_points.contains(point)) return true;
-    const BoundedWork::Outcome<bool> outcome = BoundedWork::run<bool>(
-        m_timeout, std::move(stop), [point](const BoundedWork::Place&) { return listsFirstEntry(point); });
-    return outcome.ending == BoundedWork::Ending::finished;
+    if (MountAnswers::names(point, m_timeout, std::move(stop))) return true;
+    m_silent.append(folder);
+    return false;
 }
 
 } // namespace vellumtide

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <stop_token>
 
@@ -10,8 +11,9 @@ namespace vellumtide {
 
 // The mount points below a folder a walk goes through, read from the mount table once: before the walk
 // enters one, it is asked whether it answers, on a thread that is abandoned when it does not within the
-// bound (a stopped FUSE daemon, a dead network share). A walk never waits on a mount that does not answer,
-// and a mount that answers (a second disk mounted in the projects folder) is walked as any folder.
+// bound (a stopped FUSE daemon, a dead network share; `MountAnswers`). A walk never waits on a mount that
+// does not answer, and a mount that answers (a second disk mounted in the projects folder) is walked as any
+// folder.
 class WalkedMounts {
 public:
     // Seconds a mount point may take to answer.
@@ -27,11 +29,15 @@ public:
     // or one that listed its first entry within the bound, and `stop` was not asked meanwhile.
     bool answers(const QString& folder, std::stop_token stop = {});
 
+    // The mount points asked that did not answer, as the walk named them, in the order asked.
+    const QStringList& silent() const { return m_silent; }
+
 private:
     QByteArray m_root;
     QByteArray m_realRoot;
     double m_timeout = defaultTimeout;
     QSet<QByteArray> m_points;
+    QStringList m_silent;
 };
 
 } // namespace vellumtide

@@ -77,12 +77,18 @@ const QSet<QString>& skippedNames()
 QStringList find(
     const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener, double mountAnswerSeconds)
 {
+    return walk(map, skipping, opener, mountAnswerSeconds).projects;
+}
+
+Walked walk(
+    const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener, double mountAnswerSeconds)
+{
     const QString home = normalizedPath(map.home());
     Walk walk { map, {}, opener, WalkedMounts(home, mountAnswerSeconds), {} };
     for (const QString& path : skipping + map.neverProjects())
         walk.skipping.insert(normalizedPath(path));
     walk.visit(home, 0);
-    return walk.found;
+    return { walk.found, walk.mounts.silent() };
 }
 
 } // namespace vellumtide::HomeProjectFinder

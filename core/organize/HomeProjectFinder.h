@@ -28,6 +28,15 @@ const QSet<QString>& skippedNames();
 QStringList find(const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener = {},
     double mountAnswerSeconds = WalkedMounts::defaultTimeout);
 
+struct Walked {
+    QStringList projects; // as `find` gives them
+    QStringList silentMounts; // the mount points in the home the walk met that did not answer, as it met them
+};
+
+// The same walk, saying which mounts it left out for not answering.
+Walked walk(const HomeMap& map, const QStringList& skipping, const DirectoryOpener& opener = {},
+    double mountAnswerSeconds = WalkedMounts::defaultTimeout);
+
 } // namespace HomeProjectFinder
 
 } // namespace vellumtide

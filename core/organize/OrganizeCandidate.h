@@ -1,7 +1,9 @@
 #pragma once
 
 #include "agents/AgentKind.h"
+#include "organize/OutsideRecord.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,14 @@ struct OrganizeCandidate {
     QStringList worktrees = {};
     // The Python environments a move breaks: in the folder, or elsewhere naming it (ProjectEnvironments).
     QStringList environments = {};
-    // The folder the user chose to hold projects that it already lies in: not scattered.
+    // The folder it lies in that the user chose to hold projects, or that holds several projects: not
+    // scattered.
     std::optional<QString> projectsFolder = std::nullopt;
+    // The records outside it that name it by path, left naming the old place by a move.
+    QList<OutsideRecord> outsideRecords = {};
+    // The tool whose workspace it is ("west", "repo", "gclient"): its repositories move together or not at
+    // all. Empty for any other folder.
+    QString workspaceTool = {};
 
     QString name() const { return path.mid(path.lastIndexOf(u'/') + 1); }
     bool operator==(const OrganizeCandidate&) const = default;

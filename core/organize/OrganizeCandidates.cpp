@@ -5,6 +5,7 @@
 #include "base/PathContainment.h"
 #include "base/PlatformWords.h"
 #include "organize/OrganizePaths.h"
+#include "organize/OutsideRecords.h"
 #include "organize/ProjectEnvironments.h"
 #include "organize/WorktreeLinks.h"
 #include "scan/DirectoryReader.h"
@@ -149,6 +150,30 @@ std::optional<QString> chosenFolderHolding(
     return std::nullopt;
 }
 
+// How many of `candidates` each folder between them and the home holds.
+QHash<QString, int> candidatesHeld(const QStringList& candidates, const QString& home)
+{
+    QHash<QString, int> held;
+    for (const QString& path : candidates)
+        for (QString folder = parentOf(path); PathContainment::liesIn(folder, home);
+             folder = parentOf(folder))
+            ++held[folder];
+    return held;
+}
+
+// The folder a user keeps several candidates in, where `path` lies: the nearest above it, below the home,
+// that is no user folder and holds another candidate as well (`held`, from candidatesHeld).
+std::optional<QString> folderOfProjects(
+    const QString& path, const QHash<QString, int>& held, const QString& home, const HomeMap& map)
+{
+    for (QString folder = parentOf(path); PathContainment::liesIn(folder, home); folder = parentOf(folder)) {
+        if (held.value(folder) < 2) continue;
+        const HomeMap::Whose whose = map.whose(folder);
+        if (whose.kind != HomeMap::Kind::userFolder || whose.root != folder) return folder;
+    }
+    return std::nullopt;
+}
+
 QStringList outermost(QStringList paths)
 {
     std::stable_sort(
@@ -228,9 +253,23 @@ std::optional<QString> claimedElsewhere(const HomeMap& map, const QString& folde
     return std::nullopt;
 }
 
+std::optional<QString> workspaceTool(const QString& folder)
+{
+    if (isFolder(folder + QStringLiteral("/.west"))) return QStringLiteral("west");
+    if (isFolder(folder + QStringLiteral("/.repo"))) return QStringLiteral("repo");
+    if (entryExists(folder + QStringLiteral("/.gclient"))) return QStringLiteral("gclient");
+    return std::nullopt;
+}
+
 std::optional<Root> projectRoot(const QString& path, const HomeMap& map)
 {
     if (!isFolder(path)) return std::nullopt;
+    // The outermost, so that a workspace inside another's member still moves with the whole.
+    std::optional<Root> workspace;
+    for (QString folder = path; PathContainment::liesIn(folder, map.home()); folder = parentOf(folder))
+        if (const std::optional<QString> tool = workspaceTool(folder))
+            workspace = Root { folder, true, *tool };
+    if (workspace) return workspace;
     for (QString folder = path; PathContainment::liesIn(folder, map.home()); folder = parentOf(folder))
         if (entryExists(folder + QStringLiteral("/.git"))) return Root { folder, false };
     const QSet<QString> names = namesOrNone(path);
@@ -291,6 +330,7 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
 {
     const Filter filter(sources, map);
     QHash<QString, bool> roots;
+    QHash<QString, QString> workspaceTools;
     QSet<QString> found;
     for (const QString& path : sources.found)
         found.insert(normalizedPath(path));
@@ -299,6 +339,7 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
         const auto root = projectRoot(path, map);
         if (!root || !filter.admits(root->path)) continue;
         roots[root->path] = roots.value(root->path, false) || root->isWorkspace;
+        if (!root->tool.isEmpty()) workspaceTools.insert(root->path, root->tool);
     }
     QSet<QString> manual;
     for (const QString& path : sources.manual) {
@@ -312,15 +353,21 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
     const QList<HomeLinks::Link> links = HomeLinks::find(map);
     const QHash<QString, QStringList> namingEnvironments
         = ProjectEnvironments::byProject(filter.home, QProcessEnvironment::systemEnvironment());
+    const QList<OutsideRecords::Naming> records
+        = OutsideRecords::read(filter.home, QProcessEnvironment::systemEnvironment());
+    const QStringList kept = outermost(roots.keys());
+    const QHash<QString, int> held = candidatesHeld(kept, filter.home);
     QList<OrganizeCandidate> candidates;
-    for (const QString& path : outermost(roots.keys())) {
+    for (const QString& path : kept) {
         const AgentHistoryIndex narrowed = sessions.under(path);
         const std::optional<WorktreeLinks::Group> worktrees = WorktreeLinks::of(path);
+        std::optional<QString> keptIn = chosenFolderHolding(path, sources.projectsFolders, filter.home);
+        if (!keptIn) keptIn = folderOfProjects(path, held, filter.home, map);
         candidates.append({ path, roots.value(path), gitRemote(path), leadingAgent(path, narrowed),
             !narrowed.sessions.isEmpty(), manual.contains(path), HomeLinks::into(links, path),
             worktrees ? worktrees->others() : QStringList {},
-            ProjectEnvironments::of(path, namingEnvironments),
-            chosenFolderHolding(path, sources.projectsFolders, filter.home) });
+            ProjectEnvironments::of(path, namingEnvironments), keptIn, OutsideRecords::naming(records, path),
+            workspaceTools.value(path) });
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

@@ -49,8 +49,10 @@ struct Sources {
 // tool folders, anything holding the destination, and what the map gives to someone else
 // (`claimedElsewhere`); nested ones collapse to the outermost; sorted by name in the user's locale,
 // case-insensitively, equal names keeping the shorter path first. Each names the links of the home's
-// configuration that lead into it, the worktrees git links it with, the environments a move breaks, and the
-// projects folder of `sources` it already lies in (never the home or a folder above it).
+// configuration that lead into it, the worktrees git links it with, the environments a move breaks, the
+// records outside it that name it (`OutsideRecords`), and the projects folder it already lies in: one of
+// `sources` (never the home or a folder above it), else the nearest folder above it, below the home and
+// no user folder, that holds another candidate too, as a user keeps a folder of projects.
 QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index, const HomeMap& map);
 
 // The message that refuses a folder picked by hand, or nothing when it may be added.
@@ -66,11 +68,17 @@ std::optional<QString> claimedElsewhere(const HomeMap& map, const QString& folde
 struct Root {
     QString path;
     bool isWorkspace = false;
+    QString tool = {}; // the tool whose workspace it is, else empty
     bool operator==(const Root&) const = default;
 };
-// The folder holding ".git" nearest above `path` (below the map's home); else `path` itself when it is a
+// The outermost folder at or above `path` (below the map's home) that is a tool's workspace
+// (`workspaceTool`); else the folder holding ".git" nearest above `path`; else `path` itself when it is a
 // project or a workspace of one to three projects among at most eight visible entries; else nothing.
 std::optional<Root> projectRoot(const QString& path, const HomeMap& map);
+
+// The tool that keeps `folder` as a workspace of repositories side by side, each named by its place:
+// "west" (a `.west` folder), "repo" (a `.repo` folder), "gclient" (a `.gclient` file); else nothing.
+std::optional<QString> workspaceTool(const QString& folder);
 
 // The url of the remote "origin" in `folder`/.git/config as written there, trimmed.
 std::optional<QString> gitRemote(const QString& folder);

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace vellumtide::OrganizePlanner {
 
 namespace {
@@ -135,9 +137,14 @@ bool isPreselected(const OrganizeCandidate& candidate, bool scanned)
     static const QRegularExpression dated(QStringLiteral("/Documents/Codex/\\d{4}-\\d{2}-\\d{2}(/|$)"));
     // The user decides on a folder the home's configuration links into: the move would break the links.
     if (!candidate.linkedFrom.isEmpty()) return false;
+    // A machine that runs from the folder would lose it.
+    if (std::any_of(candidate.outsideRecords.cbegin(), candidate.outsideRecords.cend(),
+            [](const OutsideRecord& record) { return record.inUse; }))
+        return false;
     if (candidate.isManual) return true;
-    // Where the user keeps projects already: gathering them elsewhere is the user's call, not ours.
-    if (candidate.projectsFolder) return false;
+    // Where the user keeps projects already, or a tool keeps its repositories side by side: gathering them
+    // elsewhere is the user's call, not ours.
+    if (candidate.projectsFolder || !candidate.workspaceTool.isEmpty()) return false;
     if (scanned) return true;
     if (dated.match(candidate.path).hasMatch()) return false;
     if (agentGroup(candidate.name()) || agentGroupFromParent(parentName(candidate.path))) return true;

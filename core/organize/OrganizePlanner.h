@@ -40,10 +40,11 @@ std::optional<QString> agentGroupFromParent(const QString& parentName);
 // without one. A piece that is not a usable folder name ("." or "..") is no owner either.
 std::optional<QString> ownerGroup(const QString& remote);
 
-// Whether the candidate starts selected: one that links of the home's configuration lead into no; a
-// hand-added one yes; one already in a projects folder the user chose no; a `scanned` one yes; one in a
-// dated "Documents/Codex/yyyy-mm-dd" folder no; one whose name or parent names an agent yes; else whether
-// agents worked in it.
+// Whether the candidate starts selected: one that links of the home's configuration lead into no; one a
+// running machine's record names no; a hand-added one yes; one already in a projects folder (chosen, or a
+// folder of several projects) or a tool's workspace no; a `scanned` one yes; one in a dated
+// "Documents/Codex/yyyy-mm-dd" folder no; one whose name or parent names an agent yes; else whether agents
+// worked in it.
 bool isPreselected(const OrganizeCandidate& candidate, bool scanned = false);
 
 } // namespace OrganizePlanner

@@ -1,7 +1,6 @@
 #include "organize/ProcessLister.h"
 
 #include "base/FileUsers.h"
-#include "base/PathContainment.h"
 
 #include <QSet>
 #include <QStringList>
@@ -62,9 +61,12 @@ std::optional<QString> displayName(const QString& command)
 
 std::optional<QString> busyText(const QString& folder, const WorkingProcesses& processes)
 {
-    WorkingProcesses matches;
+    QStringList workingFolders;
     for (const WorkingProcess& process : processes)
-        if (PathContainment::isOrLiesIn(process.cwd, folder)) matches.append(process);
+        workingFolders.append(process.cwd);
+    WorkingProcesses matches;
+    for (const qsizetype index : FileUsers::workingInside(folder, workingFolders))
+        matches.append(processes[index]);
     if (matches.isEmpty()) return std::nullopt;
     WorkingProcesses telling;
     for (const WorkingProcess& process : matches)

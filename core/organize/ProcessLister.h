@@ -31,9 +31,10 @@ std::optional<WorkingProcesses> workingProcesses(double timeoutSeconds = 20.0);
 // "Claude Code", "Codex" or "a terminal" for the command (compared in lower case), else nothing.
 std::optional<QString> displayName(const QString& command);
 
-// Who works in `folder` or below it, named by the most telling process: an agent before an interpreter
-// before a shell before the rest, the earlier one among equals; "disclaimer" only when nothing else
-// works there. Nothing when no process does.
+// Who works in `folder` or below it (by the folder each path shows, FileUsers::workingInside: the
+// kernel's working folders are resolved, `folder` may be reached through links), named by the most telling
+// process: an agent before an interpreter before a shell before the rest, the earlier one among equals;
+// "disclaimer" only when nothing else works there. Nothing when no process does.
 std::optional<QString> busyText(const QString& folder, const WorkingProcesses& processes);
 
 } // namespace ProcessLister

@@ -1,9 +1,9 @@
 #include "organize/ProjectEnvironments.h"
 
+#include "base/MountTable.h"
 #include "base/PathContainment.h"
 #include "git/CanonicalURL.h"
 #include "scan/HomeMap.h"
-#include "trash/MountTable.h"
 
 #include <QDir>
 #include <QFile>

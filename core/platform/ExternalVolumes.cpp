@@ -2,6 +2,8 @@
 
 #include "platform/ShareMounter.h"
 
+#include "base/MountAnswers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,14 +82,19 @@ QString nameOf(const QString& folder)
     return name.isEmpty() ? folder : name;
 }
 
+// Seconds gvfs's folder may take to list its shares: its daemon may be stopped, and then every other
+// destination must still be offered.
+constexpr double gvfsAnswerSeconds = 2;
+
 // Each SMB share gvfs mounted is a folder of its one FUSE mount.
 QList<Volume> gvfsShares(const QString& gvfsFolder)
 {
     QList<Volume> shares;
-    const QStringList entries = QDir(gvfsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    for (const QString& entry : entries)
-        if (const std::optional<GvfsShareFolder> share = parseGvfsShareFolder(entry))
-            shares.append({ share->share, gvfsFolder + u'/' + entry, true });
+    const std::optional<QList<QByteArray>> entries
+        = MountAnswers::names(QFile::encodeName(gvfsFolder), gvfsAnswerSeconds);
+    for (const QByteArray& entry : entries.value_or(QList<QByteArray>()))
+        if (const std::optional<GvfsShareFolder> share = parseGvfsShareFolder(QFile::decodeName(entry)))
+            shares.append({ share->share, gvfsFolder + u'/' + QFile::decodeName(entry), true });
     return shares;
 }
 

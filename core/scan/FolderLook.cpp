@@ -1,6 +1,6 @@
 #include "scan/FolderLook.h"
 
-#include "trash/MountTable.h"
+#include "base/MountTable.h"
 
 #include <QFile>
 #include <QSet>

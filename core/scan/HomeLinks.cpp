@@ -1,22 +1,38 @@
 #include "scan/HomeLinks.h"
 
+#include "base/MountAnswers.h"
+#include "base/MountTable.h"
 #include "base/PathContainment.h"
+#include "base/WalkedMounts.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
+#include <climits>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace vellumtide::HomeLinks {
 
 namespace {
 
-// Reads the links among the entries of folders, level by level, until the budget of entries is spent.
+// Reads the links among the entries of folders, level by level, until the budget of entries is spent. A
+// mount point is entered, and a link followed onto another mount, only where the mount answers (a stopped
+// FUSE daemon in `~/.gvfs` would hold the look, and the scan that waits for it, for good).
 struct LinkReader {
     QStringList neverRead;
     int budget = 0;
-    QList<Link> links;
+    WalkedMounts mounts;
+    double mountAnswerSeconds = 0;
+    QString home;
+    QByteArray realHome;
+    MountTable table = MountTable::current();
+    QHash<QByteArray, bool> mountAnswered = {};
+    QList<Link> links = {};
 
     // The real folders among the entries of `folder` (hidden ones only when `hiddenOnly`), noting its
     // links on the way.
@@ -34,26 +50,56 @@ struct LinkReader {
             }
             if (!entry.isDir() || (hiddenOnly && !entry.fileName().startsWith(u'.'))) continue;
             const QString path = entry.absoluteFilePath();
-            if (!neverRead.contains(path)) folders.append(path);
+            if (!neverRead.contains(path) && mounts.answers(path)) folders.append(path);
         }
         return folders;
     }
 
     void note(const QFileInfo& entry)
     {
-        const QString target = entry.symLinkTarget();
-        if (target.isEmpty()) return;
-        const QString resolved = entry.canonicalFilePath();
-        links.append({ entry.absoluteFilePath(), QDir::cleanPath(target),
+        // The link's own text, read without following it (Qt's symLinkTarget asks where it leads).
+        char text[PATH_MAX];
+        const ssize_t size
+            = ::readlink(QFile::encodeName(entry.absoluteFilePath()).constData(), text, sizeof text);
+        if (size <= 0 || size == ssize_t(sizeof text)) return;
+        const QString target = QFile::decodeName(QByteArray(text, size));
+        const QString cleaned
+            = QDir::cleanPath(QDir::isAbsolutePath(target) ? target : entry.absolutePath() + u'/' + target);
+        const QString resolved = mayFollow(cleaned) ? entry.canonicalFilePath() : QString();
+        links.append({ entry.absoluteFilePath(), cleaned,
             resolved.isEmpty() ? std::nullopt : std::optional(resolved) });
+    }
+
+    // Whether the mount `target` lies on (read in the home's real place where it lies in the home) is one
+    // the home's own path goes through (it answered already), or answers.
+    bool mayFollow(const QString& target)
+    {
+        const QByteArray path = PathContainment::isOrLiesIn(target, home)
+            ? realHome + QFile::encodeName(target.mid(home.size()))
+            : QFile::encodeName(target);
+        const std::optional<MountTable::Mount> mount = table.holding(path);
+        const QByteArray point = mount ? mount->point : QByteArray();
+        if (!mount || realHome == point || realHome.startsWith(point.endsWith('/') ? point : point + '/'))
+            return true;
+        const auto known = mountAnswered.constFind(point);
+        if (known != mountAnswered.cend()) return *known;
+        const bool answers = MountAnswers::names(point, mountAnswerSeconds).has_value();
+        mountAnswered.insert(point, answers);
+        return answers;
     }
 };
 
 } // namespace
 
-QList<Link> find(const HomeMap& map, int mostEntries)
+QList<Link> find(const HomeMap& map, int mostEntries, double mountAnswerSeconds)
 {
-    LinkReader reader { map.neverProjects(), mostEntries, {} };
+    const QString home = QDir::cleanPath(map.home());
+    char real[PATH_MAX];
+    const QByteArray realHome = ::realpath(QFile::encodeName(home).constData(), real) != nullptr
+        ? QByteArray(real)
+        : QFile::encodeName(home);
+    LinkReader reader { map.neverProjects(), mostEntries, WalkedMounts(home, mountAnswerSeconds),
+        mountAnswerSeconds, home, realHome };
     for (const QString& hidden : reader.read(map.home(), true))
         for (const QString& level : reader.read(hidden, false))
             reader.read(level, false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/WalkedMounts.h"
 #include "scan/HomeMap.h"
 
 #include <QList>
@@ -26,8 +27,11 @@ struct Link {
 
 // The links right in the home folder and in its hidden folders one and two levels down (`~/.gitconfig`,
 // `~/.config/fish`, `~/.config/nvim/init.lua`), ordered by path. Folders the map gives to a tool or a
-// feature (a cache, a store) are not read, and the read stops after `mostEntries` entries.
-QList<Link> find(const HomeMap& map, int mostEntries = 20'000);
+// feature (a cache, a store) are not read, and the read stops after `mostEntries` entries. A mount point
+// (a folder another drive is mounted on) is read, and a link followed onto another drive, only where the
+// drive answers within `mountAnswerSeconds`; a link whose drive does not answer has no `resolved`.
+QList<Link> find(
+    const HomeMap& map, int mostEntries = 20'000, double mountAnswerSeconds = WalkedMounts::defaultTimeout);
 
 // The links of `links`, outside `folder`, that lead to it or into it, by their path.
 QStringList into(const QList<Link>& links, const QString& folder);

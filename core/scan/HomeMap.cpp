@@ -1,5 +1,6 @@
 #include "scan/HomeMap.h"
 
+#include "base/MountTable.h"
 #include "base/PathContainment.h"
 #include "base/UserDefaults.h"
 #include "base/XdgFolders.h"
@@ -8,7 +9,6 @@
 #include "scan/ProjectDetector.h"
 #include "scan/ScannedFolders.h"
 #include "scan/ShellProfile.h"
-#include "trash/MountTable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "trash/FreedesktopTrash.h"
 
+#include "base/MountTable.h"
 #include "base/StoredFile.h"
 #include "scan/SizeCalculator.h"
 #include "trash/DirectorySizes.h"
 #include "trash/FileHandle.h"
-#include "trash/MountTable.h"
 #include "trash/TrashFolder.h"
 #include "trash/TrashInfo.h"
 #include "trash/TrashTexts.h"

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "scan/Measurement.h"
 #include "trash/TrashFailure.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QStringList>
@@ -12,6 +15,9 @@ namespace vellumtide {
 struct TrashOutcome {
     QStringList trashed;
     QList<TrashFailure> failures;
+    // What each trashed item the door looked at again (TrashService::Item::lookAgain) took right before
+    // it moved, by its URL as the caller gave it: what went, where the scan's figure may be old.
+    QHash<QString, Measurement> measured = {};
 
     bool operator==(const TrashOutcome&) const = default;
 };

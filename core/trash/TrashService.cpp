@@ -1,9 +1,12 @@
 #include "trash/TrashService.h"
 
+#include "base/FileUsers.h"
 #include "base/PathContainment.h"
 #include "git/CanonicalURL.h"
 #include "scan/HomeMap.h"
+#include "scan/ItemLook.h"
 #include "scan/ProjectDetector.h"
+#include "scan/SizeCalculator.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
@@ -149,24 +152,82 @@ std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const Hom
     if (claim == Claim::project && isHomeSetting(path, map)) return TrashTexts::homeSetting();
     if (std::optional<QString> given = givenAwayByTheMap(path, claim, map)) return given;
     if (!map.isTopLevelOfHome(path)) return std::nullopt;
-    if (claim == Claim::appFolder || claim == Claim::emptiedFolder || (claim == Claim::project && holdsMarker))
+    if (claim == Claim::appFolder || claim == Claim::emptiedFolder
+        || (claim == Claim::project && holdsMarker))
         return std::nullopt;
     return TrashTexts::userMadeFolder();
 }
 
-std::optional<QString> trashOne(const Item& item, const Batch& batch)
+// The item named through its folders' real paths, or why it stays.
+struct CheckedPath {
+    QString path;
+    std::optional<QString> keptBecause;
+};
+
+// The item's real name once it is still there, inside the batch's folder, and none of the folders a user
+// keeps by hand.
+CheckedPath checkedPath(const Item& item, const Batch& batch)
+{
+    const QString path = physicalPath(item.url);
+    if (path.isEmpty() || !QFileInfo::exists(path)) return { path, TrashTexts::gone() };
+    if (!PathContainment::isOrLiesIn(realPath(path), batch.root)) return { path, TrashTexts::refused() };
+    return { path, keptByTheDoor(path, item.claim, batch.map) };
+}
+
+// The checks made before anything of the batch moves; why the item stays, or nothing.
+std::optional<QString> firstLook(const Item& item, const Batch& batch)
 {
     if (!PathContainment::isOrLiesIn(resolved(item.url), batch.root)) return TrashTexts::refused();
     if (!QFileInfo::exists(item.url)) return TrashTexts::gone();
     if (!item.identity) return TrashTexts::changedSinceScan();
+    return checkedPath(item, batch).keptBecause;
+}
+
+// "sim (process 4242), tail (process 4250)"
+QString usersText(const QList<FileUsers::User>& users)
+{
+    QStringList named;
+    for (const FileUsers::User& user : users)
+        named.append(QStringLiteral("%1 (process %2)").arg(user.command).arg(user.pid));
+    return named.join(QStringLiteral(", "));
+}
+
+// Asks once, for every item still to move, which programs use it: a program working in a folder or holding
+// a file of it open would go on writing into the Trash. What can't be told keeps the item too.
+void keepWhatIsInUse(const QList<Item>& items, const QList<qsizetype>& indices, const Batch& batch,
+    QList<std::optional<QString>>& failures)
+{
+    QStringList paths;
+    for (const qsizetype index : indices)
+        paths.append(physicalPath(items[index].url));
+    const QList<FileUsers::Answer> answers
+        = FileUsers::ofEach(paths, { FileUsers::Use::any, batch.steps.usersTimeout });
+    for (qsizetype at = 0; at < indices.size(); ++at) {
+        const FileUsers::Answer& answer = answers[at];
+        if (answer.doubt)
+            failures[indices[at]] = TrashTexts::usersUnknown(*answer.doubt);
+        else if (!answer.users.isEmpty())
+            failures[indices[at]] = TrashTexts::inUse(usersText(answer.users));
+    }
+}
+
+std::optional<QString> moveOne(const Item& item, const Batch& batch, TrashOutcome& outcome)
+{
     if (batch.steps.beforeMove) batch.steps.beforeMove(item.url);
     // Its folders may have changed since the check: name the item anew and check that name.
-    const QString path = physicalPath(item.url);
-    if (path.isEmpty() || !QFileInfo::exists(path)) return TrashTexts::gone();
-    if (!PathContainment::isOrLiesIn(realPath(path), batch.root)) return TrashTexts::refused();
-    if (std::optional<QString> kept = keptByTheDoor(path, item.claim, batch.map)) return kept;
+    const CheckedPath checked = checkedPath(item, batch);
+    if (checked.keptBecause) return checked.keptBecause;
+    const QString& path = checked.path;
+    std::optional<Measurement> measured;
+    if (item.lookAgain) {
+        if (std::optional<QString> why = ItemLook::whyHeldBack(path)) return TrashTexts::changedInside(*why);
+        measured = SizeCalculator::measurement(path);
+    }
     const std::optional<Failure> failure = moveChecked(path, *item.identity, item.nameInTrash, batch);
-    if (!failure) return std::nullopt;
+    if (!failure) {
+        if (measured) outcome.measured.insert(item.url, *measured);
+        return std::nullopt;
+    }
     if (const QString* line = std::get_if<QString>(&*failure)) return *line;
     const MoveError& error = std::get<MoveError>(*failure);
     return batch.failureMessage ? batch.failureMessage(error) : error.description;
@@ -204,9 +265,14 @@ TrashOutcome trash(
 {
     const Batch batch { resolved(within), failureMessage, steps };
     QList<std::optional<QString>> failures(items.size());
-    for (const qsizetype index : outerFirst(items))
-        failures[index] = trashOne(items[index], batch);
+    const QList<qsizetype> order = outerFirst(items);
+    QList<qsizetype> passed;
+    for (const qsizetype index : order)
+        if (!(failures[index] = firstLook(items[index], batch))) passed.append(index);
+    if (!passed.isEmpty()) keepWhatIsInUse(items, passed, batch, failures);
     TrashOutcome outcome;
+    for (const qsizetype index : order)
+        if (!failures[index]) failures[index] = moveOne(items[index], batch, outcome);
     for (qsizetype index = 0; index < items.size(); ++index) {
         if (failures[index])
             outcome.failures.append({ items[index].url, *failures[index] });

@@ -47,6 +47,9 @@ struct Item {
     // file keeps where it came from, so it is still put back under its own name); its own when empty.
     QString nameInTrash {};
     Claim claim = Claim::toolData;
+    // A folder the scan judged safe to pre-select by its look (a cleanup's catalog item): the door asks that
+    // look again right before the move, and measures what goes.
+    bool lookAgain = false;
 };
 
 // The item at `url` as it is now, for a caller whose look at it starts here (a folder the user just
@@ -74,6 +77,8 @@ struct Steps {
     // Called with the caller's URL once an item has passed its checks, right before the checks are
     // made again and the item moves.
     std::function<void(const QString& url)> beforeMove;
+    // Seconds the look for programs using an item may take (FileUsers), each item's files apart.
+    double usersTimeout = 10;
 #ifdef Q_OS_MACOS
     MoveToTrash moveToTrash = platformMoveToTrash;
 #else
@@ -98,8 +103,14 @@ using FailureMessage = std::function<QString(const MoveError&)>;
 // since the scan", and one with a file system mounted at or inside it fails with a line naming the
 // mount. What landed in the Trash is compared with that identity once more: a file swapped in during
 // the rename itself is put back and fails the same way. Of two nested URLs only the outer one moves;
-// the inner one then fails with "No longer exists", whatever their order. Never throws; blocks while
-// the file system works, so never call it on the main thread.
+// the inner one then fails with "No longer exists", whatever their order. An item a program uses (its
+// working or root folder, an open or mapped file at or below it, by identity) stays, named with the
+// program's name and id, and so does one for which that can't be told (a file system that does not
+// answer within `steps.usersTimeout`, a folder that can't be read). An item to look at again
+// (`Item::lookAgain`) stays where the scan's look now finds what it holds back ("Not moved: it changed
+// since the scan: holds a repository of its own at hotfix"), and is measured right before it moves
+// (TrashOutcome::measured). Never throws; blocks while the file system works, so never call it on the
+// main thread.
 TrashOutcome trash(const QList<Item>& items, const QString& within, const FailureMessage& failureMessage = {},
     const Steps& steps = {});
 

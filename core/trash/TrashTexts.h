@@ -20,6 +20,24 @@ inline QString changedSinceScan()
     return QStringLiteral("Not moved: the folder changed since the scan");
 }
 
+// `why` is the scan's own words for what would now keep the item from being pre-selected ("holds a
+// repository of its own at hotfix").
+inline QString changedInside(const QString& why)
+{
+    return QStringLiteral("Not moved: it changed since the scan: ") + why;
+}
+
+// `users` reads "sim (process 4242)".
+inline QString inUse(const QString& users)
+{
+    return QStringLiteral("Not moved: in use by ") + users;
+}
+
+inline QString usersUnknown(const QString& doubt)
+{
+    return QStringLiteral("Not moved: could not tell whether a program uses it: ") + doubt;
+}
+
 inline QString mounted(const QString& mountPoint)
 {
     return QStringLiteral("Not moved: a file system is mounted at %1").arg(mountPoint);

@@ -16,8 +16,8 @@ constexpr qint64 kImageBytes = 64 * 1024 * 1024;
 constexpr int kToolTimeoutMs = 30000;
 } // namespace
 
-ExfatDrive::ExfatDrive(const QString& parent)
-    : m_dir((parent.isEmpty() ? QDir::tempPath() : parent) + QStringLiteral("/mossgate-exfat-XXXXXX"))
+ExfatDrive::ExfatDrive(const QString& parent, const QString& folderTemplate)
+    : m_dir((parent.isEmpty() ? QDir::tempPath() : parent) + u'/' + folderTemplate)
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/fuse"))) {
         m_skipReason = QStringLiteral("FUSE is absent here (no /dev/fuse), so no exFAT drive can be mounted");

@@ -12,8 +12,10 @@ namespace vellumtide::test {
 // Unmounted and detached when it goes.
 class ExfatDrive {
 public:
-    // Mounted in a new folder inside `parent` (the temporary folder unless given).
-    explicit ExfatDrive(const QString& parent = {});
+    // Mounted as "drive" in a new folder inside `parent` (the temporary folder unless given), named after
+    // `folderTemplate` (its "XXXXXX" made unique; one starting with '.' is hidden).
+    explicit ExfatDrive(
+        const QString& parent = {}, const QString& folderTemplate = QStringLiteral("mossgate-exfat-XXXXXX"));
     ~ExfatDrive();
     ExfatDrive(const ExfatDrive&) = delete;
     ExfatDrive& operator=(const ExfatDrive&) = delete;

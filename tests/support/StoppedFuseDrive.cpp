@@ -33,8 +33,8 @@ pid_t fuseDaemonOf(const QString& point)
 
 } // namespace
 
-StoppedFuseDrive::StoppedFuseDrive(const QString& parent)
-    : m_drive(parent)
+StoppedFuseDrive::StoppedFuseDrive(const QString& parent, const QString& folderTemplate)
+    : m_drive(parent, folderTemplate)
 {
 }
 

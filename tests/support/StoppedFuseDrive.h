@@ -16,8 +16,10 @@ namespace vellumtide::test {
 // Where the drive can't be made, skipReason() says why for MOSSGATE_SKIP_WHEN_REFUSED.
 class StoppedFuseDrive {
 public:
-    // The drive is mounted in a new folder inside `parent` (the temporary folder unless given).
-    explicit StoppedFuseDrive(const QString& parent = {});
+    // The drive is mounted in a new folder inside `parent` (the temporary folder unless given), named
+    // after `folderTemplate` as ExfatDrive names it.
+    explicit StoppedFuseDrive(
+        const QString& parent = {}, const QString& folderTemplate = QStringLiteral("mossgate-exfat-XXXXXX"));
     ~StoppedFuseDrive();
     StoppedFuseDrive(const StoppedFuseDrive&) = delete;
     StoppedFuseDrive& operator=(const StoppedFuseDrive&) = delete;

@@ -92,18 +92,43 @@ TEST_F(AIModelsModelTest, NothingSelectedRemovesNothing)
     EXPECT_FALSE(model->isRemoving());
 }
 
-TEST_F(AIModelsModelTest, AModelAnAppHoldsOpenIsLeftAloneAndTheRestGo)
+// The Trash's door asks who uses a model's folder, with all it holds: a program holding a file open or
+// working in the folder keeps it, named with its id.
+TEST_F(AIModelsModelTest, AModelAnAppUsesIsLeftAloneAndTheRestGo)
 {
+    for (const bool workingInside : { false, true }) {
+        auto model = loadedModel();
+        const QString folder = QFileInfo(stores.qwenGGUF).path();
+        const vellumtide::test::HoldingProcess holder(
+            "lms-server", workingInside ? folder : QString(), workingInside ? QString() : stores.qwenGGUF);
+        ASSERT_TRUE(holder.isRunning());
+        select(*model, { qwen });
+        ASSERT_TRUE(finishes(model->removeSelected()));
+        EXPECT_EQ(model->failures(),
+            QStringList { QStringLiteral("Qwen-7B-GGUF: Not moved: in use by lms-server (process %1)")
+                              .arg(holder.pid()) });
+        EXPECT_TRUE(trashed().isEmpty());
+        EXPECT_TRUE(QFileInfo::exists(stores.qwenGGUF));
+    }
     auto model = loadedModel();
-    const vellumtide::test::FileHolder holder(stores.qwenGGUF, "lms-server");
-    select(*model, { qwen, orgName });
+    select(*model, { orgName });
     ASSERT_TRUE(finishes(model->removeSelected()));
-    EXPECT_EQ(
-        model->failures(), QStringList { "Qwen-7B-GGUF: lms-server has it open. Quit or unload it first." });
     EXPECT_EQ(trashed(), QStringList { "models--org--name" });
-    EXPECT_TRUE(QFileInfo::exists(stores.qwenGGUF));
     ASSERT_TRUE(toasts.current());
     EXPECT_TRUE(toasts.current()->message.startsWith("Moved 1 model ("));
+}
+
+TEST_F(AIModelsModelTest, AnOllamaModelItsServerHoldsOpenIsLeftAlone)
+{
+    auto model = loadedModel();
+    const QString blob = vellumtide::AIModelCatalog::largestFile(listed(*model, latest)).value_or(QString());
+    ASSERT_FALSE(blob.isEmpty());
+    const vellumtide::test::FileHolder holder(blob, "ollama");
+    select(*model, { latest });
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    EXPECT_EQ(
+        model->failures(), QStringList { "llama3:latest: ollama has it open. Quit or unload it first." });
+    EXPECT_TRUE(ollama.calls().filter("rm").isEmpty());
 }
 
 TEST_F(AIModelsModelTest, AnUnanswerableCheckLeavesEveryModelAlone)
@@ -113,8 +138,8 @@ TEST_F(AIModelsModelTest, AnUnanswerableCheckLeavesEveryModelAlone)
     select(*model, { qwen, latest });
     ASSERT_TRUE(finishes(model->removeSelected()));
     EXPECT_EQ(model->failures(),
-        (QStringList { "Qwen-7B-GGUF: cannot verify whether an app has it open: the check did not finish "
-                       "within 0 seconds.",
+        (QStringList { "Qwen-7B-GGUF: Not moved: could not tell whether a program uses it: the check did not "
+                       "finish within 0 seconds",
             "llama3:latest: cannot verify whether an app has it open: the check did not finish within 0 "
             "seconds." }));
     EXPECT_TRUE(trashed().isEmpty());
@@ -287,13 +312,15 @@ TEST_F(AIModelsModelTest, AHubEntryGoesWithTheHubsFilesAndTheUsersFilesStay)
     stores.home.writeFile(hub + "datasets--me--survey/survey.csv", "a,b\n1,2\n");
     QFile blob(stores.home.filePath(entry + "/blobs/" + digest));
     ASSERT_TRUE(blob.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(blob.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        blob.setFileTime(QDateTime::currentDateTimeUtc().addDays(-3), QFileDevice::FileModificationTime));
     blob.close();
     const QMap<QString, QByteArray> before
         = vellumtide::test::treeDigest(stores.home.path(), { ".local/share/Trash" });
     auto model = loadedModel();
     for (const vellumtide::AIModel& item : model->models(AIModelSource::huggingFace))
-        EXPECT_FALSE(item.id.contains("--me--mine") || item.id.contains("--me--survey")) << qPrintable(item.id);
+        EXPECT_FALSE(item.id.contains("--me--mine") || item.id.contains("--me--survey"))
+            << qPrintable(item.id);
     const vellumtide::AIModel tuned = listed(*model, "huggingFace:models--me--tuned");
     const QString folder = stores.home.filePath(entry);
     EXPECT_EQ(tuned.keptFiles, QStringList({ folder + "/TRAINING-NOTES.md", folder + "/train-data.jsonl" }));

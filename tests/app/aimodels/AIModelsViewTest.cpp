@@ -48,10 +48,17 @@ protected:
 
     void tick(const QString& id) const { row(id)->findChild<QCheckBox*>("modelCheckBox")->click(); }
 
-    QString figure(AIModelSource source) const
+    QString figure(AIModelSource source, qsizetype part = 0) const
     {
         const auto* block = view->findChild<QWidget*>(vellumtide::toString(source) + "Figure");
-        return block ? block->findChildren<LineLabel*>().first()->text() : QString();
+        return block ? block->findChildren<LineLabel*>().at(part)->text() : QString();
+    }
+    QString caption(AIModelSource source) const { return figure(source, 1); }
+    // The note under the row's name, empty while it is hidden.
+    QString note(const QString& id) const
+    {
+        const auto* label = row(id)->findChild<LineLabel*>("modelNote");
+        return label->isVisibleTo(row(id)) ? label->text() : QString();
     }
 
     std::unique_ptr<AIModelsModel> model;
@@ -98,7 +105,12 @@ TEST_F(AIModelsViewTest, OllamaStoppedOffersToStartIt)
     open();
     auto* box = row(latest)->findChild<QCheckBox*>("modelCheckBox");
     EXPECT_FALSE(box->isEnabled());
+    const QString why = "Only Ollama can remove it, and Ollama is not running. Start it first.";
+    EXPECT_EQ(note(latest), why);
+    EXPECT_EQ(box->toolTip(), why);
+    EXPECT_EQ(figure(AIModelSource::ollama), "0 bytes");
     EXPECT_TRUE(row(qwen)->findChild<QCheckBox*>("modelCheckBox")->isEnabled());
+    EXPECT_EQ(note(qwen), QString());
     const auto* ollamaSection = child<QWidget>(*view, "ollamaSection");
     EXPECT_EQ(ollamaSection->findChild<LineLabel*>("sectionFooter")->text(),
         "Ollama is not running. Start it to remove models.");
@@ -114,6 +126,47 @@ TEST_F(AIModelsViewTest, OllamaStoppedOffersToStartIt)
     EXPECT_EQ(ollamaSection->findChild<LineLabel*>("sectionFooter")->text(),
         "Ollama removes the model; data files other models share stay.");
     EXPECT_TRUE(row(latest)->findChild<QCheckBox*>("modelCheckBox")->isEnabled());
+    EXPECT_EQ(note(latest), QString());
+    EXPECT_EQ(figure(AIModelSource::ollama), string(model->sizeBytes(AIModelSource::ollama)));
+    EXPECT_EQ(caption(AIModelSource::ollama), "Ollama, 3 models");
+}
+
+// On a computer without Ollama its models are listed, but no button of the page frees them: the page's
+// figure, the sidebar's and the overview's leave them out, and each row says why it can't be ticked.
+TEST_F(AIModelsViewTest, WithoutOllamaItsModelsAreListedButNeitherCountedNorTickable)
+{
+    ollama.setRunning(false);
+    ASSERT_TRUE(QFile::remove(ollama.tools().folder() + "/ollama"));
+    if (vellumtide::AIModelCatalog::ollamaBinary()) GTEST_SKIP() << "this computer has an ollama of its own";
+    open();
+    ASSERT_EQ(model->models(AIModelSource::ollama).size(), 3);
+    EXPECT_GT(model->sizeBytes(AIModelSource::ollama), 0);
+
+    EXPECT_EQ(figure(AIModelSource::ollama), "0 bytes");
+    EXPECT_EQ(caption(AIModelSource::ollama), "Ollama, 3 models not counted: only Ollama removes them");
+    const vellumtide::DevToolUsage usage = model->usage();
+    QStringList counted;
+    for (const vellumtide::DevToolComponent& component : usage.components)
+        counted << component.label;
+    EXPECT_EQ(counted, (QStringList { "LM Studio", "Hugging Face" }));
+    EXPECT_EQ(usage.totalBytes(),
+        model->sizeBytes(AIModelSource::lmStudio) + model->sizeBytes(AIModelSource::huggingFace));
+    EXPECT_EQ(child<QWidget>(*view, "ollamaSection")->findChild<LineLabel*>("sectionFooter")->text(),
+        "Ollama was not found on this computer, and only Ollama removes its models.");
+
+    const QString why = "Only Ollama can remove it, and Ollama was not found on this computer.";
+    for (const vellumtide::AIModel& listed : model->models(AIModelSource::ollama)) {
+        SCOPED_TRACE(listed.id.toStdString());
+        auto* box = row(listed.id)->findChild<QCheckBox*>("modelCheckBox");
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_EQ(box->toolTip(), why);
+        EXPECT_EQ(note(listed.id), why);
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_FALSE(box->isChecked());
+    }
+    EXPECT_TRUE(model->selectedIDs().isEmpty());
+    EXPECT_EQ(note(qwen), QString());
+    saveScreenshot(*view, "aimodels-without-ollama");
 }
 
 TEST_F(AIModelsViewTest, RemovingThroughTheSheetTrashesFoldersAndAsksOllamaForOneTag)
@@ -244,7 +297,15 @@ TEST(ModelRowTexts, DetailLineAlwaysEndsWithTheDate)
     item.publisher = "org";
     EXPECT_EQ(ModelRow::detailText(item), "org \u00B7 date unknown");
     item.modifiedAt = QDateTime::currentDateTimeUtc().addDays(-3);
-    EXPECT_TRUE(ModelRow::detailText(item).startsWith("org \u00B7 downloaded "));
+    // Only the hub's layout shows a download: the user's own LM Studio model ("My own fine-tune") or one
+    // Ollama made from a local file was never downloaded.
+    for (const auto& [source, said] :
+        { std::pair { AIModelSource::huggingFace, "org \u00B7 downloaded 3 days ago" },
+            std::pair { AIModelSource::lmStudio, "org \u00B7 modified 3 days ago" },
+            std::pair { AIModelSource::ollama, "org \u00B7 modified 3 days ago" } }) {
+        item.source = source;
+        EXPECT_EQ(ModelRow::detailText(item), QString::fromUtf8(said));
+    }
     EXPECT_EQ(ConfirmModelRemoveSheet::title(1), "Remove 1 model?");
     EXPECT_EQ(ConfirmModelRemoveSheet::title(0), "Remove 0 models?");
 }

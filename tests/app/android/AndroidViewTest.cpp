@@ -149,8 +149,7 @@ TEST_F(AndroidViewTest, SaysWhyTheSdkAndTheEmulatorsFolderAreLeftAlone)
     vellumtide::UserDefaults::standard()->setValue(
         QLatin1String(vellumtide::HomeMap::projectsFolderKey), android.home.filePath("Code"));
     const auto forget = qScopeGuard([] {
-        vellumtide::UserDefaults::standard()->remove(
-            QLatin1String(vellumtide::HomeMap::projectsFolderKey));
+        vellumtide::UserDefaults::standard()->remove(QLatin1String(vellumtide::HomeMap::projectsFolderKey));
     });
     android.home.writeFile("Documents/platforms/android-34/package.xml", "<sdk:repository/>\n");
     android.home.writeFile(
@@ -253,6 +252,21 @@ TEST_F(AndroidViewTest, AnEmulatorThatCouldNotBeCheckedSaysWhyAndChecksAgain)
     tablet = row(QStringLiteral("Tablet"));
     EXPECT_TRUE(tablet->checkbox()->isEnabled());
     EXPECT_EQ(tablet->note(), "");
+}
+
+// A registration whose data folder went with an old home folder: nothing can run from it, which the row
+// says, with no check to try again.
+TEST_F(AndroidViewTest, AnEmulatorWhoseDataFolderIsGoneSaysSoWithoutTryAgain)
+{
+    android.home.writeFile(QStringLiteral(".android/avd/Gone.ini"),
+        "path=" + android.home.filePath(QStringLiteral("old-home/.android/avd/Gone.avd")).toUtf8() + "\n");
+    open();
+    AndroidRow* gone = row(QStringLiteral("Gone"));
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(gone->checkbox()->isEnabled());
+    EXPECT_EQ(gone->note(), "Its data folder is missing.");
+    EXPECT_FALSE(gone->findChild<QPushButton*>(QStringLiteral("tryAgainButton")));
+    EXPECT_TRUE(row(QStringLiteral("Tablet"))->checkbox()->isEnabled()) << "the others are checked as before";
 }
 
 TEST_F(AndroidViewTest, TheBoxFollowsTheSelectionAndTheHeaderCountsIt)

@@ -259,14 +259,13 @@ TEST_F(AppsSheetTest, CaskAndTrashSheetsSayHowTheAppGoesAndNeitherConfirmsOnRetu
     EXPECT_EQ(std::count_if(checks.begin(), checks.end(), [](QCheckBox* c) { return c->isChecked(); }), 1);
     EXPECT_EQ(std::count_if(checks.begin(), checks.end(), [](QCheckBox* c) { return !c->isEnabled(); }), 1);
     for (QPushButton* button : trash->findChildren<QPushButton*>())
-        EXPECT_FALSE(button->isDefault() || button->autoDefault()) << button->text().toStdString();
+        EXPECT_EQ(button->isDefault(), button->objectName() == "sheetCancelButton")
+            << button->text().toStdString();
     saveScreenshot(*trash, "remove-sheet-trash");
+    // Return presses Cancel, the default button: nothing goes.
     QTest::keyClick(trash, Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(model->removing());
     EXPECT_FALSE(model->isRemovingApp());
-    QTest::keyClick(trash, Qt::Key_Escape);
-    QCoreApplication::processEvents();
     EXPECT_FALSE(model->removing());
     EXPECT_TRUE(trashContents().isEmpty());
 }

@@ -485,3 +485,26 @@ INSTANTIATE_TEST_SUITE_P(Paths, AbbreviatedPathTest,
         AbbreviationCase { "/home/bobby/Code", "/home/bobby/Code" },
         AbbreviationCase { "~/Code/../Work/./app/", "~/Work/app" }, AbbreviationCase { "/tmp/x", "/tmp/x" }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.path); });
+
+// The sidebar and the overview read one count and one sentence: a restored record is not archived any more.
+TEST_F(ArchivesModelTest, TheSummaryCountsWhatIsStillArchivedAndWhatWasRestored)
+{
+    const struct {
+        int archived;
+        int restored;
+        const char* summary;
+    } cases[] = { { 0, 0, "Nothing archived yet" }, { 1, 0, "1 project" }, { 0, 2, "2 restored" },
+        { 2, 1, "2 projects, 1 restored" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        QList<ArchiveRecord> records;
+        for (int i = 0; i < c.archived + c.restored; ++i) {
+            records << folderRecord(QStringLiteral("app%1").arg(i), QStringLiteral("/code/app%1").arg(i));
+            if (i >= c.archived) records.last().restoredAt = at(2);
+        }
+        ArchiveCatalog { catalogPath }.save(records);
+        const auto model = makeModel();
+        EXPECT_EQ(model->stillArchivedCount(), c.archived);
+        EXPECT_EQ(model->summary(), c.summary);
+    }
+}

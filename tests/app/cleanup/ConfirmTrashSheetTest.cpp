@@ -4,6 +4,9 @@
 #include "cleanup/ConfirmTrashSheetModel.h"
 #include "widgets/LineLabel.h"
 
+#include "base/ByteCountFormatter.h"
+#include "support/AllocatedBytes.h"
+
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
@@ -149,6 +152,9 @@ TEST_F(ConfirmTrashSheetTest, ConfirmMovesTheScopeToTheTrashThenCloses)
     auto* confirm = child<QPushButton>(*sheet, "sheetConfirmButton");
     EXPECT_EQ(confirm->text(), "Move to Trash");
 
+    // What went is measured as it went, not at the size the scan was told.
+    const QString went
+        = ByteCountFormatter::string(vellumtide::test::allocatedBytes(root + "/app/node_modules"));
     std::optional<std::tuple<QString, bool, bool>> during;
     whileTrashing(session, [&] {
         during = { confirm->text(), confirm->isEnabled(),
@@ -164,7 +170,7 @@ TEST_F(ConfirmTrashSheetTest, ConfirmMovesTheScopeToTheTrashThenCloses)
     EXPECT_FALSE(QFileInfo::exists(root + "/app/node_modules"));
     EXPECT_TRUE(QFileInfo::exists(root + "/web/build")) << "other scopes stay";
     ASSERT_TRUE(toasts.current());
-    EXPECT_EQ(toasts.current()->message, "Reclaimed 3 MB");
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + went);
 }
 
 TEST_F(ConfirmTrashSheetTest, ClosingDuringTheRunLetsTheRunFinish)
@@ -244,7 +250,8 @@ TEST_F(ConfirmTrashSheetTest, WhatNoRebuildGivesBackIsListedApartWithItsNote)
     EXPECT_TRUE(child<QWidget>(*sheet, "apartExplanation")->isVisible());
     EXPECT_TRUE(child<QWidget>(*sheet, "apartCard")->isVisible());
     const QListView* apartList = child<QListView>(*sheet, "apartList");
-    EXPECT_GT(apartList->sizeHintForRow(1), apartList->sizeHintForRow(0)) << "the longer note takes more lines";
+    EXPECT_GT(apartList->sizeHintForRow(1), apartList->sizeHintForRow(0))
+        << "the longer note takes more lines";
     EXPECT_GE(child<QWidget>(*sheet, "apartCard")->height(),
         apartList->sizeHintForRow(0) + apartList->sizeHintForRow(1))
         << "every line of every note shows";

@@ -67,8 +67,8 @@ Sums kept(const ScanSession& session)
     return sums;
 }
 
-// Two projects, the second inside the first, whose items nest within and across them; the outer project's
-// folder "pkg" holds the inner project whole.
+// Two projects, the second inside the first, whose items nest within them; the outer project is offered whole
+// too, and that item holds the inner project with its items.
 class ScanSessionSelectionSumsTest : public ScanSessionTest {
 protected:
     void SetUp() override
@@ -93,9 +93,13 @@ protected:
     {
         const QStringList& paths = project.id == outer.id ? outerPaths : innerPaths;
         QList<CleanableItem> items;
-        for (qsizetype i = 0; i < paths.size(); ++i)
-            items.append(makeItem(project, paths[i].mid(project.url.size() + 1),
-                i % 3 == 2 ? CleanConfidence::caution : CleanConfidence::safe));
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const CleanConfidence confidence = i % 3 == 2 ? CleanConfidence::caution : CleanConfidence::safe;
+            items.append(paths[i] == project.url
+                    ? CleanableItem { QUuid::createUuid(), project.id, project.url, project.name,
+                        ArtifactKind::wholeProject, confidence }
+                    : makeItem(project, paths[i].mid(project.url.size() + 1), confidence));
+        }
         send({ Events::ItemsClassified { project.id, items } });
     }
 
@@ -107,7 +111,7 @@ protected:
     const Project outer = makeProject("/r/app");
     const Project inner = makeProject("/r/app/pkg", outer.id);
     const QStringList outerPaths { "/r/app/node_modules", "/r/app/node_modules/x",
-        "/r/app/node_modules/x/.cache", "/r/app/build", "/r/app/build-tools", "/r/app/pkg" };
+        "/r/app/node_modules/x/.cache", "/r/app/build", "/r/app/build-tools", "/r/app" };
     const QStringList innerPaths { "/r/app/pkg/node_modules", "/r/app/pkg/node_modules/y",
         "/r/app/pkg/dist" };
 };
@@ -140,12 +144,11 @@ TEST_F(ScanSessionSelectionSumsTest, UntickingAFolderCountsWhatItHeldAgain)
     for (const CleanableItem& item : allItems())
         if (!session.selectedItemIDs().contains(item.id)) session.toggleItem(item);
     send({ Events::SizeUpdated { allItems().constLast().id, 7000 } });
-    ASSERT_EQ(kept(session).paths,
-        (QStringList { "/r/app/build", "/r/app/build-tools", "/r/app/node_modules", "/r/app/pkg" }));
-    EXPECT_EQ(session.selectedPlaceCount(), 1) << "the inner project's items go with the outer folder";
+    ASSERT_EQ(kept(session).paths, QStringList { "/r/app" });
+    EXPECT_EQ(session.selectedPlaceCount(), 1) << "the inner project's items go with the outer project";
 
-    const CleanableItem pkg = allItems().at(outerPaths.indexOf("/r/app/pkg"));
-    session.toggleItem(pkg);
+    const CleanableItem whole = allItems().at(outerPaths.indexOf("/r/app"));
+    session.toggleItem(whole);
     EXPECT_EQ(kept(session), recounted(session));
     EXPECT_EQ(session.selectedPlaceCount(), 2);
     EXPECT_EQ(session.selectedBytes(TrashScope::everything()), 7000) << "/r/app/pkg/dist counts again";

@@ -231,6 +231,9 @@ TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
     listCaches();
     session.toggleCache(*cache("Library/Caches/Homebrew"));
     const qint64 cacheBytes = session.cacheSizeByID().value("Library/Caches/Homebrew");
+    // The items went as the disk held them then, not at the sizes the scan was told.
+    const qint64 itemBytes
+        = vellumtide::test::allocatedBytes(apiTarget.url) + vellumtide::test::allocatedBytes(webModules.url);
     session.toggleItem(uiModules);
     ASSERT_EQ(session.selectedItems(TrashScope::everything()),
         (QList<CleanableItem> { apiGone, apiTarget, apiEscape, webModules }));
@@ -246,7 +249,7 @@ TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
     EXPECT_TRUE(QFileInfo::exists(home.filePath("Library/Caches/Homebrew")));
     EXPECT_FALSE(QFileInfo::exists(apiTarget.url));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("Outside"))) << "a link that leads outside stays";
-    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(5000 + 3000 + cacheBytes));
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(itemBytes + cacheBytes));
     EXPECT_EQ(toasts.current()->style, ToastCenter::Toast::Style::success);
     EXPECT_EQ(session.trashFailures(),
         (QList<TrashFailure> { { apiGone.url, "No longer exists" },

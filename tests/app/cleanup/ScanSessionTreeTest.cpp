@@ -44,7 +44,7 @@ TEST_F(ScanSessionTest, NoProjectsMeansNoFacts)
 {
     const QUuid unknown = QUuid::createUuid();
     EXPECT_TRUE(session.projectTree().isEmpty());
-    EXPECT_EQ(session.unsyncedProjects(), 0);
+    EXPECT_EQ(session.unsyncedRepositories(), 0);
     EXPECT_EQ(session.gitStatus(unknown), std::nullopt);
     EXPECT_EQ(session.gitDetails(unknown), std::nullopt);
     EXPECT_FALSE(session.isStale(unknown));
@@ -124,7 +124,34 @@ TEST_F(ScanSessionTest, UnsyncedFilterKeepsOnlyBranchesWithUnsyncedWork)
     ASSERT_TRUE(tree.at(0).children);
     EXPECT_EQ(names(*tree.at(0).children), QStringList { "dirty" });
     EXPECT_EQ(tree.at(1).children, std::nullopt);
-    EXPECT_EQ(session.unsyncedProjects(), 3);
+    EXPECT_EQ(session.unsyncedRepositories(), 3);
+}
+
+// A monorepo's packages and an app's `android/` and `android/app` share their repository's state: the count
+// says how many repositories hold unsynced work, while the filter still shows every project of them.
+TEST_F(ScanSessionTest, UnsyncedWorkCountsEachRepositoryOnce)
+{
+    const QString mono = kTreeRoot + "/mono";
+    const QString app = kTreeRoot + "/app";
+    const Project monoRoot = makeProject(mono, std::nullopt, mono);
+    const Project packageA = makeProject(mono + "/packages/a", monoRoot.id, mono);
+    const Project packageB = makeProject(mono + "/packages/b", monoRoot.id, mono);
+    const Project android = makeProject(app + "/android", std::nullopt, app);
+    const Project androidApp = makeProject(app + "/android/app", android.id, app);
+    const Project synced = makeProject(kTreeRoot + "/synced", std::nullopt, kTreeRoot + "/synced");
+    std::vector<ScanEvent> events;
+    for (const Project& project : { monoRoot, packageA, packageB, android, androidApp, synced })
+        events.push_back(Events::ProjectDiscovered { project });
+    for (const Project& project : { monoRoot, packageA, packageB })
+        events.push_back(Events::GitStatusUpdated { project.id, detailsWith(GitStatus::dirty(3)) });
+    for (const Project& project : { android, androidApp })
+        events.push_back(Events::GitStatusUpdated { project.id, detailsWith(GitStatus::aheadOfRemote(1)) });
+    events.push_back(Events::GitStatusUpdated { synced.id, detailsWith(GitStatus::fullySynced()) });
+    scan(kTreeRoot, events);
+
+    EXPECT_EQ(session.unsyncedRepositories(), 2);
+    session.setShowOnlyUnsynced(true);
+    EXPECT_EQ(names(session.projectTree()), (QStringList { "mono", "android" }));
 }
 
 struct UnsyncedCase {
@@ -142,7 +169,7 @@ TEST_P(ScanSessionUnsyncedTest, CountsAndFiltersByTheSameRule)
         { Events::ProjectDiscovered { p },
             Events::GitStatusUpdated { p.id, detailsWith(GetParam().status) } });
     session.setShowOnlyUnsynced(true);
-    EXPECT_EQ(session.unsyncedProjects(), GetParam().unsynced ? 1 : 0);
+    EXPECT_EQ(session.unsyncedRepositories(), GetParam().unsynced ? 1 : 0);
     EXPECT_EQ(session.projectTree().size(), GetParam().unsynced ? 1 : 0);
 }
 

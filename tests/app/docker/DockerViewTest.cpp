@@ -149,11 +149,11 @@ TEST_F(DockerViewTest, TheSheetWarnsAboutVolumesAndNeitherReturnNorEscapeRemoves
         child<QLabel>(*sheet, "sheetExplanation")->text(), "This is permanent: nothing goes to the Trash.");
     rowTitled<ImageRow>(*view, "web:latest")->checkbox()->click();
 
-    QTest::keyClick(sheet, Qt::Key_Return);
+    // Return presses Cancel, the default button, even with the focus on the confirm button.
+    sheet->confirmButton()->setFocus();
     QTest::keyClick(sheet->confirmButton(), Qt::Key_Return);
     EXPECT_TRUE(docker.changes().isEmpty());
     EXPECT_FALSE(model->isRemoving());
-    QTest::keyClick(sheet, Qt::Key_Escape);
     ASSERT_TRUE(settle([this] { return !view->removalSheet(); }));
     EXPECT_EQ(model->selectedCount(), 3) << "cancelling keeps the selection";
     EXPECT_TRUE(docker.changes().isEmpty());
@@ -294,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(Docker, StoppedEngine,
             "Docker's client was found, but no engine answers at unix:///var/run/docker.sock, so its images "
             "and containers cannot be listed.",
             false },
-        StoppedCase { "unitWithoutSystemdRunning", false, { QStringLiteral("lib/systemd/system/docker.service") },
+        StoppedCase { "unitWithoutSystemdRunning", false,
+            { QStringLiteral("lib/systemd/system/docker.service") },
             "Docker's client was found, but no engine answers at unix:///var/run/docker.sock, so its images "
             "and containers cannot be listed.",
             false },

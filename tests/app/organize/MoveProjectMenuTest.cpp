@@ -7,6 +7,7 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
@@ -148,17 +149,24 @@ TEST_F(MoveProjectMenuTest, TheAlertNamesTheWorktreeItMendsAndTheEnvironmentItBr
     EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
 }
 
-TEST_F(MoveProjectMenuTest, CancelLeavesTheDiskAndThePendingMoveAlone)
+// Cancel is the alert's default button: Return presses it as a click does.
+TEST_F(MoveProjectMenuTest, CancelOrReturnLeavesTheDiskAndThePendingMoveAlone)
 {
-    MoveProjectMenu button(*model, *session, shopProject, false);
-    action(*button.button()->menu(), "Move to ~/Code/claude")->trigger();
-    QMessageBox* confirm = alert("pendingMoveAlert");
-    ASSERT_TRUE(confirm);
-    child<QPushButton>(*confirm, "pendingMoveCancelButton")->click();
-    EXPECT_EQ(model->pendingMove(), std::nullopt);
-    drainWork();
-    EXPECT_FALSE(model->isRunning());
-    EXPECT_TRUE(QFileInfo::exists(shop + "/README.md"));
+    for (const bool byReturn : { true, false }) {
+        MoveProjectMenu button(*model, *session, shopProject, false);
+        action(*button.button()->menu(), "Move to ~/Code/claude")->trigger();
+        QPointer<QMessageBox> confirm = alert("pendingMoveAlert");
+        ASSERT_TRUE(confirm);
+        if (byReturn)
+            QTest::keyClick(confirm, Qt::Key_Return);
+        else
+            child<QPushButton>(*confirm, "pendingMoveCancelButton")->click();
+        EXPECT_EQ(model->pendingMove(), std::nullopt) << (byReturn ? "Return" : "Cancel");
+        drainWork();
+        EXPECT_FALSE(model->isRunning()) << (byReturn ? "Return" : "Cancel");
+        EXPECT_TRUE(QFileInfo::exists(shop + "/README.md")) << (byReturn ? "Return" : "Cancel");
+        ASSERT_TRUE(QTest::qWaitFor([&confirm] { return !confirm; }));
+    }
 }
 
 TEST_F(MoveProjectMenuTest, ABusyProjectRaisesCouldNotMoveAwayFromTheOrganizePage)

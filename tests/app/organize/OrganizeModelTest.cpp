@@ -182,6 +182,71 @@ TEST_F(OrganizeHome, ProjectsInTheFolderTheUserChoseStayOfferedUntickedAndAreNot
     EXPECT_TRUE(scattered.contains(shop));
 }
 
+// The user chose the home itself as the folder to scan, so every project is a scanned one. A folder of
+// several projects is where the user keeps them: nothing in it is ticked to move, nor counted scattered.
+// A west workspace is one entry that moves whole, never its repositories apart, and says so. A project a
+// running Vagrant machine works from is not ticked, and Vagrant's index and an IDE's recent projects are
+// named as records the move leaves naming the old place.
+TEST_F(OrganizeHome, WithTheHomeChosenFoldersOfProjectsWorkspacesAndRunningMachinesStayUnticked)
+{
+    vellumtide::ScannedFolders chosen;
+    chosen.add(home.path());
+    const QString api = addRepository("dev/api", "git@example.org:me/api.git");
+    home.writeFile("dev/api/wip.txt", "uncommitted\n");
+    const QString cli = addRepository("dev/cli", "git@example.org:me/cli.git");
+    const QString plots = home.writeFile("dev/old/plots/pyproject.toml", "[project]\n").section('/', 0, -2);
+    const QString zephyr = home.filePath("zephyrproject");
+    home.writeFile("zephyrproject/.west/config", "[manifest]\npath = zephyr\nfile = west.yml\n");
+    const QStringList members { addRepository("zephyrproject/zephyr", "https://example.org/zephyr.git"),
+        addRepository("zephyrproject/modules/hal/nordic", "https://example.org/hal_nordic.git"),
+        addRepository("zephyrproject/bootloader/mcuboot", "https://example.org/mcuboot.git") };
+    const QString box = addRepository("vm/box", "git@example.org:me/box.git");
+    home.writeFile("vm/box/Vagrantfile", "Vagrant.configure(\"2\") do |config|\nend\n");
+    home.writeFile("vm/box/.vagrant/machines/default/virtualbox/id", "0f3c9a\n");
+    home.writeFile(".vagrant.d/data/machine-index/index",
+        ("{\"version\":1,\"machines\":{\"5a1f\":{\"local_data_path\":\"" + box
+            + "/.vagrant\",\"name\":\"default\",\"provider\":\"virtualbox\",\"state\":\"running\","
+              "\"vagrantfile_name\":null,\"vagrantfile_path\":\""
+            + box + "\",\"updated_at\":null,\"extra_data\":{}}}}")
+            .toUtf8());
+    home.writeFile(".config/JetBrains/CLion2024.1/options/recentProjects.xml",
+        "<application>\n  <component name=\"RecentProjectsManager\">\n    <option name=\"additionalInfo\">\n"
+        "      <map>\n        <entry key=\"$USER_HOME$/work/shop\">\n          <value><RecentProjectMetaInfo "
+        "/></value>\n        </entry>\n      </map>\n    </option>\n  </component>\n</application>\n");
+    scanned = QStringList { api, cli, plots, box, shop } + members;
+    makeModel();
+    ASSERT_TRUE(refreshed());
+
+    for (const QString& kept : { api, cli, plots }) {
+        ASSERT_TRUE(entry(kept)) << kept.toStdString();
+        EXPECT_EQ(entry(kept)->candidate.projectsFolder, home.filePath("dev")) << kept.toStdString();
+    }
+    ASSERT_TRUE(entry(zephyr));
+    EXPECT_EQ(entry(zephyr)->candidate.workspaceTool, "west");
+    EXPECT_EQ(model->workspaceText(entry(zephyr)->candidate),
+        "zephyrproject is a west workspace: its repositories name each other by their places in it, so they "
+        "move together, never apart.");
+    for (const QString& member : members)
+        EXPECT_FALSE(entry(member)) << member.toStdString() << " is never split from its workspace";
+    ASSERT_TRUE(entry(box) && entry(box)->status.isReady());
+    EXPECT_EQ(model->outsideRecordsText(entry(box)->candidate),
+        "~/.vagrant.d/data/machine-index/index (Vagrant's machine index) names box by its path: after the "
+        "move it still names ~/vm/box. A Vagrant machine runs from box: halt it (vagrant halt) before the "
+        "move.");
+    EXPECT_EQ(model->outsideRecordsText(entry(shop)->candidate),
+        "~/.config/JetBrains/CLion2024.1/options/recentProjects.xml (CLion2024.1's recent projects) names "
+        "shop by its path: after the move it still names ~/work/shop.");
+
+    EXPECT_EQ(model->selectedSources(), QSet<QString>({ shop, site }))
+        << "only the scattered projects, with nothing running from them";
+    QStringList scattered;
+    for (const OrganizeEntry& ready : model->scatteredEntries())
+        scattered << ready.candidate.path;
+    for (const QString& kept : { api, cli, plots })
+        EXPECT_FALSE(scattered.contains(kept)) << kept.toStdString();
+    EXPECT_TRUE(scattered.contains(zephyr) && scattered.contains(box) && scattered.contains(shop));
+}
+
 TEST_F(OrganizeHome, ALinkInTheProjectsFolderBackToItselfKeepsTheOrphansSuggestion)
 {
     scanned << home.writeFile("Code/widget/package.json", "{}").section('/', 0, -2);

@@ -379,8 +379,6 @@ TEST_F(OrganizePageTest, TheSheetsMoveButtonWaitsForTheCountsWhichLookForAgentsO
 
     EXPECT_FALSE(sheet->confirmButton()->isEnabled());
     EXPECT_EQ(summary->text(), ConfirmOrganizeSheet::countingText());
-    QTest::keyClick(sheet, Qt::Key_Return);
-    EXPECT_TRUE(sheet->isVisible()) << "Return does not start a run whose counts are not in";
     EXPECT_FALSE(model->isRunning());
 
     gate->release(100);

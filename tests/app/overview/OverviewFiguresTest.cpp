@@ -1,6 +1,7 @@
 #include "agents/AgentsModel.h"
 #include "app/agents/HeldIndexBuilds.h"
 #include "app/shell/ShellFixture.h"
+#include "archive/FolderCopy.h"
 #include "organize/OrganizeModel.h"
 #include "overview/OverviewModel.h"
 #include "overview/OverviewTile.h"
@@ -64,7 +65,8 @@ TEST_F(OverviewFigures, ASecondScanOfAnotherFolderMeasuresTheDiskAndTheScattered
 
     // The disk changes between the scans: 64 MB less is free.
     home.writeFile(QStringLiteral("filler.bin"), QByteArray(64'000'000, 'f'));
-    ::sync();
+    // Written back, so that the disk's free space shows it; only this file system is asked to.
+    ASSERT_EQ(vellumtide::FolderCopy::syncFileSystem(home.path()), 0);
     const qint64 freeBefore = overview.disk()->available;
 
     models->session().startScan(second);
@@ -125,7 +127,7 @@ TEST_F(OverviewFigures, TheCachesAndTheDiskFollowWhenTheSameFolderIsScannedAgain
 
     home.writeFile(QStringLiteral(".cache/pip/http/second.whl"), QByteArray(3'000'000, 'q'));
     home.writeFile(QStringLiteral("filler.bin"), QByteArray(64'000'000, 'f'));
-    ::sync();
+    ASSERT_EQ(vellumtide::FolderCopy::syncFileSystem(home.path()), 0);
 
     session.startScan(root);
     finishScan({
@@ -339,7 +341,7 @@ TEST_P(SecondScanOfTheSameFolder, ShowsTheFigureOfTheDiskAsItIsNow)
     ASSERT_EQ(first, GetParam().onDisk(*this)) << "the first scan already shows the disk";
 
     changeTheDisk();
-    ::sync();
+    ASSERT_EQ(vellumtide::FolderCopy::syncFileSystem(home.path()), 0);
     ASSERT_NE(GetParam().onDisk(*this), first) << "the change moves the figure";
     models->session().startScan(root);
     ASSERT_TRUE(settled());

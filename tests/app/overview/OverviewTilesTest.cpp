@@ -130,9 +130,11 @@ const TileCase tileCases[] = {
         QStringLiteral("0"), "Uncommitted changes or commits not pushed yet", false },
     { "unsynced found", [] { return unsyncedProjects(3, true, someAction); }, QStringLiteral("3"),
         "Uncommitted changes or commits not pushed yet", true },
-    { "nothing archived", [] { return archivedProjects(0, someAction); }, QStringLiteral("0"),
-        "Nothing archived yet", true },
-    { "archived projects", [] { return archivedProjects(2, someAction); }, QStringLiteral("2"),
+    { "nothing archived", [] { return archivedProjects(0, "Nothing archived yet", someAction); },
+        QStringLiteral("0"), "Nothing archived yet", true },
+    { "every archived project restored", [] { return archivedProjects(0, "2 restored", someAction); },
+        QStringLiteral("0"), "2 restored", true },
+    { "archived projects", [] { return archivedProjects(2, "2 projects", someAction); }, QStringLiteral("2"),
         "On drives and servers, restorable any time", true },
 };
 

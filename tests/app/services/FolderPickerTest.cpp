@@ -1,6 +1,9 @@
 #include "services/FolderPicker.h"
 
 #include "organize/OrganizeFolderChooser.h"
+#include "services/FolderChooserDialog.h"
+#include "support/RefusedFacility.h"
+#include "support/StoppedFuseDrive.h"
 #include "support/TempHome.h"
 
 #include <QApplication>
@@ -8,6 +11,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -113,6 +121,10 @@ QString folderShownBy(const std::function<void()>& open)
                 shown = dialog->directory().absolutePath();
                 dialog->reject();
             }
+            if (auto* dialog = qobject_cast<FolderChooserDialog*>(widget); dialog && dialog->isVisible()) {
+                shown = dialog->folder();
+                dialog->reject();
+            }
         }
     });
     open();
@@ -139,6 +151,38 @@ TEST(FolderPicker, EveryChooserOpensAtTheHomeFolderNotTheWorkingFolder)
 
     QDir::setCurrent(savedWorkingFolder);
     qputenv("HOME", savedHome);
+}
+
+// A folder typed on a drive whose FUSE daemon is stopped: the window goes on, the drive is named within
+// seconds, nothing there can be chosen, and a folder that answers can be chosen again.
+TEST(FolderChooserDialog, ADriveThatDoesNotAnswerIsNamedWhileTheWindowGoesOn)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    vellumtide::test::StoppedFuseDrive drive;
+    if (!drive.stopAfterWriting(QStringLiteral("archive/a.txt"), "a"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    FolderChooserDialog dialog(nullptr, QStringLiteral("Choose where to archive app"),
+        QStringLiteral("Archive Here"), elsewhere.path());
+    dialog.show();
+    auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("folderPathField"));
+    auto* state = dialog.findChild<QLabel*>(QStringLiteral("folderLookState"));
+    auto* choose = dialog.findChild<QPushButton*>(QStringLiteral("chooseFolderButton"));
+    ASSERT_TRUE(field && state && choose);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choose->isEnabled(); }, 10'000)) << "the folder it opens in";
+
+    field->clear();
+    QTest::keyClicks(field, drive.path() + QStringLiteral("/archive"));
+    EXPECT_FALSE(choose->isEnabled());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return state->text().startsWith("The drive at " + drive.path()); }, 10'000))
+        << state->text().toStdString();
+    EXPECT_FALSE(choose->isEnabled());
+
+    field->clear();
+    QTest::keyClicks(field, elsewhere.path());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return choose->isEnabled(); }, 10'000)) << state->text().toStdString();
+    EXPECT_EQ(dialog.folder(), elsewhere.path());
 }
 
 } // namespace

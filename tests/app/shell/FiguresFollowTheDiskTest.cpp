@@ -6,6 +6,7 @@
 #include "shell/SidebarRow.h"
 #include "widgets/LineLabel.h"
 
+#include "aimodels/AIModelCatalog.h"
 #include "base/ByteCountFormatter.h"
 
 #include <QDir>
@@ -152,6 +153,62 @@ TEST_F(FiguresFollowTheDiskTest, ARemovalOnOnePageBringsTheOtherPagesTheCachesAn
     EXPECT_EQ(sidebar(Kind::android).bytes, totalBytes(models->android().inventory().components));
     EXPECT_EQ(sidebar(Kind::aiModels).bytes, 0);
     EXPECT_EQ(overviewBytes(DevToolArea::aiModels), 0);
+}
+
+// Only the page that removed prunes what went: the caches ticked on their page keep their ticks through an
+// AI models removal, except a cache that has gone from the disk meanwhile.
+TEST_F(FiguresFollowTheDiskTest, ARemovalOnAnotherPageKeepsTheCachesTicks)
+{
+    home.writeFile(".lmstudio/models/pub/small/weights.gguf", QByteArray(100'000, 'w'));
+    home.writeFile(".gradle/caches/modules-2/files/lib.jar", QByteArray(100'000, 'j'));
+    home.writeFile(".npm/_cacache/index-v5/aa/entry", QByteArray(30'000, 'n'));
+    home.writeFile("Library/Caches/Yarn/v6/archive.tgz", QByteArray(90'000, 'y'));
+    ScanSession& session = models->session();
+    session.scanGlobalCaches();
+    ASSERT_TRUE(settle([&] { return session.hasListedCaches() && !session.isCacheScanning(); }));
+    ASSERT_EQ(session.globalCaches().size(), 3);
+    QSet<QString> kept;
+    for (const GlobalCacheItem& cache : session.globalCaches()) {
+        session.toggleCache(cache);
+        if (!cache.entry.url.contains("Yarn")) kept.insert(cache.id());
+    }
+    AIModelsModel& ai = models->aiModels();
+    ASSERT_TRUE(loads(ai));
+    ASSERT_EQ(ai.models().size(), 1);
+
+    ASSERT_TRUE(QDir(home.filePath("Library/Caches/Yarn")).removeRecursively());
+    ai.toggle(ai.models().first());
+    const QFuture<void> removal = ai.removeSelected();
+    ASSERT_TRUE(settle([&] { return removal.isFinished(); }));
+
+    ASSERT_TRUE(settle([&] { return session.globalCaches().size() == 2 && !session.isCacheScanning(); }));
+    EXPECT_EQ(session.selectedCacheIDs(), kept);
+    EXPECT_EQ(session.selectedCaches(TrashScope::caches()).size(), 2);
+}
+
+// Ollama's models on a computer without Ollama: no button frees them, so neither the sidebar nor the
+// overview's tile and legend count them.
+TEST_F(FiguresFollowTheDiskTest, OllamasModelsWithoutOllamaCountNowhere)
+{
+    if (vellumtide::AIModelCatalog::ollamaBinary()) GTEST_SKIP() << "this computer has an ollama of its own";
+    home.writeFile(".lmstudio/models/pub/small/weights.gguf", QByteArray(100'000, 'w'));
+    const QString config = "sha256:" + QString(64, u'b');
+    const QString weights = "sha256:" + QString(64, u'a');
+    home.writeFile(".ollama/models/blobs/sha256-" + QString(64, u'b'), QByteArray(4'000, 'c'));
+    home.writeFile(".ollama/models/blobs/sha256-" + QString(64, u'a'), QByteArray(200'000, 'o'));
+    home.writeFile(".ollama/models/manifests/registry.ollama.ai/library/llama3/latest",
+        "{\"schemaVersion\":2,\"config\":{\"digest\":\"" + config.toUtf8() + "\"},\"layers\":[{\"digest\":\""
+            + weights.toUtf8() + "\",\"size\":1}]}");
+    AIModelsModel& ai = models->aiModels();
+    ASSERT_TRUE(measures());
+    ASSERT_TRUE(loads(ai));
+    ASSERT_EQ(ai.models(vellumtide::AIModelSource::ollama).size(), 1);
+    ASSERT_GT(ai.sizeBytes(vellumtide::AIModelSource::ollama), 200'000);
+
+    const qint64 removable = ai.sizeBytes(vellumtide::AIModelSource::lmStudio);
+    EXPECT_EQ(sidebar(Kind::aiModels).bytes, removable);
+    EXPECT_EQ(overviewBytes(DevToolArea::aiModels), removable);
+    EXPECT_EQ(legendBytes(DevToolArea::aiModels), removable);
 }
 
 } // namespace

@@ -21,13 +21,11 @@ using namespace mossgate::test;
 
 namespace {
 
-// Every sheet that asks before something goes, and whether its Return key may confirm: only the move
-// of projects, which can be undone, does; removals and permanent deletes wait for a click. Space never
-// confirms: every sheet opens with the focus on Cancel.
+// Every sheet that asks before something moves or goes: Cancel is its default button, so Return cancels
+// it and nothing moves, and Space presses Cancel too, as every sheet opens with the focus on Cancel.
 struct ReturnCase {
     const char* name;
     std::function<QDialog*(AppModels&)> open;
-    bool returnConfirms;
 };
 
 class SheetReturnKey : public ShellFixture, public testing::WithParamInterface<ReturnCase> { };
@@ -41,33 +39,32 @@ QAbstractButton* button(QDialog& sheet, bool confirming)
         confirming ? QStringLiteral("sheetConfirmButton") : QStringLiteral("sheetCancelButton"));
 }
 
-TEST_P(SheetReturnKey, OpensOnCancelAndConfirmsByReturnOnlyWhereTheSheetAllows)
+TEST_P(SheetReturnKey, OpensOnCancelAndReturnOrSpaceCancelsIt)
 {
-    QWidget window;
-    window.show();
-    QPointer<QDialog> sheet = GetParam().open(*models);
-    sheet->setParent(&window, sheet->windowFlags());
-    sheet->open();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    QAbstractButton* confirm = button(*sheet, true);
-    QAbstractButton* cancel = button(*sheet, false);
-    ASSERT_NE(confirm, nullptr);
-    ASSERT_NE(cancel, nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), cancel);
-    QSignalSpy confirmed(confirm, &QAbstractButton::clicked);
-    QSignalSpy rejected(sheet.data(), &QDialog::rejected);
-    const auto focused = [&sheet] {
-        return QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(sheet);
-    };
+    for (const Qt::Key key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space }) {
+        QWidget window;
+        window.show();
+        QPointer<QDialog> sheet = GetParam().open(*models);
+        sheet->setParent(&window, sheet->windowFlags());
+        sheet->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        QAbstractButton* confirm = button(*sheet, true);
+        QAbstractButton* cancel = button(*sheet, false);
+        ASSERT_NE(confirm, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), cancel);
+        // Enabled, as once the sheet has counted what follows: Return must cancel even then.
+        confirm->setEnabled(true);
+        QSignalSpy confirmed(confirm, &QAbstractButton::clicked);
+        QSignalSpy rejected(sheet.data(), &QDialog::rejected);
 
-    QTest::keyClick(focused(), Qt::Key_Return);
-    EXPECT_EQ(confirmed.count(), GetParam().returnConfirms ? 1 : 0);
-    if (GetParam().returnConfirms) return;
-    EXPECT_TRUE(sheet->isVisible());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet.data(), key);
 
-    QTest::keyClick(focused(), Qt::Key_Space);
-    EXPECT_EQ(confirmed.count(), 0);
-    EXPECT_EQ(rejected.count(), 1) << "Space pressed Cancel";
+        EXPECT_EQ(confirmed.count(), 0) << QKeySequence(key).toString().toStdString();
+        EXPECT_EQ(rejected.count(), 1) << QKeySequence(key).toString().toStdString() << " cancels";
+        EXPECT_FALSE(models->organize().isRunning());
+        EXPECT_FALSE(models->session().isTrashing());
+    }
 }
 
 vellumtide::InstalledApp someApp()
@@ -81,25 +78,21 @@ vellumtide::InstalledApp someApp()
 INSTANTIATE_TEST_SUITE_P(Sheets, SheetReturnKey,
     testing::Values(
         ReturnCase { "organize_moves_projects",
-            [](AppModels& models) { return new ConfirmOrganizeSheet(models.organize(), nullptr); }, true },
+            [](AppModels& models) { return new ConfirmOrganizeSheet(models.organize(), nullptr); } },
         ReturnCase { "trash_moves_to_the_trash",
             [](AppModels& models) {
                 return new ConfirmTrashSheet(models.session(), TrashScope::everything(), nullptr);
-            },
-            false },
+            } },
         ReturnCase { "app_removal",
-            [](AppModels& models) { return new RemoveAppSheet(models.apps(), someApp(), nullptr); }, false },
+            [](AppModels& models) { return new RemoveAppSheet(models.apps(), someApp(), nullptr); } },
         ReturnCase { "docker_removes_permanently",
-            [](AppModels& models) { return new ConfirmDockerRemoveSheet(models.docker(), nullptr); }, false },
+            [](AppModels& models) { return new ConfirmDockerRemoveSheet(models.docker(), nullptr); } },
         ReturnCase { "simulator_runtimes_deleted_permanently",
-            [](AppModels& models) { return new ConfirmRuntimeDeleteSheet(models.simulators(), nullptr); },
-            false },
+            [](AppModels& models) { return new ConfirmRuntimeDeleteSheet(models.simulators(), nullptr); } },
         ReturnCase { "android_items_to_the_trash",
-            [](AppModels& models) { return new ConfirmAndroidRemoveSheet(models.android(), nullptr); },
-            false },
+            [](AppModels& models) { return new ConfirmAndroidRemoveSheet(models.android(), nullptr); } },
         ReturnCase { "ai_models_removed",
-            [](AppModels& models) { return new ConfirmModelRemoveSheet(models.aiModels(), nullptr); },
-            false }),
+            [](AppModels& models) { return new ConfirmModelRemoveSheet(models.aiModels(), nullptr); } }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 } // namespace

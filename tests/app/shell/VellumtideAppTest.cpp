@@ -352,6 +352,26 @@ INSTANTIATE_TEST_SUITE_P(Stores, VellumtideAppMergeTest,
             } },
         MergedStoreCase { "the archives in progress", recordInterruptedCopy, interruptedCopyRemoved }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
+
+// The partial copy an archive left on a drive that went away mid-copy is removed at the next start, and
+// what became of it is said whole on the notice bar, never in a toast cut short and gone in seconds.
+TEST_F(VellumtideAppTest, ThePartialCopyAnInterruptedArchiveLeftIsSaidWholeOnTheNoticeBar)
+{
+    recordInterruptedCopy(vellumtide::AppSupport::folder(home.path()), home, QStringLiteral("half"));
+
+    const auto app = start();
+
+    ASSERT_TRUE(interruptedCopyRemoved({}, home, QStringLiteral("half")));
+    const ToastCenter& toasts = app->models().toasts();
+    ASSERT_TRUE(QTest::qWaitFor([&toasts] { return !toasts.notices().isEmpty(); }, 30'000));
+    ASSERT_EQ(toasts.notices().size(), 1);
+    EXPECT_TRUE(
+        toasts.notices().constFirst().startsWith("Removed the partial copy an interrupted archive left at "))
+        << toasts.notices().constFirst().toStdString();
+    EXPECT_TRUE(toasts.notices().constFirst().contains(".half.partial-0123456789ab"))
+        << toasts.notices().constFirst().toStdString();
+    EXPECT_FALSE(toasts.current());
+}
 #endif
 
 TEST_F(VellumtideAppTest, CheckingForUpdatesIsDisabledWhereNoUpdaterCanCheck)

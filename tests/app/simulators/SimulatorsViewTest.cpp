@@ -163,9 +163,11 @@ TEST_F(SimulatorsPageTest, DeletingTwoRuntimesShowsSpinnersThenTellsWhatWentAndW
     EXPECT_EQ(child<LineLabel>(*sheet, "sheetTotalLabel")->text(), "13.71 GB");
     saveScreenshot(*sheet, QStringLiteral("simulators-sheet"));
     QTest::keyClick(sheet, Qt::Key_Return);
-    EXPECT_TRUE(sheet && sheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&sheet] { return !sheet; })) << "Return presses Cancel";
     EXPECT_TRUE(simulators().deletingRuntimeIDs().isEmpty());
 
+    sheet = openSheet();
+    ASSERT_TRUE(sheet);
     child<QPushButton>(*sheet, "sheetConfirmButton")->click();
     EXPECT_TRUE(QTest::qWaitFor([&sheet] { return !sheet; }));
     EXPECT_TRUE(runtimeRow(iOS16)->findChild<QWidget*>("runtimeSpinner")->isVisible());

@@ -23,21 +23,22 @@ public:
 
 } // namespace
 
-TEST(ConfirmSheetFrameTest, ReturnNeverConfirmsWhereverTheFocusIs)
+TEST(ConfirmSheetFrameTest, ReturnCancelsWhereverTheFocusIs)
 {
-    Sheet sheet;
-    sheet.show();
-    QSignalSpy confirmed(sheet.confirmButton(), &QPushButton::clicked);
+    for (const bool onConfirm : { false, true }) {
+        Sheet sheet;
+        sheet.show();
+        QSignalSpy confirmed(sheet.confirmButton(), &QPushButton::clicked);
+        QSignalSpy rejected(&sheet, &QDialog::rejected);
+        if (onConfirm) sheet.confirmButton()->setFocus();
 
-    QTest::keyClick(&sheet, Qt::Key_Return);
-    QTest::keyClick(&sheet, Qt::Key_Enter);
-    sheet.confirmButton()->setFocus();
-    QTest::keyClick(sheet.confirmButton(), Qt::Key_Return);
+        QTest::keyClick(onConfirm ? static_cast<QWidget*>(sheet.confirmButton()) : &sheet, Qt::Key_Return);
 
-    EXPECT_EQ(confirmed.count(), 0);
-    EXPECT_FALSE(sheet.confirmButton()->isDefault());
-    EXPECT_FALSE(sheet.cancelButton()->autoDefault());
-    EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(confirmed.count(), 0) << (onConfirm ? "focus on confirm" : "focus on Cancel");
+        EXPECT_EQ(rejected.count(), 1) << (onConfirm ? "focus on confirm" : "focus on Cancel");
+        EXPECT_TRUE(sheet.cancelButton()->isDefault());
+        EXPECT_FALSE(sheet.confirmButton()->isDefault() || sheet.confirmButton()->autoDefault());
+    }
 }
 
 TEST(ConfirmSheetFrameTest, EscapeAndCancelRejectAndTheSheetDeletesItself)

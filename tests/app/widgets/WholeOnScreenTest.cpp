@@ -106,7 +106,7 @@ TEST_F(WindowOnScreen, ADialogTallerThanTheScreenIsMadeToFit)
 // Under a window manager, which frames a window only after it is shown and places it then. The child
 // process runs on the X server (this program runs offscreen) and shows what a user sees: a main window, and
 // a smaller one opened where it was last (near the bottom edge, whole before it has a frame), whose content
-// then makes it taller.
+// then makes it taller; then that one opened as Settings is, over the main window.
 constexpr char windowManagerChild[] = "MOSSGATE_WINDOW_MANAGER_CHILD";
 
 void showWindowsTheManagerFrames()
@@ -132,9 +132,22 @@ void showWindowsTheManagerFrames()
     EXPECT_TRUE(area.contains(settings.frameGeometry()))
         << "grown: " << described(settings.frameGeometry()) << " outside " << described(area);
     EXPECT_EQ(settings.size(), QSize(620, 332));
+    settings.hide();
+
+    // Settings, as the application opens it: over the main window, whatever place the manager would
+    // choose (openbox chose the bottom-left edge, cut off).
+    WholeOnScreen::showOver(settings, main);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    QTest::qWait(300);
+    EXPECT_TRUE(area.contains(settings.frameGeometry()))
+        << "over the main window: " << described(settings.frameGeometry()) << " outside " << described(area);
+    const QPoint offCentre = settings.frameGeometry().center() - main.frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 40)
+        << described(settings.frameGeometry()) << " is not centred over " << described(main.frameGeometry());
 }
 
-TEST(WindowOnScreenUnderAWindowManager, AWindowNearTheEdgeStaysWholeOnceFramedAndAsItGrows)
+TEST(WindowOnScreenUnderAWindowManager,
+    AWindowStaysWholeOnceFramedAndAsItGrowsAndSettingsOpensOverTheMainWindow)
 {
     if (qEnvironmentVariableIsSet(windowManagerChild)) return showWindowsTheManagerFrames();
     for (const char* tool : { "/usr/bin/Xvfb", "/usr/bin/openbox" })

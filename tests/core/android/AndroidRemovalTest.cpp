@@ -53,7 +53,7 @@ protected:
     QString removeAVD(
         const AndroidAVD& avd, const Catalog::RemovalSteps& steps = Catalog::RemovalSteps::standard())
     {
-        return outcome([&] { Catalog::removeAVD(avd, android.home.path(), {}, {}, steps); });
+        return outcome([&] { Catalog::removeAVD(avd, android.home.path(), {}, steps); });
     }
     QString remove(const AndroidComponent& component)
     {
@@ -148,9 +148,12 @@ TEST_F(AndroidRemovalTest, RefusesAVDsThatAreNotSafeToRemove)
     EXPECT_EQ(removeAVD(avd(QStringLiteral("Old"))),
         "Android item no longer exists or its registration changed: Old.ini.");
     {
+        // Started since the listing: the Trash's door sees it.
         RunningProcess emulator(android.avdFile(QStringLiteral("Pixel_8.avd/userdata-qemu.img")));
-        EXPECT_EQ(
-            removeAVD(avd(QStringLiteral("Pixel_8"))), "AVD Pixel_8 is running. Stop it before removing it.");
+        EXPECT_EQ(removeAVD(avd(QStringLiteral("Pixel_8"))),
+            QStringLiteral("Could not move Android items to the Trash: Not moved: in use by qemu-system-x86 "
+                           "(process %1).")
+                .arg(emulator.pid()));
     }
     const AndroidAVD tablet = avd(QStringLiteral("Tablet"));
     android.home.writeFile(
@@ -181,7 +184,10 @@ TEST(AndroidRemovalOnAnOverlayTest, AnAVDAnEmulatorHoldsIsRefusedAndStays)
         Catalog::removeAVD(*pixel, android.home.path(), {});
         ADD_FAILURE() << "a running AVD was removed";
     } catch (const Error& error) {
-        EXPECT_EQ(error.message(), "AVD Pixel_8 is running. Stop it before removing it.");
+        EXPECT_EQ(error.message(),
+            QStringLiteral("Could not move Android items to the Trash: Not moved: in use by qemu-system-x86 "
+                           "(process %1).")
+                .arg(emulator.pid()));
     }
     EXPECT_EQ(AndroidHome::state(android.avdHome), before);
     EXPECT_TRUE(android.trashed().isEmpty());
@@ -194,17 +200,19 @@ TEST_F(AndroidRemovalTest, AStoppedFuseDriveHoldsUpOnlyTheAVDItLiesIn)
     StoppedFuseDrive drive(android.avdFile(QStringLiteral("Pixel_8.avd")));
     if (!drive.stopAfterWriting(QStringLiteral("snapshot.img"), "snapshot"))
         MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
-    Catalog::ProcessCheck check;
-    check.timeout = 2;
-    const QString refused = outcome(
-        [&] { Catalog::removeAVD(avd(QStringLiteral("Pixel_8")), android.home.path(), {}, check); });
-    EXPECT_TRUE(refused.startsWith("Cannot verify whether the AVD is running: the file system at "
-        + drive.path() + " did not answer within 2 seconds"))
+    const Catalog::RemovalSteps steps { [](const QList<TrashService::Item>& items, const QString& within) {
+        TrashService::Steps door;
+        door.usersTimeout = 2;
+        return TrashService::trash(items, within, {}, door);
+    } };
+    const QString refused = removeAVD(avd(QStringLiteral("Pixel_8")), steps);
+    EXPECT_TRUE(
+        refused.startsWith("Could not move Android items to the Trash: Not moved: could not tell whether "
+                           "a program uses it: the file system at "
+            + drive.path() + " did not answer within 2 seconds"))
         << refused.toStdString();
     EXPECT_TRUE(QFileInfo::exists(android.avdFile(QStringLiteral("Pixel_8.avd/config.ini"))));
-    EXPECT_EQ(
-        outcome([&] { Catalog::removeAVD(avd(QStringLiteral("Tablet")), android.home.path(), {}, check); }),
-        "removed");
+    EXPECT_EQ(removeAVD(avd(QStringLiteral("Tablet")), steps), "removed");
 }
 
 struct Refusal {
@@ -390,8 +398,7 @@ TEST_P(RefusedAVDHomeTest, LeavesTheFolderAloneInWords)
     const RefusedAVDHomeCase& row = GetParam();
     AndroidHome android;
     TempHome& home = android.home;
-    UserDefaults::standard()->setValue(
-        QLatin1String(HomeMap::projectsFolderKey), home.filePath("Code"));
+    UserDefaults::standard()->setValue(QLatin1String(HomeMap::projectsFolderKey), home.filePath("Code"));
     const QString avdHome = home.filePath(QLatin1String(row.avdHome));
     home.writeFile(QLatin1String(row.avdHome) + QStringLiteral("/notes.txt"), "mine\n");
     home.writeFile(QLatin1String(row.avdHome) + QStringLiteral("/Phone.ini"),

@@ -748,7 +748,9 @@ TEST_P(OldSyncTest, SyncsTheWholeSystemAndChecksIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, OldSyncTest,
-    testing::Values(OldSyncCase { "a sync that writes everything", "exec /bin/sync", true },
+    // It stands for the whole system's write: a real one waits on every mount of this machine, also on a
+    // stopped one that another test left.
+    testing::Values(OldSyncCase { "a sync that writes everything", "exit 0", true },
         OldSyncCase {
             "a sync that fails", "echo 'sync: error syncing: Input/output error' >&2; exit 1", false }),
     [](const auto& info) { return caseName(info.param.name); });

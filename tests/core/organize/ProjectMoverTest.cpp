@@ -2,11 +2,14 @@
 #include "agents/AgentRelinker.h"
 #include "organize/ProjectMoverError.h"
 #include "support/AgentRecords.h"
+#include "support/HoldingProcess.h"
 #include "support/RelinkHome.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -256,4 +259,47 @@ TEST_F(ProjectMoverTest, AnUnfinishedRelinkOnlyRecordPointsTheNewPathsHistoryBac
     record.unfinished = true;
     ProjectMover::undo(record, relinker, ProcessLister::WorkingProcesses {});
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".claude/projects/" + key + "/s.jsonl")));
+}
+
+// The kernel names a working folder by where it really is; Organize names folders through the home it was
+// given, which may be reached through a link (/home on another disk, autofs). A shell at work is seen
+// either way, by the move and by its undo.
+TEST(ProjectMoverThroughALinkedHome, NeitherTheMoveNorItsUndoGoesFromUnderAShell)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString real = QDir(root.path()).canonicalPath() + "/disk/home";
+    ASSERT_TRUE(QDir().mkpath(real + "/Desktop/old-api/src"));
+    ASSERT_TRUE(QDir().mkpath(real + "/Code"));
+    ASSERT_TRUE(QFile::link(real, root.filePath("home")));
+    const QString source = root.filePath("home/Desktop/old-api");
+    const QString destination = root.filePath("home/Code/old-api");
+    const AgentRelinker relinker { AgentLocations(root.filePath("home")), test::noAgentRunning() };
+    const auto workingNow = [] {
+        const std::optional<ProcessLister::WorkingProcesses> processes = ProcessLister::workingProcesses();
+        EXPECT_TRUE(processes.has_value());
+        return processes.value_or(ProcessLister::WorkingProcesses {});
+    };
+
+    {
+        test::HoldingProcess shell("bash", real + "/Desktop/old-api/src");
+        ASSERT_TRUE(shell.isRunning());
+        try {
+            ProjectMover::move(source, destination, relinker, workingNow(), root.filePath("home/Code"));
+            ADD_FAILURE() << "moved from under the shell";
+        } catch (const ProjectMoverError& error) {
+            EXPECT_EQ(error.message(), "a terminal is running inside " + source + ".");
+        }
+    }
+    ASSERT_TRUE(QFileInfo::exists(real + "/Desktop/old-api/src"));
+
+    const MoveRecord record
+        = ProjectMover::move(source, destination, relinker, workingNow(), root.filePath("home/Code"));
+    test::HoldingProcess shell("bash", real + "/Code/old-api/src");
+    ASSERT_TRUE(shell.isRunning());
+    const ProjectMover::Undone undone = ProjectMover::undo(record, relinker, workingNow());
+    EXPECT_FALSE(undone.movedBack);
+    ASSERT_TRUE(undone.heldBack);
+    EXPECT_EQ(undone.heldBack->reason, "a terminal is running inside " + destination);
+    EXPECT_TRUE(QFileInfo::exists(real + "/Code/old-api/src"));
 }

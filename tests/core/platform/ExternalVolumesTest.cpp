@@ -1,5 +1,7 @@
 #include "platform/ExternalVolumes.h"
 
+#include "support/RefusedFacility.h"
+#include "support/StoppedFuseDrive.h"
 #include "support/TestNames.h"
 
 #include <QDir>
@@ -86,6 +88,21 @@ TEST(ExternalVolumesTest, ListsEachSmbShareOfGvfsByItsShareName)
         (QList<Volume> {
             { "backups", gvfs.filePath("smb-share:server=nas.local,share=backups,user=bob"), true },
             { "team files", gvfs.filePath("smb-share:server=nas.local,share=team%20files"), true } }));
+}
+
+// gvfs's daemon stopped (a session that hung): its shares can't be listed, and every other volume is still
+// offered within seconds.
+TEST(ExternalVolumesTest, AStoppedGvfsHoldsBackOnlyItsOwnShares)
+{
+    test::StoppedFuseDrive gvfs;
+    if (!gvfs.stopAfterWriting(QStringLiteral("share/a.txt"), "a"))
+        MOSSGATE_SKIP_WHEN_REFUSED(gvfs.skipReason().toStdString());
+    const QByteArray table = mountLine(QFile::encodeName(gvfs.path()), "fuse.gvfsd-fuse", "gvfsd-fuse")
+        + mountLine("/media/bob/USB", "vfat");
+
+    QList<Volume> volumes;
+    EXPECT_TRUE(gvfs.finishesWhileStopped(20, [&] { volumes = ExternalVolumes::fromMountTable(table); }));
+    EXPECT_EQ(volumes, (QList<Volume> { { "USB", "/media/bob/USB", false } }));
 }
 
 TEST(ExternalVolumesTest, ReadsTheTableItIsPointedAt)

@@ -1,4 +1,6 @@
 #include "scan/SizeCalculator.h"
+
+#include "archive/FolderCopy.h"
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
 #include "scan/FolderEntries.h"
@@ -89,8 +91,8 @@ protected:
                           .arg(index),
                 4096);
         // Written back now, so that no block the file system allocates at writeback (an extent's) comes
-        // between the measure and du's.
-        ::sync();
+        // between the measure and du's. Only this file system is asked: another may never answer.
+        ASSERT_EQ(vellumtide::FolderCopy::syncFileSystem(root), 0);
     }
     static void TearDownTestSuite() { delete dir; }
 

@@ -374,8 +374,11 @@ TEST_F(FreedesktopTrashTest, AFolderSwappedDuringTheMoveNeverLetsAnythingOutside
         ASSERT_EQ(readFile(other + "/node_modules/content"), "other") << "round " << round;
         if (outcome.trashed.isEmpty()) {
             ASSERT_EQ(outcome.failures.size(), 1);
-            ASSERT_TRUE(QStringList({ refusedOutside, noLongerExists, changed })
-                            .contains(outcome.failures[0].message))
+            // A folder swapped while the door asks who uses it can't be told about, and stays.
+            ASSERT_TRUE(
+                QStringList({ refusedOutside, noLongerExists, changed }).contains(outcome.failures[0].message)
+                || outcome.failures[0].message.startsWith(
+                    "Not moved: could not tell whether a program uses it: "))
                 << outcome.failures[0].message;
             ASSERT_TRUE(exists(folder + "/node_modules/content")) << "round " << round;
             ASSERT_TRUE(QDir(QFile::decodeName(folder + "/node_modules")).removeRecursively());

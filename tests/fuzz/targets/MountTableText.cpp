@@ -1,7 +1,7 @@
 // /proc/self/mountinfo: the mounts, and which of them holds a path.
+#include "base/MountTable.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzInput.h"
-#include "trash/MountTable.h"
 
 using namespace vellumtide;
 using namespace mossgate::fuzz;

@@ -1,4 +1,4 @@
-#include "trash/MountTable.h"
+#include "base/MountTable.h"
 
 #include <QFile>
 #include <algorithm>
@@ -40,6 +40,11 @@ bool isAtOrBelow(const QByteArray& path, const QByteArray& folder)
     return path.size() == folder.size() || folder.endsWith('/') || path[folder.size()] == '/';
 }
 } // namespace
+
+bool MountTable::Source::isOrLiesIn(const Source& other) const
+{
+    return device == other.device && isAtOrBelow(folder, other.folder);
+}
 
 MountTable MountTable::read()
 {

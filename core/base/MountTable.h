@@ -19,6 +19,10 @@ public:
         quint64 device = 0;
         QByteArray folder;
 
+        // Whether this is `other` or a folder below it: the same file system, and a path from its top
+        // that is or lies below the other's.
+        bool isOrLiesIn(const Source& other) const;
+
         bool operator==(const Source&) const = default;
     };
 

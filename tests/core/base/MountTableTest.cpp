@@ -1,4 +1,4 @@
-#include "trash/MountTable.h"
+#include "base/MountTable.h"
 
 #include "support/DiskInside.h"
 #include "support/TempHome.h"
