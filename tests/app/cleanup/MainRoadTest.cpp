@@ -34,7 +34,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         api.write(".gitignore", "node_modules/\ndist/\n.cache/\npackages/\n")
-            .write("package.json", "{}\n")
+            .write("package.json", R"({ "scripts": { "build": "vite build" } })" "\n")
             .write("build/keep.txt", "kept in git\n")
             .commit();
         api.addBareRemote();
