@@ -3,7 +3,9 @@
 # (walk_floor, beside the scan bench) on the same tree, in the same run, with a warm cache: each round
 # runs the four one after the other, and the table shows the median wall
 # time and the largest peak memory (maximum resident set size) of each, and the median time the scan took
-# to its first item. Run it under `taskset -c 0,1` to see two processors.
+# to its first item. Run it under `taskset -c 0,1` to see two processors. Then it runs each once more under
+# `strace -f -c` and shows the calls that list and read the disk per folder of the tree (getdents64, the
+# stat calls, openat), so that a folder listed twice shows beside du and gdu, which list each once.
 #
 #     bench/compare.sh TREE [ROUNDS] [SCAN_BENCH]
 #
@@ -15,7 +17,7 @@ rounds=${2:-3}
 scan_bench=${3:-build/release/bench/scan_bench}
 walk_floor=$(dirname "$scan_bench")/walk_floor
 
-for tool in /usr/bin/time du gdu "$scan_bench" "$walk_floor"; do
+for tool in /usr/bin/time strace du gdu "$scan_bench" "$walk_floor"; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -56,3 +58,25 @@ scan=$(median_wall scan)
 first=$(sort -g "$scratch/first.times" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 awk -v s="$scan" -v f="$first" -v d="$(median_wall du)" -v g="$(median_wall gdu)" -v w="$(median_wall floor)" \
   'BEGIN { printf "scan / du  = %.2f\nscan / gdu = %.2f\nscan / floor = %.2f\nfirst item / du = %.2f (%.3f s)\n", s / d, s / g, s / w, f / d, f }'
+
+# The calls of one run of a tool, children and threads included: appends "calls syscall" lines to its record.
+count_calls() {
+  local name=$1
+  shift
+  strace -f -c -o "$scratch/$name.strace" -e trace=getdents64,newfstatat,statx,openat "$@" >/dev/null 2>&1
+  # Columns: % time, seconds, usecs/call, calls, errors (left empty when none), syscall.
+  awk '$NF ~ /^(getdents64|newfstatat|statx|openat)$/ && $4 ~ /^[0-9]+$/ { print $4, $NF }' \
+    "$scratch/$name.strace" >"$scratch/$name.calls"
+}
+count_calls scan "$scan_bench" "$tree"
+count_calls du du -s "$tree"
+count_calls gdu gdu -n -s -p "$tree"
+count_calls floor "$walk_floor" "$tree"
+folders=$(find "$tree" -type d | wc -l)
+echo "calls per folder ($folders folders; strace -f -c, one run each)"
+printf '%-6s %12s %12s %12s %12s\n' tool getdents64 newfstatat statx openat
+for name in scan du gdu floor; do
+  per() { awk -v s="$1" -v f="$folders" '$2 == s { n = $1 } END { printf "%.2f", n / f }' "$scratch/$name.calls"; }
+  printf '%-6s %12s %12s %12s %12s\n' "$name" "$(per getdents64)" "$(per newfstatat)" "$(per statx)" "$(per openat)"
+done
+echo "scan calls: $(awk '{ printf "%s %s  ", $2, $1 }' "$scratch/scan.calls")"

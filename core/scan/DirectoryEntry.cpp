@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace vellumtide {
 
@@ -18,6 +20,27 @@ std::optional<QString> decodeFileName(const QByteArray& rawName)
 std::optional<QString> DirectoryEntry::name() const
 {
     return decodeFileName(rawName);
+}
+
+DirectoryEntry::Type DirectoryEntry::ofListed(unsigned char listedType)
+{
+    switch (listedType) {
+    case DT_DIR:
+        return Type::directory;
+    case DT_LNK:
+        return Type::symbolicLink;
+    case DT_UNKNOWN:
+        return Type::unknown;
+    default:
+        return Type::other;
+    }
+}
+
+DirectoryEntry::Type DirectoryEntry::ofMode(mode_t mode)
+{
+    if (S_ISDIR(mode)) return Type::directory;
+    if (S_ISLNK(mode)) return Type::symbolicLink;
+    return Type::other;
 }
 
 } // namespace vellumtide

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <sys/types.h>
 
 namespace vellumtide {
 
@@ -18,6 +19,11 @@ struct DirectoryEntry {
     // that are not valid in the file-name encoding). A path built from a lossy name could later
     // address a different item, so callers leave such entries out.
     std::optional<QString> name() const;
+
+    // The type a listing gives (a dirent's d_type); `unknown` where it leaves the type to a stat.
+    static Type ofListed(unsigned char listedType);
+    // The type a stat gives (st_mode), which never follows a link.
+    static Type ofMode(mode_t mode);
 
     bool operator==(const DirectoryEntry&) const = default;
 };

@@ -12,28 +12,12 @@ namespace vellumtide {
 
 namespace {
 
-DirectoryEntry::Type typeFromDirent(unsigned char type)
-{
-    switch (type) {
-    case DT_DIR:
-        return DirectoryEntry::Type::directory;
-    case DT_LNK:
-        return DirectoryEntry::Type::symbolicLink;
-    case DT_UNKNOWN:
-        return DirectoryEntry::Type::unknown;
-    default:
-        return DirectoryEntry::Type::other;
-    }
-}
-
 DirectoryEntry::Type typeFromStat(int dirFd, const char* name)
 {
     struct stat info { };
     if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
         return DirectoryEntry::Type::unknown;
-    if (S_ISDIR(info.st_mode)) return DirectoryEntry::Type::directory;
-    if (S_ISLNK(info.st_mode)) return DirectoryEntry::Type::symbolicLink;
-    return DirectoryEntry::Type::other;
+    return DirectoryEntry::ofMode(info.st_mode);
 }
 
 } // namespace
@@ -96,7 +80,7 @@ std::vector<DirectoryEntry> DirectoryReader::entries()
     std::vector<DirectoryEntry> result;
     const int fd = m_dir ? ::dirfd(m_dir.get()) : -1;
     forEachRaw([&](const dirent& entry) {
-        DirectoryEntry::Type type = typeFromDirent(entry.d_type);
+        DirectoryEntry::Type type = DirectoryEntry::ofListed(entry.d_type);
         if (type == DirectoryEntry::Type::unknown) type = typeFromStat(fd, entry.d_name);
         result.push_back({ QByteArray(entry.d_name), type });
     });

@@ -50,6 +50,12 @@ QSet<QByteArray> mountPointsBelow(const QString& folder, QByteArray& real)
 
 } // namespace
 
+FolderLook::Folder FolderLook::Folder::child(const DirectoryEntry& entry, unsigned childMarks) const
+{
+    return { lookJoined(path, entry), lookJoined(below, entry), depth + 1, marks | childMarks, {},
+        order.isEmpty() ? entry.rawName : order + '\0' + entry.rawName };
+}
+
 FolderLook::FolderLook(Bounds bounds, DirectoryOpener opener, std::stop_token stop)
     : m_bounds(bounds)
     , m_opener(std::move(opener))
@@ -66,32 +72,32 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
     QByteArray rootPath;
     const QSet<QByteArray> mountPoints = mountPointsBelow(folder, rootPath);
     // Reads one folder and shows it to the caller; an end when the look ends there.
-    const auto read
-        = [&](DirectoryReader reader, Folder shown, QByteArray rawPath, bool isRoot) -> std::optional<Outcome> {
-        if (m_stop.stop_requested()) return Outcome { End::cancelled, shown.below };
+    const auto read = [&](DirectoryReader reader, Folder shown, QByteArray rawPath,
+                          bool isRoot) -> std::optional<Outcome> {
+        if (m_stop.stop_requested()) return Outcome { End::cancelled, shown.below, shown.order };
         if (++folders > m_bounds.maxFolders || shown.depth > m_bounds.maxDepth)
-            return Outcome { End::tooLarge, shown.below };
+            return Outcome { End::tooLarge, shown.below, shown.order };
         if (!reader.isOpen()) {
             if (!isRoot && errno == ENOENT) return std::nullopt; // gone since its folder was listed
-            return Outcome { End::unreadable, shown.below };
+            return Outcome { End::unreadable, shown.below, shown.order };
         }
         const std::optional<dev_t> own = reader.device();
         if (isRoot) device = own;
-        if (!own) return Outcome { End::unreadable, shown.below };
-        if (*own != *device) return Outcome { End::mount, shown.below };
+        if (!own) return Outcome { End::unreadable, shown.below, shown.order };
+        if (*own != *device) return Outcome { End::mount, shown.below, shown.order };
         shown.entries = reader.entries();
-        if (reader.listingError() != 0) return Outcome { End::unreadable, shown.below };
+        if (reader.listingError() != 0) return Outcome { End::unreadable, shown.below, shown.order };
         entries += qint64(shown.entries.size());
-        if (entries > m_bounds.maxEntries) return Outcome { End::tooLarge, shown.below };
+        if (entries > m_bounds.maxEntries) return Outcome { End::tooLarge, shown.below, shown.order };
         const Step step = visit(shown);
-        if (step == Step::stop) return Outcome { End::stopped, shown.below };
+        if (step == Step::stop) return Outcome { End::stopped, shown.below, shown.order };
         if (step == Step::pass) return std::nullopt;
         LookLevel level { std::move(reader), std::move(shown), std::move(rawPath), {}, 0 };
         for (const DirectoryEntry& entry : level.folder.entries) {
             if (entry.type != DirectoryEntry::Type::directory) continue;
             const std::optional<unsigned> marks
                 = enter ? enter(level.folder, entry) : std::optional(level.folder.marks);
-            if (marks) level.subfolders.emplace_back(entry, *marks | level.folder.marks);
+            if (marks) level.subfolders.emplace_back(entry, *marks);
         }
         std::sort(level.subfolders.begin(), level.subfolders.end(),
             [](const auto& a, const auto& b) { return a.first.rawName < b.first.rawName; });
@@ -108,10 +114,9 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
             continue;
         }
         const auto& [entry, marks] = level.subfolders[level.next++];
-        Folder child { lookJoined(level.folder.path, entry), lookJoined(level.folder.below, entry),
-            level.folder.depth + 1, marks };
+        Folder child = level.folder.child(entry, marks);
         QByteArray rawPath = level.rawPath.isEmpty() ? QByteArray() : level.rawPath + '/' + entry.rawName;
-        if (mountPoints.contains(rawPath)) return Outcome { End::mount, child.below };
+        if (mountPoints.contains(rawPath)) return Outcome { End::mount, child.below, child.order };
         DirectoryReader reader = level.reader.openChild(entry.rawName, m_opener);
         // `level` may move once the child is pushed.
         if (std::optional<Outcome> end = read(std::move(reader), std::move(child), std::move(rawPath), false))

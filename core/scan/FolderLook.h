@@ -35,6 +35,12 @@ public:
         // What the caller marked on this folder or a folder above it.
         unsigned marks = 0;
         std::vector<DirectoryEntry> entries = {};
+        // Where the folder stands in a look's order: the raw names below the folder looked through, joined by
+        // '\0', so that a folder's order sorts after its parent's and before its next sibling's.
+        QByteArray order = {};
+
+        // The subfolder `entry` of this folder, carrying `marks` besides this folder's.
+        Folder child(const DirectoryEntry& entry, unsigned childMarks) const;
     };
 
     // What the caller makes of a folder it was shown.
@@ -52,6 +58,8 @@ public:
         End end = End::everything;
         // Where the look ended, below the folder looked through; nothing when that has no text form.
         std::optional<QString> below = QString();
+        // The order of the folder where it ended (Folder::order).
+        QByteArray order = {};
     };
 
     explicit FolderLook(Bounds bounds, DirectoryOpener opener = {}, std::stop_token stop = {});

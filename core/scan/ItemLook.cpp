@@ -15,6 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <array>
+#include <mutex>
+#include <tuple>
+
 namespace vellumtide::ItemLook {
 
 namespace {
@@ -105,7 +109,10 @@ Weight weightOf(ModelWeights::UserFile kind, const QString& name)
     }
 }
 
-// One look through an item folder, keeping the weightiest finding.
+} // namespace
+
+// One look through an item folder, keeping the weightiest finding. Outside the file's own namespace, as a
+// Watch holds one.
 class Looker {
 public:
     Looker(std::optional<ToolLayout> layout, bool judgesFiles)
@@ -114,15 +121,39 @@ public:
     {
     }
 
-    void keep(Weight weight, QString words)
+    // Where a finding stands in the look's order: before the look through the folders, in one of them (by its
+    // order), or after it. Of two of one weight, the first in that order is kept.
+    enum class Phase { before, walk, after };
+
+    void keep(Weight weight, QString words) { keepAt(weight, std::move(words), m_phase, m_order); }
+
+    void keepAt(Weight weight, QString words, Phase phase, const QByteArray& order)
     {
-        if (!m_found || weight < m_found->weight) m_found = Finding { weight, std::move(words) };
+        std::optional<Kept>& kept = m_kept[static_cast<size_t>(weight)];
+        if (!kept || std::tie(phase, order) < std::tie(kept->phase, kept->order))
+            kept = Kept { Finding { weight, std::move(words) }, phase, order };
     }
 
-    const std::optional<Finding>& found() const { return m_found; }
+    // The look ends at the folder of `order`: whatever comes after it in the look's order is not seen.
+    void endAt(const QByteArray& order)
+    {
+        if (!m_end || order < *m_end) m_end = order;
+    }
+
+    bool beyondEnd(const QByteArray& order) const { return m_end && order > *m_end; }
+
+    // The weightiest finding seen before the look ended.
+    std::optional<Finding> found() const
+    {
+        for (const std::optional<Kept>& kept : m_kept)
+            if (kept && (kept->phase != Phase::walk || !m_end || kept->order <= *m_end)) return kept->finding;
+        return std::nullopt;
+    }
 
     FolderLook::Step visit(const FolderLook::Folder& folder)
     {
+        m_phase = Phase::walk;
+        m_order = folder.order;
         const QString below = folder.below.value_or(QStringLiteral("a folder whose name is not text"));
         QSet<QString> names;
         for (const DirectoryEntry& entry : folder.entries)
@@ -161,6 +192,8 @@ public:
     }
 
     bool readsExhausted() const { return m_reads > mostReads; }
+
+    bool hasLayout() const { return m_layout.has_value(); }
 
 private:
     bool holdsProject(const FolderLook::Folder& folder, const QSet<QString>& names) const
@@ -225,12 +258,24 @@ private:
                 QStringLiteral("holds %1, which %2 does not write there").arg(below, m_layout->tools()));
     }
 
+    struct Kept {
+        Finding finding;
+        Phase phase;
+        QByteArray order;
+    };
+
     std::optional<ToolLayout> m_layout;
     bool m_judgesFiles = true;
-    std::optional<Finding> m_found;
+    // Per weight, the first finding of that weight in the look's order.
+    std::array<std::optional<Kept>, static_cast<size_t>(Weight::rule) + 1> m_kept;
+    Phase m_phase = Phase::before;
+    QByteArray m_order; // of the folder being judged
+    std::optional<QByteArray> m_end; // the order of the folder where the look ended
     QSet<QString> m_packages; // package places found, below the item
     int m_reads = 0;
 };
+
+namespace {
 
 QSet<QString> namesIn(const QString& folder, const DirectoryOpener& opener)
 {
@@ -242,68 +287,41 @@ QSet<QString> namesIn(const QString& folder, const DirectoryOpener& opener)
 }
 
 // The environment the Trash's door leaves alone: one no project holds.
-std::optional<QString> refusedEnvironment(const QString& path, const DirectoryOpener& opener)
+std::optional<QString> refusedEnvironment(const QString& path, const std::vector<DirectoryEntry>& entries)
 {
-    const QSet<QString> names = namesIn(path, opener);
-    if (!HomeMap::isEnvironment(QStringList(names.cbegin(), names.cend()))) return std::nullopt;
+    QStringList names;
+    for (const DirectoryEntry& entry : entries)
+        if (const std::optional<QString> name = entry.name()) names.append(*name);
+    if (!HomeMap::isEnvironment(names)) return std::nullopt;
     const std::optional<QString> refusal = HomeMap::current().environmentOutsideProjects(path);
     if (!refusal) return std::nullopt;
     return QStringLiteral("is left alone by the Trash: %1, which no project holds").arg(*refusal);
 }
 
-std::optional<Finding> lookThrough(
-    const QString& itemURL, bool wholeLook, std::stop_token stop, const DirectoryOpener& opener)
+// The look through a folder whose tool makes the item folder at `path`, or none that judges files.
+Looker lookerFor(const QString& path, bool whole, const DirectoryOpener& opener)
 {
-    const QString path = QDir::cleanPath(itemURL);
+    if (!whole) return Looker(std::nullopt, false);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    std::optional<ToolLayout> layout;
-    std::optional<Finding> noTool;
-    if (wholeLook) {
-        if (std::optional<QString> refused = refusedEnvironment(path, opener))
-            return Finding { Weight::refused, *refused };
-        layout = ToolLayout::of(name, parent, namesIn(parent, opener));
-        if (!layout && ArtifactCatalog::isBuiltInMedium(name))
-            noTool = Finding { Weight::rule,
-                QStringLiteral("no tool of this project is known to make a folder called %1").arg(name) };
-    }
-    Looker looker(std::move(layout), wholeLook);
-    if (noTool) looker.keep(noTool->weight, noTool->words);
-    const FolderLook::Outcome outcome
-        = FolderLook({ .maxFolders = mostFolders, .maxDepth = deepest }, opener, std::move(stop))
-              .run(
-                  path, [&looker](const FolderLook::Folder& folder) { return looker.visit(folder); },
-                  [&looker](const FolderLook::Folder& parentFolder, const DirectoryEntry& subfolder) {
-                      return looker.enter(parentFolder, subfolder);
-                  });
-    const QString where = outcome.below.value_or(QString());
-    if (!wholeLook) return looker.found();
-    switch (outcome.end) {
-    case FolderLook::End::everything:
-    case FolderLook::End::stopped:
-        break;
-    case FolderLook::End::mount:
-        looker.keep(Weight::unseen, WorkInside::words({ WorkInside::Finding::Kind::mount, where }));
-        break;
-    case FolderLook::End::unreadable:
-        looker.keep(Weight::unseen, WorkInside::words({ WorkInside::Finding::Kind::unreadable, where }));
-        break;
-    case FolderLook::End::tooLarge:
-    case FolderLook::End::cancelled:
-        looker.keep(Weight::unseen, WorkInside::words({ WorkInside::Finding::Kind::tooLarge, where }));
-        break;
-    }
-    if (looker.readsExhausted())
-        looker.keep(Weight::unseen, WorkInside::words({ WorkInside::Finding::Kind::tooLarge, {} }));
-    return looker.found();
+    Looker looker(ToolLayout::of(name, parent, namesIn(parent, opener)), true);
+    if (!looker.hasLayout() && ArtifactCatalog::isBuiltInMedium(name))
+        looker.keep(Weight::rule,
+            QStringLiteral("no tool of this project is known to make a folder called %1").arg(name));
+    return looker;
+}
+
+int depthOf(const QByteArray& order)
+{
+    return order.isEmpty() ? 0 : static_cast<int>(order.count('\0')) + 1;
 }
 
 } // namespace
 
 std::optional<Finding> look(const QString& itemURL, std::stop_token stop, const DirectoryOpener& opener)
 {
-    return lookThrough(itemURL, true, std::move(stop), opener);
+    return Watch(itemURL, true, opener).finding(std::move(stop));
 }
 
 std::optional<QString> whyHeldBack(
@@ -313,11 +331,110 @@ std::optional<QString> whyHeldBack(
     return std::nullopt;
 }
 
-std::optional<QString> workInside(const QString& itemURL, std::stop_token stop, const DirectoryOpener& opener)
+struct Watch::Seen {
+    Seen(const QString& itemURL, bool wholeLook, const DirectoryOpener& folderOpener)
+        : path(QDir::cleanPath(itemURL))
+        , whole(wholeLook)
+        , opener(folderOpener)
+        , looker(lookerFor(path, whole, opener))
+    {
+    }
+
+    // The look could not see the folder of `order`, and ends there.
+    void end(FolderLook::End why, const std::optional<QString>& below, const QByteArray& order)
+    {
+        looker.endAt(order);
+        if (!whole) return;
+        const WorkInside::Finding::Kind kind = why == FolderLook::End::mount
+            ? WorkInside::Finding::Kind::mount
+            : why == FolderLook::End::unreadable ? WorkInside::Finding::Kind::unreadable
+                                                 : WorkInside::Finding::Kind::tooLarge;
+        looker.keepAt(Weight::unseen, WorkInside::words({ kind, below.value_or(QString()) }),
+            Looker::Phase::walk, order);
+    }
+
+    // Counts a folder the look reaches; false past the bounds, where the look ends.
+    bool withinBounds(const FolderLook::Folder& folder)
+    {
+        return ++folders <= mostFolders && folder.depth <= deepest;
+    }
+
+    const QString path;
+    const bool whole;
+    const DirectoryOpener opener;
+    std::mutex mutex;
+    Looker looker;
+    qint64 folders = 0;
+    bool sawItem = false;
+};
+
+Watch::Watch(const QString& itemURL, bool whole, const DirectoryOpener& opener)
+    : m_seen(std::make_unique<Seen>(itemURL, whole, opener))
 {
-    if (std::optional<Finding> found = lookThrough(itemURL, false, std::move(stop), opener))
-        return found->words;
-    return std::nullopt;
+}
+
+Watch::~Watch() = default;
+
+FolderLook::Step Watch::listed(const FolderLook::Folder& folder)
+{
+    Seen& seen = *m_seen;
+    std::lock_guard lock(seen.mutex);
+    if (folder.depth == 0) seen.sawItem = true;
+    if (seen.looker.beyondEnd(folder.order)) return FolderLook::Step::pass;
+    if (!seen.withinBounds(folder)) {
+        seen.end(FolderLook::End::tooLarge, folder.below, folder.order);
+        return FolderLook::Step::stop;
+    }
+    if (folder.depth == 0 && seen.whole) {
+        if (std::optional<QString> refused = refusedEnvironment(seen.path, folder.entries)) {
+            seen.looker.keepAt(Weight::refused, *refused, Looker::Phase::before, {});
+            seen.looker.endAt(folder.order);
+            return FolderLook::Step::stop;
+        }
+    }
+    const FolderLook::Step step = seen.looker.visit(folder);
+    if (step == FolderLook::Step::stop) seen.looker.endAt(folder.order);
+    return step;
+}
+
+std::optional<unsigned> Watch::enter(const FolderLook::Folder& parent, const DirectoryEntry& subfolder)
+{
+    std::lock_guard lock(m_seen->mutex);
+    return m_seen->looker.enter(parent, subfolder);
+}
+
+void Watch::missed(FolderLook::End why, const FolderLook::Folder& folder)
+{
+    Seen& seen = *m_seen;
+    std::lock_guard lock(seen.mutex);
+    if (folder.depth == 0) seen.sawItem = true;
+    if (seen.looker.beyondEnd(folder.order)) return;
+    // A folder that could not be read counts towards the bounds; another disk's is not reached.
+    if (why != FolderLook::End::mount && !seen.withinBounds(folder)) why = FolderLook::End::tooLarge;
+    seen.end(why, folder.below, folder.order);
+}
+
+std::optional<Finding> Watch::finding(std::stop_token stop)
+{
+    Seen& seen = *m_seen;
+    if (!seen.sawItem) {
+        const FolderLook::Outcome outcome
+            = FolderLook({}, seen.opener, std::move(stop))
+                  .run(
+                      seen.path, [this](const FolderLook::Folder& folder) { return listed(folder); },
+                      [this](const FolderLook::Folder& parent, const DirectoryEntry& subfolder) {
+                          return enter(parent, subfolder);
+                      });
+        if (outcome.end != FolderLook::End::everything && outcome.end != FolderLook::End::stopped)
+            missed(
+                outcome.end, { std::nullopt, outcome.below, depthOf(outcome.order), 0, {}, outcome.order });
+        seen.sawItem = true;
+    }
+    std::lock_guard lock(seen.mutex);
+    if (seen.whole && seen.looker.readsExhausted())
+        seen.looker.keepAt(Weight::unseen, WorkInside::words({ WorkInside::Finding::Kind::tooLarge, {} }),
+            Looker::Phase::after, {});
+    return seen.looker.found();
 }
 
 } // namespace vellumtide::ItemLook

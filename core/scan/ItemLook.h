@@ -1,9 +1,11 @@
 #pragma once
 
 #include "scan/DirectoryReader.h"
+#include "scan/FolderWatcher.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -47,10 +49,33 @@ std::optional<Finding> look(
 std::optional<QString> whyHeldBack(
     const QString& itemURL, std::stop_token stop = {}, const DirectoryOpener& opener = {});
 
-// The part of the look that finds a repository of any kind inside, for a folder nothing places: a scanned
-// project there is never an unverified row.
-std::optional<QString> workInside(
-    const QString& itemURL, std::stop_token stop = {}, const DirectoryOpener& opener = {});
+// The look through one item, fed by a walk that lists the item's folders anyway (the size walk) or by a
+// FolderLook of its own: either way it gives what `look` gives. It may be shown the folders
+// from several threads and in any order; what a look of its own would not have reached (past the first
+// folder it could not see, in its order) counts for nothing.
+class Watch final : public FolderWatcher {
+public:
+    // `whole`: the look of `look`; otherwise only the part of it that finds a repository of any kind inside,
+    // for a folder nothing places (a scanned project there is never an unverified row). Reads the item's
+    // parent folder to learn which tool makes it.
+    Watch(const QString& itemURL, bool whole, const DirectoryOpener& opener = {});
+    ~Watch() override;
+    Watch(const Watch&) = delete;
+    Watch& operator=(const Watch&) = delete;
+
+    FolderLook::Step listed(const FolderLook::Folder& folder) override;
+    std::optional<unsigned> enter(const FolderLook::Folder& parent, const DirectoryEntry& subfolder) override;
+    void missed(FolderLook::End why, const FolderLook::Folder& folder) override;
+
+    // What the look found in what it was shown. Where no walk showed it the item folder itself (a walk that
+    // could not open it as a folder: a link, a mount point of its own, a folder it may not read), it looks
+    // through the item on its own first, and then blocks while it reads.
+    std::optional<Finding> finding(std::stop_token stop = {});
+
+private:
+    struct Seen;
+    std::unique_ptr<Seen> m_seen;
+};
 
 } // namespace ItemLook
 

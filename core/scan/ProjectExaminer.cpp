@@ -10,6 +10,9 @@
 #include "scan/ItemLook.h"
 #include "scan/ScanEngine.h"
 
+#include <memory>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,20 +99,39 @@ void cautionWhereGitTracks(QList<CleanableItem>& items, const TrackedFiles& trac
     }
 }
 
+// The look through each item but the whole project, shown the item's folders by the walk that measures it:
+// the whole look, or for a folder nothing places only the part that finds work inside.
+std::vector<std::unique_ptr<ItemLook::Watch>> watchesOf(
+    const QList<CleanableItem>& items, const ScanContext& context)
+{
+    std::vector<std::unique_ptr<ItemLook::Watch>> watches;
+    for (const CleanableItem& item : items)
+        watches.push_back(item.kind == ArtifactKind::wholeProject
+                ? nullptr
+                : std::make_unique<ItemLook::Watch>(
+                    item.url, item.confidence != CleanConfidence::ignoredButUnknown, context.opener));
+    return watches;
+}
+
 // An item is pre-selected only where the look through it (ItemLook, the one the Trash's door asks again)
 // finds nothing but what its tool writes there; an item held back already by what git says names first what
 // the look found at stake (a repository, a key, a data set, a release). A folder nothing places that is or
-// holds a project or a repository (a scanned project git ignores) says so, never as an unverified row.
-void judgeByWhatLiesInside(QList<CleanableItem>& items, const ScanContext& context)
+// holds a project or a repository (a scanned project git ignores) says so, never as an unverified row. What
+// each whole look found goes into `judged.looked`.
+void judgeByWhatLiesInside(QList<CleanableItem>& items,
+    const std::vector<std::unique_ptr<ItemLook::Watch>>& watches, ProjectFindings& judged,
+    const ScanContext& context)
 {
-    for (CleanableItem& item : items) {
-        if (item.kind == ArtifactKind::wholeProject) continue;
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        CleanableItem& item = items[index];
+        ItemLook::Watch* watch = watches[static_cast<size_t>(index)].get();
+        if (watch == nullptr) continue;
+        const std::optional<ItemLook::Finding> found = watch->finding(context.stop);
         if (item.confidence == CleanConfidence::ignoredButUnknown) {
-            if (std::optional<QString> work = ItemLook::workInside(item.url, context.stop, context.opener))
-                holdBack(item, std::move(*work));
+            if (found) holdBack(item, found->words);
             continue;
         }
-        const std::optional<ItemLook::Finding> found = ItemLook::look(item.url, context.stop, context.opener);
+        judged.looked.insert(QDir::cleanPath(item.url), found ? std::optional(found->words) : std::nullopt);
         if (!found) continue;
         if (item.confidence == CleanConfidence::safe)
             holdBack(item, found->words);
@@ -165,9 +187,7 @@ QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<Q
         QList<CleanableItem> items = Classifier::classify(
             project.id, candidates, ignored, group.repoURL.has_value(), context.opener);
         if (tracked) cautionWhereGitTracks(items, *tracked);
-        // A clone inside is someone's work whether or not the project itself is kept in git.
-        judgeByWhatLiesInside(items, context);
-        inspections.append({ project, details, std::move(items), facts });
+        inspections.append({ project, details, std::move(items), facts, {} });
     }
     return inspections;
 }
@@ -177,9 +197,26 @@ void report(
 {
     if (context.stop.stop_requested()) return;
     QList<CleanableItem> items = inspection.items;
-    if (mayOfferWholeProject(inspection, among, context)) items.append(wholeProjectItem(inspection.project));
+    // A project that may still be offered whole is measured with its items in one walk.
+    const bool mayBeWhole = mayBeOfferedWhole(inspection, among);
+    if (mayBeWhole) items.append(wholeProjectItem(inspection.project));
+    // A clone inside is someone's work whether or not the project itself is kept in git.
+    const std::vector<std::unique_ptr<ItemLook::Watch>> watches = watchesOf(items, context);
+    QList<FolderWatcher*> watchers;
+    for (const std::unique_ptr<ItemLook::Watch>& watch : watches)
+        watchers.append(watch.get());
+    std::optional<QList<Measurement>> measured = ScanEngine::measureSizes(items, watchers, context);
+    if (!measured) return;
+    ProjectFindings judged = inspection;
+    judgeByWhatLiesInside(items, watches, judged, context);
+    if (mayBeWhole && !mayOfferWholeProject(judged, among, context)) {
+        items.removeLast();
+        measured->removeLast();
+    }
     context.sink(ScanEvents::ItemsClassified { inspection.project.id, items });
-    ScanEngine::measureSizes(items, context);
+    for (qsizetype index = 0; index < items.size(); ++index)
+        context.sink(
+            ScanEvents::SizeUpdated { items[index].id, (*measured)[index].bytes, (*measured)[index].linked });
 }
 
 bool isBranchPushed(QStringView line)

@@ -24,11 +24,9 @@ namespace ProjectExaminer {
 // ignores; see GitStatusReader::details), sends GitStatusUpdated for each project of the group (all with
 // the same details), takes the candidates git ignores from that reading, and classifies each project's
 // candidates (sorted by path). An item holding a file git tracks (the index, read once per group) is only
-// caution, "git tracks N files in it", and so is one where the look through it (ItemLook) finds anything but
-// what its tool writes there; a caution note names what that look found at stake first. A folder nothing
-// places that is or holds a repository or a project is caution, saying so. One inspection per project,
-// in group order; an empty list when the scan is stopped before the last project is classified (no git runs
-// when it was stopped before the call). A group without a repository runs no git at all.
+// caution, "git tracks N files in it". One inspection per project, in group order; an empty list when the
+// scan is stopped before the last project is classified (no git runs when it was stopped before the call).
+// A group without a repository runs no git at all.
 //
 // A repository whose state git could not give (git missing, timed out, refusing the folder) is
 // reported with unreadableDetails(), never as GitDetails::notARepo(): an unknown state must not
@@ -36,9 +34,14 @@ namespace ProjectExaminer {
 QList<ProjectFindings> inspect(const RepoGroup& group, const QHash<QUuid, QSet<QString>>& candidatesByProject,
     const ScanContext& context);
 
-// For one project: decides whether the whole project may be offered for removal (see
-// mayOfferWholeProject), sends ItemsClassified (also with no item), then measures every item, the
-// whole-project item included. `among` is every inspection of the scan. Does nothing once stopped.
+// For one project: measures every item, and the whole project where it may be offered (mayBeOfferedWhole),
+// the look through each item (ItemLook) riding on the walk that measures it: an item where the look finds
+// anything but what its tool writes there is only caution, its note naming what the look found at stake
+// first, and a folder nothing places that is or holds a repository or a project is caution, saying so. Then
+// decides whether the whole project may be offered for removal (see mayOfferWholeProject), sends
+// ItemsClassified (also with no item) and the SizeUpdated of every item, the whole-project item included.
+// `among` is every inspection of the scan. Does nothing once stopped, and sends nothing when stopped while it
+// measures.
 void report(
     const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);
 
@@ -56,6 +59,10 @@ void report(
 // the tests before them hold.
 bool mayOfferWholeProject(
     const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context);
+
+// Whether the tests of mayOfferWholeProject that read nothing but `inspection` and `among` leave the offer
+// open: its items are then measured in one walk with the whole project, before the looks through them decide.
+bool mayBeOfferedWhole(const ProjectFindings& inspection, const QList<ProjectFindings>& among);
 
 // Why mayOfferWholeProject says no, in words that complete "No longer re-clonable: "; nothing when it
 // says yes.

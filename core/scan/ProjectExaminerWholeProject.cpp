@@ -12,6 +12,7 @@
 #include "scan/NestedRepositories.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -173,8 +174,10 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
 
 // What git ignores in a folder the catalog knows ("out/ca-key.pem", "target/release/data/ledger.sqlite") is
 // the user's unless a tool of the project makes that folder and it holds only what that tool writes there
-// (ItemLook): a clone would not bring it back. What git ignores elsewhere withholds the offer already.
-Blocker knownFoldersBlocker(const QString& folder, const QStringList& ignored, const DirectoryOpener& opener)
+// (ItemLook, whose look through an item the scan made already): a clone would not bring it back. What git
+// ignores elsewhere withholds the offer already.
+Blocker knownFoldersBlocker(const QString& folder, const QStringList& ignored,
+    const QHash<QString, std::optional<QString>>& looked, const DirectoryOpener& opener)
 {
     QSet<QString> judged;
     for (const QString& entry : ignored) {
@@ -185,7 +188,9 @@ Blocker knownFoldersBlocker(const QString& folder, const QStringList& ignored, c
             = folder + QLatin1Char('/') + QStringList(names.cbegin(), known + 1).join(QLatin1Char('/'));
         if (judged.contains(path)) continue;
         judged.insert(path);
-        if (const std::optional<QString> doubt = ItemLook::whyHeldBack(path, {}, opener))
+        const auto item = looked.constFind(QDir::cleanPath(path));
+        if (const std::optional<QString> doubt
+            = item != looked.cend() ? *item : ItemLook::whyHeldBack(path, {}, opener))
             return QStringLiteral("git ignores %1/ in it, which may hold files of yours (%2)")
                 .arg(QStringList(names.cbegin(), known + 1).join(QLatin1Char('/')), *doubt);
     }
@@ -198,7 +203,8 @@ Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& 
     const QString& folder = inspection.project.url;
     if (!GitIgnoreEvaluator::outsideKnownFolders(facts.ignored).isEmpty())
         return QStringLiteral("git ignores files in it that are not build output");
-    if (Blocker blocker = knownFoldersBlocker(folder, facts.ignored, context.opener)) return blocker;
+    if (Blocker blocker = knownFoldersBlocker(folder, facts.ignored, inspection.looked, context.opener))
+        return blocker;
     const std::optional<GitRepository> repository = GitRepository::open(folder);
     if (!repository) return QStringLiteral("its repository could not be read");
     if (Blocker blocker = ownWorkBlocker(*repository)) return QStringLiteral("it ") + *blocker;
@@ -212,6 +218,12 @@ Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& 
 }
 
 } // namespace
+
+bool mayBeOfferedWhole(const ProjectFindings& inspection, const QList<ProjectFindings>& among)
+{
+    return !findingsBlocker(inspection, among)
+        && GitIgnoreEvaluator::outsideKnownFolders(inspection.facts->ignored).isEmpty();
+}
 
 bool mayOfferWholeProject(
     const ProjectFindings& inspection, const QList<ProjectFindings>& among, const ScanContext& context)

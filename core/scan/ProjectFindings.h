@@ -5,7 +5,9 @@
 #include "scan/CleanableItem.h"
 #include "scan/Project.h"
 
+#include <QHash>
 #include <QList>
+#include <QString>
 
 #include <optional>
 
@@ -21,6 +23,9 @@ struct ProjectFindings {
     // The rest of what git told of the repository (stashes, branches, tags, filter drivers); absent for a
     // project in no repository and when git could not read the repository.
     std::optional<GitFacts> facts;
+    // What the look through each item (ItemLook) found, by the item's path: what holds it back, nothing where
+    // nothing does. Empty until its items were measured, which the look rides on.
+    QHash<QString, std::optional<QString>> looked = {};
 
     bool operator==(const ProjectFindings&) const = default;
 };

@@ -294,21 +294,23 @@ QList<QList<qsizetype>> measuredTogether(const QList<CleanableItem>& items)
     return groups;
 }
 
-QList<Measurement> measureGroup(
-    const QList<CleanableItem>& items, const QList<qsizetype>& group, const ScanContext& context)
+QList<Measurement> measureGroup(const QList<CleanableItem>& items, const QList<FolderWatcher*>& watchers,
+    const QList<qsizetype>& group, SizeHelpers& helpers, const ScanContext& context)
 {
-    const QString& first = items[group.first()].url;
-    if (!context.sizeHelpers) {
-        QList<Measurement> measured;
-        for (const qsizetype member : group)
-            measured.append(SizeCalculator::measurement(items[member].url, context.stop));
-        return measured;
-    }
-    if (group.size() == 1) return { SizeCalculator::measurement(first, *context.sizeHelpers, context.stop) };
+    const auto watcherOf
+        = [&watchers](qsizetype index) { return index < watchers.size() ? watchers[index] : nullptr; };
+    const qsizetype first = group.first();
+    if (group.size() == 1)
+        return { SizeCalculator::measurement(
+            items[first].url, helpers, context.stop, watcherOf(first), context.opener) };
     QStringList inside;
-    for (qsizetype member = 1; member < group.size(); ++member)
+    QList<FolderWatcher*> insideWatchers;
+    for (qsizetype member = 1; member < group.size(); ++member) {
         inside.append(items[group[member]].url);
-    return SizeCalculator::measurements(first, inside, *context.sizeHelpers, context.stop);
+        insideWatchers.append(watcherOf(group[member]));
+    }
+    return SizeCalculator::measurements(
+        items[first].url, inside, helpers, context.stop, insideWatchers, context.opener);
 }
 
 } // namespace
@@ -347,7 +349,8 @@ std::shared_ptr<ScanRun> startScan(
 std::shared_ptr<ScanRun> scanWith(
     const QString& root, const ScanOptions& options, ScanEventSink sink, Parameters parameters)
 {
-    return startScan(root, [options] { return options; }, std::move(sink), std::move(parameters));
+    return startScan(
+        root, [options] { return options; }, std::move(sink), std::move(parameters));
 }
 
 std::shared_ptr<ScanRun> scanWithOptionsFrom(const QString& root, OptionsSource options, ScanEventSink sink)
@@ -355,19 +358,25 @@ std::shared_ptr<ScanRun> scanWithOptionsFrom(const QString& root, OptionsSource 
     return startScan(root, std::move(options), std::move(sink), {});
 }
 
-void measureSizes(const QList<CleanableItem>& items, const ScanContext& context)
+std::optional<QList<Measurement>> measureSizes(
+    const QList<CleanableItem>& items, const QList<FolderWatcher*>& watchers, const ScanContext& context)
 {
     const QList<QList<qsizetype>> groups = measuredTogether(items);
+    // Without helpers of the scan's, each walk is the only one of its item.
+    SizeHelpers none(0);
+    SizeHelpers& helpers = context.sizeHelpers ? *context.sizeHelpers : none;
+    std::vector<Measurement> measurements(static_cast<size_t>(items.size()));
     forEachConcurrently(groups.size(), sizeWindow, context.stop, [&](qsizetype index) {
         const QList<qsizetype>& group = groups[index];
         try {
-            const QList<Measurement> measured = measureGroup(items, group, context);
+            const QList<Measurement> measured = measureGroup(items, watchers, group, helpers, context);
             for (qsizetype member = 0; member < group.size(); ++member)
-                context.sink(ScanEvents::SizeUpdated {
-                    items[group[member]].id, measured[member].bytes, measured[member].linked });
+                measurements[static_cast<size_t>(group[member])] = measured[member];
         } catch (const CancellationError&) {
         }
     });
+    if (context.stop.stop_requested()) return std::nullopt;
+    return QList<Measurement>(measurements.cbegin(), measurements.cend());
 }
 
 } // namespace vellumtide::ScanEngine

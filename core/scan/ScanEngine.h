@@ -2,6 +2,7 @@
 
 #include "scan/CleanableItem.h"
 #include "scan/DirectoryReader.h"
+#include "scan/Measurement.h"
 #include "scan/ScanContext.h"
 #include "scan/ScanEvent.h"
 
@@ -10,9 +11,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace vellumtide {
 
+class FolderWatcher;
 struct ScanOptions;
 
 // Turns "scan this folder" into a stream of events: the walk (progress, projects as they are found),
@@ -22,7 +25,8 @@ struct ScanOptions;
 // Order of events, which consumers rely on:
 // 1. Progress and ProjectDiscovered, in walk order;
 // 2. per project, GitStatusUpdated, then ItemsClassified, then the SizeUpdated of its items (at most one
-//    per item); repositories and projects interleave;
+//    per item; an item is announced once it was measured and looked through, in the same walk, so its
+//    size follows at once); repositories and projects interleave;
 // 3. ScanCompleted, exactly once, also after cancel(); nothing follows it.
 // Order between repositories, and between projects, carries no meaning.
 namespace ScanEngine {
@@ -76,12 +80,15 @@ inline constexpr int sizeWindow = 4;
 // How many groups, and projects, a scan works on at once: the larger of `activeProcessors` and 2.
 int concurrencyWidth(int activeProcessors);
 
-// Measures each item (SizeCalculator, with the context's size helpers when it has them; with them, an
-// item offered whole and the items inside it in one walk, counted as one of the window) and sends
-// SizeUpdated for it, at most sizeWindow at a time (the calling thread is one of them). Once `context.stop`
-// is requested no further item starts, and a measurement under way ends without an event. Returns when every
-// started measurement has ended.
-void measureSizes(const QList<CleanableItem>& items, const ScanContext& context);
+// Measures each item (SizeCalculator, with the context's size helpers when it has them; an item offered
+// whole and the items inside it in one walk, counted as one of the window), at most sizeWindow at a time
+// (the calling thread is one of them), each folder opened through the context's opener. The walk that
+// measures `items[i]` shows its folders to `watchers[i]` where there is one (not null) as it lists them, so
+// that a look through the item lists nothing again. Returns the measurements in the order of `items` once
+// every started measurement has ended; nothing once `context.stop` was requested (no further item starts
+// then, and a measurement under way ends).
+std::optional<QList<Measurement>> measureSizes(
+    const QList<CleanableItem>& items, const QList<FolderWatcher*>& watchers, const ScanContext& context);
 
 } // namespace ScanEngine
 

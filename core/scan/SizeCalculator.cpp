@@ -3,6 +3,7 @@
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
 #include "scan/FolderEntries.h"
+#include "scan/FolderWatcher.h"
 #include "scan/LinkedFile.h"
 #include "scan/SizeHelpers.h"
 
@@ -51,6 +52,14 @@ bool sameDevice(int fd, int otherFd)
     return ::fstat(fd, &info) == 0 && ::fstat(otherFd, &other) == 0 && info.st_dev == other.st_dev;
 }
 
+// Nothing, with errno EXDEV, where `child` lies on another device than its parent.
+Descriptor onSameDevice(int parentFd, Descriptor child)
+{
+    if (!child.isOpen() || sameDevice(parentFd, child.get())) return child;
+    errno = EXDEV;
+    return Descriptor();
+}
+
 // A folder below the measured one that is a mount of its own (another file system, or a bind mount of
 // any folder) holds data that lies elsewhere, so it opens as nothing: its size is not the item's.
 Descriptor openFolderOnSameMount(int parentFd, const char* name)
@@ -64,9 +73,15 @@ Descriptor openFolderOnSameMount(int parentFd, const char* name)
 #endif
     // Kernels before 5.6, sandboxes that hide the call, other systems: another file system still
     // shows in its device, a bind mount does not.
-    Descriptor child = openFolder(parentFd, name);
-    if (child.isOpen() && !sameDevice(parentFd, child.get())) return Descriptor();
-    return child;
+    return onSameDevice(parentFd, openFolder(parentFd, name));
+}
+
+// A subfolder through `opener` where one is given (a test's), which knows another file system by its device
+// only.
+Descriptor openSubfolder(int parentFd, const char* name, const DirectoryOpener& opener)
+{
+    if (!opener) return openFolderOnSameMount(parentFd, name);
+    return onSameDevice(parentFd, Descriptor(opener(parentFd, name)));
 }
 
 std::optional<struct stat> statWithoutFollowing(int parentFd, const char* name)
@@ -122,14 +137,16 @@ struct HandedOver {
 
 // What the parts of one measurement share when helpers take some of its folders over.
 struct SharedMeasurement {
-    SharedMeasurement(std::stop_token token, FolderEntries::ReadBatch read)
+    SharedMeasurement(std::stop_token token, FolderEntries::ReadBatch read, DirectoryOpener folderOpener)
         : stop(std::move(token))
         , read(read)
+        , opener(std::move(folderOpener))
     {
     }
 
     std::stop_token stop;
     FolderEntries::ReadBatch read;
+    DirectoryOpener opener;
     std::mutex mutex;
     std::vector<std::shared_ptr<HandedOver>> handedOver; // under the mutex
     // The files with several links counted so far, when each file counts once; under the mutex.
@@ -143,6 +160,8 @@ struct SharedMeasurement {
 struct InnerFolder {
     std::vector<QByteArray> components;
     std::optional<Measurement> measured; // set once the walk has measured it
+    FolderWatcher* watcher = nullptr; // shown its folders, when not null
+    QString path = {};
 };
 
 // The inner folders a walk looks out for: those of `candidates` (indexes into `inner`) whose path leads
@@ -153,35 +172,55 @@ struct Within {
     size_t depth = 0;
 };
 
+// What a watcher of the measured folder at `path` is shown of the folder itself; nothing without one.
+std::optional<FolderLook::Folder> watchedRoot(FolderWatcher* watcher, const QString& path)
+{
+    if (watcher == nullptr) return std::nullopt;
+    return FolderLook::Folder { path, QString(), 0 };
+}
+
+// A folder the walk shows its watcher: what it is shown, its entries gathered as they are listed; then, once
+// it was shown, its subfolders to enter, each with what the watcher is shown of it (nothing where it looks
+// no further).
+struct WatchedFolder {
+    FolderLook::Folder folder;
+    std::vector<std::pair<QByteArray, std::optional<FolderLook::Folder>>> later = {};
+    size_t next = 0;
+    bool shown = false;
+};
+
 Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
-    FolderEntries::ReadBatch read, Within within, bool filesOnce = false);
+    FolderEntries::ReadBatch read, const DirectoryOpener& opener, Within within, FolderWatcher* watcher,
+    std::optional<FolderLook::Folder> watched, bool filesOnce = false);
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
 // met while one of them is idle is handed over whole instead of entered. A folder whose listing fails
 // part-way counts as one that could not be opened: what was counted in it goes, so a listing cut short
-// never passes for a complete one.
+// never passes for a complete one. A folder the watcher is shown is listed to its end before any of its
+// subfolders is entered, so that the watcher judges it whole and says which of them it looks into.
 class TreeWalk {
 public:
     TreeWalk(std::stop_token stop, SizeHelpers* helpers, std::shared_ptr<SharedMeasurement> shared,
-        Within within = {}, std::shared_ptr<HandedOver> from = {})
+        Within within = {}, std::shared_ptr<HandedOver> from = {}, FolderWatcher* watcher = nullptr)
         : m_stop(std::move(stop))
         , m_helpers(helpers)
         , m_shared(std::move(shared))
         , m_within(std::move(within))
         , m_from(std::move(from))
+        , m_watcher(watcher)
     {
     }
 
-    qint64 run(Descriptor root)
+    qint64 run(Descriptor root, std::optional<FolderLook::Folder> watched = std::nullopt)
     {
-        push(std::move(root), m_within.candidates);
+        push(std::move(root), m_within.candidates, std::move(watched));
         FolderEntries::Entry entry {};
         while (!m_open.empty()) {
             FolderEntries& folder = m_open.back();
             if (folder.next(entry)) {
                 visit(folder.fd(), entry);
-            } else {
+            } else if (!enterLater()) {
                 close();
             }
         }
@@ -196,21 +235,69 @@ private:
     {
         if (++m_seen % entriesPerStopCheck == 0 && m_stop.stop_requested()) throw CancellationError();
         if (entry.type == DT_DIR)
-            descend(dirFd, entry.name);
+            enterOrNote(dirFd, entry.name);
         else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
             visitUntyped(dirFd, entry.name);
         else if (entry.type == DT_REG || entry.type == DT_LNK) // a long link's target takes a block
             m_bytes.back() += fileBytes(statWithoutFollowing(dirFd, entry.name));
         // Pipes, sockets and device nodes take no blocks.
+        if (entry.type != DT_DIR && entry.type != DT_UNKNOWN)
+            note(entry.name, DirectoryEntry::ofListed(entry.type));
     }
 
     void visitUntyped(int dirFd, const char* name)
     {
         const std::optional<struct stat> info = statWithoutFollowing(dirFd, name);
-        if (info && S_ISDIR(info->st_mode))
-            descend(dirFd, name);
+        if (info && S_ISDIR(info->st_mode)) {
+            enterOrNote(dirFd, name);
+            return;
+        }
+        m_bytes.back() += fileBytes(info);
+        note(name, info ? DirectoryEntry::ofMode(info->st_mode) : DirectoryEntry::Type::unknown);
+    }
+
+    // A subfolder of a folder the watcher is shown waits until that folder was listed to its end.
+    void enterOrNote(int dirFd, const char* name)
+    {
+        if (m_watched.back())
+            note(name, DirectoryEntry::Type::directory);
         else
-            m_bytes.back() += fileBytes(info);
+            descend(dirFd, name);
+    }
+
+    // Gathers an entry of the open folder, when the watcher is shown it.
+    void note(const char* name, DirectoryEntry::Type type)
+    {
+        if (std::optional<WatchedFolder>& watched = m_watched.back())
+            watched->folder.entries.push_back({ QByteArray(name), type });
+    }
+
+    // Once the open folder, which the watcher is shown, was listed to its end: shows it, then enters its
+    // subfolders one at a time. False when nothing is left to enter.
+    bool enterLater()
+    {
+        std::optional<WatchedFolder>& watched = m_watched.back();
+        if (!watched) return false;
+        if (!watched->shown) {
+            watched->shown = true;
+            if (m_open.back().failed()) {
+                m_watcher->missed(FolderLook::End::unreadable, watched->folder);
+                return false;
+            }
+            const bool looksDeeper = m_watcher->listed(watched->folder) == FolderLook::Step::enter;
+            for (const DirectoryEntry& entry : watched->folder.entries) {
+                if (entry.type != DirectoryEntry::Type::directory) continue;
+                std::optional<unsigned> marks
+                    = looksDeeper ? m_watcher->enter(watched->folder, entry) : std::nullopt;
+                watched->later.emplace_back(entry.rawName,
+                    marks ? std::optional(watched->folder.child(entry, *marks)) : std::nullopt);
+            }
+        }
+        if (watched->next == watched->later.size()) return false;
+        // The level may move once the subfolder is pushed.
+        auto [name, child] = std::move(watched->later[watched->next++]);
+        descend(m_open.back().fd(), name.constData(), std::move(child));
+        return true;
     }
 
     // Any entry but a folder: a folder is counted by the walk that lists it.
@@ -227,20 +314,28 @@ private:
         return bytes;
     }
 
-    void descend(int dirFd, const char* name)
+    // Enters a subfolder; one the watcher is shown (`watched`) but the walk cannot enter is told to it,
+    // unless it went since its folder was listed.
+    void descend(int dirFd, const char* name, std::optional<FolderLook::Folder> watched = std::nullopt)
     {
-        Descriptor child = openFolderOnSameMount(dirFd, name);
-        if (!child.isOpen()) return;
-        if (m_candidates.back().empty()) {
-            if (!handOver(child)) push(std::move(child), {});
+        Descriptor child = openSubfolder(dirFd, name, m_shared->opener);
+        if (!child.isOpen()) {
+            const int why = errno;
+            if (watched && why != ENOENT)
+                m_watcher->missed(
+                    why == EXDEV ? FolderLook::End::mount : FolderLook::End::unreadable, *watched);
             return;
         }
-        descendTowardsInner(std::move(child), name);
+        if (m_candidates.back().empty()) {
+            if (!handOver(child, watched)) push(std::move(child), {}, std::move(watched));
+            return;
+        }
+        descendTowardsInner(std::move(child), name, std::move(watched));
     }
 
     // Only the walk that started the measurement follows the paths to inner folders, so that each
     // inner folder is measured whole, by one nested measurement, and its size known when it ends.
-    void descendTowardsInner(Descriptor child, const char* name)
+    void descendTowardsInner(Descriptor child, const char* name, std::optional<FolderLook::Folder> watched)
     {
         const size_t component = m_within.depth + m_open.size() - 1;
         std::vector<int> deeper;
@@ -251,11 +346,13 @@ private:
             (path.size() == component + 1 ? reached : deeper).push_back(index);
         }
         if (reached.empty()) {
-            push(std::move(child), std::move(deeper));
+            push(std::move(child), std::move(deeper), std::move(watched));
             return;
         }
+        const InnerFolder& inner = m_within.inner->at(reached.front());
         const Measurement measured = measureOpened(std::move(child), m_stop, m_helpers, m_shared->read,
-            { m_within.inner, std::move(deeper), component + 1 }, m_shared->linkedFiles.has_value());
+            m_shared->opener, { m_within.inner, std::move(deeper), component + 1 }, inner.watcher,
+            watchedRoot(inner.watcher, inner.path), m_shared->linkedFiles.has_value());
         for (const int index : reached)
             m_within.inner->at(index).measured = measured;
         m_bytes.back() += measured.bytes;
@@ -263,7 +360,7 @@ private:
     }
 
     // Each depth lists into a buffer of its own, kept for the whole walk.
-    void push(Descriptor folder, std::vector<int> candidates)
+    void push(Descriptor folder, std::vector<int> candidates, std::optional<FolderLook::Folder> watched)
     {
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
@@ -274,6 +371,7 @@ private:
         m_bytes.push_back(folderBytes(m_open.back().fd()));
         m_linkedBefore.push_back(m_linked.size());
         m_handedOver.emplace_back();
+        m_watched.push_back(watched ? std::optional(WatchedFolder { std::move(*watched) }) : std::nullopt);
     }
 
     // The folder on top has been listed: its bytes join its parent's, unless its listing failed.
@@ -288,10 +386,11 @@ private:
         m_candidates.pop_back();
         m_bytes.pop_back();
         m_handedOver.pop_back();
+        m_watched.pop_back();
         (m_bytes.empty() ? m_total : m_bytes.back()) += bytes;
     }
 
-    bool handOver(Descriptor& folder);
+    bool handOver(Descriptor& folder, std::optional<FolderLook::Folder>& watched);
 
     // Where the helpers' bytes for the subfolders the open folder at `depth` hands over go, made on its
     // first hand-over together with those of the open folders above it.
@@ -319,6 +418,10 @@ private:
     std::vector<qint64> m_bytes;
     // Per open folder, what helpers measure of the subfolders it handed over; none until it hands one over.
     std::vector<std::shared_ptr<HandedOver>> m_handedOver;
+    // Shown the folders at and below the root that it looks into (`m_watched`, per open folder), when not
+    // null.
+    FolderWatcher* m_watcher = nullptr;
+    std::vector<std::optional<WatchedFolder>> m_watched;
     // The linked files counted, and per open folder how many of them were counted before it opened.
     QList<LinkedFile> m_linked;
     std::vector<qsizetype> m_linkedBefore;
@@ -328,12 +431,13 @@ private:
 
 // Measures one handed-over folder on a helper and adds it to what the folder that handed it over gave.
 void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>& shared,
-    const std::shared_ptr<HandedOver>& from, Descriptor folder)
+    const std::shared_ptr<HandedOver>& from, Descriptor folder, FolderWatcher* watcher,
+    std::optional<FolderLook::Folder> watched)
 {
     bool cancelled = false;
-    TreeWalk walk(shared->stop, helpers, shared, {}, from);
+    TreeWalk walk(shared->stop, helpers, shared, {}, from, watcher);
     try {
-        from->bytes += walk.run(std::move(folder));
+        from->bytes += walk.run(std::move(folder), std::move(watched));
     } catch (const CancellationError&) {
         cancelled = true;
     }
@@ -343,15 +447,15 @@ void measurePart(SizeHelpers* helpers, const std::shared_ptr<SharedMeasurement>&
     if (--shared->runningParts == 0) shared->partsEnded.notify_all();
 }
 
-bool TreeWalk::handOver(Descriptor& folder)
+bool TreeWalk::handOver(Descriptor& folder, std::optional<FolderLook::Folder>& watched)
 {
     if (m_helpers == nullptr || !m_helpers->anyIdle()) return false;
     // A function object must be copyable; the folder is released only once the helper accepted it.
     auto held = std::make_shared<Descriptor>(std::move(folder));
     std::function<void()> part
-        = [helpers = m_helpers, shared = m_shared, from = handedOverAt(m_open.size() - 1), held] {
-              measurePart(helpers, shared, from, std::move(*held));
-          };
+        = [helpers = m_helpers, shared = m_shared, from = handedOverAt(m_open.size() - 1), held,
+              watcher = m_watcher,
+              watched] { measurePart(helpers, shared, from, std::move(*held), watcher, watched); };
     {
         std::lock_guard lock(m_shared->mutex);
         ++m_shared->runningParts;
@@ -365,26 +469,31 @@ bool TreeWalk::handOver(Descriptor& folder)
 
 // Opens the folder to measure; nothing when it is a mount point of its own (a file system mounted there,
 // or a bind mount): the data there is not the item's, and trashing it is refused anyway.
-Descriptor openMeasuredFolder(const QByteArray& path)
+Descriptor openMeasuredFolder(const QByteArray& path, const DirectoryOpener& opener)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0 || path == "/") return openFolder(AT_FDCWD, path.constData());
+    const auto whole = [&] {
+        return opener ? Descriptor(opener(AT_FDCWD, path.constData()))
+                      : openFolder(AT_FDCWD, path.constData());
+    };
+    if (slash < 0 || path == "/") return whole();
     const QByteArray parent = slash == 0 ? QByteArray("/") : path.left(slash);
     const Descriptor parentFd(::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!parentFd.isOpen()) return openFolder(AT_FDCWD, path.constData());
-    return openFolderOnSameMount(parentFd.get(), path.constData() + slash + 1);
+    if (!parentFd.isOpen()) return whole();
+    return openSubfolder(parentFd.get(), path.constData() + slash + 1, opener);
 }
 
 Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
-    FolderEntries::ReadBatch read, Within within, bool filesOnce)
+    FolderEntries::ReadBatch read, const DirectoryOpener& opener, Within within, FolderWatcher* watcher,
+    std::optional<FolderLook::Folder> watched, bool filesOnce)
 {
-    auto shared = std::make_shared<SharedMeasurement>(stop, read);
+    auto shared = std::make_shared<SharedMeasurement>(stop, read, opener);
     if (filesOnce) shared->linkedFiles.emplace();
     bool cancelled = false;
     Measurement total;
-    TreeWalk walk(std::move(stop), helpers, shared, std::move(within));
+    TreeWalk walk(std::move(stop), helpers, shared, std::move(within), {}, watcher);
     try {
-        total.bytes = walk.run(std::move(root));
+        total.bytes = walk.run(std::move(root), std::move(watched));
         total.linked = std::move(walk.linked());
     } catch (const CancellationError&) {
         cancelled = true;
@@ -413,14 +522,23 @@ Measurement measuredFile(const QByteArray& path)
     return file;
 }
 
+// How a measurement reads: its seams, and what rides on it.
+struct Reading {
+    FolderEntries::ReadBatch read = FolderEntries::readBatch;
+    DirectoryOpener opener = {};
+    FolderWatcher* watcher = nullptr; // shown the measured folder
+    bool filesOnce = false;
+};
+
 Measurement measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
-    FolderEntries::ReadBatch read = FolderEntries::readBatch, Within within = {},
-    bool filesOnce = false)
+    const Reading& reading = {}, Within within = {})
 {
     const QByteArray path = withoutTrailingSlashes(of);
-    Descriptor root = openMeasuredFolder(path);
+    Descriptor root = openMeasuredFolder(path, reading.opener);
     if (!root.isOpen()) return measuredFile(path);
-    return measureOpened(std::move(root), std::move(stop), helpers, read, std::move(within), filesOnce);
+    return measureOpened(std::move(root), std::move(stop), helpers, reading.read, reading.opener,
+        std::move(within), reading.watcher, watchedRoot(reading.watcher, QFile::decodeName(path)),
+        reading.filesOnce);
 }
 
 // The names that lead from `of` down to `folder`; nothing when it does not lie below `of`.
@@ -450,7 +568,7 @@ Measurement measurement(const QString& of, std::stop_token stop)
 
 qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop)
 {
-    return measure(of, std::move(stop), nullptr, FolderEntries::readBatch, {}, true).bytes;
+    return measure(of, std::move(stop), nullptr, { .filesOnce = true }).bytes;
 }
 
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop)
@@ -463,9 +581,15 @@ Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token
     return measure(of, std::move(stop), &helpers);
 }
 
+Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token stop, FolderWatcher* watcher,
+    const DirectoryOpener& opener)
+{
+    return measure(of, std::move(stop), &helpers, { .opener = opener, .watcher = watcher });
+}
+
 qint64 size(const QString& of, FolderEntries::ReadBatch read, SizeHelpers& helpers)
 {
-    return measure(of, {}, &helpers, read).bytes;
+    return measure(of, {}, &helpers, { .read = read }).bytes;
 }
 
 QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop)
@@ -476,28 +600,32 @@ QList<qint64> sizes(const QString& of, const QStringList& inside, SizeHelpers& h
     return bytes;
 }
 
-QList<Measurement> measurements(
-    const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop)
+QList<Measurement> measurements(const QString& of, const QStringList& inside, SizeHelpers& helpers,
+    std::stop_token stop, const QList<FolderWatcher*>& watchers, const DirectoryOpener& opener)
 {
     const QByteArray root = withoutTrailingSlashes(of);
+    const auto watcherOf
+        = [&watchers](qsizetype index) { return index < watchers.size() ? watchers[index] : nullptr; };
     std::vector<InnerFolder> inner;
     std::vector<int> below;
     std::vector<int> indexOf;
-    for (const QString& folder : inside) {
-        std::optional<std::vector<QByteArray>> components = componentsBelow(root, folder);
+    for (qsizetype index = 0; index < inside.size(); ++index) {
+        std::optional<std::vector<QByteArray>> components = componentsBelow(root, inside[index]);
         indexOf.push_back(components ? static_cast<int>(inner.size()) : -1);
         if (!components) continue;
         below.push_back(static_cast<int>(inner.size()));
-        inner.push_back({ std::move(*components), std::nullopt });
+        inner.push_back({ std::move(*components), std::nullopt, watcherOf(index),
+            QFile::decodeName(withoutTrailingSlashes(inside[index])) });
     }
-    QList<Measurement> result { measure(
-        of, stop, &helpers, FolderEntries::readBatch, { &inner, below, 0 }) };
+    QList<Measurement> result { measure(of, stop, &helpers, { .opener = opener }, { &inner, below, 0 }) };
     // What the walk did not reach as a folder (a file, a link, a folder gone) measures on its own.
     for (qsizetype index = 0; index < inside.size(); ++index) {
         const int found = indexOf[static_cast<size_t>(index)];
         const std::optional<Measurement> measured
             = found >= 0 ? inner[static_cast<size_t>(found)].measured : std::nullopt;
-        result.append(measured ? *measured : measure(inside[index], stop, &helpers));
+        result.append(measured
+                ? *measured
+                : measure(inside[index], stop, &helpers, { .opener = opener, .watcher = watcherOf(index) }));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/DirectoryReader.h"
 #include "scan/FolderEntries.h"
 #include "scan/Measurement.h"
 
@@ -12,6 +13,7 @@
 
 namespace vellumtide {
 
+class FolderWatcher;
 class SizeHelpers;
 
 namespace SizeCalculator {
@@ -49,6 +51,13 @@ qint64 sizeCountingFilesOnce(const QString& of, std::stop_token stop = {});
 qint64 size(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
 Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token stop = {});
 
+// The same, `watcher` shown every folder at and below `of` that it looks into as the walk lists it (see
+// FolderWatcher), from whichever of the walk's threads lists it; nothing when `of` is no folder the walk
+// opens. Each folder opens through `opener` where one is given (a test's, which tells another file system
+// by its device only, and a bind mount not at all).
+Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token stop, FolderWatcher* watcher,
+    const DirectoryOpener& opener = {});
+
 // The same, each folder listed through `read`: the seam through which tests make a listing fail.
 qint64 size(const QString& of, FolderEntries::ReadBatch read, SizeHelpers& helpers);
 
@@ -57,9 +66,11 @@ qint64 size(const QString& of, FolderEntries::ReadBatch read, SizeHelpers& helpe
 // entry of `inside` is measured on its own.
 QList<qint64> sizes(
     const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop = {});
-// The same, each a Measurement.
-QList<Measurement> measurements(
-    const QString& of, const QStringList& inside, SizeHelpers& helpers, std::stop_token stop = {});
+// The same, each a Measurement; `watchers[i]`, where there is one and it is not null, is shown the folders
+// of `inside[i]` as `measurement` shows them, and `opener` opens every folder.
+QList<Measurement> measurements(const QString& of, const QStringList& inside, SizeHelpers& helpers,
+    std::stop_token stop = {}, const QList<FolderWatcher*>& watchers = {},
+    const DirectoryOpener& opener = {});
 
 } // namespace SizeCalculator
 

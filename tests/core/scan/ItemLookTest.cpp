@@ -1,6 +1,9 @@
 #include "scan/ItemLook.h"
+#include "scan/SizeCalculator.h"
+#include "scan/SizeHelpers.h"
 
 #include "support/FixtureTree.h"
+#include "support/RefusingOpener.h"
 #include "support/TestNames.h"
 
 #include <QTemporaryDir>
@@ -69,6 +72,55 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookTest,
             "dist", "holds model/rf.pkl, a trained model" },
         ItemLookCase { "renders in a Gradle build", { "build.gradle", "build/shots/final.exr" }, "build",
             "holds shots/final.exr, an image or render" }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+// The look riding on the walk that measures the item, shown its folders by several threads in any order,
+// finds what the look alone finds: of two findings of one weight the first in the look's order, and nothing
+// past the first folder it could not see.
+struct RidingLookCase {
+    const char* name;
+    QStringList files; // below the item, build/ of a CMake project
+    QSet<QByteArray> refused; // folders that may not be read
+    QString note;
+};
+
+class ItemLookRidingTest : public ::testing::TestWithParam<RidingLookCase> { };
+
+TEST_P(ItemLookRidingTest, FindsWhatTheLookAloneFinds)
+{
+    QTemporaryDir dir;
+    QStringList files { "CMakeLists.txt", "build/CMakeCache.txt" };
+    for (int folder = 0; folder < 40; ++folder) // for the walk's helpers to take over
+        files.append(QString("build/CMakeFiles/app%1.dir/main.c.o").arg(folder));
+    for (const QString& file : GetParam().files)
+        files.append("build/" + file);
+    makeTree(dir.path(), files);
+    const QString item = dir.path() + "/build";
+    const DirectoryOpener opener = testsupport::refusing(GetParam().refused);
+    SizeHelpers helpers(8);
+
+    EXPECT_EQ(ItemLook::whyHeldBack(item, {}, opener).value_or(QString()), GetParam().note);
+    for (int round = 0; round < 10; ++round) {
+        ItemLook::Watch watch(item, true, opener);
+        SizeCalculator::measurement(item, helpers, {}, &watch, opener);
+        const std::optional<ItemLook::Finding> found = watch.finding();
+        EXPECT_EQ(found ? found->words : QString(), GetParam().note) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ItemLookRidingTest,
+    ::testing::Values(RidingLookCase { "nothing but the tool's", {}, {}, {} },
+        RidingLookCase { "the first of three keys",
+            { "zz/server-key.pem", "ab/ca-key.pem", "a/b/c/deep-key.pem" }, {},
+            "holds a/b/c/deep-key.pem, a key or certificate" },
+        RidingLookCase { "a folder that can't be read before a repository",
+            { "CMakeFiles/app2.dir/x/y.o", "m/.git/HEAD" }, { "app2.dir" },
+            "CMakeFiles/app2.dir can't be read" },
+        RidingLookCase { "a repository before a folder that can't be read",
+            { "CMakeFiles/app2.dir/.git/HEAD", "m/x.o" }, { "m" },
+            "holds a repository of its own at CMakeFiles/app2.dir" },
+        RidingLookCase { "a key before a folder that can't be read", { "a/id-key.pem", "m/x.o" }, { "m" },
+            "holds a/id-key.pem, a key or certificate" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace

@@ -12,14 +12,17 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace vellumtide;
 using namespace vellumtide::test;
@@ -306,6 +309,101 @@ TEST_F(ProjectExaminerTest, FolderWhoseListingFailsWithholdsTheOfferAsAnUnreadab
     for (const DirectoryOpener& opener : { testsupport::refusing(vendor), testsupport::unlistable(vendor) })
         EXPECT_FALSE(offersWholeProject(recordScan(repo.path(), {}, { .opener = opener }), repo.path()));
 }
+
+// Counts the folders opened through it, by their paths.
+class CountingOpener {
+public:
+    DirectoryOpener opener()
+    {
+        return [this](int fd, const char* name) {
+            const int opened = DirectoryReader::openDirectoryAt(fd, name);
+            if (opened >= 0) count(fd, name);
+            return opened;
+        };
+    }
+
+    int opensOf(const QString& path) const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_opens.value(QFile::encodeName(path));
+    }
+
+private:
+    void count(int fd, const char* name)
+    {
+        QByteArray path(name);
+        if (!path.startsWith('/')) {
+            char parent[4096];
+            const ssize_t length = ::readlink(
+                QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), parent, sizeof parent);
+            path = QByteArray(parent, length > 0 ? length : 0) + '/' + path;
+        }
+        std::lock_guard lock(m_mutex);
+        ++m_opens[path];
+    }
+
+    mutable std::mutex m_mutex;
+    QHash<QByteArray, int> m_opens;
+};
+
+struct ListedOnceCase {
+    const char* name;
+    bool synced; // offered whole, so measured in one walk with its items
+    // Opens of each folder of an item: the walk that measures it and looks through it, and for a project
+    // that may be offered whole the whole-project test's search for repositories anywhere in it.
+    int opens;
+};
+
+class ItemFoldersListedOnceTest : public ProjectExaminerTest,
+                                  public ::testing::WithParamInterface<ListedOnceCase> { };
+
+// The look through an item rides on the walk that measures it: a scan opens each of an item's folders once
+// for the two.
+TEST_P(ItemFoldersListedOnceTest, EveryFolderOfAnItemIsOpenedOnceForItsSizeAndItsLook)
+{
+    GitRepoBuilder repo;
+    repo.write(
+            "package.json", "{\"scripts\":{\"build\":\"vite build\"},\"devDependencies\":{\"vite\":\"5\"}}\n")
+        .write(".gitignore", "node_modules/\ndist/\n")
+        .write("src/main.js", "x\n")
+        .write("node_modules/vite/package.json", "{}\n")
+        .write("node_modules/vite/dist/node/cli.js", "x\n")
+        .write("node_modules/.bin/README", "x\n")
+        .write("node_modules/@scope/tool/lib/index.js", "x\n")
+        .write("dist/index.html", "<html></html>\n")
+        .write("dist/assets/app.js", "x\n")
+        .write("dist/assets/fonts/a.woff2", "x\n");
+    repo.commit("first").addBareRemote();
+    repo.push();
+    if (!GetParam().synced) repo.write("src/main.js", "changed\n");
+    const QString url = canonical(repo.path());
+    CountingOpener counting;
+
+    const RecordedScan log = recordScan(repo.path(), {}, { .opener = counting.opener() });
+
+    expectEngineOrder(log);
+    expectSizesMatchTheDisk(log);
+    EXPECT_EQ(offersWholeProject(log, repo.path()), GetParam().synced);
+    const std::optional<QList<CleanableItem>> items = log.itemsOf(url);
+    ASSERT_TRUE(items);
+    QStringList folders;
+    for (const CleanableItem& item : *items) {
+        if (item.kind == ArtifactKind::wholeProject) continue;
+        folders.append(item.url);
+        QDirIterator below(
+            item.url, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (below.hasNext())
+            folders.append(below.next());
+    }
+    EXPECT_EQ(folders.size(), 11);
+    for (const QString& folder : folders)
+        EXPECT_EQ(counting.opensOf(folder), GetParam().opens) << qPrintable(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Projects, ItemFoldersListedOnceTest,
+    ::testing::Values(ListedOnceCase { "measuredWithTheWholeProject", true, 2 },
+        ListedOnceCase { "measuredAlone", false, 1 }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectExaminerTest, ItemsOfARepositoryComeWithoutWaitingForOthers)
 {

@@ -1,6 +1,7 @@
 #include "core/scan/ScanEngineTestSupport.h"
 
 #include "git/CanonicalURL.h"
+#include "scan/FolderWatcher.h"
 #include "scan/ProjectExaminer.h"
 #include "scan/RepoGroup.h"
 
@@ -14,6 +15,7 @@
 
 #include <condition_variable>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -190,6 +192,31 @@ public:
     bool m_open = false;
 };
 
+// Shows the probe an item as the walk that measures it lists the item's own folder.
+class ArrivingWatcher final : public FolderWatcher {
+public:
+    ArrivingWatcher(OverlapProbe& probe, const QUuid& item)
+        : m_probe(probe)
+        , m_item(item)
+    {
+    }
+
+    FolderLook::Step listed(const FolderLook::Folder& folder) override
+    {
+        if (folder.depth == 0) m_probe.arrive(m_item);
+        return FolderLook::Step::enter;
+    }
+    std::optional<unsigned> enter(const FolderLook::Folder&, const DirectoryEntry&) override { return 0u; }
+    void missed(FolderLook::End, const FolderLook::Folder&) override
+    {
+        ADD_FAILURE() << "a folder was missed";
+    }
+
+private:
+    OverlapProbe& m_probe;
+    QUuid m_item;
+};
+
 TEST_F(ScanEngineTest, MeasuresAtMostFourItemsOfAProjectAtOnceAndEachOnce)
 {
     QList<CleanableItem> items;
@@ -199,26 +226,22 @@ TEST_F(ScanEngineTest, MeasuresAtMostFourItemsOfAProjectAtOnceAndEachOnce)
             { QUuid::createUuid(), QUuid(), at(QString("item%1").arg(i)), QString("item%1").arg(i) });
     }
     OverlapProbe probe(ScanEngine::sizeWindow, 10);
-    QHash<QUuid, qint64> sizes;
-    std::mutex sizesMutex;
-    ScanContext context;
-    context.sink = [&](const ScanEvent& event) {
-        const auto& size = std::get<ScanEvents::SizeUpdated>(event);
-        {
-            std::lock_guard lock(sizesMutex);
-            sizes.insert(size.itemID, size.bytes);
-        }
-        probe.arrive(size.itemID);
-    };
+    std::vector<std::unique_ptr<ArrivingWatcher>> watchers;
+    QList<FolderWatcher*> shown;
+    for (const CleanableItem& item : items) {
+        watchers.push_back(std::make_unique<ArrivingWatcher>(probe, item.id));
+        shown.append(watchers.back().get());
+    }
 
-    ScanEngine::measureSizes(items, context);
+    const std::optional<QList<Measurement>> measured = ScanEngine::measureSizes(items, shown, ScanContext {});
 
     EXPECT_EQ(probe.m_largestOverlap, 4);
     EXPECT_LE(probe.m_threads.size(), 4u);
     ASSERT_EQ(probe.m_sizes.size(), 10);
-    for (const CleanableItem& item : items) {
-        EXPECT_EQ(probe.m_sizes.value(item.id), 1);
-        EXPECT_EQ(sizes.value(item.id), test::allocatedBytes(item.url));
+    ASSERT_TRUE(measured);
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        EXPECT_EQ(probe.m_sizes.value(items[index].id), 1);
+        EXPECT_EQ((*measured)[index].bytes, test::allocatedBytes(items[index].url));
     }
 }
 
@@ -227,12 +250,10 @@ TEST_F(ScanEngineTest, MeasuresNothingOnceStopped)
     writeBytes(at("item/file"), 1000);
     std::stop_source stop;
     stop.request_stop();
-    int events = 0;
     ScanContext context;
-    context.sink = [&events](const ScanEvent&) { ++events; };
     context.stop = stop.get_token();
-    ScanEngine::measureSizes({ { QUuid::createUuid(), QUuid(), at("item"), "item" } }, context);
-    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(
+        ScanEngine::measureSizes({ { QUuid::createUuid(), QUuid(), at("item"), "item" } }, {}, context));
 }
 
 // Wherever a scan is cancelled, nothing but the one final ScanCompleted follows.
