@@ -133,13 +133,7 @@ public:
                                 : QStringLiteral("holds a repository of its own at %1").arg(below));
             return FolderLook::Step::stop;
         }
-        bool inPackage = (folder.marks & inToolsPackage) != 0;
-        if (!inPackage && m_layout && folder.below && !folder.below->isEmpty()
-            && m_layout->isPackagePlace(*folder.below)) {
-            m_packages.insert(*folder.below);
-            inPackage = true;
-        }
-        if (inPackage) return FolderLook::Step::enter;
+        if ((folder.marks & inToolsPackage) != 0) return FolderLook::Step::enter;
         if (m_judgesFiles && holdsProject(folder, names))
             keep(Weight::project,
                 below.isEmpty() ? QStringLiteral("is a project of its own")
@@ -150,14 +144,16 @@ public:
         return FolderLook::Step::enter;
     }
 
+    // FolderLook keeps the parent's marks on the subfolder.
     std::optional<unsigned> enter(const FolderLook::Folder& parent, const DirectoryEntry& subfolder) const
     {
-        // FolderLook keeps the parent's marks on the subfolder; a package place is known once it was read.
-        const unsigned marks = parent.below && m_packages.contains(*parent.below) ? inToolsPackage : 0u;
+        if (!m_layout || !parent.below) return 0u;
         const std::optional<QString> name = subfolder.name();
-        if (!parent.below || !name) return marks;
-        if (m_layout && m_layout->isCheckout(pathBelow(*parent.below, *name))) return std::nullopt;
-        return marks;
+        if (name && m_layout->isCheckout(pathBelow(*parent.below, *name))) return std::nullopt;
+        // A package's folder is the package manager's whatever its name: one with no text form is matched
+        // by the text it would show.
+        const QString shown = name.value_or(QString::fromUtf8(subfolder.rawName));
+        return m_layout->isPackagePlace(pathBelow(*parent.below, shown)) ? inToolsPackage : 0u;
     }
 
     bool readsExhausted() const { return m_reads > mostReads; }
@@ -169,7 +165,7 @@ private:
         return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
             if (name == QLatin1String(".git") || !isBuildFile(name)) return false;
             if (generated && isGeneratedBuildFile(name)) return false;
-            return !(m_layout && folder.below && m_layout->writes(pathBelow(*folder.below, name)));
+            return !(m_layout && folder.below && m_layout->writesBuildFile(pathBelow(*folder.below, name)));
         });
     }
 
@@ -228,7 +224,6 @@ private:
     std::optional<ToolLayout> m_layout;
     bool m_judgesFiles = true;
     std::optional<Finding> m_found;
-    QSet<QString> m_packages; // package places found, below the item
     int m_reads = 0;
 };
 

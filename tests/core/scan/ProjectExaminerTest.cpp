@@ -507,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(Clones, DeepCloneTest,
         DeepCloneCase { "a Rails app's git-sourced gem after bundle open",
             { "Gemfile", "config.ru", "Rakefile", "vendor/bundle/ruby/3.2.0/gems/rack-3.0/lib/rack.rb" },
             "vendor/bundle/ruby/3.2.0/bundler/gems/mygem-abc123", "vendor",
-            "not in a git repository: vendor may hold your own files" },
+            "holds a repository of its own at bundle/ruby/3.2.0/bundler/gems/mygem-abc123; not in a git "
+            "repository: vendor may hold your own files" },
         DeepCloneCase { "a package's fork six folders down", { "package.json", "node_modules/a/index.js" },
             "node_modules/a/node_modules/b/vendor/my-fork", "node_modules",
             "holds a repository of its own at a/node_modules/b/vendor/my-fork" },
@@ -530,9 +531,15 @@ class WorkInItemTest : public ProjectExaminerTest, public ::testing::WithParamIn
 
 TEST_P(WorkInItemTest, HoldsTheItemBackOnlyForTheUsersOwn)
 {
+    // The project configures the tool that makes the item, as a real one does.
+    const auto configured = [](const QString& file) -> QByteArray {
+        if (file == "package.json") return "{ \"scripts\": { \"build\": \"ng-packagr -p ng-package.json\" } }\n";
+        if (file == "pyproject.toml") return "[build-system]\nrequires = [\"setuptools\"]\n";
+        return "{}\n";
+    };
     GitRepoBuilder repo;
     for (const QString& file : GetParam().committed)
-        repo.write(file, "{}\n");
+        repo.write(file, configured(file));
     repo.write(".gitignore", (GetParam().item + "/\n").toUtf8()).commit();
     for (const QString& file : GetParam().inside)
         repo.write(GetParam().item + "/" + file);
