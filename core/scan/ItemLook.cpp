@@ -105,12 +105,17 @@ Weight weightOf(ModelWeights::UserFile kind, const QString& name)
     }
 }
 
+// What a look weighs: everything, everything but the repositories inside (a project offered whole judges
+// them by their own git state), or only the work inside a folder nothing places.
+enum class Scope { everything, besideRepositories, workOnly };
+
 // One look through an item folder, keeping the weightiest finding.
 class Looker {
 public:
-    Looker(std::optional<ToolLayout> layout, bool judgesFiles)
+    Looker(std::optional<ToolLayout> layout, Scope scope)
         : m_layout(std::move(layout))
-        , m_judgesFiles(judgesFiles)
+        , m_judgesFiles(scope != Scope::workOnly)
+        , m_passesRepositories(scope == Scope::besideRepositories)
     {
     }
 
@@ -128,6 +133,7 @@ public:
         for (const DirectoryEntry& entry : folder.entries)
             if (const std::optional<QString> name = entry.name()) names.insert(*name);
         if (holdsRepository(names, folder.entries)) {
+            if (m_passesRepositories) return FolderLook::Step::pass;
             keep(Weight::repository,
                 below.isEmpty() ? QStringLiteral("is a repository of its own")
                                 : QStringLiteral("holds a repository of its own at %1").arg(below));
@@ -223,6 +229,7 @@ private:
 
     std::optional<ToolLayout> m_layout;
     bool m_judgesFiles = true;
+    bool m_passesRepositories = false;
     std::optional<Finding> m_found;
     int m_reads = 0;
 };
@@ -247,8 +254,9 @@ std::optional<QString> refusedEnvironment(const QString& path, const DirectoryOp
 }
 
 std::optional<Finding> lookThrough(
-    const QString& itemURL, bool wholeLook, std::stop_token stop, const DirectoryOpener& opener)
+    const QString& itemURL, Scope scope, std::stop_token stop, const DirectoryOpener& opener)
 {
+    const bool wholeLook = scope != Scope::workOnly;
     const QString path = QDir::cleanPath(itemURL);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
@@ -263,7 +271,7 @@ std::optional<Finding> lookThrough(
             noTool = Finding { Weight::rule,
                 QStringLiteral("no tool of this project is known to make a folder called %1").arg(name) };
     }
-    Looker looker(std::move(layout), wholeLook);
+    Looker looker(std::move(layout), scope);
     if (noTool) looker.keep(noTool->weight, noTool->words);
     const FolderLook::Outcome outcome
         = FolderLook({ .maxFolders = mostFolders, .maxDepth = deepest }, opener, std::move(stop))
@@ -298,7 +306,7 @@ std::optional<Finding> lookThrough(
 
 std::optional<Finding> look(const QString& itemURL, std::stop_token stop, const DirectoryOpener& opener)
 {
-    return lookThrough(itemURL, true, std::move(stop), opener);
+    return lookThrough(itemURL, Scope::everything, std::move(stop), opener);
 }
 
 std::optional<QString> whyHeldBack(
@@ -308,9 +316,18 @@ std::optional<QString> whyHeldBack(
     return std::nullopt;
 }
 
+std::optional<QString> whyHeldBackBesideRepositories(
+    const QString& itemURL, std::stop_token stop, const DirectoryOpener& opener)
+{
+    if (std::optional<Finding> found
+        = lookThrough(itemURL, Scope::besideRepositories, std::move(stop), opener))
+        return found->words;
+    return std::nullopt;
+}
+
 std::optional<QString> workInside(const QString& itemURL, std::stop_token stop, const DirectoryOpener& opener)
 {
-    if (std::optional<Finding> found = lookThrough(itemURL, false, std::move(stop), opener))
+    if (std::optional<Finding> found = lookThrough(itemURL, Scope::workOnly, std::move(stop), opener))
         return found->words;
     return std::nullopt;
 }

@@ -47,6 +47,11 @@ std::optional<Finding> look(
 std::optional<QString> whyHeldBack(
     const QString& itemURL, std::stop_token stop = {}, const DirectoryOpener& opener = {});
 
+// The look for a project offered whole: each repository inside is judged by its own git state, so the look
+// passes it by and weighs the rest.
+std::optional<QString> whyHeldBackBesideRepositories(
+    const QString& itemURL, std::stop_token stop = {}, const DirectoryOpener& opener = {});
+
 // The part of the look that finds a repository of any kind inside, for a folder nothing places: a scanned
 // project there is never an unverified row.
 std::optional<QString> workInside(

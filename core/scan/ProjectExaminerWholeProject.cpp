@@ -173,7 +173,8 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
 
 // What git ignores in a folder the catalog knows ("out/ca-key.pem", "target/release/data/ledger.sqlite") is
 // the user's unless a tool of the project makes that folder and it holds only what that tool writes there
-// (ItemLook): a clone would not bring it back. What git ignores elsewhere withholds the offer already.
+// (ItemLook): a clone would not bring it back. What git ignores elsewhere withholds the offer already, and a
+// repository inside answers for itself (nestedRepositoriesBlocker).
 Blocker knownFoldersBlocker(const QString& folder, const QStringList& ignored, const DirectoryOpener& opener)
 {
     QSet<QString> judged;
@@ -185,7 +186,7 @@ Blocker knownFoldersBlocker(const QString& folder, const QStringList& ignored, c
             = folder + QLatin1Char('/') + QStringList(names.cbegin(), known + 1).join(QLatin1Char('/'));
         if (judged.contains(path)) continue;
         judged.insert(path);
-        if (const std::optional<QString> doubt = ItemLook::whyHeldBack(path, {}, opener))
+        if (const std::optional<QString> doubt = ItemLook::whyHeldBackBesideRepositories(path, {}, opener))
             return QStringLiteral("git ignores %1/ in it, which may hold files of yours (%2)")
                 .arg(QStringList(names.cbegin(), known + 1).join(QLatin1Char('/')), *doubt);
     }

@@ -253,8 +253,28 @@ const QList<HomeCase>& homeCases()
                     { { "Gemfile", "source 'x'\n" }, { "config.ru", "run App\n" }, { "Rakefile", "\n" },
                         { ".gitignore", "tmp/*\n!tmp/.keep\n" }, { "tmp/.keep", "" } },
                     { { "tmp/uploads/IMG_0001.jpg", "\xff\xd8\xff" } });
+                project(home, "Code/poky", { { "oe-init-build-env", "x\n" }, { ".gitignore", "/build/\n" } },
+                    { { "build/conf/local.conf", "MACHINE = \"qemux86-64\"\n" },
+                        { "build/tmp/work/x/y/z/temp/log.do_compile", "x\n" },
+                        { "build/workspace/sources/linux-yocto/.git/HEAD", "ref: refs/heads/main\n" },
+                        { "build/workspace/sources/linux-yocto/drivers/acme.c", "int x;\n" } });
+                project(home, "Code/weather-station",
+                    { { "platformio.ini", "[env:uno]\n" }, { ".gitignore", ".pio/\n" } },
+                    { { ".pio/build/uno/firmware.elf", executable() },
+                        { ".pio/libdeps/uno/MyBME280Fork/.git/HEAD", "ref: refs/heads/main\n" },
+                        { ".pio/libdeps/uno/MyBME280Fork/BME280.cpp", "int x;\n" } });
+                project(home, "Code/nested",
+                    { { "go.mod", "module nested\n" }, { ".gitignore", "vendor/\n" } },
+                    { { "vendor/modules.txt", "# x\n" },
+                        { "vendor/golang.org/x/text/doc.go", "package text\n" },
+                        { "vendor/github.com/me/fork/.git/HEAD", "ref: refs/heads/main\n" } });
             },
-            { { "Code/photos/tmp", Tick::caution, "uploads/IMG_0001.jpg, an image or render" } } },
+            { { "Code/photos/tmp", Tick::caution, "uploads/IMG_0001.jpg, an image or render" },
+                { "Code/poky/build", Tick::caution,
+                    "repository of its own at workspace/sources/linux-yocto" },
+                { "Code/weather-station/.pio", Tick::caution,
+                    "repository of its own at libdeps/uno/MyBME280Fork" },
+                { "Code/nested/vendor", Tick::caution, "repository of its own at github.com/me/fork" } } },
         { "what the tools make, laid out as they lay it out",
             [](const TempHome& home) {
                 project(home, "Code/web",
