@@ -446,6 +446,21 @@ const QList<ToolRun>& toolRuns()
             [](const QString& project) {
                 return QList<QStringList> { { "/usr/bin/python3", project + "/setup.py", "-q", "build" } };
             } },
+        // The package's build script, run as npm runs it.
+        { "a bundler", "rollup",
+            { { "package.json",
+                  "{ \"name\": \"shop\", \"scripts\": { \"build\": \"rollup -c\" },"
+                  " \"devDependencies\": { \"rollup\": \"^3.15.0\" } }\n" },
+                { "rollup.config.mjs",
+                    "export default { input: 'src/main.js',"
+                    " output: { dir: 'dist', format: 'es', sourcemap: true } };\n" },
+                { "src/main.js", "import('./cart.js').then((cart) => console.log(cart.total([1, 2])));\n" },
+                { "src/cart.js", "export const total = (prices) => prices.reduce((a, b) => a + b, 0);\n" },
+                { ".gitignore", "dist/\n" } },
+            "dist",
+            [](const QString&) {
+                return QList<QStringList> { { "rollup", "-c" } };
+            } },
     };
     return runs;
 }
