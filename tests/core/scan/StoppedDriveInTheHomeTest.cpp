@@ -30,6 +30,10 @@ TEST(StoppedDriveInTheHomeTest, TheScanStartsAndTheLinksBesideTheDriveAreFound)
     home.makeSymlink(".config/nvim", drive.path() + "/nvim");
     home.makeSymlink("dotfiles/fish", drive.path() + "/fish");
     home.makeSymlink(".config/fish", "../dotfiles/fish");
+    // A tool's store, a cache moved onto the drive through a link onto a link: the map of the home is drawn
+    // without stepping onto it.
+    home.makeSymlink("dotfiles/cache", drive.path() + "/cache");
+    home.makeSymlink(".cache", "dotfiles/cache");
 
     QList<HomeLinks::Link> links;
     EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
