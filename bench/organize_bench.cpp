@@ -144,8 +144,10 @@ void run(const Options& options)
         start = Clock::now();
         QStringList found(index.normalizedPaths().begin(), index.normalizedPaths().end());
         found.append(walked);
-        const auto candidates
-            = OrganizeCandidates::gather({ found, {}, { code }, shell.toolFolders }, index, map);
+        const auto candidates = OrganizeCandidates::gather(
+            { found, {}, { code }, shell.toolFolders, {},
+                OutsideRecords::read(options.home, QProcessEnvironment::systemEnvironment()).namings },
+            index, map);
         const double gather = since(start);
         start = Clock::now();
         const auto processes = ProcessLister::workingProcesses();

@@ -6,8 +6,10 @@
 #include "widgets/NextTurn.h"
 
 #include "archive/DefaultArchiveFolder.h"
+#include "base/MountAnswers.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -21,18 +23,33 @@ using vellumtide::ExternalVolumes::Volume;
 
 namespace {
 
-// A volume as an entry offers it: with the folder on it that receives archives.
+// Seconds a volume may take to list its top folder before the menu names it as not answering.
+constexpr double volumeAnswerSeconds = 2;
+
+// A volume as an entry offers it: with the folder on it that receives archives, once it answered.
 struct VolumeTarget {
     Volume volume;
-    QString archiveFolder;
+    QString archiveFolder; // empty where the volume did not answer
 };
 
+// Each volume's top folder is listed through `MountAnswers`, all at once within one bound: a stopped
+// drive holds one thread of its own, never the menu, and is named while the others are offered.
 QList<VolumeTarget> readTargets(const std::function<QList<Volume>()>& volumes)
 {
     QList<VolumeTarget> targets;
     if (!volumes) return targets;
-    for (const Volume& volume : volumes())
-        targets.append({ volume, vellumtide::defaultArchiveFolder(volume.url) });
+    const QList<Volume> found = volumes();
+    QList<QByteArray> asked;
+    for (const Volume& volume : found)
+        if (volume.answers) asked.append(QFile::encodeName(volume.url));
+    const QList<std::optional<QList<QByteArray>>> answers
+        = vellumtide::MountAnswers::namesInEach(asked, volumeAnswerSeconds);
+    qsizetype answer = 0;
+    for (Volume volume : found) {
+        const std::optional<QList<QByteArray>> names = volume.answers ? answers[answer++] : std::nullopt;
+        volume.answers = names.has_value();
+        targets.append({ volume, names ? vellumtide::defaultArchiveFolder(volume.url, *names) : QString() });
+    }
     return targets;
 }
 
@@ -85,6 +102,13 @@ private:
         m_menu->clear();
         if (!m_session || !m_destinations) return;
         for (const VolumeTarget& target : targets) {
+            if (!target.volume.answers) {
+                QAction* silent
+                    = m_menu->addAction(ArchiveMenu::tr("%1 is not answering").arg(target.volume.name));
+                silent->setObjectName(QStringLiteral("silentVolume"));
+                silent->setEnabled(false);
+                continue;
+            }
             const QString label = target.volume.isNetwork
                 ? ArchiveMenu::tr("%1 (network)").arg(target.volume.name)
                 : target.volume.name;

@@ -31,7 +31,8 @@ public:
     void setPlatform(ArchivePlatform platform);
 
     // Makes `menu` list the archive targets of `project` each time it is about to show, read afresh:
-    // every external volume ("Name", "Name (network)"), then the saved SMB shares that are not mounted
+    // every external volume ("Name", "Name (network)"; one whose folder did not answer within seconds as
+    // a disabled "Name is not answering"), then the saved SMB shares that are not mounted
     // yet ("… (connect)") and the saved SSH servers ("… (SSH)"), then "Choose Folder…". While the
     // volumes are read, off the main thread, the menu holds only "Looking for drives…". Choosing an
     // entry hands the archive to the session. Any menu can be filled so: the page's button menu, a

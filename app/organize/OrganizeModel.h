@@ -9,6 +9,7 @@
 #include "organize/OrganizeLayout.h"
 #include "organize/OrganizeRun.h"
 #include "organize/OrphanedHistory.h"
+#include "organize/OutsideRecords.h"
 #include "organize/ProcessLister.h"
 #include "scan/ShellReferences.h"
 
@@ -106,6 +107,10 @@ public:
     // Said while drives mounted in the home did not answer the latest refresh: "The drive at ~/gdrive did not
     // answer, so the projects on it are not listed. Refresh once it is back."; nothing when all answered.
     std::optional<QString> silentDrivesText() const;
+    // Said while records outside projects lay behind a drive that did not answer the latest refresh:
+    // "~/.vagrant.d/data/machine-index/index (Vagrant's machine index) could not be read: the drive at ~/nas
+    // did not answer, so the projects it names are not marked."; nothing when every record was reached.
+    std::optional<QString> unreadRecordsText() const;
 
     // Derived lists, in the order of `entries`.
     QList<vellumtide::OrganizeEntry> readyEntries() const;
@@ -262,6 +267,7 @@ private:
     vellumtide::ShellReferences m_shell;
     std::optional<vellumtide::ProcessLister::WorkingProcesses> m_processes;
     QStringList m_silentDrives;
+    QList<vellumtide::OutsideRecords::Unread> m_unreadRecords;
 
     // Present while a refresh that must not be lost waits for the one under way.
     std::shared_ptr<QPromise<void>> m_followUp;

@@ -5,6 +5,7 @@
 #include "organize/OrganizePaths.h"
 #include "organize/OrganizePlanner.h"
 #include "organize/OrphanFinder.h"
+#include "organize/OutsideRecords.h"
 #include "scan/HomeMap.h"
 #include "scan/HomePlaces.h"
 #include "scan/ScannedFolders.h"
@@ -32,6 +33,7 @@ struct OrganizeModel::Found {
     ShellReferences shell;
     std::optional<ProcessLister::WorkingProcesses> processes;
     QStringList silentDrives; // mounted in the home, and did not answer
+    QList<OutsideRecords::Unread> unreadRecords; // behind a drive that did not answer
 };
 
 namespace {
@@ -81,10 +83,13 @@ Found findOnDisk(const Snapshot& snapshot,
         folders.removeIf(onSilentDrive);
         return folders;
     };
+    const OutsideRecords::Read records
+        = OutsideRecords::read(snapshot.home, QProcessEnvironment::systemEnvironment());
+    found.unreadRecords = records.unread;
     found.candidates = OrganizeCandidates::gather(
         { answered(snapshot.knownFolders) + walked.projects, answered(snapshot.manualFolders),
             QStringList { snapshot.destinationRoot } + destinationEntries, found.shell.toolFolders,
-            scannedFolders },
+            scannedFolders, records.namings },
         snapshot.index, map);
     for (const QString& folder : snapshot.manualFolders)
         if (const std::optional<QString> claimed = OrganizeCandidates::claimedElsewhere(map, folder))
@@ -157,6 +162,7 @@ void OrganizeModel::applyFound(const Found& found, const QStringList& scannedPat
     assign(m_shell, found.shell);
     assign(m_processes, found.processes);
     assign(m_silentDrives, found.silentDrives);
+    assign(m_unreadRecords, found.unreadRecords);
     rebuildEntries();
     QSet<QString> selected;
     for (const OrganizeEntry& entry : readyEntries())
@@ -236,6 +242,18 @@ std::optional<QString> OrganizeModel::silentDrivesText() const
         .arg(one ? QStringLiteral("drive") : QStringLiteral("drives"), shown.join(QStringLiteral(", ")),
             one ? QStringLiteral("it") : QStringLiteral("them"),
             one ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+std::optional<QString> OrganizeModel::unreadRecordsText() const
+{
+    if (m_unreadRecords.isEmpty()) return std::nullopt;
+    QStringList sentences;
+    for (const OutsideRecords::Unread& record : m_unreadRecords)
+        sentences << QStringLiteral(
+            "%1 (%2) could not be read: the drive at %3 did not answer, so the projects "
+            "it names are not marked.")
+                         .arg(displayPath(record.file), record.kind, displayPath(record.drive));
+    return sentences.join(u' ');
 }
 
 } // namespace mossgate

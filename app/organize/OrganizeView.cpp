@@ -329,9 +329,11 @@ void OrganizeView::refresh()
     showHeader();
     showSections();
     showAlreadyIn();
-    const std::optional<QString> silentDrives = m_model.silentDrivesText();
-    m_silentDrives->setVisible(silentDrives.has_value());
-    m_silentDrives->setText(silentDrives.value_or(QString()));
+    QStringList silent;
+    for (const std::optional<QString>& text : { m_model.silentDrivesText(), m_model.unreadRecordsText() })
+        if (text) silent << *text;
+    m_silentDrives->setVisible(!silent.isEmpty());
+    m_silentDrives->setText(silent.join(u'\n'));
     m_failures->present(
         m_model.failures().isEmpty() ? std::nullopt : std::optional(m_model.failures().join(u'\n')));
 }

@@ -2,9 +2,8 @@
 
 #include "widgets/NextTurn.h"
 
-#include "base/BoundedWork.h"
+#include "base/LinkFollower.h"
 #include "base/MountAnswers.h"
-#include "base/MountTable.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -19,12 +18,23 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <algorithm>
+
+#include <sys/stat.h>
+
 namespace mossgate {
 
 namespace {
 
 // Long enough that a look does not start at each key typed.
 constexpr int typingPauseMs = 250;
+
+// Whether `real` (every link followed, on a drive that answered) is a folder.
+bool isRealFolder(const QString& real)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(real).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
 
 } // namespace
 
@@ -84,21 +94,25 @@ FolderChooserDialog::Look FolderChooserDialog::lookAt(const QString& path)
 {
     const QString cleaned = QDir::cleanPath(path);
     if (!QDir::isAbsolutePath(cleaned)) return {};
-    // The drive the path lies on, as the mount table tells it, is asked first: one that does not answer
-    // holds one thread however often it is looked at.
-    const std::optional<vellumtide::MountTable::Mount> mount
-        = vellumtide::MountTable::current().holding(QFile::encodeName(cleaned));
-    const QString drive = mount ? QFile::decodeName(mount->point) : cleaned;
-    if (mount && !vellumtide::MountAnswers::names(mount->point, answerSeconds)) return { false, {}, drive };
-    // A link on the way may still lead onto one.
-    const vellumtide::BoundedWork::Outcome<Look> outcome = vellumtide::BoundedWork::run<Look>(
-        answerSeconds, {}, [cleaned](const vellumtide::BoundedWork::Place&) {
-            const QDir folder(cleaned);
-            if (!QFileInfo(cleaned).isDir()) return Look {};
-            return Look { true, folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), {} };
-        });
-    if (outcome.ending != vellumtide::BoundedWork::Ending::finished) return { false, {}, drive };
-    return outcome.result;
+    // Each step, and each link of a chain, is taken only on a drive that answered, as the mount table names
+    // it: one that does not holds one thread however often it is looked at.
+    vellumtide::LinkFollower links(answerSeconds);
+    const vellumtide::LinkFollower::Followed folder = links.follow(cleaned);
+    if (!folder.silentDrive.isEmpty()) return { false, {}, folder.silentDrive };
+    if (!folder.real || !isRealFolder(*folder.real)) return {};
+    const std::optional<QList<QByteArray>> names
+        = vellumtide::MountAnswers::names(QFile::encodeName(*folder.real), answerSeconds);
+    if (!names) return { false, {}, *folder.real };
+    QStringList subfolders;
+    for (const QByteArray& name : *names) {
+        if (name.startsWith('.')) continue;
+        const QString entry = *folder.real + u'/' + QFile::decodeName(name);
+        // A link onto a drive that does not answer is left out of the list.
+        const std::optional<QString> real = links.follow(entry).real;
+        if (real && isRealFolder(*real)) subfolders.append(QFile::decodeName(name));
+    }
+    std::sort(subfolders.begin(), subfolders.end());
+    return { true, subfolders, {} };
 }
 
 void FolderChooserDialog::lookSoon()

@@ -2,9 +2,10 @@
 
 #include "services/FolderChooserDialog.h"
 
+#include "base/LinkFollower.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 #include <array>
 
@@ -27,11 +28,16 @@ bool samePath(const QString& a, const QString& b)
     return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
 }
 
-// Empty when the item does not exist; an unresolvable side never matches.
+// An unresolvable side never matches. Asked on the window's thread (a folder given at start-up), so each
+// link is followed only onto a drive that answers within the chooser's bound: a link chain onto a stopped
+// drive leads to none of the refused folders.
 bool sameCanonicalItem(const QString& a, const QString& b)
 {
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && samePath(canonicalA, QFileInfo(b).canonicalFilePath());
+    vellumtide::LinkFollower links(FolderChooserDialog::answerSeconds);
+    const std::optional<QString> canonicalA = links.follow(a).real;
+    if (!canonicalA) return false;
+    const std::optional<QString> canonicalB = links.follow(b).real;
+    return canonicalB && samePath(*canonicalA, *canonicalB);
 }
 
 std::array<RefusedRoot, 4> refusedRoots()

@@ -20,6 +20,11 @@ namespace MountAnswers {
 // names: the file system gave an answer.
 std::optional<QList<QByteArray>> names(const QByteArray& folder, double timeout, std::stop_token stop = {});
 
+// The names in each of `folders`, in their order, as `names` gives them; all are asked at once, so that
+// several drives that do not answer cost one bound, not one each.
+QList<std::optional<QList<QByteArray>>> namesInEach(
+    const QList<QByteArray>& folders, double timeout, std::stop_token stop = {});
+
 } // namespace MountAnswers
 
 } // namespace vellumtide

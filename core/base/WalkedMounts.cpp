@@ -1,12 +1,10 @@
 #include "base/WalkedMounts.h"
 
+#include "base/LinkFollower.h"
 #include "base/MountAnswers.h"
 #include "base/MountTable.h"
 
 #include <QFile>
-
-#include <climits>
-#include <stdlib.h>
 
 namespace vellumtide {
 
@@ -25,8 +23,10 @@ WalkedMounts::WalkedMounts(const QString& root, double timeout)
     , m_realRoot(m_root)
     , m_timeout(timeout)
 {
-    char real[PATH_MAX];
-    if (::realpath(m_realRoot.constData(), real) != nullptr) m_realRoot = QByteArray(real);
+    // Links to the root are followed only onto drives that answer: a root reached through a link onto a
+    // stopped drive must not hold the walk before it has begun.
+    if (const std::optional<QString> real = LinkFollower(timeout).follow(root).real)
+        m_realRoot = QFile::encodeName(*real);
     const MountTable table = MountTable::read();
     for (const MountTable::Mount& mount : table.mounts())
         if (liesBelow(mount.point, m_realRoot)) m_points.insert(mount.point);

@@ -317,13 +317,15 @@ std::optional<AgentKind> leadingAgent(const QString& folder, const AgentHistoryI
         return std::min_element(sessions.begin(), sessions.end(),
             [&leads](const AgentSession& a, const AgentSession& b) {
                 return leads(a, b, [](const AgentSession& session) { return session.updatedAt; });
-            })->agent;
+            })
+            ->agent;
     const QList<AgentWorkspace> workspaces = index.workspacesAt(folder);
     if (workspaces.isEmpty()) return std::nullopt;
     return std::min_element(workspaces.begin(), workspaces.end(),
         [&leads](const AgentWorkspace& a, const AgentWorkspace& b) {
             return leads(a, b, [](const AgentWorkspace& workspace) { return workspace.lastUsedAt; });
-        })->agent;
+        })
+        ->agent;
 }
 
 QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index, const HomeMap& map)
@@ -353,8 +355,6 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
     const QList<HomeLinks::Link> links = HomeLinks::find(map);
     const QHash<QString, QStringList> namingEnvironments
         = ProjectEnvironments::byProject(filter.home, QProcessEnvironment::systemEnvironment());
-    const QList<OutsideRecords::Naming> records
-        = OutsideRecords::read(filter.home, QProcessEnvironment::systemEnvironment());
     const QStringList kept = outermost(roots.keys());
     const QHash<QString, int> held = candidatesHeld(kept, filter.home);
     QList<OrganizeCandidate> candidates;
@@ -366,8 +366,8 @@ QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex&
         candidates.append({ path, roots.value(path), gitRemote(path), leadingAgent(path, narrowed),
             !narrowed.sessions.isEmpty(), manual.contains(path), HomeLinks::into(links, path),
             worktrees ? worktrees->others() : QStringList {},
-            ProjectEnvironments::of(path, namingEnvironments), keptIn, OutsideRecords::naming(records, path),
-            workspaceTools.value(path) });
+            ProjectEnvironments::of(path, namingEnvironments), keptIn,
+            OutsideRecords::naming(sources.outsideRecords, path), workspaceTools.value(path) });
     }
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);

@@ -2,6 +2,7 @@
 
 #include "agents/AgentKind.h"
 #include "organize/OrganizeCandidate.h"
+#include "organize/OutsideRecords.h"
 #include "scan/HomeMap.h"
 
 #include <QList>
@@ -42,6 +43,8 @@ struct Sources {
     QStringList excluded; // the destination folder, then every entry directly in it
     QStringList toolFolders; // the shell profiles' tool folders
     QStringList projectsFolders = {}; // the folders the user chose to hold projects (those scanned)
+    QList<OutsideRecords::Naming> outsideRecords
+        = {}; // what the records outside projects name (`OutsideRecords`)
 };
 
 // The candidates in the map's home: each found path lifted to its project root (or a workspace of one to
@@ -50,9 +53,9 @@ struct Sources {
 // (`claimedElsewhere`); nested ones collapse to the outermost; sorted by name in the user's locale,
 // case-insensitively, equal names keeping the shorter path first. Each names the links of the home's
 // configuration that lead into it, the worktrees git links it with, the environments a move breaks, the
-// records outside it that name it (`OutsideRecords`), and the projects folder it already lies in: one of
-// `sources` (never the home or a folder above it), else the nearest folder above it, below the home and
-// no user folder, that holds another candidate too, as a user keeps a folder of projects.
+// records outside it that name it (of `sources`' `outsideRecords`), and the projects folder it already lies
+// in: one of `sources` (never the home or a folder above it), else the nearest folder above it, below the
+// home and no user folder, that holds another candidate too, as a user keeps a folder of projects.
 QList<OrganizeCandidate> gather(const Sources& sources, const AgentHistoryIndex& index, const HomeMap& map);
 
 // The message that refuses a folder picked by hand, or nothing when it may be added.

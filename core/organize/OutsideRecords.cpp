@@ -1,9 +1,10 @@
 #include "organize/OutsideRecords.h"
 
+#include "base/LinkFollower.h"
+#include "base/MountAnswers.h"
 #include "base/NormalizedPath.h"
 #include "base/PathContainment.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,8 @@
 namespace vellumtide::OutsideRecords {
 
 namespace {
+
+const QString vagrantIndexKind = QStringLiteral("Vagrant's machine index");
 
 // Far more than any index or list a user's tools keep; a larger file is not one of them.
 constexpr qint64 largestRecordFile = 16 * 1024 * 1024;
@@ -44,10 +47,14 @@ void readVagrantIndex(const QString& path, QList<Naming>& into)
         for (const char* key : { "vagrantfile_path", "local_data_path" }) {
             const QString folder = fields.value(QLatin1String(key)).toString();
             if (folder.startsWith(u'/'))
-                into.append(
-                    { normalizedPath(folder), { path, QStringLiteral("Vagrant's machine index"), live } });
+                into.append({ normalizedPath(folder), { path, vagrantIndexKind, live } });
         }
     }
+}
+
+QString recentProjectsKind(const QString& ide)
+{
+    return ide + QStringLiteral("'s recent projects");
 }
 
 // Every path the list names: the keys of its entries and the values of its options, with the IDE's
@@ -57,7 +64,7 @@ void readRecentProjects(const QString& path, const QString& ide, const QString& 
     const std::optional<QByteArray> bytes = recordBytes(path);
     if (!bytes) return;
     const QString userHome = QStringLiteral("$USER_HOME$");
-    const OutsideRecord record { path, ide + QStringLiteral("'s recent projects"), false };
+    const OutsideRecord record { path, recentProjectsKind(ide), false };
     QXmlStreamReader xml(*bytes);
     while (xml.readNext() != QXmlStreamReader::Invalid && !xml.atEnd()) {
         if (!xml.isStartElement()) continue;
@@ -71,27 +78,45 @@ void readRecentProjects(const QString& path, const QString& ide, const QString& 
     }
 }
 
-QStringList subfolders(const QString& folder)
-{
-    QStringList paths;
-    for (const QString& name : QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-        paths << folder + u'/' + name;
-    return paths;
-}
+// Where a record lies, once every step to it was taken on a drive that answered; a record behind one
+// that did not is noted unread.
+struct RecordSteps {
+    LinkFollower links;
+    QList<Unread>& unread;
+
+    std::optional<QString> real(const QString& path, const QString& kind)
+    {
+        const LinkFollower::Followed followed = links.follow(path);
+        if (!followed.silentDrive.isEmpty()) unread.append({ path, kind, followed.silentDrive });
+        return followed.real;
+    }
+};
 
 } // namespace
 
-QList<Naming> read(const QString& home, const QProcessEnvironment& environment)
+Read read(const QString& home, const QProcessEnvironment& environment, double driveAnswerSeconds)
 {
-    QList<Naming> found;
+    Read found;
+    RecordSteps steps { LinkFollower(driveAnswerSeconds), found.unread };
     QString vagrantHome = environment.value(QStringLiteral("VAGRANT_HOME"));
     if (!vagrantHome.startsWith(u'/')) vagrantHome = home + QStringLiteral("/.vagrant.d");
-    readVagrantIndex(vagrantHome + QStringLiteral("/data/machine-index/index"), found);
+    const QString index = vagrantHome + QStringLiteral("/data/machine-index/index");
+    if (steps.real(index, vagrantIndexKind)) readVagrantIndex(index, found.namings);
     for (const QString& ides : { home + QStringLiteral("/.config/JetBrains"),
-             home + QStringLiteral("/Library/Application Support/JetBrains") })
-        for (const QString& ide : subfolders(ides))
-            readRecentProjects(ide + QStringLiteral("/options/recentProjects.xml"),
-                ide.mid(ide.lastIndexOf(u'/') + 1), home, found);
+             home + QStringLiteral("/Library/Application Support/JetBrains") }) {
+        const std::optional<QString> real = steps.real(ides, QStringLiteral("JetBrains' recent projects"));
+        if (!real) continue;
+        // Listed by name only: an IDE's folder may itself be a link onto another drive.
+        QList<QByteArray> names
+            = MountAnswers::names(QFile::encodeName(*real), driveAnswerSeconds).value_or(QList<QByteArray>());
+        std::sort(names.begin(), names.end());
+        for (const QByteArray& name : names) {
+            const QString ide = QFile::decodeName(name);
+            const QString recent = ides + u'/' + ide + QStringLiteral("/options/recentProjects.xml");
+            if (steps.real(recent, recentProjectsKind(ide)))
+                readRecentProjects(recent, ide, home, found.namings);
+        }
+    }
     return found;
 }
 

@@ -83,7 +83,7 @@ QString nameOf(const QString& folder)
 }
 
 // Seconds gvfs's folder may take to list its shares: its daemon may be stopped, and then every other
-// destination must still be offered.
+// destination must still be offered, and the shares said to be out of reach.
 constexpr double gvfsAnswerSeconds = 2;
 
 // Each SMB share gvfs mounted is a folder of its one FUSE mount.
@@ -92,7 +92,8 @@ QList<Volume> gvfsShares(const QString& gvfsFolder)
     QList<Volume> shares;
     const std::optional<QList<QByteArray>> entries
         = MountAnswers::names(QFile::encodeName(gvfsFolder), gvfsAnswerSeconds);
-    for (const QByteArray& entry : entries.value_or(QList<QByteArray>()))
+    if (!entries) return { { QStringLiteral("Network shares folder"), gvfsFolder, true, false } };
+    for (const QByteArray& entry : *entries)
         if (const std::optional<GvfsShareFolder> share = parseGvfsShareFolder(QFile::decodeName(entry)))
             shares.append({ share->share, gvfsFolder + u'/' + QFile::decodeName(entry), true });
     return shares;

@@ -14,6 +14,9 @@ struct Volume {
     QString name; // the mount folder's name; a desktop-connected share's own name
     QString url; // the mount folder (the volume's root)
     bool isNetwork = false;
+    // False where the folder did not answer within seconds (gvfs's folder of shares, whose daemon hung):
+    // what it holds is unknown, so it is named, never offered.
+    bool answers = true;
 
     bool operator==(const Volume&) const = default;
 };
@@ -27,7 +30,8 @@ struct Sources {
 
 // The volumes in mount-table order, each mount folder once. On Linux: mounts under /media, /run/media
 // and /mnt, network file systems (cifs, smb3, nfs, sshfs) wherever they are, and each SMB share inside
-// gvfs's folder, named by its share. Never "/", /boot or a pseudo file system. Reads the file system,
+// gvfs's folder, named by its share; gvfs's folder itself, not answering, where it did not list its shares
+// within seconds. Never "/", /boot or a pseudo file system. Reads the file system,
 // and a dead network mount can block it: call it off the main thread. Never fails.
 QList<Volume> current(const Sources& sources = Sources::standard());
 

@@ -1,7 +1,6 @@
 #include "scan/HomeLinks.h"
 
-#include "base/MountAnswers.h"
-#include "base/MountTable.h"
+#include "base/LinkFollower.h"
 #include "base/PathContainment.h"
 #include "base/WalkedMounts.h"
 
@@ -9,11 +8,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
 #include <algorithm>
 #include <climits>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace vellumtide::HomeLinks {
@@ -27,11 +24,7 @@ struct LinkReader {
     QStringList neverRead;
     int budget = 0;
     WalkedMounts mounts;
-    double mountAnswerSeconds = 0;
-    QString home;
-    QByteArray realHome;
-    MountTable table = MountTable::current();
-    QHash<QByteArray, bool> mountAnswered = {};
+    LinkFollower followed;
     QList<Link> links = {};
 
     // The real folders among the entries of `folder` (hidden ones only when `hiddenOnly`), noting its
@@ -65,27 +58,8 @@ struct LinkReader {
         const QString target = QFile::decodeName(QByteArray(text, size));
         const QString cleaned
             = QDir::cleanPath(QDir::isAbsolutePath(target) ? target : entry.absolutePath() + u'/' + target);
-        const QString resolved = mayFollow(cleaned) ? entry.canonicalFilePath() : QString();
-        links.append({ entry.absoluteFilePath(), cleaned,
-            resolved.isEmpty() ? std::nullopt : std::optional(resolved) });
-    }
-
-    // Whether the mount `target` lies on (read in the home's real place where it lies in the home) is one
-    // the home's own path goes through (it answered already), or answers.
-    bool mayFollow(const QString& target)
-    {
-        const QByteArray path = PathContainment::isOrLiesIn(target, home)
-            ? realHome + QFile::encodeName(target.mid(home.size()))
-            : QFile::encodeName(target);
-        const std::optional<MountTable::Mount> mount = table.holding(path);
-        const QByteArray point = mount ? mount->point : QByteArray();
-        if (!mount || realHome == point || realHome.startsWith(point.endsWith('/') ? point : point + '/'))
-            return true;
-        const auto known = mountAnswered.constFind(point);
-        if (known != mountAnswered.cend()) return *known;
-        const bool answers = MountAnswers::names(point, mountAnswerSeconds).has_value();
-        mountAnswered.insert(point, answers);
-        return answers;
+        // Each link of a chain is followed only onto a drive that answers.
+        links.append({ entry.absoluteFilePath(), cleaned, followed.follow(entry.absoluteFilePath()).real });
     }
 };
 
@@ -94,12 +68,8 @@ struct LinkReader {
 QList<Link> find(const HomeMap& map, int mostEntries, double mountAnswerSeconds)
 {
     const QString home = QDir::cleanPath(map.home());
-    char real[PATH_MAX];
-    const QByteArray realHome = ::realpath(QFile::encodeName(home).constData(), real) != nullptr
-        ? QByteArray(real)
-        : QFile::encodeName(home);
     LinkReader reader { map.neverProjects(), mostEntries, WalkedMounts(home, mountAnswerSeconds),
-        mountAnswerSeconds, home, realHome };
+        LinkFollower(mountAnswerSeconds) };
     for (const QString& hidden : reader.read(map.home(), true))
         for (const QString& level : reader.read(hidden, false))
             reader.read(level, false);

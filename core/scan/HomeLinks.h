@@ -28,8 +28,9 @@ struct Link {
 // The links right in the home folder and in its hidden folders one and two levels down (`~/.gitconfig`,
 // `~/.config/fish`, `~/.config/nvim/init.lua`), ordered by path. Folders the map gives to a tool or a
 // feature (a cache, a store) are not read, and the read stops after `mostEntries` entries. A mount point
-// (a folder another drive is mounted on) is read, and a link followed onto another drive, only where the
-// drive answers within `mountAnswerSeconds`; a link whose drive does not answer has no `resolved`.
+// (a folder another drive is mounted on) is read, and each link of a chain followed onto another drive,
+// only where the drive answers within `mountAnswerSeconds`; a link whose chain meets a drive that does not
+// answer has no `resolved`.
 QList<Link> find(
     const HomeMap& map, int mostEntries = 20'000, double mountAnswerSeconds = WalkedMounts::defaultTimeout);
 

@@ -1,5 +1,6 @@
 #include "scan/HomeMap.h"
 
+#include "base/LinkFollower.h"
 #include "base/MountTable.h"
 #include "base/PathContainment.h"
 #include "base/UserDefaults.h"
@@ -20,13 +21,28 @@ namespace vellumtide {
 
 namespace {
 
+// How long the home's own places (a cache linked onto another disk) may take to answer while the map is
+// drawn: a link onto a stopped drive is not followed onto it.
+constexpr double placeAnswerSeconds = 2;
+
+QStringList formsOf(const QString& path, const QString& resolved)
+{
+    QStringList forms { QDir::cleanPath(path) };
+    if (!resolved.isEmpty() && resolved != forms.first()) forms.append(resolved);
+    return forms;
+}
+
 // The path as named and, where links make it differ, as resolved.
 QStringList guardedForms(const QString& path)
 {
-    QStringList forms { QDir::cleanPath(path) };
-    const QString resolved = QFileInfo(path).canonicalFilePath();
-    if (!resolved.isEmpty() && resolved != forms.first()) forms.append(resolved);
-    return forms;
+    return formsOf(path, QFileInfo(path).canonicalFilePath());
+}
+
+// The same for the home and its places, whose links may lead onto any drive: each drive on the way is asked
+// first, and a path whose links lead onto one that does not answer is guarded as named.
+QStringList guardedForms(const QString& path, LinkFollower& links)
+{
+    return formsOf(path, links.follow(QDir::cleanPath(path)).real.value_or(QString()));
 }
 
 QStringList entryNames(const QString& folder)
@@ -62,10 +78,10 @@ QString diskSpelling(const QString& path)
 }
 
 // A folder the user keeps by hand, as named, as the disk spells it and as resolved.
-QStringList keptForms(const QString& path)
+QStringList keptForms(const QString& path, LinkFollower& links)
 {
     const QString spelled = diskSpelling(path);
-    QStringList forms = guardedForms(spelled);
+    QStringList forms = guardedForms(spelled, links);
     const QString named = QDir::cleanPath(path);
     if (!forms.contains(named)) forms.append(named);
     return forms;
@@ -144,23 +160,24 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
     const QStringList& projectsFolders, const QStringList& scannedFolders, const QList<Place>& places)
 {
     HomeMap map;
-    map.m_home = guardedForms(home);
+    LinkFollower links(placeAnswerSeconds);
+    map.m_home = guardedForms(home, links);
     // A folder named as the home or a folder above it ("$HOME/..", "/", a link to the home) is guarded as the
     // home already; kept as a user's folder it would make all the home that folder's, and a project
     // search under it would reach the home itself.
     const auto namesTheHome = [&map](const QStringList& forms) { return anyIsOrLiesIn(map.m_home, forms); };
     for (const XdgUserFolder& folder : XdgUserFolders::of(home, environment)) {
-        const QStringList forms = keptForms(folder.path);
+        const QStringList forms = keptForms(folder.path, links);
         const QString words = QStringLiteral("your %1 folder").arg(folder.name);
         if (!namesTheHome(forms))
             map.m_folders.append({ forms, words, false });
         else
             map.keepLinkToHome(folder.path, words);
     }
-    const auto addProjectsFolders = [&map, &namesTheHome](const QStringList& paths, bool scanned) {
+    const auto addProjectsFolders = [&map, &namesTheHome, &links](const QStringList& paths, bool scanned) {
         for (const QString& projects : paths) {
             if (!QDir::isAbsolutePath(projects)) continue;
-            const QStringList forms = keptForms(projects);
+            const QStringList forms = keptForms(projects, links);
             if (!namesTheHome(forms))
                 map.m_folders.append(
                     { forms, QStringLiteral("your projects folder"), scanned, Kind::projectsFolder });
@@ -173,7 +190,7 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
     for (const QList<Place>& list : { toolStores(home, environment), places })
         for (const Place& place : list) {
             if (!QDir::isAbsolutePath(place.path)) continue;
-            const QStringList forms = guardedForms(place.path);
+            const QStringList forms = guardedForms(place.path, links);
             // A variable or a record naming the home or a folder above it (XDG_CACHE_HOME=$HOME, a store at
             // "/") names no tool's store: nothing in the home is that tool's.
             if (namesTheHome(forms)) continue;
@@ -182,7 +199,7 @@ HomeMap HomeMap::of(const QString& home, const QProcessEnvironment& environment,
     // The innermost place answers first: an archive copy kept inside a tool's folder is the copy.
     std::stable_sort(map.m_places.begin(), map.m_places.end(),
         [](const Guarded& a, const Guarded& b) { return a.paths.first().size() > b.paths.first().size(); });
-    map.addMountedForms();
+    map.addMountedForms(links);
     return map;
 }
 
@@ -192,7 +209,7 @@ void HomeMap::keepLinkToHome(const QString& path, const QString& words)
     if (!anyIsOrLiesIn(m_home, { cleaned })) m_linksToHome.append({ { cleaned }, words, false });
 }
 
-void HomeMap::addMountedForms()
+void HomeMap::addMountedForms(LinkFollower& links)
 {
     // A bind mount shows a folder at a second place that no path or link tells: only its identity does.
     // The home or a user folder mounted inside a cache or a build folder is still the user's there. Only
@@ -211,10 +228,10 @@ void HomeMap::addMountedForms()
         if (!mount.shown.folder.isEmpty() && reachable(path)) mounted.append({ path, mount.shown });
     }
     if (mounted.isEmpty()) return;
-    const auto addMountsOf = [&mounted, &table](QStringList& forms) {
-        const QString real = QFileInfo(forms.first()).canonicalFilePath();
-        if (real.isEmpty()) return;
-        const std::optional<MountTable::Source> source = table.sourceOf(QFile::encodeName(real));
+    const auto addMountsOf = [&mounted, &table, &links](QStringList& forms) {
+        const std::optional<QString> real = links.follow(forms.first()).real;
+        if (!real) return;
+        const std::optional<MountTable::Source> source = table.sourceOf(QFile::encodeName(*real));
         if (!source) return;
         for (const auto& [point, shown] : mounted)
             if (shown == *source && !forms.contains(point)) forms.append(point);

@@ -10,6 +10,8 @@
 
 namespace vellumtide {
 
+class LinkFollower;
+
 // The one answer to "whose is this folder?" for any path of the home: the home itself and the folders above
 // it, the user's own folders (Desktop, Documents, … where user-dirs.dirs puts them and at their usual
 // names), the projects folder of the settings and every folder scanned for projects, a project, a Python
@@ -146,7 +148,7 @@ private:
     };
 
     // Adds to the home and the user's folders every mount point in the home or a store that shows them.
-    void addMountedForms();
+    void addMountedForms(LinkFollower& links);
     // Guards `path` itself where it names the home or a folder above it through a link.
     void keepLinkToHome(const QString& path, const QString& words);
     // The innermost place `forms` are or lie in; none when no place claims them.

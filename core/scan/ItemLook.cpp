@@ -115,9 +115,10 @@ Weight weightOf(ModelWeights::UserFile kind, const QString& name)
 // Watch holds one.
 class Looker {
 public:
-    Looker(std::optional<ToolLayout> layout, bool judgesFiles)
+    Looker(std::optional<ToolLayout> layout, Scope scope)
         : m_layout(std::move(layout))
-        , m_judgesFiles(judgesFiles)
+        , m_judgesFiles(scope != Scope::workOnly)
+        , m_passesRepositories(scope == Scope::besideRepositories)
     {
     }
 
@@ -142,6 +143,12 @@ public:
 
     bool beyondEnd(const QByteArray& order) const { return m_end && order > *m_end; }
 
+    // Whether the look went through every folder of the item and found no repository in any.
+    bool sawNoRepository() const
+    {
+        return !m_end && !m_leftOut && !m_kept[static_cast<size_t>(Weight::repository)];
+    }
+
     // The weightiest finding seen before the look ended.
     std::optional<Finding> found() const
     {
@@ -159,18 +166,16 @@ public:
         for (const DirectoryEntry& entry : folder.entries)
             if (const std::optional<QString> name = entry.name()) names.insert(*name);
         if (holdsRepository(names, folder.entries)) {
+            if (m_passesRepositories) {
+                m_leftOut = true;
+                return FolderLook::Step::pass;
+            }
             keep(Weight::repository,
                 below.isEmpty() ? QStringLiteral("is a repository of its own")
                                 : QStringLiteral("holds a repository of its own at %1").arg(below));
             return FolderLook::Step::stop;
         }
-        bool inPackage = (folder.marks & inToolsPackage) != 0;
-        if (!inPackage && m_layout && folder.below && !folder.below->isEmpty()
-            && m_layout->isPackagePlace(*folder.below)) {
-            m_packages.insert(*folder.below);
-            inPackage = true;
-        }
-        if (inPackage) return FolderLook::Step::enter;
+        if ((folder.marks & inToolsPackage) != 0) return FolderLook::Step::enter;
         if (m_judgesFiles && holdsProject(folder, names))
             keep(Weight::project,
                 below.isEmpty() ? QStringLiteral("is a project of its own")
@@ -181,14 +186,19 @@ public:
         return FolderLook::Step::enter;
     }
 
-    std::optional<unsigned> enter(const FolderLook::Folder& parent, const DirectoryEntry& subfolder) const
+    // The walk keeps the parent's marks on the subfolder.
+    std::optional<unsigned> enter(const FolderLook::Folder& parent, const DirectoryEntry& subfolder)
     {
-        // FolderLook keeps the parent's marks on the subfolder; a package place is known once it was read.
-        const unsigned marks = parent.below && m_packages.contains(*parent.below) ? inToolsPackage : 0u;
+        if (!m_layout || !parent.below) return 0u;
         const std::optional<QString> name = subfolder.name();
-        if (!parent.below || !name) return marks;
-        if (m_layout && m_layout->isCheckout(pathBelow(*parent.below, *name))) return std::nullopt;
-        return marks;
+        if (name && m_layout->isCheckout(pathBelow(*parent.below, *name))) {
+            m_leftOut = true;
+            return std::nullopt;
+        }
+        // A package's folder is the package manager's whatever its name: one with no text form is matched
+        // by the text it would show.
+        const QString shown = name.value_or(QString::fromUtf8(subfolder.rawName));
+        return m_layout->isPackagePlace(pathBelow(*parent.below, shown)) ? inToolsPackage : 0u;
     }
 
     bool readsExhausted() const { return m_reads > mostReads; }
@@ -202,7 +212,7 @@ private:
         return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
             if (name == QLatin1String(".git") || !isBuildFile(name)) return false;
             if (generated && isGeneratedBuildFile(name)) return false;
-            return !(m_layout && folder.below && m_layout->writes(pathBelow(*folder.below, name)));
+            return !(m_layout && folder.below && m_layout->writesBuildFile(pathBelow(*folder.below, name)));
         });
     }
 
@@ -266,12 +276,13 @@ private:
 
     std::optional<ToolLayout> m_layout;
     bool m_judgesFiles = true;
+    bool m_passesRepositories = false;
     // Per weight, the first finding of that weight in the look's order.
     std::array<std::optional<Kept>, static_cast<size_t>(Weight::rule) + 1> m_kept;
     Phase m_phase = Phase::before;
     QByteArray m_order; // of the folder being judged
     std::optional<QByteArray> m_end; // the order of the folder where the look ended
-    QSet<QString> m_packages; // package places found, below the item
+    bool m_leftOut = false; // a folder below it was not looked into
     int m_reads = 0;
 };
 
@@ -299,13 +310,13 @@ std::optional<QString> refusedEnvironment(const QString& path, const std::vector
 }
 
 // The look through a folder whose tool makes the item folder at `path`, or none that judges files.
-Looker lookerFor(const QString& path, bool whole, const DirectoryOpener& opener)
+Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener)
 {
-    if (!whole) return Looker(std::nullopt, false);
+    if (scope == Scope::workOnly) return Looker(std::nullopt, scope);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    Looker looker(ToolLayout::of(name, parent, namesIn(parent, opener)), true);
+    Looker looker(ToolLayout::of(name, parent, namesIn(parent, opener)), scope);
     if (!looker.hasLayout() && ArtifactCatalog::isBuiltInMedium(name))
         looker.keep(Weight::rule,
             QStringLiteral("no tool of this project is known to make a folder called %1").arg(name));
@@ -321,7 +332,7 @@ int depthOf(const QByteArray& order)
 
 std::optional<Finding> look(const QString& itemURL, std::stop_token stop, const DirectoryOpener& opener)
 {
-    return Watch(itemURL, true, opener).finding(std::move(stop));
+    return Watch(itemURL, Scope::everything, opener).finding(std::move(stop));
 }
 
 std::optional<QString> whyHeldBack(
@@ -331,12 +342,21 @@ std::optional<QString> whyHeldBack(
     return std::nullopt;
 }
 
+std::optional<QString> whyHeldBackBesideRepositories(
+    const QString& itemURL, std::stop_token stop, const DirectoryOpener& opener)
+{
+    if (std::optional<Finding> found
+        = Watch(itemURL, Scope::besideRepositories, opener).finding(std::move(stop)))
+        return found->words;
+    return std::nullopt;
+}
+
 struct Watch::Seen {
-    Seen(const QString& itemURL, bool wholeLook, const DirectoryOpener& folderOpener)
+    Seen(const QString& itemURL, Scope scope, const DirectoryOpener& folderOpener)
         : path(QDir::cleanPath(itemURL))
-        , whole(wholeLook)
+        , whole(scope != Scope::workOnly)
         , opener(folderOpener)
-        , looker(lookerFor(path, whole, opener))
+        , looker(lookerFor(path, scope, opener))
     {
     }
 
@@ -368,8 +388,8 @@ struct Watch::Seen {
     bool sawItem = false;
 };
 
-Watch::Watch(const QString& itemURL, bool whole, const DirectoryOpener& opener)
-    : m_seen(std::make_unique<Seen>(itemURL, whole, opener))
+Watch::Watch(const QString& itemURL, Scope scope, const DirectoryOpener& opener)
+    : m_seen(std::make_unique<Seen>(itemURL, scope, opener))
 {
 }
 
@@ -435,6 +455,12 @@ std::optional<Finding> Watch::finding(std::stop_token stop)
         seen.looker.keepAt(Weight::unseen, WorkInside::words({ WorkInside::Finding::Kind::tooLarge, {} }),
             Looker::Phase::after, {});
     return seen.looker.found();
+}
+
+bool Watch::sawNoRepository()
+{
+    std::lock_guard lock(m_seen->mutex);
+    return m_seen->sawItem && m_seen->looker.sawNoRepository();
 }
 
 } // namespace vellumtide::ItemLook

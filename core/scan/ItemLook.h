@@ -49,16 +49,24 @@ std::optional<Finding> look(
 std::optional<QString> whyHeldBack(
     const QString& itemURL, std::stop_token stop = {}, const DirectoryOpener& opener = {});
 
+// The look for a project offered whole: each repository inside is judged by its own git state, so the look
+// passes it by and weighs the rest.
+std::optional<QString> whyHeldBackBesideRepositories(
+    const QString& itemURL, std::stop_token stop = {}, const DirectoryOpener& opener = {});
+
+// What a look weighs: everything, everything but the repositories inside (a project offered whole judges
+// them by their own git state), or only the part of it that finds a repository of any kind inside, for a
+// folder nothing places (a scanned project there is never an unverified row).
+enum class Scope { everything, besideRepositories, workOnly };
+
 // The look through one item, fed by a walk that lists the item's folders anyway (the size walk) or by a
 // FolderLook of its own: either way it gives what `look` gives. It may be shown the folders
 // from several threads and in any order; what a look of its own would not have reached (past the first
 // folder it could not see, in its order) counts for nothing.
 class Watch final : public FolderWatcher {
 public:
-    // `whole`: the look of `look`; otherwise only the part of it that finds a repository of any kind inside,
-    // for a folder nothing places (a scanned project there is never an unverified row). Reads the item's
-    // parent folder to learn which tool makes it.
-    Watch(const QString& itemURL, bool whole, const DirectoryOpener& opener = {});
+    // Unless it looks for work only, reads the item's parent folder to learn which tool makes it.
+    Watch(const QString& itemURL, Scope scope, const DirectoryOpener& opener = {});
     ~Watch() override;
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
@@ -71,6 +79,10 @@ public:
     // could not open it as a folder: a link, a mount point of its own, a folder it may not read), it looks
     // through the item on its own first, and then blocks while it reads.
     std::optional<Finding> finding(std::stop_token stop = {});
+
+    // After `finding`: whether the look went through every folder of the item and none held a repository,
+    // so that a search for repositories may pass the item by.
+    bool sawNoRepository();
 
 private:
     struct Seen;

@@ -2,10 +2,12 @@
 
 #include "scan/FolderLook.h"
 
+#include <QDir>
+
 namespace vellumtide::NestedRepositories {
 
-std::optional<QStringList> find(
-    const QString& folder, const DirectoryOpener& opener, Wanted wanted, int limit)
+std::optional<QStringList> find(const QString& folder, const DirectoryOpener& opener, Wanted wanted,
+    int limit, const QSet<QString>& holdNone)
 {
     QStringList found;
     bool unnamed = false;
@@ -21,8 +23,13 @@ std::optional<QStringList> find(
         }
         return FolderLook::Step::enter;
     };
-    const auto enter = [](const FolderLook::Folder&, const DirectoryEntry& subfolder) {
-        return subfolder.rawName == ".git" ? std::nullopt : std::optional(0u);
+    const auto enter = [&holdNone](const FolderLook::Folder& parent, const DirectoryEntry& subfolder) {
+        if (subfolder.rawName == ".git") return std::optional<unsigned>();
+        const std::optional<QString> name = subfolder.name();
+        if (!holdNone.isEmpty() && parent.path && name
+            && holdNone.contains(QDir::cleanPath(*parent.path + u'/' + *name)))
+            return std::optional<unsigned>();
+        return std::optional(0u);
     };
     const FolderLook::End end = FolderLook({ .maxEntries = limit }, opener).run(folder, visit, enter).end;
     if (unnamed || (end != FolderLook::End::everything && end != FolderLook::End::stopped))

@@ -2,6 +2,7 @@
 
 #include "scan/DirectoryReader.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +25,10 @@ enum class Wanted { first, all };
 // worktrees have), `folder` itself included, by name; with Wanted::first the look stops at
 // the first. Links are never followed. Nothing when a folder could not be read, another disk is mounted
 // inside, a repository's name could not be read as text, or more than `limit` entries were read: a look
-// that did not see everything may have missed one.
+// that did not see everything may have missed one. The folders of `holdNone` (clean paths, each known to
+// hold no repository) are passed by.
 std::optional<QStringList> find(const QString& folder, const DirectoryOpener& opener = {},
-    Wanted wanted = Wanted::first, int limit = lookLimit);
+    Wanted wanted = Wanted::first, int limit = lookLimit, const QSet<QString>& holdNone = {});
 
 // An unbounded look, for a test that must see everything however long it takes.
 inline constexpr int noLimit = INT_MAX;

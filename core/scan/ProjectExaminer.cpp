@@ -108,8 +108,10 @@ std::vector<std::unique_ptr<ItemLook::Watch>> watchesOf(
     for (const CleanableItem& item : items)
         watches.push_back(item.kind == ArtifactKind::wholeProject
                 ? nullptr
-                : std::make_unique<ItemLook::Watch>(
-                    item.url, item.confidence != CleanConfidence::ignoredButUnknown, context.opener));
+                : std::make_unique<ItemLook::Watch>(item.url,
+                    item.confidence == CleanConfidence::ignoredButUnknown ? ItemLook::Scope::workOnly
+                                                                          : ItemLook::Scope::everything,
+                    context.opener));
     return watches;
 }
 
@@ -117,7 +119,8 @@ std::vector<std::unique_ptr<ItemLook::Watch>> watchesOf(
 // finds nothing but what its tool writes there; an item held back already by what git says names first what
 // the look found at stake (a repository, a key, a data set, a release). A folder nothing places that is or
 // holds a project or a repository (a scanned project git ignores) says so, never as an unverified row. What
-// each whole look found goes into `judged.looked`.
+// each whole look found goes into `judged.looked`, and each item it saw no repository in into
+// `judged.withoutRepositories`.
 void judgeByWhatLiesInside(QList<CleanableItem>& items,
     const std::vector<std::unique_ptr<ItemLook::Watch>>& watches, ProjectFindings& judged,
     const ScanContext& context)
@@ -127,11 +130,12 @@ void judgeByWhatLiesInside(QList<CleanableItem>& items,
         ItemLook::Watch* watch = watches[static_cast<size_t>(index)].get();
         if (watch == nullptr) continue;
         const std::optional<ItemLook::Finding> found = watch->finding(context.stop);
+        if (watch->sawNoRepository()) judged.withoutRepositories.insert(QDir::cleanPath(item.url));
         if (item.confidence == CleanConfidence::ignoredButUnknown) {
             if (found) holdBack(item, found->words);
             continue;
         }
-        judged.looked.insert(QDir::cleanPath(item.url), found ? std::optional(found->words) : std::nullopt);
+        judged.looked.insert(QDir::cleanPath(item.url), found);
         if (!found) continue;
         if (item.confidence == CleanConfidence::safe)
             holdBack(item, found->words);

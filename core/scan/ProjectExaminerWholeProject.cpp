@@ -136,11 +136,13 @@ Blocker nestedRepositoryBlocker(const QString& folder, const ScanContext& contex
     return std::nullopt;
 }
 
-Blocker nestedRepositoriesBlocker(const Project& project, const ScanContext& context)
+Blocker nestedRepositoriesBlocker(const ProjectFindings& inspection, const ScanContext& context)
 {
-    // Every one, at any depth, inside ignored and catalog folders too, however long the look takes.
-    const std::optional<QStringList> nested = NestedRepositories::find(
-        project.url, context.opener, NestedRepositories::Wanted::all, NestedRepositories::noLimit);
+    const Project& project = inspection.project;
+    // Every one, at any depth, inside ignored and catalog folders too, however long the look takes; an item
+    // whose own look saw every folder of it and no repository holds none.
+    const std::optional<QStringList> nested = NestedRepositories::find(project.url, context.opener,
+        NestedRepositories::Wanted::all, NestedRepositories::noLimit, inspection.withoutRepositories);
     if (!nested) return QStringLiteral("a folder inside it could not be read");
     for (const QString& folder : *nested)
         if (folder != project.url)
@@ -172,12 +174,24 @@ Blocker findingsBlocker(const ProjectFindings& inspection, const QList<ProjectFi
     return std::nullopt;
 }
 
+// What holds the folder at `path` back beside the repositories inside it. The look the scan made through an
+// item weighed everything: it gives the same answer unless it stopped at a repository.
+std::optional<QString> doubtAbout(const QString& path,
+    const QHash<QString, std::optional<ItemLook::Finding>>& looked, const DirectoryOpener& opener)
+{
+    const auto item = looked.constFind(QDir::cleanPath(path));
+    if (item == looked.cend() || (*item && (*item)->weight == ItemLook::Finding::Weight::repository))
+        return ItemLook::whyHeldBackBesideRepositories(path, {}, opener);
+    return *item ? std::optional((*item)->words) : std::nullopt;
+}
+
 // What git ignores in a folder the catalog knows ("out/ca-key.pem", "target/release/data/ledger.sqlite") is
 // the user's unless a tool of the project makes that folder and it holds only what that tool writes there
-// (ItemLook, whose look through an item the scan made already): a clone would not bring it back. What git
-// ignores elsewhere withholds the offer already.
+// (ItemLook, whose look through each item the scan made already): a clone would not bring it back. What git
+// ignores elsewhere withholds the offer already, and a repository inside answers for itself
+// (nestedRepositoriesBlocker).
 Blocker knownFoldersBlocker(const QString& folder, const QStringList& ignored,
-    const QHash<QString, std::optional<QString>>& looked, const DirectoryOpener& opener)
+    const QHash<QString, std::optional<ItemLook::Finding>>& looked, const DirectoryOpener& opener)
 {
     QSet<QString> judged;
     for (const QString& entry : ignored) {
@@ -188,9 +202,7 @@ Blocker knownFoldersBlocker(const QString& folder, const QStringList& ignored,
             = folder + QLatin1Char('/') + QStringList(names.cbegin(), known + 1).join(QLatin1Char('/'));
         if (judged.contains(path)) continue;
         judged.insert(path);
-        const auto item = looked.constFind(QDir::cleanPath(path));
-        if (const std::optional<QString> doubt
-            = item != looked.cend() ? *item : ItemLook::whyHeldBack(path, {}, opener))
+        if (const std::optional<QString> doubt = doubtAbout(path, looked, opener))
             return QStringLiteral("git ignores %1/ in it, which may hold files of yours (%2)")
                 .arg(QStringList(names.cbegin(), known + 1).join(QLatin1Char('/')), *doubt);
     }
@@ -214,7 +226,7 @@ Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& 
     if (!repository->remotesHold(commits))
         return QStringLiteral("a tag or worktree of it has commits that are not pushed");
     if (Blocker blocker = overlookedFilesBlocker(*repository, folder)) return blocker;
-    return nestedRepositoriesBlocker(inspection.project, context);
+    return nestedRepositoriesBlocker(inspection, context);
 }
 
 } // namespace

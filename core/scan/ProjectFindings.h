@@ -3,10 +3,12 @@
 #include "git/GitDetails.h"
 #include "git/GitFacts.h"
 #include "scan/CleanableItem.h"
+#include "scan/ItemLook.h"
 #include "scan/Project.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -25,7 +27,9 @@ struct ProjectFindings {
     std::optional<GitFacts> facts;
     // What the look through each item (ItemLook) found, by the item's path: what holds it back, nothing where
     // nothing does. Empty until its items were measured, which the look rides on.
-    QHash<QString, std::optional<QString>> looked = {};
+    QHash<QString, std::optional<ItemLook::Finding>> looked = {};
+    // The items, by path, whose look went through every folder and found no repository.
+    QSet<QString> withoutRepositories = {};
 
     bool operator==(const ProjectFindings&) const = default;
 };

@@ -200,13 +200,35 @@ struct ToolLayoutTable {
 
     static ToolLayout bundler(const QString& name)
     {
-        return make("the JavaScript build",
+        ToolLayout layout = make("the JavaScript build",
             { bundlerFiles, name == QLatin1String("out") ? QStringLiteral("_next/.*") : QString() });
+        // A library laid out to publish: its package.json, and one per entry point.
+        layout.m_buildFiles = { QStringLiteral("([^/]+/)?package\\.json") };
+        return layout;
     }
 
     static ToolLayout whole(const char* tool, QStringList packages = {}, QStringList checkouts = {})
     {
         return make(tool, { anyPath }, std::move(packages), {}, std::move(checkouts));
+    }
+
+    // Flutter builds its desktop apps with CMake, whose build files sit beside its marks.
+    static ToolLayout flutter()
+    {
+        ToolLayout layout = whole("Flutter");
+        layout.m_generatorMarks = cmake().m_generatorMarks;
+        return layout;
+    }
+
+    static ToolLayout nextJs()
+    {
+        ToolLayout layout = make("Next.js",
+            { QStringLiteral("(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
+                             "BUILD_ID|trace|package\\.json") },
+            { QStringLiteral("standalone") });
+        // The package.json files it writes to set how its output loads.
+        layout.m_buildFiles = { QStringLiteral("(dev/)?(types/)?package\\.json") };
+        return layout;
     }
 
     static ToolLayout dotNet(const QString& name)
@@ -298,7 +320,7 @@ struct ToolLayoutTable {
                 when(jsBuild, [] { return bundler(QStringLiteral("build")); }),
                 when([](const QString&,
                          const QSet<QString>& s) { return s.contains(QStringLiteral("pubspec.yaml")); },
-                    [] { return whole("Flutter"); }),
+                    flutter),
             };
             t[QStringLiteral("dist")] = { when(jsBuild, [] { return bundler(QStringLiteral("dist")); }),
                 when(python, [] { return setuptools(QStringLiteral("dist")); }) };
@@ -387,11 +409,7 @@ struct ToolLayoutTable {
                     { QStringLiteral("([^/]+/)?SourcePackages/checkouts/[^/]+") })) };
             t[QStringLiteral("Pods")] = { byName(make("CocoaPods",
                 { QStringLiteral("Manifest\\.lock|Pods\\.xcodeproj/.*") }, { QStringLiteral("[^/]+") })) };
-            t[QStringLiteral(".next")] = { byName(make("Next.js",
-                { QStringLiteral(
-                    "(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
-                    "BUILD_ID|trace|package\\.json") },
-                { QStringLiteral("standalone") })) };
+            t[QStringLiteral(".next")] = { byName(nextJs()) };
             t[QStringLiteral(".nuxt")] = { byName(
                 make("Nuxt", { bundlerFiles, QStringLiteral("(dist|types|cache|schema|dev)/.*") })) };
             t[QStringLiteral(".svelte-kit")] = { byName(make("SvelteKit",
@@ -449,6 +467,7 @@ bool matchesWhole(const QRegularExpression& expression, const QString& below)
 void ToolLayout::compile()
 {
     m_filesExpression = anyOf(m_files);
+    m_buildFilesExpression = anyOf(m_buildFiles);
     m_executablesExpression = anyOf(m_executables);
     m_packagesExpression = anyOf(m_packages);
     m_checkoutsExpression = anyOf(m_checkouts);
@@ -458,6 +477,11 @@ void ToolLayout::compile()
 bool ToolLayout::writes(const QString& below) const
 {
     return matchesWhole(m_filesExpression, below);
+}
+
+bool ToolLayout::writesBuildFile(const QString& below) const
+{
+    return matchesWhole(m_buildFilesExpression, below);
 }
 
 bool ToolLayout::writesExecutable(const QString& below) const
@@ -495,6 +519,7 @@ void ToolLayout::add(const ToolLayout& other)
 {
     m_tools += QStringLiteral(", ") + other.m_tools;
     m_files += other.m_files;
+    m_buildFiles += other.m_buildFiles;
     m_executables += other.m_executables;
     m_packages += other.m_packages;
     m_checkouts += other.m_checkouts;

@@ -27,6 +27,10 @@ public:
 
     // Whether the file at `below` is one the tools write there by its path.
     bool writes(const QString& below) const;
+    // Whether the build file at `below` (a package.json, a Makefile…) is one the tools write there. Only the
+    // layout's own list says so: a tool writing files of a kind anywhere doesn't make every project file of
+    // that kind its own.
+    bool writesBuildFile(const QString& below) const;
     // Whether the tools leave an executable of any name at `below` (CMake's programs, Cargo's binaries).
     bool writesExecutable(const QString& below) const;
     // Whether `below` is a release output: a signed bundle, its mapping, an installer.
@@ -51,6 +55,7 @@ private:
 
     QString m_tools;
     QStringList m_files;
+    QStringList m_buildFiles;
     QStringList m_executables;
     QStringList m_packages;
     QStringList m_checkouts;
@@ -59,6 +64,7 @@ private:
     bool m_terraform = false;
     // Built from the lists above by `compile`.
     QRegularExpression m_filesExpression;
+    QRegularExpression m_buildFilesExpression;
     QRegularExpression m_executablesExpression;
     QRegularExpression m_packagesExpression;
     QRegularExpression m_checkoutsExpression;

@@ -2,6 +2,8 @@
 
 #include "app/cleanup/ScanSessionFakes.h"
 #include "archive/DestinationsStore.h"
+#include "support/RefusedFacility.h"
+#include "support/StoppedFuseDrive.h"
 #include "support/TestNames.h"
 #include "support/WidgetTesting.h"
 
@@ -173,6 +175,32 @@ TEST_F(ArchiveMenuTest, SavedDestinationsGoToTheirArchive)
 
     choose(menu, "Team (connect)");
     EXPECT_EQ(mounter->requested, QStringList { "smb://nas.local/team" });
+}
+
+// A drive whose FUSE daemon stopped, among the volumes, and gvfs's folder that did not list its shares: the
+// menu leaves "Looking for drives…" within seconds, names each in words, and offers the drive that answers,
+// the servers and Choose Folder.
+TEST_F(ArchiveMenuTest, ADriveThatDoesNotAnswerIsNamedAndTheRestAreOffered)
+{
+    vellumtide::test::StoppedFuseDrive stick;
+    if (!stick.stopAfterWriting(QStringLiteral("VellumtideArchive/a.txt"), "a"))
+        MOSSGATE_SKIP_WHEN_REFUSED(stick.skipReason().toStdString());
+    QTemporaryDir usb;
+    ASSERT_TRUE(usb.isValid());
+    volumes = { { "Stick", stick.path(), false }, { "USB", usb.path(), false },
+        { "Network shares folder", "/run/user/0/gvfs", true, false } };
+    destinations.setDestinations({ destination(Kind::ssh, "Build box", {}, "build.local") });
+    ArchiveMenu::fill(&menu, session, destinations, app, platform());
+    open(menu);
+
+    EXPECT_EQ(entries(menu),
+        (QStringList { "Stick is not answering", "USB", "Network shares folder is not answering", "---",
+            "Build box (SSH)", "---", "Choose Folder…" }));
+    for (const char* silent : { "Stick is not answering", "Network shares folder is not answering" })
+        EXPECT_FALSE(entry(menu, silent)->isEnabled()) << silent;
+    choose(menu, "USB");
+    ASSERT_EQ(archives.starts.size(), 1u);
+    EXPECT_EQ(archives.starts.back().destination, usb.filePath("MossgateArchive"));
 }
 
 TEST_F(ArchiveMenuTest, EachOpeningReadsTheVolumesAfresh)

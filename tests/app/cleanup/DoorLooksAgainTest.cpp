@@ -21,13 +21,15 @@ using namespace vellumtide;
 
 namespace {
 
-// A fully synced repository whose ignored dist/ and node_modules/ the scan pre-ticks.
+// A fully synced repository whose ignored dist/ (a bundler's) and node_modules/ the scan pre-ticks.
 class DoorLooksAgainTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        repo.write(".gitignore", "node_modules/\ndist/\n").write("package.json", "{}\n").commit();
+        repo.write(".gitignore", "node_modules/\ndist/\n")
+            .write("package.json", "{ \"scripts\": { \"build\": \"vite build\" } }\n")
+            .commit();
         repo.addBareRemote();
         repo.push();
         repo.write("node_modules/left-pad/lib/deep/index.js", QByteArray(90'000, 'l'));

@@ -126,10 +126,11 @@ protected:
         web = makeProject(root + "/web");
         ui = makeProject(root + "/web/packages/ui", web.id);
         api = makeProject(root + "/api");
-        webModules = itemAt(web, folderWithFile("Code/web/node_modules"));
+        webModules = itemAt(web, folderWithFile("Code/web/node_modules", "dep"));
         webWhole = itemAt(web, web.url, CleanConfidence::reclonable);
-        uiModules = itemAt(ui, folderWithFile("Code/web/packages/ui/node_modules"));
-        apiTarget = itemAt(api, folderWithFile("Code/api/target"));
+        uiModules = itemAt(ui, folderWithFile("Code/web/packages/ui/node_modules", "dep"));
+        home.writeFile("Code/api/Cargo.toml", "[package]\nname = \"api\"\n");
+        apiTarget = itemAt(api, folderWithFile("Code/api/target", "debug/deps"));
         apiGone = itemAt(api, root + "/api/dist");
         apiEscape = itemAt(api, home.makeSymlink("Code/api/escape", home.makeDir("Outside")));
         scan(root, events());
@@ -145,9 +146,12 @@ protected:
             Events::SizeUpdated { apiTarget.id, 5000 }, Events::SizeUpdated { apiGone.id, 11 } };
     }
 
-    QString folderWithFile(const QString& relative)
+    // The file lies `inside` the folder, where the tool that makes an item writes it: the Trash's door looks
+    // again.
+    QString folderWithFile(const QString& relative, const QString& inside = {})
     {
-        home.writeFile(relative + "/file.bin", QByteArray(10000, 'x'));
+        home.writeFile(
+            relative + (inside.isEmpty() ? QString() : '/' + inside) + "/file.bin", QByteArray(10000, 'x'));
         return home.filePath(relative);
     }
 

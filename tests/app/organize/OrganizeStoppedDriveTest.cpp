@@ -42,3 +42,35 @@ TEST_F(OrganizeHome, ADriveThatDoesNotAnswerIsNamedAndWaitedForOnce)
     EXPECT_LE(threadsOfThisProcess(), threads + 1) << "a look per refresh would leave ten more";
     EXPECT_TRUE(model->silentDrivesText().has_value());
 }
+
+// The home's Vagrant folder and its JetBrains configuration kept on a drive whose FUSE daemon stopped, each
+// reached through links: the refresh ends within seconds, says which records it could not read and on which
+// drive, and still reads a record that answers.
+TEST_F(OrganizeHome, RecordsOnADriveThatDoesNotAnswerAreNamedUnread)
+{
+    vellumtide::test::StoppedFuseDrive drive;
+    if (!drive.stopAfterWriting(QStringLiteral("vagrant.d/data/machine-index/index"), "{}"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    home.makeSymlink("dotfiles/vagrant.d", drive.path() + "/vagrant.d");
+    home.makeSymlink(".vagrant.d", "dotfiles/vagrant.d");
+    home.makeSymlink(".config/JetBrains/CLion2024.1", drive.path() + "/CLion2024.1");
+    home.writeFile(".config/JetBrains/PyCharm2024.1/options/recentProjects.xml",
+        "<application><component><entry key=\"$USER_HOME$/work/shop\"/></component></application>\n");
+    makeModel();
+
+    ASSERT_TRUE(refreshed());
+    const QString shown = model->displayPath(drive.path());
+    EXPECT_EQ(model->unreadRecordsText(),
+        "~/.vagrant.d/data/machine-index/index (Vagrant's machine index) could not be read: the drive at "
+            + shown
+            + " did not answer, so the projects it names are not marked. "
+              "~/.config/JetBrains/CLion2024.1/options/recentProjects.xml (CLion2024.1's recent projects) "
+              "could "
+              "not be read: the drive at "
+            + shown + " did not answer, so the projects it names are not marked.");
+    ASSERT_NE(entry(shop), nullptr);
+    EXPECT_EQ(entry(shop)->candidate.outsideRecords,
+        (QList<vellumtide::OutsideRecord> {
+            { home.filePath(".config/JetBrains/PyCharm2024.1/options/recentProjects.xml"),
+                "PyCharm2024.1's recent projects", false } }));
+}

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,8 +154,9 @@ TEST(FolderPicker, EveryChooserOpensAtTheHomeFolderNotTheWorkingFolder)
     qputenv("HOME", savedHome);
 }
 
-// A folder typed on a drive whose FUSE daemon is stopped: the window goes on, the drive is named within
-// seconds, nothing there can be chosen, and a folder that answers can be chosen again.
+// A folder typed on a drive whose FUSE daemon is stopped, directly or through a link onto a link onto it:
+// the window goes on, the drive is named within seconds, nothing there can be chosen, and a folder that
+// answers can be chosen again, its links onto the drive left out of its list.
 TEST(FolderChooserDialog, ADriveThatDoesNotAnswerIsNamedWhileTheWindowGoesOn)
 {
     QTemporaryDir elsewhere;
@@ -162,6 +164,15 @@ TEST(FolderChooserDialog, ADriveThatDoesNotAnswerIsNamedWhileTheWindowGoesOn)
     vellumtide::test::StoppedFuseDrive drive;
     if (!drive.stopAfterWriting(QStringLiteral("archive/a.txt"), "a"))
         MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    ASSERT_TRUE(QDir(elsewhere.path()).mkdir(QStringLiteral("kept")));
+    ASSERT_TRUE(
+        QFile::link(drive.path() + QStringLiteral("/archive"), elsewhere.filePath(QStringLiteral("hop"))));
+    ASSERT_TRUE(
+        QFile::link(elsewhere.filePath(QStringLiteral("hop")), elsewhere.filePath(QStringLiteral("via"))));
+    std::optional<QString> refusal = QStringLiteral("not asked");
+    EXPECT_TRUE(drive.finishesWhileStopped(
+        20, [&] { refusal = scanRootRefusal(elsewhere.filePath(QStringLiteral("via"))); }));
+    EXPECT_EQ(refusal, std::nullopt) << "a folder given at start-up is checked without waiting on the drive";
     FolderChooserDialog dialog(nullptr, QStringLiteral("Choose where to archive app"),
         QStringLiteral("Archive Here"), elsewhere.path());
     dialog.show();
@@ -180,9 +191,20 @@ TEST(FolderChooserDialog, ADriveThatDoesNotAnswerIsNamedWhileTheWindowGoesOn)
     EXPECT_FALSE(choose->isEnabled());
 
     field->clear();
+    QTest::keyClicks(field, elsewhere.filePath(QStringLiteral("via/")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return state->text().startsWith("The drive at " + drive.path()); }, 10'000))
+        << "through links: " << state->text().toStdString();
+    EXPECT_FALSE(choose->isEnabled());
+
+    field->clear();
     QTest::keyClicks(field, elsewhere.path());
     EXPECT_TRUE(QTest::qWaitFor([&] { return choose->isEnabled(); }, 10'000)) << state->text().toStdString();
     EXPECT_EQ(dialog.folder(), elsewhere.path());
+    auto* subfolders = dialog.findChild<QListWidget*>(QStringLiteral("subfolderList"));
+    ASSERT_NE(subfolders, nullptr);
+    ASSERT_EQ(subfolders->count(), 1);
+    EXPECT_EQ(subfolders->item(0)->text(), "kept");
 }
 
 } // namespace

@@ -290,6 +290,9 @@ namespace {
 // is gone; the start's clean-up removes it once its store is merged.
 void recordInterruptedCopy(const QString& folder, const vellumtide::test::TempHome& home, const QString& tag)
 {
+    // The fixture's own models cleaned up at their start too: that clean-up has ended before the copy is
+    // made, or a slow one takes the copy and says so on the fixture's notice bar instead of the app's.
+    drainWork();
     const QString copy
         = home.filePath(QStringLiteral("USB/.") + tag + QStringLiteral(".partial-0123456789ab"));
     ASSERT_TRUE(QDir().mkpath(copy + QStringLiteral("/src")));

@@ -90,9 +90,9 @@ TEST(ExternalVolumesTest, ListsEachSmbShareOfGvfsByItsShareName)
             { "team files", gvfs.filePath("smb-share:server=nas.local,share=team%20files"), true } }));
 }
 
-// gvfs's daemon stopped (a session that hung): its shares can't be listed, and every other volume is still
-// offered within seconds.
-TEST(ExternalVolumesTest, AStoppedGvfsHoldsBackOnlyItsOwnShares)
+// gvfs's daemon stopped (a session that hung): its shares can't be listed, so its folder is named as not
+// answering, and every other volume is still offered within seconds.
+TEST(ExternalVolumesTest, AStoppedGvfsHoldsBackOnlyItsOwnSharesAndIsNamed)
 {
     test::StoppedFuseDrive gvfs;
     if (!gvfs.stopAfterWriting(QStringLiteral("share/a.txt"), "a"))
@@ -102,7 +102,9 @@ TEST(ExternalVolumesTest, AStoppedGvfsHoldsBackOnlyItsOwnShares)
 
     QList<Volume> volumes;
     EXPECT_TRUE(gvfs.finishesWhileStopped(20, [&] { volumes = ExternalVolumes::fromMountTable(table); }));
-    EXPECT_EQ(volumes, (QList<Volume> { { "USB", "/media/bob/USB", false } }));
+    EXPECT_EQ(volumes,
+        (QList<Volume> {
+            { "Network shares folder", gvfs.path(), true, false }, { "USB", "/media/bob/USB", false } }));
 }
 
 TEST(ExternalVolumesTest, ReadsTheTableItIsPointedAt)

@@ -76,12 +76,14 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookTest,
 
 // The look riding on the walk that measures the item, shown its folders by several threads in any order,
 // finds what the look alone finds: of two findings of one weight the first in the look's order, and nothing
-// past the first folder it could not see.
+// past the first folder it could not see. It vouches that no repository lies inside only where it saw every
+// folder.
 struct RidingLookCase {
     const char* name;
     QStringList files; // below the item, build/ of a CMake project
     QSet<QByteArray> refused; // folders that may not be read
     QString note;
+    bool sawNoRepository;
 };
 
 class ItemLookRidingTest : public ::testing::TestWithParam<RidingLookCase> { };
@@ -101,26 +103,27 @@ TEST_P(ItemLookRidingTest, FindsWhatTheLookAloneFinds)
 
     EXPECT_EQ(ItemLook::whyHeldBack(item, {}, opener).value_or(QString()), GetParam().note);
     for (int round = 0; round < 10; ++round) {
-        ItemLook::Watch watch(item, true, opener);
+        ItemLook::Watch watch(item, ItemLook::Scope::everything, opener);
         SizeCalculator::measurement(item, helpers, {}, &watch, opener);
         const std::optional<ItemLook::Finding> found = watch.finding();
         EXPECT_EQ(found ? found->words : QString(), GetParam().note) << "round " << round;
+        EXPECT_EQ(watch.sawNoRepository(), GetParam().sawNoRepository) << "round " << round;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ItemLookRidingTest,
-    ::testing::Values(RidingLookCase { "nothing but the tool's", {}, {}, {} },
+    ::testing::Values(RidingLookCase { "nothing but the tool's", {}, {}, {}, true },
         RidingLookCase { "the first of three keys",
             { "zz/server-key.pem", "ab/ca-key.pem", "a/b/c/deep-key.pem" }, {},
-            "holds a/b/c/deep-key.pem, a key or certificate" },
+            "holds a/b/c/deep-key.pem, a key or certificate", true },
         RidingLookCase { "a folder that can't be read before a repository",
             { "CMakeFiles/app2.dir/x/y.o", "m/.git/HEAD" }, { "app2.dir" },
-            "CMakeFiles/app2.dir can't be read" },
+            "CMakeFiles/app2.dir can't be read", false },
         RidingLookCase { "a repository before a folder that can't be read",
             { "CMakeFiles/app2.dir/.git/HEAD", "m/x.o" }, { "m" },
-            "holds a repository of its own at CMakeFiles/app2.dir" },
+            "holds a repository of its own at CMakeFiles/app2.dir", false },
         RidingLookCase { "a key before a folder that can't be read", { "a/id-key.pem", "m/x.o" }, { "m" },
-            "holds a/id-key.pem, a key or certificate" }),
+            "holds a/id-key.pem, a key or certificate", false }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace

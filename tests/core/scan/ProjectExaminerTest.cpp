@@ -348,17 +348,14 @@ private:
 
 struct ListedOnceCase {
     const char* name;
-    bool synced; // offered whole, so measured in one walk with its items
-    // Opens of each folder of an item: the walk that measures it and looks through it, and for a project
-    // that may be offered whole the whole-project test's search for repositories anywhere in it.
-    int opens;
+    bool synced; // offered whole: measured in one walk with its items, and searched for repositories inside
 };
 
 class ItemFoldersListedOnceTest : public ProjectExaminerTest,
                                   public ::testing::WithParamInterface<ListedOnceCase> { };
 
 // The look through an item rides on the walk that measures it: a scan opens each of an item's folders once
-// for the two.
+// for the two, and the whole-project test's search for repositories passes by the items whose look saw none.
 TEST_P(ItemFoldersListedOnceTest, EveryFolderOfAnItemIsOpenedOnceForItsSizeAndItsLook)
 {
     GitRepoBuilder repo;
@@ -397,12 +394,12 @@ TEST_P(ItemFoldersListedOnceTest, EveryFolderOfAnItemIsOpenedOnceForItsSizeAndIt
     }
     EXPECT_EQ(folders.size(), 11);
     for (const QString& folder : folders)
-        EXPECT_EQ(counting.opensOf(folder), GetParam().opens) << qPrintable(folder);
+        EXPECT_EQ(counting.opensOf(folder), 1) << qPrintable(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Projects, ItemFoldersListedOnceTest,
-    ::testing::Values(ListedOnceCase { "measuredWithTheWholeProject", true, 2 },
-        ListedOnceCase { "measuredAlone", false, 1 }),
+    ::testing::Values(
+        ListedOnceCase { "measuredWithTheWholeProject", true }, ListedOnceCase { "measuredAlone", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProjectExaminerTest, ItemsOfARepositoryComeWithoutWaitingForOthers)
@@ -605,7 +602,8 @@ INSTANTIATE_TEST_SUITE_P(Clones, DeepCloneTest,
         DeepCloneCase { "a Rails app's git-sourced gem after bundle open",
             { "Gemfile", "config.ru", "Rakefile", "vendor/bundle/ruby/3.2.0/gems/rack-3.0/lib/rack.rb" },
             "vendor/bundle/ruby/3.2.0/bundler/gems/mygem-abc123", "vendor",
-            "not in a git repository: vendor may hold your own files" },
+            "holds a repository of its own at bundle/ruby/3.2.0/bundler/gems/mygem-abc123; not in a git "
+            "repository: vendor may hold your own files" },
         DeepCloneCase { "a package's fork six folders down", { "package.json", "node_modules/a/index.js" },
             "node_modules/a/node_modules/b/vendor/my-fork", "node_modules",
             "holds a repository of its own at a/node_modules/b/vendor/my-fork" },
@@ -628,9 +626,16 @@ class WorkInItemTest : public ProjectExaminerTest, public ::testing::WithParamIn
 
 TEST_P(WorkInItemTest, HoldsTheItemBackOnlyForTheUsersOwn)
 {
+    // The project configures the tool that makes the item, as a real one does.
+    const auto configured = [](const QString& file) -> QByteArray {
+        if (file == "package.json")
+            return "{ \"scripts\": { \"build\": \"ng-packagr -p ng-package.json\" } }\n";
+        if (file == "pyproject.toml") return "[build-system]\nrequires = [\"setuptools\"]\n";
+        return "{}\n";
+    };
     GitRepoBuilder repo;
     for (const QString& file : GetParam().committed)
-        repo.write(file, "{}\n");
+        repo.write(file, configured(file));
     repo.write(".gitignore", (GetParam().item + "/\n").toUtf8()).commit();
     for (const QString& file : GetParam().inside)
         repo.write(GetParam().item + "/" + file);

@@ -253,8 +253,28 @@ const QList<HomeCase>& homeCases()
                     { { "Gemfile", "source 'x'\n" }, { "config.ru", "run App\n" }, { "Rakefile", "\n" },
                         { ".gitignore", "tmp/*\n!tmp/.keep\n" }, { "tmp/.keep", "" } },
                     { { "tmp/uploads/IMG_0001.jpg", "\xff\xd8\xff" } });
+                project(home, "Code/poky", { { "oe-init-build-env", "x\n" }, { ".gitignore", "/build/\n" } },
+                    { { "build/conf/local.conf", "MACHINE = \"qemux86-64\"\n" },
+                        { "build/tmp/work/x/y/z/temp/log.do_compile", "x\n" },
+                        { "build/workspace/sources/linux-yocto/.git/HEAD", "ref: refs/heads/main\n" },
+                        { "build/workspace/sources/linux-yocto/drivers/acme.c", "int x;\n" } });
+                project(home, "Code/weather-station",
+                    { { "platformio.ini", "[env:uno]\n" }, { ".gitignore", ".pio/\n" } },
+                    { { ".pio/build/uno/firmware.elf", executable() },
+                        { ".pio/libdeps/uno/MyBME280Fork/.git/HEAD", "ref: refs/heads/main\n" },
+                        { ".pio/libdeps/uno/MyBME280Fork/BME280.cpp", "int x;\n" } });
+                project(home, "Code/nested",
+                    { { "go.mod", "module nested\n" }, { ".gitignore", "vendor/\n" } },
+                    { { "vendor/modules.txt", "# x\n" },
+                        { "vendor/golang.org/x/text/doc.go", "package text\n" },
+                        { "vendor/github.com/me/fork/.git/HEAD", "ref: refs/heads/main\n" } });
             },
-            { { "Code/photos/tmp", Tick::caution, "uploads/IMG_0001.jpg, an image or render" } } },
+            { { "Code/photos/tmp", Tick::caution, "uploads/IMG_0001.jpg, an image or render" },
+                { "Code/poky/build", Tick::caution,
+                    "repository of its own at workspace/sources/linux-yocto" },
+                { "Code/weather-station/.pio", Tick::caution,
+                    "repository of its own at libdeps/uno/MyBME280Fork" },
+                { "Code/nested/vendor", Tick::caution, "repository of its own at github.com/me/fork" } } },
         { "what the tools make, laid out as they lay it out",
             [](const TempHome& home) {
                 project(home, "Code/web",
@@ -425,6 +445,21 @@ const QList<ToolRun>& toolRuns()
             "build",
             [](const QString& project) {
                 return QList<QStringList> { { "/usr/bin/python3", project + "/setup.py", "-q", "build" } };
+            } },
+        // The package's build script, run as npm runs it.
+        { "a bundler", "rollup",
+            { { "package.json",
+                  "{ \"name\": \"shop\", \"scripts\": { \"build\": \"rollup -c\" },"
+                  " \"devDependencies\": { \"rollup\": \"^3.15.0\" } }\n" },
+                { "rollup.config.mjs",
+                    "export default { input: 'src/main.js',"
+                    " output: { dir: 'dist', format: 'es', sourcemap: true } };\n" },
+                { "src/main.js", "import('./cart.js').then((cart) => console.log(cart.total([1, 2])));\n" },
+                { "src/cart.js", "export const total = (prices) => prices.reduce((a, b) => a + b, 0);\n" },
+                { ".gitignore", "dist/\n" } },
+            "dist",
+            [](const QString&) {
+                return QList<QStringList> { { "rollup", "-c" } };
             } },
     };
     return runs;

@@ -210,6 +210,18 @@ inline QList<WholeProjectCase> wholeProjectCases()
                 addNestedClone(repo, "libs/inner").write(".git/hooks/pre-push", "#!/bin/sh\n");
             },
             false },
+        // The look through target/ leaves the release plugin's checkout to Maven; the clone there still
+        // answers for its own work.
+        { "unpushedCloneWhereMavenChecksOut",
+            [](Repo& repo) {
+                repo.write("pom.xml", "<project><modelVersion>4.0.0</modelVersion></project>\n")
+                    .write(".gitignore", "node_modules/\ntarget/\n")
+                    .write("target/classes/App.class", "\xca\xfe\xba\xbe")
+                    .commit("maven")
+                    .push();
+                repo.nested("target/checkout").write("App.java", "class App {}\n").commit();
+            },
+            false },
         { "syncedRepositoryInAnIgnoredCatalogFolder",
             [](Repo& repo) {
                 GitRepoBuilder tool = repo.nested("node_modules/tool");

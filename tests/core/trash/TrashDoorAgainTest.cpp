@@ -28,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         root = home.makeDir("work");
-        home.writeFile("work/app/package.json", "{}\n");
+        home.writeFile("work/app/package.json", "{ \"scripts\": { \"build\": \"vite build\" } }\n");
         home.writeFile("work/app/node_modules/left-pad/lib/deep/index.js", QByteArray(9'000, 'l'));
         home.writeFile("work/app/dist/bundle.js", QByteArray(5'000, 'd'));
     }
