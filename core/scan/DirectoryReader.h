@@ -34,6 +34,9 @@ public:
 
     bool isOpen() const { return m_dir != nullptr; }
 
+    // The open directory's descriptor, which it keeps; -1 when closed.
+    int fd() const { return m_dir ? ::dirfd(m_dir.get()) : -1; }
+
     // The device the directory lies on; nothing when closed or when it can't be asked.
     std::optional<dev_t> device() const;
 

@@ -73,15 +73,22 @@ Kind ofHead(const QByteArray& head)
 
 Kind of(const QString& path)
 {
-    const int fd
-        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    return of(AT_FDCWD, QFile::encodeName(path));
+}
+
+Kind of(int folderFd, const QByteArray& name)
+{
+    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Kind::other;
     QByteArray head(headSize, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < head.size()) {
-        const ssize_t got = ::read(fd, head.data() + filled, size_t(head.size() - filled));
+        const ssize_t wanted = head.size() - filled;
+        const ssize_t got = ::read(fd, head.data() + filled, size_t(wanted));
         if (got <= 0) break;
         filled += got;
+        // A read that gives less than it asked for met the file's end: no second call to hear so.
+        if (got < wanted) break;
     }
     ::close(fd);
     head.truncate(filled);

@@ -28,6 +28,9 @@ Kind ofHead(const QByteArray& head);
 // that can't be read.
 Kind of(const QString& path);
 
+// The same for the file `name` of the open folder `folderFd`.
+Kind of(int folderFd, const QByteArray& name);
+
 // Whether a file named `name` must be read to be told: its suffix is none, or one that text of any kind
 // wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin").
 bool nameLeavesOpen(const QString& name);

@@ -89,7 +89,9 @@ FolderLook::Outcome FolderLook::run(const QString& folder, const Visit& visit, c
         if (reader.listingError() != 0) return Outcome { End::unreadable, shown.below, shown.order };
         entries += qint64(shown.entries.size());
         if (entries > m_bounds.maxEntries) return Outcome { End::tooLarge, shown.below, shown.order };
+        shown.fd = reader.fd();
         const Step step = visit(shown);
+        shown.fd = -1;
         if (step == Step::stop) return Outcome { End::stopped, shown.below, shown.order };
         if (step == Step::pass) return std::nullopt;
         LookLevel level { std::move(reader), std::move(shown), std::move(rawPath), {}, 0 };

@@ -38,6 +38,8 @@ public:
         // Where the folder stands in a look's order: the raw names below the folder looked through, joined by
         // '\0', so that a folder's order sorts after its parent's and before its next sibling's.
         QByteArray order = {};
+        // The folder, open, while it is shown, so that its files open relative to it; -1 otherwise.
+        int fd = -1;
 
         // The subfolder `entry` of this folder, carrying `marks` besides this folder's.
         Folder child(const DirectoryEntry& entry, unsigned childMarks) const;

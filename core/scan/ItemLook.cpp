@@ -39,21 +39,25 @@ QString pathBelow(const QString& below, const QString& name)
 }
 
 // A repository of any version-control system by what it keeps in its folder.
-bool holdsRepository(const QSet<QString>& names, const std::vector<DirectoryEntry>& entries)
+// Told by the raw names, which every folder of a package place is read for too.
+bool holdsRepository(const std::vector<DirectoryEntry>& entries)
 {
-    static const QSet<QString> marks { QStringLiteral(".git"), QStringLiteral(".hg"), QStringLiteral(".svn"),
-        QStringLiteral(".bzr"), QStringLiteral("_darcs"), QStringLiteral(".fossil"),
-        QStringLiteral("_FOSSIL_"), QStringLiteral(".jj"), QStringLiteral(".pijul"), QStringLiteral("CVS") };
-    if (std::any_of(
-            marks.cbegin(), marks.cend(), [&names](const QString& mark) { return names.contains(mark); }))
-        return true;
+    static constexpr std::array marks { ".git", ".hg", ".svn", ".bzr", "_darcs", ".fossil", "_FOSSIL_", ".jj",
+        ".pijul", "CVS" };
     // A bare repository: HEAD beside objects/ and refs/.
-    const auto isFolder = [&entries](const char* name) {
-        return std::any_of(entries.cbegin(), entries.cend(), [name](const DirectoryEntry& entry) {
-            return entry.rawName == name && entry.type == DirectoryEntry::Type::directory;
-        });
-    };
-    return names.contains(QStringLiteral("HEAD")) && isFolder("objects") && isFolder("refs");
+    bool head = false;
+    bool objects = false;
+    bool refs = false;
+    for (const DirectoryEntry& entry : entries) {
+        const QByteArray& name = entry.rawName;
+        if (std::any_of(marks.cbegin(), marks.cend(), [&name](const char* mark) { return name == mark; }))
+            return true;
+        const bool folder = entry.type == DirectoryEntry::Type::directory;
+        head = head || name == "HEAD";
+        objects = objects || (folder && name == "objects");
+        refs = refs || (folder && name == "refs");
+    }
+    return head && objects && refs;
 }
 
 // A project by any build file, the scan's markers among them.
@@ -162,10 +166,7 @@ public:
         m_phase = Phase::walk;
         m_order = folder.order;
         const QString below = folder.below.value_or(QStringLiteral("a folder whose name is not text"));
-        QSet<QString> names;
-        for (const DirectoryEntry& entry : folder.entries)
-            if (const std::optional<QString> name = entry.name()) names.insert(*name);
-        if (holdsRepository(names, folder.entries)) {
+        if (holdsRepository(folder.entries)) {
             if (m_passesRepositories) {
                 m_leftOut = true;
                 return FolderLook::Step::pass;
@@ -175,14 +176,16 @@ public:
                                 : QStringLiteral("holds a repository of its own at %1").arg(below));
             return FolderLook::Step::stop;
         }
-        if ((folder.marks & inToolsPackage) != 0) return FolderLook::Step::enter;
-        if (m_judgesFiles && holdsProject(folder, names))
+        if ((folder.marks & inToolsPackage) != 0 || !m_judgesFiles) return FolderLook::Step::enter;
+        QSet<QString> names;
+        for (const DirectoryEntry& entry : folder.entries)
+            if (const std::optional<QString> name = entry.name()) names.insert(*name);
+        if (holdsProject(folder, names))
             keep(Weight::project,
                 below.isEmpty() ? QStringLiteral("is a project of its own")
                                 : QStringLiteral("holds a project of its own at %1").arg(below));
-        if (m_judgesFiles)
-            for (const DirectoryEntry& entry : folder.entries)
-                if (entry.type != DirectoryEntry::Type::directory) judgeFile(folder, entry, names);
+        for (const DirectoryEntry& entry : folder.entries)
+            if (entry.type != DirectoryEntry::Type::directory) judgeFile(folder, entry, names);
         return FolderLook::Step::enter;
     }
 
@@ -237,7 +240,7 @@ private:
         if (!regular && m_layout && m_layout->isPackagePlace(below)) return;
         if (regular && (!written || FileContent::nameLeavesOpen(*name))) {
             if (++m_reads > mostReads) return;
-            switch (FileContent::of(file)) {
+            switch (folder.fd >= 0 ? FileContent::of(folder.fd, entry.rawName) : FileContent::of(file)) {
             case FileContent::Kind::privateKey:
                 keep(Weight::key, QStringLiteral("holds %1, a private key").arg(below));
                 return;

@@ -284,7 +284,9 @@ private:
                 m_watcher->missed(FolderLook::End::unreadable, watched->folder);
                 return false;
             }
+            watched->folder.fd = m_open.back().fd();
             const bool looksDeeper = m_watcher->listed(watched->folder) == FolderLook::Step::enter;
+            watched->folder.fd = -1;
             for (const DirectoryEntry& entry : watched->folder.entries) {
                 if (entry.type != DirectoryEntry::Type::directory) continue;
                 std::optional<unsigned> marks
