@@ -39,19 +39,20 @@ bool isPkcs12(const QByteArray& head)
     if (head.size() < 8 || quint8(head[0]) != 0x30) return false;
     const quint8 length = quint8(head[1]);
     const qsizetype at = length < 0x80 ? 2 : 2 + (length & 0x7f);
-    return head.size() > at + 2 && head.mid(at, 3) == QByteArray("\x02\x01\x03", 3);
+    return head.size() > at + 2 && QByteArrayView(head).sliced(at, 3) == QByteArrayView("\x02\x01\x03", 3);
 }
 
 bool isTar(const QByteArray& head)
 {
-    return head.size() >= 262 && head.mid(257, 5) == "ustar";
+    return head.size() >= 262 && QByteArrayView(head).sliced(257, 5) == "ustar";
 }
 
 } // namespace
 
 Kind ofHead(const QByteArray& head)
 {
-    if (startsWithAny(head, { "SQLite format 3", "\x89HDF\r\n\x1a\n" }) || head.mid(8, 4) == "DUCK")
+    if (startsWithAny(head, { "SQLite format 3", "\x89HDF\r\n\x1a\n" })
+        || (head.size() >= 12 && QByteArrayView(head).sliced(8, 4) == "DUCK"))
         return Kind::database;
     if (startsWithAny(head, { "\xfe\xed\xfe\xed", "\xce\xce\xce\xce" }) || isPkcs12(head)
         || holdsKeyText(head))
@@ -80,19 +81,19 @@ Kind of(int folderFd, const QByteArray& name)
 {
     const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Kind::other;
-    QByteArray head(headSize, Qt::Uninitialized);
+    // On the stack: a look reads thousands of files, each on whichever thread lists its folder.
+    char head[headSize];
     qsizetype filled = 0;
-    while (filled < head.size()) {
-        const ssize_t wanted = head.size() - filled;
-        const ssize_t got = ::read(fd, head.data() + filled, size_t(wanted));
+    while (filled < headSize) {
+        const ssize_t wanted = headSize - filled;
+        const ssize_t got = ::read(fd, head + filled, size_t(wanted));
         if (got <= 0) break;
         filled += got;
         // A read that gives less than it asked for met the file's end: no second call to hear so.
         if (got < wanted) break;
     }
     ::close(fd);
-    head.truncate(filled);
-    return ofHead(head);
+    return ofHead(QByteArray::fromRawData(head, filled));
 }
 
 bool nameLeavesOpen(const QString& name)

@@ -234,13 +234,13 @@ private:
         bool written = m_layout
             && (m_layout->writes(below)
                 || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names)));
-        const QString file = *folder.path + u'/' + *name;
+        const auto file = [&folder, &name] { return *folder.path + u'/' + *name; };
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
         // A package manager links packages into place (pnpm's node_modules/react -> .pnpm/…).
         if (!regular && m_layout && m_layout->isPackagePlace(below)) return;
         if (regular && (!written || FileContent::nameLeavesOpen(*name))) {
             if (++m_reads > mostReads) return;
-            switch (folder.fd >= 0 ? FileContent::of(folder.fd, entry.rawName) : FileContent::of(file)) {
+            switch (folder.fd >= 0 ? FileContent::of(folder.fd, entry.rawName) : FileContent::of(file())) {
             case FileContent::Kind::privateKey:
                 keep(Weight::key, QStringLiteral("holds %1, a private key").arg(below));
                 return;
@@ -256,7 +256,7 @@ private:
                 break;
             }
         }
-        if (written && m_layout && m_layout->mayHoldBackendStub(below) && !isBackendStub(file))
+        if (written && m_layout && m_layout->mayHoldBackendStub(below) && !isBackendStub(file()))
             written = false;
         if (written) return;
         if (const std::optional<ModelWeights::UserFile> kind = ModelWeights::userFileKind(*name, names)) {
