@@ -7,6 +7,9 @@
 #include <git2.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <string_view>
 #include <mutex>
 #include <vector>
 
@@ -122,6 +125,80 @@ template <typename Visit> bool forEachReference(git_repository* repository, Visi
     return result == GIT_ITEROVER;
 }
 
+// The repository's configuration as git would read it now. The repository keeps what it loads here, so
+// later reads of single settings see the same files.
+Config configurationSnapshot(git_repository* repository)
+{
+    git_config* raw = nullptr;
+    const std::lock_guard lock(searchPathLock());
+    guessSearchPathsAgain();
+    if (git_repository_config_snapshot(&raw, repository) != 0) return nullptr;
+    return Config(raw);
+}
+
+// The names a short name could stand for, in the order git tries them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> nameRules { {
+    { "", "" },
+    { "refs/", "" },
+    { "refs/tags/", "" },
+    { "refs/heads/", "" },
+    { "refs/remotes/", "" },
+    { "refs/remotes/", "/HEAD" },
+} };
+
+// The shortest name git would print for `fullName`: the shortest form no other rule reads as a reference
+// that exists, else the whole name.
+QByteArray shortNameOf(git_repository* repository, const QByteArray& fullName)
+{
+    const std::string_view whole(fullName.constData(), size_t(fullName.size()));
+    for (size_t rule = nameRules.size() - 1; rule > 0; --rule) {
+        const auto& [prefix, suffix] = nameRules[rule];
+        if (whole.size() <= prefix.size() + suffix.size() || !whole.starts_with(prefix)
+            || !whole.ends_with(suffix))
+            continue;
+        const std::string_view shortName
+            = whole.substr(prefix.size(), whole.size() - prefix.size() - suffix.size());
+        const bool ambiguous = std::any_of(nameRules.cbegin(), nameRules.cend(), [&](const auto& other) {
+            if (&other == &nameRules[rule]) return false;
+            const std::string candidate = std::string(other.first) + std::string(shortName) + std::string(other.second);
+            git_oid oid;
+            return git_reference_name_to_id(&oid, repository, candidate.c_str()) == 0;
+        });
+        if (!ambiguous) return QByteArray(shortName.data(), qsizetype(shortName.size()));
+    }
+    return fullName;
+}
+
+// The upstream git's configuration gives `branch` ("refs/remotes/origin/main"); empty where none is set or
+// no fetch rule of its remote stores it.
+QByteArray upstreamOf(git_repository* repository, const QByteArray& branch)
+{
+    git_buf name = GIT_BUF_INIT;
+    const int result = git_branch_upstream_name(&name, repository, branch.constData());
+    const QByteArray upstream = result == 0 ? QByteArray(name.ptr, qsizetype(name.size)) : QByteArray();
+    git_buf_dispose(&name);
+    return upstream;
+}
+
+// How `commit` stands against `upstream`, spelled as git's "upstream:track" does; nothing when the two
+// histories cannot be compared.
+std::optional<QString> trackingOf(git_repository* repository, const git_oid& commit, const QByteArray& upstream)
+{
+    if (upstream.isEmpty()) return QString();
+    git_oid upstreamTarget;
+    if (git_reference_name_to_id(&upstreamTarget, repository, upstream.constData()) != 0)
+        return QStringLiteral("[gone]");
+    const std::optional<git_oid> theirs = peeledToCommit(repository, upstreamTarget);
+    if (!theirs) return QStringLiteral("[gone]");
+    size_t ahead = 0;
+    size_t behind = 0;
+    if (git_graph_ahead_behind(&ahead, &behind, repository, &commit, &*theirs) != 0) return std::nullopt;
+    if (ahead == 0 && behind == 0) return QString();
+    if (ahead == 0) return QStringLiteral("[behind %1]").arg(behind);
+    if (behind == 0) return QStringLiteral("[ahead %1]").arg(ahead);
+    return QStringLiteral("[ahead %1, behind %2]").arg(ahead).arg(behind);
+}
+
 // An include whose condition libgit2 leaves unread ("hasconfig:" and any git may add later) could define
 // a filter driver that a git run would then start.
 bool includesUnevaluated(const QList<GitClient::ConfigEntry>& entries)
@@ -182,14 +259,8 @@ std::optional<GitRepository> GitRepository::open(const QString& folder)
 
 std::optional<QList<GitClient::ConfigEntry>> GitRepository::configuration() const
 {
-    git_config* raw = nullptr;
-    {
-        const std::lock_guard lock(searchPathLock());
-        guessSearchPathsAgain();
-        if (git_repository_config_snapshot(&raw, m_repository.get()) != 0) return std::nullopt;
-    }
-    const Config config(raw);
-    return entriesOf(config.get());
+    const Config config = configurationSnapshot(m_repository.get());
+    return config ? entriesOf(config.get()) : std::nullopt;
 }
 
 QStringList GitRepository::submoduleFolders() const
@@ -322,6 +393,43 @@ bool GitRepository::remotesHold(const QStringList& objects) const
         const std::optional<git_oid> commit = oid ? peeledToCommit(repository, *oid) : std::nullopt;
         return commit && git_graph_reachable_from_any(repository, &*commit, tips.data(), tips.size()) == 1;
     });
+}
+
+std::optional<GitRefListing> GitRepository::branchesAndTags() const
+{
+    git_repository* repository = m_repository.get();
+    // Each branch's upstream is read from the configuration.
+    if (!configurationSnapshot(repository)) return std::nullopt;
+    std::vector<std::pair<QByteArray, std::optional<git_oid>>> references;
+    const bool listed = forEachReference(repository, [&](const QString& name, std::optional<git_oid> target) {
+        if (name.startsWith(QLatin1String("refs/heads/")) || name.startsWith(QLatin1String("refs/tags/")))
+            references.emplace_back(name.toUtf8(), target);
+    });
+    if (!listed) return std::nullopt;
+    // git lists them by name, byte by byte.
+    std::sort(references.begin(), references.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    GitRefListing listing;
+    for (const auto& [name, target] : references) {
+        if (!target) return std::nullopt;
+        if (name.startsWith("refs/tags/")) {
+            listing.tags.append(hexOf(*target));
+            continue;
+        }
+        git_commit* raw = nullptr;
+        if (git_commit_lookup(&raw, repository, &*target) != 0) return std::nullopt;
+        const Owned<git_commit, git_commit_free> commit(raw);
+        const QByteArray upstream = upstreamOf(repository, name);
+        const std::optional<QString> tracking = trackingOf(repository, *target, upstream);
+        if (!tracking) return std::nullopt;
+        listing.localBranches += QString::fromUtf8(shortNameOf(repository, name)) + QChar(u'\0')
+            + QString::fromUtf8(upstream) + QChar(u'\0') + *tracking + QLatin1Char('\n');
+        const QDateTime date = QDateTime::fromSecsSinceEpoch(git_commit_time(commit.get()), Qt::UTC);
+        listing.dateByRef.insert(QString::fromUtf8(name), date);
+        listing.dateByCommit.insert(hexOf(*target), date);
+    }
+    return listing;
 }
 
 std::optional<QDateTime> GitRepository::commitDate(const QString& commit) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "git/GitClient.h"
+#include "git/GitRefListing.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -77,6 +78,11 @@ public:
     // remote-tracking branch; false when one does not, cannot be peeled to a commit, or the history
     // cannot be read.
     bool remotesHold(const QStringList& objects) const;
+
+    // The local branches and the tags as `git for-each-ref` lists them: each branch with its short name, its
+    // upstream and how far they stand apart, and its commit's date. Nothing when a reference, or a branch's
+    // commit, cannot be read.
+    std::optional<GitRefListing> branchesAndTags() const;
 
     // The committer date of `commit`; nothing when it cannot be read.
     std::optional<QDateTime> commitDate(const QString& commit) const;

@@ -74,15 +74,6 @@ QString trimmedOfBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-// What the one listing of branches and tags says.
-struct RefListing {
-    QString localBranches;
-    QStringList tags;
-    // Committer date (seconds, as text) of each branch's commit, by full ref name and by commit.
-    QHash<QString, QString> dateByRef;
-    QHash<QString, QString> dateByCommit;
-};
-
 const QStringList& refListingArguments()
 {
     static const QStringList arguments { "for-each-ref",
@@ -92,9 +83,9 @@ const QStringList& refListingArguments()
     return arguments;
 }
 
-RefListing parseRefs(const QString& output)
+GitRefListing parseRefs(const QString& output)
 {
-    RefListing listing;
+    GitRefListing listing;
     for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList fields = line.split(QChar(u'\0'));
         if (fields.size() != 6) continue;
@@ -102,26 +93,38 @@ RefListing parseRefs(const QString& output)
             listing.tags.append(fields[4]);
             continue;
         }
+        const std::optional<QDateTime> date = parseCommitDate(fields[5]);
         listing.localBranches += fields.mid(1, 3).join(QChar(u'\0')) + QLatin1Char('\n');
-        listing.dateByRef.insert(fields[0], fields[5]);
-        listing.dateByCommit.insert(fields[4], fields[5]);
+        listing.dateByRef.insert(fields[0], date);
+        listing.dateByCommit.insert(fields[4], date);
     }
     return listing;
+}
+
+// The branches and tags: read in process, or listed by git where they cannot be. Nothing when git fails.
+std::optional<GitRefListing> refsOf(const GitRepository* repository, const QString& folder,
+    const std::stop_token& stop, double timeout, const QStringList& filters)
+{
+    if (repository)
+        if (std::optional<GitRefListing> listing = repository->branchesAndTags()) return listing;
+    const std::optional<ProcessResult> listing
+        = GitClient::answer(refListingArguments(), folder, std::nullopt, stop, timeout, filters);
+    return listing ? std::optional(parseRefs(listing->outputText())) : std::nullopt;
 }
 
 // The date of HEAD's commit: from the listing when a branch names it, else from the commit itself (read in
 // process, or by git when the repository cannot be).
 std::optional<QDateTime> headDate(const GitRepository* repository, const QString& folder,
-    const StatusSummary& summary, const std::optional<RefListing>& refs, const std::stop_token& stop,
+    const StatusSummary& summary, const std::optional<GitRefListing>& refs, const std::stop_token& stop,
     double timeout, const QStringList& filters)
 {
     if (!summary.headCommit) return std::nullopt;
     if (refs) {
         const auto byRef
             = refs->dateByRef.constFind(QLatin1String("refs/heads/") + summary.branch.value_or(QString()));
-        if (byRef != refs->dateByRef.cend()) return parseCommitDate(*byRef);
+        if (byRef != refs->dateByRef.cend()) return *byRef;
         const auto byCommit = refs->dateByCommit.constFind(*summary.headCommit);
-        if (byCommit != refs->dateByCommit.cend()) return parseCommitDate(*byCommit);
+        if (byCommit != refs->dateByCommit.cend()) return *byCommit;
     }
     if (repository) return repository->commitDate(*summary.headCommit);
     const std::optional<ProcessResult> log
@@ -182,7 +185,7 @@ GitReading failedRun(const QString& folder, const QString& what, const ProcessRe
 
 GitReading::Answer answerOf(const GitRepository* repository, const QString& folder,
     const QList<GitClient::ConfigEntry>& config, const ProcessResult& status,
-    const std::optional<RefListing>& refs, const std::stop_token& stop, double timeout,
+    const std::optional<GitRefListing>& refs, const std::stop_token& stop, double timeout,
     const QStringList& filters)
 {
     const StatusSummary summary = parseStatus(status.standardOutput);
@@ -221,10 +224,7 @@ GitReading inspect(const QString& folder, const std::stop_token& stop, double ti
             = GitClient::run(statusArguments(), folder, std::nullopt, stop, timeout, filters);
         if (status.exitCode != 0) return failedRun(folder, QStringLiteral("status"), status);
 
-        const std::optional<ProcessResult> listing
-            = GitClient::answer(refListingArguments(), folder, std::nullopt, stop, timeout, filters);
-        const std::optional<RefListing> refs
-            = listing ? std::optional(parseRefs(listing->outputText())) : std::nullopt;
+        const std::optional<GitRefListing> refs = refsOf(inProcess, folder, stop, timeout, filters);
         return { answerOf(inProcess, folder, *config, status, refs, stop, timeout, filters) };
     } catch (const ProcessRunnerError& error) {
         return { failureOf(error) };

@@ -40,11 +40,11 @@ struct StatusSummary {
 // git matches them: a folder an ignore rule names is one entry, and git never walks into it.
 const QStringList& statusArguments();
 
-// Reads the state of the repository that `folder` lies in with two git runs, each limited to `timeout`: its
-// status, then one listing of its branches and tags. Its configuration (filter drivers, remotes and URL
-// rewrites, its submodules' filter drivers too) and the date of a detached head that no branch names are
-// read in process (GitRepository); a configuration that includes a file under a condition only git
-// evaluates costs one more run.
+// Reads the state of the repository that `folder` lies in with one git run, limited to `timeout`: its
+// status. Its configuration (filter drivers, remotes and URL rewrites, its submodules' filter drivers too),
+// its branches and tags with their upstreams, and the date of a detached head that no branch names are read
+// in process (GitRepository); a configuration that includes a file under a condition only git evaluates
+// costs one more run, and so does a listing of branches that cannot be read in process.
 //
 // Never throws. When the status run cannot give an answer (git missing, timed out, stopped, or failing in a
 // folder that lies in a repository) or the repository cannot be read in process, the result is a Failure,

@@ -131,6 +131,27 @@ QList<GeneratedCase> generatedCases()
                 repo.write("a.txt").stash().write("b.txt").stash();
                 return repo;
             } },
+        { "aheadAndBehindItsUpstream",
+            [] {
+                GitRepoBuilder repo = syncedProject();
+                repo.commit("pushed").push().resetHard("HEAD~1").commit("local");
+                repo.createBranch("team/behind").commit("one").push().resetHard("HEAD~1");
+                return repo;
+            } },
+        { "upstreamThatIsALocalBranch",
+            [] {
+                GitRepoBuilder repo = syncedProject();
+                repo.createBranch("feature").commit("on feature");
+                repo.config("branch.feature.remote", ".").config("branch.feature.merge", "refs/heads/main");
+                return repo;
+            } },
+        { "upstreamNoFetchRuleStores",
+            [] {
+                GitRepoBuilder repo = syncedProject();
+                repo.createBranch("orphaned").config("branch.orphaned.remote", "origin");
+                repo.config("branch.orphaned.merge", "refs/pull/1/head");
+                return repo;
+            } },
         { "manyBranches", manyBranches },
     };
 }
