@@ -70,6 +70,9 @@ int main(int argc, char** argv)
 
     rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
+    rusage children {};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
     const auto since = [start](const std::optional<Clock::time_point>& point) {
         return point ? secondsBetween(start, *point) : 0.0;
     };
@@ -77,11 +80,12 @@ int main(int argc, char** argv)
     std::printf(
         "scan: %.3f s wall, %.3f s to the first git state, %.3f s to the first item; %lld projects, "
         "%lld items, %lld sizes, %lld bytes counted; %.2f git launches per repository (%llu for %.0f); "
-        "peak RSS %.1f MB\n",
+        "peak RSS %.1f MB; processor time %.2f s user %.2f s system, its git runs %.2f s user %.2f s system\n",
         secondsBetween(start, end), since(tally.firstGitState), since(tally.firstItems), tally.projects,
         tally.items, tally.sizes, tally.bytes,
         repositories > 0 ? static_cast<double>(vellumtide::GitClient::launchCount()) / repositories : 0.0,
         static_cast<unsigned long long>(vellumtide::GitClient::launchCount()), repositories,
-        usage.ru_maxrss / 1024.0);
+        usage.ru_maxrss / 1024.0, seconds(usage.ru_utime), seconds(usage.ru_stime), seconds(children.ru_utime),
+        seconds(children.ru_stime));
     return tally.sizes == tally.items ? 0 : 1;
 }

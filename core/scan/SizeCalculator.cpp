@@ -214,6 +214,7 @@ public:
 
     qint64 run(Descriptor root, std::optional<FolderLook::Folder> watched = std::nullopt)
     {
+        const SizeHelpers::Walking walking(m_helpers);
         push(std::move(root), m_within.candidates, std::move(watched));
         FolderEntries::Entry entry {};
         while (!m_open.empty()) {
@@ -366,7 +367,7 @@ private:
     {
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
-            m_buffers.push_back(std::make_unique<char[]>(FolderEntries::bufferSize));
+            m_buffers.push_back(std::make_unique_for_overwrite<char[]>(FolderEntries::bufferSize));
         m_open.emplace_back(
             std::move(folder), m_buffers[depth].get(), FolderEntries::bufferSize, m_shared->read);
         m_candidates.push_back(std::move(candidates));

@@ -4,7 +4,29 @@
 
 namespace vellumtide {
 
+namespace {
+
+// The helpers the calling thread is counted with, by the outermost of the walks it nests.
+thread_local SizeHelpers* countedWith = nullptr;
+
+} // namespace
+
+SizeHelpers::Walking::Walking(SizeHelpers* helpers)
+{
+    if (helpers == nullptr || countedWith != nullptr) return;
+    countedWith = m_helpers = helpers;
+    helpers->m_walking.fetch_add(1, std::memory_order_relaxed);
+}
+
+SizeHelpers::Walking::~Walking()
+{
+    if (m_helpers == nullptr) return;
+    m_helpers->m_walking.fetch_sub(1, std::memory_order_relaxed);
+    countedWith = nullptr;
+}
+
 SizeHelpers::SizeHelpers(int count)
+    : m_width(count)
 {
     try {
         for (int started = 0; started < count; ++started)
@@ -26,7 +48,9 @@ bool SizeHelpers::tryHandOver(std::function<void()>& part)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_idle <= static_cast<int>(m_parts.size())) return false;
+        if (m_idle <= static_cast<int>(m_parts.size())
+            || m_walking.load(std::memory_order_relaxed) >= m_width)
+            return false;
         m_parts.push_back(std::move(part));
         m_free = m_idle - static_cast<int>(m_parts.size());
     }

@@ -49,6 +49,30 @@ TEST(SizeHelpersTest, TakesAPartOnlyWhileAHelperIsIdleAndRunsItElsewhere)
     EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
 }
 
+TEST(SizeHelpersTest, TakesNoPartWhileAsManyThreadsWalkAsThereAreHelpers)
+{
+    SizeHelpers helpers(2);
+    std::function<void()> part = [] {};
+    const SizeHelpers::Walking first(&helpers);
+    const SizeHelpers::Walking nested(&helpers); // the same thread counts once
+    std::latch walking(1);
+    std::latch release(1);
+    std::jthread second([&] {
+        const SizeHelpers::Walking other(&helpers);
+        walking.count_down();
+        release.wait();
+    });
+    walking.wait();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        EXPECT_FALSE(helpers.tryHandOver(part)) << "two threads walk beside two idle helpers";
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(part);
+    release.count_down();
+    second.join();
+    handOverWhenIdle(helpers, part); // one walks: a helper takes the part
+}
+
 TEST(SizeHelpersTest, PartsHandedOverRunBeforeTheHelpersEnd)
 {
     std::atomic<int> ran = 0;
