@@ -4,6 +4,7 @@
 #include "agents/ClaudeFolderLedger.h"
 #include "agents/RelinkSteps.h"
 #include "base/ErrnoText.h"
+#include "base/ExclusiveRename.h"
 #include "base/StoredFile.h"
 
 #include <QDir>
@@ -46,14 +47,8 @@ std::optional<QString> moveEntry(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-#ifdef Q_OS_LINUX
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return std::nullopt;
-#else
-    if (entryAt(to) != Entry::missing) return errnoText(EEXIST);
-    if (::rename(source.constData(), target.constData()) == 0) return std::nullopt;
-#endif
-    return errnoText(errno);
+    const int error = renameExclusively(AT_FDCWD, source.constData(), AT_FDCWD, target.constData());
+    return error == 0 ? std::nullopt : std::optional(errnoText(error));
 }
 
 QStringList entryNames(const QString& folder)

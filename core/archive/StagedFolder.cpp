@@ -3,6 +3,7 @@
 #include "archive/FolderWalk.h"
 #include "base/ErrnoText.h"
 #include "base/Error.h"
+#include "base/ExclusiveRename.h"
 
 #include <QFile>
 #include <QUuid>
@@ -35,17 +36,8 @@ void create(const QString& path)
 
 int place(const QString& staged, const QString& finalPath)
 {
-    const QByteArray from = QFile::encodeName(staged);
-    const QByteArray to = QFile::encodeName(finalPath);
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-#endif
-    // A file system without an exclusive rename: check first, since a plain rename would replace
-    // an empty folder that stands at the final place.
-    struct stat existing { };
-    if (::lstat(to.constData(), &existing) == 0) return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    return renameExclusively(
+        AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD, QFile::encodeName(finalPath).constData());
 }
 
 } // namespace vellumtide::StagedFolder

@@ -2,6 +2,7 @@
 
 #include "agents/AgentRelinker.h"
 #include "base/ErrnoText.h"
+#include "base/ExclusiveRename.h"
 #include "base/PathContainment.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
@@ -122,16 +123,6 @@ FileHandle reopen(const CheckedFolder& folder)
     return handle;
 }
 
-// A rename that never replaces what is at `to` and never copies.
-int renameNoReplace(int fromFolder, const char* from, int toFolder, const char* to)
-{
-#ifdef Q_OS_MACOS
-    return ::renameatx_np(fromFolder, from, toFolder, to, RENAME_EXCL) == 0 ? 0 : errno;
-#else
-    return ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
-#endif
-}
-
 [[noreturn]] void failRename(int error, const QString& to)
 {
     if (error == EEXIST || error == ENOTEMPTY)
@@ -186,7 +177,7 @@ void renameChecked(const CheckedRename& checked)
         }
         parent = made.get();
     }
-    if (const int error = renameNoReplace(sourceParent.get(), checked.sourceName.constData(), parent,
+    if (const int error = renameExclusively(sourceParent.get(), checked.sourceName.constData(), parent,
             checked.destinationName.constData())) {
         removeMade(ancestor.get(), checked.foldersToCreate);
         failRename(error, checked.destination);

@@ -1,5 +1,6 @@
 #include "trash/FreedesktopTrash.h"
 
+#include "base/ExclusiveRename.h"
 #include "base/MountTable.h"
 #include "base/StoredFile.h"
 #include "scan/SizeCalculator.h"
@@ -198,9 +199,7 @@ std::optional<Failure> settle(
         if (item.isFolder) recordSize(trash, name, infoName);
         return std::nullopt;
     }
-    if (::renameat2(
-            trash.files.get(), name.constData(), item.parent.get(), item.name.constData(), RENAME_NOREPLACE)
-        == 0)
+    if (renameExclusively(trash.files.get(), name.constData(), item.parent.get(), item.name.constData()) == 0)
         ::unlinkat(trash.info.get(), infoName.constData(), 0);
     return TrashTexts::changedSinceScan();
 }

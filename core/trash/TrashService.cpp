@@ -1,5 +1,6 @@
 #include "trash/TrashService.h"
 
+#include "base/ExclusiveRename.h"
 #include "base/FileUsers.h"
 #include "base/PathContainment.h"
 #include "git/CanonicalURL.h"
@@ -256,7 +257,7 @@ std::optional<MoveError> platformMoveToTrash(const QString& path)
 
 int renameIntoTrash(int fromFolder, const char* name, int toFolder, const char* newName)
 {
-    return ::renameat2(fromFolder, name, toFolder, newName, RENAME_NOREPLACE) == 0 ? 0 : errno;
+    return renameExclusively(fromFolder, name, toFolder, newName);
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "trash/TrashService.h"
 
 #include "base/ErrnoText.h"
+#include "base/ExclusiveRename.h"
 #include "trash/TrashFolder.h"
 #include "trash/TrashInfo.h"
 
@@ -64,10 +65,9 @@ std::optional<QString> putBackEmptyFolder(const QString& path)
     if (::lstat(itemBytes.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
         || !QDir(item).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         return QStringLiteral("what the Trash holds under its name is no longer an empty folder");
-    if (::renameat2(
-            AT_FDCWD, itemBytes.constData(), AT_FDCWD, QFile::encodeName(path).constData(), RENAME_NOREPLACE)
-        != 0)
-        return errnoText(errno);
+    if (const int error = renameExclusively(
+            AT_FDCWD, itemBytes.constData(), AT_FDCWD, QFile::encodeName(path).constData()))
+        return errnoText(error);
     QFile::remove(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "trash/TrashService.h"
 
 #include "scan/SizeCalculator.h"
+#include "support/ExfatDrive.h"
 #include "support/FullDisk.h"
 #include "support/RefusedFacility.h"
 #include "support/TempHome.h"
@@ -299,6 +300,30 @@ TEST_F(FreedesktopTrashTest, OnAFullDiskNothingMovesAndNoInfoFileIsLeft)
     EXPECT_EQ(readFile(item + "/content"), "inside");
     EXPECT_TRUE(QDir(volumeTrash + "/info").isEmpty());
     EXPECT_TRUE(QDir(volumeTrash + "/files").isEmpty());
+}
+
+// exfat-fuse, like NFS and sshfs, knows no exclusive rename: the move must still never replace what stands
+// in the Trash, and the item must come back whole.
+TEST_F(FreedesktopTrashTest, OnADriveWithoutExclusiveRenameItGoesToTheDrivesTrashBesideALeftoverAndComesBack)
+{
+    test::ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    const QString project = drive.path() + "/app";
+    ASSERT_TRUE(makeFolder(native(project)));
+    const QByteArray item = makeItem(project, "build");
+    const QString volumeTrash = drive.path() + QString("/.Trash-%1").arg(::getuid());
+    ASSERT_TRUE(QDir().mkpath(volumeTrash + "/info") && QDir().mkpath(volumeTrash + "/files/build"));
+    ASSERT_TRUE(writeFile(native(volumeTrash) + "/files/build/leftover", "kept"));
+
+    EXPECT_EQ(TrashService::trash({ scanned(item) }, project), (TrashOutcome { { QFile::decodeName(item) }, {} }));
+    EXPECT_EQ(readFile(native(volumeTrash) + "/files/build/leftover"), "kept") << "nothing replaced";
+    const std::vector<TrashEntry> entries = validEntries(volumeTrash, native(drive.path()));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].originalPath, item);
+    EXPECT_NE(entries[0].name, "build");
+
+    EXPECT_EQ(test::putBackEverything(volumeTrash, native(drive.path())), QStringList {});
+    EXPECT_EQ(readFile(item + "/content"), "inside");
 }
 
 TEST_F(FreedesktopTrashTest, AFolderSwappedForALinkAfterItWasOpenedStillMovesTheOneInside)
