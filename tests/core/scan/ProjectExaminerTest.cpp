@@ -171,11 +171,10 @@ TEST_F(ProjectExaminerTest, ProjectsOfOneRepositoryShareOneSetOfGitRuns)
     ASSERT_EQ(log.projects().size(), 3);
     for (const Project& project : log.projects())
         EXPECT_EQ(log.detailsOf(project.url), log.detailsOf(canonical(repo.path())));
-    // The status and one listing of branches and tags; the rest, the whole-project test included, is read in
-    // process.
+    // The status; the rest, branches and tags and the whole-project test included, is read in process.
     EXPECT_EQ(git.count("status --porcelain=v2"), 1);
-    EXPECT_EQ(git.count("for-each-ref"), 1);
-    EXPECT_EQ(git.runs().size(), 2) << git.runs().join('\n').toStdString();
+    EXPECT_EQ(git.count("for-each-ref"), 0);
+    EXPECT_EQ(git.runs().size(), 1) << git.runs().join('\n').toStdString();
 }
 
 // A repository's configuration names a program that writes a marker file; a scan and the test made again
