@@ -43,12 +43,14 @@ const QHash<QString, UserFile>& kindBySuffix()
             { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord", "nc",
                 "mat", "rdata", "rds", "rda", "qs", "fst", "sav", "dta", "sas7bdat", "bam", "cram", "bed",
                 "bw", "bigwig", "h5ad", "loom", "fits", "grib", "grib2", "zarr", "jld2", "bson", "edf", "fif",
-                "dcm", "czi", "nd2", "lif", "mzml", "vtk", "vtu", "sql", "dump" });
+                "dcm", "czi", "nd2", "lif", "mzml", "vtk", "vtu", "sql", "dump",
+                // A camera's raw image as often as an instrument's capture or a disk's image.
+                "raw" });
         add(UserFile::database, { "db", "sqlite", "sqlite3", "mdb", "accdb", "duckdb" });
         add(UserFile::infrastructureState, { "tfstate" });
         add(UserFile::image,
-            { "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "exr", "hdr", "webp", "heic", "psd", "raw",
-                "cr2", "nef", "dng", "blend" });
+            { "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "exr", "hdr", "webp", "heic", "psd", "cr2",
+                "nef", "dng", "blend" });
         add(UserFile::media,
             { "mp4", "mov", "mkv", "avi", "webm", "m4v", "wav", "mp3", "flac", "aiff", "m4a" });
         add(UserFile::document,
@@ -163,6 +165,9 @@ std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& s
     if (isKeyName(lower)) return UserFile::keyOrCertificate;
     if (isSecretName(lower)) return UserFile::secret;
     if (isTensorFlowPart(lower)) return UserFile::trainedModel;
+    // An LMDB environment keeps its data in data.mdb, which names it, beside a lock file it remakes.
+    if (lower == QLatin1String("lock.mdb") && siblings.contains(QStringLiteral("data.mdb")))
+        return std::nullopt;
     const QString suffix = lastSuffixOf(lower);
     if (suffix == QLatin1String("bin") && siblings.contains(QStringLiteral("config.json")))
         return UserFile::trainedModel;

@@ -71,7 +71,12 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookTest,
         ItemLookCase { "a pickle in a Python package's dist", { "pyproject.toml", "dist/model/rf.pkl" },
             "dist", "holds model/rf.pkl, a trained model" },
         ItemLookCase { "renders in a Gradle build", { "build.gradle", "build/shots/final.exr" }, "build",
-            "holds shots/final.exr, an image or render" }),
+            "holds shots/final.exr, an image or render" },
+        ItemLookCase { "raw captures in a Gradle build", { "build.gradle", "build/captures/scan_0001.raw" },
+            "build", "holds captures/scan_0001.raw, a data set" },
+        ItemLookCase { "an LMDB environment in a Gradle build",
+            { "build.gradle", "build/index/lock.mdb", "build/index/data.mdb" }, "build",
+            "holds index/data.mdb, a database" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 // The look riding on the walk that measures the item, shown its folders by several threads in any order,
