@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -19,23 +20,38 @@ bool startsWithAny(const QByteArray& head, std::initializer_list<QByteArrayView>
     return false;
 }
 
-bool holdsKeyText(const QByteArray& head)
+// Where `text` first occurs in `head` at or after `from`; -1 where it does not. The C library's search, as
+// the look searches the first bytes of every file it reads several times over, and QByteArray's search takes
+// several times as long.
+qsizetype find(QByteArrayView head, QByteArrayView text, qsizetype from = 0)
+{
+    const void* found
+        = ::memmem(head.data() + from, size_t(head.size() - from), text.data(), size_t(text.size()));
+    return found ? static_cast<const char*>(found) - head.data() : -1;
+}
+
+bool holds(QByteArrayView head, QByteArrayView text)
+{
+    return find(head, text) >= 0;
+}
+
+bool holdsKeyText(QByteArrayView head)
 {
     // PEM's "-----BEGIN RSA PRIVATE KEY-----", "-----BEGIN OPENSSH PRIVATE KEY-----", "-----BEGIN ENCRYPTED
     // PRIVATE KEY-----" …, after a certificate in a bundle too; a service account's "private_key", a
     // kubeconfig's "client-key-data".
-    qsizetype begin = head.indexOf("-----BEGIN ");
+    qsizetype begin = find(head, "-----BEGIN ");
     while (begin >= 0) {
         const qsizetype lineEnd = head.indexOf('\n', begin);
-        const QByteArray line = head.mid(begin, lineEnd < 0 ? -1 : lineEnd - begin);
-        if (line.contains("PRIVATE KEY")) return true;
-        begin = head.indexOf("-----BEGIN ", begin + 1);
+        if (holds(head.sliced(begin, (lineEnd < 0 ? head.size() : lineEnd) - begin), "PRIVATE KEY"))
+            return true;
+        begin = find(head, "-----BEGIN ", begin + 1);
     }
     // age's identity file: its secret key on a line of its own, after comment lines saying when it was made
     // and what its public key is.
-    return head.contains("\"private_key\"") || head.contains("client-key-data")
-        || head.contains("PuTTY-User-Key-File") || head.startsWith("AGE-SECRET-KEY-1")
-        || head.contains("\nAGE-SECRET-KEY-1");
+    return holds(head, "\"private_key\"") || holds(head, "client-key-data")
+        || holds(head, "PuTTY-User-Key-File") || head.startsWith("AGE-SECRET-KEY-1")
+        || holds(head, "\nAGE-SECRET-KEY-1");
 }
 
 // The header of the DER element at `at`: its tag, where its content starts and, where its length is given

@@ -67,12 +67,15 @@ const QHash<QString, UserFile>& kindBySuffix()
 bool isTensorFlowPart(const QString& lower)
 {
     static const QRegularExpression dataShard(QStringLiteral("\\.data-\\d{5}-of-\\d{5}$"));
-    return lower.contains(QLatin1String(".ckpt")) || dataShard.match(lower).hasMatch();
+    // The shard's pattern runs only on a name that holds its fixed part: every file of a look is asked.
+    return lower.contains(QLatin1String(".ckpt"))
+        || (lower.contains(QLatin1String(".data-")) && dataShard.match(lower).hasMatch());
 }
 
 // Files that hold passwords and tokens by their names: ".env", "vault_pass", "db-password.txt", ".netrc" …
 // Only plain text and settings files: a package's "PasswordHasher.php" is code, not a password.
-bool isSecretName(const QString& lower)
+// `suffix` is the last suffix of the lower-case name `lower`.
+bool isSecretName(const QString& lower, const QString& suffix)
 {
     static const QSet<QString> textSuffixes { QString(), QStringLiteral("txt"), QStringLiteral("yml"),
         QStringLiteral("yaml"), QStringLiteral("json"), QStringLiteral("ini"), QStringLiteral("conf"),
@@ -85,7 +88,7 @@ bool isSecretName(const QString& lower)
         || lower == QLatin1String(".netrc") || lower == QLatin1String(".pgpass")
         || lower == QLatin1String(".htpasswd"))
         return true;
-    return textSuffixes.contains(lastSuffixOf(lower))
+    return textSuffixes.contains(suffix)
         && std::any_of(
             words.cbegin(), words.cend(), [&lower](const QString& word) { return lower.contains(word); });
 }
@@ -162,13 +165,13 @@ QString describe(UserFile kind)
 std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& siblings)
 {
     const QString lower = name.toLower();
+    const QString suffix = lastSuffixOf(lower);
     if (isKeyName(lower)) return UserFile::keyOrCertificate;
-    if (isSecretName(lower)) return UserFile::secret;
+    if (isSecretName(lower, suffix)) return UserFile::secret;
     if (isTensorFlowPart(lower)) return UserFile::trainedModel;
     // An LMDB environment keeps its data in data.mdb, which names it, beside a lock file it remakes.
     if (lower == QLatin1String("lock.mdb") && siblings.contains(QStringLiteral("data.mdb")))
         return std::nullopt;
-    const QString suffix = lastSuffixOf(lower);
     if (suffix == QLatin1String("bin") && siblings.contains(QStringLiteral("config.json")))
         return UserFile::trainedModel;
     const auto kind = kindBySuffix().constFind(suffix);

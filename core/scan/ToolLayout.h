@@ -62,13 +62,13 @@ private:
     QStringList m_release;
     QSet<QString> m_generatorMarks;
     bool m_terraform = false;
-    // Built from the lists above by `compile`.
-    QRegularExpression m_filesExpression;
-    QRegularExpression m_buildFilesExpression;
-    QRegularExpression m_executablesExpression;
-    QRegularExpression m_packagesExpression;
-    QRegularExpression m_checkoutsExpression;
-    QRegularExpression m_releaseExpression;
+    // Built from the lists above by `compile`; nothing for an empty list.
+    std::optional<QRegularExpression> m_filesExpression;
+    std::optional<QRegularExpression> m_buildFilesExpression;
+    std::optional<QRegularExpression> m_executablesExpression;
+    std::optional<QRegularExpression> m_packagesExpression;
+    std::optional<QRegularExpression> m_checkoutsExpression;
+    std::optional<QRegularExpression> m_releaseExpression;
 
     void compile();
     friend struct ToolLayoutTable;
