@@ -37,7 +37,11 @@ constexpr unsigned inToolsPackage = 1;
 
 QString pathBelow(const QString& below, const QString& name)
 {
-    return below.isEmpty() ? name : below + u'/' + name;
+    if (below.isEmpty()) return name;
+    // One allocation: the look builds a path for every file it judges.
+    QString path;
+    path.reserve(below.size() + 1 + name.size());
+    return path.append(below).append(u'/').append(name);
 }
 
 // A repository of any version-control system by what it keeps in its folder.
