@@ -448,28 +448,26 @@ std::optional<ToolLayout> ToolLayout::of(
     return layout;
 }
 
-namespace {
-
 // Nothing for an empty list, which matches no path without asking an expression. Compiled here, before
 // any thread matches with it or one of its copies.
-std::optional<QRegularExpression> anyOf(const QStringList& patterns)
+std::optional<ToolLayout::Expression> ToolLayout::anyOf(const QStringList& patterns)
 {
     QStringList kept;
     for (const QString& pattern : patterns)
         if (!pattern.isEmpty()) kept.append(QStringLiteral("(?:%1)").arg(pattern));
     if (kept.isEmpty()) return std::nullopt;
-    QRegularExpression expression(
+    QRegularExpression whole(
         QRegularExpression::anchoredPattern(kept.join(u'|')), QRegularExpression::DontCaptureOption);
-    expression.optimize();
-    return expression;
+    whole.optimize();
+    return Expression { whole, FixedTexts::of(patterns) };
 }
 
-bool matchesWhole(const std::optional<QRegularExpression>& expression, const QString& below)
+// A path that holds none of the expression's fixed texts is not asked of it: most of the files a look
+// judges hold none of a release output's.
+bool ToolLayout::matchesWhole(const std::optional<Expression>& expression, const QString& below)
 {
-    return expression && expression->match(below).hasMatch();
+    return expression && expression->texts.admits(below) && expression->whole.match(below).hasMatch();
 }
-
-} // namespace
 
 void ToolLayout::compile()
 {
