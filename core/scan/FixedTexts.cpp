@@ -197,7 +197,9 @@ FixedTexts FixedTexts::of(const QStringList& patterns)
         fixed.m_everyPath = fixed.m_everyPath || alternatives.isEmpty();
         for (const QStringView alternative : alternatives) {
             const std::optional<AlternativeText> text = fixedTextOf(alternative);
-            if (!text)
+            // A text of a character or two stands in nearly every path: looking for it costs more than
+            // asking the expression.
+            if (!text || shortest(text->texts) < 3)
                 fixed.m_everyPath = true;
             else
                 (text->atEnd ? fixed.m_endings : fixed.m_inside) += text->texts;

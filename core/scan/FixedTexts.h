@@ -9,7 +9,7 @@ namespace vellumtide {
 // each alternative, the texts one of which stands in every path it matches, at the path's end where the
 // alternative ends with them. A path that holds none of them is known not to match without the expression
 // running, which the look asks of every file it judges. Only the part of PCRE's syntax the layouts use is
-// read; an alternative read no further holds no fixed text, and then every path may match.
+// read; an alternative read no further, or whose fixed text is a character or two, lets every path be asked.
 class FixedTexts final {
 public:
     // The fixed texts of an expression whose alternatives are `patterns` (empty ones left out).
