@@ -223,9 +223,8 @@ struct ToolLayoutTable {
     static ToolLayout nextJs()
     {
         ToolLayout layout = make("Next.js",
-            { QStringLiteral(
-                "(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
-                "BUILD_ID|trace|package\\.json") },
+            { QStringLiteral("(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
+                             "BUILD_ID|trace|package\\.json") },
             { QStringLiteral("standalone") });
         // The package.json files it writes to set how its output loads.
         layout.m_buildFiles = { QStringLiteral("(dev/)?(types/)?package\\.json") };
