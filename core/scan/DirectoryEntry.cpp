@@ -12,8 +12,10 @@ std::optional<QString> decodeFileName(const QByteArray& rawName)
 {
     const bool ascii = std::all_of(
         rawName.cbegin(), rawName.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // ASCII reads alike in every file-name encoding, and Latin-1's decoder is the quickest.
+    if (ascii) return QString::fromLatin1(rawName);
     QString text = QFile::decodeName(rawName);
-    if (!ascii && QFile::encodeName(text) != rawName) return std::nullopt;
+    if (QFile::encodeName(text) != rawName) return std::nullopt;
     return text;
 }
 

@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <cstring>
+#include <optional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,29 +20,106 @@ bool startsWithAny(const QByteArray& head, std::initializer_list<QByteArrayView>
     return false;
 }
 
-bool holdsKeyText(const QByteArray& head)
+// Where `text` first occurs in `head` at or after `from`; -1 where it does not. The C library's search, as
+// the look searches the first bytes of every file it reads several times over, and QByteArray's search takes
+// several times as long.
+qsizetype find(QByteArrayView head, QByteArrayView text, qsizetype from = 0)
+{
+    const void* found
+        = ::memmem(head.data() + from, size_t(head.size() - from), text.data(), size_t(text.size()));
+    return found ? static_cast<const char*>(found) - head.data() : -1;
+}
+
+bool holds(QByteArrayView head, QByteArrayView text)
+{
+    return find(head, text) >= 0;
+}
+
+bool holdsKeyText(QByteArrayView head)
 {
     // PEM's "-----BEGIN RSA PRIVATE KEY-----", "-----BEGIN OPENSSH PRIVATE KEY-----", "-----BEGIN ENCRYPTED
     // PRIVATE KEY-----" …, after a certificate in a bundle too; a service account's "private_key", a
     // kubeconfig's "client-key-data".
-    qsizetype begin = head.indexOf("-----BEGIN ");
+    qsizetype begin = find(head, "-----BEGIN ");
     while (begin >= 0) {
         const qsizetype lineEnd = head.indexOf('\n', begin);
-        const QByteArray line = head.mid(begin, lineEnd < 0 ? -1 : lineEnd - begin);
-        if (line.contains("PRIVATE KEY")) return true;
-        begin = head.indexOf("-----BEGIN ", begin + 1);
+        if (holds(head.sliced(begin, (lineEnd < 0 ? head.size() : lineEnd) - begin), "PRIVATE KEY"))
+            return true;
+        begin = find(head, "-----BEGIN ", begin + 1);
     }
-    return head.contains("\"private_key\"") || head.contains("client-key-data")
-        || head.contains("PuTTY-User-Key-File");
+    // age's identity file: its secret key on a line of its own, after comment lines saying when it was made
+    // and what its public key is.
+    return holds(head, "\"private_key\"") || holds(head, "client-key-data")
+        || holds(head, "PuTTY-User-Key-File") || head.startsWith("AGE-SECRET-KEY-1")
+        || holds(head, "\nAGE-SECRET-KEY-1");
+}
+
+// The header of the DER element at `at`: its tag, where its content starts and, where its length is given
+// in DER's definite form, where it ends.
+struct DerHeader {
+    quint8 tag;
+    qsizetype content;
+    std::optional<qsizetype> end;
+};
+
+std::optional<DerHeader> derHeaderAt(QByteArrayView bytes, qsizetype at)
+{
+    if (bytes.size() < at + 2) return std::nullopt;
+    const quint8 length = quint8(bytes[at + 1]);
+    if (length < 0x80) return DerHeader { quint8(bytes[at]), at + 2, at + 2 + length };
+    const int lengthBytes = length & 0x7f;
+    const qsizetype content = at + 2 + lengthBytes;
+    if (lengthBytes == 0 || lengthBytes > 3 || bytes.size() < content)
+        return DerHeader { quint8(bytes[at]), content, std::nullopt };
+    qsizetype contentLength = 0;
+    for (qsizetype byte = content - lengthBytes; byte < content; ++byte)
+        contentLength = (contentLength << 8) | quint8(bytes[byte]);
+    return DerHeader { quint8(bytes[at]), content, content + contentLength };
 }
 
 // PKCS#12 is a DER sequence whose first element is the version 3.
 bool isPkcs12(const QByteArray& head)
 {
     if (head.size() < 8 || quint8(head[0]) != 0x30) return false;
-    const quint8 length = quint8(head[1]);
-    const qsizetype at = length < 0x80 ? 2 : 2 + (length & 0x7f);
+    const qsizetype at = derHeaderAt(head, 0)->content;
     return head.size() > at + 2 && QByteArrayView(head).sliced(at, 3) == QByteArrayView("\x02\x01\x03", 3);
+}
+
+// A private key in DER, by a structure no other file takes: a sequence spanning the whole file that starts
+// with a one-byte version and goes on with what only a private key holds there. PKCS#8 (version 0 or 1):
+// the key's algorithm, then the key as an octet string; PKCS#1 (RSA, and DSA alike; version 0): the key's
+// numbers, five or more further integers; SEC 1 (an elliptic curve's; version 1): the key as an octet
+// string. An encrypted PKCS#8 key shows no version and is not told.
+bool isDerPrivateKey(QByteArrayView head)
+{
+    const std::optional<DerHeader> key = derHeaderAt(head, 0);
+    if (!key || key->tag != 0x30 || key->end != head.size()) return false;
+    const std::optional<DerHeader> version = derHeaderAt(head, key->content);
+    if (!version || version->tag != 0x02 || version->end != version->content + 1) return false;
+    const quint8 number = quint8(head[version->content]);
+    const std::optional<DerHeader> next = derHeaderAt(head, *version->end);
+    if (!next || !next->end || *next->end > head.size()) return false;
+    switch (next->tag) {
+    case 0x30: {
+        const std::optional<DerHeader> algorithm = derHeaderAt(head, next->content);
+        const std::optional<DerHeader> octets = derHeaderAt(head, *next->end);
+        return number <= 1 && algorithm && algorithm->tag == 0x06 && octets && octets->tag == 0x04;
+    }
+    case 0x02: {
+        int integers = 0;
+        for (std::optional<DerHeader> element = next;
+             element && element->tag == 0x02 && element->end && *element->end <= head.size();
+             element = derHeaderAt(head, *element->end)) {
+            ++integers;
+            if (*element->end == head.size()) return number == 0 && integers >= 5;
+        }
+        return false;
+    }
+    case 0x04:
+        return number == 1;
+    default:
+        return false;
+    }
 }
 
 bool isTar(const QByteArray& head)
@@ -55,7 +135,7 @@ Kind ofHead(const QByteArray& head)
         || (head.size() >= 12 && QByteArrayView(head).sliced(8, 4) == "DUCK"))
         return Kind::database;
     if (startsWithAny(head, { "\xfe\xed\xfe\xed", "\xce\xce\xce\xce" }) || isPkcs12(head)
-        || holdsKeyText(head))
+        || isDerPrivateKey(head) || holdsKeyText(head))
         return Kind::privateKey;
     if (startsWithAny(head,
             { "\x7f"

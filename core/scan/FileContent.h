@@ -10,8 +10,8 @@ namespace vellumtide {
 namespace FileContent {
 
 enum class Kind {
-    privateKey, // a PEM or OpenSSH private key, a `private_key` or `client-key-data` field, PKCS#12, a
-                // keystore
+    privateKey, // a PEM, OpenSSH or DER private key, an age identity, a `private_key` or `client-key-data`
+                // field, PKCS#12, a keystore
     database, // SQLite, DuckDB, HDF5
     executable, // ELF, Mach-O, PE, or a script with a `#!` line
     archive, // zip, gzip, xz, zstd, bzip2, 7z, ar, tar

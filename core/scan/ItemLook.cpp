@@ -15,9 +15,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace vellumtide::ItemLook {
 
@@ -35,23 +37,26 @@ constexpr unsigned inToolsPackage = 1;
 
 QString pathBelow(const QString& below, const QString& name)
 {
-    return below.isEmpty() ? name : below + u'/' + name;
+    if (below.isEmpty()) return name;
+    // One allocation: the look builds a path for every file it judges.
+    QString path;
+    path.reserve(below.size() + 1 + name.size());
+    return path.append(below).append(u'/').append(name);
 }
 
 // A repository of any version-control system by what it keeps in its folder.
 // Told by the raw names, which every folder of a package place is read for too.
 bool holdsRepository(const std::vector<DirectoryEntry>& entries)
 {
-    static constexpr std::array marks { ".git", ".hg", ".svn", ".bzr", "_darcs", ".fossil", "_FOSSIL_", ".jj",
-        ".pijul", "CVS" };
+    static constexpr std::array<QByteArrayView, 10> marks { ".git", ".hg", ".svn", ".bzr", "_darcs",
+        ".fossil", "_FOSSIL_", ".jj", ".pijul", "CVS" };
     // A bare repository: HEAD beside objects/ and refs/.
     bool head = false;
     bool objects = false;
     bool refs = false;
     for (const DirectoryEntry& entry : entries) {
-        const QByteArray& name = entry.rawName;
-        if (std::any_of(marks.cbegin(), marks.cend(), [&name](const char* mark) { return name == mark; }))
-            return true;
+        const QByteArrayView name = entry.rawName;
+        if (std::find(marks.cbegin(), marks.cend(), name) != marks.cend()) return true;
         const bool folder = entry.type == DirectoryEntry::Type::directory;
         head = head || name == "HEAD";
         objects = objects || (folder && name == "objects");
@@ -134,9 +139,15 @@ public:
 
     void keepAt(Weight weight, QString words, Phase phase, const QByteArray& order)
     {
-        std::optional<Kept>& kept = m_kept[static_cast<size_t>(weight)];
-        if (!kept || std::tie(phase, order) < std::tie(kept->phase, kept->order))
-            kept = Kept { Finding { weight, std::move(words) }, phase, order };
+        if (takes(weight, phase, order))
+            m_kept[static_cast<size_t>(weight)] = Kept { Finding { weight, std::move(words) }, phase, order };
+    }
+
+    // Whether a finding of `weight` at `phase` and `order` would be kept: the first of its weight so far.
+    bool takes(Weight weight, Phase phase, const QByteArray& order) const
+    {
+        const std::optional<Kept>& kept = m_kept[static_cast<size_t>(weight)];
+        return !kept || std::tie(phase, order) < std::tie(kept->phase, kept->order);
     }
 
     // The look ends at the folder of `order`: whatever comes after it in the look's order is not seen.
@@ -177,15 +188,20 @@ public:
             return FolderLook::Step::stop;
         }
         if ((folder.marks & inToolsPackage) != 0 || !m_judgesFiles) return FolderLook::Step::enter;
+        std::vector<std::optional<QString>> decoded;
+        decoded.reserve(folder.entries.size());
         QSet<QString> names;
-        for (const DirectoryEntry& entry : folder.entries)
-            if (const std::optional<QString> name = entry.name()) names.insert(*name);
+        for (const DirectoryEntry& entry : folder.entries) {
+            decoded.push_back(entry.name());
+            if (decoded.back()) names.insert(*decoded.back());
+        }
         if (holdsProject(folder, names))
             keep(Weight::project,
                 below.isEmpty() ? QStringLiteral("is a project of its own")
                                 : QStringLiteral("holds a project of its own at %1").arg(below));
-        for (const DirectoryEntry& entry : folder.entries)
-            if (entry.type != DirectoryEntry::Type::directory) judgeFile(folder, entry, names);
+        for (size_t index = 0; index < folder.entries.size(); ++index)
+            if (folder.entries[index].type != DirectoryEntry::Type::directory)
+                judgeFile(folder, folder.entries[index], decoded[index], names);
         return FolderLook::Step::enter;
     }
 
@@ -194,14 +210,14 @@ public:
     {
         if (!m_layout || !parent.below) return 0u;
         const std::optional<QString> name = subfolder.name();
-        if (name && m_layout->isCheckout(pathBelow(*parent.below, *name))) {
+        // A package's folder is the package manager's whatever its name: one with no text form is matched
+        // by the text it would show.
+        const QString below = pathBelow(*parent.below, name ? *name : QString::fromUtf8(subfolder.rawName));
+        if (name && m_layout->isCheckout(below)) {
             m_leftOut = true;
             return std::nullopt;
         }
-        // A package's folder is the package manager's whatever its name: one with no text form is matched
-        // by the text it would show.
-        const QString shown = name.value_or(QString::fromUtf8(subfolder.rawName));
-        return m_layout->isPackagePlace(pathBelow(*parent.below, shown)) ? inToolsPackage : 0u;
+        return m_layout->isPackagePlace(below) ? inToolsPackage : 0u;
     }
 
     bool readsExhausted() const { return m_reads > mostReads; }
@@ -219,9 +235,10 @@ private:
         });
     }
 
-    void judgeFile(const FolderLook::Folder& folder, const DirectoryEntry& entry, const QSet<QString>& names)
+    // The file `entry` of `folder`, whose name as text is `name`.
+    void judgeFile(const FolderLook::Folder& folder, const DirectoryEntry& entry,
+        const std::optional<QString>& name, const QSet<QString>& names)
     {
-        const std::optional<QString> name = entry.name();
         if (!name || !folder.below || !folder.path) {
             keep(Weight::rule, QStringLiteral("holds a file whose name is not text"));
             return;
@@ -265,8 +282,8 @@ private:
             return;
         }
         // Without a tool, the rule it breaks was said once for the whole folder, or the user's own rule
-        // holds.
-        if (m_layout)
+        // holds. The words are made only for the first such file in the look's order.
+        if (m_layout && takes(Weight::rule, m_phase, m_order))
             keep(Weight::rule,
                 QStringLiteral("holds %1, which %2 does not write there").arg(below, m_layout->tools()));
     }

@@ -43,12 +43,14 @@ const QHash<QString, UserFile>& kindBySuffix()
             { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord", "nc",
                 "mat", "rdata", "rds", "rda", "qs", "fst", "sav", "dta", "sas7bdat", "bam", "cram", "bed",
                 "bw", "bigwig", "h5ad", "loom", "fits", "grib", "grib2", "zarr", "jld2", "bson", "edf", "fif",
-                "dcm", "czi", "nd2", "lif", "mzml", "vtk", "vtu", "sql", "dump" });
+                "dcm", "czi", "nd2", "lif", "mzml", "vtk", "vtu", "sql", "dump",
+                // A camera's raw image as often as an instrument's capture or a disk's image.
+                "raw" });
         add(UserFile::database, { "db", "sqlite", "sqlite3", "mdb", "accdb", "duckdb" });
         add(UserFile::infrastructureState, { "tfstate" });
         add(UserFile::image,
-            { "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "exr", "hdr", "webp", "heic", "psd", "raw",
-                "cr2", "nef", "dng", "blend" });
+            { "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "exr", "hdr", "webp", "heic", "psd", "cr2",
+                "nef", "dng", "blend" });
         add(UserFile::media,
             { "mp4", "mov", "mkv", "avi", "webm", "m4v", "wav", "mp3", "flac", "aiff", "m4a" });
         add(UserFile::document,
@@ -65,12 +67,15 @@ const QHash<QString, UserFile>& kindBySuffix()
 bool isTensorFlowPart(const QString& lower)
 {
     static const QRegularExpression dataShard(QStringLiteral("\\.data-\\d{5}-of-\\d{5}$"));
-    return lower.contains(QLatin1String(".ckpt")) || dataShard.match(lower).hasMatch();
+    // The shard's pattern runs only on a name that holds its fixed part: every file of a look is asked.
+    return lower.contains(QLatin1String(".ckpt"))
+        || (lower.contains(QLatin1String(".data-")) && dataShard.match(lower).hasMatch());
 }
 
 // Files that hold passwords and tokens by their names: ".env", "vault_pass", "db-password.txt", ".netrc" …
 // Only plain text and settings files: a package's "PasswordHasher.php" is code, not a password.
-bool isSecretName(const QString& lower)
+// `suffix` is the last suffix of the lower-case name `lower`.
+bool isSecretName(const QString& lower, const QString& suffix)
 {
     static const QSet<QString> textSuffixes { QString(), QStringLiteral("txt"), QStringLiteral("yml"),
         QStringLiteral("yaml"), QStringLiteral("json"), QStringLiteral("ini"), QStringLiteral("conf"),
@@ -83,7 +88,7 @@ bool isSecretName(const QString& lower)
         || lower == QLatin1String(".netrc") || lower == QLatin1String(".pgpass")
         || lower == QLatin1String(".htpasswd"))
         return true;
-    return textSuffixes.contains(lastSuffixOf(lower))
+    return textSuffixes.contains(suffix)
         && std::any_of(
             words.cbegin(), words.cend(), [&lower](const QString& word) { return lower.contains(word); });
 }
@@ -160,10 +165,13 @@ QString describe(UserFile kind)
 std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& siblings)
 {
     const QString lower = name.toLower();
-    if (isKeyName(lower)) return UserFile::keyOrCertificate;
-    if (isSecretName(lower)) return UserFile::secret;
-    if (isTensorFlowPart(lower)) return UserFile::trainedModel;
     const QString suffix = lastSuffixOf(lower);
+    if (isKeyName(lower)) return UserFile::keyOrCertificate;
+    if (isSecretName(lower, suffix)) return UserFile::secret;
+    if (isTensorFlowPart(lower)) return UserFile::trainedModel;
+    // An LMDB environment keeps its data in data.mdb, which names it, beside a lock file it remakes.
+    if (lower == QLatin1String("lock.mdb") && siblings.contains(QStringLiteral("data.mdb")))
+        return std::nullopt;
     if (suffix == QLatin1String("bin") && siblings.contains(QStringLiteral("config.json")))
         return UserFile::trainedModel;
     const auto kind = kindBySuffix().constFind(suffix);

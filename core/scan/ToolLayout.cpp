@@ -280,14 +280,18 @@ struct ToolLayoutTable {
     {
         static const QHash<QString, QList<Maker>> table = [] {
             QHash<QString, QList<Maker>> t;
+            // Each layout is made and compiled once: its copies share the compiled expressions.
             const auto byName = [](ToolLayout layout) {
+                layout.compile();
                 return Maker(
                     [layout](const QString&, const QSet<QString>&) { return std::optional(layout); });
             };
             const auto when = [](std::function<bool(const QString&, const QSet<QString>&)> test,
-                                  std::function<ToolLayout()> layout) {
+                                  const std::function<ToolLayout()>& make) {
+                ToolLayout layout = make();
+                layout.compile();
                 return Maker([test, layout](const QString& parent, const QSet<QString>& siblings) {
-                    return test(parent, siblings) ? std::optional(layout()) : std::nullopt;
+                    return test(parent, siblings) ? std::optional(layout) : std::nullopt;
                 });
             };
             // A bundler's own settings beside the package.json configure it as much as a build script does.
@@ -440,29 +444,29 @@ std::optional<ToolLayout> ToolLayout::of(
         else
             layout = std::move(made);
     }
-    if (layout) layout->compile();
     return layout;
 }
 
-namespace {
-
-QRegularExpression anyOf(const QStringList& patterns)
+// Nothing for an empty list, which matches no path without asking an expression. Compiled here, before
+// any thread matches with it or one of its copies.
+std::optional<ToolLayout::Expression> ToolLayout::anyOf(const QStringList& patterns)
 {
     QStringList kept;
     for (const QString& pattern : patterns)
         if (!pattern.isEmpty()) kept.append(QStringLiteral("(?:%1)").arg(pattern));
-    // An expression that matches nothing stands for an empty list.
-    return QRegularExpression(
-        QRegularExpression::anchoredPattern(kept.isEmpty() ? QStringLiteral("(?!)") : kept.join(u'|')),
-        QRegularExpression::DontCaptureOption);
+    if (kept.isEmpty()) return std::nullopt;
+    QRegularExpression whole(
+        QRegularExpression::anchoredPattern(kept.join(u'|')), QRegularExpression::DontCaptureOption);
+    whole.optimize();
+    return Expression { whole, FixedTexts::of(patterns) };
 }
 
-bool matchesWhole(const QRegularExpression& expression, const QString& below)
+// A path that holds none of the expression's fixed texts is not asked of it: most of the files a look
+// judges hold none of a release output's.
+bool ToolLayout::matchesWhole(const std::optional<Expression>& expression, const QString& below)
 {
-    return expression.match(below).hasMatch();
+    return expression && expression->texts.admits(below) && expression->whole.match(below).hasMatch();
 }
-
-} // namespace
 
 void ToolLayout::compile()
 {
@@ -525,6 +529,7 @@ void ToolLayout::add(const ToolLayout& other)
     m_checkouts += other.m_checkouts;
     m_generatorMarks += other.m_generatorMarks;
     m_terraform = m_terraform || other.m_terraform;
+    compile();
 }
 
 } // namespace vellumtide

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scan/FixedTexts.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
@@ -62,15 +64,22 @@ private:
     QStringList m_release;
     QSet<QString> m_generatorMarks;
     bool m_terraform = false;
-    // Built from the lists above by `compile`.
-    QRegularExpression m_filesExpression;
-    QRegularExpression m_buildFilesExpression;
-    QRegularExpression m_executablesExpression;
-    QRegularExpression m_packagesExpression;
-    QRegularExpression m_checkoutsExpression;
-    QRegularExpression m_releaseExpression;
+    // A list's patterns as one expression, and what a path must hold to match it.
+    struct Expression {
+        QRegularExpression whole;
+        FixedTexts texts;
+    };
+    // Built from the lists above by `compile`; nothing for an empty list.
+    std::optional<Expression> m_filesExpression;
+    std::optional<Expression> m_buildFilesExpression;
+    std::optional<Expression> m_executablesExpression;
+    std::optional<Expression> m_packagesExpression;
+    std::optional<Expression> m_checkoutsExpression;
+    std::optional<Expression> m_releaseExpression;
 
     void compile();
+    static std::optional<Expression> anyOf(const QStringList& patterns);
+    static bool matchesWhole(const std::optional<Expression>& expression, const QString& below);
     friend struct ToolLayoutTable;
 };
 

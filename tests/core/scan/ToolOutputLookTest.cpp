@@ -57,6 +57,36 @@ QByteArray openSshKey()
            "-----END OPENSSH PRIVATE KEY-----\n";
 }
 
+// Keys in DER as `openssl` writes them, each with the project that holds it: an Ed25519 key in PKCS#8, a
+// 512-bit RSA key in PKCS#1, a P-256 key in SEC 1, and an Ed25519 public key, which is not a private one.
+QList<std::pair<const char*, QByteArray>> derKeys()
+{
+    return {
+        { "Code/web-pkcs8",
+            QByteArray::fromHex(
+                "302e020100300506032b657004220420dff91166baf0d9753ca268ea218ef3f56234d6b3dcecf245609716ac"
+                "79a9c4ea") },
+        { "Code/web-pkcs1",
+            QByteArray::fromHex(
+                "3082013a020100024100dee68fe3e93c7d625b7cd29edba76675dfc5283d5a447d40257b46507d7902bb7987"
+                "f800079708b42f06323ef889c79090bc3e2d411737a683936c4a22689475020301000102403d2ee24e37e62f"
+                "b080d64965eb7b0ea7ca4d6ed73060de546e35613e94c2539a28f49e4b6d791a4330a357a2a29a584774cca5"
+                "6fa961a55412a551f3d26f08c1022100f67cb27b90d99c301a276e267ee0a05268e7319d39244c9b4653323d"
+                "002d0171022100e780d46187bd03d4428b3a0368fb7ebcc0b305040eee914ec791e01132c1c145022011c089"
+                "5a3ce46f4b4796ef67f65b5730983d8e65346858dc160487e9bcc981010221009ad42fb696e8d441c6cb84de"
+                "38fd52b2fc91fe3dcb9ac4b612853e7d621bf19d02204a43d771ec67331575bed3574f3a3e1f18abda2f472e"
+                "e7e1227e964a134e3f5b") },
+        { "Code/web-ec",
+            QByteArray::fromHex(
+                "307702010104202d21f9954b54b72756aa5ca5248c7e41d8797ee3e4f85e8045c287398cbf1222a00a06082a"
+                "8648ce3d030107a14403420004cccf2df60fe6193420df185a172e019855745eb605826f76318eed0b2230c6"
+                "bda0e439fc84871dca4c71dfb371f1127e5ecb84bb921b3c54f1b243b85969ec66") },
+        { "Code/web-public",
+            QByteArray::fromHex(
+                "302a300506032b657003210024eeceb6b83c279922fc6ab7d438f3ca51f56370335e1d27c0c316e0eff97de8") },
+    };
+}
+
 // Vite's output as `vite build` names it.
 const Files viteOutput { { "dist/index.html", "<!doctype html>\n" },
     { "dist/assets/index-4f1c2a.js", "console.log(1)\n" }, { "dist/assets/index-9b2e7d.css", "a{}\n" },
@@ -141,12 +171,28 @@ const QList<HomeCase>& homeCases()
                     with(viteOutput,
                         { { "dist/id_ed25519.pub", "ssh-ed25519 AAAA me@host\n" },
                             { "dist/id_ed25519", openSshKey() } }));
+                project(home, "Code/web-age",
+                    { { "package.json", viteSettings }, { ".gitignore", "dist/\n" } },
+                    with(viteOutput,
+                        { { "dist/keys.txt",
+                            "# created: 2024-05-01T10:00:00Z\n"
+                            "# public key: age1ql3z7hjy54pw3hyww5ayyfg7zqgvc7w3j2elw8zmrj2kg5sfn9aqmcac8p\n"
+                            "AGE-SECRET-KEY-"
+                            "1GFPYYSJZGFPYYSJZGFPYYSJZGFPYYSJZGFPYYSJZGFPYYSJZGFPQ4EGAEX\n" } }));
+                for (const auto& [folder, key] : derKeys())
+                    project(home, folder, { { "package.json", viteSettings }, { ".gitignore", "dist/\n" } },
+                        with(viteOutput, { { "dist/signing.der", key } }));
             },
             { { "Code/web-ssh/dist", Tick::caution, "deploy_key, a private key" },
                 { "Code/web-p8/dist", Tick::caution, "AuthKey_7XQ2M9.p8, a private key" },
                 { "Code/web-sa/dist", Tick::caution, "firebase-admin.json, a private key" },
                 { "Code/ops-ts/out", Tick::caution, "cluster, a private key" },
-                { "Code/web-pair/dist", Tick::caution, "id_ed25519, a private key", "id_ed25519.pub" } } },
+                { "Code/web-pair/dist", Tick::caution, "id_ed25519, a private key", "id_ed25519.pub" },
+                { "Code/web-age/dist", Tick::caution, "keys.txt, a private key" },
+                { "Code/web-pkcs8/dist", Tick::caution, "signing.der, a private key" },
+                { "Code/web-pkcs1/dist", Tick::caution, "signing.der, a private key" },
+                { "Code/web-ec/dist", Tick::caution, "signing.der, a private key" },
+                { "Code/web-public/dist", Tick::caution, "signing.der, a key or certificate" } } },
         { "trained models under other names and a release in build",
             [](const TempHome& home) {
                 project(home, "Code/churn",
