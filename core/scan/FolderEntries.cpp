@@ -38,13 +38,15 @@ FolderEntries::FolderEntries(Descriptor folder, char* buffer, std::size_t size, 
 
 bool FolderEntries::refill()
 {
-    if (!m_folder.isOpen() || m_failed) return false;
+    // A walk asks again after each subfolder it entered late: the end it met stays the end.
+    if (!m_folder.isOpen() || m_failed || m_ended) return false;
     m_filled = m_read(m_folder.get(), m_buffer, m_size);
     m_offset = 0;
     if (m_filled < 0) {
         m_failed = true;
         m_filled = 0;
     }
+    m_ended = m_filled == 0;
     return m_filled > 0;
 }
 

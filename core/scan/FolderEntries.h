@@ -51,6 +51,7 @@ private:
     long m_filled = 0;
     long m_offset = 0;
     bool m_failed = false;
+    bool m_ended = false;
 };
 
 } // namespace vellumtide

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -224,6 +225,33 @@ TEST_F(SizeCalculatorTree, ListsEachPathOfAFileWithSeveralLinksAlsoThroughHelper
 TEST_F(SizeCalculatorTree, TrailingSlashOnAFolderChangesNothing)
 {
     EXPECT_EQ(SizeCalculator::size(item("nested/")), SizeCalculator::size(item("nested")));
+}
+
+std::atomic<int> batchesRead = 0;
+
+long countingRead(int fd, char* buffer, std::size_t size)
+{
+    ++batchesRead;
+    return FolderEntries::readBatch(fd, buffer, size);
+}
+
+TEST_F(SizeCalculatorTree, AListingThatMetItsEndIsNotReadAgain)
+{
+    auto buffer = std::make_unique<char[]>(FolderEntries::bufferSize);
+    FolderEntries listing(
+        Descriptor(::open(QFile::encodeName(item("nested")).constData(), O_RDONLY | O_DIRECTORY)), buffer.get(),
+        FolderEntries::bufferSize, countingRead);
+    batchesRead = 0;
+    FolderEntries::Entry entry {};
+    int entries = 0;
+    while (listing.next(entry))
+        ++entries;
+    EXPECT_GT(entries, 0);
+    const int read = batchesRead;
+    EXPECT_FALSE(listing.next(entry));
+    EXPECT_FALSE(listing.next(entry));
+    EXPECT_EQ(batchesRead, read) << "asked again after its end";
+    EXPECT_FALSE(listing.failed());
 }
 
 // The folder whose listing fails once its first batch has been read, as a failing disk does (EIO).
