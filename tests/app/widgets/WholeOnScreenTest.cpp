@@ -138,6 +138,12 @@ void showWindowsTheManagerFrames()
     // choose (openbox chose the bottom-left edge, cut off).
     WholeOnScreen::showOver(settings, main);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    // The manager places a window it maps in its own time, later on a busy machine.
+    const auto centredOver = [&] {
+        return area.contains(settings.frameGeometry())
+            && (settings.frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <= 40;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(centredOver, 5000));
     QTest::qWait(300);
     EXPECT_TRUE(area.contains(settings.frameGeometry()))
         << "over the main window: " << described(settings.frameGeometry()) << " outside " << described(area);
