@@ -1,12 +1,16 @@
 #include "scan/FileContent.h"
 
+#include "base/Descriptor.h"
+
 #include <QFile>
 #include <QSet>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vellumtide::FileContent {
@@ -152,28 +156,71 @@ Kind ofHead(const QByteArray& head)
     return Kind::other;
 }
 
-Kind of(const QString& path)
+namespace {
+
+// Files asked of the disk and not yet read, at most, so that a folder of many such files holds few
+// descriptors.
+constexpr size_t mostAsked = 32;
+
+int openToRead(int folderFd, const QByteArray& name)
 {
-    return of(AT_FDCWD, QFile::encodeName(path));
+    return ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
 }
 
-Kind of(int folderFd, const QByteArray& name)
+// Fills `head` with the file's first bytes; where `fromMemory`, only with what memory holds. Nothing where
+// the disk must give the rest. Reads at offsets, so that a pipe gives nothing and keeps what it holds.
+std::optional<qsizetype> fill(int fd, char* head, bool fromMemory)
 {
-    const int fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Kind::other;
-    // On the stack: a look reads thousands of files, each on whichever thread lists its folder.
-    char head[headSize];
     qsizetype filled = 0;
     while (filled < headSize) {
         const ssize_t wanted = headSize - filled;
-        const ssize_t got = ::read(fd, head + filled, size_t(wanted));
+        iovec into { head + filled, size_t(wanted) };
+        const ssize_t got = ::preadv2(fd, &into, 1, filled, fromMemory ? RWF_NOWAIT : 0);
+        if (got < 0 && fromMemory && errno == EAGAIN) return std::nullopt;
+        if (got < 0 && fromMemory && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
+            fromMemory = false; // a file system that can't say: read as usual
+            continue;
+        }
         if (got <= 0) break;
         filled += got;
-        // A read that gives less than it asked for met the file's end: no second call to hear so.
-        if (got < wanted) break;
+        // A read that gives less than it asked for met the file's end, no second call needed to hear so;
+        // only one that stops at a page boundary may have stopped at a page memory does not hold.
+        if (got < wanted && (!fromMemory || filled % 4096 != 0)) break;
     }
-    ::close(fd);
-    return ofHead(QByteArray::fromRawData(head, filled));
+    return filled;
+}
+
+} // namespace
+
+std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names)
+{
+    std::vector<Kind> kinds(names.size(), Kind::other);
+    // On the stack: a look reads thousands of files, each on whichever thread lists its folder.
+    char head[headSize];
+    std::vector<std::pair<size_t, Descriptor>> asked;
+    const auto readAsked = [&] {
+        for (const auto& [index, fd] : asked)
+            if (const std::optional<qsizetype> filled = fill(fd.get(), head, false))
+                kinds[index] = ofHead(QByteArray::fromRawData(head, *filled));
+        asked.clear();
+    };
+    for (size_t index = 0; index < names.size(); ++index) {
+        Descriptor fd(openToRead(folderFd, names[index]));
+        if (!fd.isOpen() && errno == EMFILE && !asked.empty()) {
+            readAsked(); // their descriptors are what ran out
+            fd = Descriptor(openToRead(folderFd, names[index]));
+        }
+        if (!fd.isOpen()) continue;
+        if (const std::optional<qsizetype> filled = fill(fd.get(), head, true)) {
+            kinds[index] = ofHead(QByteArray::fromRawData(head, *filled));
+            continue;
+        }
+        ::posix_fadvise(fd.get(), 0, headSize, POSIX_FADV_WILLNEED);
+        asked.emplace_back(index, std::move(fd));
+        if (asked.size() >= mostAsked) readAsked();
+    }
+    readAsked();
+    return kinds;
 }
 
 bool nameLeavesOpen(const QString& name)

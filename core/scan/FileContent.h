@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace vellumtide {
 
 // What a file is by its first bytes, whatever its name says: a key is a key by its PEM or OpenSSH block, a
@@ -24,12 +26,11 @@ inline constexpr qsizetype headSize = 16 * 1024;
 // What `head`, a file's first bytes, shows.
 Kind ofHead(const QByteArray& head);
 
-// What the file at `path` is, reading its first headSize bytes without following a link; `other` for one
-// that can't be read.
-Kind of(const QString& path);
-
-// The same for the file `name` of the open folder `folderFd`.
-Kind of(int folderFd, const QByteArray& name);
+// What each of the files `names` of the open folder `folderFd` is (paths, with AT_FDCWD), in their order,
+// reading each one's first headSize bytes without following a link; `other` for one that can't be read. The
+// files whose first bytes are not in memory are asked of the disk together and read after the others, so
+// that a folder's files come from the disk at once rather than one after another.
+std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names);
 
 // Whether a file named `name` must be read to be told: its suffix is none, or one that text of any kind
 // wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin").

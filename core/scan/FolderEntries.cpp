@@ -3,9 +3,13 @@
 #include "scan/DirectoryEntry.h"
 
 #include <dirent.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstddef>
 #include <utility>
 
 namespace vellumtide {
@@ -21,18 +25,30 @@ struct KernelDirent {
     char name[];
 };
 
+// The longest record getdents64 gives: its header, a name of NAME_MAX bytes and its end, rounded up to 8.
+constexpr long longestRecord = (long(offsetof(KernelDirent, name)) + NAME_MAX + 1 + 7) / 8 * 8;
+
 } // namespace
+
+bool FolderEntries::fillsEachBatch(int fd)
+{
+    struct statfs info { };
+    if (::fstatfs(fd, &info) != 0) return false;
+    return info.f_type == EXT4_SUPER_MAGIC || info.f_type == TMPFS_MAGIC;
+}
 
 long FolderEntries::readBatch(int fd, char* buffer, std::size_t size)
 {
     return ::syscall(SYS_getdents64, fd, buffer, size);
 }
 
-FolderEntries::FolderEntries(Descriptor folder, char* buffer, std::size_t size, ReadBatch read)
+FolderEntries::FolderEntries(
+    Descriptor folder, char* buffer, std::size_t size, ReadBatch read, bool shortBatchIsLast)
     : m_folder(std::move(folder))
     , m_buffer(buffer)
     , m_size(size)
     , m_read(read)
+    , m_shortBatchIsLast(shortBatchIsLast)
 {
 }
 
@@ -46,7 +62,7 @@ bool FolderEntries::refill()
         m_failed = true;
         m_filled = 0;
     }
-    m_ended = m_filled == 0;
+    m_ended = m_filled == 0 || (m_shortBatchIsLast && long(m_size) - m_filled >= longestRecord);
     return m_filled > 0;
 }
 

@@ -24,10 +24,17 @@ public:
     // getdents64.
     static long readBatch(int fd, char* buffer, std::size_t size);
 
+    // Whether the file system of the open folder `fd` gives, from getdents64, as many records as fit in each
+    // batch (ext4, tmpfs): a batch that leaves room for the longest record is then the folder's last, and
+    // no call is made to hear the end. Network and FUSE file systems give what one reply held.
+    static bool fillsEachBatch(int fd);
+
     // Takes `folder` (an open folder, or none for an empty listing) and lists into `buffer`, which must
     // outlive the listing and serve no other listing meanwhile. `read` is the seam through which tests
-    // make a listing fail part-way.
-    FolderEntries(Descriptor folder, char* buffer, std::size_t size, ReadBatch read = readBatch);
+    // make a listing fail part-way. With `shortBatchIsLast`, a batch that leaves room for the longest
+    // record ends the listing (see fillsEachBatch).
+    FolderEntries(Descriptor folder, char* buffer, std::size_t size, ReadBatch read = readBatch,
+        bool shortBatchIsLast = false);
 
     int fd() const { return m_folder.get(); }
 
@@ -50,6 +57,7 @@ private:
     ReadBatch m_read = readBatch;
     long m_filled = 0;
     long m_offset = 0;
+    bool m_shortBatchIsLast = false;
     bool m_failed = false;
     bool m_ended = false;
 };

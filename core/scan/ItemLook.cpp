@@ -17,9 +17,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <tuple>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace vellumtide::ItemLook {
 
@@ -34,6 +37,8 @@ constexpr int mostReads = 20'000;
 
 // Marked on a package place of the tool and everything below it.
 constexpr unsigned inToolsPackage = 1;
+
+constexpr size_t weightCount = static_cast<size_t>(Weight::rule) + 1;
 
 QString pathBelow(const QString& below, const QString& name)
 {
@@ -135,7 +140,8 @@ public:
     // order), or after it. Of two of one weight, the first in that order is kept.
     enum class Phase { before, walk, after };
 
-    void keep(Weight weight, QString words) { keepAt(weight, std::move(words), m_phase, m_order); }
+    // A finding before the look through the folders.
+    void keep(Weight weight, QString words) { keepAt(weight, std::move(words), Phase::before, {}); }
 
     void keepAt(Weight weight, QString words, Phase phase, const QByteArray& order)
     {
@@ -172,22 +178,49 @@ public:
         return std::nullopt;
     }
 
-    FolderLook::Step visit(const FolderLook::Folder& folder)
+    // What one folder holds, judged apart from the rest of the look: per weight, the first finding in the
+    // folder's order. Judging reads files, so it needs no lock; only merging it into the look does.
+    struct Judgement {
+        struct Noted {
+            size_t position; // 0 for the folder itself, then its entries from 1 on
+            QString words;
+        };
+        std::array<std::optional<Noted>, weightCount> first;
+        FolderLook::Step step = FolderLook::Step::enter;
+        bool leftOut = false;
+
+        void note(Weight weight, size_t position, QString words)
+        {
+            std::optional<Noted>& slot = first[static_cast<size_t>(weight)];
+            if (notes(weight, position)) slot = Noted { position, std::move(words) };
+        }
+        // Whether a finding of `weight` at `position` would be noted: none of that weight comes before it.
+        bool notes(Weight weight, size_t position) const
+        {
+            const std::optional<Noted>& slot = first[static_cast<size_t>(weight)];
+            return !slot || position < slot->position;
+        }
+    };
+
+    // Safe beside other judgements and merges of the same look: it reads only what the look was made with,
+    // and counts its reads in `reads`.
+    Judgement judge(const FolderLook::Folder& folder, std::atomic<int>& reads) const
     {
-        m_phase = Phase::walk;
-        m_order = folder.order;
+        Judgement judgement;
         const QString below = folder.below.value_or(QStringLiteral("a folder whose name is not text"));
         if (holdsRepository(folder.entries)) {
             if (m_passesRepositories) {
-                m_leftOut = true;
-                return FolderLook::Step::pass;
+                judgement.leftOut = true;
+                judgement.step = FolderLook::Step::pass;
+                return judgement;
             }
-            keep(Weight::repository,
+            judgement.note(Weight::repository, 0,
                 below.isEmpty() ? QStringLiteral("is a repository of its own")
                                 : QStringLiteral("holds a repository of its own at %1").arg(below));
-            return FolderLook::Step::stop;
+            judgement.step = FolderLook::Step::stop;
+            return judgement;
         }
-        if ((folder.marks & inToolsPackage) != 0 || !m_judgesFiles) return FolderLook::Step::enter;
+        if ((folder.marks & inToolsPackage) != 0 || !m_judgesFiles) return judgement;
         std::vector<std::optional<QString>> decoded;
         decoded.reserve(folder.entries.size());
         QSet<QString> names;
@@ -196,13 +229,42 @@ public:
             if (decoded.back()) names.insert(*decoded.back());
         }
         if (holdsProject(folder, names))
-            keep(Weight::project,
+            judgement.note(Weight::project, 0,
                 below.isEmpty() ? QStringLiteral("is a project of its own")
                                 : QStringLiteral("holds a project of its own at %1").arg(below));
-        for (size_t index = 0; index < folder.entries.size(); ++index)
-            if (folder.entries[index].type != DirectoryEntry::Type::directory)
-                judgeFile(folder, folder.entries[index], decoded[index], names);
-        return FolderLook::Step::enter;
+        // The files are placed first, then those whose place and name don't tell are read together.
+        std::vector<FileAtHand> files;
+        std::vector<QByteArray> toRead;
+        for (size_t index = 0; index < folder.entries.size(); ++index) {
+            const DirectoryEntry& entry = folder.entries[index];
+            if (entry.type == DirectoryEntry::Type::directory) continue;
+            std::optional<FileAtHand> file
+                = placeFile(folder, entry, index + 1, decoded[index], names, reads, judgement);
+            if (!file) continue;
+            if (file->read)
+                toRead.push_back(
+                    folder.fd >= 0 ? entry.rawName : QFile::encodeName(*folder.path + u'/' + file->name));
+            files.push_back(std::move(*file));
+        }
+        const std::vector<FileContent::Kind> kinds
+            = FileContent::ofEach(folder.fd >= 0 ? folder.fd : AT_FDCWD, toRead);
+        size_t nextKind = 0;
+        for (FileAtHand& file : files) {
+            const FileContent::Kind kind = file.read ? kinds[nextKind++] : FileContent::Kind::other;
+            finishFile(folder, std::move(file), kind, names, judgement);
+        }
+        return judgement;
+    }
+
+    FolderLook::Step merge(const FolderLook::Folder& folder, Judgement judgement)
+    {
+        for (size_t weight = 0; weight < judgement.first.size(); ++weight)
+            if (judgement.first[weight])
+                keepAt(static_cast<Weight>(weight), std::move(judgement.first[weight]->words), Phase::walk,
+                    folder.order);
+        m_leftOut = m_leftOut || judgement.leftOut;
+        if (judgement.step == FolderLook::Step::stop) endAt(folder.order);
+        return judgement.step;
     }
 
     // The walk keeps the parent's marks on the subfolder.
@@ -220,8 +282,6 @@ public:
         return m_layout->isPackagePlace(below) ? inToolsPackage : 0u;
     }
 
-    bool readsExhausted() const { return m_reads > mostReads; }
-
     bool hasLayout() const { return m_layout.has_value(); }
 
 private:
@@ -235,57 +295,80 @@ private:
         });
     }
 
-    // The file `entry` of `folder`, whose name as text is `name`.
-    void judgeFile(const FolderLook::Folder& folder, const DirectoryEntry& entry,
-        const std::optional<QString>& name, const QSet<QString>& names)
+    // A file of a folder being judged, between the look at its place and name and the look at its first
+    // bytes.
+    struct FileAtHand {
+        size_t position; // in the folder's order
+        QString name;
+        QString below;
+        bool written = false;
+        bool read = false; // its first bytes are to be read
+    };
+
+    // The file `entry` of `folder`, whose name as text is `name`, by its place and name; nothing where they
+    // decide it.
+    std::optional<FileAtHand> placeFile(const FolderLook::Folder& folder, const DirectoryEntry& entry,
+        size_t position, const std::optional<QString>& name, const QSet<QString>& names,
+        std::atomic<int>& reads, Judgement& judgement) const
     {
         if (!name || !folder.below || !folder.path) {
-            keep(Weight::rule, QStringLiteral("holds a file whose name is not text"));
-            return;
+            judgement.note(Weight::rule, position, QStringLiteral("holds a file whose name is not text"));
+            return std::nullopt;
         }
-        const QString below = pathBelow(*folder.below, *name);
-        if (m_layout && m_layout->isRelease(below)) {
-            keep(Weight::release, QStringLiteral("holds %1, a release build").arg(below));
-            return;
+        FileAtHand file { position, *name, pathBelow(*folder.below, *name) };
+        if (m_layout && m_layout->isRelease(file.below)) {
+            judgement.note(
+                Weight::release, position, QStringLiteral("holds %1, a release build").arg(file.below));
+            return std::nullopt;
         }
-        bool written = m_layout
-            && (m_layout->writes(below)
+        file.written = m_layout
+            && (m_layout->writes(file.below)
                 || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names)));
-        const auto file = [&folder, &name] { return *folder.path + u'/' + *name; };
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
         // A package manager links packages into place (pnpm's node_modules/react -> .pnpm/…).
-        if (!regular && m_layout && m_layout->isPackagePlace(below)) return;
-        if (regular && (!written || FileContent::nameLeavesOpen(*name))) {
-            if (++m_reads > mostReads) return;
-            switch (folder.fd >= 0 ? FileContent::of(folder.fd, entry.rawName) : FileContent::of(file())) {
-            case FileContent::Kind::privateKey:
-                keep(Weight::key, QStringLiteral("holds %1, a private key").arg(below));
-                return;
-            case FileContent::Kind::database:
-                keep(Weight::data,
-                    QStringLiteral("holds %1, %2")
-                        .arg(below, ModelWeights::describe(ModelWeights::UserFile::database)));
-                return;
-            case FileContent::Kind::executable:
-                written = written || (m_layout && m_layout->writesExecutable(below));
-                break;
-            default:
-                break;
-            }
+        if (!regular && m_layout && m_layout->isPackagePlace(file.below)) return std::nullopt;
+        if (regular && (!file.written || FileContent::nameLeavesOpen(*name))) {
+            if (reads.fetch_add(1, std::memory_order_relaxed) >= mostReads) return std::nullopt;
+            file.read = true;
         }
-        if (written && m_layout && m_layout->mayHoldBackendStub(below) && !isBackendStub(file()))
-            written = false;
-        if (written) return;
-        if (const std::optional<ModelWeights::UserFile> kind = ModelWeights::userFileKind(*name, names)) {
-            keep(weightOf(*kind, *name),
-                QStringLiteral("holds %1, %2").arg(below, ModelWeights::describe(*kind)));
+        return file;
+    }
+
+    // The file placed by `placeFile`, by what its first bytes showed (`other` where they were not read).
+    void finishFile(const FolderLook::Folder& folder, FileAtHand file, FileContent::Kind kind,
+        const QSet<QString>& names, Judgement& judgement) const
+    {
+        switch (kind) {
+        case FileContent::Kind::privateKey:
+            judgement.note(
+                Weight::key, file.position, QStringLiteral("holds %1, a private key").arg(file.below));
+            return;
+        case FileContent::Kind::database:
+            judgement.note(Weight::data, file.position,
+                QStringLiteral("holds %1, %2")
+                    .arg(file.below, ModelWeights::describe(ModelWeights::UserFile::database)));
+            return;
+        case FileContent::Kind::executable:
+            file.written = file.written || (m_layout && m_layout->writesExecutable(file.below));
+            break;
+        default:
+            break;
+        }
+        if (file.written && m_layout && m_layout->mayHoldBackendStub(file.below)
+            && !isBackendStub(*folder.path + u'/' + file.name))
+            file.written = false;
+        if (file.written) return;
+        if (const std::optional<ModelWeights::UserFile> userFile
+            = ModelWeights::userFileKind(file.name, names)) {
+            judgement.note(weightOf(*userFile, file.name), file.position,
+                QStringLiteral("holds %1, %2").arg(file.below, ModelWeights::describe(*userFile)));
             return;
         }
         // Without a tool, the rule it breaks was said once for the whole folder, or the user's own rule
-        // holds. The words are made only for the first such file in the look's order.
-        if (m_layout && takes(Weight::rule, m_phase, m_order))
-            keep(Weight::rule,
-                QStringLiteral("holds %1, which %2 does not write there").arg(below, m_layout->tools()));
+        // holds. The words are made only for the folder's first such file.
+        if (m_layout && judgement.notes(Weight::rule, file.position))
+            judgement.note(Weight::rule, file.position,
+                QStringLiteral("holds %1, which %2 does not write there").arg(file.below, m_layout->tools()));
     }
 
     struct Kept {
@@ -298,12 +381,9 @@ private:
     bool m_judgesFiles = true;
     bool m_passesRepositories = false;
     // Per weight, the first finding of that weight in the look's order.
-    std::array<std::optional<Kept>, static_cast<size_t>(Weight::rule) + 1> m_kept;
-    Phase m_phase = Phase::before;
-    QByteArray m_order; // of the folder being judged
+    std::array<std::optional<Kept>, weightCount> m_kept;
     std::optional<QByteArray> m_end; // the order of the folder where the look ended
     bool m_leftOut = false; // a folder below it was not looked into
-    int m_reads = 0;
 };
 
 namespace {
@@ -404,6 +484,8 @@ struct Watch::Seen {
     const DirectoryOpener opener;
     std::mutex mutex;
     Looker looker;
+    // The files whose first bytes the look read, counted by judgements that run side by side.
+    std::atomic<int> reads = 0;
     qint64 folders = 0;
     bool sawItem = false;
 };
@@ -418,23 +500,27 @@ Watch::~Watch() = default;
 FolderLook::Step Watch::listed(const FolderLook::Folder& folder)
 {
     Seen& seen = *m_seen;
-    std::lock_guard lock(seen.mutex);
-    if (folder.depth == 0) seen.sawItem = true;
-    if (seen.looker.beyondEnd(folder.order)) return FolderLook::Step::pass;
-    if (!seen.withinBounds(folder)) {
-        seen.end(FolderLook::End::tooLarge, folder.below, folder.order);
-        return FolderLook::Step::stop;
-    }
-    if (folder.depth == 0 && seen.whole) {
-        if (std::optional<QString> refused = refusedEnvironment(seen.path, folder.entries)) {
-            seen.looker.keepAt(Weight::refused, *refused, Looker::Phase::before, {});
-            seen.looker.endAt(folder.order);
+    {
+        std::lock_guard lock(seen.mutex);
+        if (folder.depth == 0) seen.sawItem = true;
+        if (seen.looker.beyondEnd(folder.order)) return FolderLook::Step::pass;
+        if (!seen.withinBounds(folder)) {
+            seen.end(FolderLook::End::tooLarge, folder.below, folder.order);
             return FolderLook::Step::stop;
         }
+        if (folder.depth == 0 && seen.whole) {
+            if (std::optional<QString> refused = refusedEnvironment(seen.path, folder.entries)) {
+                seen.looker.keepAt(Weight::refused, *refused, Looker::Phase::before, {});
+                seen.looker.endAt(folder.order);
+                return FolderLook::Step::stop;
+            }
+        }
     }
-    const FolderLook::Step step = seen.looker.visit(folder);
-    if (step == FolderLook::Step::stop) seen.looker.endAt(folder.order);
-    return step;
+    // The threads that walk one item judge its folders side by side; a finding past where the look ends
+    // meanwhile counts for nothing when it is merged.
+    Looker::Judgement judgement = seen.looker.judge(folder, seen.reads);
+    std::lock_guard lock(seen.mutex);
+    return seen.looker.merge(folder, std::move(judgement));
 }
 
 std::optional<unsigned> Watch::enter(const FolderLook::Folder& parent, const DirectoryEntry& subfolder)
@@ -471,7 +557,7 @@ std::optional<Finding> Watch::finding(std::stop_token stop)
         seen.sawItem = true;
     }
     std::lock_guard lock(seen.mutex);
-    if (seen.whole && seen.looker.readsExhausted())
+    if (seen.whole && seen.reads > mostReads)
         seen.looker.keepAt(Weight::unseen, WorkInside::words({ WorkInside::Finding::Kind::tooLarge, {} }),
             Looker::Phase::after, {});
     return seen.looker.found();

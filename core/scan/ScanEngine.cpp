@@ -238,7 +238,9 @@ void runScan(const QString& root, const ScanOptions& options, ScanContext contex
     DirectoryWalker walker(root, options, context.sink, context.opener);
     if (const std::optional<DirectoryWalker::WalkResult> walk = walker.run(context.stop)) {
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);
-        Pipeline(groups, walk->candidatesByProject, context).run(width);
+        // One inspection or report more than there are processors: a worker that waits on git or on the
+        // helpers measuring its item would otherwise leave its processor idle.
+        Pipeline(groups, walk->candidatesByProject, context).run(width + 1);
     }
     context.sink(ScanEvents::ScanCompleted {});
 }

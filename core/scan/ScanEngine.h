@@ -46,8 +46,9 @@ public:
 
 // What a caller may set beyond the root and the options; the defaults are the application's.
 struct Parameters {
-    // Repository groups inspected, and projects reported, at the same time; 0 means
-    // concurrencyWidth() of the processors this process may run on (its CPU affinity).
+    // The size helpers, and how many threads walk before none is handed a part; repository groups are
+    // inspected, and projects reported, by one more than that at the same time. 0 means concurrencyWidth()
+    // of the processors this process may run on (its CPU affinity).
     int width = 0;
     // The time limit of each git run, in seconds.
     double gitTimeout = GitClient::defaultTimeout;
@@ -77,7 +78,7 @@ using OptionsSource = std::function<ScanOptions()>;
 // The most sizes of one project measured at the same time.
 inline constexpr int sizeWindow = 4;
 
-// How many groups, and projects, a scan works on at once: the larger of `activeProcessors` and 2.
+// How many size helpers a scan has, and threads that walk at once: the larger of `activeProcessors` and 2.
 int concurrencyWidth(int activeProcessors);
 
 // Measures each item (SizeCalculator, with the context's size helpers when it has them; an item offered

@@ -146,6 +146,8 @@ struct SharedMeasurement {
 
     std::stop_token stop;
     FolderEntries::ReadBatch read;
+    // Whether a batch with room left ends a listing: the measured folder's file system fills each one.
+    bool shortBatchIsLast = false;
     DirectoryOpener opener;
     std::mutex mutex;
     std::vector<std::shared_ptr<HandedOver>> handedOver; // under the mutex
@@ -368,8 +370,8 @@ private:
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
             m_buffers.push_back(std::make_unique_for_overwrite<char[]>(FolderEntries::bufferSize));
-        m_open.emplace_back(
-            std::move(folder), m_buffers[depth].get(), FolderEntries::bufferSize, m_shared->read);
+        m_open.emplace_back(std::move(folder), m_buffers[depth].get(), FolderEntries::bufferSize,
+            m_shared->read, m_shared->shortBatchIsLast);
         m_candidates.push_back(std::move(candidates));
         m_bytes.push_back(folderBytes(m_open.back().fd()));
         m_linkedBefore.push_back(m_linked.size());
@@ -491,6 +493,8 @@ Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* he
     std::optional<FolderLook::Folder> watched, bool filesOnce)
 {
     auto shared = std::make_shared<SharedMeasurement>(stop, read, opener);
+    // A walk never crosses into another file system, so the measured folder's answers for all of it.
+    shared->shortBatchIsLast = read == FolderEntries::readBatch && FolderEntries::fillsEachBatch(root.get());
     if (filesOnce) shared->linkedFiles.emplace();
     bool cancelled = false;
     Measurement total;

@@ -1,6 +1,9 @@
 #include "scan/SizeHelpers.h"
 
+#include <algorithm>
+#include <bit>
 #include <system_error>
+#include <utility>
 
 namespace vellumtide {
 
@@ -29,50 +32,58 @@ SizeHelpers::SizeHelpers(int count)
     : m_width(count)
 {
     try {
-        for (int started = 0; started < count; ++started)
-            m_threads.emplace_back([this](const std::stop_token& stop) { serve(stop); });
+        for (int started = 0; started < std::min(count, mostHelpers); ++started) {
+            auto helper = std::make_unique<Helper>();
+            Helper& serving = *helper;
+            const std::uint64_t bit = std::uint64_t(1) << started;
+            m_helpers.push_back(std::move(helper));
+            serving.thread = std::jthread([this, &serving, bit] { serve(serving, bit); });
+        }
     } catch (const std::system_error&) {
         // Out of threads: measurements go on with fewer helpers, or alone.
+        if (!m_helpers.empty() && !m_helpers.back()->thread.joinable()) m_helpers.pop_back();
     }
 }
 
 SizeHelpers::~SizeHelpers()
 {
-    for (std::jthread& thread : m_threads)
-        thread.request_stop();
-    m_changed.notify_all();
-    m_threads.clear();
+    m_ending = true;
+    for (const std::unique_ptr<Helper>& helper : m_helpers)
+        helper->given.release();
+    m_helpers.clear(); // joins each helper once it has run what it was given
 }
 
 bool SizeHelpers::tryHandOver(std::function<void()>& part)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_idle <= static_cast<int>(m_parts.size())
-            || m_walking.load(std::memory_order_relaxed) >= m_width)
-            return false;
-        m_parts.push_back(std::move(part));
-        m_free = m_idle - static_cast<int>(m_parts.size());
+    if (m_walking.load(std::memory_order_relaxed) >= m_width) return false;
+    std::uint64_t idle = m_idle.load(std::memory_order_acquire);
+    while (idle != 0) {
+        const std::uint64_t bit = idle & -idle;
+        if (!m_idle.compare_exchange_weak(idle, idle & ~bit, std::memory_order_acq_rel)) continue;
+        // The helper of that bit waits for exactly this part: nothing else may give it one now.
+        Helper& helper = *m_helpers[size_t(std::countr_zero(bit))];
+        helper.part = std::move(part);
+        helper.given.release();
+        return true;
     }
-    m_changed.notify_one();
-    return true;
+    return false;
 }
 
-void SizeHelpers::serve(const std::stop_token& stop)
+void SizeHelpers::serve(Helper& helper, std::uint64_t bit)
 {
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        ++m_idle;
-        m_free = m_idle - static_cast<int>(m_parts.size());
-        m_changed.wait(lock, stop, [this] { return !m_parts.empty(); });
-        --m_idle;
-        if (m_parts.empty()) return; // stopped with nothing left to run
-        std::function<void()> part = std::move(m_parts.front());
-        m_parts.pop_front();
-        m_free = m_idle - static_cast<int>(m_parts.size());
-        lock.unlock();
-        part();
-        lock.lock();
+        if (!m_ending) m_idle.fetch_or(bit, std::memory_order_release);
+        helper.given.acquire();
+        if (helper.part) {
+            std::function<void()> part = std::move(helper.part);
+            helper.part = nullptr;
+            part();
+        }
+        if (m_ending) {
+            // A part given just before the end is run before the helper goes.
+            if (helper.given.try_acquire() && helper.part) std::exchange(helper.part, nullptr)();
+            return;
+        }
     }
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <functional>
-#include <mutex>
-#include <stop_token>
+#include <memory>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -17,10 +16,16 @@ namespace vellumtide {
 // only add a thread switch. A helper never waits for work queued behind itself, so a handed-over part always
 // starts at once.
 //
+// A part goes straight to the helper that takes it, with no lock that every walk shares: the walks of a scan
+// offer parts often, and a shared lock had them wait on each other more than on the disk.
+//
 // The threads start with the object (they inherit the starting thread's priority) and end with it; parts
-// still queued then are run before it returns. Safe to use from any thread.
+// handed over run before it returns. Safe to use from any thread.
 class SizeHelpers final {
 public:
+    // At most `mostHelpers` helpers start, however many are asked for.
+    static constexpr int mostHelpers = 64;
+
     explicit SizeHelpers(int count);
     ~SizeHelpers();
     SizeHelpers(const SizeHelpers&) = delete;
@@ -42,7 +47,7 @@ public:
     // Whether a helper would take a part now; a hint that may be out of date by the time one is offered.
     bool anyIdle() const
     {
-        return m_free.load(std::memory_order_relaxed) > 0
+        return m_idle.load(std::memory_order_relaxed) != 0
             && m_walking.load(std::memory_order_relaxed) < m_width;
     }
 
@@ -51,18 +56,22 @@ public:
     bool tryHandOver(std::function<void()>& part);
 
 private:
-    void serve(const std::stop_token& stop);
+    struct Helper {
+        // Released once per part placed in `part`, and once when the helpers end.
+        std::counting_semaphore<> given { 0 };
+        std::function<void()> part;
+        std::jthread thread;
+    };
 
-    std::mutex m_mutex;
-    std::condition_variable_any m_changed;
-    std::deque<std::function<void()>> m_parts;
-    int m_idle = 0;
-    // Idle helpers not yet promised a part; read without the lock to refuse quickly.
-    std::atomic<int> m_free = 0;
+    void serve(Helper& helper, std::uint64_t bit);
+
+    // One bit per helper that waits for a part and was not yet given one.
+    std::atomic<std::uint64_t> m_idle = 0;
     // Threads inside a walk now, helpers included, and how many may be before none is handed more.
     std::atomic<int> m_walking = 0;
     int m_width = 0;
-    std::vector<std::jthread> m_threads;
+    std::atomic<bool> m_ending = false;
+    std::vector<std::unique_ptr<Helper>> m_helpers;
 };
 
 } // namespace vellumtide

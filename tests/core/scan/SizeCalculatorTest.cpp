@@ -239,8 +239,8 @@ TEST_F(SizeCalculatorTree, AListingThatMetItsEndIsNotReadAgain)
 {
     auto buffer = std::make_unique<char[]>(FolderEntries::bufferSize);
     FolderEntries listing(
-        Descriptor(::open(QFile::encodeName(item("nested")).constData(), O_RDONLY | O_DIRECTORY)), buffer.get(),
-        FolderEntries::bufferSize, countingRead);
+        Descriptor(::open(QFile::encodeName(item("nested")).constData(), O_RDONLY | O_DIRECTORY)),
+        buffer.get(), FolderEntries::bufferSize, countingRead);
     batchesRead = 0;
     FolderEntries::Entry entry {};
     int entries = 0;
@@ -252,6 +252,36 @@ TEST_F(SizeCalculatorTree, AListingThatMetItsEndIsNotReadAgain)
     EXPECT_FALSE(listing.next(entry));
     EXPECT_EQ(batchesRead, read) << "asked again after its end";
     EXPECT_FALSE(listing.failed());
+}
+
+// Lists the folder at `path` to its end: its entries, and how many batches it read.
+std::pair<int, int> listCounting(const QString& path, bool shortBatchIsLast)
+{
+    auto buffer = std::make_unique<char[]>(FolderEntries::bufferSize);
+    FolderEntries listing(Descriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY)),
+        buffer.get(), FolderEntries::bufferSize, countingRead, shortBatchIsLast);
+    batchesRead = 0;
+    int entries = 0;
+    FolderEntries::Entry entry {};
+    while (listing.next(entry))
+        ++entries;
+    EXPECT_FALSE(listing.failed());
+    return { entries, batchesRead.load() };
+}
+
+TEST_F(SizeCalculatorTree, OnAFileSystemThatFillsEachBatchTheShortOneIsTheLast)
+{
+    const Descriptor folder(::open(QFile::encodeName(item("wide")).constData(), O_RDONLY | O_DIRECTORY));
+    if (!FolderEntries::fillsEachBatch(folder.get()))
+        GTEST_SKIP() << "the test folder's file system does not fill each batch";
+    for (const char* relative : { "nested", "wide", "empty" }) {
+        SCOPED_TRACE(relative);
+        const auto [entries, batches] = listCounting(item(relative), false);
+        const auto [trustedEntries, trustedBatches] = listCounting(item(relative), true);
+        EXPECT_EQ(trustedEntries, entries) << "an entry went missing";
+        EXPECT_EQ(trustedBatches, batches - 1) << "the call that hears the end is the one saved";
+    }
+    EXPECT_EQ(listCounting(item("wide"), true).first, 2000);
 }
 
 // The folder whose listing fails once its first batch has been read, as a failing disk does (EIO).

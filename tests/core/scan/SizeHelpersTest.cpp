@@ -6,6 +6,7 @@
 #include <latch>
 #include <set>
 #include <thread>
+#include <vector>
 
 using namespace vellumtide;
 
@@ -82,6 +83,33 @@ TEST(SizeHelpersTest, PartsHandedOverRunBeforeTheHelpersEnd)
             handOverWhenIdle(helpers, [&ran] { ++ran; });
     }
     EXPECT_EQ(ran, 3);
+}
+
+// Threads that walk offer parts all the time and run themselves what no helper takes; each part runs once.
+TEST(SizeHelpersTest, EveryPartRunsOnceWhileManyThreadsOfferThem)
+{
+    constexpr int offering = 6;
+    constexpr int partsEach = 2000;
+    std::vector<std::atomic<int>> runs(offering * partsEach);
+    std::atomic<int> handedOver = 0;
+    {
+        SizeHelpers helpers(3);
+        std::vector<std::jthread> threads;
+        for (int thread = 0; thread < offering; ++thread)
+            threads.emplace_back([&, thread] {
+                for (int index = 0; index < partsEach; ++index) {
+                    std::function<void()> part
+                        = [&runs, slot = thread * partsEach + index] { ++runs[size_t(slot)]; };
+                    if (helpers.tryHandOver(part))
+                        ++handedOver;
+                    else
+                        part();
+                }
+            });
+    }
+    EXPECT_GT(handedOver, 0);
+    for (size_t slot = 0; slot < runs.size(); ++slot)
+        ASSERT_EQ(runs[slot], 1) << "part " << slot;
 }
 
 } // namespace

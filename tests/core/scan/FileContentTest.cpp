@@ -1,0 +1,95 @@
+#include "scan/FileContent.h"
+
+#include "base/Descriptor.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+using namespace vellumtide;
+
+namespace {
+
+const QByteArray pemKey = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n";
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.flush());
+    ASSERT_EQ(::fsync(file.handle()), 0);
+}
+
+// Asks the kernel to drop the file's pages from memory, so that its first bytes must come from the disk
+// (where the file system keeps its files anywhere else than in memory).
+void dropFromMemory(const QString& path)
+{
+    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY));
+    ASSERT_TRUE(fd.isOpen());
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
+// Files of every kind, the key and the database among as many ordinary files as one folder's reads ask of
+// the disk at a time and more, half of them out of memory.
+TEST(FileContentTest, TellsEachFileInItsOrderWhetherMemoryOrTheDiskGivesIt)
+{
+    QTemporaryDir dir;
+    std::vector<QByteArray> names;
+    std::vector<FileContent::Kind> expected;
+    const auto add = [&](const QByteArray& name, const QByteArray& bytes, FileContent::Kind kind) {
+        write(dir.filePath(QString::fromUtf8(name)), bytes);
+        names.push_back(name);
+        expected.push_back(kind);
+    };
+    for (int index = 0; index < 40; ++index)
+        add("plain-" + QByteArray::number(index) + ".json", QByteArray(5000 + index * 97, 'x'),
+            FileContent::Kind::other);
+    add("deploy_key", pemKey, FileContent::Kind::privateKey);
+    add("ledger.dat", QByteArray("SQLite format 3") + '\0' + QByteArray(4096, '\1'),
+        FileContent::Kind::database);
+    add("tool",
+        QByteArray("\x7f"
+                   "ELF")
+            + QByteArray(20000, '\2'),
+        FileContent::Kind::executable);
+    add("empty.txt", {}, FileContent::Kind::other);
+    // A page's worth exactly: the read that fills it can't tell a short file from a page not in memory.
+    add("a-page.json", QByteArray(4096 - pemKey.size(), 'y') + pemKey, FileContent::Kind::privateKey);
+    add("two-pages.txt", QByteArray(8192 - pemKey.size(), 'z') + pemKey, FileContent::Kind::privateKey);
+    names.push_back("gone.json");
+    expected.push_back(FileContent::Kind::other);
+
+    for (size_t index = 0; index + 1 < names.size(); index += 2)
+        dropFromMemory(dir.filePath(QString::fromUtf8(names[index])));
+    const Descriptor folder(::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY));
+    ASSERT_TRUE(folder.isOpen());
+
+    EXPECT_EQ(FileContent::ofEach(folder.get(), names), expected);
+}
+
+TEST(FileContentTest, APipeIsNotReadAndKeepsWhatItHolds)
+{
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("key.pipe"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const Descriptor writer(::open(fifo.constData(), O_RDWR | O_NONBLOCK));
+    ASSERT_TRUE(writer.isOpen());
+    ASSERT_EQ(::write(writer.get(), pemKey.constData(), size_t(pemKey.size())), pemKey.size());
+
+    EXPECT_EQ(
+        FileContent::ofEach(AT_FDCWD, { fifo }), std::vector<FileContent::Kind> { FileContent::Kind::other });
+
+    QByteArray left(pemKey.size(), '\0');
+    EXPECT_EQ(::read(writer.get(), left.data(), size_t(left.size())), pemKey.size());
+    EXPECT_EQ(left, pemKey) << "the look took what another program's pipe held";
+}
+
+} // namespace
