@@ -231,7 +231,10 @@ bool nameLeavesOpen(const QString& name)
         QStringLiteral("xml"), QStringLiteral("dat"), QStringLiteral("bin"), QStringLiteral("data"),
         QStringLiteral("p8"), QStringLiteral("key"), QStringLiteral("pem"), QStringLiteral("der"),
         QStringLiteral("config"), QStringLiteral("kubeconfig"), QStringLiteral("backup"),
-        QStringLiteral("bak"), QStringLiteral("old"), QStringLiteral("db"), QStringLiteral("out") };
+        QStringLiteral("bak"), QStringLiteral("old"), QStringLiteral("db"), QStringLiteral("out"),
+        // A keystore is told by its content wherever it lies, also where a tool's cache may hold any name.
+        QStringLiteral("jks"), QStringLiteral("keystore"), QStringLiteral("p12"), QStringLiteral("pfx"),
+        QStringLiteral("ppk") };
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0) return true;
     return textual.contains(name.mid(dot + 1).toLower());

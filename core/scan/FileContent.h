@@ -33,7 +33,8 @@ Kind ofHead(const QByteArray& head);
 std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names);
 
 // Whether a file named `name` must be read to be told: its suffix is none, or one that text of any kind
-// wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin").
+// wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin"), or
+// a keystore's (".jks", ".p12" …).
 bool nameLeavesOpen(const QString& name);
 
 } // namespace FileContent

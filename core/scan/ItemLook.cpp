@@ -1,5 +1,6 @@
 #include "scan/ItemLook.h"
 
+#include "base/MountTable.h"
 #include "scan/ArtifactCatalog.h"
 #include "scan/FileContent.h"
 #include "scan/FolderLook.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <tuple>
 #include <vector>
@@ -357,6 +360,14 @@ private:
         if (file.written && m_layout && m_layout->mayHoldBackendStub(file.below)
             && !isBackendStub(*folder.path + u'/' + file.name))
             file.written = false;
+        // However freely a layout lets files lie (a tool's cache of any names), one named as a secret is
+        // the user's.
+        if (file.written && ModelWeights::namesSecret(file.name)) {
+            judgement.note(Weight::key, file.position,
+                QStringLiteral("holds %1, %2")
+                    .arg(file.below, ModelWeights::describe(ModelWeights::UserFile::secret)));
+            return;
+        }
         if (file.written) return;
         if (const std::optional<ModelWeights::UserFile> userFile
             = ModelWeights::userFileKind(file.name, names)) {
@@ -421,6 +432,19 @@ Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener
         looker.keep(Weight::rule,
             QStringLiteral("no tool of this project is known to make a folder called %1").arg(name));
     return looker;
+}
+
+// Whether another file system is mounted right at the item, told by the mount table and the item's parent
+// alone: a mount that does not answer (a stopped FUSE daemon) is never asked.
+bool isMountPoint(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0) return false;
+    char parent[PATH_MAX];
+    if (::realpath(QFile::encodeName(path.left(slash)).constData(), parent) == nullptr) return false;
+    const QByteArray point = QByteArray(parent) + (QByteArrayView(parent) == "/" ? "" : "/")
+        + QFile::encodeName(path.mid(slash + 1));
+    return MountTable::current().isPoint(point);
 }
 
 int depthOf(const QByteArray& order)
@@ -543,6 +567,15 @@ void Watch::missed(FolderLook::End why, const FolderLook::Folder& folder)
 std::optional<Finding> Watch::finding(std::stop_token stop)
 {
     Seen& seen = *m_seen;
+    // The walk that measures never enters another disk: an item that is one is told so, as the Trash's
+    // door refuses it, and is not looked through.
+    if (!seen.sawItem && isMountPoint(seen.path)) {
+        std::lock_guard lock(seen.mutex);
+        seen.looker.keepAt(
+            Weight::unseen, QStringLiteral("another disk is mounted here"), Looker::Phase::before, {});
+        seen.sawItem = true;
+        seen.looker.endAt({});
+    }
     if (!seen.sawItem) {
         const FolderLook::Outcome outcome
             = FolderLook({}, seen.opener, std::move(stop))

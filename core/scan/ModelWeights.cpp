@@ -179,6 +179,12 @@ std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& s
     return *kind;
 }
 
+bool namesSecret(const QString& name)
+{
+    const QString lower = name.toLower();
+    return isSecretName(lower, lastSuffixOf(lower));
+}
+
 bool isWeightsFile(const QString& name, const QSet<QString>& siblings)
 {
     return userFileKind(name, siblings) == UserFile::trainedModel;

@@ -45,6 +45,10 @@ QString describe(UserFile kind);
 // ".txt" and is known only by what it holds (see lookIn).
 std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& siblings);
 
+// Whether `name` says outright that the file holds a password or secret (".env", ".netrc", a text file whose
+// name holds "password", "secret", "credential" …): no tool writes one into its cache under such a name.
+bool namesSecret(const QString& name);
+
 // Whether `name` is trained model weights by its name (userFileKind says trainedModel).
 bool isWeightsFile(const QString& name, const QSet<QString>& siblings);
 

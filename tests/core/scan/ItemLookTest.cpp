@@ -136,4 +136,42 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookRidingTest,
             "holds a/id-key.pem, a key or certificate", false }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
+// A tool's cache lets files of any name lie in it; a keystore is still told by its content, and a file
+// named as a secret is still the user's.
+struct ToolCacheCase {
+    const char* name;
+    const char* marker; // beside the cache, so that its tool is known
+    const char* cache;
+    const char* file; // inside the cache
+    QByteArray bytes;
+    QString note;
+};
+
+class ToolCacheTest : public ::testing::TestWithParam<ToolCacheCase> { };
+
+TEST_P(ToolCacheTest, HoldsNoKeystoreOrSecretOfTheUsers)
+{
+    QTemporaryDir dir;
+    const ToolCacheCase& c = GetParam();
+    makeTree(dir.path(),
+        { QString::fromUtf8(c.marker), QString::fromUtf8(c.cache) + "/8.5/checksums/checksums.lock" });
+    QFile file(dir.path() + "/" + c.cache + "/" + c.file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+
+    EXPECT_EQ(ItemLook::whyHeldBack(dir.path() + "/" + c.cache).value_or(QString()), c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caches, ToolCacheTest,
+    ::testing::Values(ToolCacheCase { "a Java keystore in Dart's cache", "pubspec.yaml", ".dart_tool",
+                          "upload-keystore.jks", QByteArray("\xfe\xed\xfe\xed\0\0\0\x02", 8),
+                          "holds upload-keystore.jks, a private key" },
+        ToolCacheCase { "a PKCS#12 keystore in Gradle's cache", "build.gradle", ".gradle", "release.p12",
+            QByteArray::fromHex("3082010a020103") + QByteArray(300, 0), "holds release.p12, a private key" },
+        ToolCacheCase { "an environment file in Gradle's cache", "build.gradle", ".gradle", ".env",
+            "API_SECRET=sk_live_1234\n", "holds .env, a password or secret" },
+        ToolCacheCase { "Gradle's own files", "build.gradle", ".gradle", "file-system.probe", "probe", {} }),
+    [](const auto& info) { return caseName(info.param.name); });
+
 } // namespace

@@ -3,7 +3,10 @@
 
 #include "trash/TrashService.h"
 
+#include "core/scan/ScanEngineTestSupport.h"
+#include "scan/ItemLook.h"
 #include "support/AllocatedBytes.h"
+#include "support/DiskInside.h"
 #include "support/HoldingProcess.h"
 #include "support/RefusedFacility.h"
 #include "support/StoppedFuseDrive.h"
@@ -152,6 +155,32 @@ TEST_F(TrashDoorAgainTest, AStoppedDriveInsideOneItemKeepsOnlyThatOne)
         "Not moved: could not tell whether a program uses it: the file system at " + drive.path()
         + " did not answer within 2 seconds"))
         << outcome.failures.first().message.toStdString();
+}
+
+// A build folder that is a disk of its own (a tmpfs mounted at dist for speed): the walk never enters
+// another disk, and the door refuses it, so the scan holds it back in the door's words instead of ticking
+// what every Move to Trash would then fail on.
+TEST_F(TrashDoorAgainTest, AnItemThatIsAnotherDiskIsHeldBackByTheScanAsByTheDoor)
+{
+    const vellumtide::test::DiskInside disk(app("dist"));
+    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
+    home.writeFile("work/app/dist/bundle.js", QByteArray(5'000, 'd'));
+
+    const vellumtide::test::RecordedScan log = vellumtide::test::recordScan(root);
+    const std::optional<QList<CleanableItem>> items = log.itemsOf(vellumtide::test::canonical(app("")));
+    ASSERT_TRUE(items);
+    const auto dist = std::find_if(items->cbegin(), items->cend(),
+        [](const CleanableItem& item) { return item.name == QLatin1String("dist"); });
+    ASSERT_NE(dist, items->cend());
+    EXPECT_EQ(dist->confidence, CleanConfidence::caution);
+    const std::optional<QString> doors = ItemLook::whyHeldBack(app("dist"));
+    EXPECT_EQ(doors, QStringLiteral("another disk is mounted here"));
+    EXPECT_TRUE(doors && dist->note.startsWith(*doors))
+        << "the scan's row leads with the door's words: " << dist->note.toStdString();
+
+    const TrashOutcome outcome = TrashService::trash(scanned({ "dist" }), root);
+    EXPECT_TRUE(outcome.trashed.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(app("dist/bundle.js")));
 }
 
 } // namespace
