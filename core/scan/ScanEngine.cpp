@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <sched.h>
+#include <set>
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
@@ -110,6 +112,11 @@ void forEachConcurrently(qsizetype count, int width, const std::stop_token& stop
 // `width` inspections and reports at a time, reports first so that items reach the user early. A project
 // that may be offered whole waits for the groups of the repositories inside its folder, so that its test
 // sees all of them.
+//
+// Git runs only `gitWidth` at a time, while the others measure: started side by side, git's launches wait on
+// each other in the kernel, so that eight at once cost three times the processor time of one after another
+// and end no sooner. A run that has gone on for a while (a large repository, a slow disk) no longer counts,
+// so that it holds up no other repository.
 class Pipeline {
 public:
     Pipeline(const QList<RepoGroup>& groups, const QHash<QUuid, QSet<QString>>& candidatesByProject,
@@ -119,20 +126,30 @@ public:
         , m_context(context)
         , m_inspected(groups.size(), false)
     {
+        for (qsizetype index = 0; index < groups.size(); ++index)
+            (groups[index].repoURL ? m_repositories : m_others).push_back(index);
     }
 
-    void run(int width)
+    void run(int width, int gitWidth)
     {
+        m_gitWidth = gitWidth;
         forEachConcurrently(std::min<qsizetype>(width, m_groups.size()), width, m_context.stop,
             [this](qsizetype) { work(); });
     }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    // How long a git run counts against gitWidth.
+    static constexpr std::chrono::milliseconds gitCountsFor { 100 };
+
     void work()
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, m_context.stop, [this] { return hasWork() || isFinished(); });
+            // A git run stops counting as time passes, with nobody to tell: ask again now and then.
+            while (!m_changed.wait_for(
+                lock, m_context.stop, gitCountsFor / 2, [this] { return hasWork() || isFinished(); }))
+                if (m_context.stop.stop_requested()) return;
             if (m_context.stop.stop_requested() || isFinished()) return;
             if (std::optional<ProjectFindings> ready = takeReadyReport()) {
                 const QList<ProjectFindings> among
@@ -142,12 +159,16 @@ private:
                 lock.lock();
                 --m_reporting;
             } else {
-                const qsizetype index = m_nextGroup++;
+                const bool runsGit = mayStartGit();
+                const qsizetype index
+                    = runsGit ? m_repositories[m_nextRepository++] : m_others[m_nextOther++];
+                const auto started = runsGit ? m_gitStarts.insert(Clock::now()) : m_gitStarts.end();
                 ++m_inspecting;
                 lock.unlock();
                 const QList<ProjectFindings> found
                     = ProjectExaminer::inspect(m_groups[index], m_candidatesByProject, m_context);
                 lock.lock();
+                if (runsGit) m_gitStarts.erase(started);
                 --m_inspecting;
                 m_inspected[index] = true;
                 m_inspections.append(found);
@@ -157,15 +178,25 @@ private:
         }
     }
 
+    // Whether a repository's group may be inspected now: fewer git runs that started a moment ago than
+    // gitWidth.
+    bool mayStartGit() const
+    {
+        if (m_nextRepository == m_repositories.size()) return false;
+        const Clock::time_point recent = Clock::now() - gitCountsFor;
+        return std::distance(m_gitStarts.lower_bound(recent), m_gitStarts.end()) < m_gitWidth;
+    }
+
     bool hasWork() const
     {
-        return m_nextGroup < m_groups.size()
+        return mayStartGit() || m_nextOther < m_others.size()
             || std::any_of(m_waiting.cbegin(), m_waiting.cend(),
                 [this](const ProjectFindings& findings) { return isReady(findings); });
     }
     bool isFinished() const
     {
-        return m_nextGroup == m_groups.size() && m_inspecting == 0 && m_waiting.isEmpty() && m_reporting == 0;
+        return m_nextRepository == m_repositories.size() && m_nextOther == m_others.size()
+            && m_inspecting == 0 && m_waiting.isEmpty() && m_reporting == 0;
     }
 
     // Only a fully synced repository root can be offered whole, and only its test looks at the repositories
@@ -202,7 +233,15 @@ private:
     std::mutex m_mutex;
     std::condition_variable_any m_changed;
     std::vector<bool> m_inspected;
-    qsizetype m_nextGroup = 0;
+    // The groups of repositories and the others, by index into m_groups, each in the walk's order; and how
+    // far each was taken.
+    std::vector<qsizetype> m_repositories;
+    std::vector<qsizetype> m_others;
+    size_t m_nextRepository = 0;
+    size_t m_nextOther = 0;
+    int m_gitWidth = 1;
+    // When each git run under way started.
+    std::multiset<Clock::time_point> m_gitStarts;
     int m_inspecting = 0;
     int m_reporting = 0;
     // Every inspection so far, and those whose report has not started.
@@ -240,7 +279,7 @@ void runScan(const QString& root, const ScanOptions& options, ScanContext contex
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);
         // One inspection or report more than there are processors: a worker that waits on git or on the
         // helpers measuring its item would otherwise leave its processor idle.
-        Pipeline(groups, walk->candidatesByProject, context).run(width + 1);
+        Pipeline(groups, walk->candidatesByProject, context).run(width + 1, gitWidth(width));
     }
     context.sink(ScanEvents::ScanCompleted {});
 }
@@ -320,6 +359,11 @@ QList<Measurement> measureGroup(const QList<CleanableItem>& items, const QList<F
 int concurrencyWidth(int activeProcessors)
 {
     return std::max(activeProcessors, 2);
+}
+
+int gitWidth(int width)
+{
+    return std::max(width / 2, 1);
 }
 
 std::shared_ptr<ScanRun> scan(const QString& root, const ScanOptions& options, ScanEventSink sink)

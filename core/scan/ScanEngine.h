@@ -81,6 +81,9 @@ inline constexpr int sizeWindow = 4;
 // How many size helpers a scan has, and threads that walk at once: the larger of `activeProcessors` and 2.
 int concurrencyWidth(int activeProcessors);
 
+// How many of a scan's git runs start side by side, for a scan of `width`: half of it, at least one.
+int gitWidth(int width);
+
 // Measures each item (SizeCalculator, with the context's size helpers when it has them; an item offered
 // whole and the items inside it in one walk, counted as one of the window), at most sizeWindow at a time
 // (the calling thread is one of them), each folder opened through the context's opener. The walk that

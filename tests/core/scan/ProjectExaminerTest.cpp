@@ -401,6 +401,35 @@ INSTANTIATE_TEST_SUITE_P(Projects, ItemFoldersListedOnceTest,
         ListedOnceCase { "measuredWithTheWholeProject", true }, ListedOnceCase { "measuredAlone", false }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Git's launches wait on each other in the kernel when many start at once: a scan runs half as many side by
+// side as it walks with, while the other workers measure.
+TEST_F(ProjectExaminerTest, GitRunsAtMostHalfAsManyAtOnceAsTheScanIsWide)
+{
+    QTemporaryDir dir;
+    for (int index = 0; index < 8; ++index)
+        ASSERT_TRUE(QDir().rename(syncedProject().path(), dir.path() + QStringLiteral("/repo%1").arg(index)));
+    const QTemporaryDir marks;
+    FakeTools tools;
+    // Each run notes how many runs are under way with it, itself included, and lasts a moment.
+    tools.add("git",
+        QStringLiteral("touch '%1/run.'$$; ls '%1' | grep -c '^run\\.' >> '%1.counts'; sleep 0.05; "
+                       "rm -f '%1/run.'$$\nexec /usr/bin/git \"$@\"\n")
+            .arg(marks.path())
+            .toUtf8());
+
+    ScanEngine::Parameters parameters;
+    parameters.width = 4;
+    const RecordedScan log = recordScan(dir.path(), {}, parameters);
+
+    QFile counts(marks.path() + ".counts");
+    ASSERT_TRUE(counts.open(QIODevice::ReadOnly));
+    const QList<QByteArray> seen = counts.readAll().trimmed().split('\n');
+    EXPECT_EQ(seen.size(), 8);
+    for (const QByteArray& underWay : seen)
+        EXPECT_LE(underWay.toInt(), ScanEngine::gitWidth(4));
+    QFile::remove(marks.path() + ".counts");
+}
+
 TEST_F(ProjectExaminerTest, ItemsOfARepositoryComeWithoutWaitingForOthers)
 {
     QTemporaryDir dir;
