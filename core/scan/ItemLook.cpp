@@ -116,9 +116,16 @@ bool isBackendStub(const QString& path)
 Weight weightOf(ModelWeights::UserFile kind, const QString& name)
 {
     switch (kind) {
-    case ModelWeights::UserFile::keyOrCertificate:
-        // Of a key pair, the private half is the one at stake.
-        return name.endsWith(QLatin1String(".pub"), Qt::CaseInsensitive) ? Weight::data : Weight::key;
+    case ModelWeights::UserFile::keyOrCertificate: {
+        // Of a key pair, the private half is the one at stake; a certificate, or a request for one, is the
+        // public half.
+        static const QStringList publicHalves { QStringLiteral(".pub"), QStringLiteral(".crt"),
+            QStringLiteral(".cer"), QStringLiteral(".csr") };
+        return std::any_of(publicHalves.cbegin(), publicHalves.cend(),
+                   [&name](const QString& suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); })
+            ? Weight::data
+            : Weight::key;
+    }
     case ModelWeights::UserFile::secret:
         return Weight::key;
     default:

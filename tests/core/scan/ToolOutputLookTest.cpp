@@ -171,6 +171,12 @@ const QList<HomeCase>& homeCases()
                     with(viteOutput,
                         { { "dist/id_ed25519.pub", "ssh-ed25519 AAAA me@host\n" },
                             { "dist/id_ed25519", openSshKey() } }));
+                project(home, "Code/web-cert",
+                    { { "package.json", viteSettings }, { ".gitignore", "dist/\n" } },
+                    with(viteOutput,
+                        { { "dist/server.crt",
+                              "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n" },
+                            { "dist/server.key", openSshKey() } }));
                 project(home, "Code/web-age",
                     { { "package.json", viteSettings }, { ".gitignore", "dist/\n" } },
                     with(viteOutput,
@@ -188,6 +194,7 @@ const QList<HomeCase>& homeCases()
                 { "Code/web-sa/dist", Tick::caution, "firebase-admin.json, a private key" },
                 { "Code/ops-ts/out", Tick::caution, "cluster, a private key" },
                 { "Code/web-pair/dist", Tick::caution, "id_ed25519, a private key", "id_ed25519.pub" },
+                { "Code/web-cert/dist", Tick::caution, "server.key, a private key", "server.crt" },
                 { "Code/web-age/dist", Tick::caution, "keys.txt, a private key" },
                 { "Code/web-pkcs8/dist", Tick::caution, "signing.der, a private key" },
                 { "Code/web-pkcs1/dist", Tick::caution, "signing.der, a private key" },
