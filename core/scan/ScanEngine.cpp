@@ -130,17 +130,18 @@ public:
             (groups[index].repoURL ? m_repositories : m_others).push_back(index);
     }
 
-    void run(int width, int gitWidth)
+    // A git run counts against `gitWidth` for its first `gitCountsFor` seconds.
+    void run(int width, int gitWidth, double gitCountsFor)
     {
         m_gitWidth = gitWidth;
+        m_gitCountsFor
+            = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gitCountsFor));
         forEachConcurrently(std::min<qsizetype>(width, m_groups.size()), width, m_context.stop,
             [this](qsizetype) { work(); });
     }
 
 private:
     using Clock = std::chrono::steady_clock;
-    // How long a git run counts against gitWidth.
-    static constexpr std::chrono::milliseconds gitCountsFor { 100 };
 
     void work()
     {
@@ -148,7 +149,7 @@ private:
         for (;;) {
             // A git run stops counting as time passes, with nobody to tell: ask again now and then.
             while (!m_changed.wait_for(
-                lock, m_context.stop, gitCountsFor / 2, [this] { return hasWork() || isFinished(); }))
+                lock, m_context.stop, m_gitCountsFor / 2, [this] { return hasWork() || isFinished(); }))
                 if (m_context.stop.stop_requested()) return;
             if (m_context.stop.stop_requested() || isFinished()) return;
             if (std::optional<ProjectFindings> ready = takeReadyReport()) {
@@ -183,7 +184,7 @@ private:
     bool mayStartGit() const
     {
         if (m_nextRepository == m_repositories.size()) return false;
-        const Clock::time_point recent = Clock::now() - gitCountsFor;
+        const Clock::time_point recent = Clock::now() - m_gitCountsFor;
         return std::distance(m_gitStarts.lower_bound(recent), m_gitStarts.end()) < m_gitWidth;
     }
 
@@ -240,6 +241,7 @@ private:
     size_t m_nextRepository = 0;
     size_t m_nextOther = 0;
     int m_gitWidth = 1;
+    Clock::duration m_gitCountsFor {};
     // When each git run under way started.
     std::multiset<Clock::time_point> m_gitStarts;
     int m_inspecting = 0;
@@ -270,7 +272,8 @@ ScanEventSink namingLinks(ScanEventSink sink, QList<HomeLinks::Link> links)
     };
 }
 
-void runScan(const QString& root, const ScanOptions& options, ScanContext context, int width)
+void runScan(
+    const QString& root, const ScanOptions& options, ScanContext context, int width, double gitCountsFor)
 {
     context.sizeHelpers = std::make_shared<SizeHelpers>(width);
     if (!options.homeLinks.isEmpty()) context.sink = namingLinks(std::move(context.sink), options.homeLinks);
@@ -279,7 +282,7 @@ void runScan(const QString& root, const ScanOptions& options, ScanContext contex
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);
         // One inspection or report more than there are processors: a worker that waits on git or on the
         // helpers measuring its item would otherwise leave its processor idle.
-        Pipeline(groups, walk->candidatesByProject, context).run(width + 1, gitWidth(width));
+        Pipeline(groups, walk->candidatesByProject, context).run(width + 1, gitWidth(width), gitCountsFor);
     }
     context.sink(ScanEvents::ScanCompleted {});
 }
@@ -381,9 +384,10 @@ std::shared_ptr<ScanRun> startScan(
         parameters.gitTimeout, std::move(parameters.opener), {} };
     const int width = parameters.width > 0 ? parameters.width : concurrencyWidth(activeProcessorCount());
     try {
-        std::thread([root, options = std::move(options), context, width] {
+        std::thread([root, options = std::move(options), context, width,
+                        countsFor = parameters.gitRunCountsFor] {
             runBelowStarter();
-            runScan(root, options(), context, width);
+            runScan(root, options(), context, width, countsFor);
         }).detach();
     } catch (const std::system_error&) {
         context.sink(ScanEvents::ScanCompleted {}); // a scan that cannot start still ends

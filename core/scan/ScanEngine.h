@@ -52,6 +52,8 @@ struct Parameters {
     int width = 0;
     // The time limit of each git run, in seconds.
     double gitTimeout = GitClient::defaultTimeout;
+    // How long a git run counts against gitWidth(), in seconds: one that goes on longer holds up no other.
+    double gitRunCountsFor = 0.1;
     // Opens folders for the walk and the classifier (the default when null).
     DirectoryOpener opener;
 };

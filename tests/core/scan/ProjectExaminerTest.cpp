@@ -419,6 +419,7 @@ TEST_F(ProjectExaminerTest, GitRunsAtMostHalfAsManyAtOnceAsTheScanIsWide)
 
     ScanEngine::Parameters parameters;
     parameters.width = 4;
+    parameters.gitRunCountsFor = 60; // however slowly a busy machine starts them
     const RecordedScan log = recordScan(dir.path(), {}, parameters);
 
     QFile counts(marks.path() + ".counts");
