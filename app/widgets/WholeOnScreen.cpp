@@ -4,10 +4,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSet>
+#include <QTimer>
+#include <QHash>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 
 namespace mossgate::WholeOnScreen {
 
@@ -38,9 +40,12 @@ bool isFittedKind(const QWidget& widget)
     return widget.isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Sheet);
 }
 
-// A window manager places a window only after it is shown, and frames it then: what it chose is known at
-// the first move that follows, and a window that grows (its content filled in later) can reach past the
-// edge at any resize. Each is fitted again; a move the user makes afterwards is theirs.
+// A window manager places a window only after it is shown, and frames it then: what it chose is known once
+// the moves that follow settle, and a window that grows (its content filled in later) can reach past the
+// edge at any resize. Each is fitted again; a move the user makes afterwards is theirs. While the manager
+// frames a window the platform can report it for a moment at the screen's corner (openbox: the window in a
+// frame not yet placed), so a window awaiting placement is fitted only once no move has come for a while:
+// fitted at once, it was sent to that corner.
 class ScreenFitter : public QObject {
 public:
     explicit ScreenFitter(QObject& owner)
@@ -56,18 +61,23 @@ public:
         switch (event->type()) {
         case QEvent::Show:
             if (!isFittedKind(*widget)) break;
-            m_awaitingPlacement.insert(widget);
+            forget(widget);
+            m_awaitingPlacement.insert(widget, nullptr);
             fitOnScreen(*widget);
             break;
         case QEvent::Move:
-            if (m_awaitingPlacement.remove(widget) && widget->isVisible()) fitOnScreen(*widget);
+            if (m_awaitingPlacement.contains(widget) && widget->isVisible()) fitOncePlaced(widget);
             break;
         case QEvent::Resize:
-            if (widget->isVisible() && isFittedKind(*widget)) fitOnScreen(*widget);
+            if (!widget->isVisible() || !isFittedKind(*widget)) break;
+            if (m_awaitingPlacement.contains(widget))
+                fitOncePlaced(widget);
+            else
+                fitOnScreen(*widget);
             break;
         case QEvent::Hide:
         case QEvent::Destroy:
-            m_awaitingPlacement.remove(widget);
+            forget(widget);
             break;
         default:
             break;
@@ -76,7 +86,33 @@ public:
     }
 
 private:
-    QSet<const QObject*> m_awaitingPlacement;
+    static constexpr std::chrono::milliseconds placementSettles { 100 };
+
+    void fitOncePlaced(QWidget* widget)
+    {
+        QTimer*& settling = m_awaitingPlacement[widget];
+        if (!settling) {
+            settling = new QTimer(this);
+            settling->setSingleShot(true);
+            settling->setInterval(placementSettles);
+            connect(settling, &QTimer::timeout, this, [this, widget] {
+                forget(widget);
+                if (widget->isVisible()) fitOnScreen(*widget);
+            });
+        }
+        settling->start();
+    }
+
+    void forget(const QObject* widget)
+    {
+        if (QTimer* settling = m_awaitingPlacement.take(widget)) {
+            settling->stop();
+            settling->deleteLater();
+        }
+    }
+
+    // Each window shown and not yet placed, with the wait for its moves to settle once one has come.
+    QHash<const QObject*, QTimer*> m_awaitingPlacement;
 };
 
 } // namespace
