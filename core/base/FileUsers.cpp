@@ -55,6 +55,29 @@ struct WantedFiles {
 };
 
 // The whole of a small file of /proc; nothing when it can't be read, with errno set.
+// Opens the folder at `path` (absolute) however long the path is: the kernel takes at most PATH_MAX bytes at
+// once, so a longer one is opened a part at a time, each part from the folder the one before it opened.
+int openFolderAt(const QByteArray& path)
+{
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    if (path.size() < PATH_MAX) return ::open(path.constData(), flags);
+    Descriptor at;
+    qsizetype start = 0;
+    while (path.size() - start >= PATH_MAX) {
+        const qsizetype cut = path.lastIndexOf('/', start + PATH_MAX - 1);
+        if (cut <= start) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const QByteArray part = path.mid(start, cut - start);
+        at = Descriptor(::openat(at.isOpen() ? at.get() : AT_FDCWD, part.constData(),
+            O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!at.isOpen()) return -1;
+        start = cut + 1;
+    }
+    return ::openat(at.get(), path.constData() + start, flags);
+}
+
 std::optional<QByteArray> procFileText(const QByteArray& path)
 {
     const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
@@ -222,7 +245,7 @@ private:
     {
         m_place.keepGoing();
         m_place.at(folder);
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openFolderAt(folder);
         if (fd < 0) unreadablePath(folder, errno);
         const std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(fd), ::closedir);
         if (!directory) {

@@ -9,11 +9,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -120,6 +127,50 @@ TEST(FileUsersTest, LinksAreNotFollowedAndAMissingPathIsADoubt)
     ASSERT_TRUE(missing.doubt);
     EXPECT_TRUE(missing.doubt->startsWith(root.filePath("gone") + " could not be read: No such file"))
         << missing.doubt->toStdString();
+}
+
+// A tree deeper than one path can name (PATH_MAX) is read a part at a time: a program working at its bottom
+// is found, and the depth is no doubt.
+TEST(FileUsersTest, AFolderDeeperThanAPathCanNameIsReadToItsBottom)
+{
+    QTemporaryDir root;
+    const QString item = root.filePath("dist");
+    ASSERT_TRUE(QDir().mkpath(item));
+    // Only rm goes down a tree no path names whole.
+    const auto removeTree = qScopeGuard([&] { QProcess::execute("rm", { "-rf", item }); });
+    QStringList levels;
+    int fd = ::open(QFile::encodeName(item).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < 25 && fd >= 0; ++level) {
+        levels << QStringLiteral("d%1").arg(level, 2, 10, QLatin1Char('0')) + QString(197, u'a');
+        const QByteArray name = levels.last().toLatin1();
+        const int next = ::mkdirat(fd, name.constData(), 0755) == 0
+            ? ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+            : -1;
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_GT(item.size() + levels.join('/').size(), PATH_MAX);
+
+    EXPECT_EQ(FileUsers::of({ item }), FileUsers::Answer {});
+
+    QProcess worker;
+    worker.setWorkingDirectory(item);
+    // A shell's cd names the whole path, which is too long: perl goes down one level at a time.
+    worker.start("perl", QStringList { "-e", "chdir $_ or die for @ARGV; exec 'sleep', '60'" } + levels);
+    ASSERT_TRUE(worker.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        worker.kill();
+        worker.waitForFinished();
+    });
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(worker.processId()));
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep") break;
+        comm.close();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(commands(FileUsers::of({ item })), QStringList { "sleep" });
 }
 
 // A bind mount shows a folder a second time, under a name no path tells; its files are the same files.
