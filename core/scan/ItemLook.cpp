@@ -1,5 +1,6 @@
 #include "scan/ItemLook.h"
 
+#include "base/Descriptor.h"
 #include "base/MountTable.h"
 #include "scan/ArtifactCatalog.h"
 #include "scan/FileContent.h"
@@ -26,6 +27,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vellumtide::ItemLook {
 
@@ -427,6 +433,41 @@ std::optional<QString> refusedEnvironment(const QString& path, const std::vector
     return QStringLiteral("is left alone by the Trash: %1, which no project holds").arg(*refusal);
 }
 
+// What keeps the Trash from taking the item folder `itemFd` at `path` out of its folder at all: a rename
+// changes the folder it leaves, and a folder's own "..". Each such item failed every Move to Trash.
+std::optional<QString> unmovable(int itemFd, const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (itemFd < 0 || slash < 0) return std::nullopt;
+    const Descriptor parentFd(::open(QFile::encodeName(slash == 0 ? QStringLiteral("/") : path.left(slash)),
+        O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    const auto marked = [](int fd) {
+        int flags = 0;
+        return fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : 0;
+    };
+    const int own = marked(itemFd);
+    if ((own & FS_IMMUTABLE_FL) != 0) return QStringLiteral("is marked immutable, so the Trash can't move it");
+    if ((own & FS_APPEND_FL) != 0) return QStringLiteral("is marked append-only, so the Trash can't move it");
+    if ((marked(parentFd.get()) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+        return QStringLiteral("lies in a folder marked immutable or append-only, so the Trash can't move it");
+    if (parentFd.isOpen() && ::faccessat(parentFd.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return QStringLiteral("lies in a folder you may not change, so the Trash can't move it");
+    struct stat item { };
+    struct stat parent { };
+    if (::fstat(itemFd, &item) != 0) return std::nullopt;
+    const uid_t you = ::geteuid();
+    // A shared folder (the sticky bit) lets only its owner and an entry's own owner move the entry.
+    const bool sharedWithOthers = parentFd.isOpen() && ::fstat(parentFd.get(), &parent) == 0
+        && (parent.st_mode & S_ISVTX) != 0 && you != 0 && you != parent.st_uid && you != item.st_uid;
+    if (!sharedWithOthers && ::faccessat(itemFd, ".", W_OK, AT_EACCESS) == 0) return std::nullopt;
+    struct passwd entry { };
+    struct passwd* owner = nullptr;
+    std::array<char, 4096> text {};
+    ::getpwuid_r(item.st_uid, &entry, text.data(), text.size(), &owner);
+    return QStringLiteral("belongs to %1 and you may not move it")
+        .arg(owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(item.st_uid));
+}
+
 // The look through a folder whose tool makes the item folder at `path`, or none that judges files.
 Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener)
 {
@@ -441,17 +482,21 @@ Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener
     return looker;
 }
 
-// Whether another file system is mounted right at the item, told by the mount table and the item's parent
-// alone: a mount that does not answer (a stopped FUSE daemon) is never asked.
-bool isMountPoint(const QString& path)
+// Where another file system is mounted at the item or below it, relative to the item (empty for the item
+// itself), told by the mount table and the item's parent alone, as the Trash's door tells it: a mount that
+// does not answer (a stopped FUSE daemon) is never asked, and a file or a folder bound in from the same disk,
+// which the walk can't tell by its device, is found too.
+std::optional<QString> mountAtOrBelow(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0) return false;
+    if (slash <= 0) return std::nullopt;
     char parent[PATH_MAX];
-    if (::realpath(QFile::encodeName(path.left(slash)).constData(), parent) == nullptr) return false;
-    const QByteArray point = QByteArray(parent) + (QByteArrayView(parent) == "/" ? "" : "/")
+    if (::realpath(QFile::encodeName(path.left(slash)).constData(), parent) == nullptr) return std::nullopt;
+    const QByteArray item = QByteArray(parent) + (QByteArrayView(parent) == "/" ? "" : "/")
         + QFile::encodeName(path.mid(slash + 1));
-    return MountTable::current().isPoint(point);
+    const std::optional<QByteArray> point = MountTable::current().pointAtOrBelow(item);
+    if (!point) return std::nullopt;
+    return QFile::decodeName(point->mid(item.size() + 1));
 }
 
 int depthOf(const QByteArray& order)
@@ -540,7 +585,9 @@ FolderLook::Step Watch::listed(const FolderLook::Folder& folder)
             return FolderLook::Step::stop;
         }
         if (folder.depth == 0 && seen.whole) {
-            if (std::optional<QString> refused = refusedEnvironment(seen.path, folder.entries)) {
+            std::optional<QString> refused = unmovable(folder.fd, seen.path);
+            if (!refused) refused = refusedEnvironment(seen.path, folder.entries);
+            if (refused) {
                 seen.looker.keepAt(Weight::refused, *refused, Looker::Phase::before, {});
                 seen.looker.endAt(folder.order);
                 return FolderLook::Step::stop;
@@ -574,14 +621,21 @@ void Watch::missed(FolderLook::End why, const FolderLook::Folder& folder)
 std::optional<Finding> Watch::finding(std::stop_token stop)
 {
     Seen& seen = *m_seen;
-    // The walk that measures never enters another disk: an item that is one is told so, as the Trash's
-    // door refuses it, and is not looked through.
-    if (!seen.sawItem && isMountPoint(seen.path)) {
-        std::lock_guard lock(seen.mutex);
-        seen.looker.keepAt(
-            Weight::unseen, QStringLiteral("another disk is mounted here"), Looker::Phase::before, {});
-        seen.sawItem = true;
-        seen.looker.endAt({});
+    // The walk that measures never enters another disk: an item that is one, or holds one, is told so, as
+    // the Trash's door refuses it, and an item that is one is not looked through.
+    if (seen.whole || !seen.sawItem) {
+        const std::optional<QString> mount = mountAtOrBelow(seen.path);
+        if (mount && (seen.whole || mount->isEmpty())) {
+            std::lock_guard lock(seen.mutex);
+            seen.looker.keepAt(Weight::unseen,
+                mount->isEmpty() ? QStringLiteral("another disk is mounted here")
+                                 : WorkInside::words({ WorkInside::Finding::Kind::mount, *mount }),
+                Looker::Phase::before, {});
+            if (mount->isEmpty()) {
+                seen.sawItem = true;
+                seen.looker.endAt({});
+            }
+        }
     }
     if (!seen.sawItem) {
         const FolderLook::Outcome outcome

@@ -246,11 +246,16 @@ struct ToolLayoutTable {
 
     static ToolLayout nodeModules()
     {
-        // Every folder in it is a package (scoped ones one level down), or a package manager's own store.
-        return make("npm",
+        // Every folder in it is a package (scoped ones one level down), or a package manager's own store or
+        // links. A folder of a dotted name is a tool's cache, which holds files of any name (Vite's
+        // pre-bundled modules and the package.json it writes beside them, babel's and webpack's caches): each
+        // is still told by its content there, as a key or a database is no package's.
+        ToolLayout layout = make("npm",
             { QStringLiteral("\\.package-lock\\.json|\\.modules\\.yaml|\\.yarn-state\\.yml|\\.yarn-integrity|"
-                             "\\.pnpm-debug\\.log|\\.pnpm-workspace-state[^/]*\\.json") },
-            { QStringLiteral("(@[^/]+/)?[^/@][^/]*") });
+                             "\\.pnpm-debug\\.log|\\.pnpm-workspace-state[^/]*\\.json|\\.[^/]+/.*") },
+            { QStringLiteral("(@[^/]+/)?[^/@.][^/]*|\\.(pnpm|bin|staging|ignored)") });
+        layout.m_buildFiles = { QStringLiteral("\\.[^/]+/.*") };
+        return layout;
     }
 
     static ToolLayout environment()

@@ -154,7 +154,8 @@ TEST_P(ToolCacheTest, HoldsNoKeystoreOrSecretOfTheUsers)
     QTemporaryDir dir;
     const ToolCacheCase& c = GetParam();
     makeTree(dir.path(),
-        { QString::fromUtf8(c.marker), QString::fromUtf8(c.cache) + "/8.5/checksums/checksums.lock" });
+        { QString::fromUtf8(c.marker), QString::fromUtf8(c.cache) + "/8.5/checksums/checksums.lock",
+            QString::fromUtf8(c.cache) + "/" + c.file });
     QFile file(dir.path() + "/" + c.cache + "/" + c.file);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(c.bytes);
@@ -171,7 +172,17 @@ INSTANTIATE_TEST_SUITE_P(Caches, ToolCacheTest,
             QByteArray::fromHex("3082010a020103") + QByteArray(300, 0), "holds release.p12, a private key" },
         ToolCacheCase { "an environment file in Gradle's cache", "build.gradle", ".gradle", ".env",
             "API_SECRET=sk_live_1234\n", "holds .env, a password or secret" },
-        ToolCacheCase { "Gradle's own files", "build.gradle", ".gradle", "file-system.probe", "probe", {} }),
+        ToolCacheCase { "Gradle's own files", "build.gradle", ".gradle", "file-system.probe", "probe", {} },
+        // A tool's cache in node_modules is no package: what is in it is told by its content.
+        ToolCacheCase { "a key in a cache in node_modules", "package.json", "node_modules",
+            ".cache/gh-pages/deploy_key",
+            "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n",
+            "holds .cache/gh-pages/deploy_key, a private key" },
+        ToolCacheCase { "a database in Vite's cache", "package.json", "node_modules", ".vite/deps/state",
+            QByteArray("SQLite format 3\0", 16) + QByteArray(512, 0),
+            "holds .vite/deps/state, a database" },
+        ToolCacheCase { "Vite's pre-bundled modules", "package.json", "node_modules", ".vite/deps/package.json",
+            "{\"type\":\"module\"}\n", {} }),
     [](const auto& info) { return caseName(info.param.name); });
 
 } // namespace

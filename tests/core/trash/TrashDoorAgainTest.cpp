@@ -14,9 +14,21 @@
 #include "support/TestNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vellumtide;
 using vellumtide::test::HoldingProcess;
@@ -157,14 +169,50 @@ TEST_F(TrashDoorAgainTest, AStoppedDriveInsideOneItemKeepsOnlyThatOne)
         << outcome.failures.first().message.toStdString();
 }
 
-// A build folder that is a disk of its own (a tmpfs mounted at dist for speed): the walk never enters
-// another disk, and the door refuses it, so the scan holds it back in the door's words instead of ticking
-// what every Move to Trash would then fail on.
-TEST_F(TrashDoorAgainTest, AnItemThatIsAnotherDiskIsHeldBackByTheScanAsByTheDoor)
+// What the door refuses to move, the scan holds back in the door's words instead of ticking what every Move
+// to Trash would then fail on: a disk of its own at the item (a tmpfs mounted at dist for speed) or bound
+// into it from the same disk, which the walk can't tell by its device; an item no rename can take.
+struct UnmovableCase {
+    const char* name;
+    // Makes dist so; what it returns undoes it as it goes. Empty where this system refuses it.
+    std::function<std::shared_ptr<void>(const TempHome& home, const QString& dist)> make;
+    QString words;
+};
+
+// Runs `undo` as it goes.
+std::shared_ptr<void> undoing(std::function<void()> undo)
 {
-    const vellumtide::test::DiskInside disk(app("dist"));
-    if (!disk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk.skipReason().toStdString());
-    home.writeFile("work/app/dist/bundle.js", QByteArray(5'000, 'd'));
+    struct Undo {
+        std::function<void()> run;
+        ~Undo() { run(); }
+    };
+    return std::shared_ptr<Undo>(new Undo { std::move(undo) });
+}
+
+std::shared_ptr<void> markedWith(const QString& folder, int flag)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) return {};
+    const int before = flags;
+    flags |= flag;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+        ::close(fd);
+        return {};
+    }
+    return undoing([fd, before] {
+        int flags = before;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
+    });
+}
+
+class TrashDoorUnmovableTest : public TrashDoorAgainTest, public ::testing::WithParamInterface<UnmovableCase> { };
+
+TEST_P(TrashDoorUnmovableTest, IsHeldBackByTheScanInTheDoorsWords)
+{
+    const std::shared_ptr<void> undo = GetParam().make(home, app("dist"));
+    if (!undo) MOSSGATE_SKIP_WHEN_REFUSED("this system refuses to make dist so");
 
     const vellumtide::test::RecordedScan log = vellumtide::test::recordScan(root);
     const std::optional<QList<CleanableItem>> items = log.itemsOf(vellumtide::test::canonical(app("")));
@@ -174,13 +222,84 @@ TEST_F(TrashDoorAgainTest, AnItemThatIsAnotherDiskIsHeldBackByTheScanAsByTheDoor
     ASSERT_NE(dist, items->cend());
     EXPECT_EQ(dist->confidence, CleanConfidence::caution);
     const std::optional<QString> doors = ItemLook::whyHeldBack(app("dist"));
-    EXPECT_EQ(doors, QStringLiteral("another disk is mounted here"));
+    EXPECT_EQ(doors, GetParam().words);
     EXPECT_TRUE(doors && dist->note.startsWith(*doors))
         << "the scan's row leads with the door's words: " << dist->note.toStdString();
 
     const TrashOutcome outcome = TrashService::trash(scanned({ "dist" }), root);
     EXPECT_TRUE(outcome.trashed.isEmpty());
+    EXPECT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(QFileInfo::exists(app("dist/bundle.js")));
+}
+
+const UnmovableCase unmovableCases[] = {
+    { "a disk mounted at the item",
+        [](const TempHome&, const QString& dist) -> std::shared_ptr<void> {
+            auto disk = std::make_shared<vellumtide::test::DiskInside>(dist);
+            if (!disk->isMounted()) return {};
+            QFile file(dist + "/bundle.js");
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(5'000, 'd')) != 5'000) return {};
+            return disk;
+        },
+        "another disk is mounted here" },
+    { "a file bound in from the same disk",
+        [](const TempHome& home, const QString& dist) -> std::shared_ptr<void> {
+            const QByteArray mine = QFile::encodeName(home.writeFile("mine.js", "console.log('mine')\n"));
+            const QByteArray at = QFile::encodeName(dist + "/bundle.js");
+            if (::mount(mine.constData(), at.constData(), nullptr, MS_BIND, nullptr) != 0) return {};
+            return undoing([at] { ::umount2(at.constData(), MNT_DETACH); });
+        },
+        "another disk is mounted at bundle.js" },
+    { "an item marked immutable",
+        [](const TempHome&, const QString& dist) { return markedWith(dist, FS_IMMUTABLE_FL); },
+        "is marked immutable, so the Trash can't move it" },
+    { "a project marked append-only",
+        [](const TempHome&, const QString& dist) { return markedWith(dist + "/..", FS_APPEND_FL); },
+        "lies in a folder marked immutable or append-only, so the Trash can't move it" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Items, TrashDoorUnmovableTest, ::testing::ValuesIn(unmovableCases),
+    [](const ::testing::TestParamInfo<UnmovableCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+
+// A build folder another user's program wrote (a container's build running as root): its owner alone may
+// move it, so the scan holds it back rather than tick what the Trash can't take for this user.
+TEST_F(TrashDoorAgainTest, AnItemOfAnotherUserIsHeldBackFromAUserWhoMayNotMoveIt)
+{
+    if (::geteuid() != 0) GTEST_SKIP() << "making a folder of another user needs root";
+    // The tree, root's, opened to every user; the project handed to the user who looks.
+    for (QString folder = app("dist"); folder.startsWith(home.path()) && folder != QStringLiteral("/");
+         folder = QFileInfo(folder).path())
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    const uid_t nobody = 65534;
+    const auto lookAs = [](uid_t user, const QString& item) -> QByteArray {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return "no pipe";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            QByteArray said = "could not become the user";
+            if (::setresgid(user, user, user) == 0 && ::setresuid(user, user, user) == 0)
+                said = ItemLook::whyHeldBack(item).value_or(QString()).toUtf8();
+            [[maybe_unused]] const ssize_t written = ::write(pipeEnds[1], said.constData(), said.size());
+            ::_exit(0);
+        }
+        ::close(pipeEnds[1]);
+        QByteArray said;
+        char buffer[512];
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, got);
+        ::close(pipeEnds[0]);
+        ::waitpid(child, nullptr, 0);
+        return said;
+    };
+
+    EXPECT_EQ(lookAs(nobody, app("dist")), "lies in a folder you may not change, so the Trash can't move it");
+    ASSERT_EQ(::chown(QFile::encodeName(app("")).constData(), nobody, nobody), 0);
+    EXPECT_EQ(lookAs(nobody, app("dist")), "belongs to root and you may not move it");
+    ASSERT_EQ(::chown(QFile::encodeName(app("dist")).constData(), nobody, nobody), 0);
+    EXPECT_EQ(lookAs(nobody, app("dist")), "") << "once the user's own, it goes";
 }
 
 } // namespace
