@@ -126,10 +126,9 @@ bool hasAnyOf(const QStringList& required, const QSet<QString>& siblings)
 
 } // namespace
 
-bool isBuiltInMedium(const QString& name)
+bool isBuiltIn(const QString& name)
 {
-    const auto entry = builtInTable().constFind(name);
-    return entry != builtInTable().cend() && entry->tier == CatalogTier::medium;
+    return builtInTable().contains(name);
 }
 
 std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& siblings)

@@ -234,7 +234,10 @@ bool nameLeavesOpen(const QString& name)
         QStringLiteral("bak"), QStringLiteral("old"), QStringLiteral("db"), QStringLiteral("out"),
         // A keystore is told by its content wherever it lies, also where a tool's cache may hold any name.
         QStringLiteral("jks"), QStringLiteral("keystore"), QStringLiteral("p12"), QStringLiteral("pfx"),
-        QStringLiteral("ppk") };
+        QStringLiteral("ppk"),
+        // So is a database, also under a name a tool's cache might give its own files.
+        QStringLiteral("sqlite"), QStringLiteral("sqlite3"), QStringLiteral("db3"), QStringLiteral("duckdb"),
+        QStringLiteral("ddb"), QStringLiteral("h5"), QStringLiteral("hdf5") };
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0) return true;
     return textual.contains(name.mid(dot + 1).toLower());

@@ -34,7 +34,7 @@ std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names);
 
 // Whether a file named `name` must be read to be told: its suffix is none, or one that text of any kind
 // wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin"), or
-// a keystore's (".jks", ".p12" …).
+// a keystore's (".jks", ".p12" …) or a database's (".sqlite", ".duckdb", ".h5" …).
 bool nameLeavesOpen(const QString& name);
 
 } // namespace FileContent

@@ -476,7 +476,7 @@ Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener
     const QString name = path.mid(slash + 1);
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     Looker looker(ToolLayout::of(name, parent, namesIn(parent, opener)), scope);
-    if (!looker.hasLayout() && ArtifactCatalog::isBuiltInMedium(name))
+    if (!looker.hasLayout() && ArtifactCatalog::isBuiltIn(name))
         looker.keep(Weight::rule,
             QStringLiteral("no tool of this project is known to make a folder called %1").arg(name));
     return looker;

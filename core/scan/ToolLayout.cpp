@@ -18,6 +18,8 @@ const QStringList& releaseOutputs()
 {
     static const QStringList paths {
         QStringLiteral("(.*/)?outputs/(bundle|apk)/(.*/)?[^/]*[Rr]elease[^/]*/.*"),
+        // Flutter copies the signed packages it built, and their digests, beside Gradle's outputs.
+        QStringLiteral("(.*/)?outputs/flutter-apk/[^/]*[Rr]elease[^/]*"),
         QStringLiteral("(.*/)?outputs/mapping/.*"),
         QStringLiteral("(.*/)?mapping\\.txt"),
         QStringLiteral("(.*/)?[^/]+\\.xcarchive/.*"),
@@ -108,6 +110,18 @@ bool hasAny(const QSet<QString>& siblings, std::initializer_list<const char*> na
 {
     return std::any_of(names.begin(), names.end(),
         [&siblings](const char* name) { return siblings.contains(QLatin1String(name)); });
+}
+
+// Whether the project says what its Python environment holds, so that an install gives it back: a package's
+// settings, a requirements file, a lock file.
+bool pythonDeclaresDependencies(const QSet<QString>& siblings)
+{
+    return hasAny(siblings,
+               { "pyproject.toml", "setup.py", "setup.cfg", "Pipfile", "Pipfile.lock", "poetry.lock", "uv.lock",
+                   "pdm.lock", "environment.yml", "environment.yaml", "requirements.in" })
+        || std::any_of(siblings.cbegin(), siblings.cend(), [](const QString& sibling) {
+               return sibling.startsWith(QLatin1String("requirements")) && sibling.endsWith(QLatin1String(".txt"));
+           });
 }
 
 bool hasEnding(const QSet<QString>& siblings, std::initializer_list<const char*> endings)
@@ -398,8 +412,11 @@ struct ToolLayoutTable {
                     maven),
             };
             t[QStringLiteral("node_modules")] = { byName(nodeModules()) };
-            t[QStringLiteral(".venv")] = { byName(environment()) };
-            t[QStringLiteral("venv")] = { byName(environment()) };
+            // An environment with nothing that says what it holds is given back by no install.
+            const auto pythonEnvironment
+                = [](const QString&, const QSet<QString>& siblings) { return pythonDeclaresDependencies(siblings); };
+            t[QStringLiteral(".venv")] = { when(pythonEnvironment, environment) };
+            t[QStringLiteral("venv")] = { when(pythonEnvironment, environment) };
             t[QStringLiteral(".tox")] = { byName(make("tox",
                 { QStringLiteral(
                     "\\.tox-info\\.json|\\.gitignore|CACHEDIR\\.TAG|(\\.pkg|log|dist)/.*|"
