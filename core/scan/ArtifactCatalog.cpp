@@ -126,9 +126,10 @@ bool hasAnyOf(const QStringList& required, const QSet<QString>& siblings)
 
 } // namespace
 
-bool isBuiltIn(const QString& name)
+bool isBuiltInMedium(const QString& name)
 {
-    return builtInTable().contains(name);
+    const auto entry = builtInTable().constFind(name);
+    return entry != builtInTable().cend() && entry->tier == CatalogTier::medium;
 }
 
 std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& siblings)

@@ -34,9 +34,10 @@ std::optional<CatalogMatch> match(const QString& name, const QSet<QString>& sibl
 // Whether either table has a row for `name`, whatever the siblings.
 bool isKnown(const QString& name);
 
-// Whether the built-in table holds `name`: a folder of that name is pre-selected only where a tool of the
-// project makes it (ToolLayout). A user's own rule is the user's word for the folder.
-bool isBuiltIn(const QString& name);
+// Whether the built-in table holds `name` at medium tier: a folder of that name is pre-selected only where a
+// tool of the project makes it (ToolLayout). A user's own rule of that tier is the user's word for
+// the folder.
+bool isBuiltInMedium(const QString& name);
 
 // Replaces every user rule. Names are trimmed of spaces and tabs; a blank name or one holding '/'
 // is dropped; a later rule wins over an earlier one of the same name. An empty list clears them.

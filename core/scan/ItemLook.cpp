@@ -475,8 +475,11 @@ Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    Looker looker(ToolLayout::of(name, parent, namesIn(parent, opener)), scope);
-    if (!looker.hasLayout() && ArtifactCatalog::isBuiltIn(name))
+    std::optional<ToolLayout> layout = ToolLayout::of(name, parent, namesIn(parent, opener));
+    const QString notGivenBack = layout ? layout->whyNotGivenBack() : QString();
+    Looker looker(std::move(layout), scope);
+    if (!notGivenBack.isEmpty()) looker.keep(Weight::rule, notGivenBack);
+    if (!looker.hasLayout() && ArtifactCatalog::isBuiltInMedium(name))
         looker.keep(Weight::rule,
             QStringLiteral("no tool of this project is known to make a folder called %1").arg(name));
     return looker;

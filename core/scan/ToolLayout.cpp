@@ -412,11 +412,20 @@ struct ToolLayoutTable {
                     maven),
             };
             t[QStringLiteral("node_modules")] = { byName(nodeModules()) };
-            // An environment with nothing that says what it holds is given back by no install.
-            const auto pythonEnvironment
-                = [](const QString&, const QSet<QString>& siblings) { return pythonDeclaresDependencies(siblings); };
-            t[QStringLiteral(".venv")] = { when(pythonEnvironment, environment) };
-            t[QStringLiteral("venv")] = { when(pythonEnvironment, environment) };
+            // An environment is laid out as ever, its packages the installer's, but where nothing in the
+            // project lists them no install gives them back.
+            const auto environmentListed = [] {
+                ToolLayout listed = environment();
+                listed.compile();
+                ToolLayout unlisted = listed;
+                unlisted.m_notGivenBack
+                    = QStringLiteral("holds packages nothing in this project lists, which no install gives back");
+                return Maker([listed, unlisted](const QString&, const QSet<QString>& siblings) {
+                    return std::optional(pythonDeclaresDependencies(siblings) ? listed : unlisted);
+                });
+            };
+            t[QStringLiteral(".venv")] = { environmentListed() };
+            t[QStringLiteral("venv")] = { environmentListed() };
             t[QStringLiteral(".tox")] = { byName(make("tox",
                 { QStringLiteral(
                     "\\.tox-info\\.json|\\.gitignore|CACHEDIR\\.TAG|(\\.pkg|log|dist)/.*|"
@@ -551,6 +560,8 @@ void ToolLayout::add(const ToolLayout& other)
     m_checkouts += other.m_checkouts;
     m_generatorMarks += other.m_generatorMarks;
     m_terraform = m_terraform || other.m_terraform;
+    // Given back where any of the tools gives it back.
+    if (other.m_notGivenBack.isEmpty()) m_notGivenBack.clear();
     compile();
 }
 

@@ -49,6 +49,11 @@ public:
     // be Terraform.
     bool mayHoldBackendStub(const QString& below) const;
 
+    // Why the folder is not given back by its tool although it is laid out as the tool lays it out (an
+    // environment whose packages nothing in the project lists), in words that follow its name; empty
+    // where the project configures the tool.
+    const QString& whyNotGivenBack() const { return m_notGivenBack; }
+
     // Several tools making one folder write what any of them writes.
     void add(const ToolLayout& other);
 
@@ -64,6 +69,7 @@ private:
     QStringList m_release;
     QSet<QString> m_generatorMarks;
     bool m_terraform = false;
+    QString m_notGivenBack;
     // A list's patterns as one expression, and what a path must hold to match it.
     struct Expression {
         QRegularExpression whole;

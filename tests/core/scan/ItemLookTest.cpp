@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookTest,
             {} },
         ItemLookCase { "an environment nothing says the contents of",
             { "notes.py", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
-            "no tool of this project is known to make a folder called .venv" }),
+            "holds packages nothing in this project lists, which no install gives back" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 // The look riding on the walk that measures the item, shown its folders by several threads in any order,
