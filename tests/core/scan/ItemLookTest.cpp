@@ -86,10 +86,10 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookTest,
             { "pubspec.yaml", "build/app/outputs/flutter-apk/app-release.apk" }, "build",
             "holds app/outputs/flutter-apk/app-release.apk, a release build" },
         ItemLookCase { "an environment of a requirements file",
-            { "requirements-dev.txt", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
+            { ".git/HEAD", "requirements-dev.txt", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
             {} },
         ItemLookCase { "an environment nothing says the contents of",
-            { "notes.py", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
+            { ".git/HEAD", "notes.py", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
             "holds packages nothing in this project lists, which no install gives back" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
