@@ -12,7 +12,7 @@
 // the system had.
 
 #include "base/FileUsers.h"
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 #include "scan/SizeCalculator.h"
 #include "trash/TrashService.h"
 

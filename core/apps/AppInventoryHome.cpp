@@ -7,7 +7,7 @@
 #include "organize/OrganizeCandidates.h"
 #include "platform/ApplicationLookup.h"
 #include "platform/DesktopEntry.h"
-#include "scan/FolderLook.h"
+#include "scan/look/FolderLook.h"
 #include "scan/HomeMap.h"
 #include "scan/ProjectDetector.h"
 #include "scan/ShellProfile.h"

@@ -1,7 +1,7 @@
 #include "scan/Classifier.h"
 
 #include "scan/ArtifactCatalog.h"
-#include "scan/ModelWeights.h"
+#include "scan/look/ModelWeights.h"
 #include "scan/ProjectDetector.h"
 
 #include <QCollator>

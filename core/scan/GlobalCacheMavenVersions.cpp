@@ -2,7 +2,7 @@
 
 #include "scan/DirectoryReader.h"
 #include "scan/ProjectDetector.h"
-#include "scan/WorkInside.h"
+#include "scan/look/WorkInside.h"
 
 #include <QFile>
 #include <QFileInfo>

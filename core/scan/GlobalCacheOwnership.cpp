@@ -2,7 +2,7 @@
 
 #include "base/PathContainment.h"
 #include "scan/GlobalCacheMavenVersions.h"
-#include "scan/WorkInside.h"
+#include "scan/look/WorkInside.h"
 
 #include <QDir>
 #include <QFile>

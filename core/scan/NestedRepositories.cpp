@@ -1,6 +1,6 @@
 #include "scan/NestedRepositories.h"
 
-#include "scan/FolderLook.h"
+#include "scan/look/FolderLook.h"
 
 #include <QDir>
 

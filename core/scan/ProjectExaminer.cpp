@@ -7,7 +7,7 @@
 #include "scan/ArtifactCatalog.h"
 #include "scan/Classifier.h"
 #include "scan/DirectoryReader.h"
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 #include "scan/ScanEngine.h"
 
 #include <memory>

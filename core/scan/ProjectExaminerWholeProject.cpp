@@ -8,7 +8,7 @@
 #include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
 #include "scan/ArtifactCatalog.h"
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 #include "scan/NestedRepositories.h"
 
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 #include "git/GitDetails.h"
 #include "git/GitFacts.h"
 #include "scan/CleanableItem.h"
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 #include "scan/Project.h"
 
 #include <QHash>

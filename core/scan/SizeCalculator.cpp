@@ -3,7 +3,7 @@
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
 #include "scan/FolderEntries.h"
-#include "scan/FolderWatcher.h"
+#include "scan/look/FolderWatcher.h"
 #include "scan/LinkedFile.h"
 #include "scan/SizeHelpers.h"
 

@@ -5,7 +5,7 @@
 #include "base/PathContainment.h"
 #include "git/CanonicalURL.h"
 #include "scan/HomeMap.h"
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 #include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
 #include "trash/TrashTexts.h"

@@ -4,7 +4,7 @@
 
 #include "scan/GlobalCacheCatalog.h"
 #include "scan/GlobalCacheClearing.h"
-#include "scan/WorkInside.h"
+#include "scan/look/WorkInside.h"
 
 #include "support/TempHome.h"
 #include "support/TestNames.h"

@@ -1,7 +1,7 @@
 #include "core/scan/ScanEngineTestSupport.h"
 
 #include "git/CanonicalURL.h"
-#include "scan/FolderWatcher.h"
+#include "scan/look/FolderWatcher.h"
 #include "scan/ProjectExaminer.h"
 #include "scan/RepoGroup.h"
 

@@ -4,7 +4,7 @@
 #include "trash/TrashService.h"
 
 #include "core/scan/ScanEngineTestSupport.h"
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 #include "support/AllocatedBytes.h"
 #include "support/DiskInside.h"
 #include "support/HoldingProcess.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scan/DirectoryReader.h"
-#include "scan/FolderWatcher.h"
+#include "scan/look/FolderWatcher.h"
 
 #include <QString>
 

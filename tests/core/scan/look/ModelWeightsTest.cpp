@@ -4,7 +4,7 @@
 
 #include "core/scan/ScanEngineTestSupport.h"
 
-#include "scan/ModelWeights.h"
+#include "scan/look/ModelWeights.h"
 #include "scan/ProjectExaminer.h"
 
 #include "support/FixtureTree.h"

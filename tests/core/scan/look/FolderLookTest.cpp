@@ -1,10 +1,10 @@
 // Every look for the user's work inside a folder goes through one walker: what it can't see ends the look,
 // and each caller keeps the folder or fails its look closed.
 
-#include "scan/FolderLook.h"
-#include "scan/ModelWeights.h"
+#include "scan/look/FolderLook.h"
+#include "scan/look/ModelWeights.h"
 #include "scan/NestedRepositories.h"
-#include "scan/WorkInside.h"
+#include "scan/look/WorkInside.h"
 
 #include "support/DiskInside.h"
 #include "support/TempHome.h"

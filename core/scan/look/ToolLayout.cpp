@@ -1,4 +1,4 @@
-#include "scan/ToolLayout.h"
+#include "scan/look/ToolLayout.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,15 +1,15 @@
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 
 #include "base/Descriptor.h"
 #include "base/MountTable.h"
 #include "scan/ArtifactCatalog.h"
-#include "scan/FileContent.h"
-#include "scan/FolderLook.h"
+#include "scan/look/FileContent.h"
+#include "scan/look/FolderLook.h"
 #include "scan/HomeMap.h"
-#include "scan/ModelWeights.h"
+#include "scan/look/ModelWeights.h"
 #include "scan/ProjectDetector.h"
-#include "scan/ToolLayout.h"
-#include "scan/WorkInside.h"
+#include "scan/look/ToolLayout.h"
+#include "scan/look/WorkInside.h"
 
 #include <QDir>
 #include <QFile>

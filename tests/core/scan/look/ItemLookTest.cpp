@@ -1,4 +1,4 @@
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 #include "scan/SizeCalculator.h"
 #include "scan/SizeHelpers.h"
 

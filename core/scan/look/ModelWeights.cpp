@@ -1,6 +1,6 @@
-#include "scan/ModelWeights.h"
+#include "scan/look/ModelWeights.h"
 
-#include "scan/FolderLook.h"
+#include "scan/look/FolderLook.h"
 
 #include <QDir>
 #include <QFile>

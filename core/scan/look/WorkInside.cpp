@@ -1,6 +1,6 @@
-#include "scan/WorkInside.h"
+#include "scan/look/WorkInside.h"
 
-#include "scan/FolderLook.h"
+#include "scan/look/FolderLook.h"
 #include "scan/ProjectDetector.h"
 
 #include <QRegularExpression>

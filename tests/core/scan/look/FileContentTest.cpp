@@ -1,4 +1,4 @@
-#include "scan/FileContent.h"
+#include "scan/look/FileContent.h"
 
 #include "base/Descriptor.h"
 

@@ -1,4 +1,4 @@
-#include "scan/FolderLook.h"
+#include "scan/look/FolderLook.h"
 
 #include "base/MountTable.h"
 

@@ -9,7 +9,7 @@
 #include "core/scan/ScanEngineTestSupport.h"
 
 #include "scan/HomeMap.h"
-#include "scan/ItemLook.h"
+#include "scan/look/ItemLook.h"
 #include "trash/TrashService.h"
 
 #include "support/TempHome.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/FolderLook.h"
+#include "scan/look/FolderLook.h"
 
 #include <optional>
 
