@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ModelWeightsNameTest,
         UserFileName { "a bare suffix", ".pt", {}, std::nullopt },
         UserFileName { "an identifier map", "id_map.js", {}, std::nullopt },
         UserFileName { "a bundle", "bundle.js", {}, std::nullopt }),
-    [](const ::testing::TestParamInfo<UserFileName>& info) { return caseName(info.param.name); });
+    [](const ::testing::TestParamInfo<UserFileName>& info) { return test::caseName(info.param.name); });
 
 TEST(ModelWeightsLookTest, SaysUnknownWhenItCannotReadEverything)
 {
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, TrainedWeightsScanTest,
             { "out:buildOutput:safe", "repo:wholeProject:reclonable" } },
         TrainedCase { "a package's model among the dependencies", { "node_modules/detector/model.onnx" },
             { "node_modules:dependencies:safe", "repo:wholeProject:reclonable" } }),
-    [](const ::testing::TestParamInfo<TrainedCase>& info) { return caseName(info.param.name); });
+    [](const ::testing::TestParamInfo<TrainedCase>& info) { return test::caseName(info.param.name); });
 
 TEST(TrainedWeightsRecheckTest, WeightsWrittenSinceTheScanWithdrawTheWholeProject)
 {

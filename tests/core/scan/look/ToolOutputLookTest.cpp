@@ -429,7 +429,7 @@ TEST_P(HeldBackHomeTest, WhatIsTickedComesBackFromTheTrashByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, HeldBackHomeTest, ::testing::ValuesIn(homeCases()),
-    [](const auto& info) { return caseName(info.param.name); });
+    [](const auto& info) { return test::caseName(info.param.name); });
 
 // A tool run for real in a project of its own; nothing when the tool is missing here.
 struct ToolRun {
@@ -526,7 +526,7 @@ TEST_P(RealToolOutputTest, IsStillTickedAndComesBackFromTheTrashByteForByte)
     if (QStandardPaths::findExecutable(QString::fromUtf8(run.tool)).isEmpty()
         && !QFileInfo(run.tool).isExecutable())
         GTEST_SKIP() << run.tool << " is not on this machine";
-    const QString project = home.filePath(QStringLiteral("Code/") + QString::fromUtf8(caseName(run.name)));
+    const QString project = home.filePath(QStringLiteral("Code/") + QString::fromUtf8(test::caseName(run.name)));
     repositoryAt(home, QDir(home.path()).relativeFilePath(project), run.sources, {}, true);
     if (HasFatalFailure()) return;
     for (const QStringList& command : run.commands(project)) {
@@ -555,7 +555,7 @@ TEST_P(RealToolOutputTest, IsStillTickedAndComesBackFromTheTrashByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, RealToolOutputTest, ::testing::ValuesIn(toolRuns()),
-    [](const auto& info) { return caseName(info.param.name); });
+    [](const auto& info) { return test::caseName(info.param.name); });
 
 class ScanAndDoorTest : public ScannedCodeFolder { };
 

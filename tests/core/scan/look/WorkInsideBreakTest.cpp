@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Items, WorkInItemBreakTest,
             { "old\xff/package.json", "old\xff/lib/node_modules/x/package.json" }, "" },
         WorkBreakCase { "a repository deeper than the look goes", "package.json", "node_modules",
             { QByteArray("a/").repeated(70) + ".git/HEAD" }, "too large to look through for your work" }),
-    [](const auto& info) { return caseName(info.param.name); });
+    [](const auto& info) { return test::caseName(info.param.name); });
 
 // A stopped drive mounted inside an item: the scan that looks through the item and a removal of it end within
 // a bound, the item held back and nothing of it taken, the mount named.
