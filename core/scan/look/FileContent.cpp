@@ -126,6 +126,19 @@ bool isDerPrivateKey(QByteArrayView head)
     }
 }
 
+// ELF's type field, in the byte order its header names: 4 is a core file.
+bool isCoreDump(const QByteArray& head)
+{
+    if (head.size() < 18
+        || !head.startsWith("\x7f"
+                            "ELF"))
+        return false;
+    const bool bigEndian = head[5] == 2;
+    const int type
+        = bigEndian ? (quint8(head[16]) << 8) | quint8(head[17]) : (quint8(head[17]) << 8) | quint8(head[16]);
+    return type == 4;
+}
+
 bool isTar(const QByteArray& head)
 {
     return head.size() >= 262 && QByteArrayView(head).sliced(257, 5) == "ustar";
@@ -141,6 +154,7 @@ Kind ofHead(const QByteArray& head)
     if (startsWithAny(head, { "\xfe\xed\xfe\xed", "\xce\xce\xce\xce" }) || isPkcs12(head)
         || isDerPrivateKey(head) || holdsKeyText(head))
         return Kind::privateKey;
+    if (isCoreDump(head)) return Kind::coreDump;
     if (startsWithAny(head,
             { "\x7f"
               "ELF",

@@ -15,6 +15,7 @@ enum class Kind {
     privateKey, // a PEM, OpenSSH or DER private key, an age identity, a `private_key` or `client-key-data`
                 // field, PKCS#12, a keystore
     database, // SQLite, DuckDB, HDF5
+    coreDump, // an ELF core file, which a program that crashed leaves in its working folder
     executable, // ELF, Mach-O, PE, or a script with a `#!` line
     archive, // zip, gzip, xz, zstd, bzip2, 7z, ar, tar
     other,

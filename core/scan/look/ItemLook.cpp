@@ -9,6 +9,7 @@
 #include "scan/look/ModelWeights.h"
 #include "scan/ProjectDetector.h"
 #include "scan/look/ToolLayout.h"
+#include "scan/look/ToolRecords.h"
 #include "scan/look/WorkInside.h"
 
 #include <QDir>
@@ -40,9 +41,15 @@ namespace {
 using Weight = Finding::Weight;
 
 // How many folders, and how deep, a look goes before it gives up; how many files it reads the first bytes of.
+// Only what the tool's records and layout don't account for counts: a real build of any size is looked
+// through whole.
 constexpr qint64 mostFolders = 400'000;
 constexpr int deepest = 64;
 constexpr int mostReads = 20'000;
+
+// Past the bounds the look says only that it could not see everything: what it did not see is no more the
+// user's work than the tool's.
+const QString tooLargeWords = QStringLiteral("too large to look through");
 
 // Marked on a package place of the tool and everything below it.
 constexpr unsigned inToolsPackage = 1;
@@ -139,14 +146,28 @@ Weight weightOf(ModelWeights::UserFile kind, const QString& name)
     }
 }
 
+// Whether the file at `path` is a copy of `original`, as a tool copies a folder's files as they are: both
+// plain files of one size.
+bool isCopyOf(const QString& path, const QString& original)
+{
+    struct stat copy { };
+    struct stat source { };
+    return ::lstat(QFile::encodeName(path).constData(), &copy) == 0
+        && ::lstat(QFile::encodeName(original).constData(), &source) == 0 && S_ISREG(copy.st_mode)
+        && S_ISREG(source.st_mode) && copy.st_size == source.st_size;
+}
+
 } // namespace
 
 // One look through an item folder, keeping the weightiest finding. Outside the file's own namespace, as a
 // Watch holds one.
 class Looker {
 public:
-    Looker(std::optional<ToolLayout> layout, Scope scope)
+    // `copies` is the folder the layout's tools copy files from, as a path; empty for none.
+    Looker(std::optional<ToolLayout> layout, ToolRecords records, QString copies, Scope scope)
         : m_layout(std::move(layout))
+        , m_records(std::move(records))
+        , m_copies(std::move(copies))
         , m_judgesFiles(scope != Scope::workOnly)
         , m_passesRepositories(scope == Scope::besideRepositories)
     {
@@ -295,7 +316,7 @@ public:
             m_leftOut = true;
             return std::nullopt;
         }
-        return m_layout->isPackagePlace(below) ? inToolsPackage : 0u;
+        return m_layout->isPackagePlace(below) || m_records.namesFolder(below) ? inToolsPackage : 0u;
     }
 
     bool hasLayout() const { return m_layout.has_value(); }
@@ -337,14 +358,19 @@ private:
                 Weight::release, position, QStringLiteral("holds %1, a release build").arg(file.below));
             return std::nullopt;
         }
+        // What the tool's own records name is its, whatever its kind.
+        if (m_records.names(file.below)) return std::nullopt;
         file.written = m_layout
             && (m_layout->writes(file.below)
-                || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names)));
+                || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names))
+                || m_layout->writesLinkerMap(*name, names));
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
         // A package manager links packages into place (pnpm's node_modules/react -> .pnpm/…).
         if (!regular && m_layout && m_layout->isPackagePlace(file.below)) return std::nullopt;
         if (regular && (!file.written || FileContent::nameLeavesOpen(*name))) {
-            if (reads.fetch_add(1, std::memory_order_relaxed) >= mostReads) return std::nullopt;
+            // The layout accounts for the files it places: only the others count towards the bound.
+            if (!file.written && reads.fetch_add(1, std::memory_order_relaxed) >= mostReads)
+                return std::nullopt;
             file.read = true;
         }
         return file;
@@ -360,9 +386,13 @@ private:
                 Weight::key, file.position, QStringLiteral("holds %1, a private key").arg(file.below));
             return;
         case FileContent::Kind::database:
+        case FileContent::Kind::coreDump:
             judgement.note(Weight::data, file.position,
                 QStringLiteral("holds %1, %2")
-                    .arg(file.below, ModelWeights::describe(ModelWeights::UserFile::database)));
+                    .arg(file.below,
+                        ModelWeights::describe(kind == FileContent::Kind::database
+                                ? ModelWeights::UserFile::database
+                                : ModelWeights::UserFile::coreDump)));
             return;
         case FileContent::Kind::executable:
             file.written = file.written || (m_layout && m_layout->writesExecutable(file.below));
@@ -373,17 +403,17 @@ private:
         if (file.written && m_layout && m_layout->mayHoldBackendStub(file.below)
             && !isBackendStub(*folder.path + u'/' + file.name))
             file.written = false;
-        // However freely a layout lets files lie (a tool's cache of any names), one named as a secret is
-        // the user's.
-        if (file.written && ModelWeights::namesSecret(file.name)) {
-            judgement.note(Weight::key, file.position,
-                QStringLiteral("holds %1, %2")
-                    .arg(file.below, ModelWeights::describe(ModelWeights::UserFile::secret)));
+        // The user's kinds are asked of every file, however freely a layout lets files lie: a layout
+        // accounts for one only by the place where its tool writes that kind, and never for a secret.
+        const std::optional<ModelWeights::UserFile> userFile = ModelWeights::userFileKind(file.name, names);
+        const bool usersKind = userFile
+            && (*userFile == ModelWeights::UserFile::secret || !file.written
+                || !m_layout->writesUsersKind(file.below));
+        if (file.written && !usersKind) return;
+        // A copy the tool made of a file of the project loses nothing.
+        if (!m_copies.isEmpty() && isCopyOf(*folder.path + u'/' + file.name, m_copies + u'/' + file.below))
             return;
-        }
-        if (file.written) return;
-        if (const std::optional<ModelWeights::UserFile> userFile
-            = ModelWeights::userFileKind(file.name, names)) {
+        if (usersKind) {
             judgement.note(weightOf(*userFile, file.name), file.position,
                 QStringLiteral("holds %1, %2").arg(file.below, ModelWeights::describe(*userFile)));
             return;
@@ -402,6 +432,8 @@ private:
     };
 
     std::optional<ToolLayout> m_layout;
+    ToolRecords m_records;
+    QString m_copies;
     bool m_judgesFiles = true;
     bool m_passesRepositories = false;
     // Per weight, the first finding of that weight in the look's order.
@@ -471,13 +503,16 @@ std::optional<QString> unmovable(int itemFd, const QString& path)
 // The look through a folder whose tool makes the item folder at `path`, or none that judges files.
 Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener)
 {
-    if (scope == Scope::workOnly) return Looker(std::nullopt, scope);
+    if (scope == Scope::workOnly) return Looker(std::nullopt, {}, {}, scope);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(slash + 1);
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     std::optional<ToolLayout> layout = ToolLayout::of(name, parent, namesIn(parent, opener));
     const QString notGivenBack = layout ? layout->whyNotGivenBack() : QString();
-    Looker looker(std::move(layout), scope);
+    ToolRecords records = layout ? layout->records(path) : ToolRecords();
+    QString copies
+        = layout && !layout->copiesFrom().isEmpty() ? parent + u'/' + layout->copiesFrom() : QString();
+    Looker looker(std::move(layout), std::move(records), std::move(copies), scope);
     if (!notGivenBack.isEmpty()) looker.keep(Weight::rule, notGivenBack);
     if (!looker.hasLayout() && ArtifactCatalog::isBuiltInMedium(name))
         looker.keep(Weight::rule,
@@ -548,14 +583,19 @@ struct Watch::Seen {
             ? WorkInside::Finding::Kind::mount
             : why == FolderLook::End::unreadable ? WorkInside::Finding::Kind::unreadable
                                                  : WorkInside::Finding::Kind::tooLarge;
-        looker.keepAt(Weight::unseen, WorkInside::words({ kind, below.value_or(QString()) }),
+        looker.keepAt(Weight::unseen,
+            kind == WorkInside::Finding::Kind::tooLarge
+                ? tooLargeWords
+                : WorkInside::words({ kind, below.value_or(QString()) }),
             Looker::Phase::walk, order);
     }
 
-    // Counts a folder the look reaches; false past the bounds, where the look ends.
+    // Counts a folder the look reaches, unless it is a package's or one the tool's records name whole;
+    // false past the bounds, where the look ends.
     bool withinBounds(const FolderLook::Folder& folder)
     {
-        return ++folders <= mostFolders && folder.depth <= deepest;
+        if ((folder.marks & inToolsPackage) == 0) ++folders;
+        return folders <= mostFolders && folder.depth <= deepest;
     }
 
     const QString path;
@@ -655,8 +695,7 @@ std::optional<Finding> Watch::finding(std::stop_token stop)
     }
     std::lock_guard lock(seen.mutex);
     if (seen.whole && seen.reads > mostReads)
-        seen.looker.keepAt(Weight::unseen, WorkInside::words({ WorkInside::Finding::Kind::tooLarge, {} }),
-            Looker::Phase::after, {});
+        seen.looker.keepAt(Weight::unseen, tooLargeWords, Looker::Phase::after, {});
     return seen.looker.found();
 }
 

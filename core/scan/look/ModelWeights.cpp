@@ -158,6 +158,8 @@ QString describe(UserFile kind)
         return QStringLiteral("a document");
     case UserFile::archive:
         return QStringLiteral("an archive");
+    case UserFile::coreDump:
+        return QStringLiteral("a core dump");
     }
     Q_UNREACHABLE();
 }

@@ -31,6 +31,7 @@ enum class UserFile {
     media,
     document,
     archive,
+    coreDump, // told by its content only
 };
 
 // The kind in a few words, with its article: "a trained model", "an image or render" …

@@ -1,5 +1,7 @@
 #include "scan/look/ToolLayout.h"
 
+#include "scan/look/BuildRecords.h"
+
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
@@ -28,14 +30,56 @@ const QStringList& releaseOutputs()
     return paths;
 }
 
-// A bundler's output: scripts, styles, maps, pages, fonts and assets, its manifests.
+// A bundler's output: scripts, styles, maps, pages and fonts at any depth; its manifests, its licence
+// notes and a robots.txt where it writes them; data only in its assets folders.
 const QString bundlerFiles = QStringLiteral(
-    "(.*/)?[^/]+\\.(js|mjs|cjs|jsx|map|css|html?|json|txt|xml|webmanifest|woff2?|ttf|otf|eot|svg|png|jpe?g|"
-    "gif|webp|avif|ico|wasm|gz|br|d\\.[mc]?ts|tsbuildinfo|LICENSE)|(.*/)?(LICENSE[^/]*|_headers|_redirects|"
-    "\\.nojekyll|CNAME|BUILD_ID)|(.*/)?\\.vite/.*");
-// Objects, libraries and the other files a native compiler and linker leave.
+    "(.*/)?[^/]+\\.(js|mjs|cjs|jsx|map|css|html?|xml|webmanifest|woff2?|ttf|otf|eot|svg|ico|wasm|br|"
+    "d\\.[mc]?ts|tsbuildinfo|LICENSE|LICENSE\\.txt)|"
+    "(.*/)?(LICENSE[^/]*|_headers|_redirects|\\.nojekyll|CNAME|BUILD_ID)|(.*/)?\\.vite/.*|robots\\.txt|"
+    "[^/]*manifest[^/]*\\.json|([^/]+/)?package\\.json|(.*/)?(assets|static)/(.*/)?[^/]+\\.(json|txt)");
+// What a bundler writes of the kinds that are the user's elsewhere: the images and media it emits into its
+// assets folders, and the compressed copies of its own files.
+const QString bundlerMedia = QStringLiteral(
+    "(.*/)?(assets|static|media|img|images|icons)/(.*/)?[^/]+\\.(png|jpe?g|gif|webp|avif|bmp|mp4|webm|mp3|"
+    "wav)|(.*/)?[^/]+\\.(js|mjs|cjs|css|html?|svg|json|wasm|xml|txt|map)\\.gz");
+// Objects, libraries and the other files a native compiler and linker leave. A linker's map is the tool's
+// only beside the program it maps.
 const QString nativeFiles = QStringLiteral(
-    ".*\\.(o|obj|a|lib|so(\\.[0-9]+)*|dylib|dll|exe|pdb|ilk|exp|d|gch|pch|pcm|lo|la|dwo|wasm|mod|smod|map)");
+    ".*\\.(o|obj|a|lib|so(\\.[0-9]+)*|dylib|dll|exe|pdb|ilk|exp|d|gch|pch|pcm|lo|la|dwo|wasm|mod|smod)");
+// The names a linker gives the program a map describes: `fw`, `fw.elf`, `fw.exe`…
+constexpr const char* programSuffixes[] { "", ".elf", ".exe", ".out", ".axf" };
+
+// What Gradle writes in a build folder, below `prefix` (an Android build of Flutter's, one per plugin):
+// its outputs' folders, an installed application's launchers and libraries, its reports and the temporary
+// files of its tasks. A file the installed application wrote beside them (its data) is not Gradle's.
+QStringList gradleFiles(const QString& prefix)
+{
+    return { prefix
+            + QStringLiteral("(intermediates|generated|classes|kotlin|kotlinToolingMetadata|libs|outputs|"
+                             "test-results|resources|distributions|scripts|scripts-tmp|docs|javadoc|jacoco|"
+                             "\\.transforms|native-libs|snapshot|dependency-cache|publications|"
+                             "processedResources|sourcemaps|compose-compiler|ksp|js|wasm|compileSync|"
+                             "kotlin-webpack|binaries|bin|cxx|spotless|checkstyle|compose|"
+                             "productionExecutable|developmentExecutable)/.*"),
+        prefix + QStringLiteral("install/[^/]+/(bin/[^/]+|lib/[^/]+\\.(jar|so|dylib|dll|jnilib))"),
+        prefix
+            + QStringLiteral(
+                "tmp/[^/]+/(.*/)?([^/]+\\.(MF|bin|class|jar|java|kt|kapt_metadata|txt|lst|properties|"
+                "json|tab|dex)|[^/]+\\.class\\.uniqueId[0-9]+)"),
+        prefix
+            + QStringLiteral(
+                "reports/(.*/)?[^/]+\\.(html|css|js|json|xml|txt|svg|gif|png|csv|sarif|ico|woff2?)") };
+}
+
+// The files of the user's kinds Gradle writes: Android's resources, its documentation's and reports'
+// images and tables, the archives of a distribution.
+QStringList gradleUsersKinds(const QString& prefix)
+{
+    return { prefix
+            + QStringLiteral(
+                "(intermediates|generated|docs|javadoc|reports)/.*\\.(png|jpe?g|gif|webp)|reports/.*\\.csv"),
+        prefix + QStringLiteral("distributions/[^/]+\\.(zip|tar|tgz|tar\\.gz|tar\\.bz2|tar\\.xz)") };
+}
 const QString anyPath = QStringLiteral(".*");
 
 // The text of a small settings file beside the folder; empty when it can't be read or is not small.
@@ -137,7 +181,7 @@ bool hasEnding(const QSet<QString>& siblings, std::initializer_list<const char*>
 // The layouts, built once; a friend of ToolLayout so that it fills the private lists.
 struct ToolLayoutTable {
     static ToolLayout make(const char* tool, QStringList files, QStringList packages = {},
-        QStringList executables = {}, QStringList checkouts = {})
+        QStringList executables = {}, QStringList checkouts = {}, QStringList usersKinds = {})
     {
         ToolLayout layout;
         layout.m_tools = QString::fromLatin1(tool);
@@ -145,31 +189,35 @@ struct ToolLayoutTable {
         layout.m_packages = std::move(packages);
         layout.m_executables = std::move(executables);
         layout.m_checkouts = std::move(checkouts);
+        layout.m_usersKinds = std::move(usersKinds);
         layout.m_release = releaseOutputs();
         return layout;
     }
 
     static ToolLayout cmake()
     {
+        // Sources, headers and settings it generates count only where its records name them or in its own
+        // folders: a hand-written `repro.c` or a program's `results.json` elsewhere in the build is not its.
         ToolLayout layout = make("CMake",
             { QStringLiteral(
-                  "(.*/)?(CMakeCache\\.txt|rules\\.ninja|\\.ninja_deps|"
-                  "\\.ninja_log|compile_commands\\.json|install_manifest\\.txt|"
-                  "DartConfiguration\\.tcl|[^/]+\\.cmake|[^/]+\\.(vcxproj\\.filters|pc|h|hpp|hxx|c|cc|"
-                  "cpp|cxx|qrc|qm|qmltypes|qmldir|stamp|json))"),
+                  "(.*/)?(CMakeCache\\.txt|build\\.ninja|rules\\.ninja|\\.ninja_deps|\\.ninja_log|"
+                  "install_manifest[^/]*\\.txt|DartConfiguration\\.tcl|[^/]+\\.cmake|"
+                  "[^/]+\\.(vcxproj(\\.filters)?|pc|qrc|qm|qmltypes|qmldir|stamp))|compile_commands\\.json"),
                 QStringLiteral("(.*/)?(CMakeFiles|\\.cmake|Testing|\\.qt|[^/]+_autogen|[^/]+\\.xcodeproj|"
                                "[^/]+\\.dir)/.*"),
                 nativeFiles },
             { QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)") }, { anyPath });
         layout.m_generatorMarks = { QStringLiteral("CMakeFiles"), QStringLiteral("cmake_install.cmake"),
             QStringLiteral("CMakeCache.txt") };
+        layout.m_recordReaders = { &BuildRecords::cmake };
+        layout.m_linkerMaps = true;
         return layout;
     }
 
     static ToolLayout cargo()
     {
         const QString profile = QStringLiteral("([^/]+/)?[^/]+/");
-        return make("Cargo",
+        ToolLayout layout = make("Cargo",
             { QStringLiteral("CACHEDIR\\.TAG|\\.rustc_info\\.json|\\.rustdoc_fingerprint\\.json|"
                              "\\.future-incompat-report\\.json|\\.package-cache"),
                 profile + QStringLiteral("(\\.fingerprint|build|deps|incremental|examples|\\.tmp[^/]*)/.*"),
@@ -180,34 +228,40 @@ struct ToolLayoutTable {
                     "(doc|tmp|criterion|nextest|llvm-cov-target|flycheck[0-9]*|rust-analyzer)/.*") },
             { QStringLiteral("package|([^/]+/)?[^/]+/build/[^/]+/out|tests/trybuild|semver-checks") },
             { profile + QStringLiteral("[^/]+") });
+        // rustdoc's own logos and icons.
+        layout.m_usersKinds = { QStringLiteral("doc/static\\.files/.*") };
+        return layout;
     }
 
     static ToolLayout maven()
     {
-        return make("Maven",
+        ToolLayout layout = make("Maven",
             { QStringLiteral("(classes|test-classes|generated-sources|generated-test-sources|maven-status|"
                              "maven-archiver|surefire-reports|failsafe-reports|site|antrun|jacoco[^/]*|"
                              "apidocs|dependency|quarkus-app|lib)/.*"),
                 QStringLiteral("[^/]+\\.(jar|war|ear|exec|original)") },
             { QStringLiteral("(test-)?classes") }, {}, { QStringLiteral("checkout") });
+        // A site's images, an assembly's archives.
+        layout.m_usersKinds = { QStringLiteral("site/.*\\.(png|gif|jpe?g)|[^/]+\\.(zip|tar\\.gz|tgz)") };
+        return layout;
     }
 
     static ToolLayout gradle()
     {
-        return make("Gradle",
-            { QStringLiteral("(intermediates|generated|tmp|classes|kotlin|kotlinToolingMetadata|libs|outputs|"
-                             "reports|test-results|resources|distributions|scripts|scripts-tmp|docs|javadoc|"
-                             "jacoco|\\.transforms|native-libs|snapshot|dependency-cache|publications|"
-                             "processedResources|sourcemaps|compose-compiler|ksp|js|wasm|compileSync|"
-                             "kotlin-webpack|binaries|bin|cxx|spotless|checkstyle|install|compose|"
-                             "productionExecutable|developmentExecutable)/.*") },
+        ToolLayout layout = make("Gradle", gradleFiles({}),
             { QStringLiteral("generated/source/codegen|js|wasm|cocoapods/synthetic|resources/[^/]+") });
+        layout.m_usersKinds = gradleUsersKinds({});
+        return layout;
     }
 
     static ToolLayout setuptools(const QString& name)
     {
-        if (name == QLatin1String("dist"))
-            return make("setuptools", { QStringLiteral("[^/]+\\.(whl|tar\\.gz|zip|egg)") });
+        if (name == QLatin1String("dist")) {
+            // An archive is the project's sdist only by the project's name.
+            ToolLayout layout = make("setuptools", { QStringLiteral("[^/]+\\.(whl|egg)") });
+            layout.m_recordReaders = { &BuildRecords::pythonSdists };
+            return layout;
+        }
         return make("setuptools", { QStringLiteral("(lib|bdist|temp|scripts|src)([.-][^/]+)?/.*") },
             { QStringLiteral("lib(\\.[^/]+)?|bdist\\.[^/]+") });
     }
@@ -215,21 +269,36 @@ struct ToolLayoutTable {
     static ToolLayout bundler(const QString& name)
     {
         ToolLayout layout = make("the JavaScript build",
-            { bundlerFiles, name == QLatin1String("out") ? QStringLiteral("_next/.*") : QString() });
+            { bundlerFiles, bundlerMedia,
+                name == QLatin1String("out") ? QStringLiteral("_next/.*") : QString() });
+        layout.m_usersKinds
+            = { bundlerMedia, name == QLatin1String("out") ? QStringLiteral("_next/.*") : QString() };
         // A library laid out to publish: its package.json, and one per entry point.
         layout.m_buildFiles = { QStringLiteral("([^/]+/)?package\\.json") };
+        layout.m_copiesFrom = QStringLiteral("public");
         return layout;
     }
 
-    static ToolLayout whole(const char* tool, QStringList packages = {}, QStringList checkouts = {})
+    static ToolLayout whole(
+        const char* tool, QStringList packages = {}, QStringList checkouts = {}, QStringList usersKinds = {})
     {
-        return make(tool, { anyPath }, std::move(packages), {}, std::move(checkouts));
+        return make(tool, { anyPath }, std::move(packages), {}, std::move(checkouts), std::move(usersKinds));
     }
 
-    // Flutter builds its desktop apps with CMake, whose build files sit beside its marks.
+    // Flutter's build: its kernel files at the top, an Android build of Gradle's for the app and each plugin,
+    // and a folder per platform it builds for, the desktop ones built with CMake, whose build files sit
+    // beside its marks. The assets it copies are the project's, as are a web build's icons.
     static ToolLayout flutter()
     {
-        ToolLayout layout = whole("Flutter");
+        QStringList files = gradleFiles(QStringLiteral("[^/]+/"));
+        files += QStringLiteral(
+            "\\.last_build_id|last_build_run\\.json|[^/]+\\.(dill|d|stamp)|kernel_snapshot[^/]*|"
+            "(ios|macos|linux|windows|web|flutter_assets|native_assets|unit_test_assets|"
+            "test_cache|aot)/.*");
+        ToolLayout layout = make("Flutter", files);
+        layout.m_usersKinds = gradleUsersKinds(QStringLiteral("[^/]+/"));
+        layout.m_usersKinds
+            += QStringLiteral("(.*/)?flutter_assets/.*|web/(assets|icons|canvaskit)/.*|web/favicon\\.png");
         layout.m_generatorMarks = cmake().m_generatorMarks;
         return layout;
     }
@@ -240,6 +309,8 @@ struct ToolLayoutTable {
             { QStringLiteral("(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
                              "BUILD_ID|trace|package\\.json") },
             { QStringLiteral("standalone") });
+        // Its image optimizer's cache, the images it emits.
+        layout.m_usersKinds = { QStringLiteral("cache/images/.*|static/media/.*") };
         // The package.json files it writes to set how its output loads.
         layout.m_buildFiles = { QStringLiteral("(dev/)?(types/)?package\\.json") };
         return layout;
@@ -247,15 +318,19 @@ struct ToolLayoutTable {
 
     static ToolLayout dotNet(const QString& name)
     {
-        if (name == QLatin1String("obj"))
-            return make(".NET",
+        // MSBuild's lists name what a build or a publish wrote; without them only the kinds it writes
+        // anywhere count: a published app's settings and web root, which the app run from there writes to,
+        // are its only where a list names them.
+        ToolLayout layout = name == QLatin1String("obj")
+            ? make(".NET",
                 { QStringLiteral("project\\.(assets\\.json|nuget\\.cache|packagespec\\.json)|"
-                                 "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets)|[^/]+/.*") });
-        return make(".NET",
-            { QStringLiteral(".*\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
-                             "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)"),
-                QStringLiteral("(.*/)?appsettings[^/]*\\.json|(.*/)?(publish|wwwroot)/.*") },
-            { QStringLiteral("(.*/)?runtimes") }, { anyPath });
+                                 "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets)|[^/]+/.*") })
+            : make(".NET",
+                { QStringLiteral(".*\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
+                                 "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)") },
+                { QStringLiteral("(.*/)?runtimes") }, { anyPath });
+        layout.m_recordReaders = { &BuildRecords::msBuild };
+        return layout;
     }
 
     static ToolLayout nodeModules()
@@ -288,6 +363,8 @@ struct ToolLayoutTable {
                 "environment|terraform\\.tfstate|modules/modules\\.json|(providers|plugins)/.*") },
             { QStringLiteral("providers|plugins") }, {}, { QStringLiteral("modules/[^/]+") });
         layout.m_terraform = true;
+        // Its backend's stub, told from a state of resources by what it holds.
+        layout.m_usersKinds = { QStringLiteral("terraform\\.tfstate") };
         return layout;
     }
 
@@ -367,7 +444,7 @@ struct ToolLayoutTable {
                 },
                 [] {
                     return make("Nuxt", { bundlerFiles, QStringLiteral("(public|server)/.*|nitro\\.json") },
-                        { QStringLiteral("server") });
+                        { QStringLiteral("server") }, {}, {}, { bundlerMedia, QStringLiteral("public/.*") });
                 }) };
             t[QStringLiteral("coverage")] = { when(
                 [](const QString& parent, const QSet<QString>& s) {
@@ -377,7 +454,8 @@ struct ToolLayoutTable {
                     return make("the test runner",
                         { QStringLiteral(
                             "(.*/)?[^/]+\\.(html|css|js|png|json|info|xml|svg|lcov)|(\\.tmp|tmp|lcov-report)/"
-                            ".*") });
+                            ".*") },
+                        {}, {}, {}, { QStringLiteral("(.*/)?[^/]+\\.png") });
                 }) };
             t[QStringLiteral(".cache")] = { when(jsBuild, [] { return whole("the JavaScript build"); }) };
             t[QStringLiteral("tmp")] = { when(
@@ -390,7 +468,8 @@ struct ToolLayoutTable {
                         { QStringLiteral(
                             "(cache|pids|sockets|sessions|storage|miniprofiler|screenshots|capybara|"
                             "letter_opener)/.*|restart\\.txt|local_secret\\.txt|"
-                            "development_secret\\.txt|caching-dev\\.txt|\\.keep|\\.gitkeep") });
+                            "development_secret\\.txt|caching-dev\\.txt|\\.keep|\\.gitkeep") },
+                        {}, {}, {}, { QStringLiteral("(screenshots|capybara)/.*\\.png") });
                 }) };
             t[QStringLiteral("bin")] = { when(dotNetHere, [] { return dotNet(QStringLiteral("bin")); }) };
             t[QStringLiteral("obj")] = { when(dotNetHere, [] { return dotNet(QStringLiteral("obj")); }) };
@@ -441,19 +520,25 @@ struct ToolLayoutTable {
                 = { byName(make("Ruff", { QStringLiteral("\\.gitignore|CACHEDIR\\.TAG|[^/]+/[^/]+") })) };
             t[QStringLiteral("DerivedData")]
                 = { byName(whole("Xcode", { QStringLiteral("([^/]+/)?SourcePackages|.*/[^/]+\\.xcresult") },
-                    { QStringLiteral("([^/]+/)?SourcePackages/checkouts/[^/]+") })) };
+                    { QStringLiteral("([^/]+/)?SourcePackages/checkouts/[^/]+") },
+                    { QStringLiteral("([^/]+/)?Build/.*\\.(png|jpe?g|gif)") })) };
             t[QStringLiteral("Pods")] = { byName(make("CocoaPods",
                 { QStringLiteral("Manifest\\.lock|Pods\\.xcodeproj/.*") }, { QStringLiteral("[^/]+") })) };
             t[QStringLiteral(".next")] = { byName(nextJs()) };
-            t[QStringLiteral(".nuxt")] = { byName(
-                make("Nuxt", { bundlerFiles, QStringLiteral("(dist|types|cache|schema|dev)/.*") })) };
+            t[QStringLiteral(".nuxt")]
+                = { byName(make("Nuxt", { bundlerFiles, QStringLiteral("(dist|types|cache|schema|dev)/.*") },
+                    {}, {}, {}, { bundlerMedia })) };
             t[QStringLiteral(".svelte-kit")] = { byName(make("SvelteKit",
                 { bundlerFiles,
-                    QStringLiteral("(generated|output|types|runtime|cloudflare|vercel|netlify)/.*") })) };
+                    QStringLiteral("(generated|output|types|runtime|cloudflare|vercel|netlify)/.*") },
+                {}, {}, {}, { bundlerMedia, QStringLiteral("output/.*") })) };
             t[QStringLiteral(".gradle")] = { byName(whole("Gradle")) };
             t[QStringLiteral(".dart_tool")] = { byName(whole("Dart")) };
-            t[QStringLiteral(".turbo")] = { byName(whole("Turborepo")) };
-            t[QStringLiteral(".parcel-cache")] = { byName(whole("Parcel")) };
+            // Turborepo keeps its cache as archives, Parcel its own in an LMDB database.
+            t[QStringLiteral(".turbo")]
+                = { byName(whole("Turborepo", {}, {}, { QStringLiteral("cache/[^/]+\\.tar\\.zst") })) };
+            t[QStringLiteral(".parcel-cache")]
+                = { byName(whole("Parcel", {}, {}, { QStringLiteral("(data|lock)\\.mdb") })) };
             t[QStringLiteral(".angular")]
                 = { byName(whole("Angular", { QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*") })) };
             t[QStringLiteral(".terraform")] = { byName(terraform()) };
@@ -507,11 +592,33 @@ void ToolLayout::compile()
     m_packagesExpression = anyOf(m_packages);
     m_checkoutsExpression = anyOf(m_checkouts);
     m_releaseExpression = anyOf(m_release);
+    m_usersKindsExpression = anyOf(m_usersKinds);
+}
+
+ToolRecords ToolLayout::records(const QString& folder) const
+{
+    ToolRecords records;
+    for (const auto read : m_recordReaders)
+        records.add(read(folder));
+    return records;
 }
 
 bool ToolLayout::writes(const QString& below) const
 {
     return matchesWhole(m_filesExpression, below);
+}
+
+bool ToolLayout::writesUsersKind(const QString& below) const
+{
+    return matchesWhole(m_usersKindsExpression, below);
+}
+
+bool ToolLayout::writesLinkerMap(const QString& name, const QSet<QString>& siblings) const
+{
+    if (!m_linkerMaps || !name.endsWith(QLatin1String(".map"))) return false;
+    const QString program = name.chopped(4);
+    return std::any_of(std::begin(programSuffixes), std::end(programSuffixes),
+        [&](const char* suffix) { return siblings.contains(program + QLatin1String(suffix)); });
 }
 
 bool ToolLayout::writesBuildFile(const QString& below) const
@@ -558,7 +665,11 @@ void ToolLayout::add(const ToolLayout& other)
     m_executables += other.m_executables;
     m_packages += other.m_packages;
     m_checkouts += other.m_checkouts;
+    m_usersKinds += other.m_usersKinds;
     m_generatorMarks += other.m_generatorMarks;
+    m_recordReaders += other.m_recordReaders;
+    if (m_copiesFrom.isEmpty()) m_copiesFrom = other.m_copiesFrom;
+    m_linkerMaps = m_linkerMaps || other.m_linkerMaps;
     m_terraform = m_terraform || other.m_terraform;
     // Given back where any of the tools gives it back.
     if (other.m_notGivenBack.isEmpty()) m_notGivenBack.clear();

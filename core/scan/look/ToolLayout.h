@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/FixedTexts.h"
+#include "scan/look/ToolRecords.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -27,8 +28,21 @@ public:
     // The tools' names for a sentence: "CMake", "CMake, Gradle".
     const QString& tools() const { return m_tools; }
 
+    // What the tools' own records in the folder at `folder` (the one they make) say they wrote there; empty
+    // for a tool that keeps none.
+    ToolRecords records(const QString& folder) const;
+
     // Whether the file at `below` is one the tools write there by its path.
     bool writes(const QString& below) const;
+    // Whether a file at `below` of a kind that is the user's elsewhere (an image, an archive) is one the
+    // tools write there: a bundler's assets, a cache's archives. Only the place says so, never the kind.
+    bool writesUsersKind(const QString& below) const;
+    // Whether the file `name`, among `siblings`, is the map a linker the tools run writes beside the program
+    // it maps (`fw.map` beside `fw` or `fw.elf`).
+    bool writesLinkerMap(const QString& name, const QSet<QString>& siblings) const;
+    // The folder beside the one the tools make whose files they copy to its top as they are (a bundler's
+    // `public`); empty for tools that copy none.
+    const QString& copiesFrom() const { return m_copiesFrom; }
     // Whether the build file at `below` (a package.json, a Makefile…) is one the tools write there. Only the
     // layout's own list says so: a tool writing files of a kind anywhere doesn't make every project file of
     // that kind its own.
@@ -67,7 +81,11 @@ private:
     QStringList m_packages;
     QStringList m_checkouts;
     QStringList m_release;
+    QStringList m_usersKinds;
     QSet<QString> m_generatorMarks;
+    QList<ToolRecords (*)(const QString& folder)> m_recordReaders;
+    QString m_copiesFrom;
+    bool m_linkerMaps = false;
     bool m_terraform = false;
     QString m_notGivenBack;
     // A list's patterns as one expression, and what a path must hold to match it.
@@ -82,6 +100,7 @@ private:
     std::optional<Expression> m_packagesExpression;
     std::optional<Expression> m_checkoutsExpression;
     std::optional<Expression> m_releaseExpression;
+    std::optional<Expression> m_usersKindsExpression;
 
     void compile();
     static std::optional<Expression> anyOf(const QStringList& patterns);

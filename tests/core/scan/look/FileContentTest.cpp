@@ -60,6 +60,15 @@ TEST(FileContentTest, TellsEachFileInItsOrderWhetherMemoryOrTheDiskGivesIt)
                    "ELF")
             + QByteArray(20000, '\2'),
         FileContent::Kind::executable);
+    // ELF's type, in the byte order its header names: a core file is a crashed program's memory, not a
+    // program.
+    const auto elf = [](char order, QByteArray type) {
+        return QByteArray::fromHex("7f454c4602") + order + QByteArray(10, '\0') + type
+            + QByteArray(3000, '\0');
+    };
+    add("core", elf('\x01', QByteArray("\x04\x00", 2)), FileContent::Kind::coreDump);
+    add("core.4711", elf('\x02', QByteArray("\x00\x04", 2)), FileContent::Kind::coreDump);
+    add("app", elf('\x01', QByteArray("\x03\x00", 2)), FileContent::Kind::executable);
     add("empty.txt", {}, FileContent::Kind::other);
     // A page's worth exactly: the read that fills it can't tell a short file from a page not in memory.
     add("a-page.json", QByteArray(4096 - pemKey.size(), 'y') + pemKey, FileContent::Kind::privateKey);

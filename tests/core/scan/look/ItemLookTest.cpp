@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace vellumtide;
 using testsupport::makeTree;
 
@@ -85,12 +87,65 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookTest,
         ItemLookCase { "a signed package Flutter copied beside Gradle's outputs",
             { "pubspec.yaml", "build/app/outputs/flutter-apk/app-release.apk" }, "build",
             "holds app/outputs/flutter-apk/app-release.apk, a release build" },
+        ItemLookCase { "a build deeper than the look goes",
+            { "CMakeLists.txt", "build/" + QString("a/").repeated(70) + "main.o" }, "build",
+            "too large to look through" },
         ItemLookCase { "an environment of a requirements file",
-            { ".git/HEAD", "requirements-dev.txt", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
-            {} },
+            { ".git/HEAD", "requirements-dev.txt", ".venv/pyvenv.cfg",
+                ".venv/lib/python3.12/site-packages/six.py" },
+            ".venv", {} },
         ItemLookCase { "an environment nothing says the contents of",
-            { ".git/HEAD", "notes.py", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
-            "holds packages nothing in this project lists, which no install gives back" }),
+            { ".git/HEAD", "notes.py", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" },
+            ".venv", "holds packages nothing in this project lists, which no install gives back" }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+// A real tool folder of any size is looked through whole: the bound counts only what the tool's records and
+// layout don't account for.
+struct LargeFolderCase {
+    const char* name;
+    std::function<QStringList()> files; // relative to the project; the last one lies in the candidate
+};
+
+// Cargo's target after building 3,500 crates in two profiles: the fingerprints of each crate, read for what
+// they hold as their names say nothing.
+QStringList cargoTarget()
+{
+    QStringList files { "Cargo.toml", "target/CACHEDIR.TAG" };
+    for (const char* profile : { "debug", "release" }) {
+        for (int crate = 0; crate < 3500; ++crate) {
+            const QString fingerprint
+                = QString("target/%1/.fingerprint/crate%2-1f2e3d4c/").arg(profile).arg(crate);
+            files << fingerprint + QString("lib-crate%1").arg(crate)
+                  << fingerprint + QString("lib-crate%1.json").arg(crate)
+                  << fingerprint + QString("dep-lib-crate%1").arg(crate);
+        }
+    }
+    return files;
+}
+
+QStringList babelCache()
+{
+    QStringList files { "package.json", "node_modules/react/package.json" };
+    for (int entry = 0; entry < 21000; ++entry)
+        files << QString("node_modules/.cache/babel-loader/%1.json").arg(entry, 8, 16, QChar('0'));
+    return files;
+}
+
+class LargeToolFolderTest : public ::testing::TestWithParam<LargeFolderCase> { };
+
+TEST_P(LargeToolFolderTest, IsLookedThroughWholeAndPreTicked)
+{
+    QTemporaryDir dir;
+    const QStringList files = GetParam().files();
+    makeTree(dir.path(), files);
+    const QString candidate = dir.path() + "/" + files.last().section('/', 0, 0);
+
+    EXPECT_EQ(ItemLook::whyHeldBack(candidate).value_or(QString()), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LargeToolFolderTest,
+    ::testing::Values(LargeFolderCase { "a Cargo target of 3500 crates in two profiles", cargoTarget },
+        LargeFolderCase { "a babel cache of 21000 files in node_modules", babelCache }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 // The look riding on the walk that measures the item, shown its folders by several threads in any order,
@@ -185,15 +240,16 @@ INSTANTIATE_TEST_SUITE_P(Caches, ToolCacheTest,
         // A tool's cache in node_modules is no package: what is in it is told by its content.
         ToolCacheCase { "a key in a cache in node_modules", "package.json", "node_modules",
             ".cache/gh-pages/deploy_key",
-            "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n",
+            "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE "
+            "KEY-----\n",
             "holds .cache/gh-pages/deploy_key, a private key" },
         ToolCacheCase { "a database in Vite's cache", "package.json", "node_modules", ".vite/deps/state",
-            QByteArray("SQLite format 3\0", 16) + QByteArray(512, 0),
-            "holds .vite/deps/state, a database" },
-        ToolCacheCase { "a database named as one in Gradle's cache", "build.gradle", ".gradle", "ledger.sqlite3",
-            QByteArray("SQLite format 3\0", 16) + QByteArray(512, 0), "holds ledger.sqlite3, a database" },
-        ToolCacheCase { "Vite's pre-bundled modules", "package.json", "node_modules", ".vite/deps/package.json",
-            "{\"type\":\"module\"}\n", {} }),
+            QByteArray("SQLite format 3\0", 16) + QByteArray(512, 0), "holds .vite/deps/state, a database" },
+        ToolCacheCase { "a database named as one in Gradle's cache", "build.gradle", ".gradle",
+            "ledger.sqlite3", QByteArray("SQLite format 3\0", 16) + QByteArray(512, 0),
+            "holds ledger.sqlite3, a database" },
+        ToolCacheCase { "Vite's pre-bundled modules", "package.json", "node_modules",
+            ".vite/deps/package.json", "{\"type\":\"module\"}\n", {} }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace

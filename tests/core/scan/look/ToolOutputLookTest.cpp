@@ -98,6 +98,86 @@ const QByteArray viteSettings
     = "{ \"name\": \"web\", \"scripts\": { \"dev\": \"vite\", \"build\": \"vite build\" },"
       " \"devDependencies\": { \"vite\": \"^5.0.0\" } }\n";
 
+// A file a program that crashed leaves: ELF of the core type.
+QByteArray coreDump()
+{
+    return QByteArray::fromHex("7f454c4602010100000000000000000004003e00") + QByteArray(4000, '\0');
+}
+
+// A CMake build with Ninja as CMake writes it: the generated rules, the build log, and what they name.
+const Files solverBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja\n" },
+    { "build/build.ninja",
+        "ninja_required_version = 1.5\n"
+        "cmake_ninja_workdir = /src/solver/build/\n"
+        "include CMakeFiles/rules.ninja\n"
+        "build CMakeFiles/solver.dir/main.c.o: C_COMPILER__solver_unscanned_Release /src/solver/main.c || "
+        "cmake_object_order_depends_target_solver\n"
+        "build solver: C_EXECUTABLE_LINKER__solver_Release CMakeFiles/solver.dir/main.c.o\n"
+        "build build.ninja: RERUN_CMAKE | /src/solver/CMakeLists.txt CMakeCache.txt\n" },
+    { "build/CMakeFiles/rules.ninja", "rule C_COMPILER__solver_unscanned_Release\n  command = cc $in\n" },
+    { "build/.ninja_log",
+        "# ninja log v5\n3\t250\t1730000000000000000\tCMakeFiles/solver.dir/main.c.o\t1a2b\n"
+        "250\t400\t1730000000000000000\tsolver\t3c4d\n" },
+    { "build/CMakeFiles/solver.dir/main.c.o", "o" }, { "build/solver", executable() } };
+
+const Files cmakeProject { { "CMakeLists.txt", "project(solver C)\n" }, { ".gitignore", "build/\n" } };
+
+// Firmware as CMake builds it for a microcontroller: the images its custom commands make from the program,
+// the map its link writes, the settings and device tree its configure step writes, each named by the
+// generated rules or the build log.
+const Files espBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja\n" },
+    { "build/build.ninja",
+        "cmake_ninja_workdir = /src/gateway/build/\n"
+        "build CMakeFiles/gateway.elf.dir/project_elf_src_esp32.c.obj: C_COMPILER__gateway.2eelf_Debug "
+        "project_elf_src_esp32.c\n"
+        "build gateway.elf | gateway.map: CXX_EXECUTABLE_LINKER__gateway.2eelf_Debug "
+        "CMakeFiles/gateway.elf.dir/project_elf_src_esp32.c.obj\n"
+        "build .bin_timestamp | ${cmake_ninja_workdir}.bin_timestamp: CUSTOM_COMMAND gateway.elf\n"
+        "build bootloader/bootloader.bin bootloader-prefix/src/bootloader-stamp/bootloader-done: "
+        "CUSTOM_COMMAND\n"
+        "build partition_table/partition-table.bin: CUSTOM_COMMAND /src/gateway/partitions.csv\n"
+        "build flash_args flasher_args.json: CUSTOM_COMMAND flash_args.in\n"
+        "build images/gateway$ v2.hex: CUSTOM_COMMAND gateway.elf\n"
+        "build build.ninja: RERUN_CMAKE | /src/gateway/CMakeLists.txt /src/gateway/sdkconfig config.env "
+        "config/sdkconfig.json\n" },
+    { "build/.ninja_log",
+        "# ninja log v5\n10\t900\t1730000000000000000\tgateway.bin\tab12\n"
+        "10\t900\t1730000000000000000\tproject_elf_src_esp32.c\tcd34\n" },
+    { "build/.ninja_deps",
+        QByteArray("# ninjadeps\n\x04\0\0\0", 16) + QByteArray("\x18\0\0\0", 4)
+            + QByteArray("config/sdkconfig.h\0\0", 20) + QByteArray("\xfe\xff\xff\xff", 4) },
+    { "build/project_elf_src_esp32.c", "" }, { "build/gateway.elf", executable() },
+    { "build/gateway.bin", QByteArray("\xe9\x05\x02\x20", 4) + QByteArray(2048, '\xff') },
+    { "build/gateway.map", "Archive member included to satisfy reference by file (symbol)\n" },
+    { "build/.bin_timestamp", "" }, { "build/bootloader/bootloader.bin", QByteArray(1024, '\xe9') },
+    { "build/partition_table/partition-table.bin", QByteArray(3072, '\xaa') },
+    { "build/flash_args", "--flash_mode dio\n0x1000 bootloader/bootloader.bin\n0x10000 gateway.bin\n" },
+    { "build/flasher_args.json", "{\"flash_files\": {}}\n" },
+    { "build/config.env", "{\"IDF_TARGET\": \"esp32\"}\n" },
+    { "build/config/sdkconfig.json", "{\"IDF_TARGET\": \"esp32\"}\n" },
+    { "build/config/sdkconfig.h", "#define CONFIG_IDF_TARGET \"esp32\"\n" },
+    { "build/images/gateway v2.hex", ":10000000\n" },
+    { "build/CMakeFiles/gateway.elf.dir/project_elf_src_esp32.c.obj", "o" } };
+
+const Files zephyrBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja\n" },
+    { "build/build.ninja",
+        "build zephyr/zephyr.elf | zephyr/zephyr.map: C_EXECUTABLE_LINKER__zephyr_final_ "
+        "zephyr/isr_tables.c\n"
+        "build zephyr/zephyr.hex zephyr/zephyr.bin zephyr/zephyr.uf2 zephyr/zephyr.lst zephyr/zephyr.stat: "
+        "CUSTOM_COMMAND zephyr/zephyr.elf\n"
+        "build zephyr/include/generated/version.h: CUSTOM_COMMAND\n"
+        "build build.ninja: RERUN_CMAKE | /src/app/CMakeLists.txt /src/app/prj.conf zephyr/.config "
+        "zephyr/zephyr.dts zephyr/edt.pickle zephyr/include/generated/autoconf.h\n" },
+    { "build/.ninja_log", "# ninja log v5\n1\t2\t0\tzephyr/isr_tables.c\tff\n" },
+    { "build/zephyr/isr_tables.c", "" }, { "build/zephyr/zephyr.elf", executable() },
+    { "build/zephyr/zephyr.map", "Memory Configuration\n" }, { "build/zephyr/zephyr.hex", ":10000000\n" },
+    { "build/zephyr/zephyr.bin", QByteArray(512, '\x01') }, { "build/zephyr/zephyr.uf2", "UF2\n" },
+    { "build/zephyr/zephyr.lst", "zephyr.elf: file format elf32-littlearm\n" },
+    { "build/zephyr/zephyr.stat", "ELF Header:\n" }, { "build/zephyr/.config", "CONFIG_GPIO=y\n" },
+    { "build/zephyr/zephyr.dts", "/dts-v1/;\n" }, { "build/zephyr/edt.pickle", "\x80\x04" },
+    { "build/zephyr/include/generated/autoconf.h", "#define CONFIG_GPIO 1\n" },
+    { "build/zephyr/include/generated/version.h", "#define KERNEL_VERSION 1\n" } };
+
 Files with(Files files, const Files& more)
 {
     files.append(more);
@@ -328,6 +408,119 @@ const QList<HomeCase>& homeCases()
                 { "Code/weather-station/.pio", Tick::caution,
                     "repository of its own at libdeps/uno/MyBME280Fork" },
                 { "Code/nested/vendor", Tick::caution, "repository of its own at github.com/me/fork" } } },
+        { "kinds a tool writes, where it does not write them",
+            [](const TempHome& home) {
+                project(home, "Code/cfd", cmakeProject,
+                    with(solverBuild,
+                        { { "build/runs/re4000/results.json", "{\"note\": \"took 71 h on 64 cores\"}\n" } }));
+                project(home, "Code/bench", cmakeProject,
+                    with(solverBuild, { { "build/baseline-2024-11-02.json", "{\"benchmarks\": []}\n" } }));
+                project(home, "Code/repro", cmakeProject,
+                    with(solverBuild, { { "build/repro-issue-812.c", "int main(void) { return 812; }\n" } }));
+                project(home, "Code/rig", cmakeProject,
+                    with(solverBuild, { { "build/calibration.json", "{\"gain\": 1.02}\n" } }));
+                project(
+                    home, "Code/crash", cmakeProject, with(solverBuild, { { "build/core", coreDump() } }));
+                project(home, "Code/rusty",
+                    { { "Cargo.toml", "[package]\nname = \"rusty\"\n" }, { ".gitignore", "target/\n" } },
+                    { { "target/debug/rusty", executable() }, { "target/debug/core", coreDump() } });
+                project(home, "Code/station",
+                    { { "build.gradle", "plugins { id 'application' }\n" }, { ".gitignore", "build/\n" } },
+                    { { "build/libs/station.jar", "PK\x03\x04" },
+                        { "build/install/station/bin/station", "#!/bin/sh\n" },
+                        { "build/install/station/lib/station.jar", "PK\x03\x04" },
+                        { "build/install/station/data/readings-2024-06.json", "[{\"t\": 21.5}]\n" } });
+                project(home, "Code/vault",
+                    { { "build.gradle", "plugins {}\n" }, { ".gitignore", "build/\n" } },
+                    { { "build/libs/vault.jar", "PK\x03\x04" },
+                        { "build/libs/team.kdbx", "\x03\xd9\xa2\x9a" } });
+                project(home, "Code/web-shots",
+                    { { "package.json", viteSettings }, { ".gitignore", "dist/\n" } },
+                    with(viteOutput, { { "dist/exports/q3-report.png", "\x89PNG\r\n" } }));
+                project(home, "Code/web-data",
+                    { { "package.json", viteSettings }, { ".gitignore", "dist/\n" } },
+                    with(viteOutput, { { "dist/data/survey.json", "[{\"answer\": 4}]\n" } }));
+                project(home, "Code/tidy",
+                    { { "setup.py", "from setuptools import setup\nsetup(name='tidy', version='0.1')\n" },
+                        { ".gitignore", "dist/\n" } },
+                    { { "dist/tidy-0.1.tar.gz", "\x1f\x8b" },
+                        { "dist/tidy-0.1-py3-none-any.whl", "PK\x03\x04" },
+                        { "dist/backup-2024-11.tar.gz", "\x1f\x8b" } });
+                for (const auto& [folder, file] :
+                    { std::pair { "Code/app-table", "build/exports/churn.parquet" },
+                        std::pair { "Code/app-model", "build/models/phi-3-mini.gguf" },
+                        std::pair { "Code/app-notes", "build/RELEASE_NOTES.md" } })
+                    project(home, folder, { { "pubspec.yaml", "name: app\n" }, { ".gitignore", "build/\n" } },
+                        { { "build/app/intermediates/dex/debug/classes.dex", "dex" },
+                            { "build/app/intermediates/merged_res/debug/drawable/icon.png", "\x89PNG" },
+                            { "build/flutter_assets/assets/logo.png", "\x89PNG" },
+                            { "build/.last_build_id", "1a2b\n" }, { file, "data" } });
+            },
+            { { "Code/cfd/build", Tick::caution,
+                  "holds runs/re4000/results.json, which CMake does not write there" },
+                { "Code/bench/build", Tick::caution, "baseline-2024-11-02.json" },
+                { "Code/repro/build", Tick::caution, "repro-issue-812.c" },
+                { "Code/rig/build", Tick::caution, "calibration.json" },
+                { "Code/crash/build", Tick::caution, "holds core, a core dump" },
+                { "Code/rusty/target", Tick::caution, "holds debug/core, a core dump" },
+                { "Code/station/build", Tick::caution, "install/station/data/readings-2024-06.json" },
+                { "Code/vault/build", Tick::caution, "libs/team.kdbx, a key or certificate" },
+                { "Code/web-shots/dist", Tick::caution, "exports/q3-report.png, an image or render" },
+                { "Code/web-data/dist", Tick::caution, "data/survey.json" },
+                { "Code/tidy/dist", Tick::caution, "backup-2024-11.tar.gz, an archive" },
+                { "Code/app-table/build", Tick::caution, "exports/churn.parquet, a data set" },
+                { "Code/app-model/build", Tick::caution, "models/phi-3-mini.gguf, a trained model" },
+                { "Code/app-notes/build", Tick::caution,
+                    "RELEASE_NOTES.md, which Flutter does not write there" } } },
+        { "a published .NET app's uploads and settings beside MSBuild's lists",
+            [](const TempHome& home) {
+                const std::pair<const char*, Files> apps[] { { "Code/shop", {} },
+                    { "Code/shop-uploads",
+                        { { "bin/Release/net8.0/publish/wwwroot/uploads/2024/06/IMG_2041.jpg",
+                              "\xff\xd8\xff" },
+                            { "bin/Release/net8.0/publish/wwwroot/uploads/2024/06/signed-contract.pdf",
+                                "%PDF" } } },
+                    { "Code/shop-settings",
+                        { { "bin/Release/net8.0/publish/appsettings.Production.json",
+                            "{\"ConnectionStrings\": {\"Db\": \"Password=hunter2\"}}\n" } } } };
+                for (const auto& [name, written] : apps) {
+                    const QString bin = home.filePath(QString::fromUtf8(name)) + "/bin/Release/net8.0/";
+                    const QByteArray built = (bin + "Shop.dll\n" + bin + "Shop.pdb\n" + bin
+                        + "appsettings.json\n" + bin + "wwwroot/img/logo.png\n" + bin + "Shop\n")
+                                                 .toUtf8();
+                    const QByteArray published = (bin + "publish/Shop.dll\n" + bin
+                        + "publish/appsettings.json\n" + bin + "publish/wwwroot/img/logo.png\n")
+                                                     .toUtf8();
+                    project(home, name,
+                        { { "Shop.csproj", "<Project/>\n" }, { ".gitignore", "bin/\nobj/\n" } },
+                        with(
+                            { { "bin/Release/net8.0/Shop.dll", "MZ" }, { "bin/Release/net8.0/Shop.pdb", "p" },
+                                { "bin/Release/net8.0/Shop", executable() },
+                                { "bin/Release/net8.0/appsettings.json", "{}\n" },
+                                { "bin/Release/net8.0/wwwroot/img/logo.png", "\x89PNG" },
+                                { "bin/Release/net8.0/publish/Shop.dll", "MZ" },
+                                { "bin/Release/net8.0/publish/appsettings.json", "{}\n" },
+                                { "bin/Release/net8.0/publish/wwwroot/img/logo.png", "\x89PNG" },
+                                { "obj/Release/net8.0/Shop.csproj.FileListAbsolute.txt", built },
+                                { "obj/Release/net8.0/PublishOutputs.5c2d1a7e.txt", published },
+                                { "obj/project.assets.json", "{}\n" } },
+                            written));
+                }
+            },
+            { { "Code/shop/bin", Tick::safe }, { "Code/shop/obj", Tick::safe },
+                { "Code/shop-uploads/bin", Tick::caution,
+                    "holds Release/net8.0/publish/wwwroot/uploads/2024/06/" },
+                { "Code/shop-settings/bin", Tick::caution,
+                    "holds Release/net8.0/publish/appsettings.Production.json, which .NET does not write "
+                    "there" } } },
+        { "firmware built with CMake's custom commands",
+            [](const TempHome& home) {
+                project(home, "Code/gateway",
+                    { { "CMakeLists.txt", "project(gateway)\n" }, { ".gitignore", "build/\n" } }, espBuild);
+                project(home, "Code/sensor",
+                    { { "CMakeLists.txt", "project(sensor)\n" }, { ".gitignore", "build/\n" } }, zephyrBuild);
+            },
+            { { "Code/gateway/build", Tick::safe }, { "Code/sensor/build", Tick::safe } } },
         { "what the tools make, laid out as they lay it out",
             [](const TempHome& home) {
                 project(home, "Code/web",
@@ -442,17 +635,25 @@ struct ToolRun {
         = [] { return QProcessEnvironment::systemEnvironment(); };
 };
 
-const Files cSources {
-    { "CMakeLists.txt",
-        "cmake_minimum_required(VERSION 3.16)\nproject(hello C)\n"
-        "add_library(greet STATIC greet.c)\nadd_library(shout SHARED shout.c)\n"
-        "add_executable(hello main.c)\ntarget_link_libraries(hello greet shout)\n"
-        "configure_file(version.h.in version.h)\nenable_testing()\nadd_test(NAME runs COMMAND hello)\n" },
-    { "version.h.in", "#define VERSION \"1\"\n" }, { "greet.c", "int greet(void) { return 1; }\n" },
-    { "shout.c", "int shout(void) { return 2; }\n" },
-    { "main.c", "int greet(void); int shout(void); int main(void) { return greet() + shout() - 3; }\n" },
-    { ".gitignore", "build/\n" }
-};
+// A firmware-like program: its link writes a map, custom commands make its images, and settings are
+// configured into a header and a file of their own.
+const Files cSources { { "CMakeLists.txt",
+                           "cmake_minimum_required(VERSION 3.16)\nproject(hello C)\n"
+                           "add_library(greet STATIC greet.c)\nadd_library(shout SHARED shout.c)\n"
+                           "add_executable(fw main.c)\ntarget_link_libraries(fw greet shout)\n"
+                           "target_include_directories(fw PRIVATE ${CMAKE_CURRENT_BINARY_DIR})\n"
+                           "target_link_options(fw PRIVATE -Wl,-Map=fw.map)\n"
+                           "add_custom_command(OUTPUT fw.bin fw.hex COMMAND objcopy -O binary fw fw.bin\n"
+                           "  COMMAND objcopy -O ihex fw fw.hex DEPENDS fw)\n"
+                           "add_custom_target(image ALL DEPENDS fw.bin fw.hex)\n"
+                           "configure_file(version.h.in version.h)\nconfigure_file(flash.cfg.in flash.cfg)\n"
+                           "enable_testing()\nadd_test(NAME runs COMMAND fw)\n" },
+    { "version.h.in", "#define VERSION \"1\"\n" }, { "flash.cfg.in", "offset = 0x10000\n" },
+    { "greet.c", "int greet(void) { return 1; }\n" }, { "shout.c", "int shout(void) { return 2; }\n" },
+    { "main.c",
+        "#include \"version.h\"\nint greet(void); int shout(void);\n"
+        "int main(void) { return greet() + shout() - 3; }\n" },
+    { ".gitignore", "build/\n" } };
 
 QList<QStringList> cmakeWith(const QString& project, const char* generator)
 {
@@ -498,6 +699,15 @@ const QList<ToolRun>& toolRuns()
             "build",
             [](const QString& project) {
                 return QList<QStringList> { { "/usr/bin/python3", project + "/setup.py", "-q", "build" } };
+            } },
+        { "setuptools' archives", "/usr/bin/python3",
+            { { "setup.py",
+                  "from setuptools import setup\nsetup(name='tidy-up', version='0.1', packages=['tidy'])\n" },
+                { "tidy/__init__.py", "VALUE = 1\n" }, { ".gitignore", "build/\ndist/\n*.egg-info/\n" } },
+            "dist",
+            [](const QString& project) {
+                return QList<QStringList> { { "/usr/bin/python3", project + "/setup.py", "-q", "sdist",
+                    "bdist_wheel" } };
             } },
         // The package's build script, run as npm runs it.
         { "a bundler", "rollup",
