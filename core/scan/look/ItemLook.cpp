@@ -7,6 +7,8 @@
 #include "scan/look/FolderLook.h"
 #include "scan/HomeMap.h"
 #include "scan/look/ModelWeights.h"
+#include "scan/look/ModuleCheckouts.h"
+#include "scan/look/PackageRecords.h"
 #include "scan/ProjectDetector.h"
 #include "scan/look/ToolLayout.h"
 #include "scan/look/WorkInside.h"
@@ -230,6 +232,14 @@ public:
                 judgement.step = FolderLook::Step::pass;
                 return judgement;
             }
+            // A clone the tool made is its own while a new clone gives it back.
+            if (isToolsCheckout(folder)) {
+                if (std::optional<QString> why = ModuleCheckouts::whyHeldBack(*folder.path, below))
+                    judgement.note(Weight::repository, 0, std::move(*why));
+                judgement.leftOut = true;
+                judgement.step = FolderLook::Step::pass;
+                return judgement;
+            }
             judgement.note(Weight::repository, 0,
                 below.isEmpty() ? QStringLiteral("is a repository of its own")
                                 : QStringLiteral("holds a repository of its own at %1").arg(below));
@@ -291,16 +301,24 @@ public:
         // A package's folder is the package manager's whatever its name: one with no text form is matched
         // by the text it would show.
         const QString below = pathBelow(*parent.below, name ? *name : QString::fromUtf8(subfolder.rawName));
-        if (name && m_layout->isCheckout(below)) {
-            m_leftOut = true;
-            return std::nullopt;
-        }
-        return m_layout->isPackagePlace(below) ? inToolsPackage : 0u;
+        return m_layout->isPackagePlace(below) || m_records.namesFolder(below) ? inToolsPackage : 0u;
     }
 
     bool hasLayout() const { return m_layout.has_value(); }
 
+    void addRecords(const ToolRecords& records) { m_records.add(records); }
+
 private:
+    // A folder the tool cloned, by its layout or its records, that is a git repository of its own.
+    bool isToolsCheckout(const FolderLook::Folder& folder) const
+    {
+        if (!m_layout || !folder.below || !folder.path || folder.below->isEmpty()
+            || std::none_of(folder.entries.cbegin(), folder.entries.cend(),
+                [](const DirectoryEntry& entry) { return entry.rawName == ".git"; }))
+            return false;
+        return m_layout->isCheckout(*folder.below) || m_records.namesFolder(*folder.below);
+    }
+
     bool holdsProject(const FolderLook::Folder& folder, const QSet<QString>& names) const
     {
         const bool generated = m_layout && m_layout->generatesBuildFilesAmong(names);
@@ -339,7 +357,8 @@ private:
         }
         file.written = m_layout
             && (m_layout->writes(file.below)
-                || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names)));
+                || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names))
+                || m_records.names(file.below));
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
         // A package manager links packages into place (pnpm's node_modules/react -> .pnpm/…).
         if (!regular && m_layout && m_layout->isPackagePlace(file.below)) return std::nullopt;
@@ -402,6 +421,8 @@ private:
     };
 
     std::optional<ToolLayout> m_layout;
+    // What the tool's own records say it put there.
+    ToolRecords m_records;
     bool m_judgesFiles = true;
     bool m_passesRepositories = false;
     // Per weight, the first finding of that weight in the look's order.
@@ -478,6 +499,7 @@ Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener
     std::optional<ToolLayout> layout = ToolLayout::of(name, parent, namesIn(parent, opener));
     const QString notGivenBack = layout ? layout->whyNotGivenBack() : QString();
     Looker looker(std::move(layout), scope);
+    if (looker.hasLayout()) looker.addRecords(PackageRecords::of(path));
     if (!notGivenBack.isEmpty()) looker.keep(Weight::rule, notGivenBack);
     if (!looker.hasLayout() && ArtifactCatalog::isBuiltInMedium(name))
         looker.keep(Weight::rule,

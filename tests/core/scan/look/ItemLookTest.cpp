@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookTest,
             { "pubspec.yaml", "build/app/outputs/flutter-apk/app-release.apk" }, "build",
             "holds app/outputs/flutter-apk/app-release.apk, a release build" },
         ItemLookCase { "an environment of a requirements file",
-            { ".git/HEAD", "requirements-dev.txt", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
+            { ".git/HEAD", "requirements-dev.txt", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six/__init__.py" }, ".venv",
             {} },
         ItemLookCase { "an environment nothing says the contents of",
             { ".git/HEAD", "notes.py", ".venv/pyvenv.cfg", ".venv/lib/python3.12/site-packages/six.py" }, ".venv",
@@ -194,6 +194,6 @@ INSTANTIATE_TEST_SUITE_P(Caches, ToolCacheTest,
             QByteArray("SQLite format 3\0", 16) + QByteArray(512, 0), "holds ledger.sqlite3, a database" },
         ToolCacheCase { "Vite's pre-bundled modules", "package.json", "node_modules", ".vite/deps/package.json",
             "{\"type\":\"module\"}\n", {} }),
-    [](const auto& info) { return caseName(info.param.name); });
+    [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace
