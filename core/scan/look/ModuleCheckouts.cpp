@@ -15,16 +15,19 @@ ToolRecords terraformModules(const QString& itemPath)
 {
     ToolRecords records;
     const DirectoryReader modules = DirectoryReader::open(itemPath + QStringLiteral("/modules"));
-    const std::optional<QByteArray> list = PackageRecords::read(modules.fd(), "modules.json", 16 * 1024 * 1024);
+    const std::optional<QByteArray> list
+        = PackageRecords::read(modules.fd(), "modules.json", 16 * 1024 * 1024);
     if (!list) return records;
     // Each module's folder is given from the root module's folder, which holds .terraform; a module from a
     // subfolder of its source lies in that source's folder ("modules/vpc/modules/subnets").
     const QString prefix = QStringLiteral(".terraform/modules/");
-    for (const QJsonValue module : QJsonDocument::fromJson(*list).object().value(QStringLiteral("Modules")).toArray()) {
+    for (const QJsonValue module :
+        QJsonDocument::fromJson(*list).object().value(QStringLiteral("Modules")).toArray()) {
         const QString dir = QDir::cleanPath(module.toObject().value(QStringLiteral("Dir")).toString());
         if (!dir.startsWith(prefix)) continue;
         const QString name = dir.mid(prefix.size()).section(u'/', 0, 0);
-        if (!name.isEmpty() && name != QLatin1String("..")) records.addFolder(QStringLiteral("modules/") + name);
+        if (!name.isEmpty() && name != QLatin1String(".."))
+            records.addFolder(QStringLiteral("modules/") + name);
     }
     return records;
 }

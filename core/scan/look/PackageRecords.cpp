@@ -116,14 +116,16 @@ void namePnpmPackages(const QByteArray& modules, const QString& itemPath, ToolRe
 
 // What is in node_modules at its top, and in its scopes: links are named (they hold nothing); package
 // folders are named too when no package manager left a record of what it installed.
-void nameTopOfNodeModules(DirectoryReader& folder, const QString& prefix, bool everyPackage, ToolRecords& records)
+void nameTopOfNodeModules(
+    DirectoryReader& folder, const QString& prefix, bool everyPackage, ToolRecords& records)
 {
     for (const DirectoryEntry& entry : folder.entries()) {
         const std::optional<QString> name = entry.name();
         if (!name) continue;
         if (entry.type == DirectoryEntry::Type::symbolicLink) {
             records.addFile(prefix + *name);
-        } else if (entry.type == DirectoryEntry::Type::directory && prefix.isEmpty() && name->startsWith(u'@')) {
+        } else if (entry.type == DirectoryEntry::Type::directory && prefix.isEmpty()
+            && name->startsWith(u'@')) {
             DirectoryReader scope = folder.openChild(entry.rawName);
             nameTopOfNodeModules(scope, *name + u'/', everyPackage, records);
         } else if (entry.type == DirectoryEntry::Type::directory && everyPackage && !name->startsWith(u'.')) {
@@ -159,8 +161,8 @@ ToolRecords nodeModulesRecords(const QString& itemPath)
 }
 
 // A RECORD's paths are from site-packages, its first field of each line as CSV writes it.
-void nameWheelFiles(const QByteArray& record, const QString& sitePackages, const QString& itemPath,
-    ToolRecords& records)
+void nameWheelFiles(
+    const QByteArray& record, const QString& sitePackages, const QString& itemPath, ToolRecords& records)
 {
     for (const QByteArray& raw : record.split('\n')) {
         QString line = QString::fromUtf8(raw);
@@ -179,20 +181,21 @@ void nameWheelFiles(const QByteArray& record, const QString& sitePackages, const
         } else {
             path = line.left(line.indexOf(u','));
         }
-        if (path.startsWith(itemPath + u'/')) path = path.mid(itemPath.size() + 1);
-        else if (!path.startsWith(u'/')) path = sitePackages + u'/' + path;
+        if (path.startsWith(itemPath + u'/'))
+            path = path.mid(itemPath.size() + 1);
+        else if (!path.startsWith(u'/'))
+            path = sitePackages + u'/' + path;
         if (const std::optional<QString> below = insideBelow(path)) records.addFile(*below);
     }
 }
 
-void nameSitePackages(DirectoryReader sitePackages, const QString& below, const QString& itemPath,
-    ToolRecords& records)
+void nameSitePackages(
+    DirectoryReader sitePackages, const QString& below, const QString& itemPath, ToolRecords& records)
 {
     for (const DirectoryEntry& entry : sitePackages.entries()) {
         if (entry.type != DirectoryEntry::Type::directory || !entry.rawName.endsWith(".dist-info")) continue;
         const DirectoryReader distribution = sitePackages.openChild(entry.rawName);
-        if (const std::optional<QByteArray> record
-            = read(distribution.fd(), "RECORD", mostWheelRecordBytes))
+        if (const std::optional<QByteArray> record = read(distribution.fd(), "RECORD", mostWheelRecordBytes))
             nameWheelFiles(*record, below, itemPath, records);
     }
 }
@@ -202,8 +205,8 @@ ToolRecords environmentRecords(const QString& itemPath)
 {
     ToolRecords records;
     const DirectoryReader environment = DirectoryReader::open(itemPath);
-    nameSitePackages(environment.openChild("Lib").openChild("site-packages"), QStringLiteral("Lib/site-packages"),
-        itemPath, records);
+    nameSitePackages(environment.openChild("Lib").openChild("site-packages"),
+        QStringLiteral("Lib/site-packages"), itemPath, records);
     DirectoryReader lib = environment.openChild("lib");
     for (const DirectoryEntry& entry : lib.entries()) {
         const std::optional<QString> name = entry.name();

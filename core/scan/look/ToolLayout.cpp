@@ -262,9 +262,10 @@ struct ToolLayoutTable {
                     // Per configuration and framework: the sources it generated, its caches, lists and
                     // logs, the assemblies before they are copied, native objects, compressed assets.
                     QStringLiteral("[^/]+/") + cacheFiles,
-                    QStringLiteral("[^/]+/(.*/)?[^/]+\\.(cs|fs|vb|dll|pdb|exe|editorconfig|resources|baml|xaml|props|"
-                                   "targets|xml|Up2Date|BuildWithSkipAnalyzers|tlog|res|rsp|obj|lib|exp|ilk|"
-                                   "pch|idb|iobj|ipdb|lastbuildstate|recipe|manifest|nupkg|nuspec)") });
+                    QStringLiteral(
+                        "[^/]+/(.*/)?[^/]+\\.(cs|fs|vb|dll|pdb|exe|editorconfig|resources|baml|xaml|props|"
+                        "targets|xml|Up2Date|BuildWithSkipAnalyzers|tlog|res|rsp|obj|lib|exp|ilk|"
+                        "pch|idb|iobj|ipdb|lastbuildstate|recipe|manifest|nupkg|nuspec)") });
         return make(".NET",
             { QStringLiteral(".*\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
                              "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)"),
@@ -294,10 +295,11 @@ struct ToolLayoutTable {
     static ToolLayout environment()
     {
         return make("Python's venv",
-            { QStringLiteral("pyvenv\\.cfg|\\.gitignore|CACHEDIR\\.TAG|\\.lock|\\.nonadmin|conda-meta/.*|lib64|"
-                             "(bin|Scripts)/(python[^/]*|pypy[^/]*|activate[^/]*|Activate\\.ps1|deactivate[^/]*|"
-                             "pydoc[^/]*)|(.*/)?__pycache__/[^/]+\\.pyc|(lib/[^/]+|Lib)/site-packages/"
-                             "_virtualenv\\.(pth|py)") },
+            { QStringLiteral(
+                "pyvenv\\.cfg|\\.gitignore|CACHEDIR\\.TAG|\\.lock|\\.nonadmin|conda-meta/.*|lib64|"
+                "(bin|Scripts)/(python[^/]*|pypy[^/]*|activate[^/]*|Activate\\.ps1|deactivate[^/]*|"
+                "pydoc[^/]*)|(.*/)?__pycache__/[^/]+\\.pyc|(lib/[^/]+|Lib)/site-packages/"
+                "_virtualenv\\.(pth|py)") },
             { QStringLiteral("(lib|lib64)/[^/]+/site-packages/[^/]+|Lib/site-packages/[^/]+|pkgs|conda-meta|"
                              "condabin|compiler_compat|x86_64-[^/]+|libexec|ssl|Library|DLLs|Tools|tcl") });
     }
@@ -307,8 +309,9 @@ struct ToolLayoutTable {
         // Its modules are those its list of modules names (ModuleCheckouts); a provider's package holds the
         // provider and its papers.
         ToolLayout layout = make("Terraform",
-            { QStringLiteral("environment|terraform\\.tfstate|modules/modules\\.json|(providers|plugins)/(.*/)?"
-                             "(terraform-provider-[^/]+|LICENSE[^/]*|README[^/]*|CHANGELOG[^/]*)") });
+            { QStringLiteral(
+                "environment|terraform\\.tfstate|modules/modules\\.json|(providers|plugins)/(.*/)?"
+                "(terraform-provider-[^/]+|LICENSE[^/]*|README[^/]*|CHANGELOG[^/]*)") });
         layout.m_terraform = true;
         return layout;
     }
@@ -424,8 +427,9 @@ struct ToolLayoutTable {
                 },
                 [] {
                     return make("Composer or Go",
-                        { QStringLiteral("autoload\\.php|modules\\.txt|composer/([^/]+\\.php|installed\\.json|LICENSE)|"
-                                         "bin/.*") },
+                        { QStringLiteral(
+                            "autoload\\.php|modules\\.txt|composer/([^/]+\\.php|installed\\.json|LICENSE)|"
+                            "bin/.*") },
                         { QStringLiteral("[^/]+/[^/]+") });
                 }) };
             t[QStringLiteral("target")] = {
@@ -447,8 +451,10 @@ struct ToolLayoutTable {
                     return std::optional(lists(siblings) ? listed : unlisted);
                 });
             };
-            t[QStringLiteral("node_modules")] = { whereListed(nodeModules(),
-                [](const QSet<QString>& siblings) { return siblings.contains(QStringLiteral("package.json")); }) };
+            t[QStringLiteral("node_modules")]
+                = { whereListed(nodeModules(), [](const QSet<QString>& siblings) {
+                      return siblings.contains(QStringLiteral("package.json"));
+                  }) };
             t[QStringLiteral(".venv")] = { whereListed(environment(), pythonDeclaresDependencies) };
             t[QStringLiteral("venv")] = { whereListed(environment(), pythonDeclaresDependencies) };
             t[QStringLiteral(".tox")] = { byName(make("tox",
@@ -478,23 +484,25 @@ struct ToolLayoutTable {
             // Its file hashes, execution history and configuration cache as .bin beside their .lock, its
             // settings as .properties; the sources and jars it generated for the build's scripts.
             t[QStringLiteral(".gradle")] = { byName(make("Gradle",
-                { QStringLiteral("file-system\\.probe|(.*/)?[^/]+\\.(bin|lock|properties|probe|fingerprint|log)|"
-                                 "[0-9][^/]*/(expanded|vcsMetadata[^/]*|dependencies-accessors|kotlin-dsl)/.*|"
-                                 "kotlin/.*") })) };
+                { QStringLiteral(
+                    "file-system\\.probe|(.*/)?[^/]+\\.(bin|lock|properties|probe|fingerprint|log)|"
+                    "[0-9][^/]*/(expanded|vcsMetadata[^/]*|dependencies-accessors|kotlin-dsl)/.*|"
+                    "kotlin/.*") })) };
             t[QStringLiteral(".dart_tool")] = { byName(make("Dart",
                 { QStringLiteral("package_config(_subset)?(\\.json)?|package_graph\\.json|version"),
                     QStringLiteral("(pub|build|flutter_build|flutter_gen|extension_discovery|build_resolvers|"
                                    "hooks_runner|native_assets|dartpad|chrome-device|test|ffigen)/")
                         + cacheFiles,
                     QStringLiteral("[^/]+/(.*/)?[^/]+\\.(dill|dart|yaml|snapshot|so|dylib|dll)") })) };
-            // Its cache's archives, each named by its task's digest beside their metadata; its runs' summaries
-            // and the logs of each task.
+            // Its cache's archives, each named by its task's digest beside their metadata; its runs'
+            // summaries and the logs of each task.
             t[QStringLiteral(".turbo")] = { byName(make("Turborepo",
                 { QStringLiteral("cache/[0-9a-f]+(-meta\\.json|\\.tar\\.(zst|gz))|runs/[^/]+\\.json|"
                                  "turbo-[^/]+\\.log|(daemon|cookies|preferences)/.*") })) };
             // Its store (LMDB) and the entries too large for it, named by their digest.
             t[QStringLiteral(".parcel-cache")] = { byName(make("Parcel",
-                { QStringLiteral("data\\.mdb|lock\\.mdb|[0-9a-f]{8,}([-.][^/]*)?|snapshot-[0-9a-f]+\\.txt") })) };
+                { QStringLiteral(
+                    "data\\.mdb|lock\\.mdb|[0-9a-f]{8,}([-.][^/]*)?|snapshot-[0-9a-f]+\\.txt") })) };
             t[QStringLiteral(".angular")]
                 = { byName(whole("Angular", { QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*") })) };
             t[QStringLiteral(".terraform")] = { byName(terraform()) };

@@ -93,7 +93,8 @@ protected:
             { "outer", GitStatus::dirty(1), { modules } },
             { "outer/libs/inner", GitStatus::dirty(2), { "target:buildOutput:safe" } },
             { "blocked", GitStatus::dirty(1), { modules } },
-            { "holder", GitStatus::notARepo(), { modules } },
+            // Packages nothing there lists: no install gives them back.
+            { "holder", GitStatus::notARepo(), { "node_modules:dependencies:caution" } },
             { "plain", GitStatus::notARepo(), { ".venv:virtualEnv:safe", "build:buildOutput:caution" } },
         };
     }

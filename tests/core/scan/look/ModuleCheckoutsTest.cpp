@@ -18,7 +18,8 @@ using namespace vellumtide::test;
 
 namespace module_checkouts_look {
 
-enum class State { pushed, committedNotPushed, edited };
+// A module is cloned on a branch, or at a tag with its HEAD detached.
+enum class State { pushed, committedNotPushed, committedOnDetachedHead, edited };
 
 // A module's repository pushed to a bare remote beside it, cloned to `checkout` as a tool clones it, then
 // left in `state`.
@@ -32,8 +33,9 @@ void cloneInto(const QString& scratch, const QString& checkout, State state)
     gitAt(scratch, { "clone", "-q", "--bare", source, scratch + "/module.git" });
     gitAt(scratch, { "clone", "-q", scratch + "/module.git", checkout });
     if (state == State::pushed) return;
+    if (state == State::committedOnDetachedHead) gitAt(checkout, { "checkout", "-q", "--detach" });
     writeFiles(checkout, { { "main.tf", "variable \"cidr\" { default = \"10.0.0.0/16\" }\n" } });
-    if (state == State::committedNotPushed) gitAt(checkout, { "commit", "-q", "-am", "the fix" });
+    if (state != State::edited) gitAt(checkout, { "commit", "-q", "-am", "the fix" });
 }
 
 const QByteArray modulesList
@@ -72,12 +74,14 @@ const QList<std::pair<const char*, QByteArray>> mavenProject { { "pom.xml", "<pr
     { "target/classes/App.class", "\xca\xfe\xba\xbe" }, { "target/app-1.0.jar", "PK" } };
 
 INSTANTIATE_TEST_SUITE_P(Checkouts, ToolCheckoutTest,
-    ::testing::Values(
-        CheckoutCase { "a Terraform module clean and pushed", terraformProject, ".terraform", "modules/vpc",
-            State::pushed, {} },
+    ::testing::Values(CheckoutCase { "a Terraform module clean and pushed", terraformProject, ".terraform",
+                          "modules/vpc", State::pushed, {} },
         CheckoutCase { "a Terraform module with the owner's fix not pushed", terraformProject, ".terraform",
             "modules/vpc", State::committedNotPushed,
             "holds modules/vpc, a checkout that has a branch that is not pushed" },
+        CheckoutCase { "a Terraform module at a tag with the owner's fix", terraformProject, ".terraform",
+            "modules/vpc", State::committedOnDetachedHead,
+            "holds modules/vpc, a checkout that has commits that are not pushed" },
         CheckoutCase { "a Terraform module with an edit", terraformProject, ".terraform", "modules/vpc",
             State::edited, "holds modules/vpc, a checkout that has uncommitted changes" },
         CheckoutCase { "a clone Terraform's list does not name", terraformProject, ".terraform",
@@ -91,15 +95,18 @@ INSTANTIATE_TEST_SUITE_P(Checkouts, ToolCheckoutTest,
 TEST(FetchContentCheckoutTest, AClonePassesBesideARealCMakeBuildAndAnEditInItDoesNot)
 {
     for (const char* tool : { "cmake", "ninja", "cc" })
-        if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty()) GTEST_SKIP() << tool << " is not here";
+        if (QStandardPaths::findExecutable(QString::fromUtf8(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is not here";
     QTemporaryDir dir;
     const QString project = dir.path() + "/solver";
     writeFiles(project,
-        { { "CMakeLists.txt", "cmake_minimum_required(VERSION 3.16)\nproject(solver C)\nadd_executable(solver main.c)\n" },
+        { { "CMakeLists.txt",
+              "cmake_minimum_required(VERSION 3.16)\nproject(solver C)\nadd_executable(solver main.c)\n" },
             { "main.c", "int main(void) { return 0; }\n" } });
     if (HasFatalFailure()) return;
-    for (const QStringList& command : { QStringList { "cmake", "-S", project, "-B", project + "/build", "-G", "Ninja" },
-             QStringList { "cmake", "--build", project + "/build" } }) {
+    for (const QStringList& command :
+        { QStringList { "cmake", "-S", project, "-B", project + "/build", "-G", "Ninja" },
+            QStringList { "cmake", "--build", project + "/build" } }) {
         QProcess process;
         process.start(command.first(), command.mid(1));
         ASSERT_TRUE(process.waitForFinished(180'000));

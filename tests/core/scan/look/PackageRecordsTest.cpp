@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
             "node_modules", "" },
         StoreCase { "the owner's code among packages yarn recorded",
             { { "package.json", "{}\n" },
-                { "node_modules/.yarn-integrity", "{ \"lockfileEntries\": { \"left-pad@^1.3.0\": \"x\" } }\n" },
+                { "node_modules/.yarn-integrity",
+                    "{ \"lockfileEntries\": { \"left-pad@^1.3.0\": \"x\" } }\n" },
                 { "node_modules/left-pad/index.js", "x\n" }, { "node_modules/mine/index.js", "x\n" } },
             "node_modules", "mine/index.js" },
         StoreCase { "pnpm's store and the packages it hoisted",
@@ -129,10 +130,11 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
             "node_modules", ".cache/babel-loader/vault.kdbx" },
         StoreCase { "an environment pip recorded", environment, ".venv", "" },
         StoreCase { "a key in an environment's scripts",
-            with(environment, { { ".venv/bin/deploy_key", privateKey } }), ".venv", "bin/deploy_key, a private key" },
+            with(environment, { { ".venv/bin/deploy_key", privateKey } }), ".venv",
+            "bin/deploy_key, a private key" },
         StoreCase { "a database at the top of site-packages",
-            with(environment, { { ".venv/lib/python3.11/site-packages/annotations.sqlite", database } }), ".venv",
-            "lib/python3.11/site-packages/annotations.sqlite, a database" },
+            with(environment, { { ".venv/lib/python3.11/site-packages/annotations.sqlite", database } }),
+            ".venv", "lib/python3.11/site-packages/annotations.sqlite, a database" },
         StoreCase { "a labelling tool's database in an environment's data",
             with(environment, { { ".venv/share/label-studio/label_studio.sqlite3", database } }), ".venv",
             "share/label-studio/label_studio.sqlite3, a database" },
@@ -141,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
         StoreCase { "Gradle's own files",
             { { "build.gradle", "\n" }, { ".gradle/8.5/fileHashes/fileHashes.bin", "x" },
                 { ".gradle/8.5/fileHashes/fileHashes.lock", "x" },
-                { ".gradle/buildOutputCleanup/cache.properties", "x" }, { ".gradle/file-system.probe", "x" } },
+                { ".gradle/buildOutputCleanup/cache.properties", "x" },
+                { ".gradle/file-system.probe", "x" } },
             ".gradle", "" },
         StoreCase { "a password store in Gradle's cache",
             { { "build.gradle", "\n" }, { ".gradle/8.5/fileHashes/fileHashes.bin", "x" },
@@ -155,12 +158,14 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
             { { "package.json", "{}\n" }, { ".turbo/cache/4f1c2a9b8e7d6c5b.tar.zst", "x" },
                 { ".turbo/backup-2024.tar.zst", "x" } },
             ".turbo", "backup-2024.tar.zst" },
-        StoreCase { "Parcel's store", { { "package.json", "{}\n" }, { ".parcel-cache/data.mdb", database },
-                                          { ".parcel-cache/lock.mdb", "x" } },
+        StoreCase { "Parcel's store",
+            { { "package.json", "{}\n" }, { ".parcel-cache/data.mdb", database },
+                { ".parcel-cache/lock.mdb", "x" } },
             ".parcel-cache", "" },
         StoreCase { "a table in Dart's folder",
             { { "pubspec.yaml", "\n" }, { ".dart_tool/package_config.json", "{}\n" },
-                { ".dart_tool/flutter_build/4f1c2a/app.dill", "x" }, { ".dart_tool/exports/orders.parquet", "x" } },
+                { ".dart_tool/flutter_build/4f1c2a/app.dill", "x" },
+                { ".dart_tool/exports/orders.parquet", "x" } },
             ".dart_tool", "exports/orders.parquet" },
         StoreCase { "a model in a JavaScript build's cache",
             { { "package.json", "{ \"scripts\": { \"build\": \"gatsby build\" } }\n" },
@@ -211,7 +216,8 @@ TEST(RealPackageInstallTest, NpmsPackagesStayPreTickedAndTheOwnersCodeAmongThemD
             { "web/package.json", "{ \"name\": \"web\", \"version\": \"1.0.0\" }\n" } });
     if (HasFatalFailure()) return;
     const QString web = dir.path() + "/web";
-    const QStringList offline { "--offline", "--no-audit", "--no-fund", "--cache", dir.path() + "/npm-cache" };
+    const QStringList offline { "--offline", "--no-audit", "--no-fund", "--cache",
+        dir.path() + "/npm-cache" };
     run(dir.path() + "/local-pkg", QStringList { "npm", "pack", "--pack-destination", dir.path() } + offline);
     run(web, QStringList { "npm", "install", dir.path() + "/local-pkg-1.0.0.tgz" } + offline);
     if (HasFatalFailure()) return;
@@ -241,14 +247,15 @@ TEST(RealPackageInstallTest, AnEnvironmentPipFilledStaysPreTickedAndAKeyInItDoes
             "    z.writestr('tidy/__init__.py', 'VALUE = 1\\n')\n"
             "    z.writestr('tidy-0.1.data/scripts/tidy-run', '#!python\\nprint(1)\\n')\n"
             "    z.writestr('tidy-0.1.data/data/share/tidy/schema.json', '{}\\n')\n"
-            "    z.writestr('tidy-0.1.dist-info/METADATA', 'Metadata-Version: 2.1\\nName: tidy\\nVersion: 0.1\\n')\n"
+            "    z.writestr('tidy-0.1.dist-info/METADATA', 'Metadata-Version: 2.1\\nName: tidy\\nVersion: "
+            "0.1\\n')\n"
             "    z.writestr('tidy-0.1.dist-info/WHEEL', 'Wheel-Version: 1.0\\nGenerator: t\\n"
             "Root-Is-Purelib: true\\nTag: py3-none-any\\n')\n"
             "    z.writestr('tidy-0.1.dist-info/RECORD', '')\n" });
     run(project, { python, "-m", "venv", ".venv" });
     run(project,
-        { project + "/.venv/bin/python", "-m", "pip", "install", "-q", "--no-index", "--disable-pip-version-check",
-            dir.path() + "/tidy-0.1-py3-none-any.whl" });
+        { project + "/.venv/bin/python", "-m", "pip", "install", "-q", "--no-index",
+            "--disable-pip-version-check", dir.path() + "/tidy-0.1-py3-none-any.whl" });
     if (HasFatalFailure()) return;
 
     EXPECT_EQ(ItemLook::whyHeldBack(project + "/.venv"), std::nullopt);
