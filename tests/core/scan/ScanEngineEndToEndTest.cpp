@@ -164,7 +164,8 @@ TEST(ScanEngineHomeTest, HomeOptionsLeaveOutTheDesktopsFoldersButKeepProjectsAnd
     EXPECT_EQ(relativePaths(log.projects(), root), QStringList({ "code/site", "notes" }));
     EXPECT_EQ(itemSummaries(*log.itemsOf(root + "/code/site")),
         QStringList({ ".next:buildOutput:safe", "node_modules:dependencies:safe" }));
+    // Beside no package.json, nothing says what its packages are.
     EXPECT_EQ(
-        itemSummaries(*log.itemsOf(root + "/notes")), QStringList({ "node_modules:dependencies:safe" }));
+        itemSummaries(*log.itemsOf(root + "/notes")), QStringList({ "node_modules:dependencies:caution" }));
     expectSizesMatchTheDisk(log);
 }
