@@ -76,6 +76,13 @@ std::optional<QString> wholeProjectBlocker(
 std::optional<QString> recheckWholeProject(const QString& projectURL, std::stop_token stop = {},
     double gitTimeout = GitClient::defaultTimeout, const DirectoryOpener& opener = {});
 
+// What in the repository at `folder` exists only on this disk, in words that complete "it …" ("has
+// uncommitted changes"): changes, stashes, an unreadable folder, a working tree elsewhere, a branch with
+// nothing or something unpushed upstream, a commit (HEAD, a tag) that no remote-tracking branch contains,
+// hooks or references of its own. Nothing when a clone gives it all back. Blocks while git runs.
+std::optional<QString> repositoryWork(
+    const QString& folder, std::stop_token stop = {}, double gitTimeout = GitClient::defaultTimeout);
+
 // Whether one line of the branch listing (name NUL upstream NUL track, no line break) has nothing
 // unpushed: it has exactly three fields, a name, an upstream, and a track that is empty or says only
 // "[behind N]" with N > 0.

@@ -111,31 +111,6 @@ Blocker ownWorkBlocker(const GitRepository& repository)
     return std::nullopt;
 }
 
-// Whether a repository inside the project holds work of its own: changes, stashes, an unreadable folder, a
-// working tree elsewhere, a branch with nothing or something unpushed upstream, a commit (HEAD, a tag)
-// that no remote-tracking branch contains, hooks or references of its own. A submodule, usually on a
-// detached HEAD, passes when its commit is on its remote.
-Blocker nestedRepositoryBlocker(const QString& folder, const ScanContext& context)
-{
-    const QString why = QStringLiteral("the repository inside it at %1 ").arg(folder);
-    const GitReading reading = GitStatusReader::details(folder, context.stop, context.gitTimeout);
-    const GitDetails* details = reading.details();
-    const GitFacts* facts = reading.facts();
-    const std::optional<GitRepository> repository = GitRepository::open(folder);
-    if (!details || !facts || !repository || details->status.is<GitStatus::NotARepo>()
-        || facts->hasUnreadableFolder || facts->workTreeElsewhere)
-        return why + QStringLiteral("could not be read");
-    if (!details->changes.isEmpty()) return why + QStringLiteral("has uncommitted changes");
-    if (facts->stashCount > 0) return why + QStringLiteral("has stashed changes");
-    if (!facts->localBranches || !allBranchesPushed(*facts->localBranches, false))
-        return why + QStringLiteral("has a branch that is not pushed");
-    QStringList commits = facts->tagObjects;
-    if (facts->headCommit) commits.append(*facts->headCommit);
-    if (!repository->remotesHold(commits)) return why + QStringLiteral("has commits that are not pushed");
-    if (Blocker blocker = ownWorkBlocker(*repository)) return why + *blocker;
-    return std::nullopt;
-}
-
 Blocker nestedRepositoriesBlocker(const ProjectFindings& inspection, const ScanContext& context)
 {
     const Project& project = inspection.project;
@@ -146,7 +121,8 @@ Blocker nestedRepositoriesBlocker(const ProjectFindings& inspection, const ScanC
     if (!nested) return QStringLiteral("a folder inside it could not be read");
     for (const QString& folder : *nested)
         if (folder != project.url)
-            if (Blocker blocker = nestedRepositoryBlocker(folder, context)) return blocker;
+            if (Blocker blocker = repositoryWork(folder, context.stop, context.gitTimeout))
+                return QStringLiteral("the repository inside it at %1 ").arg(folder) + *blocker;
     return std::nullopt;
 }
 
@@ -230,6 +206,27 @@ Blocker repositoryBlocker(const ProjectFindings& inspection, const ScanContext& 
 }
 
 } // namespace
+
+// A submodule, usually on a detached HEAD, passes when its commit is on its remote; so does a tool's
+// checkout.
+std::optional<QString> repositoryWork(const QString& folder, std::stop_token stop, double gitTimeout)
+{
+    const GitReading reading = GitStatusReader::details(folder, std::move(stop), gitTimeout);
+    const GitDetails* details = reading.details();
+    const GitFacts* facts = reading.facts();
+    const std::optional<GitRepository> repository = GitRepository::open(folder);
+    if (!details || !facts || !repository || details->status.is<GitStatus::NotARepo>()
+        || facts->hasUnreadableFolder || facts->workTreeElsewhere)
+        return QStringLiteral("could not be read");
+    if (!details->changes.isEmpty()) return QStringLiteral("has uncommitted changes");
+    if (facts->stashCount > 0) return QStringLiteral("has stashed changes");
+    if (!facts->localBranches || !allBranchesPushed(*facts->localBranches, false))
+        return QStringLiteral("has a branch that is not pushed");
+    QStringList commits = facts->tagObjects;
+    if (facts->headCommit) commits.append(*facts->headCommit);
+    if (!repository->remotesHold(commits)) return QStringLiteral("has commits that are not pushed");
+    return ownWorkBlocker(*repository);
+}
 
 bool mayBeOfferedWhole(const ProjectFindings& inspection, const QList<ProjectFindings>& among)
 {

@@ -3,11 +3,13 @@
 #include "base/Descriptor.h"
 #include "base/MountTable.h"
 #include "scan/ArtifactCatalog.h"
+#include "scan/HomeMap.h"
+#include "scan/ProjectDetector.h"
 #include "scan/look/FileContent.h"
 #include "scan/look/FolderLook.h"
-#include "scan/HomeMap.h"
 #include "scan/look/ModelWeights.h"
-#include "scan/ProjectDetector.h"
+#include "scan/look/ModuleCheckouts.h"
+#include "scan/look/PackageRecords.h"
 #include "scan/look/ToolLayout.h"
 #include "scan/look/ToolRecords.h"
 #include "scan/look/WorkInside.h"
@@ -251,6 +253,14 @@ public:
                 judgement.step = FolderLook::Step::pass;
                 return judgement;
             }
+            // A clone the tool made is its own while a new clone gives it back.
+            if (isToolsCheckout(folder)) {
+                if (std::optional<QString> why = ModuleCheckouts::whyHeldBack(*folder.path, below))
+                    judgement.note(Weight::repository, 0, std::move(*why));
+                judgement.leftOut = true;
+                judgement.step = FolderLook::Step::pass;
+                return judgement;
+            }
             judgement.note(Weight::repository, 0,
                 below.isEmpty() ? QStringLiteral("is a repository of its own")
                                 : QStringLiteral("holds a repository of its own at %1").arg(below));
@@ -312,16 +322,22 @@ public:
         // A package's folder is the package manager's whatever its name: one with no text form is matched
         // by the text it would show.
         const QString below = pathBelow(*parent.below, name ? *name : QString::fromUtf8(subfolder.rawName));
-        if (name && m_layout->isCheckout(below)) {
-            m_leftOut = true;
-            return std::nullopt;
-        }
         return m_layout->isPackagePlace(below) || m_records.namesFolder(below) ? inToolsPackage : 0u;
     }
 
     bool hasLayout() const { return m_layout.has_value(); }
 
 private:
+    // A folder the tool cloned, by its layout or its records, that is a git repository of its own.
+    bool isToolsCheckout(const FolderLook::Folder& folder) const
+    {
+        if (!m_layout || !folder.below || !folder.path || folder.below->isEmpty()
+            || std::none_of(folder.entries.cbegin(), folder.entries.cend(),
+                [](const DirectoryEntry& entry) { return entry.rawName == ".git"; }))
+            return false;
+        return m_layout->isCheckout(*folder.below) || m_records.namesFolder(*folder.below);
+    }
+
     bool holdsProject(const FolderLook::Folder& folder, const QSet<QString>& names) const
     {
         const bool generated = m_layout && m_layout->generatesBuildFilesAmong(names);
@@ -510,6 +526,7 @@ Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener
     std::optional<ToolLayout> layout = ToolLayout::of(name, parent, namesIn(parent, opener));
     const QString notGivenBack = layout ? layout->whyNotGivenBack() : QString();
     ToolRecords records = layout ? layout->records(path) : ToolRecords();
+    if (layout) records.add(PackageRecords::of(path));
     QString copies
         = layout && !layout->copiesFrom().isEmpty() ? parent + u'/' + layout->copiesFrom() : QString();
     Looker looker(std::move(layout), std::move(records), std::move(copies), scope);

@@ -81,6 +81,12 @@ QStringList gradleUsersKinds(const QString& prefix)
         prefix + QStringLiteral("distributions/[^/]+\\.(zip|tar|tgz|tar\\.gz|tar\\.bz2|tar\\.xz)") };
 }
 const QString anyPath = QStringLiteral(".*");
+// The kinds a tool writes into a cache of its own, at any depth there: entries named by their digest (no
+// dotted ending), its indexes, packs, logs and locks, the scripts and maps it compiled, its own dotted
+// state. A table, an archive, a model, a key or a password store is none of them.
+const QString cacheFiles = QStringLiteral(
+    "(.*/)?([^/.]+|\\.[^/]+|[^/]+\\.(json|gz|br|pack|old|js|mjs|cjs|jsx|ts|map|css|html|tsbuildinfo|txt|lock|"
+    "cache|log|mdb|stamp|d))");
 
 // The text of a small settings file beside the folder; empty when it can't be read or is not small.
 QByteArray settingsText(const QString& parentFolder, const QString& name)
@@ -206,7 +212,9 @@ struct ToolLayoutTable {
                 QStringLiteral("(.*/)?(CMakeFiles|\\.cmake|Testing|\\.qt|[^/]+_autogen|[^/]+\\.xcodeproj|"
                                "[^/]+\\.dir)/.*"),
                 nativeFiles },
-            { QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)") }, { anyPath });
+            { QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)") }, { anyPath },
+            // FetchContent's and ExternalProject's clones of their sources.
+            { QStringLiteral("(.*/)?(_deps/[^/]+-src|[^/]+-prefix/src/[^/]+)") });
         layout.m_generatorMarks = { QStringLiteral("CMakeFiles"), QStringLiteral("cmake_install.cmake"),
             QStringLiteral("CMakeCache.txt") };
         layout.m_recordReaders = { &BuildRecords::cmake };
@@ -324,7 +332,14 @@ struct ToolLayoutTable {
         ToolLayout layout = name == QLatin1String("obj")
             ? make(".NET",
                 { QStringLiteral("project\\.(assets\\.json|nuget\\.cache|packagespec\\.json)|"
-                                 "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets)|[^/]+/.*") })
+                                 "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets)"),
+                    // Per configuration and framework: the sources it generated, its caches, lists and
+                    // logs, the assemblies before they are copied, native objects, compressed assets.
+                    QStringLiteral("[^/]+/") + cacheFiles,
+                    QStringLiteral(
+                        "[^/]+/(.*/)?[^/]+\\.(cs|fs|vb|dll|pdb|exe|editorconfig|resources|baml|xaml|props|"
+                        "targets|xml|Up2Date|BuildWithSkipAnalyzers|tlog|res|rsp|obj|lib|exp|ilk|"
+                        "pch|idb|iobj|ipdb|lastbuildstate|recipe|manifest|nupkg|nuspec)") })
             : make(".NET",
                 { QStringLiteral(".*\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
                                  "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)") },
@@ -335,33 +350,43 @@ struct ToolLayoutTable {
 
     static ToolLayout nodeModules()
     {
-        // Every folder in it is a package (scoped ones one level down), or a package manager's own store or
-        // links. A folder of a dotted name is a tool's cache, which holds files of any name (Vite's
-        // pre-bundled modules and the package.json it writes beside them, babel's and webpack's caches): each
-        // is still told by its content there, as a key or a database is no package's.
+        // Its packages are those the package manager's records name (PackageRecords); its own stores and
+        // links are places of its own. A folder of a dotted name is a tool's cache, which holds files of any
+        // name (Vite's pre-bundled modules and the package.json it writes beside them, babel's and webpack's
+        // caches): each is still told by its content there, as a key or a database is no package's.
         ToolLayout layout = make("npm",
             { QStringLiteral("\\.package-lock\\.json|\\.modules\\.yaml|\\.yarn-state\\.yml|\\.yarn-integrity|"
-                             "\\.pnpm-debug\\.log|\\.pnpm-workspace-state[^/]*\\.json|\\.[^/]+/.*") },
-            { QStringLiteral("(@[^/]+/)?[^/@.][^/]*|\\.(pnpm|bin|staging|ignored)") });
+                             "\\.pnpm-debug\\.log|\\.pnpm-workspace-state[^/]*\\.json|\\.(?!cache/)[^/]+/.*|"
+                             "\\.cache/")
+                + cacheFiles },
+            { QStringLiteral("\\.(pnpm|bin|staging|ignored)") });
         layout.m_buildFiles = { QStringLiteral("\\.[^/]+/.*") };
         return layout;
     }
 
+    // The environment's own files, where venv and virtualenv put them; what pip installed beside its
+    // packages' folders (scripts, data, headers, top-level modules) is named by the wheels' RECORDs
+    // (PackageRecords).
     static ToolLayout environment()
     {
         return make("Python's venv",
-            { QStringLiteral("pyvenv\\.cfg|\\.gitignore|CACHEDIR\\.TAG|\\.lock|\\.nonadmin|conda-meta/.*") },
-            { QStringLiteral("bin|Scripts|include|Include|lib|lib64|Lib|share|etc|man|libexec|ssl|pkgs|"
-                             "conda-meta|condabin|compiler_compat|x86_64-[^/]+|doc|var|sbin|Library|DLLs|"
-                             "Tools|tcl") });
+            { QStringLiteral(
+                "pyvenv\\.cfg|\\.gitignore|CACHEDIR\\.TAG|\\.lock|\\.nonadmin|conda-meta/.*|lib64|"
+                "(bin|Scripts)/(python[^/]*|pypy[^/]*|activate[^/]*|Activate\\.ps1|deactivate[^/]*|"
+                "pydoc[^/]*)|(.*/)?__pycache__/[^/]+\\.pyc|(lib/[^/]+|Lib)/site-packages/"
+                "_virtualenv\\.(pth|py)") },
+            { QStringLiteral("(lib|lib64)/[^/]+/site-packages/[^/]+|Lib/site-packages/[^/]+|pkgs|conda-meta|"
+                             "condabin|compiler_compat|x86_64-[^/]+|libexec|ssl|Library|DLLs|Tools|tcl") });
     }
 
     static ToolLayout terraform()
     {
+        // Its modules are those its list of modules names (ModuleCheckouts); a provider's package holds the
+        // provider and its papers.
         ToolLayout layout = make("Terraform",
             { QStringLiteral(
-                "environment|terraform\\.tfstate|modules/modules\\.json|(providers|plugins)/.*") },
-            { QStringLiteral("providers|plugins") }, {}, { QStringLiteral("modules/[^/]+") });
+                "environment|terraform\\.tfstate|modules/modules\\.json|(providers|plugins)/(.*/)?"
+                "(terraform-provider-[^/]+|LICENSE[^/]*|README[^/]*|CHANGELOG[^/]*)") });
         layout.m_terraform = true;
         // Its backend's stub, told from a state of resources by what it holds.
         layout.m_usersKinds = { QStringLiteral("terraform\\.tfstate") };
@@ -457,7 +482,9 @@ struct ToolLayoutTable {
                             ".*") },
                         {}, {}, {}, { QStringLiteral("(.*/)?[^/]+\\.png") });
                 }) };
-            t[QStringLiteral(".cache")] = { when(jsBuild, [] { return whole("the JavaScript build"); }) };
+            // Gatsby's and Parcel's caches, a store of data (LMDB) among them.
+            t[QStringLiteral(".cache")]
+                = { when(jsBuild, [] { return make("the JavaScript build", { cacheFiles }); }) };
             t[QStringLiteral("tmp")] = { when(
                 [](const QString&, const QSet<QString>& s) {
                     return hasAny(s, { "Gemfile" }) && hasAny(s, { "config.ru" })
@@ -479,7 +506,9 @@ struct ToolLayoutTable {
                 },
                 [] {
                     return make("Composer or Go",
-                        { QStringLiteral("autoload\\.php|modules\\.txt|(composer|bin)/.*") },
+                        { QStringLiteral(
+                            "autoload\\.php|modules\\.txt|composer/([^/]+\\.php|installed\\.json|LICENSE)|"
+                            "bin/.*") },
                         { QStringLiteral("[^/]+/[^/]+") });
                 }) };
             t[QStringLiteral("target")] = {
@@ -490,21 +519,23 @@ struct ToolLayoutTable {
                          const QSet<QString>& s) { return s.contains(QStringLiteral("pom.xml")); },
                     maven),
             };
-            t[QStringLiteral("node_modules")] = { byName(nodeModules()) };
-            // An environment is laid out as ever, its packages the installer's, but where nothing in the
+            // A package folder is laid out as ever, its packages the installer's, but where nothing in the
             // project lists them no install gives them back.
-            const auto environmentListed = [] {
-                ToolLayout listed = environment();
+            const auto whereListed = [](ToolLayout listed, bool (*lists)(const QSet<QString>&)) {
                 listed.compile();
                 ToolLayout unlisted = listed;
                 unlisted.m_notGivenBack
                     = QStringLiteral("holds packages nothing in this project lists, which no install gives back");
-                return Maker([listed, unlisted](const QString&, const QSet<QString>& siblings) {
-                    return std::optional(pythonDeclaresDependencies(siblings) ? listed : unlisted);
+                return Maker([listed, unlisted, lists](const QString&, const QSet<QString>& siblings) {
+                    return std::optional(lists(siblings) ? listed : unlisted);
                 });
             };
-            t[QStringLiteral(".venv")] = { environmentListed() };
-            t[QStringLiteral("venv")] = { environmentListed() };
+            t[QStringLiteral("node_modules")]
+                = { whereListed(nodeModules(), [](const QSet<QString>& siblings) {
+                      return siblings.contains(QStringLiteral("package.json"));
+                  }) };
+            t[QStringLiteral(".venv")] = { whereListed(environment(), pythonDeclaresDependencies) };
+            t[QStringLiteral("venv")] = { whereListed(environment(), pythonDeclaresDependencies) };
             t[QStringLiteral(".tox")] = { byName(make("tox",
                 { QStringLiteral(
                     "\\.tox-info\\.json|\\.gitignore|CACHEDIR\\.TAG|(\\.pkg|log|dist)/.*|"
@@ -532,13 +563,30 @@ struct ToolLayoutTable {
                 { bundlerFiles,
                     QStringLiteral("(generated|output|types|runtime|cloudflare|vercel|netlify)/.*") },
                 {}, {}, {}, { bundlerMedia, QStringLiteral("output/.*") })) };
-            t[QStringLiteral(".gradle")] = { byName(whole("Gradle")) };
-            t[QStringLiteral(".dart_tool")] = { byName(whole("Dart")) };
-            // Turborepo keeps its cache as archives, Parcel its own in an LMDB database.
-            t[QStringLiteral(".turbo")]
-                = { byName(whole("Turborepo", {}, {}, { QStringLiteral("cache/[^/]+\\.tar\\.zst") })) };
-            t[QStringLiteral(".parcel-cache")]
-                = { byName(whole("Parcel", {}, {}, { QStringLiteral("(data|lock)\\.mdb") })) };
+            // Its file hashes, execution history and configuration cache as .bin beside their .lock, its
+            // settings as .properties; the sources and jars it generated for the build's scripts.
+            t[QStringLiteral(".gradle")] = { byName(make("Gradle",
+                { QStringLiteral(
+                    "file-system\\.probe|(.*/)?[^/]+\\.(bin|lock|properties|probe|fingerprint|log)|"
+                    "[0-9][^/]*/(expanded|vcsMetadata[^/]*|dependencies-accessors|kotlin-dsl)/.*|"
+                    "kotlin/.*") })) };
+            t[QStringLiteral(".dart_tool")] = { byName(make("Dart",
+                { QStringLiteral("package_config(_subset)?(\\.json)?|package_graph\\.json|version"),
+                    QStringLiteral("(pub|build|flutter_build|flutter_gen|extension_discovery|build_resolvers|"
+                                   "hooks_runner|native_assets|dartpad|chrome-device|test|ffigen)/")
+                        + cacheFiles,
+                    QStringLiteral("[^/]+/(.*/)?[^/]+\\.(dill|dart|yaml|snapshot|so|dylib|dll)") })) };
+            // Its cache's archives, each named by its task's digest beside their metadata; its runs'
+            // summaries and the logs of each task.
+            t[QStringLiteral(".turbo")] = { byName(make("Turborepo",
+                { QStringLiteral("cache/[0-9a-f]+(-meta\\.json|\\.tar\\.(zst|gz))|runs/[^/]+\\.json|"
+                                 "turbo-[^/]+\\.log|(daemon|cookies|preferences)/.*") },
+                {}, {}, {}, { QStringLiteral("cache/[0-9a-f]+\\.tar\\.(zst|gz)") })) };
+            // Its store (LMDB) and the entries too large for it, named by their digest.
+            t[QStringLiteral(".parcel-cache")] = { byName(make("Parcel",
+                { QStringLiteral(
+                    "data\\.mdb|lock\\.mdb|[0-9a-f]{8,}([-.][^/]*)?|snapshot-[0-9a-f]+\\.txt") },
+                {}, {}, {}, { QStringLiteral("(data|lock)\\.mdb") })) };
             t[QStringLiteral(".angular")]
                 = { byName(whole("Angular", { QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*") })) };
             t[QStringLiteral(".terraform")] = { byName(terraform()) };

@@ -54,7 +54,7 @@ public:
     // Whether the folder at `below` is where the tools unpack a package: everything there is the package's,
     // a marker too.
     bool isPackagePlace(const QString& below) const;
-    // Whether the folder at `below` is one of the tool's own checkouts, which nothing looks into.
+    // Whether the folder at `below` is one of the tool's own clones, which its git state judges.
     bool isCheckout(const QString& below) const;
     // Whether a folder holding `names` is where the tools generate build files of their own (CMake's
     // Makefile beside its CMakeFiles/): a build file there is theirs, not a project's.

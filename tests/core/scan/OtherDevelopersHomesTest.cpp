@@ -96,7 +96,9 @@ void infrastructure(const TempHome& home)
             { ".gitignore",
                 ".terraform/\n*.tfstate\n*.tfstate.backup\nout/\n.vagrant/\nterraform.tfstate.d/\ntmp/\n"
                 "vendor/\n" } },
-        { { ".terraform/providers/registry.terraform.io/hashicorp/aws/5.0.0/linux_amd64/provider", {} },
+        { { ".terraform/providers/registry.terraform.io/hashicorp/aws/5.0.0/linux_amd64/"
+            "terraform-provider-aws_v5.0.0_x5",
+              {} },
             { "terraform.tfstate", "{}\n" }, { "out/ca-key.pem", {} },
             { ".vagrant/machines/default/virtualbox/private_key", {} },
             { "terraform.tfstate.d/prod/terraform.tfstate", "{}\n" }, { "tmp/vault_pass.txt", {} },

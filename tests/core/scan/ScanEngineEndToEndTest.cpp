@@ -93,7 +93,8 @@ protected:
             { "outer", GitStatus::dirty(1), { modules } },
             { "outer/libs/inner", GitStatus::dirty(2), { "target:buildOutput:safe" } },
             { "blocked", GitStatus::dirty(1), { modules } },
-            { "holder", GitStatus::notARepo(), { modules } },
+            // Packages nothing there lists: no install gives them back.
+            { "holder", GitStatus::notARepo(), { "node_modules:dependencies:caution" } },
             { "plain", GitStatus::notARepo(), { ".venv:virtualEnv:safe", "build:buildOutput:caution" } },
         };
     }
@@ -163,7 +164,8 @@ TEST(ScanEngineHomeTest, HomeOptionsLeaveOutTheDesktopsFoldersButKeepProjectsAnd
     EXPECT_EQ(relativePaths(log.projects(), root), QStringList({ "code/site", "notes" }));
     EXPECT_EQ(itemSummaries(*log.itemsOf(root + "/code/site")),
         QStringList({ ".next:buildOutput:safe", "node_modules:dependencies:safe" }));
+    // Beside no package.json, nothing says what its packages are.
     EXPECT_EQ(
-        itemSummaries(*log.itemsOf(root + "/notes")), QStringList({ "node_modules:dependencies:safe" }));
+        itemSummaries(*log.itemsOf(root + "/notes")), QStringList({ "node_modules:dependencies:caution" }));
     expectSizesMatchTheDisk(log);
 }

@@ -131,7 +131,7 @@ TEST_F(ScanEngineTest, ProjectsOutsideRepositoriesAreClassifiedAndMeasuredInOrde
         { "web/package.json", "web/build/", "py/requirements.txt", "py/.venv/lib/", "rust/Cargo.toml" });
     writeBytes(at("web/node_modules/left-pad/index.js"), 10'000);
     writeBytes(at("web/build/app.js"), 3000);
-    writeBytes(at("py/.venv/lib/site.py"), 70'000);
+    writeBytes(at("py/.venv/lib/python3.11/site-packages/six/six.py"), 70'000);
     writeBytes(at("rust/target/debug/deps/app-1f2e"), 200'000);
 
     const RecordedScan log = recordScan(root);

@@ -526,7 +526,10 @@ const QList<HomeCase>& homeCases()
                 project(home, "Code/web",
                     { { "package.json", viteSettings }, { ".gitignore", "dist/\nnode_modules/\n" } },
                     with(viteOutput,
-                        { { "node_modules/.package-lock.json", "{}\n" },
+                        { { "node_modules/.package-lock.json",
+                              "{ \"packages\": { \"node_modules/vite\": {}, \"node_modules/@types/node\": {},"
+                              " \"node_modules/rollup\": {},"
+                              " \"node_modules/rollup/node_modules/fsevents\": {} } }\n" },
                             { "node_modules/.bin/vite", "#!/usr/bin/env node\n" },
                             { "node_modules/vite/package.json", "{}\n" },
                             { "node_modules/vite/dist/node/cli.js", "x\n" },
