@@ -147,15 +147,17 @@ struct AIModelsModel::Removal {
         QStringList added;
         for (const QString& entry : parts.kept)
             if (!model.keptFiles.contains(entry)) added.append(QFileInfo(entry).fileName());
-        if (added.isEmpty()) return QStringLiteral("its folder changed since it was listed. Reload to remove it.");
-        return QStringLiteral("Not moved: its folder changed since it was listed: %1 in it %2 not the model's. "
-                              "Reload to remove it.")
+        if (added.isEmpty())
+            return QStringLiteral("its folder changed since it was listed. Reload to remove it.");
+        return QStringLiteral(
+            "Not moved: its folder changed since it was listed: %1 in it %2 not the model's. "
+            "Reload to remove it.")
             .arg(added.join(QStringLiteral(", ")), QLatin1String(added.size() == 1 ? "is" : "are"));
     }
 
     // The model's own files, each on its own, where the user's files share its folder and stay there.
-    void moveOwnFilesToTrash(const AIModel& model, const Catalog::ModelFolderParts& parts, const QString& root,
-        const vellumtide::TrashService::Steps& door)
+    void moveOwnFilesToTrash(const AIModel& model, const Catalog::ModelFolderParts& parts,
+        const QString& root, const vellumtide::TrashService::Steps& door)
     {
         QList<vellumtide::TrashService::Item> items;
         for (const QString& entry : parts.own)

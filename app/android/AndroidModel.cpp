@@ -145,7 +145,8 @@ QList<AndroidAVD> AndroidModel::removableAVDs() const
 
 QList<AndroidComponent> AndroidModel::removableComponents() const
 {
-    return kept(m_inventory.components, [](const AndroidComponent& component) { return component.isRemovable(); });
+    return kept(
+        m_inventory.components, [](const AndroidComponent& component) { return component.isRemovable(); });
 }
 
 vellumtide::DevToolUsage AndroidModel::usage() const

@@ -210,7 +210,8 @@ void AndroidView::renderFigures()
     if (const qsizetype avds = inventory.avds.size(); avds > 0) {
         const QList<vellumtide::AndroidAVD> removable = m_model.removableAVDs();
         m_figures->addWidget(figure(QStringLiteral("emulatorsFigure"), bytesText(totalBytes(removable)),
-            figureCaption(vellumtide::Plural::counted(avds, "emulator", "emulators"), avds - removable.size())));
+            figureCaption(
+                vellumtide::Plural::counted(avds, "emulator", "emulators"), avds - removable.size())));
     }
     if (const qsizetype packages = inventory.components.size(); packages > 0) {
         const QList<vellumtide::AndroidComponent> removable = m_model.removableComponents();

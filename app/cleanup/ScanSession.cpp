@@ -296,7 +296,8 @@ std::optional<QString> silentDrivesNotice(const QStringList& drives)
     for (const QString& drive : drives)
         shown << abbreviatedPath(drive);
     const bool one = shown.size() == 1;
-    return QStringLiteral("The %1 at %2 did not answer, so the projects on %3 are not listed. Rescan once %4 back.")
+    return QStringLiteral(
+        "The %1 at %2 did not answer, so the projects on %3 are not listed. Rescan once %4 back.")
         .arg(one ? QStringLiteral("drive") : QStringLiteral("drives"), shown.join(QStringLiteral(", ")),
             one ? QStringLiteral("it") : QStringLiteral("them"),
             one ? QStringLiteral("it is") : QStringLiteral("they are"));

@@ -248,7 +248,8 @@ qint64 ScanSession::freedByRun(const QList<CleanableItem>& items, const QList<Gl
                 went.set(path, *size);
                 measuredGoing = true;
             }
-        if (const auto after = cacheSizesAfter.constFind(cache.id()); !measuredGoing && after != cacheSizesAfter.cend())
+        if (const auto after = cacheSizesAfter.constFind(cache.id());
+            !measuredGoing && after != cacheSizesAfter.cend())
             partly += std::max<qint64>(0, FreedSpace::of(sizes.value(key)) - FreedSpace::of(*after));
     }
     return went.bytes() + partly;

@@ -92,7 +92,7 @@ private:
     Options m_options;
     QList<DevToolUsage> m_tools;
     QList<DevToolUsage> m_homeVolumeTools; // the measured components on the home volume
-    QMap<DevToolArea, QStringList> m_offHomeVolume; // per measured area: its folders' labels on another volume
+    QMap<DevToolArea, QStringList> m_offHomeVolume; // per measured area: its folders' labels elsewhere
     QMap<DevToolArea, DevToolUsage> m_pageUsages;
     QList<DevToolArea> m_pagedAreas;
     std::optional<DiskSpace> m_disk;

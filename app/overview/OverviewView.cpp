@@ -145,8 +145,9 @@ QList<DiskSegment> OverviewView::segments(const SegmentFigures& figures)
         const QStringList elsewhere = figures.elsewhere.value(usage.area);
         append(SegmentKind::tool(usage.area),
             ToolTile::title(usage.area)
-                + (elsewhere.isEmpty() ? QString()
-                                       : tr(" (%1 on another disk)").arg(elsewhere.join(QStringLiteral(", ")))),
+                + (elsewhere.isEmpty()
+                        ? QString()
+                        : tr(" (%1 on another disk)").arg(elsewhere.join(QStringLiteral(", ")))),
             usage.totalBytes());
     }
     if (!figures.disk) return result;
@@ -165,7 +166,8 @@ QList<DiskSegment> OverviewView::segments() const
 {
     QMap<DevToolArea, QStringList> elsewhere;
     for (const DevToolArea area : vellumtide::allDevToolAreas)
-        if (const QStringList parts = m_overview.onAnotherVolume(area); !parts.isEmpty()) elsewhere.insert(area, parts);
+        if (const QStringList parts = m_overview.onAnotherVolume(area); !parts.isEmpty())
+            elsewhere.insert(area, parts);
     return segments({ rootOnHomeVolume() ? m_session.totalReclaimableBytes() : 0,
         m_session.totalCacheBytesBesideProjects(),
         m_simulators.totalRuntimeBytes() + m_simulators.totalDeviceBytes(), m_overview.homeVolumeTools(),

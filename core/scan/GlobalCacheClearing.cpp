@@ -49,7 +49,8 @@ TrashOutcome clearOne(const GlobalCacheEntry& cache, const QString& home, const 
         if (failure.message == TrashTexts::refused()) failure.message = leadsOutsideTheCache();
     outcome.failures += keptSinceListing;
     for (const QString& went : outcome.trashed)
-        if (const auto size = sizes.constFind(went); size != sizes.cend()) outcome.measured.insert(went, *size);
+        if (const auto size = sizes.constFind(went); size != sizes.cend())
+            outcome.measured.insert(went, *size);
     if (outcome.failures.isEmpty()) outcome.trashed = QStringList { cache.url };
     return outcome;
 }
@@ -62,7 +63,8 @@ TrashOutcome clear(const QList<GlobalCacheEntry>& caches, const QString& home,
 {
     TrashOutcome outcome;
     for (const GlobalCacheEntry& cache : caches) {
-        const TrashOutcome cleared = clearOne(cache, QDir::cleanPath(home), environment, projectsFolder, steps);
+        const TrashOutcome cleared
+            = clearOne(cache, QDir::cleanPath(home), environment, projectsFolder, steps);
         outcome.trashed += cleared.trashed;
         outcome.failures += cleared.failures;
         outcome.measured.insert(cleared.measured);

@@ -183,8 +183,9 @@ TEST_F(AIModelsModelTest, AModelThatBecameAProjectIsLeftAlone)
     ASSERT_EQ(QProcess::execute("git", { "init", "-q", folder }), 0);
     ASSERT_TRUE(finishes(model->removeSelected()));
     EXPECT_EQ(model->failures(),
-        QStringList { "Qwen-7B-GGUF: Not moved: its folder changed since it was listed: .git in it is not the "
-                      "model's. Reload to remove it." });
+        QStringList {
+            "Qwen-7B-GGUF: Not moved: its folder changed since it was listed: .git in it is not the "
+            "model's. Reload to remove it." });
     EXPECT_TRUE(trashed().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(stores.qwenGGUF));
 }
@@ -197,7 +198,8 @@ TEST_F(AIModelsModelTest, WhatWasPutIntoAModelsFolderSinceTheListingKeepsIt)
     const QString mlx = "lmStudio:mlx-community/Llama-3-MLX";
     auto model = loadedModel();
     QMap<QString, QMap<QString, QByteArray>> before;
-    for (const auto& [id, within] : { std::pair { qwen, QString("experiments") }, { orgName, "snapshots/r1/lab" } }) {
+    for (const auto& [id, within] :
+        { std::pair { qwen, QString("experiments") }, { orgName, "snapshots/r1/lab" } }) {
         const vellumtide::AIModel changed = listed(*model, id);
         ASSERT_TRUE(changed.keptFiles.isEmpty()) << qPrintable(id);
         const QString repository = changed.url + u'/' + within;
@@ -213,15 +215,18 @@ TEST_F(AIModelsModelTest, WhatWasPutIntoAModelsFolderSinceTheListingKeepsIt)
     ASSERT_TRUE(finishes(model->removeSelected()));
 
     EXPECT_EQ(model->failures(),
-        QStringList({ "Qwen-7B-GGUF: Not moved: its folder changed since it was listed: NOTES.md, experiments "
+        QStringList({ "Qwen-7B-GGUF: Not moved: its folder changed since it was listed: NOTES.md, "
+                      "experiments "
                       "in it are not the model's. Reload to remove it.",
             "org/name: Not moved: its folder changed since it was listed: NOTES.md, snapshots in it are not "
             "the model's. Reload to remove it." }));
     EXPECT_EQ(trashed(), QStringList { "Llama-3-MLX" });
     for (const QString& id : before.keys())
-        EXPECT_EQ(vellumtide::test::treeDigest(listed(*model, id).url, {}), before.value(id)) << qPrintable(id);
+        EXPECT_EQ(vellumtide::test::treeDigest(listed(*model, id).url, {}), before.value(id))
+            << qPrintable(id);
     ASSERT_TRUE(toasts.current());
-    EXPECT_TRUE(toasts.current()->message.startsWith("Moved 1 model (")) << qPrintable(toasts.current()->message);
+    EXPECT_TRUE(toasts.current()->message.startsWith("Moved 1 model ("))
+        << qPrintable(toasts.current()->message);
 }
 
 TEST_F(AIModelsModelTest, AModelsFolderInDocumentsIsNamedAndNothingInItIsListedOrRemoved)

@@ -217,9 +217,13 @@ TEST_F(AndroidViewTest, RowsSayWhyAnItemCannotBeSelected)
     QHash<QString, qint64> counted;
     for (const vellumtide::DevToolComponent& part : model->usage().components)
         counted.insert(part.label, part.bytes);
-    for (const vellumtide::AndroidAVD& avd : model->inventory().avds)
-        if (avd.name == "Tablet") EXPECT_EQ(counted.value("Emulators"), avd.sizeBytes) << "the one removable";
-    for (const auto& [figure, part] : { std::pair { "emulatorsFigure", "Emulators" }, { "sdkFigure", "Android SDK" } })
+    for (const vellumtide::AndroidAVD& avd : model->inventory().avds) {
+        if (avd.name == "Tablet") {
+            EXPECT_EQ(counted.value("Emulators"), avd.sizeBytes) << "the one removable";
+        }
+    }
+    for (const auto& [figure, part] :
+        { std::pair { "emulatorsFigure", "Emulators" }, { "sdkFigure", "Android SDK" } })
         EXPECT_EQ(child<LineLabel>(*child<QWidget>(*view, figure), "figureValue")->text(),
             vellumtide::ByteCountFormatter::string(counted.value(part)))
             << figure;

@@ -442,8 +442,8 @@ TEST_F(ScanSessionFilesTest, ARepositoryMadeInACachesEntrySinceTheListingKeepsTh
     trashAndWait(TrashScope::caches());
 
     EXPECT_EQ(session.trashFailures(),
-        (QList<TrashFailure> {
-            { pip + "/http-v2", "Not moved: it changed since the scan: holds the repository http-v2/work" } }));
+        (QList<TrashFailure> { { pip + "/http-v2",
+            "Not moved: it changed since the scan: holds the repository http-v2/work" } }));
     EXPECT_TRUE(inTrash("wheels"));
     EXPECT_TRUE(QFileInfo::exists(pip + "/http-v2/a/b/c/d/e/entry.body"));
     ASSERT_TRUE(cache("Library/Caches/pip")) << "not cleared";

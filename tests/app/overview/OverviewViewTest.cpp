@@ -184,7 +184,8 @@ TEST_F(OverviewViewTest, AToolWithOneStoreOnAnotherDiskKeepsItsPartOnThisOne)
     if (!otherDisk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(otherDisk.skipReason().toStdString());
     home.writeFile("Models/me/tuned-7B/tuned.Q4.gguf", QByteArray(40'000, 'w'));
     home.writeFile(".cache/huggingface/hub/models--org--name/blobs/abc123", QByteArray(30'000, 'h'));
-    home.makeSymlink(".cache/huggingface/hub/models--org--name/snapshots/r1/model.safetensors", "../../blobs/abc123");
+    home.makeSymlink(
+        ".cache/huggingface/hub/models--org--name/snapshots/r1/model.safetensors", "../../blobs/abc123");
     AIModelsModel models(&toasts, {}, AIModelsModelOptions::standard(home.path()));
     const QFuture<void> listing = models.load();
     ASSERT_TRUE(settle([&listing] { return listing.isFinished(); }));
