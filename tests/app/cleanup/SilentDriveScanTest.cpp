@@ -7,7 +7,7 @@
 #include "support/StoppedFuseDrive.h"
 #include "support/TempHome.h"
 
-#include <QFileInfo>
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace mossgate;
@@ -36,7 +36,7 @@ TEST(ScanBesideASilentDrive, ListsWhatItCouldReadAndNamesTheDrive)
     names.sort();
     EXPECT_EQ(names, QStringList({ "p", "q" }));
     EXPECT_EQ(toasts.notices(),
-        QStringList { "The drive at ~/Code/" + QFileInfo(stick.path()).fileName()
+        QStringList { "The drive at ~/" + QDir(home.path()).relativeFilePath(stick.path())
             + " did not answer, so the projects on it are not listed. Rescan once it is back." })
         << "once, however often it is scanned";
 }

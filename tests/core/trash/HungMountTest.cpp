@@ -109,7 +109,7 @@ TEST(HungMountTest, WalksLeaveOutAStoppedDriveInsideThemAndEnterALiveOne)
         << "the scan";
     EXPECT_EQ(scanned.projects, QStringList({ "p", "q", "s" }));
     EXPECT_EQ(scanned.silentDrives,
-        QStringList { QFileInfo(code).canonicalFilePath() + u'/' + QFileInfo(stopped.path()).fileName() })
+        QStringList { QFileInfo(code).canonicalFilePath() + u'/' + QDir(code).relativeFilePath(stopped.path()) })
         << "the stopped drive is named, the live one is not";
 
     QStringList found;
