@@ -295,12 +295,15 @@ std::optional<QString> silentDrivesNotice(const QStringList& drives)
     QStringList shown;
     for (const QString& drive : drives)
         shown << abbreviatedPath(drive);
-    const bool one = shown.size() == 1;
+    if (shown.size() == 1)
+        return QStringLiteral(
+            "The drive at %1 did not answer, so the projects on it are not listed. Rescan once "
+            "it is back.")
+            .arg(shown.first());
     return QStringLiteral(
-        "The %1 at %2 did not answer, so the projects on %3 are not listed. Rescan once %4 back.")
-        .arg(one ? QStringLiteral("drive") : QStringLiteral("drives"), shown.join(QStringLiteral(", ")),
-            one ? QStringLiteral("it") : QStringLiteral("them"),
-            one ? QStringLiteral("it is") : QStringLiteral("they are"));
+        "The drives at %1 did not answer, so the projects on them are not listed. Rescan once "
+        "they are back.")
+        .arg(shown.join(QStringLiteral(", ")));
 }
 } // namespace
 
