@@ -12,6 +12,7 @@
 #include "base/Plural.h"
 #include "trash/TrashService.h"
 
+#include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -115,10 +116,17 @@ struct AIModelsModel::Removal {
             fail(model, QStringLiteral("it is no longer a model folder inside its models folder."));
             return;
         }
+        // The folder is looked at again as the listing looked at it: what the user put in it since, at any
+        // depth (a repository, notes), would go with it unseen.
+        const Catalog::ModelFolderParts parts = Catalog::modelParts(model);
+        if (parts.kept != model.keptFiles) {
+            fail(model, changedSinceListing(model, parts));
+            return;
+        }
         vellumtide::TrashService::Steps door;
         door.usersTimeout = options.holders.timeout;
         if (!model.keptFiles.isEmpty()) {
-            moveOwnFilesToTrash(model, *root, door);
+            moveOwnFilesToTrash(model, parts, *root, door);
             return;
         }
         const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash({ item }, *root, {}, door);
@@ -132,16 +140,25 @@ struct AIModelsModel::Removal {
                                        : outcome.failures.first().message);
     }
 
-    // The model's own files, each on its own, where the user's files share its folder and stay there; only
-    // while the folder holds what the listing saw of the user's.
-    void moveOwnFilesToTrash(
-        const AIModel& model, const QString& root, const vellumtide::TrashService::Steps& door)
+    // Why a model whose folder no longer holds what the listing saw of the user's stays: the entries of the
+    // user's it holds now, by name.
+    static QString changedSinceListing(const AIModel& model, const Catalog::ModelFolderParts& parts)
     {
-        const Catalog::ModelFolderParts parts = Catalog::modelParts(model);
-        if (parts.kept != model.keptFiles) {
-            fail(model, QStringLiteral("its folder changed since it was listed. Reload to remove it."));
-            return;
-        }
+        QStringList added;
+        for (const QString& entry : parts.kept)
+            if (!model.keptFiles.contains(entry)) added.append(QFileInfo(entry).fileName());
+        if (added.isEmpty())
+            return QStringLiteral("its folder changed since it was listed. Reload to remove it.");
+        return QStringLiteral(
+            "Not moved: its folder changed since it was listed: %1 in it %2 not the model's. "
+            "Reload to remove it.")
+            .arg(added.join(QStringLiteral(", ")), QLatin1String(added.size() == 1 ? "is" : "are"));
+    }
+
+    // The model's own files, each on its own, where the user's files share its folder and stay there.
+    void moveOwnFilesToTrash(const AIModel& model, const Catalog::ModelFolderParts& parts,
+        const QString& root, const vellumtide::TrashService::Steps& door)
+    {
         QList<vellumtide::TrashService::Item> items;
         for (const QString& entry : parts.own)
             items.append(vellumtide::TrashService::itemAt(entry));

@@ -236,7 +236,8 @@ void AIModelsView::showSection(AIModelSource source)
     shown.card->setVisible(m_model.hasLoaded() && !models.isEmpty());
     shown.card->noteLabel()->setText(sectionFooter(source, m_model.isOllamaRunning(), m_model.hasOllama()));
     if (shown.startOllama) {
-        const bool offerStart = !m_model.isOllamaRunning();
+        // Where every row says Ollama was not found, there is nothing to start.
+        const bool offerStart = !m_model.isOllamaRunning() && m_model.hasOllama();
         shown.starting->setVisible(offerStart && m_model.isStartingOllama());
         shown.startOllama->setVisible(offerStart);
         shown.startOllama->setEnabled(!m_model.isStartingOllama());

@@ -138,16 +138,24 @@ QList<AndroidAVD> AndroidModel::countedAVDs() const
     return counted;
 }
 
+QList<AndroidAVD> AndroidModel::removableAVDs() const
+{
+    return kept(m_inventory.avds, [](const AndroidAVD& avd) { return avd.isRemovable; });
+}
+
+QList<AndroidComponent> AndroidModel::removableComponents() const
+{
+    return kept(
+        m_inventory.components, [](const AndroidComponent& component) { return component.isRemovable(); });
+}
+
 vellumtide::DevToolUsage AndroidModel::usage() const
 {
     vellumtide::DevToolUsage usage { vellumtide::DevToolArea::android, {} };
     if (!m_inventory.components.isEmpty())
-        usage.components.append({ QStringLiteral("Android SDK"), {},
-            totalBytes(kept(m_inventory.components,
-                [](const AndroidComponent& component) { return component.isRemovable(); })) });
+        usage.components.append({ QStringLiteral("Android SDK"), {}, totalBytes(removableComponents()) });
     if (!countedAVDs().isEmpty())
-        usage.components.append({ QStringLiteral("Emulators"), {},
-            totalBytes(kept(m_inventory.avds, [](const AndroidAVD& avd) { return avd.isRemovable; })) });
+        usage.components.append({ QStringLiteral("Emulators"), {}, totalBytes(removableAVDs()) });
     return usage;
 }
 

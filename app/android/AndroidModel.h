@@ -62,9 +62,13 @@ public:
     QList<vellumtide::AndroidAVD> selectedAVDs() const;
     QList<vellumtide::AndroidComponent> selectedComponents() const;
     qint64 selectedBytes() const;
-    // The emulators whose data folder is in the emulators folder: those the page's figures count. One a
-    // registration leads elsewhere shows only its size on disk.
+    // The emulators whose data folder is in the emulators folder. One a registration leads elsewhere shows
+    // only its size on disk.
     QList<vellumtide::AndroidAVD> countedAVDs() const;
+    // What the page's buttons can free, item by item: the figures of the page, the sidebar and the overview
+    // count these and nothing else.
+    QList<vellumtide::AndroidAVD> removableAVDs() const;
+    QList<vellumtide::AndroidComponent> removableComponents() const;
     // What the page's buttons can free, as the tool's usage, under the names of the tools' folders:
     // "Android SDK" for the packages that may be removed, "Emulators" for the emulators that may, each left
     // out when the page lists none. A package Android Studio needs, a system image an emulator boots, an

@@ -205,24 +205,31 @@ void AndroidView::renderFigures()
         delete item->widget();
         delete item;
     }
+    // As the sidebar's figure, each counts what the page's buttons can free, and says how many it leaves out.
     const AndroidInventory& inventory = m_model.inventory();
-    if (const qsizetype avds = inventory.avds.size(); avds > 0)
-        m_figures->addWidget(
-            figure(QStringLiteral("emulatorsFigure"), bytesText(totalBytes(m_model.countedAVDs())),
-                emulatorsCaption(avds, avds - m_model.countedAVDs().size())));
-    if (!inventory.components.isEmpty())
-        m_figures->addWidget(figure(QStringLiteral("sdkFigure"), bytesText(totalBytes(inventory.components)),
-            vellumtide::Plural::counted(inventory.components.size(), "SDK package", "SDK packages")));
+    if (const qsizetype avds = inventory.avds.size(); avds > 0) {
+        const QList<vellumtide::AndroidAVD> removable = m_model.removableAVDs();
+        m_figures->addWidget(figure(QStringLiteral("emulatorsFigure"), bytesText(totalBytes(removable)),
+            figureCaption(
+                vellumtide::Plural::counted(avds, "emulator", "emulators"), avds - removable.size())));
+    }
+    if (const qsizetype packages = inventory.components.size(); packages > 0) {
+        const QList<vellumtide::AndroidComponent> removable = m_model.removableComponents();
+        m_figures->addWidget(figure(QStringLiteral("sdkFigure"), bytesText(totalBytes(removable)),
+            figureCaption(vellumtide::Plural::counted(packages, "SDK package", "SDK packages"),
+                packages - removable.size())));
+    }
     const bool busy = m_model.isLoading() || m_model.isRemoving();
     m_working->setVisible(busy);
     m_reload->setEnabled(!busy);
 }
 
-QString AndroidView::emulatorsCaption(qsizetype emulators, qsizetype outside)
+QString AndroidView::figureCaption(const QString& listed, qsizetype notCounted)
 {
-    const QString count = vellumtide::Plural::counted(emulators, "emulator", "emulators");
-    return outside == 0 ? count
-                        : count + QStringLiteral(", %1 outside their folder not counted").arg(outside);
+    if (notCounted == 0) return listed;
+    return listed
+        + (notCounted == 1 ? QStringLiteral(", 1 not counted: it can't be removed here")
+                           : QStringLiteral(", %1 not counted: they can't be removed here").arg(notCounted));
 }
 
 void AndroidView::showInventory(const AndroidInventory& inventory)

@@ -36,9 +36,9 @@ public:
     QList<AndroidRow*> rows() const { return m_rows; }
     // The sheet while it is up.
     ConfirmAndroidRemoveSheet* removalSheet() const;
-    // The emulators figure's caption, which says when emulators whose folder lies elsewhere are left out
-    // of its bytes: "3 emulators, 1 outside their folder not counted".
-    static QString emulatorsCaption(qsizetype emulators, qsizetype outside);
+    // A figure's caption, which says how many of what is listed its bytes leave out, as they can't be
+    // removed here (each row says why): "6 emulators, 4 not counted: they can't be removed here".
+    static QString figureCaption(const QString& listed, qsizetype notCounted);
 
 protected:
     void showEvent(QShowEvent* event) override;

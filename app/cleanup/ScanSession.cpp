@@ -2,7 +2,10 @@
 
 #include "cleanup/ScanSessionPaths.h"
 
+#include "archive/ArchivesModel.h"
+
 #include "services/HomeDirectory.h"
+#include "services/ToastCenter.h"
 
 #include "agents/AgentHistoryIndex.h"
 #include "git/CanonicalURL.h"
@@ -284,6 +287,26 @@ void ScanSession::takeScanEvents(ScanInbox* inbox)
     }
 }
 
+namespace {
+// "The drive at ~/Code/stick did not answer, so the projects on it are not listed. Rescan once it is back."
+std::optional<QString> silentDrivesNotice(const QStringList& drives)
+{
+    if (drives.isEmpty()) return std::nullopt;
+    QStringList shown;
+    for (const QString& drive : drives)
+        shown << abbreviatedPath(drive);
+    if (shown.size() == 1)
+        return QStringLiteral(
+            "The drive at %1 did not answer, so the projects on it are not listed. Rescan once "
+            "it is back.")
+            .arg(shown.first());
+    return QStringLiteral(
+        "The drives at %1 did not answer, so the projects on them are not listed. Rescan once "
+        "they are back.")
+        .arg(shown.join(QStringLiteral(", ")));
+}
+} // namespace
+
 void ScanSession::apply(const ScanEvent& event)
 {
     std::visit(
@@ -309,6 +332,10 @@ void ScanSession::apply(const ScanEvent& event)
             } else if constexpr (std::is_same_v<E, ScanEvents::SizeUpdated>) {
                 measure(e.itemID, { e.bytes, e.linked });
             } else if constexpr (std::is_same_v<E, ScanEvents::ScanCompleted>) {
+                // It changes what the user should do (the list lacks what lies there): a notice, not a toast.
+                if (const std::optional<QString> note = silentDrivesNotice(e.silentDrives);
+                    note && !m_toasts.notices().contains(*note))
+                    m_toasts.postNotice(*note);
                 assign(m_isScanning, false, Field::isScanning);
                 assign(m_currentPath, {}, Field::currentPath);
                 if (m_pendingSelectionPath) {

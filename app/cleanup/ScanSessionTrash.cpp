@@ -238,10 +238,19 @@ qint64 ScanSession::freedByRun(const QList<CleanableItem>& items, const QList<Gl
         if (trashedPaths.contains(pathOf(cache.entry.url))) {
             // A cache in a folder that goes goes with it, counted there.
             if (!liesInItem(cache, wentPaths) && sizes.contains(key)) went.set(key, sizes.value(key));
-        } else if (const auto after = cacheSizesAfter.constFind(cache.id());
-                   after != cacheSizesAfter.cend()) {
-            partly += std::max<qint64>(0, FreedSpace::of(sizes.value(key)) - FreedSpace::of(*after));
+            continue;
         }
+        // Its entries that went as they were measured going, where what stays grew since the listing.
+        bool measuredGoing = false;
+        for (const QString& path : outcome.trashed)
+            if (const auto size = outcome.measured.constFind(path);
+                size != outcome.measured.cend() && isAtOrInside(path, cache.entry.ownEntries)) {
+                went.set(path, *size);
+                measuredGoing = true;
+            }
+        if (const auto after = cacheSizesAfter.constFind(cache.id());
+            !measuredGoing && after != cacheSizesAfter.cend())
+            partly += std::max<qint64>(0, FreedSpace::of(sizes.value(key)) - FreedSpace::of(*after));
     }
     return went.bytes() + partly;
 }

@@ -106,10 +106,25 @@ QList<DevToolUsage> OverviewModel::homeVolumeTools() const
             if (measured != m_homeVolumeTools.cend()) tools << *measured;
             continue;
         }
-        if (!m_wholeOnHomeVolume.value(area, false)) continue;
-        if (const std::optional<DevToolUsage> page = usage(area)) tools << *page;
+        std::optional<DevToolUsage> page = usage(area);
+        if (!page) continue;
+        // The page counts by the same names as the folders: the part of a store on another disk goes.
+        const QStringList elsewhere = m_offHomeVolume.value(area);
+        page->components.removeIf(
+            [&elsewhere](const DevToolComponent& component) { return elsewhere.contains(component.label); });
+        if (!page->components.isEmpty()) tools << *page;
     }
     return tools;
+}
+
+QStringList OverviewModel::onAnotherVolume(DevToolArea area) const
+{
+    QStringList counted;
+    if (const std::optional<DevToolUsage> figure = usage(area))
+        for (const DevToolComponent& component : figure->components)
+            if (m_offHomeVolume.value(area).contains(component.label) && component.bytes > 0)
+                counted << component.label;
+    return counted;
 }
 
 std::optional<DevToolUsage> OverviewModel::usage(DevToolArea area) const
@@ -151,11 +166,12 @@ void OverviewModel::store(const Plan& plan, const QList<DevToolComponent>& compo
 {
     QList<DevToolFootprint::Location> homeLocations;
     QList<DevToolComponent> homeComponents;
-    m_wholeOnHomeVolume.clear();
+    m_offHomeVolume.clear();
     for (qsizetype i = 0; i < plan.locations.size(); ++i) {
-        const DevToolArea area = plan.locations[i].area;
-        m_wholeOnHomeVolume.insert(area, m_wholeOnHomeVolume.value(area, true) && plan.onHomeVolume[i]);
-        if (!plan.onHomeVolume[i]) continue;
+        if (!plan.onHomeVolume[i]) {
+            m_offHomeVolume[plan.locations[i].area] << plan.locations[i].label;
+            continue;
+        }
         homeLocations << plan.locations[i];
         homeComponents << components[i];
     }

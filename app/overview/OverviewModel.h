@@ -65,9 +65,12 @@ public:
     const QList<DevToolUsage>& tools() const { return m_tools; }
     // What the disk bar may show of the tools: the usages of the areas on the home volume, each as usage()
     // gives it (a page's figure where its page gives one, so that the legend says what the tile and the
-    // sidebar say), else the measured components on that volume. An area whose folders lie partly on
-    // another volume shows its page's figure nowhere on the bar.
+    // sidebar say), else the measured components on that volume. Of an area whose folders lie partly on
+    // another volume, the bar shows the components on the home volume (see `onAnotherVolume`).
     QList<DevToolUsage> homeVolumeTools() const;
+    // The components of usage(area) with bytes whose folder lies on another volume than the home's, which
+    // the bar leaves out: "LM Studio".
+    QStringList onAnotherVolume(DevToolArea area) const;
     // Whether usage(area) is known: measured, or given by its page where the page gives it.
     bool figureKnown(DevToolArea area) const;
     // Absent until the first measurement, and after one that could not read the volume.
@@ -89,7 +92,7 @@ private:
     Options m_options;
     QList<DevToolUsage> m_tools;
     QList<DevToolUsage> m_homeVolumeTools; // the measured components on the home volume
-    QMap<DevToolArea, bool> m_wholeOnHomeVolume; // per measured area: every folder of it is on that volume
+    QMap<DevToolArea, QStringList> m_offHomeVolume; // per measured area: its folders' labels elsewhere
     QMap<DevToolArea, DevToolUsage> m_pageUsages;
     QList<DevToolArea> m_pagedAreas;
     std::optional<DiskSpace> m_disk;

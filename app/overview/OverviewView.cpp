@@ -141,8 +141,15 @@ QList<DiskSegment> OverviewView::segments(const SegmentFigures& figures)
     append(SegmentKind::of(SegmentKind::Case::projects), tr("Project artifacts"), figures.projects);
     append(SegmentKind::of(SegmentKind::Case::caches), tr("Global caches"), figures.caches);
     append(SegmentKind::of(SegmentKind::Case::simulators), tr("Simulators"), figures.simulators);
-    for (const DevToolUsage& usage : figures.tools)
-        append(SegmentKind::tool(usage.area), ToolTile::title(usage.area), usage.totalBytes());
+    for (const DevToolUsage& usage : figures.tools) {
+        const QStringList elsewhere = figures.elsewhere.value(usage.area);
+        append(SegmentKind::tool(usage.area),
+            ToolTile::title(usage.area)
+                + (elsewhere.isEmpty()
+                        ? QString()
+                        : tr(" (%1 on another disk)").arg(elsewhere.join(QStringLiteral(", ")))),
+            usage.totalBytes());
+    }
     if (!figures.disk) return result;
     qint64 known = 0;
     for (const DiskSegment& segment : result)
@@ -157,10 +164,14 @@ QList<DiskSegment> OverviewView::segments(const SegmentFigures& figures)
 
 QList<DiskSegment> OverviewView::segments() const
 {
+    QMap<DevToolArea, QStringList> elsewhere;
+    for (const DevToolArea area : vellumtide::allDevToolAreas)
+        if (const QStringList parts = m_overview.onAnotherVolume(area); !parts.isEmpty())
+            elsewhere.insert(area, parts);
     return segments({ rootOnHomeVolume() ? m_session.totalReclaimableBytes() : 0,
         m_session.totalCacheBytesBesideProjects(),
         m_simulators.totalRuntimeBytes() + m_simulators.totalDeviceBytes(), m_overview.homeVolumeTools(),
-        m_overview.disk() });
+        m_overview.disk(), elsewhere });
 }
 
 bool OverviewView::rootOnHomeVolume() const

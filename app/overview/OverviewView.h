@@ -39,6 +39,8 @@ public:
         qint64 simulators = 0;
         QList<DevToolUsage> tools;
         std::optional<DiskSpace> disk;
+        // Per tool, what of it lies on another disk and is left out of its part: named beside it.
+        QMap<DevToolArea, QStringList> elsewhere = {};
     };
     // In chart order, each only when it has bytes; "Everything else", "Reserved by the system" and "Free"
     // only with a disk, the first only when the known parts leave some of the used space unexplained.

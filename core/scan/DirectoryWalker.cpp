@@ -67,6 +67,7 @@ std::optional<DirectoryWalker::WalkResult> DirectoryWalker::run(std::stop_token 
         [this](const QString& folder) { return PathContainment::liesIn(m_root, folder); });
     m_mounts = WalkedMounts(m_root, m_options.mountAnswerSeconds);
     if (!walk(nullptr, {}, m_root, 0, std::nullopt, std::nullopt, inUsersFolder)) return std::nullopt;
+    m_result.silentMounts = m_mounts.silent();
     return m_result;
 }
 

@@ -33,6 +33,8 @@ public:
         QList<Project> projects;
         // The folders the classifier looks at, per project id; no entry for a project without any.
         QHash<QUuid, QSet<QString>> candidatesByProject;
+        // The mount points below the root that did not answer within the bound, left out, in the order met.
+        QStringList silentMounts;
     };
 
     // The deepest folder depth that is still listed; the root has depth 0.

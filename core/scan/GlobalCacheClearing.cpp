@@ -2,6 +2,7 @@
 
 #include "base/PathContainment.h"
 #include "scan/GlobalCacheCatalog.h"
+#include "scan/SizeCalculator.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
@@ -31,12 +32,25 @@ TrashOutcome clearOne(const GlobalCacheEntry& cache, const QString& home, const 
         = GlobalCacheCatalog::examine(cache, home, environment, projectsFolder);
     if (examined.leftAlone) return refusedCache(cache, *examined.leftAlone);
 
+    // An entry listed as the tool's that the look now keeps (a repository made inside it since) stays, named:
+    // the cache is not cleared whole, and what went is measured as it goes, since what is left grew.
+    QList<TrashFailure> keptSinceListing;
+    for (const GlobalCacheOwnership::Kept& kept : examined.sorting.kept)
+        if (const QString path = *location + u'/' + kept.name; cache.ownEntries.contains(path))
+            keptSinceListing.append({ path, TrashTexts::changedInside(kept.why) });
     QList<TrashService::Item> own;
-    for (const GlobalCacheOwnership::OwnEntry& entry : examined.sorting.own)
+    QHash<QString, Measurement> sizes;
+    for (const GlobalCacheOwnership::OwnEntry& entry : examined.sorting.own) {
         own.append({ entry.path, entry.identity });
+        if (!keptSinceListing.isEmpty()) sizes.insert(entry.path, SizeCalculator::measurement(entry.path));
+    }
     TrashOutcome outcome = TrashService::trash(own, *location, {}, steps);
     for (TrashFailure& failure : outcome.failures)
         if (failure.message == TrashTexts::refused()) failure.message = leadsOutsideTheCache();
+    outcome.failures += keptSinceListing;
+    for (const QString& went : outcome.trashed)
+        if (const auto size = sizes.constFind(went); size != sizes.cend())
+            outcome.measured.insert(went, *size);
     if (outcome.failures.isEmpty()) outcome.trashed = QStringList { cache.url };
     return outcome;
 }
@@ -49,9 +63,11 @@ TrashOutcome clear(const QList<GlobalCacheEntry>& caches, const QString& home,
 {
     TrashOutcome outcome;
     for (const GlobalCacheEntry& cache : caches) {
-        const TrashOutcome cleared = clearOne(cache, QDir::cleanPath(home), environment, projectsFolder, steps);
+        const TrashOutcome cleared
+            = clearOne(cache, QDir::cleanPath(home), environment, projectsFolder, steps);
         outcome.trashed += cleared.trashed;
         outcome.failures += cleared.failures;
+        outcome.measured.insert(cleared.measured);
     }
     return outcome;
 }

@@ -23,7 +23,9 @@ namespace GlobalCacheClearing {
 // its folder (or link) is the file found and still leads where it led then.
 // A cache whose own entries all went (or that held none) is in `trashed` under its URL. A cache refused
 // or gone is in `failures` under its URL, in a cache's words; of its own entries, each that went is in
-// `trashed` and each that did not in `failures`, under its own path, when not all went.
+// `trashed` and each that did not in `failures`, under its own path, when not all went. A listed own entry
+// that the look now keeps (a repository made inside it since the listing) is one that did not go; the
+// entries that went beside it are then measured right before they move (`measured`, by path).
 // Never throws; blocks while the file system works, so never call it on the main thread.
 TrashOutcome clear(const QList<GlobalCacheEntry>& caches, const QString& home,
     const std::optional<QString>& projectsFolder = std::nullopt, const TrashService::Steps& steps = {},

@@ -278,13 +278,15 @@ void runScan(
     context.sizeHelpers = std::make_shared<SizeHelpers>(width);
     if (!options.homeLinks.isEmpty()) context.sink = namingLinks(std::move(context.sink), options.homeLinks);
     DirectoryWalker walker(root, options, context.sink, context.opener);
+    ScanEvents::ScanCompleted completed;
     if (const std::optional<DirectoryWalker::WalkResult> walk = walker.run(context.stop)) {
         const QList<RepoGroup> groups = RepoGroup::byRepository(walk->projects);
         // One inspection or report more than there are processors: a worker that waits on git or on the
         // helpers measuring its item would otherwise leave its processor idle.
         Pipeline(groups, walk->candidatesByProject, context).run(width + 1, gitWidth(width), gitCountsFor);
+        completed.silentDrives = walk->silentMounts;
     }
-    context.sink(ScanEvents::ScanCompleted {});
+    context.sink(completed);
 }
 
 // The processors this process may run on: fewer than are online when it is pinned (taskset, a container's

@@ -27,7 +27,8 @@ struct ScanOptions;
 // 2. per project, GitStatusUpdated, then ItemsClassified, then the SizeUpdated of its items (at most one
 //    per item; an item is announced once it was measured and looked through, in the same walk, so its
 //    size follows at once); repositories and projects interleave;
-// 3. ScanCompleted, exactly once, also after cancel(); nothing follows it.
+// 3. ScanCompleted, exactly once, also after cancel(), naming the drives below the folder that did not
+//    answer and were left out; nothing follows it.
 // Order between repositories, and between projects, carries no meaning.
 namespace ScanEngine {
 

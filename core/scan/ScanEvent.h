@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -36,7 +37,11 @@ struct SizeUpdated {
     // The item's files that have several links: its removal frees their bytes only with every link.
     QList<LinkedFile> linked = {};
 };
-struct ScanCompleted { };
+struct ScanCompleted {
+    // The mount points below the folder scanned that did not answer in time, so the walk left them out
+    // (a stopped FUSE drive, a dead network share): their projects are not in the stream.
+    QStringList silentDrives = {};
+};
 } // namespace ScanEvents
 
 using ScanEvent

@@ -182,9 +182,51 @@ TEST_F(AIModelsModelTest, AModelThatBecameAProjectIsLeftAlone)
     const QString folder = listed(*model, qwen).url;
     ASSERT_EQ(QProcess::execute("git", { "init", "-q", folder }), 0);
     ASSERT_TRUE(finishes(model->removeSelected()));
-    EXPECT_EQ(model->failures(), QStringList { "Qwen-7B-GGUF: Left alone: it is a project" });
+    EXPECT_EQ(model->failures(),
+        QStringList {
+            "Qwen-7B-GGUF: Not moved: its folder changed since it was listed: .git in it is not the "
+            "model's. Reload to remove it." });
     EXPECT_TRUE(trashed().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(stores.qwenGGUF));
+}
+
+// A repository and notes put into a model's folder after the listing, where the listing held nothing back,
+// at the top or deep in what the store lays out: the model stays whole and names them, and the model of
+// the removal that did not change goes.
+TEST_F(AIModelsModelTest, WhatWasPutIntoAModelsFolderSinceTheListingKeepsIt)
+{
+    const QString mlx = "lmStudio:mlx-community/Llama-3-MLX";
+    auto model = loadedModel();
+    QMap<QString, QMap<QString, QByteArray>> before;
+    for (const auto& [id, within] :
+        { std::pair { qwen, QString("experiments") }, { orgName, "snapshots/r1/lab" } }) {
+        const vellumtide::AIModel changed = listed(*model, id);
+        ASSERT_TRUE(changed.keptFiles.isEmpty()) << qPrintable(id);
+        const QString repository = changed.url + u'/' + within;
+        ASSERT_TRUE(QDir().mkpath(repository));
+        ASSERT_EQ(QProcess::execute("git", { "init", "-q", repository }), 0);
+        QFile notes(changed.url + "/NOTES.md");
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("mine\n") == 5);
+        notes.close();
+        before.insert(id, vellumtide::test::treeDigest(changed.url, {}));
+    }
+    select(*model, { qwen, orgName, mlx });
+
+    ASSERT_TRUE(finishes(model->removeSelected()));
+
+    EXPECT_EQ(model->failures(),
+        QStringList({ "Qwen-7B-GGUF: Not moved: its folder changed since it was listed: NOTES.md, "
+                      "experiments "
+                      "in it are not the model's. Reload to remove it.",
+            "org/name: Not moved: its folder changed since it was listed: NOTES.md, snapshots in it are not "
+            "the model's. Reload to remove it." }));
+    EXPECT_EQ(trashed(), QStringList { "Llama-3-MLX" });
+    for (const QString& id : before.keys())
+        EXPECT_EQ(vellumtide::test::treeDigest(listed(*model, id).url, {}), before.value(id))
+            << qPrintable(id);
+    ASSERT_TRUE(toasts.current());
+    EXPECT_TRUE(toasts.current()->message.startsWith("Moved 1 model ("))
+        << qPrintable(toasts.current()->message);
 }
 
 TEST_F(AIModelsModelTest, AModelsFolderInDocumentsIsNamedAndNothingInItIsListedOrRemoved)

@@ -153,6 +153,7 @@ TEST_F(AIModelsViewTest, WithoutOllamaItsModelsAreListedButNeitherCountedNorTick
         model->sizeBytes(AIModelSource::lmStudio) + model->sizeBytes(AIModelSource::huggingFace));
     EXPECT_EQ(child<QWidget>(*view, "ollamaSection")->findChild<LineLabel*>("sectionFooter")->text(),
         "Ollama was not found on this computer, and only Ollama removes its models.");
+    EXPECT_FALSE(child<QPushButton>(*view, "startOllamaButton")->isVisible()) << "nothing to start";
 
     const QString why = "Only Ollama can remove it, and Ollama was not found on this computer.";
     for (const vellumtide::AIModel& listed : model->models(AIModelSource::ollama)) {

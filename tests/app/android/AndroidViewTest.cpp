@@ -203,8 +203,8 @@ TEST_F(AndroidViewTest, RowsSayWhyAnItemCannotBeSelected)
     EXPECT_EQ(pixel->note(), "") << "its tag says it";
     EXPECT_EQ(row(QStringLiteral("Shared A"))->detail(), "never started");
     EXPECT_TRUE(row(QStringLiteral("Emulator"))->detail().startsWith("installed "));
-    EXPECT_EQ(figureLabel("emulatorsFigure"), "6 emulators, 1 outside their folder not counted");
-    EXPECT_EQ(figureLabel("sdkFigure"), "5 SDK packages");
+    EXPECT_EQ(figureLabel("emulatorsFigure"), "6 emulators, 5 not counted: they can't be removed here");
+    EXPECT_EQ(figureLabel("sdkFigure"), "5 SDK packages, 2 not counted: they can't be removed here");
     // Listed with its own folder's size on disk, never in what the page counts.
     const vellumtide::AndroidAVD outside = model->inventory().avds[1];
     ASSERT_TRUE(outside.isOutside);
@@ -213,11 +213,20 @@ TEST_F(AndroidViewTest, RowsSayWhyAnItemCannotBeSelected)
     EXPECT_EQ(outsideRow->sizeText(), vellumtide::ByteCountFormatter::string(outside.sizeBytes) + " on disk");
     EXPECT_EQ(outsideRow->checkbox()->toolTip(),
         "Its data folder lies outside the emulators folder, so it is not removed here.");
-    qint64 counted = 0;
-    for (const vellumtide::AndroidAVD& avd : model->inventory().avds)
-        if (avd.name != "Outside") counted += avd.sizeBytes;
-    EXPECT_EQ(child<LineLabel>(*child<QWidget>(*view, "emulatorsFigure"), "figureValue")->text(),
-        vellumtide::ByteCountFormatter::string(counted));
+    // The header adds up to the sidebar: each figure is the sidebar's part of the same name.
+    QHash<QString, qint64> counted;
+    for (const vellumtide::DevToolComponent& part : model->usage().components)
+        counted.insert(part.label, part.bytes);
+    for (const vellumtide::AndroidAVD& avd : model->inventory().avds) {
+        if (avd.name == "Tablet") {
+            EXPECT_EQ(counted.value("Emulators"), avd.sizeBytes) << "the one removable";
+        }
+    }
+    for (const auto& [figure, part] :
+        { std::pair { "emulatorsFigure", "Emulators" }, { "sdkFigure", "Android SDK" } })
+        EXPECT_EQ(child<LineLabel>(*child<QWidget>(*view, figure), "figureValue")->text(),
+            vellumtide::ByteCountFormatter::string(counted.value(part)))
+            << figure;
     for (const char* name :
         { "systemImagesSection", "platformsSection", "buildToolsSection", "emulatorSection" })
         EXPECT_TRUE(child<QWidget>(*view, name)->isVisible()) << name;

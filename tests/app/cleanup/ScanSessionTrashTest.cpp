@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -423,6 +424,32 @@ TEST_F(ScanSessionFilesTest, ALinkLeadingOutOfACacheStaysWhileTheToolsEntriesGo)
     EXPECT_TRUE(QFileInfo(escape).isSymLink());
     EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(before));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("Outside/kept.bin")));
+}
+
+// A repository made inside an entry of pip's cache after the listing: that entry stays, named, the rest of
+// the cache goes, the row stays with what is left rather than as cleared, and the toast counts what went.
+TEST_F(ScanSessionFilesTest, ARepositoryMadeInACachesEntrySinceTheListingKeepsThatEntryNamed)
+{
+    home.writeFile(".cache/pip/http-v2/a/b/c/d/e/entry.body", QByteArray(30000, 'h'));
+    home.writeFile(".cache/pip/wheels/ab/cd/pkg-1.0-py3-none-any.whl", QByteArray(20000, 'w'));
+    listCaches();
+    ASSERT_TRUE(cache("Library/Caches/pip"));
+    const QString pip = QFileInfo(home.filePath(".cache/pip")).canonicalFilePath();
+    const qint64 wheels = SizeCalculator::size(pip + "/wheels");
+    session.toggleCache(*cache("Library/Caches/pip"));
+    ASSERT_EQ(QProcess::execute("git", { "init", "-q", pip + "/http-v2/work" }), 0);
+
+    trashAndWait(TrashScope::caches());
+
+    EXPECT_EQ(session.trashFailures(),
+        (QList<TrashFailure> { { pip + "/http-v2",
+            "Not moved: it changed since the scan: holds the repository http-v2/work" } }));
+    EXPECT_TRUE(inTrash("wheels"));
+    EXPECT_TRUE(QFileInfo::exists(pip + "/http-v2/a/b/c/d/e/entry.body"));
+    ASSERT_TRUE(cache("Library/Caches/pip")) << "not cleared";
+    EXPECT_EQ(session.cacheSizeByID().value("Library/Caches/pip"), SizeCalculator::size(pip + "/http-v2"));
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(wheels));
 }
 
 TEST_F(ScanSessionFilesTest, TrashingAWholeProjectDropsItAndTheProjectsInsideIt)

@@ -1,5 +1,6 @@
 #include "overview/OverviewView.h"
 
+#include "aimodels/AIModelsModel.h"
 #include "archive/ArchivesModel.h"
 #include "cleanup/ScanSession.h"
 #include "docker/DockerModel.h"
@@ -14,6 +15,7 @@
 #include "base/ByteCountFormatter.h"
 #include "base/PlatformWords.h"
 #include "support/AllocatedBytes.h"
+#include "support/DiskInside.h"
 #include "support/GitRepoBuilder.h"
 #include "support/TempHome.h"
 #include "support/WidgetTesting.h"
@@ -171,6 +173,36 @@ TEST_F(OverviewViewTest, MeasureAgainIsDisabledWhileTheToolsAreMeasured)
     // The last figures stay while the new ones are measured.
     EXPECT_EQ(tile(page, "Docker")->content().value, before);
     ASSERT_TRUE(settle([&] { return button->isEnabled(); }));
+}
+
+// LM Studio's models on another disk, Hugging Face's here: the bar keeps AI Models' part on this disk as
+// the page counts it (never "Everything else") and names the store elsewhere.
+TEST_F(OverviewViewTest, AToolWithOneStoreOnAnotherDiskKeepsItsPartOnThisOne)
+{
+    home.writeFile(".lmstudio/settings.json", R"({"downloadsFolder": "~/Models"})");
+    const vellumtide::test::DiskInside otherDisk(home.filePath("Models"));
+    if (!otherDisk.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(otherDisk.skipReason().toStdString());
+    home.writeFile("Models/me/tuned-7B/tuned.Q4.gguf", QByteArray(40'000, 'w'));
+    home.writeFile(".cache/huggingface/hub/models--org--name/blobs/abc123", QByteArray(30'000, 'h'));
+    home.makeSymlink(
+        ".cache/huggingface/hub/models--org--name/snapshots/r1/model.safetensors", "../../blobs/abc123");
+    AIModelsModel models(&toasts, {}, AIModelsModelOptions::standard(home.path()));
+    const QFuture<void> listing = models.load();
+    ASSERT_TRUE(settle([&listing] { return listing.isFinished(); }));
+    overview.takeFigureFromPage(DevToolArea::aiModels);
+    overview.setPageUsage(models.usage());
+    overview.refresh();
+    ASSERT_TRUE(settle([this] { return overview.hasLoaded() && !overview.isLoading(); }));
+    const qint64 here = models.removableBytes(vellumtide::AIModelSource::huggingFace);
+    ASSERT_GT(here, 0);
+    ASSERT_GT(models.removableBytes(vellumtide::AIModelSource::lmStudio), 0);
+
+    OverviewView page(session, simulators, organize, archives, overview, docker);
+    QHash<QString, qint64> bytes;
+    for (const DiskSegment& segment : page.segments())
+        bytes.insert(segment.name, segment.bytes);
+    EXPECT_EQ(bytes.value("AI Models (LM Studio on another disk)"), here);
+    EXPECT_FALSE(bytes.contains("AI Models"));
 }
 
 TEST(OverviewTileWidget, ASpinnerStandsInForTheFigureAndNoActionMakesItInert)

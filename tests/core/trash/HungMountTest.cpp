@@ -17,27 +17,36 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 
 using namespace vellumtide;
 using namespace vellumtide::test;
 
 namespace {
 
-// The names of the projects a whole scan of `root` finds, sorted; nothing unless the scan completed.
-QStringList scannedProjectNames(const QString& root, const ScanOptions& options)
+// What a whole scan of `root` found: the names of its projects, sorted, and the drives its end names as
+// left out; nothing unless the scan completed.
+struct ScannedFolder {
+    QStringList projects;
+    QStringList silentDrives;
+};
+
+ScannedFolder scannedFolder(const QString& root, const ScanOptions& options)
 {
     std::mutex mutex;
-    QStringList projects;
-    bool completed = false;
+    ScannedFolder scanned;
+    std::optional<ScanEvents::ScanCompleted> completed;
     const auto run = ScanEngine::scan(root, options, [&](const ScanEvent& event) {
         const std::lock_guard lock(mutex);
         if (const auto* found = std::get_if<ScanEvents::ProjectDiscovered>(&event))
-            projects << found->project.name;
-        completed = completed || std::holds_alternative<ScanEvents::ScanCompleted>(event);
+            scanned.projects << found->project.name;
+        if (const auto* end = std::get_if<ScanEvents::ScanCompleted>(&event)) completed = *end;
     });
     run->wait();
-    projects.sort();
-    return completed ? projects : QStringList();
+    if (!completed) return {};
+    scanned.projects.sort();
+    scanned.silentDrives = completed->silentDrives;
+    return scanned;
 }
 
 } // namespace
@@ -68,11 +77,12 @@ TEST(HungMountTest, NothingThatDoesNotTouchAStoppedDriveWaitsForIt)
     EXPECT_EQ(outcome.trashed, QStringList { build });
     EXPECT_FALSE(QFileInfo::exists(build));
 
-    QStringList projects;
+    ScannedFolder scanned;
     EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
-        projects = scannedProjectNames(home.filePath(QStringLiteral("Code")), {});
+        scanned = scannedFolder(home.filePath(QStringLiteral("Code")), {});
     })) << "the scan";
-    EXPECT_EQ(projects, QStringList({ "p", "q" }));
+    EXPECT_EQ(scanned.projects, QStringList({ "p", "q" }));
+    EXPECT_EQ(scanned.silentDrives, QStringList()) << "the drive lies beside the folder scanned";
 }
 
 // A drive mounted inside the folder walked: a stopped one is left out and the walk goes on beside it; a
@@ -94,10 +104,13 @@ TEST(HungMountTest, WalksLeaveOutAStoppedDriveInsideThemAndEnterALiveOne)
 
     ScanOptions options;
     options.mountAnswerSeconds = 0.5;
-    QStringList projects;
-    EXPECT_TRUE(stopped.finishesWhileStopped(10, [&] { projects = scannedProjectNames(code, options); }))
+    ScannedFolder scanned;
+    EXPECT_TRUE(stopped.finishesWhileStopped(10, [&] { scanned = scannedFolder(code, options); }))
         << "the scan";
-    EXPECT_EQ(projects, QStringList({ "p", "q", "s" }));
+    EXPECT_EQ(scanned.projects, QStringList({ "p", "q", "s" }));
+    EXPECT_EQ(scanned.silentDrives,
+        QStringList { QFileInfo(code).canonicalFilePath() + u'/' + QDir(code).relativeFilePath(stopped.path()) })
+        << "the stopped drive is named, the live one is not";
 
     QStringList found;
     EXPECT_TRUE(stopped.finishesWhileStopped(10, [&] {
