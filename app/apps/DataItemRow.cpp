@@ -80,6 +80,8 @@ QString DataItemRow::kindLabel(Kind kind, vellumtide::PlatformWords::Platform pl
         return QStringLiteral("WebKit data");
     case Kind::launchAgents:
         return QStringLiteral("Launch agent");
+    case Kind::state:
+        return QStringLiteral("State");
     }
     return {};
 }
@@ -88,9 +90,10 @@ AppTag* DataItemRow::contentTag(const vellumtide::AppDataItem& item, QWidget* pa
 {
     using Content = vellumtide::AppDataItem::Content;
     if (item.content == Content::appData) return nullptr;
-    auto* tag = new AppTag(
-        item.content == Content::gitRepository ? QStringLiteral("git repository") : QStringLiteral("project"),
-        Color::warning, parent);
+    const QString words = item.content == Content::gitRepository ? QStringLiteral("git repository")
+        : item.content == Content::project                       ? QStringLiteral("project")
+                                                                 : QStringLiteral("your files");
+    auto* tag = new AppTag(words, Color::warning, parent);
     tag->setObjectName(QStringLiteral("dataItemContentTag"));
     tag->setToolTip(QStringLiteral("Your own work may be kept here, so it is never ticked for you"));
     return tag;

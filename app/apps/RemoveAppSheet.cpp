@@ -189,13 +189,21 @@ QString RemoveAppSheet::noDataText(const InstalledApp& app, vellumtide::Platform
     return QStringLiteral("Found no data of this app in your Library.");
 }
 
-QString RemoveAppSheet::advice(vellumtide::PlatformWords::Platform platform)
+QString RemoveAppSheet::advice(
+    const InstalledApp& app, const QSet<QString>& ticked, vellumtide::PlatformWords::Platform platform)
 {
     if (platform == vellumtide::PlatformWords::Platform::macOS)
         return QStringLiteral("Caches, logs and window state are ticked. Application Support, containers and "
                               "preferences can hold your documents or settings, so they are not.");
-    return QStringLiteral("Caches are ticked. Settings, data folders and Flatpak sandboxes can hold your "
-                          "documents or choices, so they are not.");
+    if (!ticked.isEmpty())
+        return QStringLiteral("Caches are ticked. Settings, data folders and Flatpak sandboxes can hold your "
+                              "documents or choices, so they are not.");
+    if (std::none_of(
+            app.data.begin(), app.data.end(), [](const AppDataItem& item) { return item.isExactMatch; }))
+        return QStringLiteral("Only the names of these match the app, so they may be another program's and "
+                              "stay. Remove them by hand if they are its.");
+    return QStringLiteral("Nothing is ticked: these can hold your documents, your choices or your work. Tick "
+                          "what may go.");
 }
 
 QWidget* RemoveAppSheet::dataSection()
@@ -204,7 +212,8 @@ QWidget* RemoveAppSheet::dataSection()
     auto* section = new QWidget(this);
     auto* heading = new LineLabel(
         QStringLiteral("Its data"), Fonts::system(12, QFont::DemiBold), Color::textPrimary, section);
-    auto* adviceLabel = wrapped(advice(), 11, QStringLiteral("sheetAdvice"), section);
+    auto* adviceLabel
+        = wrapped(advice(m_app, m_model.removalSelection()), 11, QStringLiteral("sheetAdvice"), section);
     auto* list = new RowStack(Color::surfaceSecondary);
     list->setObjectName(QStringLiteral("sheetDataList"));
     QList<QWidget*> rows;

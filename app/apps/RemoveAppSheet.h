@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QSet>
 
 class QCheckBox;
 
@@ -29,8 +30,9 @@ public:
     // app keeps none (macOS keeps its own words for its Library).
     static QString noDataText(const vellumtide::InstalledApp& app,
         vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
-    // Which data starts ticked and why the rest does not, in the words of the platform's folders.
-    static QString advice(
+    // Which data of the app starts ticked (`ticked`) and why the rest does not, in the words of the
+    // platform's folders: where nothing is ticked, never that something is.
+    static QString advice(const vellumtide::InstalledApp& app, const QSet<QString>& ticked,
         vellumtide::PlatformWords::Platform platform = vellumtide::PlatformWords::thisPlatform);
 
 private:

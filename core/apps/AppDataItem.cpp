@@ -8,7 +8,7 @@ namespace {
 
 using Kind = AppDataItem::Kind;
 
-constexpr EnumNames<Kind, 10> kindNames { {
+constexpr EnumNames<Kind, 11> kindNames { {
     { Kind::applicationSupport, "applicationSupport" },
     { Kind::caches, "caches" },
     { Kind::containers, "containers" },
@@ -19,6 +19,7 @@ constexpr EnumNames<Kind, 10> kindNames { {
     { Kind::httpStorages, "httpStorages" },
     { Kind::webKit, "webKit" },
     { Kind::launchAgents, "launchAgents" },
+    { Kind::state, "state" },
 } };
 
 } // namespace

@@ -22,11 +22,15 @@ struct AppDataItem {
         httpStorages,
         webKit,
         launchAgents,
+        // What an application keeps of its state between runs, outside the Library (.local/state): its
+        // history and layout, which no download gives back.
+        state,
     };
 
     // What else the item is: the user's own work kept where the app keeps its data (dotfiles in git, a
-    // project), which is named as such and never ticked by default.
-    enum class Content { appData, gitRepository, project };
+    // project, the saves of the games they make in an engine), which is named as such and never ticked by
+    // default.
+    enum class Content { appData, gitRepository, project, usersFiles };
 
     Kind kind = Kind::applicationSupport;
     QString url;

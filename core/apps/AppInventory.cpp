@@ -2,6 +2,7 @@
 
 #include "apps/FileChecks.h"
 #include "apps/IdeData.h"
+#include "apps/RemovedApps.h"
 #include "base/CancellationError.h"
 #include "base/MountTable.h"
 #include "base/PathContainment.h"
@@ -96,24 +97,41 @@ QHash<QString, int> countTeams(const QList<InstalledApp>& apps)
     return counts;
 }
 
-// A git repository or a project kept where an application keeps its data, or a folder or two below it (a
-// checkout in its cache folder), is the user's own work.
-AppDataItem::Content contentOf(const QString& url)
+// Whether a folder of the user's kind that holds anything lies in the data folder, at its top or one folder
+// down: Godot's app_userdata/<game>, a launcher's saves.
+bool holdsUsersPlace(const QString& url)
+{
+    QStringList folders { url };
+    for (const QString& entry : AppInventory::listFolder(url))
+        if (FileChecks::isFolderEntry(entry)) folders.append(entry);
+    for (const QString& folder : folders)
+        for (const QString& entry : AppInventory::listFolder(folder))
+            if (FileChecks::isUsersPlace(QFileInfo(entry).fileName()) && FileChecks::isFolderEntry(entry)
+                && !AppInventory::listFolder(entry).isEmpty())
+                return true;
+    return false;
+}
+
+} // namespace
+
+AppDataItem::Content AppInventory::dataContent(const QString& url)
 {
     if (!FileChecks::isFolderEntry(url)) return AppDataItem::Content::appData;
     // An editor's folder holds a project per extension it installed: its layout says which are its own.
     if (const std::optional<AppDataItem::Content> editor = IdeData::editorFolderContent(url)) return *editor;
-    const std::optional<QString> work = ProjectDetector::projectNear(url, 2);
-    if (!work) return AppDataItem::Content::appData;
-    return FileChecks::isRepository(*work) ? AppDataItem::Content::gitRepository
-                                           : AppDataItem::Content::project;
+    if (const std::optional<QString> work = ProjectDetector::projectNear(url, 2))
+        return FileChecks::isRepository(*work) ? AppDataItem::Content::gitRepository
+                                               : AppDataItem::Content::project;
+    return holdsUsersPlace(url) ? AppDataItem::Content::usersFiles : AppDataItem::Content::appData;
 }
+
+namespace {
 
 QList<AppDataItem> itemsOf(const QList<AppInventory::DataMatch>& matches, const QHash<QString, qint64>& sizes)
 {
     QList<AppDataItem> items;
     for (const AppInventory::DataMatch& match : matches)
-        items.append({ match.kind, match.url, sizes.value(match.url), match.exact, contentOf(match.url) });
+        items.append({ match.kind, match.url, sizes.value(match.url), match.exact, AppInventory::dataContent(match.url) });
     std::stable_sort(items.begin(), items.end(),
         [](const AppDataItem& a, const AppDataItem& b) { return precedesByPath(a.url, b.url); });
     return items;
@@ -147,6 +165,14 @@ QList<AppInventory::DataMatch> withoutOwnFolders(
         });
     });
     return matches;
+}
+
+bool holdsUrl(const QMap<QString, QList<AppInventory::DataMatch>>& groups, const QString& url)
+{
+    return std::any_of(groups.begin(), groups.end(), [&url](const QList<AppInventory::DataMatch>& group) {
+        return std::any_of(group.begin(), group.end(),
+            [&url](const AppInventory::DataMatch& match) { return match.url == url; });
+    });
 }
 
 // A Flatpak's deployment and a home installation hard-link files among their own paths; the bundles of
@@ -247,8 +273,18 @@ AppInventory AppInventory::scan(const QString& home, const QHash<QString, QStrin
     const QMap<QString, QList<DataMatch>> ideLeftovers = IdeData::leftBehind(home, apps, installed);
     for (auto it = ideLeftovers.begin(); it != ideLeftovers.end(); ++it)
         leftovers[it.key()] += it.value();
+    // A removed app's data is known by its names, under its name, where no other rule lists it already.
+    for (const AppDataNames& removed : RemovedApps::load(home))
+        for (const DataMatch& match : matchNamedData(removed, home))
+            if (!holdsUrl(leftovers, match.url)) leftovers[removed.name].append(match);
+    // What an installed app lists as its data, even possibly, is not certainly left behind.
+    QSet<QString> claimed;
+    for (const QList<DataMatch>& list : matches)
+        for (const DataMatch& match : list)
+            claimed.insert(match.url);
     for (auto it = leftovers.begin(); it != leftovers.end();) {
         it.value() = withoutOwnFolders(it.value(), ownFolders);
+        it.value().removeIf([&claimed](const DataMatch& match) { return claimed.contains(match.url); });
         it = it.value().isEmpty() ? leftovers.erase(it) : std::next(it);
     }
 

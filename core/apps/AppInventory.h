@@ -1,5 +1,6 @@
 #pragma once
 
+#include "apps/AppDataNames.h"
 #include "apps/FlatpakService.h"
 #include "apps/InstalledApp.h"
 #include "scan/HomeMap.h"
@@ -97,6 +98,11 @@ struct AppInventory {
     static qint64 allocatedSize(
         const QString& path, std::stop_token stop = {}, bool countingFilesOnce = false);
 
+    // What else a data item at `url` is: the user's repository or project at its top or a folder or two below
+    // (a checkout in its cache folder; an editor's folder by its layout), or their files in a folder of their
+    // kind (Godot's app_userdata, a game's saves). Reads the disk.
+    static AppDataItem::Content dataContent(const QString& url);
+
     // The Library data of one application, in the order the rules find it.
     static QList<DataMatch> matchLibraryData(const InstalledApp& app, const QString& library,
         const LibraryListing& listing, const QHash<QString, int>& teamAppCounts);
@@ -144,8 +150,8 @@ struct AppInventory {
     static bool isIgnoredIdentifier(const QString& identifier);
 
     // Where the applications of the freedesktop world keep their data in the home folder, after the
-    // Library: a Flatpak's sandbox (.var/app), settings (.config), data (.local/share) and caches
-    // (.cache), each filed under the Library kind that plays the same role.
+    // Library: a Flatpak's sandbox (.var/app), settings (.config), data (.local/share), caches (.cache), each
+    // filed under the Library kind that plays the same role, and state (.local/state).
     static const QList<std::pair<Kind, QString>>& homeDataFolders();
 
     // The Flatpaks of the user's and the system's installation, each at its folder there. Other
@@ -161,21 +167,23 @@ struct AppInventory {
     // The applications installed into the home folder, sorted by path. A launcher entry of
     // <home>/.local/share/applications that is shown as an application stands for one when its program
     // (links resolved) is installed: in a home install root, Zed's "<name>.app" in <home>/.local, JetBrains
-    // Toolbox's own bin, <home>/.local/bin, or unpacked into a folder directly in the home folder (at its
-    // top or in its bin); never in a project or among the home's own files. Launchers of one installation
+    // Toolbox's own bin, <home>/.local/bin, or unpacked into a folder of the home folder (at any depth
+    // below one that is not the home's own: ~/st/stm32cubeide_1.15.0 of a vendor's installer); never in a
+    // project or among the home's own files. Launchers of one installation
     // are one application, at the innermost folder above its program that is named after it (its name, its
     // program's or its desktop id, ignoring case, version and processor; Toolbox's bin is Toolbox's) when
     // that folder is the installation's alone: it holds no other launcher's program, no other AppImage or
     // desktop entry, no other program unpacked in it, no target of a link of the command folders into another
     // installation, no project at its top or one folder down, and nothing that may be the user's (their
     // kinds of files at its top, a file written after the install, a project or repository at any depth),
-    // and is no layout folder (bin, lib, …). Where no folder is, the application is its program with the folder named as shared
-    // (an AppImage anywhere, or a file directly in a root or <home>/.local/bin, is a whole installation); a
-    // program unpacked in a folder the user made in the home folder is then no application. Each goes with
-    // its launchers, the hidden ones that start a program inside it, the links of the command folders that
-    // lead into it and Toolbox's scripts for it; then come the AppImages of <home>/Applications that no
-    // such entry starts. A launcher whose installation holds a program that a desktop entry of
-    // $XDG_DATA_DIRS starts under another id stands for no application: that program is another one's.
+    // and is no layout folder (bin, lib, …). Where no folder is, the application is its program with the
+    // folder named as shared (an AppImage anywhere, or a file directly in a root or <home>/.local/bin, is a
+    // whole installation); a program unpacked in a folder the user made in the home folder is then no
+    // application. Each goes with its launchers, the hidden ones that start a program inside it, the links of
+    // the command folders that lead into it and Toolbox's scripts for it; then come the AppImages of
+    // <home>/Applications that no such entry starts. A launcher whose installation holds a program that a
+    // desktop entry of $XDG_DATA_DIRS starts under another id stands for no application: that program is
+    // another one's.
     static QList<InstalledApp> findHomeApps(const QString& home);
 
     // The folders of the home folder, relative to it, that hold installations of applications:
@@ -190,10 +198,21 @@ struct AppInventory {
     // sorted by path.
     static QStringList launchScriptsInto(const QString& target, const QString& home);
 
-    // A Flatpak's sandbox folder; a home application's folders of .config, .local/share and .cache named
-    // after its id (exact) or else after its name (possibly related), and the data folders its installation
-    // names, as an IDE's does (`IdeData`). Nothing for other applications.
+    // A Flatpak's sandbox folder; a home application's or a Flatpak's folders of the data folders named by
+    // its names (`dataNames`, `matchNamedData`), and the data folders its installation names, as an IDE's
+    // does (`IdeData`). Nothing for other applications.
     static QList<DataMatch> matchHomeData(const InstalledApp& app, const QString& home);
+
+    // The names a home application or a Flatpak files its data under: its desktop id or Flatpak id and the
+    // window class of its desktop entries for certain; its name, its entries' names and its program's name
+    // (without version or processor) possibly; the version it carries or its folder's name carries.
+    static AppDataNames dataNames(const InstalledApp& app);
+
+    // The folders of .config, .local/share, .cache and .local/state named by `names`, spelled alike (case,
+    // spaces and separators aside), and its own folder of a vendor's there (JetBrains/CLion2023.3): each
+    // where a certain name names it exact, else possibly related. Never a folder every program keeps there,
+    // nor a vendor's folder whole, which its other products share.
+    static QList<DataMatch> matchNamedData(const AppDataNames& names, const QString& home);
 
     // The home folder's left-behind data: each sandbox folder of .var/app named like an identifier of no
     // installed Flatpak (only when the Flatpaks could be listed: `flatpaks` is none otherwise), and the

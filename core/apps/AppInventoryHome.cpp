@@ -187,18 +187,6 @@ bool isInstallNote(const QString& fileName)
     return note.match(fileName).hasMatch() && noteSuffixes.contains(QFileInfo(fileName).suffix().toLower());
 }
 
-// Folders where programs keep what the user saves or fetches (a browser's Downloads), and the user's own
-// kinds of folders: whatever lies in one is the user's, whatever its kind.
-bool isUsersPlace(const QString& folderName)
-{
-    static const QSet<QString> names { QStringLiteral("downloads"), QStringLiteral("download"),
-        QStringLiteral("documents"), QStringLiteral("desktop"), QStringLiteral("pictures"),
-        QStringLiteral("photos"), QStringLiteral("music"), QStringLiteral("videos"), QStringLiteral("movies"),
-        QStringLiteral("screenshots"), QStringLiteral("saves"), QStringLiteral("savegames"),
-        QStringLiteral("backups"), QStringLiteral("notes") };
-    return names.contains(folderName.toLower());
-}
-
 // Folders that hold an installation's programs or libraries: what lies below one is its own.
 bool isPartsFolder(const QString& folderName)
 {
@@ -353,7 +341,7 @@ FolderContent folderContent(
                 continue;
             }
             if (entry.type == DirectoryEntry::Type::directory) {
-                if (isUsersPlace(*entry.name()) && !AppInventory::listFolder(entryPath).isEmpty())
+                if (FileChecks::isUsersPlace(*entry.name()) && !AppInventory::listFolder(entryPath).isEmpty())
                     content.mayBeUsers.append(entryPath);
                 continue;
             }
@@ -376,7 +364,7 @@ FolderContent folderContent(
     const auto enter
         = [](const FolderLook::Folder&, const DirectoryEntry& subfolder) -> std::optional<unsigned> {
         const std::optional<QString> name = subfolder.name();
-        if (!name || isUsersPlace(*name)) return std::nullopt;
+        if (!name || FileChecks::isUsersPlace(*name)) return std::nullopt;
         return (isPartsFolder(*name) ? kInParts : 0u)
             | (isShippedProjectsFolder(*name) ? kShipsProjects : 0u);
     };
@@ -405,8 +393,8 @@ struct InstallPlace {
     // The program is an installation by itself: an AppImage, a file directly in an install root or
     // ~/.local/bin.
     bool standsAlone = false;
-    // An unpacked program in a folder directly in the home folder: an installation only when that folder
-    // is its own, else no application at all (the user's scripts in ~/scripts).
+    // An unpacked program in a folder of the home folder outside the install roots: an installation only
+    // when a folder down to it is its own, else no application at all (the user's scripts in ~/scripts).
     bool unpackedInHome = false;
 };
 
@@ -460,16 +448,17 @@ std::optional<InstallPlace> installPlaceIn(const QString& program, const QString
         place.standsAlone = true;
         return place;
     }
-    // A tarball unpacked in the home folder: its program at the folder's top or in its bin. An AppImage
-    // is a whole installation wherever it lies, but never makes the folder it was put in its own.
+    // A tarball unpacked in the home folder, or below a folder there that a vendor's installer makes
+    // (~/st/stm32cubeide_1.15.0): the folders down to its program may be its own, never the home's own
+    // folders. An AppImage is a whole installation wherever it lies, but never makes the folder it was put
+    // in its own.
     const QStringList parts = program.mid(home.size() + 1).split(u'/');
-    if ((parts.size() == 2 || (parts.size() == 3 && parts[1] == QLatin1String("bin")))
-        && !isPersonalFolder(home + u'/' + parts[0], map)) {
+    if (parts.size() >= 2 && !isPersonalFolder(home + u'/' + parts[0], map)) {
         if (parts.size() == 2 && isAppImage(program)) {
             place.standsAlone = true;
             return place;
         }
-        place.candidates = { home + u'/' + parts[0] };
+        place.candidates = foldersDownTo(home + u'/' + parts[0], program);
         place.unpackedInHome = true;
         return place;
     }
@@ -721,6 +710,7 @@ const QList<std::pair<AppDataItem::Kind, QString>>& AppInventory::homeDataFolder
         { Kind::preferences, QStringLiteral(".config") },
         { Kind::applicationSupport, QStringLiteral(".local/share") },
         { Kind::caches, QStringLiteral(".cache") },
+        { Kind::state, QStringLiteral(".local/state") },
     };
     return folders;
 }
@@ -897,52 +887,116 @@ QStringList AppInventory::launchScriptsInto(const QString& target, const QString
 
 namespace {
 
-// The names a home application's data may be filed under, each with whether it names the application
-// for certain: its desktop id and its windows' class (which programs name their folders after, in any
-// case: "Code" for code.desktop), then its name and its program's, which other programs may share.
-QList<std::pair<QString, bool>> homeDataNames(const InstalledApp& app)
+// The desktop entries an application is started by: a home application's launchers, the entry a Flatpak
+// exports.
+QList<DesktopEntry> startingEntries(const InstalledApp& app)
 {
-    QList<std::pair<QString, bool>> names;
-    if (app.bundleIdentifier) names.append({ *app.bundleIdentifier, true });
+    QStringList paths = app.desktopEntries;
+    if (app.source == AppSource::flatpak && app.bundleIdentifier) {
+        const QString file = *app.bundleIdentifier + QStringLiteral(".desktop");
+        paths << QDir::cleanPath(app.url + QStringLiteral("/../../exports/share/applications/") + file)
+              << app.url + QStringLiteral("/current/active/export/share/applications/") + file;
+    }
     QList<DesktopEntry> entries;
-    for (const QString& path : app.desktopEntries)
+    for (const QString& path : paths)
         if (const std::optional<DesktopEntry> entry = DesktopEntry::read(path)) entries.append(*entry);
-    for (const DesktopEntry& entry : entries)
-        names.append({ entry.startupWMClass, true });
-    names.append({ app.name, false });
-    for (const DesktopEntry& entry : entries)
-        if (const std::optional<QStringList> command = entry.commandLine({}); command && !command->isEmpty())
-            names.append({ QFileInfo(command->first()).fileName(), false });
-    return names;
+    return entries;
+}
+
+// A version in the form a product gives it, "2023.3.4", "4.2.1".
+std::optional<QString> versionIn(const QString& folderName)
+{
+    std::optional<QString> version = appImageVersion(folderName);
+    static const QRegularExpression form(QStringLiteral("^\\d+(\\.\\d+)+"));
+    if (!version || !form.match(*version).hasMatch()) return std::nullopt;
+    return form.match(*version).captured();
+}
+
+// Folders a name match never gives one application: what every program keeps, and a vendor's folder that
+// its products share. A hidden entry is no application's folder by its name.
+bool isNamedDataCandidate(const QString& entryName)
+{
+    return !entryName.startsWith(u'.') && !isSharedDataFolder(entryName)
+        && !IdeData::isVendorFolderName(entryName);
+}
+
+// Whether a Flatpak may write at `path` of the home outside its sandbox: its metadata grants it the home,
+// the host, or the data folder `path` lies in ("xdg-config/JetBrains", "~/.local/share/godot"). Anywhere
+// else a folder named after it is another program's as likely, as the same app installed otherwise.
+bool flatpakReaches(const InstalledApp& app, const QString& path, const QString& home)
+{
+    QFile metadata(app.url + QStringLiteral("/current/active/metadata"));
+    if (!metadata.open(QIODevice::ReadOnly)) return false;
+    static const QList<std::pair<QString, QString>> xdgFolders { { QStringLiteral("xdg-config"),
+                                                                     QStringLiteral(".config") },
+        { QStringLiteral("xdg-data"), QStringLiteral(".local/share") },
+        { QStringLiteral("xdg-cache"), QStringLiteral(".cache") },
+        { QStringLiteral("xdg-state"), QStringLiteral(".local/state") } };
+    bool inContext = false;
+    for (const QByteArray& raw : metadata.read(1 << 20).split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'[')) inContext = line == QLatin1String("[Context]");
+        if (!inContext || !line.startsWith(QLatin1String("filesystems="))) continue;
+        for (QString granted : line.mid(line.indexOf(u'=') + 1).split(u';', Qt::SkipEmptyParts)) {
+            granted = granted.section(u':', 0, 0);
+            if (granted == QLatin1String("home") || granted == QLatin1String("host")) return true;
+            if (granted.startsWith(QLatin1String("~/"))) granted = home + granted.mid(1);
+            for (const auto& [name, folder] : xdgFolders)
+                if (granted == name || granted.startsWith(name + u'/'))
+                    granted = home + u'/' + folder + granted.mid(name.size());
+            if (QDir::isAbsolutePath(granted) && isOrHolds(QDir::cleanPath(granted), path)) return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
-QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& app, const QString& home)
+AppDataNames AppInventory::dataNames(const InstalledApp& app)
+{
+    AppDataNames names { app.name, {}, {}, app.version };
+    if (app.source != AppSource::home && app.source != AppSource::flatpak) return names;
+    if (app.bundleIdentifier) names.certain.append(*app.bundleIdentifier);
+    const QList<DesktopEntry> entries = startingEntries(app);
+    for (const DesktopEntry& entry : entries)
+        names.certain.append(entry.startupWMClass);
+    names.possible.append(app.name);
+    for (const DesktopEntry& entry : entries)
+        names.possible.append(entry.name);
+    // A Flatpak's entries start flatpak itself: only a home application's program is its own.
+    if (app.source == AppSource::home)
+        for (const DesktopEntry& entry : entries)
+            if (const std::optional<QStringList> command = entry.commandLine({});
+                command && !command->isEmpty())
+                names.possible.append(appImageName(QFileInfo(command->first()).completeBaseName()));
+    names.certain.removeAll(QString());
+    names.possible.removeAll(QString());
+    names.certain.removeDuplicates();
+    names.possible.removeDuplicates();
+    if (!names.version && app.source == AppSource::home)
+        names.version = versionIn(QFileInfo(app.sharedFolder.value_or(app.url)).fileName());
+    return names;
+}
+
+QList<AppInventory::DataMatch> AppInventory::matchNamedData(const AppDataNames& names, const QString& home)
 {
     QList<DataMatch> matches;
-    const QString identifier = app.bundleIdentifier.value_or(QString());
-    const QList<std::pair<QString, bool>> names
-        = app.source == AppSource::home ? homeDataNames(app) : QList<std::pair<QString, bool>>();
     for (const auto& [kind, folder] : homeDataFolders()) {
-        if (app.source == AppSource::flatpak && kind == Kind::containers) {
-            const QString candidate = home + u'/' + folder + u'/' + identifier;
-            if (isSafePathComponent(identifier) && FileChecks::exists(candidate))
-                matches.append({ kind, candidate, true });
-        }
-        if (app.source != AppSource::home || kind == Kind::containers) continue;
-        // Every entry named like one of the app's names, ignoring case; where one names it for certain,
-        // those alone.
+        if (kind == Kind::containers) continue;
+        // Every entry named like one of the app's names; where one names it for certain, those alone.
         const QStringList entries = listFolder(home + u'/' + folder);
         QList<DataMatch> found;
         for (const bool exact : { true, false }) {
-            for (const auto& [name, certain] : names) {
-                if (certain != exact || !isSafePathComponent(name) || isSharedDataFolder(name)) continue;
+            for (const QString& name : exact ? names.certain : names.possible) {
+                const QString spelled = AppDataNames::spelled(name);
+                // One letter spells too many names to tell an application's folder by.
+                if (spelled.size() < 2) continue;
                 for (const QString& entry : entries) {
+                    const QString entryName = QFileInfo(entry).fileName();
                     const bool seen = std::any_of(found.begin(), found.end(),
                         [&entry](const DataMatch& match) { return match.url == entry; });
-                    if (!seen && QFileInfo(entry).fileName().compare(name, Qt::CaseInsensitive) == 0
-                        && FileChecks::exists(entry))
+                    if (!seen && isNamedDataCandidate(entryName)
+                        && AppDataNames::spelled(entryName) == spelled && FileChecks::exists(entry))
                         found.append({ kind, entry, exact });
                 }
             }
@@ -950,10 +1004,32 @@ QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& a
         }
         matches += found;
     }
-    for (const DataMatch& match : IdeData::ofInstallation(app, home))
+    for (const DataMatch& match : IdeData::ofNames(names, home))
         if (std::none_of(matches.begin(), matches.end(),
                 [&match](const DataMatch& known) { return known.url == match.url; }))
             matches.append(match);
+    return matches;
+}
+
+QList<AppInventory::DataMatch> AppInventory::matchHomeData(const InstalledApp& app, const QString& home)
+{
+    QList<DataMatch> matches;
+    if (app.source != AppSource::home && app.source != AppSource::flatpak) return matches;
+    const QString identifier = app.bundleIdentifier.value_or(QString());
+    const QString sandbox = home + QStringLiteral("/.var/app/") + identifier;
+    if (app.source == AppSource::flatpak && isSafePathComponent(identifier) && FileChecks::exists(sandbox))
+        matches.append({ Kind::containers, sandbox, true });
+    for (DataMatch match : matchNamedData(dataNames(app), home) + IdeData::ofInstallation(app, home)) {
+        if (app.source == AppSource::flatpak)
+            match.exact = match.exact && flatpakReaches(app, match.url, home);
+        const auto known = std::find_if(matches.begin(), matches.end(),
+            [&match](const DataMatch& other) { return other.url == match.url; });
+        // What the installation itself names is its own for certain, whatever its name said.
+        if (known == matches.end())
+            matches.append(match);
+        else
+            known->exact = known->exact || match.exact;
+    }
     return matches;
 }
 

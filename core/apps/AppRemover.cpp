@@ -5,8 +5,10 @@
 #include "apps/FileChecks.h"
 #include "apps/FlatpakService.h"
 #include "apps/IdeData.h"
+#include "apps/RemovedApps.h"
 #include "base/PathContainment.h"
 #include "base/PlatformWords.h"
+#include "scan/look/WorkInside.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
@@ -61,13 +63,47 @@ std::optional<QString> dataFolderOf(const QString& path, const QString& home)
     return std::nullopt;
 }
 
-// Each item within its own data folder, in the order given.
-TrashOutcome trashData(const QList<TrashService::Item>& items, const QString& home)
+// Why an item listed as the app's data alone stays now: the user's work made in it since the listing, a
+// repository at any depth (a checkout cloned into its cache), or what the listing's own rule now finds in
+// it. An item listed as holding their work was ticked knowing it.
+std::optional<QString> workMadeSinceListing(const AppDataItem& listed)
+{
+    if (listed.content != AppDataItem::Content::appData || !FileChecks::isFolderEntry(listed.url))
+        return std::nullopt;
+    // The markers an app's own data holds deep inside (the packages an editor's cache unpacks) are its own.
+    if (const std::optional<WorkInside::Finding> found
+        = WorkInside::find(listed.url, { .packages = QStringLiteral(".*") }))
+        return WorkInside::words(*found);
+    switch (AppInventory::dataContent(listed.url)) {
+    case AppDataItem::Content::appData:
+        return std::nullopt;
+    case AppDataItem::Content::gitRepository:
+        return QStringLiteral("holds a repository");
+    case AppDataItem::Content::project:
+        return QStringLiteral("holds a project");
+    case AppDataItem::Content::usersFiles:
+        return QStringLiteral("holds your files");
+    }
+    return std::nullopt;
+}
+
+// A ticked item that may go, and the file that was there when that was decided: only it may move.
+struct AcceptedItem {
+    AppDataItem record;
+    std::optional<FileIdentity> identity;
+};
+
+// Each item within its own data folder, in the order given, each looked at again right before it goes.
+TrashOutcome trashData(const QList<AcceptedItem>& items, const QString& home)
 {
     TrashOutcome outcome;
-    for (const TrashService::Item& item : items) {
-        const TrashOutcome moved
-            = TrashService::trash({ item }, dataFolderOf(item.url, home).value_or(libraryOf(home)));
+    for (const AcceptedItem& item : items) {
+        if (const std::optional<QString> work = workMadeSinceListing(item.record)) {
+            outcome.failures.append({ item.record.url, TrashTexts::changedInside(*work) });
+            continue;
+        }
+        const TrashOutcome moved = TrashService::trash({ { item.record.url, item.identity } },
+            dataFolderOf(item.record.url, home).value_or(libraryOf(home)));
         outcome.trashed += moved.trashed;
         outcome.failures += moved.failures;
     }
@@ -119,12 +155,6 @@ bool isPreselectedLaunchAgent(const AppDataItem& item, const InstalledApp& app)
     const QString identifier = app.bundleIdentifier.value_or(QString());
     return !identifier.isEmpty() && (name == identifier || name.startsWith(identifier + QLatin1Char('.')));
 }
-
-// A ticked item that may go, and the file that was there when that was decided: only it may move.
-struct AcceptedItem {
-    AppDataItem record;
-    std::optional<FileIdentity> identity;
-};
 
 // The app's own records of the ticked items that may go, in the order given; a line for each refused one.
 QList<AcceptedItem> acceptedItems(
@@ -283,15 +313,25 @@ bool moveBundleToTrash(const InstalledApp& app, const TrashService::Item& bundle
 
 void moveData(const QList<AcceptedItem>& accepted, const QString& home, AppRemovalOutcome& outcome)
 {
-    QList<TrashService::Item> items;
-    for (const AcceptedItem& item : accepted)
-        items.append({ item.record.url, item.identity });
-    const TrashOutcome moved = trashData(items, home);
+    const TrashOutcome moved = trashData(accepted, home);
     for (const TrashFailure& failure : moved.failures)
         outcome.failures.append(lastComponent(failure.url) + QStringLiteral(": ") + failure.message);
     outcome.trashedData = moved.trashed;
     for (const AcceptedItem& item : accepted)
         if (moved.trashed.contains(item.record.url)) outcome.freedBytes += item.record.sizeBytes;
+}
+
+// Whatever of the app's data stays is listed as left behind by its names from now on.
+void recordRemoval(const AppDataNames& names, const QString& home, AppRemovalOutcome& outcome)
+{
+    if (names.certain.isEmpty() && names.possible.isEmpty()) return;
+    try {
+        RemovedApps::add(home, names);
+    } catch (const Error& error) {
+        outcome.failures.append(names.name
+            + QStringLiteral(": what it left behind will not be listed, as its names could not be kept: ")
+            + error.message());
+    }
 }
 
 } // namespace
@@ -358,6 +398,8 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
         return outcome;
     }
     const QList<AcceptedItem> accepted = acceptedItems(app, items, home, outcome.failures);
+    // Read while its launchers are still there to read.
+    const AppDataNames names = AppInventory::dataNames(app);
 
     const AppRemovalOutcome::Method method = removalMethod(app);
     const bool removed = [&] {
@@ -377,18 +419,19 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
     outcome.appMethod = method;
     outcome.freedBytes = app.sizeBytes;
     moveData(accepted, home, outcome);
+    recordRemoval(names, home, outcome);
     return outcome;
 }
 
 TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home)
 {
-    QList<TrashService::Item> accepted;
+    QList<AcceptedItem> accepted;
     QList<TrashFailure> refused;
     QSet<QString> seen;
     for (const AppDataItem& item : items) {
         if (seen.contains(item.url)) continue;
         seen.insert(item.url);
-        const TrashService::Item found = TrashService::itemAt(item.url);
+        const AcceptedItem found { item, FileIdentity::of(item.url) };
         // A vanished item can't be resolved, so it would read as lying outside the Library.
         if (!FileChecks::entryExists(item.url))
             refused.append({ item.url, TrashTexts::gone() });

@@ -1,6 +1,7 @@
 #include "apps/FileChecks.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <sys/stat.h>
 
@@ -27,6 +28,16 @@ bool entryExists(const QString& path)
 bool isRepository(const QString& folder)
 {
     return entryExists(folder + QStringLiteral("/.git"));
+}
+
+bool isUsersPlace(const QString& folderName)
+{
+    static const QSet<QString> names { QStringLiteral("downloads"), QStringLiteral("download"),
+        QStringLiteral("documents"), QStringLiteral("desktop"), QStringLiteral("pictures"),
+        QStringLiteral("photos"), QStringLiteral("music"), QStringLiteral("videos"), QStringLiteral("movies"),
+        QStringLiteral("screenshots"), QStringLiteral("saves"), QStringLiteral("savegames"),
+        QStringLiteral("backups"), QStringLiteral("notes"), QStringLiteral("app_userdata") };
+    return names.contains(folderName.toLower());
 }
 
 } // namespace vellumtide::FileChecks

@@ -18,4 +18,9 @@ bool entryExists(const QString& path);
 // Whether the folder is a git repository: it holds a ".git" entry.
 bool isRepository(const QString& folder);
 
+// Whether a folder of this name is where programs keep what the user saves or fetches (a browser's
+// Downloads, a game's saves, what a game engine keeps for the games the user makes: app_userdata), or is one
+// of the user's own kinds of folders: whatever lies in one is the user's, whatever its kind.
+bool isUsersPlace(const QString& folderName);
+
 } // namespace vellumtide::FileChecks

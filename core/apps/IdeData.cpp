@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -154,7 +155,7 @@ QSet<QString> installedJetBrainsData(const QString& home, const QList<InstalledA
 
 // The product names JetBrains' IDEs give their data folders: a left-behind folder is one of these, never
 // any name that merely ends in a version.
-bool isJetBrainsProduct(const QString& product)
+const QSet<QString>& jetBrainsProducts()
 {
     static const QSet<QString> products { QStringLiteral("IntelliJIdea"), QStringLiteral("IdeaIC"),
         QStringLiteral("PyCharm"), QStringLiteral("PyCharmCE"), QStringLiteral("PyCharmEdu"),
@@ -163,7 +164,7 @@ bool isJetBrainsProduct(const QString& product)
         QStringLiteral("DataGrip"), QStringLiteral("DataSpell"), QStringLiteral("RustRover"),
         QStringLiteral("Aqua"), QStringLiteral("Writerside"), QStringLiteral("AppCode"),
         QStringLiteral("MPS"), QStringLiteral("JetBrainsGateway"), QStringLiteral("JetBrainsClient") };
-    return products.contains(product);
+    return products;
 }
 
 // The editors of the family whose folders are looked for as left behind, each with the names its
@@ -206,8 +207,9 @@ void addLeftBehindJetBrainsData(QMap<QString, QList<AppInventory::DataMatch>>& f
             const QString name = QFileInfo(entry).fileName();
             const QRegularExpressionMatch match = productVersion.match(name);
             const QString key = QStringLiteral("JetBrains/") + name;
-            if (!match.hasMatch() || !isJetBrainsProduct(match.captured(1)) || installedVersions.contains(key)
-                || !FileChecks::isFolderEntry(entry) || holdsUsersWork(entry))
+            if (!match.hasMatch() || !jetBrainsProducts().contains(match.captured(1))
+                || installedVersions.contains(key) || !FileChecks::isFolderEntry(entry)
+                || holdsUsersWork(entry))
                 continue;
             found[key].append({ kind, entry, true });
         }
@@ -237,7 +239,79 @@ void addLeftBehindEditorFolders(QMap<QString, QList<AppInventory::DataMatch>>& f
     }
 }
 
+// The product a name of an app spells, by the vendor's own product names and the names its desktop entries,
+// Flatpaks and menus give it: "jetbrains-clion" and "com.jetbrains.CLion" spell CLion.
+std::optional<QString> jetBrainsProductSpelled(const QString& name)
+{
+    static const QHash<QString, QString> aliases { { QStringLiteral("idea"), QStringLiteral("IntelliJIdea") },
+        { QStringLiteral("intellijidea"), QStringLiteral("IntelliJIdea") },
+        { QStringLiteral("intellijideaultimate"), QStringLiteral("IntelliJIdea") },
+        { QStringLiteral("intellijideaultimateedition"), QStringLiteral("IntelliJIdea") },
+        { QStringLiteral("ideace"), QStringLiteral("IdeaIC") },
+        { QStringLiteral("intellijideace"), QStringLiteral("IdeaIC") },
+        { QStringLiteral("intellijideacommunity"), QStringLiteral("IdeaIC") },
+        { QStringLiteral("intellijideacommunityedition"), QStringLiteral("IdeaIC") },
+        { QStringLiteral("pycharmcommunity"), QStringLiteral("PyCharmCE") },
+        { QStringLiteral("pycharmcommunityedition"), QStringLiteral("PyCharmCE") },
+        { QStringLiteral("pycharmprofessional"), QStringLiteral("PyCharm") },
+        { QStringLiteral("pycharmprofessionaledition"), QStringLiteral("PyCharm") } };
+    const QString spelled = AppDataNames::spelled(name.section(u'.', -1));
+    for (const QString& form :
+        { spelled, spelled.startsWith(QLatin1String("jetbrains")) ? spelled.mid(9) : QString() }) {
+        if (const auto alias = aliases.constFind(form); alias != aliases.constEnd()) return *alias;
+        for (const QString& product : jetBrainsProducts())
+            if (product.toLower() == form) return product;
+    }
+    return std::nullopt;
+}
+
+// The release a version names as the data folders do: "2023.3" of "2023.3.4", and of a build number
+// "233.14475.28" as an unpacked IDE's folder carries it (the branch 233 is the release 2023.3).
+std::optional<QString> jetBrainsRelease(const QString& version)
+{
+    static const QRegularExpression year(QStringLiteral("^(\\d{4}\\.\\d+)(\\.|$)"));
+    static const QRegularExpression branch(QStringLiteral("^(\\d{2})(\\d)\\.\\d+"));
+    if (const QRegularExpressionMatch match = year.match(version); match.hasMatch()) return match.captured(1);
+    if (const QRegularExpressionMatch match = branch.match(version); match.hasMatch())
+        return QStringLiteral("20%1.%2").arg(match.captured(1), match.captured(2));
+    return std::nullopt;
+}
+
 } // namespace
+
+QList<AppInventory::DataMatch> ofNames(const AppDataNames& names, const QString& home)
+{
+    // The products its certain names spell, else those its other names may (a program "idea" is of both
+    // editions).
+    QSet<QString> products;
+    bool certain = true;
+    for (const QStringList& spelling : { names.certain, names.possible }) {
+        for (const QString& name : spelling)
+            if (const std::optional<QString> product = jetBrainsProductSpelled(name))
+                products.insert(*product);
+        if (!products.isEmpty()) break;
+        certain = false;
+    }
+    const std::optional<QString> release = jetBrainsRelease(names.version.value_or(QString()));
+    static const QRegularExpression productVersion(QStringLiteral("^([A-Za-z]+)(\\d{4}\\.\\d+)$"));
+    QList<AppInventory::DataMatch> matches;
+    for (const auto& [kind, base] : kJetBrainsFolders) {
+        for (const QString& entry :
+            AppInventory::listFolder(home + u'/' + QLatin1String(base) + QStringLiteral("/JetBrains"))) {
+            const QRegularExpressionMatch match = productVersion.match(QFileInfo(entry).fileName());
+            if (!match.hasMatch() || !products.contains(match.captured(1))
+                || !FileChecks::isFolderEntry(entry) || (release && match.captured(2) != *release))
+                continue;
+            matches.append({ kind, entry, certain && release.has_value() });
+        }
+    }
+    return matches;
+}
+
+bool isVendorFolderName(const QString& name)
+{
+    return name.compare(QLatin1String("JetBrains"), Qt::CaseInsensitive) == 0;
+}
 
 QList<AppInventory::DataMatch> ofInstallation(const InstalledApp& app, const QString& home)
 {

@@ -23,6 +23,17 @@ namespace IdeData {
 // The data folders the installation of a home app names, exact matches; nothing for other apps.
 QList<AppInventory::DataMatch> ofInstallation(const InstalledApp& app, const QString& home);
 
+// The folders of a JetBrains product's version under the vendor's folders, for an app known only by its
+// names (no product-info.json to read: a Flatpak, an install without one): the product its names spell
+// ("CLion", "jetbrains-idea-ce", "IntelliJ IDEA Community Edition"), at the version the app carries, exact
+// where a certain name spells it; every version of it, possibly related, where the app carries none, and
+// whatever only its other names spell.
+QList<AppInventory::DataMatch> ofNames(const AppDataNames& names, const QString& home);
+
+// Whether a folder of the data folders is a vendor's, shared by its products ("JetBrains"): never one
+// app's whole.
+bool isVendorFolderName(const QString& name);
+
 // The data of IDEs and editors that are no longer installed, grouped by "JetBrains/<Product><version>" or
 // by the editor's folder name (".vscode"). A version counts as installed where a product-info.json that
 // names it lies in one of the places IDEs are installed to (the home apps' folders, /opt, /usr/local,

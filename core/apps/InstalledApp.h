@@ -66,8 +66,11 @@ size_t qHash(const InstalledApp& app, size_t seed = 0);
 
 // Library data left behind by an application that is no longer installed.
 struct OrphanedAppData {
-    QString bundleIdentifier; // the identifier the data is named after
-    QList<AppDataItem> items; // all exact matches, ordered by path
+    // The identifier the data is named after; the name of an app removed here, whose data is known by the
+    // names it used.
+    QString bundleIdentifier;
+    // Ordered by path; all exact matches but where a removed app's name alone names one (possibly related).
+    QList<AppDataItem> items;
 
     const QString& id() const { return bundleIdentifier; }
     qint64 totalBytes() const;

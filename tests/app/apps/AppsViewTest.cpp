@@ -494,3 +494,57 @@ TEST_F(AppsViewTest, AnAppWithoutAFolderOfItsOwnSaysOnlyItsProgramGoesAndWhatSta
         QCoreApplication::processEvents();
     }
 }
+
+// The sheet's words follow what its rows are: where a cache is ticked it says so; where only the app's name
+// matches, nothing is ticked and it never says a cache is; a game's saves in an engine's data are named.
+TEST_F(AppsSheetTest, TheSheetSaysWhatIsTickedAndNamesTheUsersFilesInAnAppsData)
+{
+    const auto homeApp = [this](const QString& program, const QString& name, const QString& windowClass) {
+        fill(home.filePath("Applications/" + program), 30'000);
+        home.writeFile(".local/share/applications/" + QString(name).remove(' ').toLower() + "-app.desktop",
+            ("[Desktop Entry]\nType=Application\nName=" + name
+                + "\nExec=" + home.filePath("Applications/" + program) + "\n"
+                + (windowClass.isEmpty() ? QString() : "StartupWMClass=" + windowClass + "\n"))
+                .toUtf8());
+    };
+    homeApp("Godot_v4.2.1-stable_linux.x86_64", "Godot Engine", "Godot");
+    fill(home.filePath(".cache/godot/thumb.png"), 4000);
+    fill(home.filePath(".local/share/godot/app_userdata/Dungeon/savegame.save"), 100);
+    homeApp("Sketch-2.0.AppImage", "Sketch", {});
+    fill(home.filePath(".config/Sketch/settings.json"), 3000);
+    showPage();
+
+    const struct {
+        const char* app;
+        const char* advice;
+        QStringList ticked;
+    } sheets[] {
+        { "Godot Engine",
+            "Caches are ticked. Settings, data folders and Flatpak sandboxes can hold your documents or "
+            "choices, so they are not.",
+            { "godot" } },
+        { "Sketch",
+            "Only the names of these match the app, so they may be another program's and stay. Remove them "
+            "by hand if they are its.",
+            {} },
+    };
+    for (const auto& row : sheets) {
+        RemoveAppSheet* sheet = openSheet(row.app);
+        ASSERT_NE(sheet, nullptr) << row.app;
+        EXPECT_EQ(sheet->findChild<QLabel*>("sheetNoData"), nullptr) << row.app;
+        ASSERT_NE(sheet->findChild<QLabel*>("sheetAdvice"), nullptr) << row.app;
+        EXPECT_EQ(sheet->findChild<QLabel*>("sheetAdvice")->text(), row.advice);
+        QStringList ticked;
+        for (const QCheckBox* check : sheet->findChildren<QCheckBox*>("sheetDataCheckBox"))
+            if (check->isChecked()) ticked.append(check->parentWidget()->findChild<LineLabel*>()->text());
+        EXPECT_EQ(ticked, row.ticked) << row.app;
+        if (QString(row.app) == "Godot Engine") {
+            auto* tag = sheet->findChild<AppTag*>("dataItemContentTag");
+            ASSERT_NE(tag, nullptr);
+            EXPECT_EQ(tag->text(), "your files");
+            saveScreenshot(*sheet, "apps-remove-sheet-users-files");
+        }
+        QTest::keyClick(sheet, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+}

@@ -106,7 +106,7 @@ protected:
     }
     QMap<QString, QByteArray> homeDigest() const
     {
-        return test::treeDigest(home.path(), { ".local/share/Trash" });
+        return test::treeDigest(home.path(), { ".local/share/Trash", home.supportFolder() });
     }
 };
 

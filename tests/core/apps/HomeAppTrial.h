@@ -109,8 +109,11 @@ public:
     }
     QList<InstalledApp> scan() const { return inventory().apps; }
 
-    // The home, its Trash left out.
-    QMap<QString, QByteArray> digest() const { return treeDigest(home.path(), { ".local/share/Trash" }); }
+    // The home, its Trash and this program's records left out.
+    QMap<QString, QByteArray> digest() const
+    {
+        return treeDigest(home.path(), { ".local/share/Trash", home.supportFolder() });
+    }
 
     // Every app of a fresh scan removed in turn with the items chosen from its data; the failures said.
     QStringList removeEveryApp(const std::function<QList<AppDataItem>(const InstalledApp&)>& chosen) const

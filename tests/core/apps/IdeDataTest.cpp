@@ -36,6 +36,8 @@ QString contentName(AppDataItem::Content content)
         return "repository";
     case AppDataItem::Content::project:
         return "project";
+    case AppDataItem::Content::usersFiles:
+        return "your files";
     }
     return {};
 }
