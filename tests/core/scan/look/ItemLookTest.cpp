@@ -194,6 +194,6 @@ INSTANTIATE_TEST_SUITE_P(Caches, ToolCacheTest,
             QByteArray("SQLite format 3\0", 16) + QByteArray(512, 0), "holds ledger.sqlite3, a database" },
         ToolCacheCase { "Vite's pre-bundled modules", "package.json", "node_modules", ".vite/deps/package.json",
             "{\"type\":\"module\"}\n", {} }),
-    [](const auto& info) { return caseName(info.param.name); });
+    [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace
