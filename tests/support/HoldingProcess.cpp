@@ -22,10 +22,13 @@ HoldingProcess::HoldingProcess(const QString& name, const QString& workingFolder
     // nothing may take for the program. On a busy machine that moment may be long in coming.
     QFile comm(QStringLiteral("/proc/%1/comm").arg(m_process.processId()));
     const QByteArray named = QFile::encodeName(name).left(15);
-    for (QElapsedTimer waited; !waited.hasExpired(120000); QThread::msleep(10)) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(120000)) {
         m_ready = comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == named;
         if (m_ready) return;
         comm.close();
+        QThread::msleep(10);
     }
 }
 
