@@ -45,7 +45,8 @@ std::shared_ptr<ArchiveService::ArchiveRun> restoreByLocation(
     const ArchiveRecord& record, const QString& destination, ArchiveEventSink sink)
 {
     if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location))
-        return ArchiveService::restore(folder->path, destination, std::move(sink), record.keptBeside);
+        return ArchiveService::restore(
+            folder->path, destination, std::move(sink), record.keptBeside, record.id);
     const auto& ssh = std::get<ArchiveLocations::Ssh>(record.location);
     return SSHArchiveService::restore(
         ssh.user, ssh.host, ssh.basePath, record.name, destination, std::move(sink), {}, record.keptBeside);
@@ -192,6 +193,11 @@ QString ArchivesModel::summary() const
     if (archived > 0) parts << vellumtide::Plural::counted(archived, "project", "projects");
     if (restored > 0) parts << QString::number(restored) + QStringLiteral(" restored");
     return parts.join(QStringLiteral(", "));
+}
+
+void ArchivesModel::reload()
+{
+    adoptSaved(ArchiveCatalog { m_options.catalogPath }.load());
 }
 
 void ArchivesModel::setErrorMessage(const std::optional<QString>& message)

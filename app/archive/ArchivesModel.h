@@ -99,6 +99,8 @@ public:
     // archive does not go on.
     [[nodiscard]] std::function<void()> recordArchived(const vellumtide::Project& project,
         const vellumtide::ArchiveLocation& location, const vellumtide::KeptBeside& kept = {});
+    // Reads the list again, as another process or the start-up's clean-up of interrupted runs saved it.
+    void reload();
     // Drops every record with the id of `record` and saves; the archived copy is not touched.
     void removeFromList(const vellumtide::ArchiveRecord& record);
     // Starts restoring `record` into `to`, or into the folder that held the project when absent.

@@ -46,6 +46,8 @@ QString noticeText(const CopiesInProgress::Cleanup& cleanup)
             "original is still in place, so the copy was removed.",
             "%1 interrupted archives had named their copies but not yet added them to the archive list; "
             "their originals are still in place, so the copies were removed: %2."),
+        saidOfEach(cleanup.removedRestores, "Removed the partial copy an interrupted restore left at %1.",
+            "Removed %1 partial copies that interrupted restores left: %2."),
         saidOfEach(cleanup.restored,
             "An interrupted restore had already put the project back at %1; its archive stays in the list.",
             "%1 interrupted restores had already put their projects back: %2; their archives stay in the "
@@ -54,12 +56,12 @@ QString noticeText(const CopiesInProgress::Cleanup& cleanup)
 
 QString alertText(const CopiesInProgress::Cleanup& cleanup)
 {
+    // Each line names the copy and then, after a colon, why it stays.
     return joinedTexts({ saidOfEach(cleanup.left,
-                             "The partial copy an interrupted archive left at %1 could not be removed. "
-                             "Delete it "
+                             "Could not remove the partial copy an interrupted archive left at %1. Delete it "
                              "yourself.",
-                             "%1 partial copies that interrupted archives left could not be removed: %2. "
-                             "Delete them yourself."),
+                             "Could not remove %1 partial copies that interrupted archives left: %2. Delete "
+                             "them yourself."),
         saidOfEach(cleanup.unowned,
             "The partial copy at %1 was made by an earlier version of Mossgate Dadov, which may still be "
             "copying into it, so it was not removed. Delete it yourself once no archive is running.",

@@ -233,7 +233,9 @@ void AppModels::wireArchives()
     InterruptedArchives::start(
         this, m_archivePlatform.cleanUpInterrupted,
         // What became of a copy on a drive changes what the user looks for there: said whole, until read.
-        [toasts = QPointer<ToastCenter>(m_toasts)](const QString& text) {
+        // A restore it tells of may have been marked in the archive list only now.
+        [toasts = QPointer<ToastCenter>(m_toasts), archives](const QString& text) {
+            if (archives) archives->reload();
             if (toasts) toasts->postNotice(text);
         },
         [session](const QString& text) {

@@ -242,6 +242,7 @@ QByteArray BrewStreamingRunner::windUp(pid_t child, const Invocation& invocation
     }
     for (const Stream* stream : { &state.output, &state.error })
         if (!stream->pending.isEmpty()) deliver(QString::fromUtf8(stream->pending));
+    ChildSpawn::forget(child);
     const int status = exitStatus(child);
 
     if (state.stopReason == StopReason::cancelled) throw CancellationError();

@@ -214,6 +214,17 @@ ArchiveCatalog::Loaded ArchiveCatalog::update(
     return StoredFile::update(*this, QStringLiteral("the archive list"), &Loaded::records, edit, limit);
 }
 
+void ArchiveCatalog::markRestored(const QUuid& id, const QString& path) const
+{
+    update([&](QList<ArchiveRecord>& records) {
+        for (ArchiveRecord& record : records)
+            if (record.id == id && !record.restoredAt) {
+                record.restoredAt = QDateTime::currentDateTimeUtc();
+                record.restoredPath = path;
+            }
+    });
+}
+
 RecordMerge::Outcome ArchiveCatalog::merge(const QString& otherFile, RecordMerge::Mode mode) const
 {
     const std::optional<QByteArray> bytes = StoredFile::contents(otherFile);

@@ -44,6 +44,10 @@ struct ArchiveCatalog {
     // another process held the lock past the limit; the file then as it was.
     Loaded update(const Edit& edit, std::optional<std::chrono::milliseconds> limit = std::nullopt) const;
 
+    // Marks the record `id` as restored now at `path`, unless it says it was restored already. Throws
+    // as update does.
+    void markRestored(const QUuid& id, const QString& path) const;
+
     // The records of the catalog file `otherFile` (another place's) against this one's, by id; with
     // Mode::add, those this one lacks are added as update adds them. Throws as update does.
     RecordMerge::Outcome merge(const QString& otherFile, RecordMerge::Mode mode) const;

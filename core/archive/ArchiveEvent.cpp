@@ -23,9 +23,10 @@ QString modesAndLinksNote(const ArchiveEvents::Finished& finished)
     else if (finished.ownerOnly == ArchiveEvents::OwnerOnly::fixed)
         given = QStringLiteral(" The archive did not keep permissions, so every file can be read and changed "
                                "by you alone (600) and every folder opened by you alone (700).");
-    if (finished.specialModesLeftOut > 0)
-        given += QStringLiteral(" The setuid, setgid and sticky bits of %1 were not given back.")
-                     .arg(Plural::counted(finished.specialModesLeftOut, "item", "items"));
+    if (!finished.specialModesLeftOut.isEmpty())
+        given += QStringLiteral(" A restore never gives back a setuid, setgid or sticky bit, so these stay "
+                                "out: %1.")
+                     .arg(finished.specialModesLeftOut.join(QStringLiteral("; ")));
     if (finished.permissionsKept && finished.linksLeftOut == 0) return given;
     const QString links = Plural::counted(finished.linksLeftOut, "symbolic link", "symbolic links");
     const QString lost = finished.linksLeftOut == 0

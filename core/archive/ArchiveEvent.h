@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <variant>
@@ -35,8 +36,9 @@ struct Finished {
     bool keptBeside = false;
     // A file with more than one name got a copy for each, as the drive cannot hold hard links.
     bool hardLinksSplit = false;
-    // The items of a restore whose setuid, setgid or sticky bits were not given back.
-    qint64 specialModesLeftOut = 0;
+    // The setuid, setgid and sticky bits that a restore did not give back, or that an archive holds and a
+    // restore will not give back, each with its item ("the setgid bit of shared (2775)").
+    QStringList specialModesLeftOut = {};
     // A restore whose record was made before archives kept what they proved: nothing told whether
     // what came back is what was archived.
     bool contentUnproved = false;

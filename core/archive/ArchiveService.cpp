@@ -67,13 +67,15 @@ bool liesWithin(const QString& path, const QString& folder)
 class Transfer {
 public:
     Transfer(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
-        const TransferSeams& seams, bool isArchive, const std::optional<KeptBeside>& recorded)
+        const TransferSeams& seams, bool isArchive, const std::optional<KeptBeside>& recorded,
+        const QUuid& restoring)
         : m_emit(emit)
         , m_stop(stop)
         , m_commit(commit)
         , m_seams(seams)
         , m_isArchive(isArchive)
         , m_recorded(recorded)
+        , m_restoring(restoring)
         , m_drive { seams.setMode }
     {
     }
@@ -120,7 +122,8 @@ private:
     {
         m_staged = StagedFolder::pathFor(m_newFolder);
         try {
-            m_hold = m_seams.copies.add({ m_staged, {}, {} });
+            m_hold = m_seams.copies.add({ m_staged, {}, {} },
+                m_isArchive ? CopiesInProgress::Run::archive : CopiesInProgress::Run::restore);
         } catch (const Error& e) {
             failed(e.message());
             return false;
@@ -223,7 +226,17 @@ private:
                     m_seams.record, m_keptBeside, m_original, m_newFolder, m_seams.trash))
                 return failure->recorded ? failedPlaced(failure->message) : failed(failure->message);
         reached("trashed");
-        m_seams.copies.remove({ m_staged, {}, {} });
+        if (m_restoring.isNull()) {
+            m_seams.copies.remove({ m_staged, {}, {} });
+        } else {
+            // The archive list says the project is back before the copy is forgotten; where it can't be
+            // saved now, the next start marks it.
+            try {
+                m_seams.copies.restored({ m_staged, {}, {} });
+            } catch (const Error&) {
+            }
+            reached("restored");
+        }
         m_emit(finishedEvent(measured));
     }
 
@@ -243,7 +256,9 @@ private:
         try {
             m_seams.copies.placing({ m_staged, {}, {} },
                 CopiesInProgress::Placement { m_newFolder, m_hiddenList, list,
-                    m_isArchive ? m_original.url : QString(), qint64(staged.st_dev), qint64(staged.st_ino) });
+                    m_isArchive ? m_original.url : QString(), qint64(staged.st_dev), qint64(staged.st_ino),
+                    m_restoring.isNull() ? QString()
+                                         : m_restoring.toString(QUuid::WithoutBraces).toUpper() });
         } catch (const Error& e) {
             return asSentence(e.message());
         }
@@ -347,7 +362,8 @@ private:
             ? ArchiveEvents::Finished { .destinationDescription = m_newFolder,
                   .permissionsKept = m_drive.keepsModes,
                   .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,
-                  .keptBeside = m_keptBeside.any() }
+                  .keptBeside = m_keptBeside.any(),
+                  .specialModesLeftOut = ArchivedModes::specialBitsIn(m_keptBeside.proof->modes()) }
             : m_given.finished(m_newFolder, m_restoredDrive);
         finished.hardLinksSplit = !m_drive.keepsHardLinks && m_demands.hasHardLinks();
         return finished;
@@ -404,6 +420,7 @@ private:
     const TransferSeams& m_seams;
     bool m_isArchive;
     std::optional<KeptBeside> m_recorded; // what a restored archive's record says its list keeps
+    QUuid m_restoring; // the record a restore gives back, where it names one
     DriveDemands m_demands; // what the copy asks of the destination's names
     DestinationDrive m_drive; // what the copy keeps: the destination's, without modes where they are not real
     DestinationDrive m_restoredDrive; // what the destination keeps, as it showed before the copy
@@ -423,12 +440,13 @@ private:
 } // namespace
 
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
-    ArchiveEventSink sink, const TransferSeams& seams, const std::optional<KeptBeside>& recorded)
+    ArchiveEventSink sink, const TransferSeams& seams, const std::optional<KeptBeside>& recorded,
+    const QUuid& restoring)
 {
     return ArchiveTask::start(std::move(sink),
-        [source, into, isArchive, seams, recorded](
+        [source, into, isArchive, seams, recorded, restoring](
             const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
-            Transfer(emit, stop, commit, seams, isArchive, recorded).run(source, into);
+            Transfer(emit, stop, commit, seams, isArchive, recorded, restoring).run(source, into);
         });
 }
 
@@ -441,9 +459,9 @@ std::shared_ptr<ArchiveRun> archive(
 }
 
 std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink,
-    const std::optional<KeptBeside>& recorded)
+    const std::optional<KeptBeside>& recorded, const QUuid& record)
 {
-    return transfer(folder, destination, false, std::move(sink), {}, recorded);
+    return transfer(folder, destination, false, std::move(sink), {}, recorded, record);
 }
 
 FolderMeasure measure(const QString& folder, std::stop_token stop, const DirectoryOpener& opener,

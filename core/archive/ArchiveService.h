@@ -8,6 +8,7 @@
 #include "trash/TrashService.h"
 
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <memory>
@@ -44,9 +45,12 @@ std::shared_ptr<ArchiveRun> archive(
 // Copies the archived copy `folder` back into `destination` and verifies it; `folder` is never changed.
 // `recorded` is what the archive's record says its list beside the copy keeps, when it says so. Before
 // anything is made in `destination`, a link in the archive's place is refused, and the archive's listing
-// (names, kinds, sizes, permissions, links) is held against what the record proved.
+// (names, kinds, sizes, permissions, links) is held against what the record proved. Once the copy bears
+// its name, the record `record` (when given) of the archive list beside the record of copies in progress
+// is marked restored there, before the copy is forgotten: a restore killed at any later moment leaves a
+// record that says so, and one killed before has the next start mark it.
 std::shared_ptr<ArchiveRun> restore(const QString& folder, const QString& destination, ArchiveEventSink sink,
-    const std::optional<KeptBeside>& recorded = {});
+    const std::optional<KeptBeside>& recorded = {}, const QUuid& record = {});
 
 // Where a transfer meets the file system, replaceable so tests can refuse a folder or the Trash, look
 // at the copy before it is proved, keep the record of copies in progress elsewhere, or play a drive
@@ -63,7 +67,8 @@ struct TransferSeams {
     std::function<int(const QString& staged, const QString& finalPath)>
         place; // StagedFolder::place when empty
     // Called as each step of the placement has been taken ("proved", "placing recorded", "copy placed",
-    // "list placed", "synced", "looked at", "trashed"), so that a test can end the process there.
+    // "list placed", "synced", "looked at", "trashed", and a restore's "restored" once its record is
+    // marked), so that a test can end the process there.
     std::function<void(const char* step)> afterStep;
 };
 
@@ -82,7 +87,8 @@ struct TransferSeams {
 // Finished says whether the permissions were kept and how many links were left out. A destination at
 // or inside the source is refused.
 std::shared_ptr<ArchiveTask> transfer(const QString& source, const QString& into, bool isArchive,
-    ArchiveEventSink sink, const TransferSeams& seams = {}, const std::optional<KeptBeside>& recorded = {});
+    ArchiveEventSink sink, const TransferSeams& seams = {}, const std::optional<KeptBeside>& recorded = {},
+    const QUuid& restoring = {});
 
 // Counts what lies below `folder`, and notes in `demands`, when given, what a copy of it asks of its
 // drive. Throws CancellationError when `stop` is requested and Error when a folder below cannot be read:

@@ -115,10 +115,11 @@ ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
         : !list && showsOneMode(shown) ? OwnerOnly::fixed
         : list && vouched              ? OwnerOnly::no
                                        : OwnerOnly::ownerBits;
-    QMap<QByteArray, KeptModes::Entry> entries = (proof ? proof->modes() : list ? *list : shown).entries();
+    const KeptModes& source = proof ? proof->modes() : list ? *list : shown;
+    given.specialModesLeftOut = specialBitsIn(source);
+    QMap<QByteArray, KeptModes::Entry> entries = source.entries();
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (entry->kind == 'l') continue;
-        if (entry->mode & kSpecialModeBits) ++given.specialModesLeftOut;
         if (given.ownerOnly == OwnerOnly::fixed)
             entry->mode = (entry->kind == 'd' ? 0700 : 0600) & entry->mode;
         else if (given.ownerOnly == OwnerOnly::ownerBits)
@@ -130,6 +131,23 @@ ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
     return given;
 }
 
+QStringList ArchivedModes::specialBitsIn(const KeptModes& modes)
+{
+    static const std::pair<int, const char*> bits[]
+        = { { 04000, "setuid" }, { 02000, "setgid" }, { 01000, "sticky" } };
+    QStringList named;
+    for (auto entry = modes.entries().cbegin(); entry != modes.entries().cend(); ++entry) {
+        if (entry->kind == 'l') continue;
+        const QString item
+            = entry.key().isEmpty() ? QStringLiteral("the folder itself") : QFile::decodeName(entry.key());
+        const QString mode = QString::number(entry->mode, 8).rightJustified(4, u'0');
+        for (const auto& [bit, name] : bits)
+            if (entry->mode & bit)
+                named.append(QStringLiteral("the %1 bit of %2 (%3)").arg(QLatin1String(name), item, mode));
+    }
+    return named;
+}
+
 ArchiveEvents::Finished ArchivedModes::Given::finished(
     const QString& where, const DestinationDrive& drive) const
 {
@@ -139,7 +157,7 @@ ArchiveEvents::Finished ArchivedModes::Given::finished(
         .permissionsKept = drive.keepsModes,
         .linksLeftOut = drive.keepsLinks ? 0 : modes.links(),
         .ownerOnly = given ? ownerOnly : ArchiveEvents::OwnerOnly::no,
-        .specialModesLeftOut = given ? specialModesLeftOut : 0,
+        .specialModesLeftOut = given ? specialModesLeftOut : QStringList {},
         .contentUnproved = !contentProved };
 }
 

@@ -7,6 +7,7 @@
 #include "archive/KeptModes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -63,12 +64,16 @@ struct ArchivedModes {
     struct Given {
         KeptModes modes; // every item of the restored copy, with the permissions and links it gets
         ArchiveEvents::OwnerOnly ownerOnly = ArchiveEvents::OwnerOnly::no;
-        qint64 specialModesLeftOut = 0;
+        QStringList specialModesLeftOut; // as specialBitsIn names them
         bool contentProved = false; // whether the record held a proof the archive was held against
 
         // The restore's Finished for the copy at `where` on `drive`.
         ArchiveEvents::Finished finished(const QString& where, const DestinationDrive& drive) const;
     };
+    // Each setuid, setgid and sticky bit of the items of `modes`, which no restore gives back, with its
+    // item and its mode ("the setgid bit of shared (2775)"), in the list's order.
+    static QStringList specialBitsIn(const KeptModes& modes);
+
     // What the restored copy gets, the archive showing `shown` (its items as they are there, with the
     // permissions they show). Throws Error in words when a list the record does not bind would make
     // links that the record does not count.

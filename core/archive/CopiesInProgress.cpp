@@ -51,10 +51,12 @@ QJsonObject encoded(const CopiesInProgress::Copy& copy)
 
 QJsonObject encodedPlacement(const CopiesInProgress::Placement& placement)
 {
-    return { { QStringLiteral("finalPath"), placement.finalPath }, { QStringLiteral("list"), placement.list },
-        { QStringLiteral("listFinal"), placement.listFinal },
+    QJsonObject object { { QStringLiteral("finalPath"), placement.finalPath },
+        { QStringLiteral("list"), placement.list }, { QStringLiteral("listFinal"), placement.listFinal },
         { QStringLiteral("original"), placement.original }, { QStringLiteral("device"), placement.device },
         { QStringLiteral("inode"), placement.inode } };
+    if (!placement.record.isEmpty()) object.insert(QStringLiteral("record"), placement.record);
+    return object;
 }
 
 // What lies directly inside the folder `folder` under a name that stands for one item.
@@ -72,8 +74,8 @@ std::optional<CopiesInProgress::Placement> decodedPlacement(
     CopiesInProgress::Placement placement { object.value(QStringLiteral("finalPath")).toString(),
         object.value(QStringLiteral("list")).toString(), object.value(QStringLiteral("listFinal")).toString(),
         object.value(QStringLiteral("original")).toString(),
-        object.value(QStringLiteral("device")).toInteger(),
-        object.value(QStringLiteral("inode")).toInteger() };
+        object.value(QStringLiteral("device")).toInteger(), object.value(QStringLiteral("inode")).toInteger(),
+        object.value(QStringLiteral("record")).toString() };
     // Only a list that bears a hidden copy's name, or on a server lies in the hidden folder, is ever
     // moved on the word of the record.
     const bool listHidden = copy.host.isEmpty() ? CopiesInProgress::isHiddenCopy(placement.list)
@@ -204,8 +206,21 @@ Outcome removedOnServer(const QString& where, const QString& output)
     const QString line
         = named(where, size.hasMatch() ? std::optional(size.captured(1).toLongLong() * 1024) : std::nullopt);
     if (end.captured(1) == QLatin1String("LEFT"))
-        return { Outcome::left, line + QStringLiteral(": the server could not remove it") };
+        return { Outcome::left, line + QStringLiteral(": it was still there after ten seconds of trying") };
     return { Outcome::removed, line };
+}
+
+// The server's command that sizes the hidden copy `quoted` where there is one, removes it and says
+// "REMOVED" once it is gone or "LEFT". What the archive that was cut short started there (its tar, until
+// the server sees the connection gone) may still write into it, so a removal that leaves something is
+// tried again, for ten seconds at most.
+QString remoteRemoval(const QString& quoted)
+{
+    return QStringLiteral(
+        "if [ -e %1 ] || [ -L %1 ]; then du -sk -- %1 2>/dev/null; t=0; "
+        "until %2 && ! [ -e %1 ] && ! [ -L %1 ]; do t=$((t+1)); [ $t -lt 10 ] || break; "
+        "sleep 1; done; if [ -e %1 ] || [ -L %1 ]; then echo LEFT; else echo REMOVED; fi; fi")
+        .arg(quoted, SSHArchiveService::removalCommand(quoted));
 }
 
 // One remote command looks, sizes and removes, so a server that went away is asked once.
@@ -215,12 +230,8 @@ Outcome cleanRemote(const CopiesInProgress::Copy& copy, std::stop_token stop)
     const QString where = remoteWhere(copy);
     if (SshConnection::refusal(copy.user, copy.host))
         return { Outcome::left, where + QStringLiteral(": the server's name cannot be used") };
-    const QString quoted = SSHArchiveService::shellQuote(copy.path);
-    const SshConnection::Answer answer = connection.run(
-        QStringLiteral("if [ -e %1 ] || [ -L %1 ]; then du -sk -- %1 2>/dev/null; if %2 && "
-                       "! [ -e %1 ] && ! [ -L %1 ]; then echo REMOVED; else echo LEFT; fi; fi")
-            .arg(quoted, SSHArchiveService::removalCommand(quoted)),
-        stop);
+    const SshConnection::Answer answer
+        = connection.run(remoteRemoval(SSHArchiveService::shellQuote(copy.path)), stop);
     if (!answer.output) return { Outcome::left, where + QStringLiteral(": ") + answer.failure };
     return removedOnServer(where, *answer.output);
 }
@@ -322,7 +333,7 @@ QString CopiesInProgress::ownerLockPath(const QString& lock) const
     return m_file + QStringLiteral(".owners/") + lock;
 }
 
-CopiesInProgress::Hold CopiesInProgress::add(const Copy& copy) const
+CopiesInProgress::Hold CopiesInProgress::add(const Copy& copy, Run run) const
 {
     const FileLock record = lockRecord();
     const Owner owner { QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
@@ -330,7 +341,7 @@ CopiesInProgress::Hold CopiesInProgress::add(const Copy& copy) const
     Hold hold;
     hold.m_lock = FileLock::take(ownerLockPath(owner.lock), false);
     if (!hold.m_lock.isHeld()) throw StoredFile::unchanged(recordName, hold.m_lock.error());
-    const Entry entry { copy, owner, std::nullopt };
+    const Entry entry { copy, owner, std::nullopt, run };
     QList<Entry> all = entries();
     all.append(entry);
     try {
@@ -383,6 +394,19 @@ void CopiesInProgress::remove(const Copy& copy) const
     }
 }
 
+void CopiesInProgress::restored(const Copy& copy) const
+{
+    for (const Entry& entry : entries())
+        if (entry.copy == copy && entry.placement && !entry.placement->record.isEmpty())
+            catalog().markRestored(QUuid::fromString(entry.placement->record), entry.placement->finalPath);
+    remove(copy);
+}
+
+ArchiveCatalog CopiesInProgress::catalog() const
+{
+    return { QFileInfo(m_file).path() + u'/' + QLatin1String(ArchiveCatalog::fileName) };
+}
+
 QList<CopiesInProgress::Copy> CopiesInProgress::copies() const
 {
     QList<Copy> all;
@@ -412,7 +436,8 @@ std::optional<QList<CopiesInProgress::Entry>> CopiesInProgress::decoded(const QB
         Entry entry { { object.value(QStringLiteral("path")).toString(),
                           object.value(QStringLiteral("user")).toString(),
                           object.value(QStringLiteral("host")).toString() },
-            std::nullopt, std::nullopt };
+            std::nullopt, std::nullopt,
+            object.value(QStringLiteral("restore")).toBool() ? Run::restore : Run::archive };
         if (entry.copy.path.isEmpty()) continue;
         entry.placement = decodedPlacement(object.value(QStringLiteral("placing")), entry.copy);
         const QJsonObject owner = object.value(QStringLiteral("owner")).toObject();
@@ -453,6 +478,7 @@ void CopiesInProgress::save(const QList<Entry>& entries) const
                     { QStringLiteral("process"), entry.owner->process },
                     { QStringLiteral("computer"), entry.owner->computer } });
         if (entry.placement) object.insert(QStringLiteral("placing"), encodedPlacement(*entry.placement));
+        if (entry.run == Run::restore) object.insert(QStringLiteral("restore"), true);
         array.append(object);
     }
     StoredFile::write(m_file, QJsonDocument(array).toJson(), recordName, m_calls);
@@ -518,7 +544,8 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
         cleanup.left.append(outcome.line);
         return;
     }
-    if (outcome.kind == Outcome::removed) cleanup.removed.append(outcome.line);
+    if (outcome.kind == Outcome::removed)
+        (entry.run == Run::restore ? cleanup.removedRestores : cleanup.removed).append(outcome.line);
     remove(entry.copy);
     owner.removeAndRelease();
 }
@@ -557,7 +584,8 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, std::stop_token stop,
     if (!known && (!atFinal || occupied(staged))) {
         // The copy never took its name: both hidden items go, as a copy cut short does.
         const std::optional<Outcome> copy = cleanCopyAndList(staged, placement.list, cleanup);
-        if (copy && copy->kind == Outcome::removed) cleanup.removed.append(copy->line);
+        if (copy && copy->kind == Outcome::removed)
+            (entry.run == Run::restore ? cleanup.removedRestores : cleanup.removed).append(copy->line);
         return copy.has_value();
     }
     const QString line = named(placement.finalPath, sizeOf(placement.finalPath));
@@ -572,8 +600,15 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, std::stop_token stop,
     const std::optional<bool> recorded = isRecorded(entry.copy, placement.finalPath);
     if (recorded == true) return true;
     if (placement.original.isEmpty()) {
+        // The project is back as the restore proved it: the archive list says so, as the run would have.
         cleanup.restored.append(line);
-        return true;
+        if (!known || placement.record.isEmpty()) return true;
+        try {
+            catalog().markRestored(QUuid::fromString(placement.record), placement.finalPath);
+            return true;
+        } catch (const Error&) {
+            return false; // tried again at the next start
+        }
     }
     if (!known || !recorded.has_value() || !occupied(placement.original)) {
         cleanup.unrecorded.append(withState(line, stateOf(placement, recorded, known, unknownWhy)));
@@ -620,15 +655,13 @@ bool CopiesInProgress::finishRemotePlacement(const Entry& entry, std::stop_token
                   placement.listFinal.isEmpty() ? QStringLiteral("''") : shellQuote(placement.listFinal));
     const SshConnection::Answer answer = connection.run(names
             + QStringLiteral(
-                "if [ -e \"$c\" ] || [ -L \"$c\" ] || ! [ -d \"$f\" ] || [ -L \"$f\" ]; then "
-                "if [ -e \"$s\" ] || [ -L \"$s\" ]; then du -sk -- \"$s\" 2>/dev/null; if %1 "
-                "&& ! [ -e \"$s\" ] && ! [ -L \"$s\" ]; then echo REMOVED; else echo LEFT; fi; fi; exit; fi; "
+                "if [ -e \"$c\" ] || [ -L \"$c\" ] || ! [ -d \"$f\" ] || [ -L \"$f\" ]; then %1; exit; fi; "
                 "if [ -n \"$l\" ] && { [ -e \"$l\" ] || [ -L \"$l\" ]; }; then "
                 "if [ -e \"$lf\" ] || [ -L \"$lf\" ]; then echo LISTTAKEN; exit 0; fi; "
                 "mv -T -- \"$l\" \"$lf\" || exit; fi; rmdir -- \"$s\" 2>/dev/null; "
                 "i=$(ls -di -- \"$f\" | sed 's/^ *//; s/ .*//'); k=$(du -sk -- \"$f\" | sed 's/[^0-9].*//'); "
                 "echo \"PLACED $i $k\"")
-                  .arg(SSHArchiveService::removalCommand(QStringLiteral("\"$s\""))),
+                  .arg(remoteRemoval(QStringLiteral("\"$s\""))),
         stop);
     if (!answer.output) {
         cleanup.unfinished.append(finalWhere + QStringLiteral(": ") + answer.failure);
@@ -681,7 +714,7 @@ bool CopiesInProgress::finishRemotePlacement(const Entry& entry, std::stop_token
 
 std::optional<bool> CopiesInProgress::isRecorded(const Copy& copy, const QString& path) const
 {
-    QFile file(QFileInfo(m_file).path() + u'/' + QLatin1String(ArchiveCatalog::fileName));
+    QFile file(catalog().url);
     if (!file.exists()) return false;
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     const std::optional<QList<ArchiveRecord>> records = ArchiveCatalog::decode(file.readAll());

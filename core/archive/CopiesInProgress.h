@@ -1,5 +1,6 @@
 #pragma once
 
+#include "archive/ArchiveCatalog.h"
 #include "base/FileLock.h"
 #include "base/RecordMerge.h"
 #include "base/StoredFile.h"
@@ -48,9 +49,15 @@ public:
         QString original; // an archive's original folder (on this computer); none for a restore
         qint64 device = 0; // the hidden copy's, to know it under its final name (none on a server)
         qint64 inode = 0;
+        // A restore's: the id of the archive record it gives back, marked restored once the copy bears
+        // its name (by the run, or by the next start when the run was cut short before it could).
+        QString record;
 
         bool operator==(const Placement&) const = default;
     };
+
+    // Whose copy it is: an archive's (on a drive or a server) or a restore's (on this computer).
+    enum class Run { archive, restore };
 
     // What a clean-up did, each copy named with where it is and its size.
     struct Cleanup {
@@ -75,6 +82,8 @@ public:
         // connected): kept and tried again at every start until it can be ("user@host:/path/demo: why",
         // "/media/usb/demo: its drive is not connected; its original is still at /home/me/demo").
         QStringList unfinished;
+        // The partial copies of restores cut short, removed as `removed` names an archive's.
+        QStringList removedRestores = {};
     };
 
     // The owner's hold on the entry of the copy it makes: while the object lives, no clean-up touches
@@ -102,10 +111,11 @@ public:
     explicit CopiesInProgress(
         QString file, StoredFile::SystemCalls calls = StoredFile::SystemCalls::system());
 
-    // Records `copy` as this process's, held by the returned hold. Throws StoredFile::WriteError:
-    // nothing may be copied when it is not recorded, nor when the record is not confirmed on the disk
-    // (its entry is then taken out again, so that none outlives the run that could not start).
-    [[nodiscard]] Hold add(const Copy& copy) const;
+    // Records `copy`, made by `run`, as this process's, held by the returned hold. Throws
+    // StoredFile::WriteError: nothing may be copied when it is not recorded, nor when the record is not
+    // confirmed on the disk (its entry is then taken out again, so that none outlives the run that
+    // could not start).
+    [[nodiscard]] Hold add(const Copy& copy, Run run = Run::archive) const;
     // Writes down that the copy `copy`, recorded by add(), now takes its final name as `placement`
     // says, and that the hidden list recorded on its own goes with it; with no placement, that the
     // copy is only a hidden copy again, whose placement the run has told the user of. Throws
@@ -113,6 +123,11 @@ public:
     void placing(const Copy& copy, const std::optional<Placement>& placement) const;
     // Forgets `copy`. A failed save is let go: the next start then finds nothing at its path.
     void remove(const Copy& copy) const;
+    // Marks the archive record that the restore of `copy` gives back (its placement's `record`) as
+    // restored at the copy's final path, in the archive list beside this record, then forgets `copy`.
+    // Throws Error in words when the list cannot be saved: the copy then stays recorded, and the next
+    // start marks the record.
+    void restored(const Copy& copy) const;
     QList<Copy> copies() const;
     // The entries of the record in `otherFile` (another support folder's) against this record's, by
     // the copy each names: those this one lacks are added, none here is changed.
@@ -157,6 +172,7 @@ private:
         Copy copy;
         std::optional<Owner> owner; // none in what an earlier version wrote
         std::optional<Placement> placement;
+        Run run = Run::archive;
 
         bool operator==(const Entry&) const = default;
     };
@@ -174,6 +190,8 @@ private:
     // Whether the archive list beside this record holds the copy at `path`, on this computer or on
     // the server `copy` names; nothing when it cannot be read.
     std::optional<bool> isRecorded(const Copy& copy, const QString& path) const;
+    // The archive list beside this record.
+    ArchiveCatalog catalog() const;
 
     QString m_file;
     StoredFile::SystemCalls m_calls;

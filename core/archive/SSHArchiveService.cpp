@@ -84,24 +84,33 @@ struct PipelineResult {
     QString failure; // the reason, without the caller's ending
     int exitCode = 0;
     QString errorText; // trimmed
+    QByteArray output; // what the pipeline wrote, unless it wrote into a file
+};
+
+// What a pipeline reads and where its output goes. Its files are given as open descriptors, never by
+// name: a file in the temporary folder whose name outlived a kill would stay there for good.
+struct PipelineStreams {
+    std::optional<QByteArray> input;
+    int outputInto = -1; // an open file of this process, else the output is kept in the result
 };
 
 // Runs `left | right` with both exit statuses counted: a tar that failed to read a file fails the
 // copy even when ssh exits 0. A stop ends the whole process group.
-PipelineResult runPipeline(
-    const QString& pipeline, const QHash<QString, QString>& environment, std::stop_token stop)
+PipelineResult runPipeline(const QString& pipeline, const QHash<QString, QString>& environment,
+    std::stop_token stop, const PipelineStreams& streams = {})
 {
     try {
         const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::bash),
-            { QStringLiteral("-c"), QStringLiteral("set -o pipefail; ") + pipeline }, std::nullopt,
-            environment, kPipelineTimeout, stop);
+            { QStringLiteral("-c"), QStringLiteral("set -o pipefail; ") + pipeline }, streams.input,
+            environment, kPipelineTimeout, stop, {}, streams.outputInto);
         const QString errorText = result.errorText().trimmed();
-        if (stop.stop_requested()) return { false, QStringLiteral("Cancelled"), result.exitCode, errorText };
-        if (result.exitCode == 0) return { true, {}, 0, errorText };
+        if (stop.stop_requested())
+            return { false, QStringLiteral("Cancelled"), result.exitCode, errorText, {} };
+        if (result.exitCode == 0) return { true, {}, 0, errorText, result.standardOutput };
         return { false, QStringLiteral("Copy failed (exit %1): %2").arg(result.exitCode).arg(errorText),
-            result.exitCode, errorText };
+            result.exitCode, errorText, {} };
     } catch (const ProcessRunnerError& error) {
-        return { false, error.message(), -1, {} };
+        return { false, error.message(), -1, {}, {} };
     }
 }
 
@@ -172,6 +181,8 @@ public:
         }
         if (!m_answer.open())
             return failed(QStringLiteral("Cannot make a temporary file: ") + m_answer.errorString());
+        // Only the open file is needed: without its name, a kill leaves nothing in the temporary folder.
+        ::unlink(QFile::encodeName(m_answer.fileName()).constData());
         if (!record()) return;
         m_trials = m_demands.trials();
         if ((measured.links > 0 || m_demands.hasHardLinks() || !m_trials.isEmpty()) && !probeDrive()) return;
@@ -234,20 +245,19 @@ private:
                false;
     }
 
-    // Writes the names tar sends when links stay behind: the folder and everything below it that is
+    // Gathers the names tar sends when links stay behind: the folder and everything below it that is
     // neither a link nor a socket, NUL-separated, as tar reads them.
     bool listMembers(const QString& source)
     {
         const QByteArray top = QFile::encodeName(m_name);
-        bool written = m_members.open() && m_members.write(top + '\0') > 0;
+        m_members = top + '\0';
         QString failure;
         try {
             FolderWalk::walk(source, {}, m_stop, [&](const WalkItem& item) {
                 if (!item.relativePath.isEmpty() && m_drive.holds(item))
-                    written = written && m_members.write(top + '/' + item.relativePath + '\0') > 0;
+                    m_members += top + '/' + item.relativePath + '\0';
             });
-            if (written && m_members.flush()) return true;
-            failure = QStringLiteral("Cannot write a temporary file: ") + m_members.errorString();
+            return true;
         } catch (const CancellationError&) {
             failure = QStringLiteral("Cancelled");
         } catch (const Error& e) {
@@ -297,21 +307,22 @@ private:
         });
         // A failed local tar counts even when the server did its part, but a taken name or a failed
         // connection (which ends the local tar too) is told by ssh.
-        // Without links, tar takes the listed names only, as they are written (one may begin with "-").
+        // Without links, tar takes the listed names only, as they are written (one may begin with "-"),
+        // from its input. The server's answer goes into the open answer file.
         const QString members = (m_hardLinksKept ? QString() : QStringLiteral("--hard-dereference "))
             + (m_drive.keepsLinks ? QStringLiteral("-- ") + Shell::quote(m_name)
-                                  : QStringLiteral("--null --verbatim-files-from --no-recursion -T ")
-                        + Shell::quote(m_members.fileName()));
-        const QString pipeline = QStringLiteral("%1 -C %2 -cf - %3 | %4 >%5; s=(\"${PIPESTATUS[@]}\"); "
-                                                "case ${s[1]} in %6|%7|%8) exit ${s[1]};; esac; "
-                                                "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
-                                     .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
-                                         Shell::quote(QFileInfo(source).path()), members,
-                                         sshCommandLine(m_connection, receiveCommand(measured)),
-                                         Shell::quote(m_answer.fileName()), QString::number(kTaken),
-                                         QString::number(kSshFailed), QString::number(kNameRefused));
+                                  : QStringLiteral("--null --verbatim-files-from --no-recursion -T -"));
+        const QString pipeline
+            = QStringLiteral("%1 -C %2 -cf - %3 | %4; s=(\"${PIPESTATUS[@]}\"); "
+                             "case ${s[1]} in %5|%6|%7) exit ${s[1]};; esac; "
+                             "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
+                  .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
+                      Shell::quote(QFileInfo(source).path()), members,
+                      sshCommandLine(m_connection, receiveCommand(measured)), QString::number(kTaken),
+                      QString::number(kSshFailed), QString::number(kNameRefused));
         const PipelineResult result
-            = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop);
+            = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop,
+                { m_drive.keepsLinks ? std::nullopt : std::optional(m_members), m_answer.handle() });
         if (!result.succeeded) hashing.request_stop();
         std::optional<CopyDigest> digest;
         QString hashFailure;
@@ -387,7 +398,8 @@ private:
             .permissionsKept = remote->modesKept,
             .linksLeftOut = m_drive.keepsLinks ? 0 : measured.links,
             .keptBeside = m_keptBeside.any(),
-            .hardLinksSplit = !m_hardLinksKept && m_demands.hasHardLinks() });
+            .hardLinksSplit = !m_hardLinksKept && m_demands.hasHardLinks(),
+            .specialModesLeftOut = ArchivedModes::specialBitsIn(m_keptBeside.proof->modes()) });
     }
 
     // Where the server's folder keeps no permissions or links, their list goes into the hidden folder
@@ -403,20 +415,11 @@ private:
         } catch (const Error& e) {
             return failed(e.message() + keptNote()), false;
         }
-        QTemporaryFile sent;
-        QTemporaryFile readBack;
-        const bool written = sent.open() && sent.write(list) == list.size() && sent.flush();
-        if (!written || !readBack.open())
-            return failed(QStringLiteral("Cannot write a temporary file: ")
-                       + (written ? readBack : sent).errorString() + keptNote()),
-                   false;
         const QString there = shellQuote(m_stage + u'/' + KeptModes::pathFor(m_name));
-        const QString pipeline = QStringLiteral("%1 <%2 >%3")
-                                     .arg(sshCommandLine(m_connection,
-                                              QStringLiteral("cat >%1 || exit; %2 || exit; cat -- %1")
-                                                  .arg(there, RemoteSync::command(there, false))),
-                                         Shell::quote(sent.fileName()), Shell::quote(readBack.fileName()));
-        const PipelineResult result = runPipeline(pipeline, {}, m_stop);
+        const QString pipeline = sshCommandLine(m_connection,
+            QStringLiteral("cat >%1 || exit; %2 || exit; cat -- %1")
+                .arg(there, RemoteSync::command(there, false)));
+        const PipelineResult result = runPipeline(pipeline, {}, m_stop, { list });
         if (m_stop.stop_requested()) {
             discardStage();
             return failed(QStringLiteral("Cancelled")), false;
@@ -425,7 +428,7 @@ private:
             return failed(QStringLiteral("Cannot keep the permissions and links beside the copy: ")
                        + result.failure + keptNote()),
                    false;
-        if (readBack.readAll() != list)
+        if (result.output != list)
             return failed(QStringLiteral("The list of permissions and links does not read back from the "
                                          "server as it was sent")
                        + keptNote()),
@@ -577,8 +580,8 @@ private:
             m_copies.placing(stageRecord(),
                 CopiesInProgress::Placement { m_remoteFolder,
                     m_keptBeside.any() ? m_stage + u'/' + KeptModes::pathFor(m_name) : QString(),
-                    m_keptBeside.any() ? list : QString(), m_original.url, 0,
-                    inode.captured(1).toLongLong() });
+                    m_keptBeside.any() ? list : QString(), m_original.url, 0, inode.captured(1).toLongLong(),
+                    QString() });
         } catch (const Error& e) {
             return failed(e.message() + keptNote()), false;
         }
@@ -623,7 +626,7 @@ private:
     bool m_probed = false; // whether the drive's probe made the hidden folder
     DriveDemands m_demands; // what the copy asks of the server folder's names
     QList<DriveDemands::Trial> m_trials;
-    QTemporaryFile m_members; // the names sent when links stay behind
+    QByteArray m_members; // the names sent when links stay behind
     TrashService::Item m_original; // the folder measured and sent: only it may go to the Trash
     CopiesInProgress::Hold m_hold;
 };
@@ -664,7 +667,7 @@ public:
                 QStringLiteral("Cannot create %1: %2").arg(folder, QString::fromStdString(error.message())));
         m_stage = StagedFolder::pathFor(target);
         try {
-            m_hold = m_copies.add({ m_stage, {}, {} });
+            m_hold = m_copies.add({ m_stage, {}, {} }, CopiesInProgress::Run::restore);
             DriveDemands::createStaged(m_stage, name, m_copies);
             m_drive = DestinationDrive::probe(m_stage);
         } catch (const Error& e) {

@@ -52,8 +52,16 @@ struct Streams {
 // Starts `executable` (used as is, never looked up in PATH) with `arguments` and exactly `environment`,
 // its standard streams on the given descriptors, default signal dispositions and an empty signal mask.
 // The child's process id is also the id of its group. Throws ProcessRunnerError::launchFailed.
+//
+// The group ends with the application, however the application ends (a kill -9 included): until
+// forget() is called for it, a guard process the application starts once sends the group SIGTERM
+// when the application is gone, and SIGKILL a second later.
 pid_t spawn(const QString& executable, const QStringList& arguments, const QByteArrayList& environment,
     const Streams& streams, Detachment detachment);
+
+// Takes the group of a child that spawn() started out of the guard's care; called before the child is
+// reaped, after which its id may name another process that the application's end must not reach.
+void forget(pid_t group);
 
 } // namespace ChildSpawn
 

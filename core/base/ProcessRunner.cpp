@@ -48,10 +48,11 @@ struct ChildPipes {
 };
 
 pid_t spawn(const QString& executable, const QStringList& arguments, const QHash<QString, QString>& overrides,
-    const QStringList& removed, const ChildPipes& pipes)
+    const QStringList& removed, const ChildPipes& pipes, int outputInto)
 {
     return ChildSpawn::spawn(executable, arguments, ChildSpawn::inheritedEnvironment(overrides, removed),
-        { pipes.input.readEnd.get(), pipes.output.writeEnd.get(), pipes.error.writeEnd.get() },
+        { pipes.input.readEnd.get(), outputInto < 0 ? pipes.output.writeEnd.get() : outputInto,
+            pipes.error.writeEnd.get() },
         ChildSpawn::Detachment::processGroup);
 }
 
@@ -252,13 +253,14 @@ private:
 
 ProcessResult run(const QString& executable, const QStringList& arguments,
     const std::optional<QByteArray>& stdinData, const QHash<QString, QString>& environmentOverrides,
-    double timeout, std::stop_token stop, const QStringList& removedVariables)
+    double timeout, std::stop_token stop, const QStringList& removedVariables, int outputInto)
 {
     if (stop.stop_requested()) return { SIGTERM, {}, {} };
     ignoreBrokenPipeSignal();
     const auto deadline = deadlineAfter(timeout);
 
-    ChildPipes pipes { openPipe(executable), openPipe(executable), openPipe(executable) };
+    ChildPipes pipes { openPipe(executable), outputInto < 0 ? openPipe(executable) : Pipe {},
+        openPipe(executable) };
     Pipe wake = openPipe(executable);
     setNonBlocking(wake.readEnd);
     setNonBlocking(wake.writeEnd);
@@ -267,7 +269,8 @@ ProcessResult run(const QString& executable, const QStringList& arguments,
         [[maybe_unused]] const ssize_t ignored = ::write(fd, &byte, 1);
     });
 
-    const pid_t child = spawn(executable, arguments, environmentOverrides, removedVariables, pipes);
+    const pid_t child
+        = spawn(executable, arguments, environmentOverrides, removedVariables, pipes, outputInto);
     ProcessSlot slot;
     slot.set(child);
 
@@ -275,12 +278,13 @@ ProcessResult run(const QString& executable, const QStringList& arguments,
         std::move(pipes.error.readEnd), &wake.readEnd };
     pipes = {};
     for (const Descriptor* fd : { &channels.input, &channels.output, &channels.error })
-        setNonBlocking(*fd);
+        if (fd->isOpen()) setNonBlocking(*fd);
 
     Supervisor supervisor(child, slot, std::move(channels), stdinData.value_or(QByteArray()), deadline);
     supervisor.superviseUntilExit();
 
     slot.clear();
+    ChildSpawn::forget(child);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
     if (supervisor.timedOut()) throw ProcessRunnerError::timedOut(executable, timeout);

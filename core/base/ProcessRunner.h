@@ -25,7 +25,8 @@ inline constexpr double terminationGraceSeconds = 1.0;
 // - Standard input is always a pipe: `stdinData` is written in full (while output is read, so a child that
 //   answers as it reads never stalls) and then closed; without data the child reads end of file at once.
 //   A child that stops reading is not an error, and never raises SIGPIPE in the application.
-// - The child runs in a process group of its own and inherits no descriptor but its three pipes.
+// - The child runs in a process group of its own and inherits no descriptor but its three pipes; the
+//   group ends with the application, a kill -9 of it included (ChildSpawn::spawn).
 // - When `timeout` seconds have passed, reading stops, the group is sent SIGTERM and, if still alive after
 //   terminationGraceSeconds, SIGKILL; the call then throws timedOut, also when a grandchild that outlived
 //   the child still holds an output pipe open.
@@ -35,10 +36,13 @@ inline constexpr double terminationGraceSeconds = 1.0;
 // - A stop requested before the launch spawns nothing and returns, at once, the result a child ended by
 //   SIGTERM would give: exit code 15 and empty output.
 //
+// - With `outputInto` (an open file of the caller's), standard output goes straight into it, so that
+//   an answer of any size never takes this process's memory; the result's standardOutput is empty.
+//
 // Throws ProcessRunnerError (launchFailed when the child could not be started, timedOut), nothing else.
 ProcessResult run(const QString& executable, const QStringList& arguments,
     const std::optional<QByteArray>& stdinData, const QHash<QString, QString>& environmentOverrides,
-    double timeout, std::stop_token stop = {}, const QStringList& removedVariables = {});
+    double timeout, std::stop_token stop = {}, const QStringList& removedVariables = {}, int outputInto = -1);
 
 // Sends SIGTERM to the process group held by `slot`; does nothing when the slot is empty.
 void terminate(ProcessSlot& slot);

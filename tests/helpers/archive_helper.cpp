@@ -12,6 +12,10 @@
 // kills itself once STEP has been taken: one of the archive's own steps, "recorded", or a step of the
 // server's renaming command, which then ends there as though the connection were lost.
 //
+// Cut short at STEP of a restore, it restores ARCHIVE, a folder archive that the catalog of $HOME's
+// support folder records, into DESTINATION as the application does, and kills itself once STEP (one of
+// the transfer's steps, "restored" the last) has been taken.
+//
 // As a second window of the application, it adds COUNT records to an archive catalog or runs to an
 // Organize journal, one update each, named "<TAG> <n>": it prints "copying" and waits for a line
 // first, so that the test lets two of them go at once.
@@ -20,6 +24,7 @@
 //     archive_helper ssh SOURCE USER HOST BASE
 //     archive_helper cut STEP SOURCE DESTINATION
 //     archive_helper cut-ssh STEP SOURCE USER HOST BASE
+//     archive_helper cut-restore STEP ARCHIVE DESTINATION
 //     archive_helper catalog|journal FILE COUNT TAG
 //
 // As the application's start, it cleans up what runs cut short left (CopiesInProgress::cleanUp) and prints
@@ -152,6 +157,26 @@ int main(int argc, char** argv)
             ->wait();
         return outcome.told();
     }
+    if (args.size() == 5 && args[1] == u"cut-restore") {
+        const QByteArray step = args[2].toUtf8();
+        ArchiveService::TransferSeams seams;
+        seams.afterStep = [step](const char* reached) {
+            if (step == reached) ::raise(SIGKILL);
+        };
+        const QList<ArchiveRecord> records = ArchiveCatalog { AppSupport::folder(QDir::homePath()) + u'/'
+            + QLatin1String(ArchiveCatalog::fileName) }
+                                                 .load()
+                                                 .records;
+        for (const ArchiveRecord& record : records) {
+            const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location);
+            if (!folder || folder->path != args[3]) continue;
+            ArchiveService::transfer(
+                args[3], args[4], false, [&](const ArchiveEvent& event) { outcome.take(event); }, seams,
+                record.keptBeside, record.id)
+                ->wait();
+        }
+        return outcome.told();
+    }
     if (args.size() == 6 && args[1] == u"ssh") {
         SSHArchiveService::archive(args[2], args[3], args[4], args[5], [&](const ArchiveEvent& event) {
             outcome.take(event);
@@ -190,6 +215,7 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr,
         "usage: archive_helper folder SOURCE DESTINATION | ssh SOURCE USER HOST BASE | cut STEP SOURCE "
-        "DESTINATION | cut-ssh STEP SOURCE USER HOST BASE | catalog|journal FILE COUNT TAG | clean-up\n");
+        "DESTINATION | cut-ssh STEP SOURCE USER HOST BASE | cut-restore STEP ARCHIVE DESTINATION | "
+        "catalog|journal FILE COUNT TAG | clean-up\n");
     return 2;
 }

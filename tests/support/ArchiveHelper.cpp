@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <csignal>
 #include <grp.h>
@@ -37,6 +38,7 @@ ArchiveHelper::ArchiveHelper(const QStringList& arguments)
 {
     m_process.setChildProcessModifier([] { ::setsid(); });
     m_process.start(MOSSGATE_ARCHIVE_HELPER, arguments);
+    m_session = pid_t(m_process.processId());
 }
 
 ArchiveHelper::ArchiveHelper(const QStringList& arguments, uid_t user)
@@ -46,6 +48,7 @@ ArchiveHelper::ArchiveHelper(const QStringList& arguments, uid_t user)
         if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(126);
     });
     m_process.start(MOSSGATE_ARCHIVE_HELPER, arguments);
+    m_session = pid_t(m_process.processId());
 }
 
 QStringList ArchiveHelper::remainingLines()
@@ -106,11 +109,32 @@ QStringList ArchiveHelper::together(const QList<QStringList>& arguments)
     return outcomes;
 }
 
+void ArchiveHelper::killAlone()
+{
+    ::kill(pid_t(m_process.processId()), SIGKILL);
+    m_process.waitForFinished();
+}
+
+QStringList ArchiveHelper::leftAfterAMinute()
+{
+    QList<pid_t> members = sessionMembers(m_session);
+    for (int tries = 0; tries < 600 && !members.isEmpty(); ++tries) {
+        QThread::msleep(100);
+        members = sessionMembers(m_session);
+    }
+    QStringList commands;
+    for (const pid_t pid : members) {
+        QFile line(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        commands.append(line.open(QIODevice::ReadOnly) ? QString::fromUtf8(line.readAll().replace('\0', ' '))
+                                                       : QString::number(pid));
+    }
+    return commands;
+}
+
 void ArchiveHelper::killEverything()
 {
-    const pid_t session = pid_t(m_process.processId());
-    for (QList<pid_t> members = sessionMembers(session); !members.isEmpty();
-         members = sessionMembers(session)) {
+    for (QList<pid_t> members = sessionMembers(m_session); !members.isEmpty();
+         members = sessionMembers(m_session)) {
         for (const pid_t pid : members)
             ::kill(pid, SIGKILL);
         m_process.waitForFinished(100);

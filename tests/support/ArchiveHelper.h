@@ -22,6 +22,11 @@ public:
     bool waitUntilCopying();
     // SIGKILL to the helper and every process of its session, until none is left.
     void killEverything();
+    // SIGKILL to the helper alone, as a crash of the application would end it, leaving what it started.
+    void killAlone();
+    // Waits for every process of the helper's session to end; the commands of those still there after
+    // a minute, one a line, else nothing.
+    QStringList leftAfterAMinute();
     // Lets a folder archive held in the middle of its copy go on.
     void resume();
     // Waits for the run's end: "finished " and where the copy is, or "failed " and why.
@@ -37,6 +42,7 @@ public:
 
 private:
     QProcess m_process;
+    pid_t m_session = 0; // the helper's, which every process it starts shares
 };
 
 } // namespace vellumtide::test

@@ -1,5 +1,6 @@
 #include "support/HoldingProcess.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -11,17 +12,21 @@ HoldingProcess::HoldingProcess(const QString& name, const QString& workingFolder
     if (!QFile::copy(QStringLiteral("/bin/sleep"), program)) return;
     QFile::setPermissions(program, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     m_process.setProgram(program);
-    m_process.setArguments({ QStringLiteral("60") });
+    m_process.setArguments({ QStringLiteral("3600") });
     if (!workingFolder.isEmpty()) m_process.setWorkingDirectory(workingFolder);
     if (!heldFile.isEmpty()) m_process.setStandardInputFile(heldFile);
     m_process.start();
     if (!m_process.waitForStarted()) return;
-    // The kernel names the process after its program a moment after the start is told: until then it
-    // is still a copy of this one.
+    // The kernel names the process after its program once it runs it, a moment after the start is told
+    // (its folder and file are its own from then on too): until then it is still a copy of this one, which
+    // nothing may take for the program. On a busy machine that moment may be long in coming.
     QFile comm(QStringLiteral("/proc/%1/comm").arg(m_process.processId()));
     const QByteArray named = QFile::encodeName(name).left(15);
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == named) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(120000)) {
+        m_ready = comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == named;
+        if (m_ready) return;
         comm.close();
         QThread::msleep(10);
     }

@@ -16,12 +16,15 @@ public:
     HoldingProcess(const HoldingProcess&) = delete;
     HoldingProcess& operator=(const HoldingProcess&) = delete;
 
-    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // Whether the process runs its command: named, working in its folder and holding its file. The
+    // constructor waits for that (two minutes at most, as a busy machine may take long to run it).
+    bool isRunning() const { return m_ready && m_process.state() == QProcess::Running; }
     qint64 pid() const { return m_process.processId(); }
 
 private:
     QTemporaryDir m_folder;
     QProcess m_process;
+    bool m_ready = false;
 };
 
 } // namespace vellumtide::test

@@ -75,7 +75,7 @@ TEST(InterruptedArchivesTest, NamesEveryCopyThatCouldNotBeRemovedInOneAlert)
         QStringList { "Removed 2 partial copies that interrupted archives left: /a/.x.partial-1 (1 MB); "
                       "/b/.y.partial-2 (2 MB)." });
     EXPECT_EQ(heard.alerts,
-        QStringList { "2 partial copies that interrupted archives left could not be removed: /c/.z.partial-3 "
+        QStringList { "Could not remove 2 partial copies that interrupted archives left: /c/.z.partial-3 "
                       "(94 MB): Permission denied; me@nas:/srv/.w.partial-4: ssh failed (exit 255): down. "
                       "Delete them yourself." });
 }
@@ -89,8 +89,8 @@ TEST(InterruptedArchivesTest, NamesTheCopiesAnEarlierVersionLeftAfterThoseThatCo
 
     EXPECT_TRUE(heard.notices.isEmpty());
     EXPECT_EQ(heard.alerts,
-        QStringList { "The partial copy an interrupted archive left at /c/.z.partial-3 (94 MB): Permission "
-                      "denied could not be removed. Delete it yourself. The partial copy at /a/.x.partial-1 "
+        QStringList { "Could not remove the partial copy an interrupted archive left at /c/.z.partial-3 (94 "
+                      "MB): Permission denied. Delete it yourself. The partial copy at /a/.x.partial-1 "
                       "(1 MB) was made by an earlier version of Mossgate Dadov, which may still be copying "
                       "into it, so it was not removed. Delete it yourself once no archive is running." });
 }
@@ -104,6 +104,7 @@ TEST(InterruptedArchivesTest, NamesCopiesThatHadTakenTheirNames)
         cleanup.removed = { "/a/.x.partial-1 (1 MB)" };
         cleanup.takenBack = { "/USB/demo (94 MB)", "/USB/site (2 MB)" };
         cleanup.restored = { "/code/app (3 MB)" };
+        cleanup.removedRestores = { "/code/.web.partial-2 (4 MB)" };
         cleanup.unrecorded = { "/USB/lost (5 MB): its original is no longer at /code/lost" };
         return cleanup;
     });
@@ -112,8 +113,9 @@ TEST(InterruptedArchivesTest, NamesCopiesThatHadTakenTheirNames)
         QStringList { "Removed the partial copy an interrupted archive left at /a/.x.partial-1 (1 MB). 2 "
                       "interrupted archives had named their copies but not yet added them to the archive "
                       "list; their originals are still in place, so the copies were removed: /USB/demo (94 "
-                      "MB); /USB/site (2 MB). An interrupted restore had already put the project back at "
-                      "/code/app (3 MB); its archive stays in the list." });
+                      "MB); /USB/site (2 MB). Removed the partial copy an interrupted restore left at "
+                      "/code/.web.partial-2 (4 MB). An interrupted restore had already put the project back "
+                      "at /code/app (3 MB); its archive stays in the list." });
     EXPECT_EQ(heard.alerts,
         QStringList { "An interrupted archive left a whole copy that is not in the archive list at /USB/lost "
                       "(5 MB): its original is no longer at /code/lost. Look at the copy before you delete "
@@ -131,7 +133,7 @@ TEST(InterruptedArchivesTest, APlacementOnAServerThatCannotBeReachedStaysRecorde
     static_cast<void>(CopiesInProgress().add(copy)); // its owner is gone at once
     CopiesInProgress().placing(copy,
         CopiesInProgress::Placement { "/srv/demo", "/srv/.demo.partial-0123456789ab/demo.kept-modes",
-            "/srv/demo.kept-modes", home.filePath("projects/demo"), 0, 4242 });
+            "/srv/demo.kept-modes", home.filePath("projects/demo"), 0, 4242, {} });
 
     const Heard heard = heardAfter([] { return CopiesInProgress().cleanUp(); });
 

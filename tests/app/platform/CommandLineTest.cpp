@@ -73,9 +73,31 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramAnswersWithoutADisplay,
 #ifndef Q_OS_MACOS
 struct NoWindowCase {
     const char* name;
-    const char* display; // DISPLAY, or none
-    const char* standardError;
+    bool display; // whether DISPLAY names a display nobody listens on
+    const char* standardError; // %1 stands for that display
 };
+
+// Whether the X server of display `number` is there: its socket (in the file system or the abstract
+// one) or its lock file.
+bool displayTaken(int number)
+{
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+    QFile sockets(QStringLiteral("/proc/net/unix"));
+    const bool abstract = sockets.open(QIODevice::ReadOnly)
+        && sockets.readAll().contains(QByteArray(" @") + QFile::encodeName(socket) + '\n');
+    return abstract || QFileInfo::exists(socket)
+        || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number));
+}
+
+// A display nobody listens on here: a number fixed in the test would be another check's display on a
+// machine that runs one there.
+QString unusedDisplay()
+{
+    int number = 77;
+    while (displayTaken(number))
+        ++number;
+    return u':' + QString::number(number);
+}
 
 class ProgramWithoutAWindow : public testing::TestWithParam<NoWindowCase> { };
 
@@ -90,8 +112,8 @@ TEST_P(ProgramWithoutAWindow, SaysSoInOneLineAndExitsWithOne)
         environment.remove(QString::fromLatin1(name));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString()); // set but empty names none
-    if (GetParam().display)
-        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(GetParam().display));
+    const QString display = GetParam().display ? unusedDisplay() : QString();
+    if (GetParam().display) environment.insert(QStringLiteral("DISPLAY"), display);
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(
@@ -99,18 +121,20 @@ TEST_P(ProgramWithoutAWindow, SaysSoInOneLineAndExitsWithOne)
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
-    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()), GetParam().standardError);
+    const QString expected = QString::fromUtf8(GetParam().standardError);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+        GetParam().display ? expected.arg(display) : expected);
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ProgramWithoutAWindow,
-    testing::Values(NoWindowCase { "no display", nullptr,
+    testing::Values(NoWindowCase { "no display", false,
                         "Mossgate Dadov needs a display to show its window: start it from a terminal of "
                         "your desktop session, or over ssh -X (neither DISPLAY nor WAYLAND_DISPLAY is "
                         "set).\n" },
         // A stale DISPLAY, as an ended ssh -X session leaves: no X server listens there.
-        NoWindowCase { "a display that cannot be reached", ":77",
-            "Mossgate Dadov cannot reach the display it was given (DISPLAY=:77): start it from a terminal of "
+        NoWindowCase { "a display that cannot be reached", true,
+            "Mossgate Dadov cannot reach the display it was given (DISPLAY=%1): start it from a terminal of "
             "your desktop session, which names a display that is there.\n" }),
     [](const testing::TestParamInfo<NoWindowCase>& info) {
         return vellumtide::test::caseName(info.param.name);

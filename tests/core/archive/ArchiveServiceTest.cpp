@@ -1230,9 +1230,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShownModesTest,
             ownerBitsOf,
             " Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
             "part "
-            "of them: other users can neither read nor change anything. The setuid, setgid and sticky bits "
-            "of "
-            "2 items were not given back." }),
+            "of them: other users can neither read nor change anything. A restore never gives back a setuid, "
+            "setgid or sticky bit, so these stay out: the setuid bit of run.sh (4755); the setgid bit of "
+            "secrets (3700); the sticky bit of secrets (3700)." }),
     [](const auto& info) { return caseName(info.param.name); });
 
 namespace {

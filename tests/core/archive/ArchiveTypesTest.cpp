@@ -64,7 +64,7 @@ struct NotKeptCase {
     const char* note;
     bool keptBeside = false;
     ArchiveEvents::OwnerOnly ownerOnly = ArchiveEvents::OwnerOnly::no;
-    qint64 specialModesLeftOut = 0;
+    QStringList specialModesLeftOut = {};
 };
 
 class NotKeptNoteTest : public testing::TestWithParam<NotKeptCase> { };
@@ -104,12 +104,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, NotKeptNoteTest,
             "and every folder opened by you alone (700).",
             false, ArchiveEvents::OwnerOnly::fixed },
         NotKeptCase { "setuid left out", true, 0,
-            " The setuid, setgid and sticky bits of 1 item were not given back.", false,
-            ArchiveEvents::OwnerOnly::no, 1 },
+            " A restore never gives back a setuid, setgid or sticky bit, so these stay out: the setuid bit "
+            "of "
+            "run.sh (4755).",
+            false, ArchiveEvents::OwnerOnly::no, { "the setuid bit of run.sh (4755)" } },
         NotKeptCase { "owner-only, special bits and links left out", true, 2,
             " Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
             "part of them: "
-            "other users can neither read nor change anything. The setuid, setgid and sticky bits of 3 items "
-            "were not given back. 2 symbolic links were not kept on this drive.",
-            false, ArchiveEvents::OwnerOnly::ownerBits, 3 }),
+            "other users can neither read nor change anything. A restore never gives back a setuid, setgid "
+            "or "
+            "sticky bit, so these stay out: the setgid bit of shared (2775); the sticky bit of tmp (1777). 2 "
+            "symbolic links were not kept on this drive.",
+            false, ArchiveEvents::OwnerOnly::ownerBits,
+            { "the setgid bit of shared (2775)", "the sticky bit of tmp (1777)" } }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

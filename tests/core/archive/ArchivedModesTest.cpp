@@ -33,7 +33,7 @@ struct GivenModesCase {
     bool vouched;
     Entries given;
     OwnerOnly ownerOnly;
-    qint64 specialModesLeftOut = 0;
+    QStringList specialModesLeftOut = {};
 };
 
 class GivenModesTest : public testing::TestWithParam<GivenModesCase> { };
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, GivenModesTest,
             std::nullopt, true,
             { { "", folderOf(0700) }, { "run.sh", fileOf(0700) }, { ".env", fileOf(0600) },
                 { ".git/config", fileOf(0600) }, { "start", linkTo("run.sh") } },
-            OwnerOnly::ownerBits, 1 },
+            OwnerOnly::ownerBits, { "the setuid bit of run.sh (4755)" } },
         GivenModesCase { "a copy without a list that shows 777 everywhere gets 600 and 700",
             { { "", folderOf(0777) }, { "run.sh", fileOf(0777) }, { "src", folderOf(0777) } }, std::nullopt,
             true, { { "", folderOf(0700) }, { "run.sh", fileOf(0600) }, { "src", folderOf(0700) } },
@@ -75,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, GivenModesTest,
             std::nullopt, false,
             { { "", folderOf(0700) }, { "run.sh", fileOf(0700) }, { ".env", fileOf(0600) },
                 { "shared", folderOf(0700) } },
-            OwnerOnly::ownerBits, 1 },
+            OwnerOnly::ownerBits, { "the setgid bit of shared (2777)" } },
         GivenModesCase { "a bound list gives its modes and links but no setuid",
             { { "", folderOf(0777) }, { "run.sh", fileOf(0777) } },
             Entries { { "", folderOf(0755) }, { "run.sh", fileOf(06755) }, { "start", linkTo("run.sh") } },
             true, { { "", folderOf(0755) }, { "run.sh", fileOf(0755) }, { "start", linkTo("run.sh") } },
-            OwnerOnly::no, 1 },
+            OwnerOnly::no, { "the setuid bit of run.sh (6755)", "the setgid bit of run.sh (6755)" } },
         GivenModesCase { "an unbound list gives only the owner's bits",
             { { "", folderOf(0777) }, { "run.sh", fileOf(0777) }, { ".git", folderOf(0777) },
                 { ".git/config", fileOf(0777) } },

@@ -7,7 +7,9 @@
 #include "core/archive/ArchiveFixtures.h"
 #include "support/ArchiveHelper.h"
 #include "support/EveryKindTree.h"
+#include "support/ExfatDrive.h"
 #include "support/FakeTools.h"
+#include "support/RefusedFacility.h"
 #include "support/SshServer.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -103,6 +105,65 @@ INSTANTIATE_TEST_SUITE_P(Steps, CutPlacementTest,
         CutPlacementCase { "looked at", false, false, true },
         CutPlacementCase { "recorded", true, false, false },
         CutPlacementCase { "trashed", true, true, false }),
+    [](const auto& info) { return caseName(QString("killed after ") + info.param.step); });
+
+namespace {
+
+// Where a restore from a USB stick (exFAT, with the list of permissions beside the archive) is killed,
+// and what the next start must then leave: the project back whole, and the archive list saying so
+// whatever moment the kill came at once the copy bore its name; or no copy at all.
+struct CutRestoreCase {
+    const char* step;
+    bool back; // the project at its place again
+    bool told; // the start says the restore had put it back
+};
+
+class CutRestoreTest : public testing::TestWithParam<CutRestoreCase> { };
+
+} // namespace
+
+TEST_P(CutRestoreTest, TheNextStartKnowsTheProjectIsBack)
+{
+    TempHome home;
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    const QString project = makeStickProject(home.filePath("projects"));
+    const auto before = withoutTimes(snapshotTree(project));
+    const QString archived = drive.path() + "/stick demo";
+    ArchiveHelper archive({ "cut", "never", project, drive.path() });
+    ASSERT_EQ(archive.outcome(), "finished " + archived);
+    const QString back = home.filePath("back");
+    const QString restored = back + "/stick demo";
+    const auto archivedBefore = snapshotTree(archived);
+
+    ArchiveHelper cut({ "cut-restore", GetParam().step, archived, back });
+    ASSERT_TRUE(cut.wasKilled()) << cut.outcome().toStdString();
+    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+
+    const QList<ArchiveRecord> records
+        = ArchiveCatalog { AppSupport::folder(home.path()) + "/" + ArchiveCatalog::fileName }.load().records;
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().restoredAt.has_value(), GetParam().back);
+    EXPECT_EQ(records.first().restoredPath, GetParam().back ? std::optional(restored) : std::nullopt);
+    EXPECT_EQ(cleanup.restored.size(), GetParam().told ? 1 : 0) << cleanup.restored.join("; ").toStdString();
+    EXPECT_EQ(cleanup.removedRestores.size(), GetParam().back ? 0 : 1)
+        << cleanup.removedRestores.join("; ").toStdString();
+    EXPECT_TRUE(cleanup.removed.isEmpty())
+        << "a restore's copy is no archive's: " << cleanup.removed.join("; ").toStdString();
+    if (GetParam().back) {
+        EXPECT_EQ(withoutTimes(snapshotTree(restored)), before);
+    } else {
+        EXPECT_FALSE(somethingNamed(restored));
+    }
+    EXPECT_TRUE(cutPlacementNames(back).filter(".partial-").isEmpty());
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+    EXPECT_EQ(snapshotTree(archived), archivedBefore) << "the archive is untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CutRestoreTest,
+    testing::Values(CutRestoreCase { "proved", false, false }, CutRestoreCase { "copy placed", true, true },
+        CutRestoreCase { "looked at", true, true }, CutRestoreCase { "trashed", true, true },
+        CutRestoreCase { "restored", true, false }),
     [](const auto& info) { return caseName(QString("killed after ") + info.param.step); });
 
 namespace {

@@ -1,4 +1,5 @@
 #include "archive/SSHArchiveService.h"
+#include "archive/ArchiveService.h"
 #include "archive/ArchiveTask.h"
 #include "archive/CopiesInProgress.h"
 #include "archive/KeptModes.h"
@@ -567,6 +568,39 @@ TEST_F(SshTransferTest, AKilledUploadIsRemovedFromTheServerAtTheNextStart)
     EXPECT_EQ(snapshotTree(project), before);
 }
 
+// A crash ends only the application: the shell, tar and ssh of its upload must end with it, or they go
+// on filling the hidden copy that the next start is to remove; and no file of its run stays in the
+// temporary folder.
+TEST_F(SshTransferTest, AKilledUploadsPipelineEndsWithItAndTheNextStartRemovesTheCopy)
+{
+    const QString base = server.home() + "/A";
+    const QString sent = home.filePath("sent");
+    const QString temporary = home.makeDir("tmp");
+    // The upload sends its first 4 MiB, then never ends on its own.
+    changeRemoteCommand(
+        QByteArray(R"sh(case "$9" in *'-xpf -'*) { head -c 4194304; : >SENT; exec sleep infinity; } | )sh")
+            .replace("SENT", Shell::quote(sent).toUtf8())
+        + realClient().replace("exec ", "") + ";; esac");
+    const std::optional<QByteArray> ownTemporary
+        = qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    ArchiveHelper application({ "ssh", project, server.user(), server.host(), base });
+    if (ownTemporary)
+        qputenv("TMPDIR", *ownTemporary);
+    else
+        qunsetenv("TMPDIR");
+    ASSERT_TRUE(application.waitUntilCopying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(sent); }, 60000));
+
+    application.killAlone();
+
+    EXPECT_EQ(application.leftAfterAMinute(), QStringList {});
+    EXPECT_EQ(namesIn(temporary), QStringList {});
+    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+    EXPECT_EQ(cleanup.removed.size(), 1) << cleanup.left.join("\n").toStdString();
+    EXPECT_TRUE(namesIn(base).isEmpty()) << namesIn(base).join(", ").toStdString();
+}
+
 TEST_F(SshTransferTest, ACopyOnAServerThatIsGoneStaysRecordedAndIsNamed)
 {
     const CopiesInProgress copies;
@@ -619,6 +653,49 @@ TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutWhatTheDr
     EXPECT_EQ(snapshotTree(trashedPath(home.dataHome(), "my 'demo' project")), withLinks);
     EXPECT_EQ(contentOf(snapshotTree(drive.path() + "/back/stick demo")), contentOf(before));
     EXPECT_EQ(snapshotTree(onServer + "/stick demo"), before) << "the server's own disk keeps the modes";
+}
+
+// A folder's setgid bit, which no restore gives back: the archive names it, on a USB stick (exFAT keeps
+// no modes: the list beside the copy keeps 2775) here and behind a server alike, and so does the
+// restore that leaves it out.
+TEST_F(SshTransferTest, ASetgidBitThatARestoreLeavesOutIsNamedWithItsFolder)
+{
+    ExfatDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    const QString local = makeStickProject(home.filePath("local"));
+    const QString overSsh = makeStickProject(home.filePath("ssh"));
+    for (const QString& made : { local, overSsh }) {
+        ASSERT_TRUE(QDir().mkpath(made + "/shared"));
+        ASSERT_EQ(::chmod(QFile::encodeName(made + "/shared").constData(), 02775), 0);
+    }
+    const QStringList named { "the setgid bit of shared (2775)" };
+
+    std::optional<KeptBeside> sshRecord;
+    const EventLog sshArchived = archive(overSsh, drive.path() + "/ssh", &sshRecord);
+    EventLog localArchived;
+    std::optional<KeptBeside> localRecord;
+    ArchiveService::TransferSeams seams;
+    seams.record = [&localRecord](const KeptBeside& kept) { localRecord = kept; };
+    ArchiveService::transfer(local, drive.path() + "/local", true, localArchived.sink(), seams)->wait();
+    const EventLog sshRestored
+        = restore(drive.path() + "/ssh", "stick demo", home.filePath("back/ssh"), sshRecord);
+    EventLog localRestored;
+    ArchiveService::transfer(drive.path() + "/local/stick demo", home.filePath("back/local"), false,
+        localRestored.sink(), {}, localRecord)
+        ->wait();
+
+    for (const EventLog* log :
+        std::initializer_list<const EventLog*> { &sshArchived, &localArchived, &sshRestored, &localRestored }) {
+        const std::optional<ArchiveEvents::Finished> finished = log->finishedEvent();
+        ASSERT_TRUE(finished) << log->failure().toStdString();
+        EXPECT_EQ(finished->specialModesLeftOut, named) << finished->destinationDescription.toStdString();
+        EXPECT_TRUE(notKeptNote(*finished).contains(named.first())) << notKeptNote(*finished).toStdString();
+    }
+    for (const char* where : { "back/ssh/stick demo/shared", "back/local/stick demo/shared" }) {
+        struct stat info { };
+        ASSERT_EQ(::lstat(QFile::encodeName(home.filePath(where)).constData(), &info), 0) << where;
+        EXPECT_EQ(info.st_mode & 07777, 0775u) << where;
+    }
 }
 
 // A server folder on a USB stick: names the stick takes for one, or whose characters it refuses, are
@@ -1052,7 +1129,10 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
     const EventLog setuid = restoreInto("setuid", unproved);
     ASSERT_TRUE(setuid.finishedEvent()) << setuid.failure().toStdString();
     EXPECT_EQ(notKeptNote(*setuid.finishedEvent()),
-        ownerOnlyNote + " The setuid, setgid and sticky bits of 1 item were not given back." + unprovedNote);
+        ownerOnlyNote
+            + " A restore never gives back a setuid, setgid or sticky bit, so these stay out: the setuid bit "
+              "of run.sh (4755)."
+            + unprovedNote);
     expectOwnerOnly(home.filePath("setuid/every kind"));
 
     // A list planted beside it, and a FIFO of its name: neither read nor waited on.

@@ -255,6 +255,8 @@ TEST(ProcessRunnerTest, StopBeforeLaunchSpawnsNothing)
 
 TEST(ProcessRunnerTest, ConcurrentRunsShareNoDescriptors)
 {
+    // The first child opens, for good, the socket that ends the children with the application.
+    shell("true");
     const qsizetype before = openDescriptorCount();
     std::vector<std::future<ProcessResult>> runs;
     for (int i = 0; i < 16; ++i)
