@@ -260,7 +260,8 @@ TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
             { apiEscape.url, "Refused: resolves outside the scanned folder" } }));
 
     EXPECT_EQ(session.itemsByProject().value(api.id), (QList<CleanableItem> { apiGone, apiEscape }));
-    EXPECT_TRUE(session.selectedItemIDs().contains(apiGone.id)) << "what failed stays ticked";
+    EXPECT_FALSE(session.selectedItemIDs().contains(apiGone.id)) << "what failed is unticked, and says why";
+    EXPECT_EQ(session.refusal(apiGone.id), "No longer exists");
     EXPECT_FALSE(session.sizeByItem().contains(apiTarget.id));
     EXPECT_TRUE(session.globalCaches().isEmpty());
     EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
@@ -473,8 +474,10 @@ TEST_F(ScanSessionFilesTest, AWholeProjectIsTestedAgainAndStaysWhileItHoldsWorkO
         (QList<TrashFailure> { { url, "No longer re-clonable: it has uncommitted changes" } }));
     EXPECT_EQ(session.itemsByProject().value(clone.id), QList<CleanableItem> { whole });
     EXPECT_EQ(toasts.current(), std::nullopt);
+    EXPECT_FALSE(session.selectedItemIDs().contains(whole.id)) << "the next review does not offer it";
 
     ASSERT_TRUE(QFile::remove(url + "/notes.txt"));
+    session.toggleItem(whole); // ticked again by the user
     trashAndWait(TrashScope::project(clone.id));
     EXPECT_TRUE(inTrash("clone"));
     EXPECT_TRUE(session.trashFailures().isEmpty());
