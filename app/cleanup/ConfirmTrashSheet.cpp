@@ -20,6 +20,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace mossgate {
@@ -191,11 +192,20 @@ QString ConfirmTrashSheet::brokenLinks() const
 QString ConfirmTrashSheet::totalNote(const QList<DoomedRow>& shown) const
 {
     const qint64 sum = sumOfSizes(shown);
-    const qint64 total = m_session.selectedBytes(m_scope);
-    if (sum == total) return {};
-    return tr("The sizes above add up to %1; moving them frees %2, since a file with several links takes its "
-              "space once, and one also linked from elsewhere stays.")
-        .arg(vellumtide::ByteCountFormatter::string(sum), vellumtide::ByteCountFormatter::string(total));
+    const vellumtide::FreedSpace::Alone freed = m_session.selectedFreed(m_scope);
+    if (sum == freed.bytes) return {};
+    const QString figures = tr("The sizes above add up to %1; moving them frees %2")
+                                .arg(vellumtide::ByteCountFormatter::string(sum),
+                                    vellumtide::ByteCountFormatter::string(freed.bytes));
+    // Only what is so of these files: a reason none of them has would send the user looking for links.
+    if (freed.linkedInside > 0 && freed.linkedOutside > 0)
+        return figures
+            + tr(", since a file with several links takes its space once, and one also linked from elsewhere "
+                 "stays.");
+    if (freed.linkedInside > 0)
+        return figures + tr(", since a file with several links takes its space once.");
+    if (freed.linkedOutside > 0) return figures + tr(", since a file also linked from elsewhere stays.");
+    return figures + u'.';
 }
 
 void ConfirmTrashSheet::refresh()
@@ -223,9 +233,8 @@ void ConfirmTrashSheet::refresh()
         return;
     // With nothing a rebuild gives back, the words above the first list would speak of nothing.
     explanationLabel()->setVisible(!givenBack.isEmpty() || apart.isEmpty());
-    fit(m_card, givenBack.size());
     m_apartExplanation->setVisible(!apart.isEmpty());
-    fit(m_apartCard, apart.size());
+    fitCards();
     adjustSize();
 }
 
@@ -234,21 +243,50 @@ bool ConfirmTrashSheet::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Resize
         && static_cast<QResizeEvent*>(event)->size().width()
             != static_cast<QResizeEvent*>(event)->oldSize().width()) {
-        fit(m_card, m_model->rowCount());
-        fit(m_apartCard, m_apartModel->rowCount());
+        fitCards();
         adjustSize();
     }
     return ConfirmSheetFrame::eventFilter(watched, event);
 }
 
-void ConfirmTrashSheet::fit(CardBackground* card, qsizetype lines)
+void ConfirmTrashSheet::fitCards()
 {
-    card->setVisible(lines > 0);
-    const auto* list = card->findChild<QListView*>();
-    int height = 0;
-    for (int row = 0; list && row < lines && height < maximumCardHeight; ++row)
-        height += list->sizeHintForRow(row);
-    card->setFixedHeight(std::min(maximumCardHeight, height));
+    // As tall as their lines, up to a bound; lines with a note are taller.
+    const auto linesHeight = [](const CardBackground* card, qsizetype lines, qsizetype most) {
+        const auto* list = card->findChild<QListView*>();
+        int height = 0;
+        for (int row = 0; list && row < std::min(lines, most) && height < maximumCardHeight; ++row)
+            height += list->sizeHintForRow(row);
+        return std::min(maximumCardHeight, height);
+    };
+    const qsizetype givenLines = m_model->rowCount();
+    const qsizetype apartLines = m_apartModel->rowCount();
+    m_card->setVisible(givenLines > 0);
+    m_apartCard->setVisible(apartLines > 0);
+    int given = linesHeight(m_card, givenLines, givenLines);
+    int apart = linesHeight(m_apartCard, apartLines, apartLines);
+    m_card->setFixedHeight(given);
+    m_apartCard->setFixedHeight(apart);
+    // A window is never made taller than two thirds of its screen: where the sheet's words and both lists
+    // would be taller, the lists give up the height (they scroll), never the words, which would otherwise be
+    // laid over them.
+    layout()->invalidate();
+    const int room = screen() ? screen()->availableGeometry().height() * 2 / 3 : QWIDGETSIZE_MAX;
+    const int over = layout()->totalHeightForWidth(width()) - room;
+    if (over <= 0) return;
+    const int lists = std::max(0, given + apart - over);
+    const int half = lists / 2;
+    if (given <= half)
+        apart = lists - given;
+    else if (apart <= half)
+        given = lists - apart;
+    else {
+        given = half;
+        apart = lists - half;
+    }
+    // Each keeps its first line at least.
+    m_card->setFixedHeight(std::max(given, linesHeight(m_card, givenLines, 1)));
+    m_apartCard->setFixedHeight(std::max(apart, linesHeight(m_apartCard, apartLines, 1)));
 }
 
 void ConfirmTrashSheet::refreshConfirm()

@@ -52,7 +52,8 @@ private:
     // Where the sizes of `shown` add up to more or less than the total, the two figures and why, as one
     // sentence; empty when they agree.
     QString totalNote(const QList<DoomedRow>& shown) const;
-    static void fit(CardBackground* card, qsizetype lines);
+    // Each list as tall as its lines, up to a bound; both shorter where the sheet would not fit its screen.
+    void fitCards();
     void refreshConfirm();
     void confirm();
 

@@ -54,7 +54,7 @@ FreedFigures::Figures FreedFigures::of(const Inputs& inputs)
         for (const QString& key : *set)
             if (const auto part = inputs.parts.constFind(key); part != inputs.parts.cend())
                 together.set(key, *part);
-        figures.sets.insert(set.key(), together.bytes());
+        figures.sets.insert(set.key(), together.together());
     }
     return figures;
 }

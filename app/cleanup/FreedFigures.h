@@ -28,8 +28,8 @@ public:
     struct Figures {
         // By part key: what removing it alone frees, and why that is less than its size.
         QHash<QString, vellumtide::FreedSpace::Alone> alone;
-        // By set name.
-        QHash<QString, qint64> sets;
+        // By set name: what removing the set together frees, and why that is less than its sizes added up.
+        QHash<QString, vellumtide::FreedSpace::Alone> sets;
     };
     using Gather = std::function<Inputs()>;
 

@@ -27,6 +27,7 @@ ItemRow::ItemRow(ScanSession& session, const vellumtide::CleanableItem& item, QW
 void ItemRow::refresh()
 {
     setTicked(m_session.selectedItemIDs().contains(m_item.id));
+    setPathText(subtitle(m_item, m_session.rootURL(), m_session.refusal(m_item.id)));
     setSize(MeasuredSize::of(m_session.sizeByItem(), m_item.id), m_session.freed(m_item.id));
 }
 
@@ -37,9 +38,11 @@ void ItemRow::toggled()
     refresh();
 }
 
-QString ItemRow::subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath)
+QString ItemRow::subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath,
+    const std::optional<QString>& refusal)
 {
     QString text = shortenedPath(item.url, rootPath);
+    if (refusal) text += QStringLiteral(" · ") + *refusal;
     if (!item.note.isEmpty()) text += QStringLiteral(" · ") + item.note;
     return text;
 }

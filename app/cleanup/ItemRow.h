@@ -23,15 +23,17 @@ public:
 
     const vellumtide::CleanableItem& item() const { return m_item; }
 
-    // Reads the tick and the size again.
+    // Reads the tick, the size and the door's words again.
     void refresh();
 
     // The platform symbol of each kind of item, shared by every list of items.
     static QString kindSymbol(vellumtide::ArtifactKind kind);
     static QString badgeText(vellumtide::CleanConfidence confidence);
     static Color badgeColor(vellumtide::CleanConfidence confidence);
-    // The path under the name, then the item's note: why it is not pre-selected, or what it holds.
-    static QString subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath);
+    // The path under the name, then why the Trash's door refused it when it did, then the item's note: why it
+    // is not pre-selected, or what it holds.
+    static QString subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath,
+        const std::optional<QString>& refusal = std::nullopt);
     // The item's path relative to the scanned folder when it lies inside it, else the full path.
     static QString shortenedPath(const QString& itemPath, const std::optional<QString>& rootPath);
 

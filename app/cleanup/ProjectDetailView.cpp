@@ -32,6 +32,27 @@ constexpr int topRowSpacing = 16;
 constexpr int titleLineSpacing = 5;
 constexpr int gitLineGap = 2;
 constexpr int actionSpacing = 7;
+
+// The widgets inside `within` that Tab stops at, in the window's focus order.
+QList<QWidget*> tabStopsIn(QWidget* within)
+{
+    QList<QWidget*> stops;
+    for (QWidget* next = within->nextInFocusChain(); next != within; next = next->nextInFocusChain())
+        if (within->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) != 0) stops.append(next);
+    return stops;
+}
+
+// Tab goes through `later`'s widgets right after `earlier`'s, as the page reads, whenever either was made.
+void followInTabOrder(QWidget* earlier, QWidget* later)
+{
+    const QList<QWidget*> before = tabStopsIn(earlier);
+    if (before.isEmpty()) return;
+    QWidget* previous = before.constLast();
+    for (QWidget* stop : tabStopsIn(later)) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+}
 } // namespace
 
 ProjectDetailView::ProjectDetailView(ScanSession& session, AgentsModel& agents, OrganizeModel& organize,
@@ -44,7 +65,8 @@ ProjectDetailView::ProjectDetailView(ScanSession& session, AgentsModel& agents, 
 {
     setObjectName(QStringLiteral("ProjectDetailView"));
     m_page = PageLayout::scrollingColumn(this);
-    m_page->addWidget(makeHeader(organize, destinations));
+    m_header = makeHeader(organize, destinations);
+    m_page->addWidget(m_header);
     m_page->addWidget(new AgentsCard(agents, session, project));
     m_empty = PageLayout::emptyCard(tr("Nothing cleanable found in this project."), nullptr);
     m_list->setObjectName(QStringLiteral("itemList"));
@@ -57,6 +79,8 @@ ProjectDetailView::ProjectDetailView(ScanSession& session, AgentsModel& agents, 
     connect(&session, &ScanSession::itemsByProjectChanged, this, &ProjectDetailView::showItems);
     connect(&session, &ScanSession::sizeByItemChanged, this, &ProjectDetailView::showItems);
     connect(&session, &ScanSession::selectedItemIDsChanged, this, &ProjectDetailView::showTicks);
+    // The door's words for an item it refused come with the run's failures.
+    connect(&session, &ScanSession::trashFailuresChanged, this, &ProjectDetailView::showTicks);
     connect(&session, &ScanSession::archiveProgressChanged, this, &ProjectDetailView::showArchiveState);
     showGit();
     showItems();
@@ -153,8 +177,10 @@ void ProjectDetailView::showGit()
     if (m_unsynced && (!wantsCard || m_unsynced->details() != *details)) delete m_unsynced;
     if (wantsCard && !m_unsynced) {
         m_unsynced = new UnsyncedWorkCard(m_project, *details);
-        // Between the header and the agents card.
+        // Between the header and the agents card, and so for Tab too: made after the agents card, it would
+        // come after it.
         m_page->insertWidget(1, m_unsynced);
+        followInTabOrder(m_header, m_unsynced);
     }
 }
 

@@ -62,6 +62,7 @@ private:
 
     ScanSession& m_session;
     const vellumtide::Project m_project;
+    QWidget* m_header = nullptr;
     GitLine* m_gitLine = nullptr;
     TrashActionCluster* m_cluster = nullptr;
     MoveProjectMenu* m_moveMenu = nullptr;

@@ -138,7 +138,7 @@ public:
     bool isCacheScanning() const { return m_isCacheScanning; }
     // The caches have been listed at least once: an empty list then means there are none.
     bool hasListedCaches() const { return m_hasListedCaches; }
-    // The name of the listed cache found at `url` ("npm cache"), for words about it.
+    // The name of the listed cache found at `url`, or holding it ("npm cache"), for words about it.
     std::optional<QString> cacheNameAt(const QString& url) const;
 
     // ---- Trash runs ----------------------------------------------------------------------------
@@ -146,6 +146,13 @@ public:
     const QList<vellumtide::TrashFailure>& trashFailures() const { return m_trashFailures; }
     // Called when that alert is dismissed.
     void clearTrashFailures();
+    // How words about what a run did not move name it: a cache by the name the user ticked it by, an item by
+    // its path in its project ("src/ShopApi/bin", where the project has two folders named bin), a whole
+    // project by its name.
+    QString failureName(const QString& url) const;
+    // Why the Trash's door refused the item in a run of this scan, in its words; nothing where it never did.
+    // A refused item is unticked, so that the next review does not offer it again.
+    std::optional<QString> refusal(const QUuid& itemID) const;
     bool isTrashing() const { return m_isTrashing; }
 
     // ---- Archive runs --------------------------------------------------------------------------
@@ -208,6 +215,9 @@ public:
     // once, one with a link outside them nothing, and a cache inside a ticked item goes with it. Unmeasured
     // items and caches count 0.
     qint64 selectedBytes(const TrashScope& scope) const;
+    // The same with why it is less than the sizes added up: files linked more than once among them, files
+    // also linked from outside them.
+    vellumtide::FreedSpace::Alone selectedFreed(const TrashScope& scope) const;
     // Projects with ticked items, plus one when a cache is ticked.
     int selectedPlaceCount() const;
     void toggleItem(const vellumtide::CleanableItem& item);
@@ -399,6 +409,7 @@ private:
     // The keys of the scope's ticked items and caches, as the Trash would take them.
     QStringList selectedKeys(const TrashScope& scope) const;
     qint64 freedBy(const QString& set) const;
+    vellumtide::FreedSpace::Alone freedFigures(const QString& set) const;
     // Whether the cache's folder is, or lies in, one of `itemPaths`, and so goes with the item.
     static bool liesInItem(const GlobalCacheItem& cache, const QSet<QString>& itemPaths);
     void tick(const vellumtide::CleanableItem& item);
@@ -426,6 +437,8 @@ private:
     void dropProjectsInside(const QSet<QString>& trashedPaths);
     void measureHoldersAgain(const QSet<QString>& trashedPaths);
     void readGitStateAgain(const QSet<QString>& trashedPaths);
+    // Unticks each item the run did not move and keeps the door's words for its row.
+    void noteRefusals(const QList<vellumtide::TrashFailure>& failures);
     void showGitStateAgain(const QList<QUuid>& projectIDs, const vellumtide::GitDetails& details);
     void removeProjects(const QSet<QUuid>& ids);
 
@@ -458,6 +471,8 @@ private:
     bool m_isCacheScanning = false;
     vellumtide::HomePlaces m_cachePlaces; // the folders of the caches that may be cleared, for the home's map
     QList<vellumtide::TrashFailure> m_trashFailures;
+    // The door's words for the items it refused, announced with trashFailures.
+    QHash<QUuid, QString> m_refusalByItem;
     bool m_isTrashing = false;
     ProjectSortMode m_sortMode = ProjectSortMode::size;
     bool m_showOnlyUnsynced = false;

@@ -38,6 +38,7 @@ void ScanSession::forgetFacts()
     m_rootsByRemote.clear();
     m_sharedGitFolderOf.clear();
     m_tally.clear();
+    m_refusalByItem.clear();
 }
 
 void ScanSession::discover(const Project& project)
@@ -152,6 +153,7 @@ void ScanSession::untick(const QUuid& itemID)
 void ScanSession::forgetItem(const CleanableItem& item)
 {
     m_itemAtPath.remove(pathOf(item.url), item.id);
+    m_refusalByItem.remove(item.id);
     untick(item.id);
     m_sizeByItem.remove(item.id);
     m_linkedByItem.remove(item.id);

@@ -13,6 +13,7 @@
 #include "scan/SizeCalculator.h"
 #include "trash/TrashService.h"
 
+#include <QFileInfo>
 #include <QTextBoundaryFinder>
 #include <QtConcurrent>
 
@@ -149,9 +150,14 @@ qsizetype ScanSession::selectedItemCount(const TrashScope& scope) const
 
 qint64 ScanSession::selectedBytes(const TrashScope& scope) const
 {
-    if (scope.kind() == TrashScope::Kind::everything) return freedBy(QStringLiteral("selected"));
-    if (scope.kind() == TrashScope::Kind::caches) return freedBy(QStringLiteral("selected caches"));
-    return freedBy(QStringLiteral("selected ") + scope.projectID().value_or(QUuid()).toString());
+    return selectedFreed(scope).bytes;
+}
+
+FreedSpace::Alone ScanSession::selectedFreed(const TrashScope& scope) const
+{
+    if (scope.kind() == TrashScope::Kind::everything) return freedFigures(QStringLiteral("selected"));
+    if (scope.kind() == TrashScope::Kind::caches) return freedFigures(QStringLiteral("selected caches"));
+    return freedFigures(QStringLiteral("selected ") + scope.projectID().value_or(QUuid()).toString());
 }
 
 // What moving the scope's ticked things frees counts what each is measured at: an item inside a ticked item
@@ -209,6 +215,11 @@ FreedFigures::Inputs ScanSession::freedInputs() const
 }
 
 qint64 ScanSession::freedBy(const QString& set) const
+{
+    return freedFigures(set).bytes;
+}
+
+FreedSpace::Alone ScanSession::freedFigures(const QString& set) const
 {
     return m_freed->figures().sets.value(set);
 }
@@ -315,9 +326,47 @@ std::optional<FreedSpace::Alone> ScanSession::cacheFreed(const QString& id) cons
 
 std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
 {
-    for (const GlobalCacheItem& cache : m_globalCaches)
-        if (cache.entry.url == url) return cache.entry.name;
+    // What clearing a cache moves is an entry inside its folder, or inside the folder its link leads to.
+    const QString path = pathOf(url);
+    for (const GlobalCacheItem& cache : m_globalCaches) {
+        QSet<QString> folders { pathOf(cache.entry.url) };
+        if (cache.entry.linkTarget) folders.insert(pathOf(*cache.entry.linkTarget));
+        if (isAtOrInside(path, folders)) return cache.entry.name;
+    }
     return std::nullopt;
+}
+
+QString ScanSession::failureName(const QString& url) const
+{
+    if (const std::optional<QString> cache = cacheNameAt(url)) return *cache;
+    const QString path = pathOf(url);
+    if (const auto item = m_itemAtPath.constFind(path); item != m_itemAtPath.cend()) {
+        const Project project = m_projectByID.value(m_itemByID.value(*item).projectID);
+        const QString folder = pathOf(project.url);
+        if (path == folder) return project.name;
+        if (sessionpaths::liesInside(path, folder)) return path.mid(folder.size() + 1);
+    }
+    return QFileInfo(path).fileName();
+}
+
+std::optional<QString> ScanSession::refusal(const QUuid& itemID) const
+{
+    const auto found = m_refusalByItem.constFind(itemID);
+    if (found == m_refusalByItem.cend()) return std::nullopt;
+    return *found;
+}
+
+void ScanSession::noteRefusals(const QList<TrashFailure>& failures)
+{
+    for (const TrashFailure& failure : failures) {
+        const QString path = pathOf(failure.url);
+        for (auto item = m_itemAtPath.constFind(path); item != m_itemAtPath.cend() && item.key() == path;
+             ++item) {
+            m_refusalByItem.insert(*item, failure.message);
+            untick(*item);
+        }
+    }
+    if (!failures.isEmpty()) changed(Field::trashFailures);
 }
 
 qint64 ScanSession::totalCacheBytes() const
@@ -412,6 +461,7 @@ void ScanSession::applyTrashOutcome(const QList<GlobalCacheItem>& caches, const 
             ToastCenter::Toast::Style::success);
 
     assign(m_trashFailures, outcome.failures, Field::trashFailures);
+    noteRefusals(outcome.failures);
     for (const GlobalCacheItem& cache : caches) {
         if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend()) {
             // Cleared in part: what is left is another cache than the one ticked.
@@ -458,18 +508,22 @@ void ScanSession::measureHoldersAgain(const QSet<QString>& trashedPaths)
 
 // A removal may have deleted files git tracks (a node_modules kept in git): the state of each repository
 // whose projects held what went is read again off the window's thread, so that no project still says
-// "fully synced" nor is offered whole as re-clonable once that is no longer so.
+// "fully synced" nor is offered whole as re-clonable once that is no longer so. Every project of such a
+// repository takes its new state, the projects nested in the one that held what went among them.
 void ScanSession::readGitStateAgain(const QSet<QString>& trashedPaths)
 {
-    QHash<QString, QList<QUuid>> projectsByRepository;
+    QSet<QString> repositories;
     for (const Project& project : std::as_const(m_projects)) {
         const QStringList folder { pathOf(project.url) };
-        if (!project.gitRepoURL
-            || std::none_of(trashedPaths.cbegin(), trashedPaths.cend(),
+        if (project.gitRepoURL
+            && std::any_of(trashedPaths.cbegin(), trashedPaths.cend(),
                 [&folder](const QString& path) { return isAtOrInside(path, folder); }))
-            continue;
-        projectsByRepository[*project.gitRepoURL].append(project.id);
+            repositories.insert(*project.gitRepoURL);
     }
+    QHash<QString, QList<QUuid>> projectsByRepository;
+    for (const Project& project : std::as_const(m_projects))
+        if (project.gitRepoURL && repositories.contains(*project.gitRepoURL))
+            projectsByRepository[*project.gitRepoURL].append(project.id);
     for (auto repository = projectsByRepository.cbegin(); repository != projectsByRepository.cend();
          ++repository) {
         QFuture<GitDetails> work = QtConcurrent::run([url = repository.key()] {

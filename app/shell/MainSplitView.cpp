@@ -22,7 +22,6 @@
 #include "widgets/UndismissableSheet.h"
 
 #include <QDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPromise>
@@ -62,8 +61,9 @@ QString trashFailureLines(const ScanSession& session, const QList<vellumtide::Tr
 {
     QStringList lines;
     for (const vellumtide::TrashFailure& failure : failures)
-        lines << session.cacheNameAt(failure.url).value_or(QFileInfo(failure.url).fileName())
-                + QStringLiteral(": ") + failure.message;
+        lines << session.failureName(failure.url) + QStringLiteral(": ") + failure.message;
+    // Entries of one cache that stayed for one reason are one line: the user ticked the cache.
+    lines.removeDuplicates();
     return lines.join(QLatin1Char('\n'));
 }
 

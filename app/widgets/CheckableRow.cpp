@@ -79,6 +79,12 @@ void CheckableRow::setTicked(bool ticked)
     m_check->setChecked(ticked);
 }
 
+void CheckableRow::setPathText(const QString& path)
+{
+    m_path->setText(path);
+    m_path->setToolTip(path);
+}
+
 void CheckableRow::setTickable(bool tickable)
 {
     m_check->setEnabled(tickable);

@@ -34,6 +34,8 @@ protected:
     CheckableRow(const QString& symbol, const QString& name, const QString& path, QWidget* parent);
 
     void setTicked(bool ticked);
+    // The line under the name, when what it says of the thing changed.
+    void setPathText(const QString& path);
     // A row that can't be ticked shows its checkbox greyed out.
     void setTickable(bool tickable);
     void setSize(std::optional<qint64> bytes);

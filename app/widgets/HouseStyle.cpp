@@ -19,6 +19,16 @@ constexpr qreal boxRadius = 3;
 // The platform style draws a pull-down's arrow in the button's corner, over a label centred on the
 // whole button; the extra width keeps the two apart.
 constexpr int pullDownArrowRoom = 14;
+// Around a checkbox without a label, the room its focus ring takes apart from the box: a ring laid on the
+// box's edge vanishes into a ticked box's accent fill.
+constexpr int checkRingRoom = 5;
+
+// A checkbox shown without a label (a row's tick), whose focus ring goes round the box itself.
+bool isBareCheckBox(const QStyleOption* option)
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    return button && button->text.isEmpty() && button->icon.isNull();
+}
 
 bool hasFocus(const QStyleOption* option)
 {
@@ -92,7 +102,22 @@ QSize HouseStyle::sizeFromContents(
         && !button->features.testFlag(QStyleOptionToolButton::MenuButtonPopup)
         && button->toolButtonStyle != Qt::ToolButtonIconOnly)
         size.rwidth() += pullDownArrowRoom;
+    if (type == CT_CheckBox && isBareCheckBox(option)) size += QSize(2 * checkRingRoom, 2 * checkRingRoom);
     return size;
+}
+
+QRect HouseStyle::subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const
+{
+    if (!isBareCheckBox(option)) return QProxyStyle::subElementRect(element, option, widget);
+    switch (element) {
+    case SE_CheckBoxIndicator:
+        return QProxyStyle::subElementRect(element, option, widget).translated(checkRingRoom, 0);
+    case SE_CheckBoxFocusRect:
+        return subElementRect(SE_CheckBoxIndicator, option, widget)
+            .adjusted(-checkRingRoom, -checkRingRoom, checkRingRoom, checkRingRoom);
+    default:
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
 }
 
 void HouseStyle::drawPrimitive(

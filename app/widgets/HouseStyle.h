@@ -5,7 +5,8 @@
 namespace mossgate {
 
 // The platform style with what it leaves faint in the application's palettes: a focus ring in the
-// accent colour around whichever control has keyboard focus, and checkbox borders in the secondary
+// accent colour around whichever control has keyboard focus (apart from a row's checkbox, not on its
+// edge), and checkbox borders in the secondary
 // text colour, which stay visible on the dark rows, and room between a pull-down's label and its arrow.
 // Colours are read when painting. Alerts size to their text (AlertWidth).
 class HouseStyle : public QProxyStyle {
@@ -20,6 +21,8 @@ public:
     void polish(QWidget* widget) override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
         const QWidget* widget) const override;
+    QRect subElementRect(
+        SubElement element, const QStyleOption* option, const QWidget* widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

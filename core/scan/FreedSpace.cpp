@@ -23,8 +23,13 @@ FreedSpace::Alone FreedSpace::alone(const Measurement& measurement)
 {
     FreedSpace only;
     only.count(measurement, +1);
-    Alone alone { only.bytes() };
-    for (const Shared& file : std::as_const(only.m_files)) {
+    return only.together();
+}
+
+FreedSpace::Alone FreedSpace::together() const
+{
+    Alone alone { bytes() };
+    for (const Shared& file : m_files) {
         if (file.paths < file.links) {
             ++alone.linkedOutside;
             continue;

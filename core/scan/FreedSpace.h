@@ -38,6 +38,8 @@ public:
         bool operator==(const Alone&) const = default;
     };
     static Alone alone(const Measurement& measurement);
+    // The same for every folder counted, moved away together: a file linked from two of them is inside.
+    Alone together() const;
     // alone(measurement).bytes.
     static qint64 of(const Measurement& measurement);
 

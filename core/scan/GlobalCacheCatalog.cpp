@@ -125,7 +125,9 @@ const QList<Row>& cacheRows()
         { ".m2/repository", "Maven repository", "Downloaded artifacts. Downloaded again on the next build.", {},
             { { R"([A-Za-z0-9_][A-Za-z0-9_.-]*)", OwnName::Kind::folder, {}, {}, OwnName::Units::mavenVersions } } },
         { "go/pkg/mod/cache", "Go module cache", "Module downloads. Downloaded again on the next go build.",
-            { "download", "vcs" }, { folderNamed("download"), folderNamed("vcs"), fileNamed("lock") } },
+            // Go keeps each module's repository as a bare clone of its own, named by a digest.
+            { "download", "vcs" },
+            { folderNamed("download"), folderNamed("vcs", "", "[0-9a-f]{64}"), fileNamed("lock") } },
     };
     return rows;
 }

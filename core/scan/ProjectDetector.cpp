@@ -39,18 +39,6 @@ bool isMarker(const QString& name)
         || name.endsWith(QLatin1String(".xcworkspace"));
 }
 
-bool isRawMarker(const QByteArray& rawName)
-{
-    static const QSet<QByteArray> raw = [] {
-        QSet<QByteArray> names;
-        for (const QString& name : markerNames())
-            names.insert(name.toLatin1());
-        return names;
-    }();
-    return raw.contains(rawName) || rawName.endsWith(".xcodeproj")
-        || rawName.endsWith(".xcworkspace");
-}
-
 QStringList markers(const QSet<QString>& names)
 {
     QStringList found;

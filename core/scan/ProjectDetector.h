@@ -16,9 +16,6 @@ namespace ProjectDetector {
 const QSet<QString>& markerNames();
 
 bool isMarker(const QString& name);
-// The same for a name as the file system gives it, for looks through many entries: no name is decoded. A
-// name with no text form is never a marker.
-bool isRawMarker(const QByteArray& rawName);
 
 // The markers among one folder's entry names, sorted by plain string order ("." and capitals
 // first). Empty when the folder is not a project.

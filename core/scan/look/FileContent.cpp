@@ -3,6 +3,7 @@
 #include "base/Descriptor.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cerrno>
@@ -126,17 +127,17 @@ bool isDerPrivateKey(QByteArrayView head)
     }
 }
 
-// ELF's type field, in the byte order its header names: 4 is a core file.
-bool isCoreDump(const QByteArray& head)
+// ELF's object type, ET_CORE, in the byte order the header gives (EI_DATA: 1 little-endian, 2 big-endian).
+bool isElfCore(const QByteArray& head)
 {
+    constexpr quint16 core = 4;
     if (head.size() < 18
         || !head.startsWith("\x7f"
                             "ELF"))
         return false;
-    const bool bigEndian = head[5] == 2;
-    const int type
-        = bigEndian ? (quint8(head[16]) << 8) | quint8(head[17]) : (quint8(head[17]) << 8) | quint8(head[16]);
-    return type == 4;
+    const quint16 low = quint8(head[16]);
+    const quint16 high = quint8(head[17]);
+    return (head[5] == 2 ? (low << 8) | high : (high << 8) | low) == core;
 }
 
 bool isTar(const QByteArray& head)
@@ -154,7 +155,7 @@ Kind ofHead(const QByteArray& head)
     if (startsWithAny(head, { "\xfe\xed\xfe\xed", "\xce\xce\xce\xce" }) || isPkcs12(head)
         || isDerPrivateKey(head) || holdsKeyText(head))
         return Kind::privateKey;
-    if (isCoreDump(head)) return Kind::coreDump;
+    if (isElfCore(head)) return Kind::coreDump;
     if (startsWithAny(head,
             { "\x7f"
               "ELF",
@@ -252,9 +253,11 @@ bool nameLeavesOpen(const QString& name)
         // So is a database, also under a name a tool's cache might give its own files.
         QStringLiteral("sqlite"), QStringLiteral("sqlite3"), QStringLiteral("db3"), QStringLiteral("duckdb"),
         QStringLiteral("ddb"), QStringLiteral("h5"), QStringLiteral("hdf5") };
+    static const QRegularExpression coreName(QStringLiteral(R"(^(vg)?core\.[0-9]+$)"));
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0) return true;
-    return textual.contains(name.mid(dot + 1).toLower());
+    return textual.contains(name.mid(dot + 1).toLower())
+        || (name.contains(QLatin1String("core.")) && coreName.match(name).hasMatch());
 }
 
 } // namespace vellumtide::FileContent

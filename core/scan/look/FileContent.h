@@ -15,8 +15,8 @@ enum class Kind {
     privateKey, // a PEM, OpenSSH or DER private key, an age identity, a `private_key` or `client-key-data`
                 // field, PKCS#12, a keystore
     database, // SQLite, DuckDB, HDF5
-    coreDump, // an ELF core file, which a program that crashed leaves in its working folder
     executable, // ELF, Mach-O, PE, or a script with a `#!` line
+    coreDump, // an ELF core file: the memory of a program that crashed, which no build makes again
     archive, // zip, gzip, xz, zstd, bzip2, 7z, ar, tar
     other,
 };
@@ -35,7 +35,8 @@ std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names);
 
 // Whether a file named `name` must be read to be told: its suffix is none, or one that text of any kind
 // wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin"), or
-// a keystore's (".jks", ".p12" …) or a database's (".sqlite", ".duckdb", ".h5" …).
+// a keystore's (".jks", ".p12" …) or a database's (".sqlite", ".duckdb", ".h5" …), or it is named as the
+// system names a core dump ("core.1234", "vgcore.1234").
 bool nameLeavesOpen(const QString& name);
 
 } // namespace FileContent

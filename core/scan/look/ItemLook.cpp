@@ -67,46 +67,6 @@ QString pathBelow(const QString& below, const QString& name)
     return path.append(below).append(u'/').append(name);
 }
 
-// A repository of any version-control system by what it keeps in its folder.
-// Told by the raw names, which every folder of a package place is read for too.
-bool holdsRepository(const std::vector<DirectoryEntry>& entries)
-{
-    static constexpr std::array<QByteArrayView, 10> marks { ".git", ".hg", ".svn", ".bzr", "_darcs",
-        ".fossil", "_FOSSIL_", ".jj", ".pijul", "CVS" };
-    // A bare repository: HEAD beside objects/ and refs/.
-    bool head = false;
-    bool objects = false;
-    bool refs = false;
-    for (const DirectoryEntry& entry : entries) {
-        const QByteArrayView name = entry.rawName;
-        if (std::find(marks.cbegin(), marks.cend(), name) != marks.cend()) return true;
-        const bool folder = entry.type == DirectoryEntry::Type::directory;
-        head = head || name == "HEAD";
-        objects = objects || (folder && name == "objects");
-        refs = refs || (folder && name == "refs");
-    }
-    return head && objects && refs;
-}
-
-// A project by any build file, the scan's markers among them.
-bool isBuildFile(const QString& name)
-{
-    static const QSet<QString> names { QStringLiteral("Makefile"), QStringLiteral("makefile"),
-        QStringLiteral("GNUmakefile"), QStringLiteral("meson.build"), QStringLiteral("configure"),
-        QStringLiteral("configure.ac"), QStringLiteral("SConstruct"), QStringLiteral("build.xml"),
-        QStringLiteral("BUILD.bazel"), QStringLiteral("WORKSPACE"), QStringLiteral("MODULE.bazel"),
-        QStringLiteral("build.sbt"), QStringLiteral("build.zig"), QStringLiteral("dune-project"),
-        QStringLiteral("Project.toml"), QStringLiteral("rebar.config"), QStringLiteral("Makefile.PL"),
-        QStringLiteral("platformio.ini"), QStringLiteral("premake5.lua"), QStringLiteral("xmake.lua"),
-        QStringLiteral("deno.json"), QStringLiteral("Justfile") };
-    static const QStringList endings { QStringLiteral(".csproj"), QStringLiteral(".fsproj"),
-        QStringLiteral(".vbproj"), QStringLiteral(".sln"), QStringLiteral(".cabal"), QStringLiteral(".pro"),
-        QStringLiteral(".nimble"), QStringLiteral(".gemspec") };
-    return ProjectDetector::isMarker(name) || names.contains(name)
-        || std::any_of(endings.cbegin(), endings.cend(),
-            [&name](const QString& ending) { return name.size() > ending.size() && name.endsWith(ending); });
-}
-
 // The build files a generator writes beside its own marks (CMake's Makefile beside CMakeFiles/).
 bool isGeneratedBuildFile(const QString& name)
 {
@@ -142,7 +102,12 @@ Weight weightOf(ModelWeights::UserFile kind, const QString& name)
             : Weight::key;
     }
     case ModelWeights::UserFile::secret:
+    case ModelWeights::UserFile::passwordDatabase:
         return Weight::key;
+    case ModelWeights::UserFile::trainedModel:
+        return Weight::model;
+    case ModelWeights::UserFile::release:
+        return Weight::release;
     default:
         return Weight::data;
     }
@@ -247,7 +212,7 @@ public:
     {
         Judgement judgement;
         const QString below = folder.below.value_or(QStringLiteral("a folder whose name is not text"));
-        if (holdsRepository(folder.entries)) {
+        if (WorkInside::holdsRepository(folder.entries)) {
             if (m_passesRepositories) {
                 judgement.leftOut = true;
                 judgement.step = FolderLook::Step::pass;
@@ -342,7 +307,7 @@ private:
     {
         const bool generated = m_layout && m_layout->generatesBuildFilesAmong(names);
         return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
-            if (name == QLatin1String(".git") || !isBuildFile(name)) return false;
+            if (name == QLatin1String(".git") || !WorkInside::isBuildFile(name)) return false;
             if (generated && isGeneratedBuildFile(name)) return false;
             return !(m_layout && folder.below && m_layout->writesBuildFile(pathBelow(*folder.below, name)));
         });
@@ -421,7 +386,8 @@ private:
             file.written = false;
         // The user's kinds are asked of every file, however freely a layout lets files lie: a layout
         // accounts for one only by the place where its tool writes that kind, and never for a secret.
-        const std::optional<ModelWeights::UserFile> userFile = ModelWeights::userFileKind(file.name, names);
+        const std::optional<ModelWeights::UserFile> userFile
+            = ModelWeights::kindOfFile(*folder.path + u'/' + file.name, file.name, names, *folder.path);
         const bool usersKind = userFile
             && (*userFile == ModelWeights::UserFile::secret || !file.written
                 || !m_layout->writesUsersKind(file.below));

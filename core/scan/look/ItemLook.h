@@ -24,8 +24,9 @@ struct Finding {
         refused, // the Trash's door leaves it alone
         repository, // a repository of any kind: work that may not be pushed
         project, // a project by any build file
-        key, // a key's private half, a password
-        data, // a data set, a database, a trained model, a document, a render
+        key, // a key's private half, a password, a password database
+        model, // a trained model: days of training
+        data, // a data set, a database, a document, a render, a recording, a core dump
         release, // a signed bundle, its mapping, an installer
         unseen, // the bound, an unreadable folder, another disk inside: it may hide any of the above
         rule, // a file no tool of the project writes there, or no tool that makes the folder

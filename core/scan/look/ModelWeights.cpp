@@ -33,17 +33,18 @@ const QHash<QString, UserFile>& kindBySuffix()
                 t.insert(QString::fromLatin1(suffix), kind);
         };
         add(UserFile::trainedModel,
-            { "safetensors", "ckpt", "pt", "pth", "gguf", "ggml", "onnx", "h5", "hdf5", "keras", "tflite",
-                "pb", "mlmodel", "joblib", "pkl", "pickle", "ubj", "xgb", "cbm", "npz", "npy", "bst",
-                "model" });
+            { "safetensors", "ckpt", "pt", "pth", "gguf", "ggml", "onnx", "keras", "tflite", "pb", "mlmodel",
+                "joblib", "ubj", "xgb", "cbm", "npz", "npy", "bst", "model" });
         add(UserFile::keyOrCertificate,
-            { "pem", "key", "p12", "pfx", "jks", "keystore", "crt", "cer", "der", "csr", "ppk", "gpg", "asc",
-                "kdbx" });
+            { "pem", "key", "p12", "pfx", "jks", "keystore", "crt", "cer", "der", "csr", "ppk", "gpg",
+                "asc" });
+        add(UserFile::passwordDatabase, { "kdbx", "kdb", "psafe3", "opvault", "agilekeychain" });
         add(UserFile::dataSet,
             { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord", "nc",
-                "mat", "rdata", "rds", "rda", "qs", "fst", "sav", "dta", "sas7bdat", "bam", "cram", "bed",
-                "bw", "bigwig", "h5ad", "loom", "fits", "grib", "grib2", "zarr", "jld2", "bson", "edf", "fif",
-                "dcm", "czi", "nd2", "lif", "mzml", "vtk", "vtu", "sql", "dump",
+                "mat", "rdata", "rds", "rda", "qs", "fst", "dta", "sas7bdat", "bam", "cram", "bed", "bw",
+                "bigwig", "h5ad", "loom", "fits", "grib", "grib2", "zarr", "jld2", "bson", "edf", "fif",
+                "dcm", "czi", "nd2", "lif", "mzml", "vtk", "vtu", "sql", "dump", "fastq", "fq", "fasta", "fa",
+                "fna", "vcf", "bcf", "sam", "gff", "gtf", "nii", "mgz",
                 // A camera's raw image as often as an instrument's capture or a disk's image.
                 "raw" });
         add(UserFile::database, { "db", "sqlite", "sqlite3", "mdb", "accdb", "duckdb" });
@@ -51,12 +52,15 @@ const QHash<QString, UserFile>& kindBySuffix()
         add(UserFile::image,
             { "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "exr", "hdr", "webp", "heic", "psd", "cr2",
                 "nef", "dng", "blend" });
-        add(UserFile::media,
-            { "mp4", "mov", "mkv", "avi", "webm", "m4v", "wav", "mp3", "flac", "aiff", "m4a" });
+        add(UserFile::media, { "mp4", "mov", "mkv", "avi", "webm", "m4v" });
+        add(UserFile::audio, { "wav", "mp3", "flac", "aiff", "aif", "m4a", "ogg", "opus" });
+        add(UserFile::save, { "sav", "srm" });
         add(UserFile::document,
             { "pdf", "doc", "docx", "odt", "ods", "odp", "xls", "xlsx", "ppt", "pptx", "pages", "numbers",
                 "rtf", "epub", "ipynb", "rmd", "qmd" });
         add(UserFile::archive, { "zip", "tar", "gz", "tgz", "bz2", "xz", "zst", "7z", "rar", "dmg", "iso" });
+        // An iOS app as exported for the store or testers: signed, it is no build output.
+        add(UserFile::release, { "ipa" });
         return t;
     }();
     return table;
@@ -70,6 +74,50 @@ bool isTensorFlowPart(const QString& lower)
     // The shard's pattern runs only on a name that holds its fixed part: every file of a look is asked.
     return lower.contains(QLatin1String(".ckpt"))
         || (lower.contains(QLatin1String(".data-")) && dataShard.match(lower).hasMatch());
+}
+
+// A pickle or an HDF5 file holds a trained model only where its name or its folder's says so
+// ("rf_churn.pkl", "weights.h5", "models/encoder.pkl"); elsewhere it is data ("edt.pickle", "run.h5").
+bool saysModel(const QString& lower)
+{
+    static const QRegularExpression words(QStringLiteral(
+        "model|weight|checkpoint|ckpt|clf|classifier|regressor|estimator|forecast|predictor|forest|booster|"
+        "encoder|scaler|"
+        "vectori[sz]er|pipeline|(^|[^a-z])(rf|xgb|lgbm|svm|knn)([^a-z]|$)"));
+    return words.match(lower).hasMatch();
+}
+
+std::optional<UserFile> pickledOrHdf(const QString& lower, const QString& folder)
+{
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    return saysModel(lower) || saysModel(folder.mid(slash + 1).toLower()) ? UserFile::trainedModel
+                                                                          : UserFile::dataSet;
+}
+
+// What compresses a file without changing what it is: "reads.fastq.gz" is reads, "site.tar.gz" an archive.
+bool isCompression(const QString& suffix)
+{
+    static const QSet<QString> compressions { QStringLiteral("gz"), QStringLiteral("bz2"),
+        QStringLiteral("xz"), QStringLiteral("zst"), QStringLiteral("lz4"), QStringLiteral("bgz") };
+    return compressions.contains(suffix);
+}
+
+// A game's export: Godot's pack beside the executable it ships with ("game.pck" and "game.x86_64" or
+// "game.exe"), or an executable beside Unity's data folder ("Game_Data").
+bool isGameExport(
+    const QString& name, const QString& lower, const QString& suffix, const QSet<QString>& siblings)
+{
+    static const QStringList executables { QStringLiteral(".x86_64"), QStringLiteral(".x86_32"),
+        QStringLiteral(".arm64"), QStringLiteral(".exe") };
+    const QString stem = name.left(name.size() - suffix.size() - 1);
+    if (suffix == QLatin1String("pck"))
+        return std::any_of(executables.cbegin(), executables.cend(),
+            [&](const QString& executable) { return siblings.contains(stem + executable); });
+    const bool executable = std::any_of(executables.cbegin(), executables.cend(),
+        [&lower](const QString& ending) { return lower.endsWith(ending); });
+    return executable
+        && (siblings.contains(stem + QStringLiteral(".pck"))
+            || siblings.contains(stem + QStringLiteral("_Data")));
 }
 
 // Files that hold passwords and tokens by their names: ".env", "vault_pass", "db-password.txt", ".netrc" …
@@ -112,12 +160,23 @@ bool isLightGbmModel(const QString& path)
     return file.read(16).startsWith("tree\nversion=v");
 }
 
-std::optional<UserFile> kindOfFile(const QString& path, const QString& name, const QSet<QString>& siblings)
+bool isTerraformVariables(const QString& name)
 {
-    if (const std::optional<UserFile> kind = userFileKind(name, siblings)) return kind;
-    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && isLightGbmModel(path))
-        return UserFile::trainedModel;
-    return std::nullopt;
+    return name.endsWith(QLatin1String(".tfvars"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".tfvars.json"), Qt::CaseInsensitive);
+}
+
+// Whether a Terraform variables file gives a password, secret or token a value of its own
+// ("db_password = \"hunter2\"", "\"api_token\": \"…\""), in its first bytes.
+bool setsPassword(const QString& path)
+{
+    static const QRegularExpression assignment(
+        QStringLiteral(
+            R"((^|\n)\s*"?[A-Za-z0-9_]*(password|passwd|secret|token|api_key)[A-Za-z0-9_]*"?\s*[=:]\s*"[^"$\n]+")"),
+        QRegularExpression::CaseInsensitiveOption);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    return assignment.match(QString::fromUtf8(file.read(16 * 1024))).hasMatch();
 }
 
 QSet<QString> namesOf(const std::vector<DirectoryEntry>& entries)
@@ -153,21 +212,30 @@ QString describe(UserFile kind)
     case UserFile::image:
         return QStringLiteral("an image or render");
     case UserFile::media:
-        return QStringLiteral("a video or recording");
+        return QStringLiteral("a video");
+    case UserFile::audio:
+        return QStringLiteral("an audio recording");
+    case UserFile::save:
+        return QStringLiteral("a save");
     case UserFile::document:
         return QStringLiteral("a document");
     case UserFile::archive:
         return QStringLiteral("an archive");
+    case UserFile::passwordDatabase:
+        return QStringLiteral("a password database");
+    case UserFile::release:
+        return QStringLiteral("a release build");
     case UserFile::coreDump:
         return QStringLiteral("a core dump");
     }
     Q_UNREACHABLE();
 }
 
-std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& siblings)
+std::optional<UserFile> userFileKind(
+    const QString& name, const QSet<QString>& siblings, const QString& folder)
 {
     const QString lower = name.toLower();
-    const QString suffix = lastSuffixOf(lower);
+    QString suffix = lastSuffixOf(lower);
     if (isKeyName(lower)) return UserFile::keyOrCertificate;
     if (isSecretName(lower, suffix)) return UserFile::secret;
     if (isTensorFlowPart(lower)) return UserFile::trainedModel;
@@ -176,9 +244,28 @@ std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& s
         return std::nullopt;
     if (suffix == QLatin1String("bin") && siblings.contains(QStringLiteral("config.json")))
         return UserFile::trainedModel;
+    if (isGameExport(name, lower, suffix, siblings)) return UserFile::release;
+    if (isCompression(suffix)) {
+        const QString inner = lastSuffixOf(lower.left(lower.size() - suffix.size() - 1));
+        if (!inner.isEmpty() && inner != QLatin1String("tar") && kindBySuffix().contains(inner))
+            suffix = inner;
+    }
+    if (suffix == QLatin1String("pkl") || suffix == QLatin1String("pickle") || suffix == QLatin1String("h5")
+        || suffix == QLatin1String("hdf5"))
+        return pickledOrHdf(lower, folder);
     const auto kind = kindBySuffix().constFind(suffix);
     if (kind == kindBySuffix().cend()) return std::nullopt;
     return *kind;
+}
+
+std::optional<UserFile> kindOfFile(
+    const QString& path, const QString& name, const QSet<QString>& siblings, const QString& folder)
+{
+    if (const std::optional<UserFile> kind = userFileKind(name, siblings, folder)) return kind;
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && isLightGbmModel(path))
+        return UserFile::trainedModel;
+    if (isTerraformVariables(name) && setsPassword(path)) return UserFile::secret;
+    return std::nullopt;
 }
 
 bool namesSecret(const QString& name)
@@ -214,7 +301,7 @@ Look lookIn(const QString& path, const DirectoryOpener& opener, int limit)
         if (!item.exists()) return {};
         DirectoryReader parent = DirectoryReader::open(item.absolutePath(), opener);
         const std::optional<UserFile> kind
-            = kindOfFile(item.filePath(), item.fileName(), namesOf(parent.entries()));
+            = kindOfFile(item.filePath(), item.fileName(), namesOf(parent.entries()), item.absolutePath());
         return kind ? found(item.fileName(), *kind) : Look {};
     }
     Look look;
@@ -227,7 +314,8 @@ Look lookIn(const QString& path, const DirectoryOpener& opener, int limit)
             if (entry.type == DirectoryEntry::Type::directory
                 || entry.type == DirectoryEntry::Type::symbolicLink)
                 continue;
-            if (const std::optional<UserFile> kind = kindOfFile(*folder.path + u'/' + *name, *name, names)) {
+            if (const std::optional<UserFile> kind
+                = kindOfFile(*folder.path + u'/' + *name, *name, names, *folder.path)) {
                 look = found(folder.below->isEmpty() ? *name : *folder.below + u'/' + *name, *kind);
                 return FolderLook::Step::stop;
             }

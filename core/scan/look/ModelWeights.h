@@ -28,23 +28,36 @@ enum class UserFile {
     database,
     infrastructureState,
     image,
-    media,
+    media, // a video
+    audio,
+    save, // a game's or a program's saved state
     document,
     archive,
-    coreDump, // told by its content only
+    passwordDatabase,
+    release, // a signed or shipped build: an exported iOS app, a game's export
+    coreDump,
 };
 
 // The kind in a few words, with its article: "a trained model", "an image or render" …
 QString describe(UserFile kind);
 
-// What the file `name`, in a folder whose entries are `siblings`, is by its name; nothing for a file a build
-// or an install makes. Trained models in the formats of the common frameworks (safetensors, PyTorch, GGUF,
-// ONNX, Keras and HDF5, TensorFlow and its checkpoints' parts, TensorFlow Lite, Core ML, pickles and joblib,
-// XGBoost, CatBoost, NumPy arrays, a ".bin" beside the model's "config.json"), keys and certificates
-// ("*.pem", "*.key", "id_*", a "private_key" …), password, vault and secret files, data sets, databases,
-// Terraform's state, images and renders, video and audio, documents and archives. A LightGBM model is a
-// ".txt" and is known only by what it holds (see lookIn).
-std::optional<UserFile> userFileKind(const QString& name, const QSet<QString>& siblings);
+// What the file `name`, in a folder whose entries are `siblings` and whose path is `folder` (any part of it,
+// relative or not), is by its name; nothing for a file a build or an install makes. Trained models in the
+// formats of the common frameworks (safetensors, PyTorch, GGUF, ONNX, Keras, TensorFlow and its checkpoints'
+// parts, TensorFlow Lite, Core ML, joblib, XGBoost, CatBoost, NumPy arrays, a ".bin" beside the model's
+// "config.json"; a pickle or an HDF5 file only where its name or its folder's says it is a model, else
+// data), keys and certificates ("*.pem", "*.key", "id_*", a "private_key" …), password databases, password,
+// vault and secret files, data sets, databases, Terraform's state, images and renders, video, audio, saves,
+// documents, archives, and releases (an exported iOS app, a game's export beside its executable).
+// A compressed file is the kind of what it compresses ("reads.fastq.gz" is data). A LightGBM model is a
+// ".txt" and is known only by what it holds (see kindOfFile).
+std::optional<UserFile> userFileKind(
+    const QString& name, const QSet<QString>& siblings, const QString& folder = {});
+
+// The same, reading the file at `path` where its name leaves it open: a ".txt" that holds a LightGBM model,
+// a Terraform variables file that sets a password.
+std::optional<UserFile> kindOfFile(
+    const QString& path, const QString& name, const QSet<QString>& siblings, const QString& folder = {});
 
 // Whether `name` says outright that the file holds a password or secret (".env", ".netrc", a text file whose
 // name holds "password", "secret", "credential" …): no tool writes one into its cache under such a name.

@@ -4,6 +4,11 @@
 #include "scan/ProjectDetector.h"
 
 #include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
 
 namespace vellumtide::WorkInside {
 
@@ -30,6 +35,43 @@ QString joined(const QString& below, const QString& name)
 
 } // namespace
 
+// Told by the raw names, which every folder of a package place is read for too.
+bool holdsRepository(const std::vector<DirectoryEntry>& entries)
+{
+    static constexpr std::array<QByteArrayView, 10> marks { ".git", ".hg", ".svn", ".bzr", "_darcs",
+        ".fossil", "_FOSSIL_", ".jj", ".pijul", "CVS" };
+    bool head = false;
+    bool objects = false;
+    bool refs = false;
+    for (const DirectoryEntry& entry : entries) {
+        const QByteArrayView name = entry.rawName;
+        if (std::find(marks.cbegin(), marks.cend(), name) != marks.cend()) return true;
+        const bool folder = entry.type == DirectoryEntry::Type::directory;
+        head = head || name == "HEAD";
+        objects = objects || (folder && name == "objects");
+        refs = refs || (folder && name == "refs");
+    }
+    return head && objects && refs;
+}
+
+bool isBuildFile(const QString& name)
+{
+    static const QSet<QString> names { QStringLiteral("Makefile"), QStringLiteral("makefile"),
+        QStringLiteral("GNUmakefile"), QStringLiteral("meson.build"), QStringLiteral("configure"),
+        QStringLiteral("configure.ac"), QStringLiteral("SConstruct"), QStringLiteral("build.xml"),
+        QStringLiteral("BUILD.bazel"), QStringLiteral("WORKSPACE"), QStringLiteral("MODULE.bazel"),
+        QStringLiteral("build.sbt"), QStringLiteral("build.zig"), QStringLiteral("dune-project"),
+        QStringLiteral("Project.toml"), QStringLiteral("rebar.config"), QStringLiteral("Makefile.PL"),
+        QStringLiteral("platformio.ini"), QStringLiteral("premake5.lua"), QStringLiteral("xmake.lua"),
+        QStringLiteral("deno.json"), QStringLiteral("Justfile") };
+    static const QStringList endings { QStringLiteral(".csproj"), QStringLiteral(".fsproj"),
+        QStringLiteral(".vbproj"), QStringLiteral(".sln"), QStringLiteral(".cabal"), QStringLiteral(".pro"),
+        QStringLiteral(".nimble"), QStringLiteral(".gemspec") };
+    return ProjectDetector::isMarker(name) || names.contains(name)
+        || std::any_of(endings.cbegin(), endings.cend(),
+            [&name](const QString& ending) { return name.size() > ending.size() && name.endsWith(ending); });
+}
+
 std::optional<Finding> find(
     const QString& folder, const Rules& rules, std::stop_token stop, DirectoryOpener opener)
 {
@@ -38,18 +80,19 @@ std::optional<Finding> find(
     const std::optional<QRegularExpression> checkouts = anchored(rules.checkouts);
     const std::optional<QRegularExpression> toolsMarkers = anchored(rules.toolsMarkers);
     std::optional<Finding> found;
-    // Names with no text form are looked into too; neither ".git" nor a marker is one. A finding below such a
-    // name is told by what can be shown.
+    // Names with no text form are looked into too; no repository's folder nor build file is one. A finding
+    // below such a name is told by what can be shown.
     const auto visit = [&](const FolderLook::Folder& looked) {
         const QString below = looked.below.value_or(QStringLiteral("a folder whose name is not text"));
-        bool isProject = false;
-        for (const DirectoryEntry& entry : looked.entries) {
-            if (entry.rawName == ".git") {
-                found = Finding { Finding::Kind::repository, below };
-                return FolderLook::Step::stop;
-            }
-            if (ProjectDetector::isRawMarker(entry.rawName)) isProject = true;
+        if (holdsRepository(looked.entries)) {
+            found = Finding { Finding::Kind::repository, below };
+            return FolderLook::Step::stop;
         }
+        const bool isProject
+            = std::any_of(looked.entries.cbegin(), looked.entries.cend(), [](const DirectoryEntry& entry) {
+                  const std::optional<QString> name = entry.name();
+                  return name && isBuildFile(*name);
+              });
         const unsigned marks = looked.depth == 0 ? topMarks : looked.marks;
         const bool toolsOwn = looked.below && matches(toolsMarkers, *looked.below);
         if (isProject && !(marks & inPackage) && !toolsOwn) {

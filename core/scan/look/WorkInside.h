@@ -6,11 +6,13 @@
 
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace vellumtide {
 
-// Whether a folder holds the user's work anywhere inside it: a repository (a ".git" entry) or a project (a
-// marker at a folder's top), as deep as the folder goes, within a bound. What can't be looked through
+// Whether a folder holds the user's work anywhere inside it: a repository of any version-control system or a
+// project by any build file, as deep as the folder goes, within a bound. One answer for an item of a project
+// and an entry of a tool's cache alike. What can't be looked through
 // (past the bound, a folder that can't be read, another disk mounted inside) counts as work: the caller
 // keeps the folder. Links are never followed.
 namespace WorkInside {
@@ -40,6 +42,14 @@ struct Finding {
 
     bool operator==(const Finding&) const = default;
 };
+
+// Whether a folder whose entries are `entries` is a repository: a version-control system's folder (".git",
+// ".hg", ".svn", ".jj" …) or a bare repository's HEAD beside objects/ and refs/.
+bool holdsRepository(const std::vector<DirectoryEntry>& entries);
+
+// Whether a file or folder named `name` makes the folder it lies in a project: the scan's markers, and
+// any other build file ("Makefile", "meson.build", "*.csproj" …).
+bool isBuildFile(const QString& name);
 
 // The first work found, by name, depth first; none when the folder holds none. Blocks while it reads;
 // a stop asked for ends the look with `tooLarge`.

@@ -272,6 +272,46 @@ TEST_F(ConfirmTrashSheetTest, ItemOutsideTheScannedFolderShowsItsFullPath)
     EXPECT_EQ(sheet->itemPath(modules), "app/node_modules");
 }
 
+// With both lists long, the sheet is taller than a window may be: the lists give up height and scroll, and
+// no sentence is laid over a line.
+TEST_F(ConfirmTrashSheetTest, ItsSentencesStayClearOfBothLongLists)
+{
+    QList<CleanableItem> many;
+    std::vector<ScanEvent> events;
+    for (int i = 0; i < 30; ++i) {
+        many.append(makeItem(web, QStringLiteral("out-%1").arg(i)));
+        CleanableItem apart = makeItem(web, QStringLiteral("kept-%1").arg(i), CleanConfidence::caution);
+        apart.note
+            = QStringLiteral("no tool of this project is known to make a folder called kept-%1").arg(i);
+        apart.linkedFrom = { home.filePath(QStringLiteral(".local/bin/tool-%1").arg(i)) };
+        many.append(apart);
+        // A file linked from outside: the sizes add up to more than moving them frees.
+        events.push_back(
+            Events::SizeUpdated { many.constLast().id, 8192, { { 1, quint64(i + 1), 2, 4096 } } });
+    }
+    events.insert(events.begin(), Events::ItemsClassified { web.id, many });
+    send(events);
+    for (const CleanableItem& item : many)
+        if (item.confidence == CleanConfidence::caution) session.toggleItem(item);
+    ConfirmTrashSheet* sheet = open(TrashScope::project(web.id));
+
+    const auto place = [sheet](const char* name) {
+        const QWidget* widget = child<QWidget>(*sheet, name);
+        EXPECT_TRUE(widget->isVisible()) << name;
+        return QRect(widget->mapTo(sheet, QPoint(0, 0)), widget->size());
+    };
+    const QRect lists[] = { place("doomedCard"), place("apartCard") };
+    for (const QRect& list : lists)
+        EXPECT_GT(list.height(), 0);
+    for (const char* words : { "sheetExplanation", "apartExplanation", "brokenLinksLabel", "sheetTotalNote" })
+        for (const QRect& list : lists)
+            EXPECT_FALSE(place(words).intersects(list)) << words;
+    EXPECT_GE(place("sheetTotalNote").height(),
+        child<QLabel>(*sheet, "sheetTotalNote")->heightForWidth(place("sheetTotalNote").width()))
+        << "the sentence shows whole";
+    saveScreenshot(*sheet, QStringLiteral("review-both-long"));
+}
+
 // A ticked item that links from outside lead into (a dotfiles repository, a tool ~/.local/bin links to): the
 // review names each link its removal would leave dangling, once, and says nothing where there is none.
 TEST_F(ConfirmTrashSheetTest, NamesTheLinksTheRemovalWouldBreak)

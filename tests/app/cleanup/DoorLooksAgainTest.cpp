@@ -3,6 +3,8 @@
 
 #include "app/cleanup/ScanSessionFakes.h"
 
+#include "cleanup/ItemRow.h"
+
 #include "base/ByteCountFormatter.h"
 
 #include "support/AllocatedBytes.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -108,12 +112,22 @@ TEST_P(DoorBusyOnTheMainRoadTest, AProgramAtWorkInAnItemKeepsItNamed)
 
     trashTicked();
 
+    const QString words = QStringLiteral("Not moved: in use by sim (process %1)").arg(sim.pid());
     ASSERT_EQ(session.trashFailures().size(), 1);
     EXPECT_EQ(session.trashFailures().first().url, at(use.held));
-    EXPECT_EQ(session.trashFailures().first().message,
-        QStringLiteral("Not moved: in use by sim (process %1)").arg(sim.pid()));
+    EXPECT_EQ(session.trashFailures().first().message, words);
     EXPECT_TRUE(QFileInfo::exists(at(use.held)));
     EXPECT_EQ(trashed().size(), 1);
+
+    // Its row: unticked, with the door's words; the next review offers it no more.
+    const QList<CleanableItem> items = session.itemsByProject().constBegin().value();
+    const auto kept = std::find_if(items.cbegin(), items.cend(),
+        [&](const CleanableItem& item) { return QDir::cleanPath(item.url) == at(use.held); });
+    ASSERT_NE(kept, items.cend());
+    const ItemRow row(session, *kept);
+    EXPECT_FALSE(row.isTicked());
+    EXPECT_EQ(row.pathText(), ItemRow::shortenedPath(kept->url, session.rootURL()) + " · " + words);
+    EXPECT_EQ(session.selectedItems(TrashScope::everything()), QList<CleanableItem> {});
 }
 
 const MainRoadUse mainRoadUses[] = {

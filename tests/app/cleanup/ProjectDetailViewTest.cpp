@@ -150,6 +150,45 @@ TEST_F(ProjectDetailViewTest, UncommittedChangesShowTheCardAndPreselectNothing)
     EXPECT_EQ(child<LineLabel>(*view->gitLine()->entries().at(0), QString())->color(), Color::warning);
 }
 
+// Tab goes down the page as it reads: the header's buttons, then the card of unsynced work and its Push,
+// then the agents card (New Session, a session's Continue), though the card is made after it.
+TEST_F(ProjectDetailViewTest, TabReachesPushBeforeTheAgentsCard)
+{
+    const Project app = makeProject(kDetailRoot + "/app");
+    startScan(kDetailRoot,
+        { Events::ProjectDiscovered { app },
+            Events::GitStatusUpdated {
+                app.id, detailsWith(GitStatus::dirty(1), "git@github.com:team/app.git") } });
+    auto view = page(app);
+    view->show();
+    ASSERT_NE(view->unsyncedCard(), nullptr);
+    QWidget* push = child<QWidget>(*view->unsyncedCard(), "unsyncedActions")->findChild<QToolButton*>();
+    ASSERT_NE(push, nullptr);
+
+    QList<QWidget*> stops;
+    for (QWidget* next = view->nextInFocusChain(); next != view.get(); next = next->nextInFocusChain())
+        if ((next->focusPolicy() & Qt::TabFocus) != 0 && next->isVisible()) stops.append(next);
+    const qsizetype pushAt = stops.indexOf(push);
+    ASSERT_GE(pushAt, 0);
+    const QWidget* header = child<QWidget>(*view, "projectHeaderCard");
+    const AgentsCard* agents = view->findChild<AgentsCard*>();
+    qsizetype headerStops = 0;
+    qsizetype agentStops = 0;
+    for (qsizetype at = 0; at < stops.size(); ++at) {
+        if (header->isAncestorOf(stops[at])) {
+            ++headerStops;
+            EXPECT_LT(at, pushAt) << qPrintable(stops[at]->objectName())
+                                  << " of the header comes before Push";
+        }
+        if (agents->isAncestorOf(stops[at])) {
+            ++agentStops;
+            EXPECT_GT(at, pushAt) << qPrintable(stops[at]->objectName()) << " of the agents card comes after";
+        }
+    }
+    EXPECT_GT(headerStops, 0);
+    EXPECT_GT(agentStops, 0);
+}
+
 TEST_F(ProjectDetailViewTest, RepositoryGitCouldNotReadSaysSoAndWhyNothingIsPreselected)
 {
     const Project app = makeProject(kDetailRoot + "/app");

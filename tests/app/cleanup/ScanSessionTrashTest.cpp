@@ -261,7 +261,8 @@ TEST_F(ScanSessionFilesTest, ARunMovesWhatItCanAndKeepsTheFailures)
             { apiEscape.url, "Refused: resolves outside the scanned folder" } }));
 
     EXPECT_EQ(session.itemsByProject().value(api.id), (QList<CleanableItem> { apiGone, apiEscape }));
-    EXPECT_TRUE(session.selectedItemIDs().contains(apiGone.id)) << "what failed stays ticked";
+    EXPECT_FALSE(session.selectedItemIDs().contains(apiGone.id)) << "what failed is unticked, and says why";
+    EXPECT_EQ(session.refusal(apiGone.id), "No longer exists");
     EXPECT_FALSE(session.sizeByItem().contains(apiTarget.id));
     EXPECT_TRUE(session.globalCaches().isEmpty());
     EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
@@ -500,8 +501,10 @@ TEST_F(ScanSessionFilesTest, AWholeProjectIsTestedAgainAndStaysWhileItHoldsWorkO
         (QList<TrashFailure> { { url, "No longer re-clonable: it has uncommitted changes" } }));
     EXPECT_EQ(session.itemsByProject().value(clone.id), QList<CleanableItem> { whole });
     EXPECT_EQ(toasts.current(), std::nullopt);
+    EXPECT_FALSE(session.selectedItemIDs().contains(whole.id)) << "the next review does not offer it";
 
     ASSERT_TRUE(QFile::remove(url + "/notes.txt"));
+    session.toggleItem(whole); // ticked again by the user
     trashAndWait(TrashScope::project(clone.id));
     EXPECT_TRUE(inTrash("clone"));
     EXPECT_TRUE(session.trashFailures().isEmpty());
@@ -517,13 +520,17 @@ TEST_F(ScanSessionFilesTest, RemovingWhatGitTracksReadsTheRepositoryAgain)
     const QString url = root + "/action";
     ASSERT_TRUE(QDir().rename(repo.path(), url));
     const Project action = makeProject(url, std::nullopt, url);
+    // A layer nested in it, of its repository: a child row of the sidebar, which takes the repository's
+    // state.
+    const Project layer = makeProject(url + "/meta-acme", action.id, url);
     CleanableItem modules = itemAt(action, url + "/node_modules", CleanConfidence::caution);
     modules.note = QStringLiteral("git tracks 1 file in it");
     CleanableItem whole = itemAt(action, url, CleanConfidence::reclonable);
     whole.kind = ArtifactKind::wholeProject;
     scan(root,
-        { Events::ProjectDiscovered { action },
+        { Events::ProjectDiscovered { action }, Events::ProjectDiscovered { layer },
             Events::GitStatusUpdated { action.id, detailsWith(GitStatus::fullySynced()) },
+            Events::GitStatusUpdated { layer.id, detailsWith(GitStatus::fullySynced()) },
             Events::ItemsClassified { action.id, { modules, whole } } });
     ASSERT_FALSE(session.selectedItemIDs().contains(modules.id)) << "never pre-ticked";
 
@@ -535,6 +542,37 @@ TEST_F(ScanSessionFilesTest, RemovingWhatGitTracksReadsTheRepositoryAgain)
     EXPECT_TRUE(session.gitDetails(action.id)->status.isDirty());
     EXPECT_EQ(session.itemsByProject().value(action.id), QList<CleanableItem> {})
         << "the whole project is no longer offered";
+    EXPECT_EQ(session.gitDetails(layer.id), session.gitDetails(action.id))
+        << "the nested project's row says so too";
+}
+
+// What the Trash did not move is unticked and keeps the door's words for its row, so that the next review
+// does not offer it again; words about it name it by its place in its project (of two folders named bin), or
+// a cache's entry by the cache the user ticked.
+TEST_F(ScanSessionFilesTest, WhatStaysIsUntickedSaysWhyAndIsNamedByItsPlace)
+{
+    const CleanableItem shopApi
+        = itemAt(api, folderWithFile("Code/api/src/ShopApi/bin", "Debug"), CleanConfidence::caution);
+    const CleanableItem shopWeb
+        = itemAt(api, folderWithFile("Code/api/src/ShopWeb/bin", "Debug"), CleanConfidence::caution);
+    scan(root,
+        { Events::ProjectDiscovered { api }, Events::ItemsClassified { api.id, { shopApi, shopWeb } } });
+    session.toggleItem(shopApi);
+    session.toggleItem(shopWeb);
+    ASSERT_TRUE(QDir(shopApi.url).removeRecursively());
+
+    trashAndWait(TrashScope::everything());
+
+    ASSERT_EQ(session.trashFailures(), (QList<TrashFailure> { { shopApi.url, "No longer exists" } }));
+    EXPECT_FALSE(session.selectedItemIDs().contains(shopApi.id));
+    EXPECT_EQ(session.refusal(shopApi.id), "No longer exists");
+    EXPECT_EQ(session.selectedItems(TrashScope::everything()), QList<CleanableItem> {})
+        << "the next review offers nothing";
+    EXPECT_EQ(session.failureName(shopApi.url), "src/ShopApi/bin");
+
+    folderWithFile("Library/Caches/Yarn/v6/npm-a-1.0.0-0123456789abcdef0123456789abcdef01234567-integrity");
+    listCaches();
+    EXPECT_EQ(session.failureName(home.filePath("Library/Caches/Yarn/v6")), "Yarn cache");
 }
 
 namespace {

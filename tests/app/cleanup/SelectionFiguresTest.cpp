@@ -112,11 +112,9 @@ protected:
         if (sumOfRows() == freedByRows()) {
             EXPECT_EQ(note, QString());
         } else {
-            EXPECT_EQ(note,
-                "The sizes above add up to " + ByteCountFormatter::string(sumOfRows())
-                    + "; moving them frees " + freed
-                    + ", since a file with several links takes its space once, and one also linked from "
-                      "elsewhere stays.");
+            EXPECT_TRUE(note.startsWith("The sizes above add up to " + ByteCountFormatter::string(sumOfRows())
+                + "; moving them frees " + freed + ", since "))
+                << note.toStdString();
         }
     }
 
@@ -147,6 +145,25 @@ TEST_F(SelectionFiguresTest, FooterAndSheetFollowEveryTickAndUntick)
         session.toggleItem(items[index]);
         expectFiguresFollow("after unticking " + items[index].name + " again");
     }
+}
+
+// The sheet's sentence gives only the reasons that hold for what is ticked: with web's node_modules ticked
+// too, the file ripfind's target shares with it is linked from nowhere else.
+TEST_F(SelectionFiguresTest, TheTotalsSentenceSaysOnlyWhatIsSoOfTheTickedFiles)
+{
+    const QString figures = "The sizes above add up to %1; moving them frees %2";
+    const auto expected = [&](const QString& why) {
+        return figures.arg(ByteCountFormatter::string(sumOfRows()), ByteCountFormatter::string(freedByRows()))
+            + why;
+    };
+    EXPECT_EQ(text("sheetTotalNote"), expected(", since a file with several links takes its space once."));
+    session.toggleItem(items[3]);
+    EXPECT_EQ(text("sheetTotalNote"),
+        expected(", since a file with several links takes its space once, and one also linked from elsewhere "
+                 "stays."));
+    session.toggleItem(items[3]);
+    session.toggleItem(items[2]);
+    EXPECT_EQ(text("sheetTotalNote"), expected(", since a file also linked from elsewhere stays."));
 }
 
 TEST_F(SelectionFiguresTest, ALineThatFreesLessThanItsSizeSaysWhy)

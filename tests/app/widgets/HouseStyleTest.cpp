@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +59,38 @@ TEST_P(HouseStyleTest, TabShowsARingOnEachControlItReaches)
         ASSERT_EQ(QApplication::focusWidget(), control);
         EXPECT_TRUE(showsAccent(*control)) << control->metaObject()->className();
     }
+}
+
+// A row's checkbox has no label, and its ring goes round the box: apart from it, with the row's colour
+// between, since on the box's edge it would melt into a ticked box's fill.
+TEST_P(HouseStyleTest, ARowsTickedCheckboxShowsItsRingApartFromTheBox)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    auto* check = new QCheckBox;
+    check->setChecked(true);
+    layout->addWidget(before);
+    layout->addWidget(check);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), check);
+
+    QStyleOptionButton option;
+    option.initFrom(check);
+    const QRect box = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+    const QImage image = check->grab().toImage();
+    const QRgb accent = Palette::color(Color::accent).rgb();
+    const auto isAccent = [&](int x) { return (image.pixel(x, box.center().y()) | 0xff000000) == accent; };
+    EXPECT_TRUE(isAccent(box.center().x())) << "the ticked box";
+    bool ring = false;
+    for (int x = 0; x < box.left() - 2; ++x)
+        ring = ring || isAccent(x);
+    EXPECT_TRUE(ring) << "a ring left of the box";
+    EXPECT_FALSE(isAccent(box.left() - 2) || isAccent(box.left() - 1)) << "the row's colour between";
 }
 
 TEST_P(HouseStyleTest, AnUntickedCheckboxBorderStandsOutFromTheRow)

@@ -12,6 +12,8 @@
 #include "support/TreeSnapshot.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -160,13 +162,49 @@ TEST(MavenRepositoryByVersion, OnlyDownloadedVersionsGoAndEveryOtherIsNamed)
         home.filePath(m2 + "com/me/work/prototype"));
 }
 
+// The user's work, as a project item knows it: a repository of any kind, a project by any build file.
+enum class Work { gitRepository, mercurialClone, bareMirror, packageProject, makefileProject };
+
+// Makes `work` at `folder`: a git repository with uncommitted work, a Mercurial clone as hg lays one out, a
+// bare mirror made by git, or a project by its package.json or its Makefile.
+void makeWork(Work work, const QString& folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto write = [&folder](const QString& name, const QByteArray& bytes) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + "/" + name).path()));
+        QFile file(folder + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    switch (work) {
+    case Work::gitRepository:
+        repositoryWithWork(folder);
+        return;
+    case Work::mercurialClone:
+        write("main.c", "int main(void) { return 0; }\n");
+        write(".hg/requires", "dotencode\nfncache\ngeneraldelta\nrevlogv1\nstore\n");
+        write(".hg/store/00changelog.i", QByteArray(64, '\0'));
+        return;
+    case Work::bareMirror:
+        ASSERT_EQ(QProcess::execute("git", { "init", "-q", "--bare", folder }), 0);
+        return;
+    case Work::packageProject:
+        write("package.json", "{ \"name\": \"mine\" }\n");
+        return;
+    case Work::makefileProject:
+        write("Makefile", "all:\n\tcc -o tool tool.c\n");
+        write("tool.c", "int main(void) { return 0; }\n");
+        return;
+    }
+}
+
 // The user's work deep inside an entry named as the tool names one.
 struct BuriedCase {
     std::string name;
     QString cache;
     QStringList toolFiles; // below the cache's folder
-    QString work; // a repository with uncommitted work, or a project ("package.json" below it), below the folder
-    bool isRepository = true;
+    QString work; // below the folder
+    Work kind = Work::gitRepository;
     QString kept; // the row's words
     QStringList gone; // what goes, below the cache's folder
 };
@@ -181,44 +219,52 @@ TEST_P(GlobalCacheBuriedWorkTest, TheEntryHoldingItStaysAndIsNamed)
     for (const QString& file : param.toolFiles)
         home.writeFile(param.cache + "/" + file, "the tool's\n");
     const QString work = home.filePath(param.cache + "/" + param.work);
-    if (param.isRepository)
-        repositoryWithWork(work);
-    else
-        home.writeFile(param.cache + "/" + param.work + "/package.json", "{ \"name\": \"mine\" }\n");
+    makeWork(param.kind, work);
 
     const std::optional<GlobalCacheEntry> cache = listed(home, param.cache);
     ASSERT_TRUE(cache);
     EXPECT_EQ(cache->leftAlone, std::nullopt);
     EXPECT_EQ(cache->kept, param.kept);
-    clearAndPutBack(home, *cache, param.gone, param.isRepository ? work : QString());
+    clearAndPutBack(home, *cache, param.gone, param.kind == Work::gitRepository ? work : QString());
 }
 
 const BuriedCase buriedCases[] = {
     { "a fork among npm's contents", ".npm/_cacache",
-        { "content-v2/sha512/ab/cd/0123", "index-v5/aa/bb/entry" }, "content-v2/my-fork", true,
+        { "content-v2/sha512/ab/cd/0123", "index-v5/aa/bb/entry" }, "content-v2/my-fork", Work::gitRepository,
         "content-v2 (holds the repository content-v2/my-fork)", { "index-v5" } },
-    { "a fork two folders down in npm's tmp", ".npm/_cacache", { "content-v2/sha512/ab/blob", "tmp/x/partial" },
-        "tmp/work/my-fork", true, "tmp (holds the repository tmp/work/my-fork)", { "content-v2" } },
+    { "a fork two folders down in npm's tmp", ".npm/_cacache",
+        { "content-v2/sha512/ab/blob", "tmp/x/partial" }, "tmp/work/my-fork", Work::gitRepository,
+        "tmp (holds the repository tmp/work/my-fork)", { "content-v2" } },
     { "build logic among gradle's scripts", ".gradle/caches",
         { "modules-2/files-2.1/g/a/1/h/a.jar", "8.5/scripts/0a1b/proj/classes/A.class" },
-        "8.5/scripts/my-buildlogic", true, "8.5 (holds the repository 8.5/scripts/my-buildlogic)",
-        { "modules-2" } },
+        "8.5/scripts/my-buildlogic", Work::gitRepository,
+        "8.5 (holds the repository 8.5/scripts/my-buildlogic)", { "modules-2" } },
     { "a project without git deep in gradle's modules", ".gradle/caches",
-        { "modules-2/files-2.1/g/a/1/h/a.jar", "jars-9/j.jar" }, "modules-2/files-2.1/me/tool", false,
-        "modules-2 (holds the project modules-2/files-2.1/me/tool)", { "jars-9" } },
+        { "modules-2/files-2.1/g/a/1/h/a.jar", "jars-9/j.jar" }, "modules-2/files-2.1/me/tool",
+        Work::packageProject, "modules-2 (holds the project modules-2/files-2.1/me/tool)", { "jars-9" } },
     { "a fork inside a package yarn unpacked", "Library/Caches/Yarn",
         { "v6/npm-left-pad-1.3.0-5b8a3a7765dfe001261dde915589e782f8c94d1e-integrity/node_modules/left-pad/"
           "package.json",
             "v5/npm-a-1.0.0-0123456789abcdef0123456789abcdef01234567-integrity/node_modules/a/package.json" },
-        "v6/npm-left-pad-1.3.0-5b8a3a7765dfe001261dde915589e782f8c94d1e-integrity/node_modules/left-pad/src", true,
+        "v6/npm-left-pad-1.3.0-5b8a3a7765dfe001261dde915589e782f8c94d1e-integrity/node_modules/left-pad/src",
+        Work::gitRepository,
         "v6 (holds the repository "
         "v6/npm-left-pad-1.3.0-5b8a3a7765dfe001261dde915589e782f8c94d1e-integrity/node_modules/left-pad/src)",
         { "v5" } },
     // A crate's sources hold a Cargo.toml and a package its package.json: both are the tool's unpacking.
     { "the user's project beside crates cargo unpacked", ".cargo/registry",
-        { "index/index.crates.io-6f17d22bba15001f/.git/HEAD", "src/index.crates.io-6f17d22bba15001f/serde-1.0.0/Cargo.toml",
+        { "index/index.crates.io-6f17d22bba15001f/.git/HEAD",
+            "src/index.crates.io-6f17d22bba15001f/serde-1.0.0/Cargo.toml",
             "cache/index.crates.io-6f17d22bba15001f/serde-1.0.0.crate" },
-        "src/mine", false, "src (holds the project src/mine)", { "cache", "index" } },
+        "src/mine", Work::packageProject, "src (holds the project src/mine)", { "cache", "index" } },
+    { "a Mercurial clone in npm's tmp", ".npm/_cacache", { "content-v2/sha512/ab/blob", "tmp/x/partial" },
+        "tmp/hg-fork", Work::mercurialClone, "tmp (holds the repository tmp/hg-fork)", { "content-v2" } },
+    { "a bare mirror among gradle's modules", ".gradle/caches",
+        { "modules-2/files-2.1/g/a/1/h/a.jar", "jars-9/j.jar" }, "modules-2/mirrors/tool.git",
+        Work::bareMirror, "modules-2 (holds the repository modules-2/mirrors/tool.git)", { "jars-9" } },
+    { "a Makefile project in pip's cache", "Library/Caches/pip",
+        { "http-v2/a/b/c/d/e/blob", "wheels/ab/x.whl" }, "http-v2/my-tool", Work::makefileProject,
+        "http-v2 (holds the project http-v2/my-tool)", { "wheels" } },
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryPlace, GlobalCacheBuriedWorkTest, testing::ValuesIn(buriedCases),
@@ -274,7 +320,15 @@ const LookCase lookCases[] = {
     { "a repository twelve folders down", { "1/2/3/4/5/6/7/8/9/10/11/12/.git/HEAD" }, {},
         WorkInside::Finding { FoundKind::repository, "1/2/3/4/5/6/7/8/9/10/11/12" } },
     { "a project by its marker", { "a/b/pom.xml" }, {}, WorkInside::Finding { FoundKind::project, "a/b" } },
-    { "the folder itself is a repository", { ".git/HEAD" }, {}, WorkInside::Finding { FoundKind::repository, "" } },
+    { "a project by its Makefile", { "tools/t/Makefile" }, {},
+        WorkInside::Finding { FoundKind::project, "tools/t" } },
+    { "a Mercurial clone", { "deps/fork/.hg/requires" }, {},
+        WorkInside::Finding { FoundKind::repository, "deps/fork" } },
+    { "a bare mirror", { "m.git/HEAD", "m.git/objects/pack/p", "m.git/refs/heads/main" }, {},
+        WorkInside::Finding { FoundKind::repository, "m.git" } },
+    { "a HEAD without refs", { "x/HEAD", "x/objects/1" }, {}, std::nullopt },
+    { "the folder itself is a repository", { ".git/HEAD" }, {},
+        WorkInside::Finding { FoundKind::repository, "" } },
     { "a marker in an unpacked package", { "pkgs/p/sub/package.json" }, { "pkgs/[^/]+" }, std::nullopt },
     { "a repository in an unpacked package", { "pkgs/p/.git/HEAD" }, { "pkgs/[^/]+" },
         WorkInside::Finding { FoundKind::repository, "pkgs/p" } },

@@ -2,6 +2,8 @@
 
 #include "base/Descriptor.h"
 
+#include "support/TestNames.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
@@ -102,3 +104,52 @@ TEST(FileContentTest, APipeIsNotReadAndKeepsWhatItHolds)
 }
 
 } // namespace
+
+namespace {
+
+// An ELF header of the object type `type` in the byte order `order` (1 little-endian, 2 big-endian).
+QByteArray elfOf(quint8 type, char order)
+{
+    QByteArray header("\x7f"
+                      "ELF\x02",
+        5);
+    header += order;
+    header += QByteArray(10, '\1');
+    const QByteArray typeBytes
+        = order == 1 ? QByteArray(1, char(type)) + '\0' : QByteArray(1, '\0') + char(type);
+    return header + typeBytes + QByteArray(200, '\0');
+}
+
+struct ElfCase {
+    const char* name;
+    QByteArray head;
+    FileContent::Kind kind;
+};
+
+class FileContentElfTest : public testing::TestWithParam<ElfCase> { };
+
+} // namespace
+
+// A program that crashed leaves its memory as an ELF file too, which no build makes again.
+TEST_P(FileContentElfTest, TellsACoreDumpFromAProgram)
+{
+    EXPECT_EQ(FileContent::ofHead(GetParam().head), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, FileContentElfTest,
+    testing::Values(ElfCase { "an executable", elfOf(2, 1), FileContent::Kind::executable },
+        ElfCase { "a shared library", elfOf(3, 1), FileContent::Kind::executable },
+        ElfCase { "a relocatable object", elfOf(1, 1), FileContent::Kind::executable },
+        ElfCase { "a core dump", elfOf(4, 1), FileContent::Kind::coreDump },
+        ElfCase { "a big-endian core dump", elfOf(4, 2), FileContent::Kind::coreDump },
+        ElfCase { "a big-endian executable", elfOf(2, 2), FileContent::Kind::executable },
+        ElfCase { "a header cut short", elfOf(4, 1).left(17), FileContent::Kind::executable }),
+    [](const testing::TestParamInfo<ElfCase>& info) { return test::caseName(info.param.name); });
+
+TEST(FileContentNames, ACoreDumpsNameIsReadWhateverItsNumber)
+{
+    for (const char* name : { "core", "core.4121", "vgcore.88" })
+        EXPECT_TRUE(FileContent::nameLeavesOpen(QString::fromLatin1(name))) << name;
+    for (const char* name : { "score.12", "core.o", "libcore.so" })
+        EXPECT_FALSE(FileContent::nameLeavesOpen(QString::fromLatin1(name))) << name;
+}

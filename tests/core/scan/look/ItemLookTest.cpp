@@ -6,6 +6,8 @@
 #include "support/RefusingOpener.h"
 #include "support/TestNames.h"
 
+#include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -250,6 +252,88 @@ INSTANTIATE_TEST_SUITE_P(Caches, ToolCacheTest,
             "holds ledger.sqlite3, a database" },
         ToolCacheCase { "Vite's pre-bundled modules", "package.json", "node_modules",
             ".vite/deps/package.json", "{\"type\":\"module\"}\n", {} }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+// A row says what a file of the user's truly is, and names the weightiest first. Each folder beside the
+// project file that makes its tool known; files are empty unless given bytes.
+struct KindWordsCase {
+    const char* name;
+    QStringList files; // relative to the project; the first is the project's own file
+    QHash<QString, QByteArray> bytes; // of some of them
+    const char* candidate;
+    QString note;
+};
+
+// An ELF header of the object type `type` (2 an executable, 4 a core dump) in the byte order `order` gives
+// (1 little-endian, 2 big-endian).
+QByteArray elf(char type, char order = 1)
+{
+    QByteArray header("\x7f"
+                      "ELF\x02",
+        5);
+    header += order;
+    header += QByteArray(10, '\1');
+    header += order == 1 ? QByteArray(1, type) + '\0' : QByteArray(1, '\0') + type;
+    return header + QByteArray(4000, '\0');
+}
+
+class KindWordsTest : public ::testing::TestWithParam<KindWordsCase> { };
+
+TEST_P(KindWordsTest, SaysWhatTheFileTrulyIs)
+{
+    QTemporaryDir dir;
+    const KindWordsCase& c = GetParam();
+    makeTree(dir.path(), c.files);
+    for (auto file = c.bytes.cbegin(); file != c.bytes.cend(); ++file) {
+        QFile written(dir.path() + "/" + file.key());
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(*file);
+    }
+
+    EXPECT_EQ(ItemLook::whyHeldBack(dir.path() + "/" + c.candidate).value_or(QString()), c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KindWordsTest,
+    ::testing::Values(
+        KindWordsCase { "a core dump in CMake's build", { "CMakeLists.txt", "build/app", "build/core" },
+            { { "build/app", elf(2) }, { "build/core", elf(4) } }, "build", "holds core, a core dump" },
+        KindWordsCase { "a big-endian core dump in Cargo's target",
+            { "Cargo.toml", "target/debug/app", "target/debug/core.4121" },
+            { { "target/debug/app", elf(3, 2) }, { "target/debug/core.4121", elf(4, 2) } }, "target",
+            "holds debug/core.4121, a core dump" },
+        KindWordsCase { "a wave recording", { "CMakeLists.txt", "build/take1.wav" }, {}, "build",
+            "holds take1.wav, an audio recording" },
+        KindWordsCase { "a lossless recording", { "CMakeLists.txt", "build/mix.flac" }, {}, "build",
+            "holds mix.flac, an audio recording" },
+        KindWordsCase { "a game's save", { "CMakeLists.txt", "build/slot1.sav" }, {}, "build",
+            "holds slot1.sav, a save" },
+        KindWordsCase { "a pickle that is no model", { "CMakeLists.txt", "build/zephyr/edt.pickle" }, {},
+            "build", "holds zephyr/edt.pickle, a data set" },
+        KindWordsCase { "an HDF5 file that is no model", { "CMakeLists.txt", "build/run.h5" }, {}, "build",
+            "holds run.h5, a data set" },
+        KindWordsCase { "compressed reads", { "CMakeLists.txt", "build/sample.fastq.gz" }, {}, "build",
+            "holds sample.fastq.gz, a data set" },
+        KindWordsCase { "a compressed brain scan", { "CMakeLists.txt", "build/t1.nii.gz" }, {}, "build",
+            "holds t1.nii.gz, a data set" },
+        KindWordsCase { "compressed variants", { "CMakeLists.txt", "build/calls.vcf.gz" }, {}, "build",
+            "holds calls.vcf.gz, a data set" },
+        KindWordsCase { "a password database", { "CMakeLists.txt", "build/team.kdbx" }, {}, "build",
+            "holds team.kdbx, a password database" },
+        KindWordsCase { "Terraform variables with a password", { "CMakeLists.txt", "build/prod.tfvars" },
+            { { "build/prod.tfvars", "region = \"eu-west-1\"\ndb_password = \"hunter2\"\n" } }, "build",
+            "holds prod.tfvars, a password or secret" },
+        KindWordsCase { "a Godot export for Linux",
+            { "CMakeLists.txt", "build/game.pck", "build/game.x86_64" }, { { "build/game.x86_64", elf(2) } },
+            "build", "holds game.pck, a release build" },
+        KindWordsCase { "a Godot export for Windows",
+            { "CMakeLists.txt", "build/game.exe", "build/game.pck" }, { { "build/game.exe", "MZ" } }, "build",
+            "holds game.pck, a release build" },
+        KindWordsCase { "three models before a chart",
+            { "train.py", "output/a_confusion.png", "output/churn_lr.joblib", "output/churn_rf.pkl",
+                "output/churn_xgb.ubj" },
+            {}, "output", "holds churn_lr.joblib, a trained model" },
+        KindWordsCase { "an app package", { "CMakeLists.txt", "build/Runner.ipa" }, {}, "build",
+            "holds Runner.ipa, a release build" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(Checkouts, ToolCheckoutTest,
             State::pushed, {} },
         CheckoutCase { "Maven's release checkout with a fix not pushed", mavenProject, "target", "checkout",
             State::committedNotPushed, "holds checkout, a checkout that has a branch that is not pushed" }),
-    [](const auto& info) { return caseName(info.param.name); });
+    [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST(FetchContentCheckoutTest, AClonePassesBesideARealCMakeBuildAndAnEditInItDoesNot)
 {

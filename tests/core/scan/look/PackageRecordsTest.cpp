@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
             { { "composer.json", "{}\n" }, { "vendor/composer/autoload_real.php", "x" },
                 { "vendor/composer/orders.sqlite", database } },
             "vendor", "composer/orders.sqlite, a database" }),
-    [](const auto& info) { return caseName(info.param.name); });
+    [](const auto& info) { return test::caseName(info.param.name); });
 
 // Runs `command` in `folder`; fails the test when it does not end well.
 void run(const QString& folder, const QStringList& command)
