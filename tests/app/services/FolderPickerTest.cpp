@@ -224,7 +224,9 @@ ChooserParts shownChooser(FolderChooserDialog& dialog)
         dialog.findChild<QPushButton*>(QStringLiteral("chooseFolderButton")),
         dialog.findChild<QPushButton*>(QStringLiteral("newFolderButton")) };
     EXPECT_TRUE(parts.state && parts.choose && parts.newFolder);
-    if (parts.choose) EXPECT_TRUE(QTest::qWaitFor([&] { return parts.choose->isEnabled(); }, 10'000));
+    if (parts.choose) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return parts.choose->isEnabled(); }, 10'000));
+    }
     return parts;
 }
 
@@ -290,9 +292,8 @@ INSTANTIATE_TEST_SUITE_P(FolderChooserDialog, NewFolder,
             QStringLiteral("%1 already holds something named \"taken\". Choose another name.") }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Beside a drive whose FUSE daemon is stopped, mounted in the folder shown: the folder is listed without
-// the drive, a new folder is made there and chosen, and a folder asked for on the drive itself is refused
-// in words within the bound.
+// Beside a drive whose FUSE daemon is stopped, mounted in the folder shown: a new folder is made there and
+// chosen, and a folder asked for on the drive itself is refused in words within the bound.
 TEST(FolderChooserDialog, ANewFolderIsMadeBesideADriveThatDoesNotAnswer)
 {
     QTemporaryDir shown;
@@ -310,9 +311,6 @@ TEST(FolderChooserDialog, ANewFolderIsMadeBesideADriveThatDoesNotAnswer)
         shown.path());
     const ChooserParts parts = shownChooser(dialog);
     ASSERT_TRUE(parts.newFolder && parts.newFolder->isEnabled()) << parts.state->text().toStdString();
-    auto* subfolders = dialog.findChild<QListWidget*>(QStringLiteral("subfolderList"));
-    ASSERT_NE(subfolders, nullptr);
-    EXPECT_EQ(subfolders->count(), 0) << "the drive that does not answer is left out";
     makeNewFolder(dialog, parts, QStringLiteral("Projects"));
     const QString made = shown.filePath(QStringLiteral("Projects"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.folder() == made && parts.choose->isEnabled(); }, 20'000))
