@@ -2,8 +2,10 @@
 
 #include "archive/DestinationsStore.h"
 #include "cleanup/ScanSession.h"
+#include "widgets/AlertWidth.h"
 #include "widgets/MenuButton.h"
 #include "widgets/NextTurn.h"
+#include "widgets/WholeOnScreen.h"
 
 #include "archive/DefaultArchiveFolder.h"
 #include "base/MountAnswers.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QToolButton>
 #include <QtConcurrent>
 
@@ -75,6 +78,8 @@ public:
         , m_platform(std::move(platform))
     {
         connect(menu, &QMenu::aboutToShow, this, &TargetsFiller::rebuild);
+        // A name cut to fit is read whole where the pointer rests.
+        menu->setToolTipsVisible(true);
     }
 
 private:
@@ -107,6 +112,7 @@ private:
                     = m_menu->addAction(ArchiveMenu::tr("%1 is not answering").arg(target.volume.name));
                 silent->setObjectName(QStringLiteral("silentVolume"));
                 silent->setEnabled(false);
+                fitToWidth(silent);
                 continue;
             }
             const QString label = target.volume.isNetwork
@@ -145,6 +151,28 @@ private:
                     ArchiveMenu::tr("Archive Here"));
                 if (folder) session.archiveToFolder(project, *folder);
             });
+        keepOnScreen();
+    }
+
+    // An entry no wider than an alert: a long volume or share name is cut in its middle, and whole in its
+    // tooltip.
+    void fitToWidth(QAction* item) const
+    {
+        const QString whole = item->text();
+        const QString cut
+            = m_menu->fontMetrics().elidedText(whole, Qt::ElideMiddle, AlertWidth::comfortableWidth);
+        if (cut == whole) return;
+        item->setText(cut);
+        item->setToolTip(whole);
+    }
+
+    // An open menu filled after it was placed grows to the right of where it opened: it is placed again,
+    // whole on its screen, as the platform places a menu when it opens.
+    void keepOnScreen() const
+    {
+        if (!m_menu->isVisible() || !m_menu->screen()) return;
+        m_menu->setGeometry(WholeOnScreen::fitted(
+            QRect(m_menu->pos(), m_menu->sizeHint()), m_menu->screen()->availableGeometry()));
     }
 
     // An entry whose action runs once the menu has closed, for the session of the menu, if it still is.
@@ -153,6 +181,7 @@ private:
     {
         QAction* item = m_menu->addAction(label);
         item->setObjectName(name);
+        fitToWidth(item);
         connect(item, &QAction::triggered, this, [session = m_session, project = m_project, action] {
             if (!session) return;
             QMetaObject::invokeMethod(

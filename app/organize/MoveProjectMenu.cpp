@@ -5,6 +5,8 @@
 #include "organize/OrganizePaths.h"
 #include "widgets/MenuButton.h"
 
+#include "base/NormalizedPath.h"
+
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -48,9 +50,12 @@ void MoveProjectMenu::fill(
     const QPointer<OrganizeModel> model = &organize;
     const QString root = organize.displayPath(organize.destinationRoot());
     if (const std::optional<OrganizeEntry> entry = organize.destination(projectPath)) {
+        // A project in a tool's workspace moves with it, and the entry says so before it is chosen.
+        const QString verb = entry->candidate.path == normalizedPath(projectPath)
+            ? tr("Move to ")
+            : tr("Move %1 to ").arg(entry->candidate.name());
         QAction* move = menu->addAction(
-            tr("Move to ") + organize.displayPath(OrganizePaths::parentOf(entry->destination())), menu,
-            [model, entry] {
+            verb + organize.displayPath(OrganizePaths::parentOf(entry->destination())), menu, [model, entry] {
                 if (model) model->setPendingMove(entry);
             });
         move->setObjectName(QStringLiteral("moveToDefaultAction"));

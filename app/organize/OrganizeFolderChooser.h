@@ -24,7 +24,8 @@ struct OrganizeFolderRequest {
 using OrganizeFolderChooser
     = std::function<std::optional<QString>(QWidget* parent, const OrganizeFolderRequest& request)>;
 
-// The platform's folder dialog, modal over `parent`: folders only.
+// The program's folder chooser (`chooseFolderIn`), modal over `parent`: a drive that does not answer never
+// holds the window.
 std::optional<QString> chooseOrganizeFolder(QWidget* parent, const OrganizeFolderRequest& request);
 
 } // namespace mossgate

@@ -215,20 +215,8 @@ void OrganizeModel::setGroup(const QString& group, const QString& path)
 std::optional<OrganizeEntry> OrganizeModel::destination(
     const QString& projectPath, const std::optional<QString>& group) const
 {
-    const QString path = normalizedPath(projectPath);
-    const QString rootPrefix
-        = m_destinationRoot.endsWith(u'/') ? m_destinationRoot : m_destinationRoot + u'/';
-    if (path == m_destinationRoot || path.startsWith(rootPrefix)) return std::nullopt;
-    const AgentHistoryIndex index = inputs ? inputs().index : AgentHistoryIndex::empty();
-    OrganizeCandidate candidate { path, false, OrganizeCandidates::gitRemote(path),
-        OrganizeCandidates::leadingAgent(path, index), !index.sessionsUnder(path).isEmpty(), false, {} };
-    // What the last refresh read off the window's thread of what a move of it cuts or mends.
-    for (const OrganizeCandidate& known : m_candidates)
-        if (known.path == path) {
-            candidate.linkedFrom = known.linkedFrom;
-            candidate.worktrees = known.worktrees;
-            candidate.environments = known.environments;
-        }
+    const OrganizeCandidate candidate = candidateFor(normalizedPath(projectPath));
+    if (PathContainment::isOrLiesIn(candidate.path, m_destinationRoot)) return std::nullopt;
     OrganizeEntry entry
         = OrganizePlanner::plan({ candidate }, m_layout, m_destinationRoot, m_processes, m_shell)
               .constFirst();
@@ -237,6 +225,24 @@ std::optional<OrganizeEntry> OrganizeModel::destination(
         entry = OrganizePlanner::refreshStatuses({ entry }, m_processes, m_shell).constFirst();
     }
     return entry;
+}
+
+OrganizeCandidate OrganizeModel::candidateFor(const QString& path) const
+{
+    // What the last refresh gathered, read off the window's thread: the records that name it, the links
+    // into it, its worktrees and environments, and the tool's workspace it moves with.
+    for (const OrganizeCandidate& known : m_candidates)
+        if (known.path == path
+            || (!known.workspaceTool.isEmpty() && PathContainment::liesIn(path, known.path)))
+            return known;
+    // Not gathered yet: its workspace, at least, is known from the folders above it.
+    const std::optional<OrganizeCandidates::Root> workspace = OrganizeCandidates::workspaceOf(path, m_home);
+    const QString folder = workspace ? workspace->path : path;
+    const AgentHistoryIndex index = inputs ? inputs().index : AgentHistoryIndex::empty();
+    OrganizeCandidate candidate { folder, workspace.has_value(), OrganizeCandidates::gitRemote(folder),
+        OrganizeCandidates::leadingAgent(folder, index), !index.sessionsUnder(folder).isEmpty(), false, {} };
+    if (workspace) candidate.workspaceTool = workspace->tool;
+    return candidate;
 }
 
 QStringList OrganizeModel::existingGroups() const
@@ -276,6 +282,25 @@ QString environmentName(const QString& environment, const QString& project, cons
 }
 
 } // namespace
+
+std::optional<QString> OrganizeModel::silentDrivesText() const
+{
+    if (m_silentDrives.isEmpty()) return std::nullopt;
+    QStringList shown;
+    for (const QString& drive : m_silentDrives)
+        shown << displayPath(drive);
+    return silentDrivesSentence(shown);
+}
+
+QString OrganizeModel::silentDrivesSentence(const QStringList& drives)
+{
+    const bool one = drives.size() == 1;
+    return QStringLiteral(
+        "The %1 at %2 did not answer, so the projects on %3 are not listed. Refresh once %4 back.")
+        .arg(one ? QStringLiteral("drive") : QStringLiteral("drives"), joinedNames(drives),
+            one ? QStringLiteral("it") : QStringLiteral("them"),
+            one ? QStringLiteral("it is") : QStringLiteral("they are"));
+}
 
 std::optional<QString> OrganizeModel::brokenLinksText(const OrganizeCandidate& candidate) const
 {

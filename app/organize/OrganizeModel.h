@@ -107,6 +107,9 @@ public:
     // Said while drives mounted in the home did not answer the latest refresh: "The drive at ~/gdrive did not
     // answer, so the projects on it are not listed. Refresh once it is back."; nothing when all answered.
     std::optional<QString> silentDrivesText() const;
+    // That sentence for the drives as shown: "The drives at ~/a and ~/b did not answer, so the projects on
+    // them are not listed. Refresh once they are back."
+    static QString silentDrivesSentence(const QStringList& drives);
     // Said while records outside projects lay behind a drive that did not answer the latest refresh:
     // "~/.vagrant.d/data/machine-index/index (Vagrant's machine index) could not be read: the drive at ~/nas
     // did not answer, so the projects it names are not marked."; nothing when every record was reached.
@@ -129,8 +132,9 @@ public:
     void toggle(const QString& path);
     // Puts the project into `group` and ticks it when it is ready there.
     void setGroup(const QString& group, const QString& path);
-    // The plan of one project, or nothing when it is the destination root or inside it. A group given
-    // under the flat layout is ignored.
+    // The plan of one project by Organize's rules, or nothing when it is the destination root or inside
+    // it: a project in a tool's workspace moves with the workspace. A group given under the flat layout is
+    // ignored.
     std::optional<vellumtide::OrganizeEntry> destination(
         const QString& projectPath, const std::optional<QString>& group = std::nullopt) const;
     // The six built-in group names and the visible folders of the destination root, sorted.
@@ -236,6 +240,9 @@ private:
     // history still points to ~/Projects/app: Claude Code is running. Undo again when it has finished."
     QString heldBackLine(const vellumtide::OrganizeExecutor::HeldBack& held) const;
     QSet<QString> protectedFolders() const;
+    // The candidate that moves when `path` (normalised) is moved: the one the last refresh gathered at it
+    // or, a tool's workspace, above it.
+    vellumtide::OrganizeCandidate candidateFor(const QString& path) const;
 
     ToastCenter* m_toasts;
     const QString m_home;

@@ -230,20 +230,6 @@ QFuture<std::optional<QString>> OrganizeModel::addFolder(const QString& picked)
     return answer->future();
 }
 
-std::optional<QString> OrganizeModel::silentDrivesText() const
-{
-    if (m_silentDrives.isEmpty()) return std::nullopt;
-    QStringList shown;
-    for (const QString& drive : m_silentDrives)
-        shown << displayPath(drive);
-    const bool one = shown.size() == 1;
-    return QStringLiteral(
-        "The %1 at %2 did not answer, so the projects on %3 are not listed. Refresh once %3 %4 back.")
-        .arg(one ? QStringLiteral("drive") : QStringLiteral("drives"), shown.join(QStringLiteral(", ")),
-            one ? QStringLiteral("it") : QStringLiteral("them"),
-            one ? QStringLiteral("is") : QStringLiteral("are"));
-}
-
 std::optional<QString> OrganizeModel::unreadRecordsText() const
 {
     if (m_unreadRecords.isEmpty()) return std::nullopt;

@@ -127,12 +127,15 @@ void OrganizeModel::applyRun(const RunResult& result)
     }
     if (result.outcome.journalError) lines << journalFailure(*result.outcome.journalError);
     assign(m_failures, lines);
-    // A folder the move left empty that stays is said, so that nothing reads as taken that wasn't.
-    QStringList said { runToast(run.moves.size(), total) };
-    for (const OrganizeExecutor::Failure& kept : result.outcome.keptEmptyFolders)
-        said << displayPath(kept.source) + QStringLiteral(" was left empty and stays: ") + kept.message
+    if (run.moves.isEmpty() || !m_toasts) return;
+    m_toasts->post(runToast(run.moves.size(), total), ToastCenter::Toast::Style::success);
+    // A folder the move left empty that stays is said whole, on the notice bar, so that nothing reads as
+    // taken that wasn't: a toast is cut at two lines.
+    QStringList kept;
+    for (const OrganizeExecutor::Failure& folder : result.outcome.keptEmptyFolders)
+        kept << displayPath(folder.source) + QStringLiteral(" was left empty and stays: ") + folder.message
                 + u'.';
-    if (!run.moves.isEmpty() && m_toasts) m_toasts->post(said.join(u' '), ToastCenter::Toast::Style::success);
+    if (!kept.isEmpty()) m_toasts->postNotice(kept.join(u' '));
 }
 
 QFuture<void> OrganizeModel::undoLastRun()

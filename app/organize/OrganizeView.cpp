@@ -435,10 +435,13 @@ void OrganizeView::confirmUndo()
     alert->setObjectName(QStringLiteral("undoConfirmAlert"));
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->addButton(tr("Cancel"), QMessageBox::RejectRole)
-        ->setObjectName(QStringLiteral("undoCancelButton"));
+    QPushButton* cancel = alert->addButton(tr("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("undoCancelButton"));
     QPushButton* undo = alert->addButton(tr("Undo"), QMessageBox::AcceptRole);
     undo->setObjectName(QStringLiteral("undoConfirmButton"));
+    // As on every sheet that moves projects, Return cancels.
+    undo->setAutoDefault(false);
+    alert->setDefaultButton(cancel);
     // The undo belongs to the model, so it goes on when the page is closed.
     connect(undo, &QPushButton::clicked, &m_model, [&model = m_model] { model.undoLastRun(); });
     alert->open();

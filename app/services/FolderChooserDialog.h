@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -38,16 +40,29 @@ public:
     // What is at `path`, looked at within the bound; safe on any thread.
     static Look lookAt(const QString& path);
 
+    // Makes the folder `name` in the folder `in`, within the bound; safe on any thread. The sentence that
+    // says why it was not made, or nothing once it was.
+    static std::optional<QString> makeFolder(const QString& in, const QString& name);
+
+    // "The drive at /media/stick did not answer within 2 seconds. Choose another folder, or wait until the
+    // drive is back."
+    static QString silentDriveText(const QString& drive);
+
 private:
     void lookSoon();
-    void look();
-    void present(const Look& found);
+    // Looks at the folder in the field; `note` is said once it is found to be a folder.
+    void look(const QString& note = {});
+    void present(const Look& found, const QString& note);
     void enter(const QString& folder);
+    // Asks the new folder's name, then makes it in the folder shown, off the window's thread.
+    void askNewFolder();
+    void makeNewFolder(const QString& name);
 
     QLineEdit* m_path;
     QListWidget* m_subfolders;
     QLabel* m_state;
     QPushButton* m_choose;
+    QPushButton* m_newFolder;
     QTimer* m_typing;
     int m_looks = 0; // the latest look: an older one's answer is dropped
 };

@@ -63,9 +63,15 @@ std::optional<QString> chooseProjectsFolder(QWidget* parent)
 
 std::optional<QString> chooseFolder(QWidget* parent, const QString& message, const QString& prompt)
 {
+    return chooseFolderIn(parent, message, prompt, {});
+}
+
+std::optional<QString> chooseFolderIn(
+    QWidget* parent, const QString& message, const QString& prompt, const QString& startIn)
+{
     // Without a folder of its own the dialog would open in the process's working folder, which means
     // nothing to the user.
-    FolderChooserDialog dialog(parent, message, prompt, QDir::homePath());
+    FolderChooserDialog dialog(parent, message, prompt, startIn.isEmpty() ? QDir::homePath() : startIn);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.folder();
 }

@@ -261,15 +261,19 @@ std::optional<QString> workspaceTool(const QString& folder)
     return std::nullopt;
 }
 
+std::optional<Root> workspaceOf(const QString& path, const QString& home)
+{
+    std::optional<Root> workspace;
+    for (QString folder = path; PathContainment::liesIn(folder, home); folder = parentOf(folder))
+        if (const std::optional<QString> tool = workspaceTool(folder))
+            workspace = Root { folder, true, *tool };
+    return workspace;
+}
+
 std::optional<Root> projectRoot(const QString& path, const HomeMap& map)
 {
     if (!isFolder(path)) return std::nullopt;
-    // The outermost, so that a workspace inside another's member still moves with the whole.
-    std::optional<Root> workspace;
-    for (QString folder = path; PathContainment::liesIn(folder, map.home()); folder = parentOf(folder))
-        if (const std::optional<QString> tool = workspaceTool(folder))
-            workspace = Root { folder, true, *tool };
-    if (workspace) return workspace;
+    if (std::optional<Root> workspace = workspaceOf(path, map.home())) return workspace;
     for (QString folder = path; PathContainment::liesIn(folder, map.home()); folder = parentOf(folder))
         if (entryExists(folder + QStringLiteral("/.git"))) return Root { folder, false };
     const QSet<QString> names = namesOrNone(path);

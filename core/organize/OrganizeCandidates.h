@@ -75,9 +75,13 @@ struct Root {
     bool operator==(const Root&) const = default;
 };
 // The outermost folder at or above `path` (below the map's home) that is a tool's workspace
-// (`workspaceTool`); else the folder holding ".git" nearest above `path`; else `path` itself when it is a
+// (`workspaceOf`); else the folder holding ".git" nearest above `path`; else `path` itself when it is a
 // project or a workspace of one to three projects among at most eight visible entries; else nothing.
 std::optional<Root> projectRoot(const QString& path, const HomeMap& map);
+
+// The outermost folder at or above `path`, below `home`, that is a tool's workspace (`workspaceTool`), so
+// that a workspace inside another's member still moves with the whole; else nothing.
+std::optional<Root> workspaceOf(const QString& path, const QString& home);
 
 // The tool that keeps `folder` as a workspace of repositories side by side, each named by its place:
 // "west" (a `.west` folder), "repo" (a `.repo` folder), "gclient" (a `.gclient` file); else nothing.

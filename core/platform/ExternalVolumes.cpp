@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStorageInfo>
 
+#include <variant>
+
 namespace vellumtide::ExternalVolumes {
 
 namespace {
@@ -82,17 +84,16 @@ QString nameOf(const QString& folder)
     return name.isEmpty() ? folder : name;
 }
 
-// Seconds gvfs's folder may take to list its shares: its daemon may be stopped, and then every other
-// destination must still be offered, and the shares said to be out of reach.
-constexpr double gvfsAnswerSeconds = 2;
+// Seconds a volume's folder, gvfs's among them, may take to list what it holds: a drive's daemon may be
+// stopped, and then every other destination must still be offered, and that drive said to be out of reach.
+constexpr double volumeAnswerSeconds = 2;
 
-// Each SMB share gvfs mounted is a folder of its one FUSE mount.
-QList<Volume> gvfsShares(const QString& gvfsFolder)
+// Each SMB share gvfs mounted is a folder of its one FUSE mount, named among `entries`; where gvfs's folder
+// did not list them, the folder itself, not answering.
+QList<Volume> gvfsShares(const QString& gvfsFolder, const std::optional<QList<QByteArray>>& entries)
 {
-    QList<Volume> shares;
-    const std::optional<QList<QByteArray>> entries
-        = MountAnswers::names(QFile::encodeName(gvfsFolder), gvfsAnswerSeconds);
     if (!entries) return { { QStringLiteral("Network shares folder"), gvfsFolder, true, false } };
+    QList<Volume> shares;
     for (const QByteArray& entry : *entries)
         if (const std::optional<GvfsShareFolder> share = parseGvfsShareFolder(QFile::decodeName(entry)))
             shares.append({ share->share, gvfsFolder + u'/' + QFile::decodeName(entry), true });
@@ -116,6 +117,23 @@ Sources Sources::standard()
 
 QList<Volume> fromMountTable(const QByteArray& mountTable)
 {
+    // gvfs's folders, and the volumes as found, in table order.
+    QList<std::variant<QString, Volume>> found;
+    QList<QByteArray> asked;
+    for (const QByteArray& line : mountTable.split('\n')) {
+        const std::optional<Mount> mount = parseLine(line.trimmed());
+        if (!mount) continue;
+        if (mount->type == gvfsFileSystem)
+            found.append(mount->folder);
+        else if (const std::optional<Volume> volume = volumeOf(*mount))
+            found.append(*volume);
+        else
+            continue;
+        asked.append(QFile::encodeName(mount->folder));
+    }
+    // All at once, so that a stopped drive and a hung gvfs cost one bound, not one each.
+    const QList<std::optional<QList<QByteArray>>> answers
+        = MountAnswers::namesInEach(asked, volumeAnswerSeconds);
     QList<Volume> volumes;
     QSet<QString> seen;
     const auto add = [&](const Volume& volume) {
@@ -123,14 +141,14 @@ QList<Volume> fromMountTable(const QByteArray& mountTable)
         seen.insert(volume.url);
         volumes.append(volume);
     };
-    for (const QByteArray& line : mountTable.split('\n')) {
-        const std::optional<Mount> mount = parseLine(line.trimmed());
-        if (!mount) continue;
-        if (mount->type == gvfsFileSystem) {
-            for (const Volume& share : gvfsShares(mount->folder))
+    for (qsizetype at = 0; at < found.size(); ++at) {
+        if (const QString* gvfsFolder = std::get_if<QString>(&found[at])) {
+            for (const Volume& share : gvfsShares(*gvfsFolder, answers[at]))
                 add(share);
-        } else if (const std::optional<Volume> volume = volumeOf(*mount)) {
-            add(*volume);
+        } else {
+            Volume volume = std::get<Volume>(found[at]);
+            volume.answers = answers[at].has_value();
+            add(volume);
         }
     }
     return volumes;

@@ -14,8 +14,8 @@ struct Volume {
     QString name; // the mount folder's name; a desktop-connected share's own name
     QString url; // the mount folder (the volume's root)
     bool isNetwork = false;
-    // False where the folder did not answer within seconds (gvfs's folder of shares, whose daemon hung):
-    // what it holds is unknown, so it is named, never offered.
+    // False where the folder did not answer within seconds (a stopped FUSE drive, gvfs's folder of shares
+    // whose daemon hung): what it holds is unknown, so it is named, never offered.
     bool answers = true;
 
     bool operator==(const Volume&) const = default;
@@ -31,8 +31,9 @@ struct Sources {
 // The volumes in mount-table order, each mount folder once. On Linux: mounts under /media, /run/media
 // and /mnt, network file systems (cifs, smb3, nfs, sshfs) wherever they are, and each SMB share inside
 // gvfs's folder, named by its share; gvfs's folder itself, not answering, where it did not list its shares
-// within seconds. Never "/", /boot or a pseudo file system. Reads the file system,
-// and a dead network mount can block it: call it off the main thread. Never fails.
+// within seconds, and any volume whose folder did not list within those seconds, not answering. Every
+// folder is asked at once, so several drives that do not answer cost one bound. Never "/", /boot or a
+// pseudo file system. Reads the file system: call it off the main thread. Never fails.
 QList<Volume> current(const Sources& sources = Sources::standard());
 
 // The volumes `mountTable` (the text of a "mountinfo" file) lists, gvfs's shares read from its folder.

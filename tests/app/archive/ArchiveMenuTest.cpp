@@ -6,8 +6,11 @@
 #include "support/StoppedFuseDrive.h"
 #include "support/TestNames.h"
 #include "support/WidgetTesting.h"
+#include "widgets/AlertWidth.h"
 
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -201,6 +204,30 @@ TEST_F(ArchiveMenuTest, ADriveThatDoesNotAnswerIsNamedAndTheRestAreOffered)
     choose(menu, "USB");
     ASSERT_EQ(archives.starts.size(), 1u);
     EXPECT_EQ(archives.starts.back().destination, usb.filePath("MossgateArchive"));
+}
+
+// Opened at the screen's right edge, the menu fills while it is open: it stays whole on the screen, and a
+// long name is cut to an alert's width, whole in its tooltip.
+TEST_F(ArchiveMenuTest, AMenuThatFillsWhileOpenStaysOnTheScreen)
+{
+    const QString longName = QString("Backups of the whole team ").repeated(6).trimmed();
+    volumes = { { longName, "/media/bob/backups", false },
+        { "Network shares folder", "/run/user/0/gvfs", true, false } };
+    ArchiveMenu::fill(&menu, session, destinations, app, platform());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    menu.popup(QPoint(screen.right() - 10, screen.top() + 40));
+    ASSERT_TRUE(settle([&] { return !entries(menu).contains("Looking for drives…"); }));
+    QCoreApplication::processEvents();
+    const QRect shown = menu.geometry();
+    EXPECT_TRUE(screen.contains(shown))
+        << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " on "
+        << screen.width() << "x" << screen.height();
+    const QAction* cut = menu.actions().constFirst();
+    EXPECT_EQ(cut->toolTip(), longName);
+    EXPECT_TRUE(cut->text().contains(QChar(0x2026))) << cut->text().toStdString();
+    EXPECT_LE(menu.fontMetrics().horizontalAdvance(cut->text()), AlertWidth::comfortableWidth);
+    EXPECT_EQ(menu.actions()[1]->text(), "Network shares folder is not answering");
+    menu.hide();
 }
 
 TEST_F(ArchiveMenuTest, EachOpeningReadsTheVolumesAfresh)

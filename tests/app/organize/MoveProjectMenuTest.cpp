@@ -149,6 +149,74 @@ TEST_F(MoveProjectMenuTest, TheAlertNamesTheWorktreeItMendsAndTheEnvironmentItBr
     EXPECT_EQ(git.exitCode(), 0) << git.readAllStandardError().toStdString();
 }
 
+// A module of a west workspace moved from its page moves with its workspace, as Organize moves it, and the
+// entry and the alert say so: `west update` would clone a module taken out again in its old place. The
+// workspace is known before Organize has looked at the home, and after.
+TEST_F(MoveProjectMenuTest, AWestModuleMovesWithItsWholeWorkspace)
+{
+    const QString zephyr = home.filePath("zephyrproject");
+    home.writeFile("zephyrproject/.west/config", "[manifest]\npath = zephyr\nfile = west.yml\n");
+    addRepository("zephyrproject/zephyr", "https://example.org/zephyr.git");
+    const QString nordic
+        = addRepository("zephyrproject/modules/hal/nordic", "https://example.org/nordic.git");
+    home.writeFile("zephyrproject/modules/hal/nordic/README.md", "an uncommitted patch\n");
+    const Project nordicProject = makeProject(nordic);
+    scanned = { nordic };
+    MoveProjectMenu button(*model, *session, nordicProject, false);
+    for (const bool afterRefresh : { false, true }) {
+        if (afterRefresh) {
+            ASSERT_TRUE(refreshed());
+        }
+        EXPECT_EQ(entries(*button.button()->menu()).constFirst(), "Move zephyrproject to ~/Code/other")
+            << (afterRefresh ? "after a refresh" : "before any");
+    }
+    action(*button.button()->menu(), "Move zephyrproject to ~/Code/other")->trigger();
+    QMessageBox* confirm = alert("pendingMoveAlert");
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), "Move zephyrproject?");
+    EXPECT_EQ(confirm->informativeText(),
+        "It moves to ~/Code/other/zephyrproject. Claude Code and Codex history, project settings and MCP "
+        "servers follow it. Undo Last Run in Organize puts it back. zephyrproject is a west workspace: its "
+        "repositories name each other by their places in it, so they move together, never apart.");
+    child<QPushButton>(*confirm, "pendingMoveConfirmButton")->click();
+    ASSERT_TRUE(settle([this] { return model->isRunning(); }));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(model->failures().isEmpty()) << model->failures().join('\n').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(zephyr));
+    QFile moved(code() + "/other/zephyrproject/modules/hal/nordic/README.md");
+    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(moved.readAll(), "an uncommitted patch\n");
+    EXPECT_TRUE(QFileInfo::exists(code() + "/other/zephyrproject/.west/config"));
+}
+
+// A single move names the records outside the project that Organize names: Vagrant's index, and the
+// machine that runs from it.
+TEST_F(MoveProjectMenuTest, TheAlertNamesVagrantsIndexAndTheMachineRunningFromTheProject)
+{
+    const QString box = addRepository("vm/box", "git@example.org:me/box.git");
+    home.writeFile("vm/box/Vagrantfile", "Vagrant.configure(\"2\") do |config|\nend\n");
+    home.writeFile(".vagrant.d/data/machine-index/index",
+        ("{\"version\":1,\"machines\":{\"5a1f\":{\"local_data_path\":\"" + box
+            + "/.vagrant\",\"name\":\"default\",\"provider\":\"virtualbox\",\"state\":\"running\","
+              "\"vagrantfile_path\":\""
+            + box + "\"}}}")
+            .toUtf8());
+    scanned = { box };
+    ASSERT_TRUE(refreshed());
+    MoveProjectMenu button(*model, *session, makeProject(box), false);
+    action(*button.button()->menu(), "Move to ~/Code/other")->trigger();
+    QMessageBox* confirm = alert("pendingMoveAlert");
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text(), "Move box?");
+    EXPECT_TRUE(confirm->informativeText().endsWith(
+        "Undo Last Run in Organize puts it back. ~/.vagrant.d/data/machine-index/index (Vagrant's machine "
+        "index) names box by its path: after the move it still names ~/vm/box. A Vagrant machine runs from "
+        "box: halt it (vagrant halt) before the move."))
+        << confirm->informativeText().toStdString();
+    child<QPushButton>(*confirm, "pendingMoveCancelButton")->click();
+    EXPECT_TRUE(QFileInfo::exists(box + "/Vagrantfile"));
+}
+
 // Cancel is the alert's default button: Return presses it as a click does.
 TEST_F(MoveProjectMenuTest, CancelOrReturnLeavesTheDiskAndThePendingMoveAlone)
 {

@@ -390,7 +390,8 @@ TEST_F(OrganizeHome, ARunMovesJournalsToastsAndUndoesWithHistory)
     EXPECT_TRUE(OrganizeJournal::in(home.path()).load().runs.isEmpty());
 }
 
-TEST_F(OrganizeHome, AUserFolderTheRunLeftEmptyStaysAndTheToastSaysSo)
+// The sentence is longer than a toast's two lines: it stays whole on the notice bar.
+TEST_F(OrganizeHome, AUserFolderTheRunLeftEmptyStaysAndTheNoticeBarSaysSo)
 {
     const QString app = addRepository("Downloads/invoice", "git@example.org:acme/invoice.git");
     scanned = { app };
@@ -402,9 +403,9 @@ TEST_F(OrganizeHome, AUserFolderTheRunLeftEmptyStaysAndTheToastSaysSo)
     ASSERT_TRUE(idle());
     EXPECT_FALSE(QFileInfo::exists(app));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("Downloads")));
-    EXPECT_EQ(toast(),
-        "Moved 1 project. No agent history to update. ~/Downloads was left empty and stays: it is your "
-        "Downloads folder.");
+    EXPECT_EQ(toast(), "Moved 1 project. No agent history to update.");
+    EXPECT_EQ(toasts.notices(),
+        QStringList { "~/Downloads was left empty and stays: it is your Downloads folder." });
 }
 
 TEST_F(OrganizeHome, AtStartUpARunCutShortIsToldOnceAndItsUndoCountsOnlyWhatMoved)

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -220,6 +221,17 @@ TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithT
     ASSERT_TRUE(undo->isVisible());
     EXPECT_EQ(undo->toolTip(),
         "Reverses the run from " + model->runs().constLast().date.toLocalTime().toString("M/d/yy h:mm AP"));
+    undo->click();
+    QPointer<QMessageBox> asked = alert("undoConfirmAlert");
+    ASSERT_TRUE(asked);
+    // Cancel is the default, as on every sheet that moves projects: Return undoes nothing.
+    EXPECT_EQ(asked->defaultButton(), child<QPushButton>(*asked, "undoCancelButton"));
+    QTest::keyClick(asked, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&asked] { return !asked; }));
+    drainWork();
+    EXPECT_FALSE(model->isRunning());
+    EXPECT_EQ(model->runs().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(code() + "/claude/shop/README.md"));
     undo->click();
     QMessageBox* confirm = alert("undoConfirmAlert");
     ASSERT_TRUE(confirm);

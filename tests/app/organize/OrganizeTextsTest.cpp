@@ -187,6 +187,21 @@ const TextCase textCases[] = {
         "Moved 1 project. No agent history to update." },
     { "run toast two", [] { return OrganizeModel::runToast(2, report(1, 0, 0, 2, 0, 0)); },
         "Moved 2 projects. Claude Code history followed, 2 Codex threads followed." },
+    { "silent drive one", [] { return OrganizeModel::silentDrivesSentence({ "~/gdrive" }); },
+        "The drive at ~/gdrive did not answer, so the projects on it are not listed. Refresh once it is "
+        "back." },
+    { "silent drives two",
+        [] {
+            return OrganizeModel::silentDrivesSentence({ "~/gdrive", "/media/stick" });
+        },
+        "The drives at ~/gdrive and /media/stick did not answer, so the projects on them are not listed. "
+        "Refresh once they are back." },
+    { "silent drives three",
+        [] {
+            return OrganizeModel::silentDrivesSentence({ "~/a", "~/b", "~/c" });
+        },
+        "The drives at ~/a, ~/b and ~/c did not answer, so the projects on them are not listed. Refresh "
+        "once they are back." },
     { "pending title without entry", [] { return PendingMoveAlert::title(std::nullopt); }, "Move project?" },
     { "pending title",
         [] {

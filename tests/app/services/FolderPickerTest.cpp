@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -118,10 +118,7 @@ QString folderShownBy(const std::function<void()>& open)
     QString shown;
     QTimer::singleShot(0, [&shown] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
-                shown = dialog->directory().absolutePath();
-                dialog->reject();
-            }
+            // Every chooser is the program's own, which never waits on a drive on the window's thread.
             if (auto* dialog = qobject_cast<FolderChooserDialog*>(widget); dialog && dialog->isVisible()) {
                 shown = dialog->folder();
                 dialog->reject();
@@ -149,6 +146,12 @@ TEST(FolderPicker, EveryChooserOpensAtTheHomeFolderNotTheWorkingFolder)
             nullptr, { .startIn = {}, .prompt = QStringLiteral("Move"), .message = QStringLiteral("Pick") });
     }),
         canonicalHome);
+    const QString code = home.makeDir(QStringLiteral("Code"));
+    EXPECT_EQ(folderShownBy([&code] {
+        chooseOrganizeFolder(nullptr,
+            { .startIn = code, .prompt = QStringLiteral("Use Folder"), .message = QStringLiteral("Pick") });
+    }),
+        code);
 
     QDir::setCurrent(savedWorkingFolder);
     qputenv("HOME", savedHome);
@@ -205,6 +208,114 @@ TEST(FolderChooserDialog, ADriveThatDoesNotAnswerIsNamedWhileTheWindowGoesOn)
     ASSERT_NE(subfolders, nullptr);
     ASSERT_EQ(subfolders->count(), 1);
     EXPECT_EQ(subfolders->item(0)->text(), "kept");
+}
+
+// The dialog's parts a test works with, once it has looked at the folder it opened in.
+struct ChooserParts {
+    QLabel* state;
+    QPushButton* choose;
+    QPushButton* newFolder;
+};
+
+ChooserParts shownChooser(FolderChooserDialog& dialog)
+{
+    dialog.show();
+    ChooserParts parts { dialog.findChild<QLabel*>(QStringLiteral("folderLookState")),
+        dialog.findChild<QPushButton*>(QStringLiteral("chooseFolderButton")),
+        dialog.findChild<QPushButton*>(QStringLiteral("newFolderButton")) };
+    EXPECT_TRUE(parts.state && parts.choose && parts.newFolder);
+    if (parts.choose) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return parts.choose->isEnabled(); }, 10'000));
+    }
+    return parts;
+}
+
+// Clicks "New Folder" and answers its question with `name`.
+void makeNewFolder(FolderChooserDialog& dialog, const ChooserParts& parts, const QString& name)
+{
+    EXPECT_EQ(parts.newFolder->text(), "New Folder");
+    parts.newFolder->click();
+    QInputDialog* ask = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (ask = dialog.findChild<QInputDialog*>(QStringLiteral("newFolderNameDialog"))); },
+        10'000));
+    ask->setTextValue(name);
+    ask->accept();
+}
+
+struct NewFolderCase {
+    const char* name;
+    QString folderName;
+    QString said; // %1 stands for the folder shown; empty once the folder is made
+};
+
+class NewFolder : public ::testing::TestWithParam<NewFolderCase> { };
+
+// The folder is made in the folder shown, off the window's thread, and chosen; a name that can't be made
+// is said in words, and the folder shown stays, ready to be chosen.
+TEST_P(NewFolder, IsMadeInTheFolderShownAndChosenOrRefusedInWords)
+{
+    QTemporaryDir shown;
+    ASSERT_TRUE(shown.isValid());
+    ASSERT_TRUE(QDir(shown.path()).mkdir(QStringLiteral("taken")));
+    FolderChooserDialog dialog(
+        nullptr, QStringLiteral("Choose where to archive app"), QStringLiteral("Archive Here"), shown.path());
+    const ChooserParts parts = shownChooser(dialog);
+    ASSERT_TRUE(parts.newFolder && parts.newFolder->isEnabled());
+    makeNewFolder(dialog, parts, GetParam().folderName);
+    if (GetParam().said.isEmpty()) {
+        const QString made = shown.filePath(GetParam().folderName);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return dialog.folder() == made && parts.choose->isEnabled(); }, 10'000))
+            << parts.state->text().toStdString();
+        EXPECT_TRUE(QFileInfo(made).isDir());
+        EXPECT_EQ(parts.state->text(), "");
+        return;
+    }
+    const QString said = GetParam().said.arg(shown.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return parts.state->text() == said; }, 10'000))
+        << parts.state->text().toStdString();
+    EXPECT_EQ(dialog.folder(), shown.path());
+    EXPECT_TRUE(parts.choose->isEnabled());
+    EXPECT_EQ(QDir(shown.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { "taken" });
+}
+
+INSTANTIATE_TEST_SUITE_P(FolderChooserDialog, NewFolder,
+    ::testing::Values(NewFolderCase { "a_name", QStringLiteral("Archive 2026"), {} },
+        NewFolderCase { "a_name_past_ascii", QStringLiteral("Caf\u00e9 \u00e9t\u00e9"), {} },
+        NewFolderCase { "empty", QStringLiteral("  "), QStringLiteral("Give the new folder a name.") },
+        NewFolderCase {
+            "with_a_slash", QStringLiteral("a/b"), QStringLiteral("A folder's name can't hold \"/\".") },
+        NewFolderCase { "dot_dot", QStringLiteral(".."), QStringLiteral("\"..\" can't name a folder.") },
+        NewFolderCase { "taken", QStringLiteral("taken"),
+            QStringLiteral("%1 already holds something named \"taken\". Choose another name.") }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Beside a drive whose FUSE daemon is stopped, mounted in the folder shown: a new folder is made there and
+// chosen, and a folder asked for on the drive itself is refused in words within the bound.
+TEST(FolderChooserDialog, ANewFolderIsMadeBesideADriveThatDoesNotAnswer)
+{
+    QTemporaryDir shown;
+    ASSERT_TRUE(shown.isValid());
+    vellumtide::test::StoppedFuseDrive drive(shown.path());
+    if (!drive.stopAfterWriting(QStringLiteral("archive/a.txt"), "a"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    std::optional<QString> refusal;
+    EXPECT_TRUE(drive.finishesWhileStopped(
+        20, [&] { refusal = FolderChooserDialog::makeFolder(drive.path(), QStringLiteral("new")); }));
+    EXPECT_EQ(refusal, FolderChooserDialog::silentDriveText(drive.path()));
+
+    FolderChooserDialog dialog(nullptr,
+        QStringLiteral("Choose the folder your projects should be gathered in"), QStringLiteral("Use Folder"),
+        shown.path());
+    const ChooserParts parts = shownChooser(dialog);
+    ASSERT_TRUE(parts.newFolder && parts.newFolder->isEnabled()) << parts.state->text().toStdString();
+    makeNewFolder(dialog, parts, QStringLiteral("Projects"));
+    const QString made = shown.filePath(QStringLiteral("Projects"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.folder() == made && parts.choose->isEnabled(); }, 20'000))
+        << parts.state->text().toStdString();
+    EXPECT_TRUE(QFileInfo(made).isDir());
 }
 
 } // namespace

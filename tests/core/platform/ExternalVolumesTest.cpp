@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -90,21 +91,26 @@ TEST(ExternalVolumesTest, ListsEachSmbShareOfGvfsByItsShareName)
             { "team files", gvfs.filePath("smb-share:server=nas.local,share=team%20files"), true } }));
 }
 
-// gvfs's daemon stopped (a session that hung): its shares can't be listed, so its folder is named as not
-// answering, and every other volume is still offered within seconds.
+// gvfs's daemon stopped (a session that hung) and an sshfs drive stopped too: gvfs's shares can't be
+// listed, so its folder is named as not answering, as is the drive, asked with it in one bound; every other
+// volume is still offered within seconds.
 TEST(ExternalVolumesTest, AStoppedGvfsHoldsBackOnlyItsOwnSharesAndIsNamed)
 {
     test::StoppedFuseDrive gvfs;
     if (!gvfs.stopAfterWriting(QStringLiteral("share/a.txt"), "a"))
         MOSSGATE_SKIP_WHEN_REFUSED(gvfs.skipReason().toStdString());
+    test::StoppedFuseDrive server;
+    if (!server.stopAfterWriting(QStringLiteral("archive/a.txt"), "a"))
+        MOSSGATE_SKIP_WHEN_REFUSED(server.skipReason().toStdString());
     const QByteArray table = mountLine(QFile::encodeName(gvfs.path()), "fuse.gvfsd-fuse", "gvfsd-fuse")
-        + mountLine("/media/bob/USB", "vfat");
+        + mountLine("/media/bob/USB", "vfat") + mountLine(QFile::encodeName(server.path()), "fuse.sshfs");
 
     QList<Volume> volumes;
     EXPECT_TRUE(gvfs.finishesWhileStopped(20, [&] { volumes = ExternalVolumes::fromMountTable(table); }));
     EXPECT_EQ(volumes,
-        (QList<Volume> {
-            { "Network shares folder", gvfs.path(), true, false }, { "USB", "/media/bob/USB", false } }));
+        (QList<Volume> { { "Network shares folder", gvfs.path(), true, false },
+            { "USB", "/media/bob/USB", false },
+            { QFileInfo(server.path()).fileName(), server.path(), true, false } }));
 }
 
 TEST(ExternalVolumesTest, ReadsTheTableItIsPointedAt)
