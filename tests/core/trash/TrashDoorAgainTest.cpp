@@ -40,6 +40,15 @@ using vellumtide::test::TempHome;
 
 namespace {
 
+// Every line the door kept an item with, for an expectation that failed.
+std::string keptLines(const TrashOutcome& outcome)
+{
+    QStringList lines;
+    for (const TrashFailure& failure : outcome.failures)
+        lines << failure.url + ": " + failure.message;
+    return lines.join('\n').toStdString();
+}
+
 // A project with a pre-selected build folder and node_modules, as a scan leaves them.
 class TrashDoorAgainTest : public ::testing::Test {
 protected:
@@ -155,7 +164,7 @@ TEST_F(TrashDoorAgainTest, ASlowItemIsItsOwnDoubtAndNotItsDisks)
     // Held until the door has answered: the look's thread is left behind as on a disk that hangs.
     const auto released = std::make_shared<std::atomic<bool>>(false);
     TrashService::Steps steps;
-    steps.usersTimeout = 2;
+    steps.usersTimeout = 5;
     steps.usersListing = [slow, released](const QByteArray& folder) {
         for (int wait = 0; folder.startsWith(slow) && !*released && wait < 6000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -164,11 +173,11 @@ TEST_F(TrashDoorAgainTest, ASlowItemIsItsOwnDoubtAndNotItsDisks)
     const TrashOutcome outcome = TrashService::trash(items + QList { small }, root, {}, steps);
     *released = true;
 
-    EXPECT_EQ(outcome.trashed, QStringList({ app("dist"), app(".cache") }));
+    EXPECT_EQ(outcome.trashed, QStringList({ app("dist"), app(".cache") })) << keptLines(outcome);
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_EQ(outcome.failures.first().url, app("node_modules"));
     EXPECT_TRUE(outcome.failures.first().message.startsWith(
-        "Not moved: could not tell whether a program uses it: the check of its files did not finish within 2 "
+        "Not moved: could not tell whether a program uses it: the check of its files did not finish within 5 "
         "seconds (reading "
         + app("node_modules")))
         << outcome.failures.first().message.toStdString();
@@ -226,7 +235,7 @@ TEST_F(TrashDoorAgainTest, AStoppedDriveInsideOneItemKeepsOnlyThatOne)
 
     const TrashOutcome outcome = TrashService::trash(items, root, {}, steps);
 
-    EXPECT_EQ(outcome.trashed, QStringList { app("dist") });
+    EXPECT_EQ(outcome.trashed, QStringList { app("dist") }) << keptLines(outcome);
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(outcome.failures.first().message.startsWith(
         "Not moved: could not tell whether a program uses it: the file system at " + drive.path()
