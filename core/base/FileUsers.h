@@ -35,7 +35,7 @@ struct Options {
     Use use = Use::any;
     // Seconds the whole check may take.
     double timeout = 10;
-    // Called with each folder below a path asked about, on the check's own thread, right before it is
+    // Called with each folder at or below a path asked about, on the check's own thread, right before it is
     // listed: a test's way to make one item slow.
     std::function<void(const QByteArray& folder)> listing = {};
 };

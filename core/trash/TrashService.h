@@ -80,8 +80,8 @@ struct Steps {
     std::function<void(const QString& url)> beforeMove;
     // Seconds the look for programs using an item may take (FileUsers), each item's files apart.
     double usersTimeout = 10;
-    // Called with each folder below an item right before the look for its users lists it, on that look's
-    // own thread: a test's way to make one item slow.
+    // Called with each folder at or below an item right before the look for its users lists it, on that
+    // look's own thread: a test's way to make one item slow.
     std::function<void(const QByteArray& folder)> usersListing = {};
     // The most items moved on one reading of every process: an item's files are gathered right before its
     // run, the processes read once for the run, and then its items move.
