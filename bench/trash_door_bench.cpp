@@ -1,19 +1,16 @@
-// Times the Trash's second look at the items of a cleanup, right before they move: who uses each item
-// (FileUsers, every process read once for the batch), the scan's look at what it holds (ItemLook) and its
-// measurement, and then the whole batch through the door into the Trash.
+// Times a cleanup's batch through the Trash's door (TrashService::trash: each item's first checks, its record
+// written and the batch's records synced once, who works inside asked of each short run of items, the scan's
+// look riding on the walk that measures it, and the move) beside a plain `mv` of each item from a shell loop,
+// with and without a "directorysizes" cache in the Trash.
 //
-//     trash_door_bench ROOT [--items 3000] [--files 20] [--rounds 3]
+//     trash_door_bench ROOT [--items N] [--files 20] [--rounds 3]
 //
-// ROOT must not exist; it is made on the file system of the temporary folder, with --items projects each
-// holding a node_modules of --files files in packages of five, and removed at the end. HOME and
-// XDG_DATA_HOME point at a folder inside it, so the Trash is its own. Prints, per round, the wall time of
-// the second look alone (the in-use check of every item, then the look and the measurement of each) and of
-// the whole batch through TrashService::trash (the look included, with the moves), and how many processes
-// the system had.
+// ROOT must not exist; it is made on the file system of the temporary folder and removed at the end. HOME and
+// XDG_DATA_HOME point at a folder inside it, so the Trash is its own. Without --items it measures 1,000,
+// 3,000 and 10,000 items, each a project's node_modules of --files files in packages of five. Each round
+// makes the items anew for each of the three ways and prints their wall times; the end prints each way's
+// median and its ratio to the mv loop, and how many processes the system had.
 
-#include "base/FileUsers.h"
-#include "scan/look/ItemLook.h"
-#include "scan/SizeCalculator.h"
 #include "trash/TrashService.h"
 
 #include "BenchSupport.h"
@@ -21,18 +18,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
+#include <QProcess>
 #include <QString>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <vector>
 
 namespace {
 
 using bench::Clock;
 using bench::millisecondsSince;
-using bench::processCount;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -58,6 +54,46 @@ QStringList makeItems(const QString& projects, int items, int files)
     return made;
 }
 
+enum Way { mvLoop, door, doorWithSizes, ways };
+
+const char* const wayNames[ways] = { "mv loop", "door", "door, directorysizes kept" };
+
+// Moves every item with one `mv` each, as a shell loop does; false when one failed.
+bool moveWithMv(const QStringList& paths, const QString& into)
+{
+    QDir().mkpath(into);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+        QStringList { QStringLiteral("-c"),
+            QStringLiteral(
+                "into=$1; shift; i=0; for d; do i=$((i+1)); mv \"$d\" \"$into/$i\" || exit 1; done"),
+            QStringLiteral("sh"), into }
+            + paths);
+    return shell.waitForFinished(-1) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
+}
+
+// Moves every item through the door, each a cleanup's item looked at again; false when one stayed.
+bool moveThroughTheDoor(const QStringList& paths, const QString& within)
+{
+    QList<vellumtide::TrashService::Item> batch;
+    for (const QString& path : paths) {
+        vellumtide::TrashService::Item item
+            = vellumtide::TrashService::itemAt(path, vellumtide::TrashService::Claim::project);
+        item.lookAgain = true;
+        batch.append(item);
+    }
+    const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash(batch, within);
+    for (const vellumtide::TrashFailure& failure : outcome.failures.mid(0, 3))
+        std::printf("  %s: %s\n", qPrintable(failure.url), qPrintable(failure.message));
+    return outcome.failures.isEmpty();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -68,11 +104,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString root = QDir::cleanPath(QString::fromLocal8Bit(argv[1]));
-    int items = 3000;
+    int items = 0;
     int files = 20;
     int rounds = 3;
     bench::readNumbers(
         argc, argv, 2, { { "--items", &items }, { "--files", &files }, { "--rounds", &rounds } });
+    const QList<int> counts = items > 0 ? QList<int> { items } : QList<int> { 1000, 3000, 10000 };
     if (QFileInfo::exists(root) || !QDir().mkpath(root + QStringLiteral("/home/.local/share"))) {
         std::fprintf(stderr, "%s exists or can't be made\n", qPrintable(root));
         return 2;
@@ -80,57 +117,38 @@ int main(int argc, char** argv)
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/home/.local/share")));
     const QString projects = root + QStringLiteral("/projects");
+    const QString trash = root + QStringLiteral("/home/.local/share/Trash");
     int status = 0;
-    for (int round = 1; round <= rounds && status == 0; ++round) {
-        auto begun = Clock::now();
-        const QStringList paths = makeItems(projects, items, files);
-        if (paths.isEmpty()) {
-            std::fprintf(stderr, "can't write in %s\n", qPrintable(projects));
-            status = 1;
-            break;
+    for (const int count : counts) {
+        std::vector<double> times[ways];
+        for (int round = 1; round <= rounds && status == 0; ++round) {
+            for (int way = 0; way < ways && status == 0; ++way) {
+                const QStringList paths = makeItems(projects, count, files);
+                if (paths.isEmpty()) {
+                    std::fprintf(stderr, "can't write in %s\n", qPrintable(projects));
+                    status = 1;
+                    break;
+                }
+                if (way == doorWithSizes) writeFile(trash + QStringLiteral("/directorysizes"), {});
+                const auto begun = Clock::now();
+                const bool moved = way == mvLoop ? moveWithMv(paths, root + QStringLiteral("/moved"))
+                                                 : moveThroughTheDoor(paths, projects);
+                times[way].push_back(millisecondsSince(begun));
+                std::printf(
+                    "%d items, round %d, %s: %.0f ms\n", count, round, wayNames[way], times[way].back());
+                if (!moved) status = 1;
+                QDir(projects).removeRecursively();
+                QDir(root + QStringLiteral("/moved")).removeRecursively();
+                QDir(trash).removeRecursively();
+            }
         }
-        const double making = millisecondsSince(begun);
-
-        begun = Clock::now();
-        const QList<vellumtide::FileUsers::Answer> users = vellumtide::FileUsers::ofEach(paths);
-        const double inUse = millisecondsSince(begun);
-        begun = Clock::now();
-        int heldBack = 0;
-        qint64 bytes = 0;
-        for (const QString& path : paths) {
-            if (vellumtide::ItemLook::whyHeldBack(path)) ++heldBack;
-            bytes += vellumtide::SizeCalculator::measurement(path).bytes;
-        }
-        const double looked = millisecondsSince(begun);
-        int busy = 0;
-        for (const vellumtide::FileUsers::Answer& answer : users)
-            if (answer.doubt || !answer.users.isEmpty()) ++busy;
-
-        QList<vellumtide::TrashService::Item> batch;
-        for (const QString& path : paths) {
-            vellumtide::TrashService::Item item
-                = vellumtide::TrashService::itemAt(path, vellumtide::TrashService::Claim::project);
-            item.lookAgain = true;
-            batch.append(item);
-        }
-        begun = Clock::now();
-        const vellumtide::TrashOutcome outcome = vellumtide::TrashService::trash(batch, projects);
-        const double door = millisecondsSince(begun);
-
-        std::printf("round %d: %d items made in %.0f ms; second look %.0f ms (in use %.0f ms, look and "
-                    "measure %.0f ms, %.1f MB); whole door with the moves %.0f ms; %lld moved, %lld kept; "
-                    "%d processes\n",
-            round, items, making, inUse + looked, inUse, looked, bytes / 1e6, door,
-            qlonglong(outcome.trashed.size()), qlonglong(outcome.failures.size()), processCount());
-        if (heldBack != 0 || busy != 0 || outcome.trashed.size() != items) {
-            std::printf("  held back by the look %d, busy or in doubt %d\n", heldBack, busy);
-            for (const vellumtide::TrashFailure& failure : outcome.failures.mid(0, 3))
-                std::printf("  %s: %s\n", qPrintable(failure.url), qPrintable(failure.message));
-            status = 1;
-        }
-        QDir(projects).removeRecursively();
-        QDir(root + QStringLiteral("/home/.local/share/Trash")).removeRecursively();
+        const double mv = median(times[mvLoop]);
+        for (int way = 0; way < ways && status == 0; ++way)
+            std::printf("%d items of %d files, %s: median %.0f ms, %.2f × the mv loop, %.2f ms per item\n",
+                count, files, wayNames[way], median(times[way]), median(times[way]) / mv,
+                median(times[way]) / count);
     }
+    std::printf("%d processes\n", bench::processCount());
     QDir(root).removeRecursively();
     return status;
 }

@@ -7,6 +7,7 @@
 #include "base/BoundedWork.h"
 #include "base/Descriptor.h"
 #include "base/ErrnoText.h"
+#include "base/MountAnswers.h"
 #include "base/MountTable.h"
 
 #include <QCoreApplication>
@@ -245,6 +246,7 @@ private:
     {
         m_place.keepGoing();
         m_place.at(folder);
+        if (m_options.listing) m_options.listing(folder);
         const int fd = openFolderAt(folder);
         if (fd < 0) unreadablePath(folder, errno);
         const std::unique_ptr<DIR, int (*)(DIR*)> directory(::fdopendir(fd), ::closedir);
@@ -547,61 +549,113 @@ QList<qsizetype> workingInside(const QString& folder, const QStringList& working
     return inside;
 }
 
-QList<Answer> ofEach(const QStringList& paths, const Options& options, std::stop_token stop)
+namespace {
+
+// Why the gathering of a path's files ran past its bound, read at `place`: the mount it was read on when
+// that mount does not answer either, else the path's own doubt.
+struct Overrun {
+    QString words;
+    std::optional<QByteArray> silentMount; // the mount that did not answer
+};
+
+Overrun overrun(const QByteArray& place, const MountTable& table, double timeout, std::stop_token stop)
 {
-    using Gathered = std::variant<WantedFiles, QString>;
-    const MountTable table = MountTable::read();
-    QList<Answer> answers(paths.size());
-    WantedFiles wanted;
+    const std::optional<MountTable::Mount> mount = table.holding(place);
+    if (place.isEmpty() || !mount) return { mountNotAnswering(place, timeout), std::nullopt };
+    if (!MountAnswers::names(mount->point, timeout, std::move(stop)))
+        return { mountNotAnswering(place, timeout), mount->point };
+    return { QStringLiteral("the check of its files did not finish within %1 seconds (reading %2)")
+                 .arg(QString::number(timeout), QFile::decodeName(place)),
+        std::nullopt };
+}
+
+} // namespace
+
+struct Asking::State {
+    Options options;
+    std::stop_token stop;
+    MountTable table = MountTable::read();
     // The mounts that did not answer, with their words: a path on one is not asked again.
-    QList<std::pair<QByteArray, QString>> silent;
-    for (int index = 0; index < paths.size(); ++index) {
-        const QByteArray path = QFile::encodeName(paths[index]);
-        const auto onSilent = std::find_if(silent.cbegin(), silent.cend(), [&path](const auto& mount) {
-            return path == mount.first
-                || path.startsWith(mount.first.endsWith('/') ? mount.first : mount.first + '/');
-        });
-        if (onSilent != silent.cend()) {
-            answers[index].doubt = onSilent->second;
-            continue;
-        }
+    QList<std::pair<QByteArray, QString>> silent = {};
+    WantedFiles wanted = {};
+    QList<std::optional<QString>> doubts = {}; // of the paths added since the last reading
+
+    std::optional<QString> silentWords(const QByteArray& path) const
+    {
+        for (const auto& [mount, words] : silent)
+            if (path == mount || path.startsWith(mount.endsWith('/') ? mount : mount + '/')) return words;
+        return std::nullopt;
+    }
+
+    std::optional<QString> gather(const QString& path, int index)
+    {
+        if (std::optional<QString> words = silentWords(QFile::encodeName(path))) return words;
+        using Gathered = std::variant<WantedFiles, QString>;
         BoundedWork::Outcome<Gathered> gathered = BoundedWork::run<Gathered>(options.timeout, stop,
-            [path = paths[index], index, options, table](const BoundedWork::Place& place) {
+            [path, index, options = options, table = table](const BoundedWork::Place& place) {
                 return UsersCheck(place, options, table).wantedOf(path, index);
             });
-        if (gathered.ending == BoundedWork::Ending::stopped) {
-            answers[index].doubt = QStringLiteral("the check was stopped");
-            continue;
+        const double timeout = std::max(0.0, options.timeout);
+        switch (gathered.ending) {
+        case BoundedWork::Ending::stopped:
+            return QStringLiteral("the check was stopped");
+        case BoundedWork::Ending::timedOut: {
+            const Overrun why = overrun(gathered.place, table, timeout, stop);
+            if (why.silentMount) silent.append({ *why.silentMount, why.words });
+            return why.words;
         }
-        if (gathered.ending == BoundedWork::Ending::timedOut) {
-            answers[index].doubt = mountNotAnswering(gathered.place, std::max(0.0, options.timeout));
-            if (const std::optional<MountTable::Mount> mount = table.holding(gathered.place);
-                mount && !gathered.place.isEmpty())
-                silent.append({ mount->point, *answers[index].doubt });
-            continue;
+        case BoundedWork::Ending::finished:
+            break;
         }
-        if (const QString* doubt = std::get_if<QString>(&gathered.result)) {
-            answers[index].doubt = *doubt;
-            continue;
-        }
+        if (const QString* doubt = std::get_if<QString>(&gathered.result)) return *doubt;
         WantedFiles& found = std::get<WantedFiles>(gathered.result);
         for (auto key = found.files.cbegin(); key != found.files.cend(); ++key)
             wanted.files[key.key()].append(key.value());
         wanted.folders.append(found.folders);
+        return std::nullopt;
     }
-    if (wanted.files.isEmpty() && wanted.folders.isEmpty()) return answers;
-    const Answer found = bounded<Answer>(
-        options.timeout, std::move(stop),
-        [wanted = std::move(wanted), options, table](
-            const BoundedWork::Place& place) { return UsersCheck(place, options, table).answerFor(wanted); },
-        [](const QString& doubt) {
-            return Answer { {}, doubt };
-        });
-    for (Answer& answer : answers)
-        if (!answer.doubt && found.doubt) answer.doubt = found.doubt;
-    for (const User& user : found.users)
-        for (const int target : user.targets)
-            answers[target].users.append({ user.pid, user.command, { 0 } });
+};
+
+Asking::Asking(Options options, std::stop_token stop)
+    : m_state(std::make_unique<State>(State { std::move(options), std::move(stop) }))
+{
+}
+
+Asking::~Asking() = default;
+
+std::optional<QString> Asking::add(const QString& path)
+{
+    const std::optional<QString> doubt = m_state->gather(path, int(m_state->doubts.size()));
+    m_state->doubts.append(doubt);
+    return doubt;
+}
+
+QList<Answer> Asking::answers()
+{
+    State& state = *m_state;
+    QList<Answer> answers(state.doubts.size());
+    for (qsizetype index = 0; index < answers.size(); ++index)
+        answers[index].doubt = state.doubts[index];
+    if (!state.wanted.files.isEmpty() || !state.wanted.folders.isEmpty()) {
+        const Answer found = bounded<Answer>(
+            state.options.timeout, state.stop,
+            [wanted = std::move(state.wanted), options = state.options, table = state.table](
+                const BoundedWork::Place& place) {
+                return UsersCheck(place, options, table).answerFor(wanted);
+            },
+            [](const QString& doubt) {
+                return Answer { {}, doubt };
+            });
+        for (Answer& answer : answers)
+            if (!answer.doubt && found.doubt) answer.doubt = found.doubt;
+        for (const User& user : found.users)
+            for (const int target : user.targets)
+                answers[target].users.append({ user.pid, user.command, { 0 } });
+    }
+    // The next run is read against the mounts of its own time.
+    state.wanted = {};
+    state.doubts.clear();
+    state.table = MountTable::read();
     return answers;
 }
 
@@ -610,6 +664,8 @@ QList<Answer> ofEach(const QStringList& paths, const Options& options, std::stop
 #else
 
 #include <QDir>
+
+#include <utility>
 
 namespace vellumtide::FileUsers {
 
@@ -642,9 +698,26 @@ QList<qsizetype> workingInside(const QString& folder, const QStringList& working
     return inside;
 }
 
-QList<Answer> ofEach(const QStringList& paths, const Options&, std::stop_token)
+struct Asking::State {
+    qsizetype asked = 0;
+};
+
+Asking::Asking(Options, std::stop_token)
+    : m_state(std::make_unique<State>())
 {
-    return QList<Answer>(paths.size(), Answer { {}, unsupported() });
+}
+
+Asking::~Asking() = default;
+
+std::optional<QString> Asking::add(const QString&)
+{
+    ++m_state->asked;
+    return unsupported();
+}
+
+QList<Answer> Asking::answers()
+{
+    return QList<Answer>(std::exchange(m_state->asked, 0), Answer { {}, unsupported() });
 }
 
 } // namespace vellumtide::FileUsers

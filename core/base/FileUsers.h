@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -33,6 +35,9 @@ struct Options {
     Use use = Use::any;
     // Seconds the whole check may take.
     double timeout = 10;
+    // Called with each folder at or below a path asked about, on the check's own thread, right before it is
+    // listed: a test's way to make one item slow.
+    std::function<void(const QByteArray& folder)> listing = {};
 };
 
 struct User {
@@ -87,11 +92,29 @@ Answer of(const QStringList& paths, const Options& options = {}, std::stop_token
 // working folders.
 QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders);
 
-// The answer of `of({ path })` for each of `paths`, with every process read once for all: each path's files
-// are gathered within a bound of their own, so a path on a file system that does not answer is a doubt
-// for it alone (and the paths after it on that mount are not asked again), while the others are told.
-// Each user's target is 0.
-QList<Answer> ofEach(const QStringList& paths, const Options& options = {}, std::stop_token stop = {});
+// Paths asked about in runs: each path's files are gathered as it is added, within a bound of its own, and
+// every process is read once for the paths added since the last reading. A path whose gathering runs past
+// its bound is a doubt for it alone: the mount it was read on is asked itself (MountAnswers), and only a
+// mount that does not answer either is named and left silent, so that the paths after it on that mount are
+// not asked again; a mount that answers keeps being asked (one large or slow item is not its disk).
+class Asking {
+public:
+    explicit Asking(Options options = {}, std::stop_token stop = {});
+    ~Asking();
+    Asking(const Asking&) = delete;
+    Asking& operator=(const Asking&) = delete;
+
+    // Gathers the files of `path` (absolute); why its users can't be known, or nothing.
+    std::optional<QString> add(const QString& path);
+
+    // The answer of `of({ path })` for each path added since the last reading, in their order, from a reading
+    // of every process made now; each user's target is 0.
+    QList<Answer> answers();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace FileUsers
 

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -28,14 +29,51 @@ struct Anchor {
 Anchor anchorAt(const QByteArray& path);
 
 // Moves the item at `physicalPath` (absolute, its folders without links when the caller checked it)
-// to the Trash of its volume by handle: its folders are opened one at a time, from `anchor` for an
-// item inside it, else from "/", without following a link; the item is checked against `identity`
-// when one is given and refused when a file system is mounted at or inside it; then it is renamed
-// into the Trash with `rename` under a free name after its info file was written and synced, and what
-// landed there is compared with the item that was checked: another one is put back and fails. In the
-// Trash it is called `nameInTrash` when one is given, else by its own name.
+// to the Trash of its volume, as a batch of one (`Records`), its record written and synced first.
 std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<FileIdentity>& identity,
     const Anchor& anchor, const TrashService::RenameIntoTrash& rename, const QByteArray& nameInTrash = {});
+
+// The records (info files) of a batch's items, each written in the Trash of its item's volume before any of
+// them moves and made durable together (all written out at once, then each waited for and each Trash's info
+// folder synced once, so that the file system commits them in one go), so that an item never sits in
+// the Trash without the record of where it came from. Items are known by the caller's key. A record whose
+// item did not move is removed when this goes, and the folders that moved are added to each Trash's
+// "directorysizes" cache, where one is kept, in one write.
+class Records {
+public:
+    Records();
+    ~Records();
+    Records(const Records&) = delete;
+    Records& operator=(const Records&) = delete;
+
+    // Writes the record of the item at `physicalPath`, under a free name (`nameInTrash` when one is given,
+    // else the item's own, shortened where long, then numbered); why it could not be.
+    std::optional<Failure> write(
+        qsizetype key, const QByteArray& physicalPath, const QByteArray& nameInTrash);
+
+    // Makes every record written so far durable; the keys whose records could not be, with why: those
+    // items must not move.
+    QList<std::pair<qsizetype, Failure>> sync();
+
+    // Whether the Trash the item's record lies in keeps a "directorysizes" cache (its size is wanted).
+    bool keepsSizes(qsizetype key) const;
+    // The size of the item, measured before it moves, for that cache.
+    void noteSize(qsizetype key, qint64 bytes);
+
+    // Moves the item whose record was written and synced by handle: its folders are opened one at a time,
+    // from `anchor` for an item inside it, else from "/", without following a link; the item is checked
+    // against `identity` when one is given and refused when a file system is mounted at or inside it; then
+    // it is renamed under its record's name with `rename` (under the next free name, with a record of its
+    // own synced first, should that name be taken meanwhile), and what landed in the Trash is compared with
+    // the item that was checked: another one is put back and fails.
+    std::optional<Failure> move(qsizetype key, const QByteArray& physicalPath,
+        const std::optional<FileIdentity>& identity, const Anchor& anchor,
+        const TrashService::RenameIntoTrash& rename);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace vellumtide::FreedesktopTrash
 

@@ -5,9 +5,10 @@
 #include "base/PathContainment.h"
 #include "git/CanonicalURL.h"
 #include "scan/HomeMap.h"
-#include "scan/look/ItemLook.h"
 #include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
+#include "scan/SizeHelpers.h"
+#include "scan/look/ItemLook.h"
 #include "trash/TrashTexts.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <numeric>
 #include <variant>
@@ -88,19 +90,29 @@ struct Batch {
 };
 
 #ifdef Q_OS_MACOS
+// The platform keeps the Trash's records itself, as it moves each item.
+class Records {
+public:
+    std::optional<Failure> write(qsizetype, const QByteArray&, const QByteArray&) { return std::nullopt; }
+    QList<std::pair<qsizetype, Failure>> sync() { return {}; }
+    bool keepsSizes(qsizetype) const { return false; }
+    void noteSize(qsizetype, qint64) { }
+};
+
 std::optional<Failure> moveChecked(
-    const QString& path, const FileIdentity& identity, const QString&, const Batch& batch)
+    qsizetype, const QString& path, const FileIdentity& identity, const Batch& batch, Records&)
 {
     if (FileIdentity::of(path) != identity) return TrashTexts::changedSinceScan();
     if (std::optional<MoveError> error = batch.steps.moveToTrash(path)) return Failure(*error);
     return std::nullopt;
 }
 #else
+using Records = FreedesktopTrash::Records;
+
 std::optional<Failure> moveChecked(
-    const QString& path, const FileIdentity& identity, const QString& nameInTrash, const Batch& batch)
+    qsizetype index, const QString& path, const FileIdentity& identity, const Batch& batch, Records& records)
 {
-    return FreedesktopTrash::move(
-        QFile::encodeName(path), identity, batch.anchor, batch.steps.rename, QFile::encodeName(nameInTrash));
+    return records.move(index, QFile::encodeName(path), identity, batch.anchor, batch.steps.rename);
 }
 #endif
 
@@ -193,45 +205,95 @@ QString usersText(const QList<FileUsers::User>& users)
     return named.join(QStringLiteral(", "));
 }
 
-// Asks once, for every item still to move, which programs use it: a program working in a folder or holding
-// a file of it open would go on writing into the Trash. What can't be told keeps the item too.
-void keepWhatIsInUse(const QList<Item>& items, const QList<qsizetype>& indices, const Batch& batch,
-    QList<std::optional<QString>>& failures)
+// The line an item that did not move stays with.
+QString worded(const Failure& failure, const Batch& batch)
 {
-    QStringList paths;
-    for (const qsizetype index : indices)
-        paths.append(physicalPath(items[index].url));
-    const QList<FileUsers::Answer> answers
-        = FileUsers::ofEach(paths, { FileUsers::Use::any, batch.steps.usersTimeout });
-    for (qsizetype at = 0; at < indices.size(); ++at) {
-        const FileUsers::Answer& answer = answers[at];
-        if (answer.doubt)
-            failures[indices[at]] = TrashTexts::usersUnknown(*answer.doubt);
-        else if (!answer.users.isEmpty())
-            failures[indices[at]] = TrashTexts::inUse(usersText(answer.users));
-    }
+    if (const QString* line = std::get_if<QString>(&failure)) return *line;
+    const MoveError& error = std::get<MoveError>(failure);
+    return batch.failureMessage ? batch.failureMessage(error) : error.description;
 }
 
-std::optional<QString> moveOne(const Item& item, const Batch& batch, TrashOutcome& outcome)
+// Writes the record of every item that passed its first look, all made durable at once before anything
+// moves; an item whose record could not be made stays.
+void writeRecords(const QList<Item>& items, const QList<qsizetype>& indices, const Batch& batch,
+    Records& records, QList<std::optional<QString>>& failures)
+{
+    for (const qsizetype index : indices) {
+        const QString path = physicalPath(items[index].url);
+        if (path.isEmpty())
+            failures[index] = TrashTexts::gone();
+        else if (std::optional<Failure> failure
+            = records.write(index, QFile::encodeName(path), QFile::encodeName(items[index].nameInTrash)))
+            failures[index] = worded(*failure, batch);
+    }
+    for (const auto& [index, failure] : records.sync())
+        failures[index] = worded(failure, batch);
+}
+
+// The look through an item the scan judged safe (it rides on the walk that measures what goes) and its
+// size, where either is wanted; why the look now holds the item back, or nothing.
+std::optional<QString> lookAndMeasure(
+    const Item& item, const QString& path, bool sizeWanted, std::optional<Measurement>& measured)
+{
+    if (!item.lookAgain && !sizeWanted) return std::nullopt;
+    SizeHelpers none(0);
+    std::optional<ItemLook::Watch> watch;
+    if (item.lookAgain) watch.emplace(path, ItemLook::Scope::everything);
+    measured = SizeCalculator::measurement(path, none, {}, watch ? &*watch : nullptr);
+    if (!watch) return std::nullopt;
+    if (std::optional<ItemLook::Finding> found = watch->finding())
+        return TrashTexts::changedInside(found->words);
+    return std::nullopt;
+}
+
+// The longest a run of items is gathered before the processes are read for it: what a program starts doing
+// in an item after its files were gathered is seen only by the next run.
+constexpr std::chrono::milliseconds runGathering { 500 };
+
+// Asks who works inside each item of the run starting at `from` of `indices`, the scan's look where it is
+// asked, and measures what is wanted, all right before the run moves; the items that stay get their
+// failures, the others their measurements. The position after the run.
+qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsizetype from,
+    const Batch& batch, FileUsers::Asking& asking, Records& records, QList<std::optional<QString>>& failures,
+    QHash<qsizetype, Measurement>& measured)
+{
+    QList<qsizetype> run;
+    const auto begun = std::chrono::steady_clock::now();
+    qsizetype at = from;
+    for (; at < indices.size() && run.size() < std::max(1, batch.steps.itemsPerReading)
+         && (run.isEmpty() || std::chrono::steady_clock::now() - begun < runGathering);
+         ++at) {
+        const qsizetype index = indices[at];
+        if (failures[index]) continue;
+        run.append(index);
+        const QString path = physicalPath(items[index].url);
+        if (asking.add(path)) continue;
+        std::optional<Measurement> measurement;
+        failures[index] = lookAndMeasure(items[index], path, records.keepsSizes(index), measurement);
+        if (measurement) measured.insert(index, *measurement);
+    }
+    const QList<FileUsers::Answer> answers = asking.answers();
+    for (qsizetype position = 0; position < run.size(); ++position) {
+        const FileUsers::Answer& answer = answers[position];
+        std::optional<QString>& failure = failures[run[position]];
+        // Who works inside is said before what the look found.
+        if (answer.doubt)
+            failure = TrashTexts::usersUnknown(*answer.doubt);
+        else if (!answer.users.isEmpty())
+            failure = TrashTexts::inUse(usersText(answer.users));
+    }
+    return at;
+}
+
+std::optional<QString> moveOne(qsizetype index, const Item& item, const Batch& batch, Records& records)
 {
     if (batch.steps.beforeMove) batch.steps.beforeMove(item.url);
     // Its folders may have changed since the check: name the item anew and check that name.
     const CheckedPath checked = checkedPath(item, batch);
     if (checked.keptBecause) return checked.keptBecause;
-    const QString& path = checked.path;
-    std::optional<Measurement> measured;
-    if (item.lookAgain) {
-        if (std::optional<QString> why = ItemLook::whyHeldBack(path)) return TrashTexts::changedInside(*why);
-        measured = SizeCalculator::measurement(path);
-    }
-    const std::optional<Failure> failure = moveChecked(path, *item.identity, item.nameInTrash, batch);
-    if (!failure) {
-        if (measured) outcome.measured.insert(item.url, *measured);
-        return std::nullopt;
-    }
-    if (const QString* line = std::get_if<QString>(&*failure)) return *line;
-    const MoveError& error = std::get<MoveError>(*failure);
-    return batch.failureMessage ? batch.failureMessage(error) : error.description;
+    const std::optional<Failure> failure = moveChecked(index, checked.path, *item.identity, batch, records);
+    if (!failure) return std::nullopt;
+    return worded(*failure, batch);
 }
 } // namespace
 
@@ -270,10 +332,24 @@ TrashOutcome trash(
     QList<qsizetype> passed;
     for (const qsizetype index : order)
         if (!(failures[index] = firstLook(items[index], batch))) passed.append(index);
-    if (!passed.isEmpty()) keepWhatIsInUse(items, passed, batch, failures);
     TrashOutcome outcome;
-    for (const qsizetype index : order)
-        if (!failures[index]) failures[index] = moveOne(items[index], batch, outcome);
+    {
+        Records records;
+        writeRecords(items, passed, batch, records, failures);
+        FileUsers::Asking asking({ FileUsers::Use::any, steps.usersTimeout, steps.usersListing });
+        QHash<qsizetype, Measurement> measured;
+        for (qsizetype next = 0; next < passed.size();) {
+            const qsizetype from = next;
+            next = askRun(items, passed, from, batch, asking, records, failures, measured);
+            for (qsizetype at = from; at < next; ++at) {
+                const qsizetype index = passed[at];
+                if (!failures[index]) failures[index] = moveOne(index, items[index], batch, records);
+                if (failures[index] || !measured.contains(index)) continue;
+                if (items[index].lookAgain) outcome.measured.insert(items[index].url, measured[index]);
+                records.noteSize(index, measured[index].bytes);
+            }
+        }
+    }
     for (qsizetype index = 0; index < items.size(); ++index) {
         if (failures[index])
             outcome.failures.append({ items[index].url, *failures[index] });

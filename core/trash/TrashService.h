@@ -3,6 +3,7 @@
 #include "scan/FileIdentity.h"
 #include "trash/TrashOutcome.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,12 @@ struct Steps {
     std::function<void(const QString& url)> beforeMove;
     // Seconds the look for programs using an item may take (FileUsers), each item's files apart.
     double usersTimeout = 10;
+    // Called with each folder at or below an item right before the look for its users lists it, on that
+    // look's own thread: a test's way to make one item slow.
+    std::function<void(const QByteArray& folder)> usersListing = {};
+    // The most items moved on one reading of every process: an item's files are gathered right before its
+    // run, the processes read once for the run, and then its items move.
+    int itemsPerReading = 32;
 #ifdef Q_OS_MACOS
     MoveToTrash moveToTrash = platformMoveToTrash;
 #else
@@ -106,11 +113,13 @@ using FailureMessage = std::function<QString(const MoveError&)>;
 // the inner one then fails with "No longer exists", whatever their order. An item a program uses (its
 // working or root folder, an open or mapped file at or below it, by identity) stays, named with the
 // program's name and id, and so does one for which that can't be told (a file system that does not
-// answer within `steps.usersTimeout`, a folder that can't be read). An item to look at again
-// (`Item::lookAgain`) stays where the scan's look now finds what it holds back ("Not moved: it changed
-// since the scan: holds a repository of its own at hotfix"), and is measured right before it moves
-// (TrashOutcome::measured). Never throws; blocks while the file system works, so never call it on the
-// main thread.
+// answer within `steps.usersTimeout`, an item whose files can't all be read within it, a folder that can't
+// be read). Who works inside is asked of a short run of items right before they move, never once for the
+// whole batch. An item to look at again (`Item::lookAgain`) stays where the scan's look now finds what it
+// holds back ("Not moved: it changed since the scan: holds a repository of its own at hotfix"), and is
+// measured by the walk that looks, right before it moves (TrashOutcome::measured). The Trash's records of
+// the whole batch are written and made durable before the first item moves; an item that stays loses its
+// record. Never throws; blocks while the file system works, so never call it on the main thread.
 TrashOutcome trash(const QList<Item>& items, const QString& within, const FailureMessage& failureMessage = {},
     const Steps& steps = {});
 

@@ -45,7 +45,12 @@ QString lastEntryFrom(const QString& trash, const QString& path)
             if (line.startsWith("DeletionDate=")) date = line.mid(13);
         }
         if (!recordsPath || (!found.isEmpty() && date < foundDate)) continue;
-        found = name.chopped(int(qstrlen(".trashinfo")));
+        // A record without its item (a batch stopped between writing its records and moving) names nothing.
+        const QString entry = name.chopped(int(qstrlen(".trashinfo")));
+        struct stat item { };
+        if (::lstat(QFile::encodeName(trash + QStringLiteral("/files/") + entry).constData(), &item) != 0)
+            continue;
+        found = entry;
         foundDate = date;
     }
     return found;

@@ -218,26 +218,90 @@ TEST_F(FreedesktopTrashTest, ANameAlreadyInTheTrashGetsAnotherOneAndBothRestoreT
     EXPECT_FALSE(exists(native(homeTrash()) + "/info/build.2.trashinfo"));
 }
 
-TEST_F(FreedesktopTrashTest, AnExistingDirectorySizesCacheGainsTheTrashedFolder)
+TEST_F(FreedesktopTrashTest, AnExistingDirectorySizesCacheGainsTheTrashedFoldersAppended)
 {
     ASSERT_TRUE(QDir().mkpath(homeTrash()));
-    ASSERT_TRUE(writeFile(native(homeTrash()) + "/directorysizes", "4096 1700000000 old\n"));
+    const QByteArray cache = native(homeTrash()) + "/directorysizes";
+    // Another program's last line without its end.
+    ASSERT_TRUE(writeFile(cache, "4096 1700000000 old"));
+    struct stat before { };
+    ASSERT_EQ(::stat(cache.constData(), &before), 0);
     const QByteArray path = makeItem(root, "100% done");
     ASSERT_TRUE(writeFile(path + "/big", QByteArray(100'000, 'x')));
-    ASSERT_EQ(trash({ scanned(path) }).trashed.size(), 1);
+    const QByteArray second = makeItem(root, "dist");
+    const QByteArray file = native(root) + "/bundle.js";
+    ASSERT_TRUE(writeFile(file, "x"));
+    ASSERT_EQ(trash({ scanned(path), scanned(second), scanned(file) }).trashed.size(), 3);
 
-    struct stat info { };
-    ASSERT_EQ(::stat(native(homeTrash() + "/info/100% done.trashinfo").constData(), &info), 0);
-    const qint64 bytes = SizeCalculator::size(homeTrash() + "/files/100% done");
-    EXPECT_EQ(readFile(native(homeTrash()) + "/directorysizes"),
-        "4096 1700000000 old\n" + QByteArray::number(bytes) + ' ' + QByteArray::number(qint64(info.st_mtime))
-            + " 100%25%20done\n");
+    QByteArray expected = "4096 1700000000 old\n";
+    for (const QByteArray& name : { QByteArray("100% done"), QByteArray("dist") }) {
+        struct stat info { };
+        ASSERT_EQ(::stat((native(homeTrash()) + "/info/" + name + ".trashinfo").constData(), &info), 0);
+        const qint64 bytes = SizeCalculator::size(homeTrash() + "/files/" + QFile::decodeName(name));
+        expected += QByteArray::number(bytes) + ' ' + QByteArray::number(qint64(info.st_mtime)) + ' '
+            + name.toPercentEncoding("/!~*'()") + '\n';
+    }
+    EXPECT_EQ(readFile(cache), expected) << "folders only, a line each";
+    struct stat after { };
+    ASSERT_EQ(::stat(cache.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "appended, not written anew";
 }
 
 TEST_F(FreedesktopTrashTest, NoDirectorySizesCacheIsMadeWhereThereWasNone)
 {
     ASSERT_EQ(trash({ scanned(makeItem(root, "dist")) }).trashed.size(), 1);
     EXPECT_FALSE(exists(native(homeTrash()) + "/directorysizes"));
+}
+
+// ---- Records ----------------------------------------------------------------------------------------
+
+// Every record of a batch is on the disk before its first item moves; the record of an item that then
+// stays goes with it, so that no record is left without its item.
+TEST_F(FreedesktopTrashTest, EveryRecordIsWrittenBeforeTheFirstMoveAndAKeptItemsRecordIsRemoved)
+{
+    const QByteArray first = makeItem(root, "build");
+    const QByteArray second = makeItem(root, "dist");
+    const QByteArray api = makeItem(root, "api", "api's work");
+    const TrashService::Item swapped = scanned(api);
+    ASSERT_EQ(std::rename(api.constData(), (native(root) + "/api-moved").constData()), 0);
+    makeItem(root, "api", "another api");
+    QStringList recordsAtFirstMove;
+    TrashService::Steps steps;
+    steps.rename = [&](int from, const char* name, int to, const char* newName) {
+        if (recordsAtFirstMove.isEmpty())
+            recordsAtFirstMove = QDir(homeTrash() + "/info").entryList(QDir::Files, QDir::Name);
+        return TrashService::renameIntoTrash(from, name, to, newName);
+    };
+
+    const TrashOutcome outcome = trash({ scanned(first), swapped, scanned(second) }, steps);
+
+    EXPECT_EQ(recordsAtFirstMove, QStringList({ "api.trashinfo", "build.trashinfo", "dist.trashinfo" }));
+    EXPECT_EQ(outcome.failures, (QList<TrashFailure> { { swapped.url, changed } }));
+    EXPECT_EQ(QDir(homeTrash() + "/info").entryList(QDir::Files, QDir::Name),
+        QStringList({ "build.trashinfo", "dist.trashinfo" }));
+    EXPECT_EQ(validEntries(homeTrash()).size(), 2u);
+    EXPECT_EQ(readFile(api + "/content"), "another api");
+}
+
+// Another program takes the name between the record and the rename: the item goes under the next name, with
+// a record of its own, and what took the name is left alone.
+TEST_F(FreedesktopTrashTest, ANameTakenAfterItsRecordGivesTheItemTheNextOne)
+{
+    const QByteArray item = makeItem(root, "build");
+    TrashService::Steps steps;
+    steps.rename = [&](int from, const char* name, int to, const char* newName) {
+        if (qstrcmp(newName, "build") == 0) ::mkdirat(to, newName, 0700);
+        return TrashService::renameIntoTrash(from, name, to, newName);
+    };
+
+    EXPECT_EQ(trash({ scanned(item) }, steps).trashed.size(), 1);
+    const std::vector<TrashEntry> entries = validEntries(homeTrash());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "build.2");
+    EXPECT_EQ(entries[0].originalPath, item);
+    EXPECT_EQ(readFile(native(homeTrash()) + "/files/build.2/content"), "inside");
+    EXPECT_FALSE(exists(native(homeTrash()) + "/info/build.trashinfo"));
+    EXPECT_TRUE(QDir(homeTrash() + "/files/build").isEmpty());
 }
 
 // ---- What moves is what the scan found ---------------------------------------------------------------
@@ -315,7 +379,8 @@ TEST_F(FreedesktopTrashTest, OnADriveWithoutExclusiveRenameItGoesToTheDrivesTras
     ASSERT_TRUE(QDir().mkpath(volumeTrash + "/info") && QDir().mkpath(volumeTrash + "/files/build"));
     ASSERT_TRUE(writeFile(native(volumeTrash) + "/files/build/leftover", "kept"));
 
-    EXPECT_EQ(TrashService::trash({ scanned(item) }, project), (TrashOutcome { { QFile::decodeName(item) }, {} }));
+    EXPECT_EQ(
+        TrashService::trash({ scanned(item) }, project), (TrashOutcome { { QFile::decodeName(item) }, {} }));
     EXPECT_EQ(readFile(native(volumeTrash) + "/files/build/leftover"), "kept") << "nothing replaced";
     const std::vector<TrashEntry> entries = validEntries(volumeTrash, native(drive.path()));
     ASSERT_EQ(entries.size(), 1u);

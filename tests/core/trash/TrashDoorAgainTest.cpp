@@ -19,8 +19,12 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -35,6 +39,15 @@ using vellumtide::test::HoldingProcess;
 using vellumtide::test::TempHome;
 
 namespace {
+
+// Every line the door kept an item with, for an expectation that failed.
+std::string keptLines(const TrashOutcome& outcome)
+{
+    QStringList lines;
+    for (const TrashFailure& failure : outcome.failures)
+        lines << failure.url + ": " + failure.message;
+    return lines.join('\n').toStdString();
+}
 
 // A project with a pre-selected build folder and node_modules, as a scan leaves them.
 class TrashDoorAgainTest : public ::testing::Test {
@@ -110,6 +123,67 @@ INSTANTIATE_TEST_SUITE_P(Uses, TrashDoorInUseTest, ::testing::ValuesIn(useCases)
         return vellumtide::test::caseName(info.param.name);
     });
 
+// Who works inside is asked of each run of items right before it moves: a program that starts working in
+// the last item once the first has gone keeps the last one.
+TEST_F(TrashDoorAgainTest, AProgramStartedInTheLastItemAfterTheFirstMovedKeepsIt)
+{
+    TrashService::Steps steps;
+    QList<TrashService::Item> items;
+    for (int chunk = 0; chunk <= steps.itemsPerReading; ++chunk) {
+        home.writeFile(QStringLiteral("work/app/chunks/%1/part.js").arg(chunk), "part\n");
+        items.append(
+            TrashService::itemAt(app(QStringLiteral("chunks/%1").arg(chunk)), TrashService::Claim::project));
+    }
+    const QString last = items.last().url;
+    std::optional<HoldingProcess> server;
+    steps.rename = [&](int from, const char* name, int to, const char* newName) {
+        const int moved = TrashService::renameIntoTrash(from, name, to, newName);
+        if (!server) server.emplace(QStringLiteral("vite"), last);
+        return moved;
+    };
+
+    const TrashOutcome outcome = TrashService::trash(items, root, {}, steps);
+
+    ASSERT_TRUE(server && server->isRunning());
+    EXPECT_EQ(outcome.trashed.size(), items.size() - 1);
+    EXPECT_FALSE(outcome.trashed.contains(last));
+    EXPECT_EQ(outcome.failures,
+        (QList<TrashFailure> {
+            { last, QStringLiteral("Not moved: in use by vite (process %1)").arg(server->pid()) } }));
+    EXPECT_TRUE(QFileInfo::exists(last + "/part.js"));
+}
+
+// An item whose files take longer to read than the bound (a huge tree, a slow disk) is that item's doubt:
+// the disk answers, so the items after it on the same disk are asked and go.
+TEST_F(TrashDoorAgainTest, ASlowItemIsItsOwnDoubtAndNotItsDisks)
+{
+    const QList<TrashService::Item> items = scanned({ "node_modules", "dist" });
+    home.writeFile("work/app/.cache/babel.json", "{}\n");
+    TrashService::Item small = TrashService::itemAt(app(".cache"), TrashService::Claim::project);
+    const QByteArray slow = QFile::encodeName(app("node_modules"));
+    // Held until the door has answered: the look's thread is left behind as on a disk that hangs.
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    TrashService::Steps steps;
+    steps.usersTimeout = 5;
+    steps.usersListing = [slow, released](const QByteArray& folder) {
+        for (int wait = 0; folder.startsWith(slow) && !*released && wait < 6000; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+
+    const TrashOutcome outcome = TrashService::trash(items + QList { small }, root, {}, steps);
+    *released = true;
+
+    EXPECT_EQ(outcome.trashed, QStringList({ app("dist"), app(".cache") })) << keptLines(outcome);
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_EQ(outcome.failures.first().url, app("node_modules"));
+    EXPECT_TRUE(outcome.failures.first().message.startsWith(
+        "Not moved: could not tell whether a program uses it: the check of its files did not finish within 5 "
+        "seconds (reading "
+        + app("node_modules")))
+        << outcome.failures.first().message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(app("node_modules/left-pad/lib/deep/index.js")));
+}
+
 TEST_F(TrashDoorAgainTest, ARepositoryClonedInSinceTheScanKeepsTheItemNamed)
 {
     const QList<TrashService::Item> items = scanned({ "node_modules", "dist" });
@@ -161,7 +235,7 @@ TEST_F(TrashDoorAgainTest, AStoppedDriveInsideOneItemKeepsOnlyThatOne)
 
     const TrashOutcome outcome = TrashService::trash(items, root, {}, steps);
 
-    EXPECT_EQ(outcome.trashed, QStringList { app("dist") });
+    EXPECT_EQ(outcome.trashed, QStringList { app("dist") }) << keptLines(outcome);
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(outcome.failures.first().message.startsWith(
         "Not moved: could not tell whether a program uses it: the file system at " + drive.path()
@@ -207,7 +281,8 @@ std::shared_ptr<void> markedWith(const QString& folder, int flag)
     });
 }
 
-class TrashDoorUnmovableTest : public TrashDoorAgainTest, public ::testing::WithParamInterface<UnmovableCase> { };
+class TrashDoorUnmovableTest : public TrashDoorAgainTest,
+                               public ::testing::WithParamInterface<UnmovableCase> { };
 
 TEST_P(TrashDoorUnmovableTest, IsHeldBackByTheScanInTheDoorsWords)
 {

@@ -265,4 +265,18 @@ TEST_F(TrashServiceTest, AnEmptyFolderComesBackOutOfTheTrashOnlyToAFreePlace)
     EXPECT_EQ(trashInfo("build"), QString()) << "no info file left without its item";
 }
 
+// A batch stopped between writing its records and moving its items leaves records that name nothing: the
+// folder that did go still comes back.
+TEST_F(TrashServiceTest, ARecordWithoutItsItemDoesNotHideTheFolderToPutBack)
+{
+    const QString build = home.makeDir("work/app/build");
+    ASSERT_TRUE(TrashService::trash(found({ build }), root).failures.isEmpty());
+    home.writeFile(QDir(home.path()).relativeFilePath(home.dataHome() + "/Trash/info/build.2.trashinfo"),
+        "[Trash Info]\nPath=" + QFile::encodeName(build) + "\nDeletionDate=2999-01-01T00:00:00\n");
+
+    EXPECT_EQ(TrashService::putBackEmptyFolder(build), std::nullopt);
+    EXPECT_TRUE(QFileInfo(build).isDir());
+    EXPECT_FALSE(QFileInfo::exists(inTrash("build")));
+}
+
 } // namespace
