@@ -34,6 +34,9 @@ QStringList fixedArguments(DockerCommand::Kind kind)
         return { QStringLiteral("builder"), QStringLiteral("prune"), QStringLiteral("-f") };
     case Kind::imageInspect:
         return { QStringLiteral("image"), QStringLiteral("inspect") };
+    case Kind::imageHistory:
+        return { QStringLiteral("image"), QStringLiteral("history"), QStringLiteral("--human=false"),
+            QStringLiteral("--no-trunc"), QStringLiteral("--format"), QStringLiteral("{{json .}}") };
     case Kind::contextHost:
         return { QStringLiteral("context"), QStringLiteral("inspect"), QStringLiteral("--format"),
             QStringLiteral("{{.Endpoints.docker.Host}}") };
@@ -45,7 +48,7 @@ bool takesOperands(DockerCommand::Kind kind)
 {
     using Kind = DockerCommand::Kind;
     return kind == Kind::start || kind == Kind::stop || kind == Kind::rm || kind == Kind::rmi
-        || kind == Kind::volumeRm || kind == Kind::imageInspect;
+        || kind == Kind::volumeRm || kind == Kind::imageInspect || kind == Kind::imageHistory;
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct DockerCommand {
         systemDF,
         builderPrune,
         imageInspect,
+        imageHistory, // one image's layers, their sizes in bytes
         contextHost, // the address of the engine the client talks to, asked without the engine
     };
 

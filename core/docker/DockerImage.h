@@ -15,7 +15,9 @@ struct DockerImage {
     QString tag {}; // may be "<none>"
     std::optional<QDateTime> createdAt {};
     qint64 sizeBytes = 0;
-    qint64 uniqueBytes = 0; // the part of sizeBytes only this image holds
+    // The part of sizeBytes only this image holds, what its removal frees: neither another image nor the
+    // build cache shares it.
+    qint64 uniqueBytes = 0;
     qint64 containerCount = 0;
     // Every "repository:tag" naming this id, each once, in the order of the image listing; empty for an
     // image without a name or when the listing was not available.

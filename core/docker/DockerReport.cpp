@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 
 namespace vellumtide::DockerService {
 
@@ -83,6 +84,8 @@ DockerBuildCache foldBuildCache(const QList<ReportRow>& entries)
         if (entry.value(QStringLiteral("InUse")) != QLatin1String("true")
             && entry.value(QStringLiteral("Shared")) != QLatin1String("true"))
             cache.reclaimableBytes = saturatingAdd(cache.reclaimableBytes, size);
+        if (entry.value(QStringLiteral("Shared")) == QLatin1String("true"))
+            cache.sharedEntryBytes.append(size);
         const std::optional<QDateTime> used = parseDate(entry.value(QStringLiteral("LastUsedAt")));
         if (used && (!cache.lastUsedAt || *used > *cache.lastUsedAt)) cache.lastUsedAt = used;
     }
@@ -99,6 +102,19 @@ QList<QJsonObject> objectLines(const QString& output)
         if (document.isObject()) objects.append(document.object());
     }
     return objects;
+}
+
+// A size as the disk-usage report writes it: three significant digits of decimal units.
+qint64 asReportWritesIt(qint64 bytes)
+{
+    static constexpr std::array units { "B", "kB", "MB", "GB", "TB", "PB", "EB" };
+    double value = static_cast<double>(bytes);
+    std::size_t unit = 0;
+    while (value >= 1000 && unit + 1 < units.size()) {
+        value /= 1000;
+        ++unit;
+    }
+    return parseSize(QString::asprintf("%.3g%s", value, units[unit]));
 }
 
 } // namespace
@@ -187,6 +203,31 @@ QHash<QString, QString> parseImageParents(const QString& output)
         parents.insert(id.toString(), parent.isString() ? parent.toString() : QString());
     }
     return parents;
+}
+
+QList<qint64> parseLayerSizes(const QString& output)
+{
+    QList<qint64> sizes;
+    for (const QJsonObject& line : objectLines(output)) {
+        const QJsonValue size = line.value(QStringLiteral("Size"));
+        if (!size.isString()) continue;
+        bool ok = false;
+        const qint64 bytes = size.toString().toLongLong(&ok);
+        if (ok && bytes > 0) sizes.append(bytes);
+    }
+    return sizes;
+}
+
+qint64 bytesKeptByBuildCache(const QList<qint64>& layerBytes, QList<qint64> sharedEntryBytes)
+{
+    qint64 kept = 0;
+    for (const qint64 layer : layerBytes) {
+        const qsizetype entry = sharedEntryBytes.indexOf(asReportWritesIt(layer));
+        if (entry < 0) continue;
+        sharedEntryBytes.removeAt(entry);
+        kept = saturatingAdd(kept, layer);
+    }
+    return kept;
 }
 
 std::optional<qint64> parseImagesTotal(const QString& output)

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,17 @@ std::optional<qint64> parseImagesTotal(const QString& output);
 // id; an image without a parent maps to an empty text. Elements it can't read are skipped; a text that is
 // no array gives none.
 QHash<QString, QString> parseImageParents(const QString& output);
+
+// The sizes of an image's layers from "image history --human=false" (a JSON object per line, its "Size"
+// in bytes), newest first, the empty ones (a step that changed no file) left out. Unreadable lines are
+// skipped.
+QList<qint64> parseLayerSizes(const QString& output);
+
+// How much of an image's layers the build cache keeps too: the layers whose size reads as that of a shared
+// entry of the cache, each entry matched to one layer at most. The report links no entry to a layer and
+// writes sizes to three digits, so a layer of like size may be taken for one the cache keeps: the figure
+// errs on the side of keeping.
+qint64 bytesKeptByBuildCache(const QList<qint64>& layerBytes, QList<qint64> sharedEntryBytes);
 
 DockerImage parseImage(const ReportRow& row);
 DockerContainer parseContainer(const ReportRow& row);

@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 
 namespace vellumtide::DockerService {
 
@@ -157,6 +159,30 @@ void countChildImages(QList<DockerImage>& images, const QHash<QString, QString>&
         image.childImageCount = children.value(image.id);
 }
 
+// A layer the build cache shares stays on disk when the image goes (BuildKit builds images so), so it is no
+// part of what the removal frees. An image whose every layer the cache keeps frees nothing, whatever the
+// report's rounding leaves over. Where the image's layers can't be read, every shared entry may be one of
+// them: the figure then leaves them all out.
+void leaveOutBuildCacheLayers(
+    DockerImage& image, const QList<qint64>& sharedEntries, const QString& executable, const Setup& setup)
+{
+    if (image.uniqueBytes == 0) return;
+    const auto sum = [](const QList<qint64>& sizes) {
+        return std::accumulate(sizes.cbegin(), sizes.cend(), qint64 { 0 }, saturatingAdd);
+    };
+    const DockerCommand command = DockerCommand::of(Kind::imageHistory, { image.id });
+    const std::optional<ProcessResult> history = command.refusedOperand()
+        ? std::nullopt
+        : runQuietly(command, executable, setup.reportTimeout, setup.stop);
+    if (!history || history->exitCode != 0) {
+        image.uniqueBytes = std::max<qint64>(0, image.uniqueBytes - sum(sharedEntries));
+        return;
+    }
+    const QList<qint64> layers = parseLayerSizes(history->outputText());
+    const qint64 kept = bytesKeptByBuildCache(layers, sharedEntries);
+    image.uniqueBytes = kept == sum(layers) && kept > 0 ? 0 : std::max<qint64>(0, image.uniqueBytes - kept);
+}
+
 // The names to remove each image by: those the fresh listing still gives its id, else its id.
 QHash<QString, QStringList> removalArguments(
     const QList<DockerImage>& images, const std::optional<QHash<QString, QStringList>>& listed)
@@ -257,6 +283,11 @@ DockerSnapshot snapshot(const Setup& setup)
     for (const DockerImage& image : snapshot.images)
         if (!image.id.isEmpty() && !image.id.startsWith(u'-')) ids.append(image.id);
     if (!ids.isEmpty()) countChildImages(snapshot.images, parentsOf(ids, executable, setup));
+    if (!snapshot.buildCache.sharedEntryBytes.isEmpty()) {
+        for (DockerImage& image : snapshot.images)
+            leaveOutBuildCacheLayers(image, snapshot.buildCache.sharedEntryBytes, executable, setup);
+        std::stable_sort(snapshot.images.begin(), snapshot.images.end(), imageComesFirst);
+    }
     const std::optional<ProcessResult> summary
         = runQuietly(DockerCommand::of(Kind::systemDF), executable, setup.reportTimeout, setup.stop);
     if (summary && summary->exitCode == 0) snapshot.imageTotalBytes = parseImagesTotal(summary->outputText());

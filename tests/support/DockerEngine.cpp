@@ -50,10 +50,10 @@ DockerEngine::DockerEngine()
     m_daemon.setProcessChannelMode(QProcess::MergedChannels);
     m_daemon.setStandardOutputFile(m_folder.filePath(QStringLiteral("dockerd.log")));
     m_daemon.start(dockerdPath(),
-        { QStringLiteral("--data-root"), m_folder.filePath(QStringLiteral("data")),
-            QStringLiteral("--exec-root"), m_folder.filePath(QStringLiteral("exec")),
-            QStringLiteral("--pidfile"), m_folder.filePath(QStringLiteral("dockerd.pid")),
-            QStringLiteral("-H"), QStringLiteral("unix://") + socket(), QStringLiteral("--iptables=false"),
+        { QStringLiteral("--data-root"), dataRoot(), QStringLiteral("--exec-root"),
+            m_folder.filePath(QStringLiteral("exec")), QStringLiteral("--pidfile"),
+            m_folder.filePath(QStringLiteral("dockerd.pid")), QStringLiteral("-H"),
+            QStringLiteral("unix://") + socket(), QStringLiteral("--iptables=false"),
             QStringLiteral("--ip6tables=false"), QStringLiteral("--bridge=none") });
     if (!m_daemon.waitForStarted(10000)) {
         m_failure = QStringLiteral("dockerd could not be started: ") + m_daemon.errorString();

@@ -27,6 +27,8 @@ public:
     bool isRunning() const { return m_failure.isEmpty(); }
     const QString& failure() const { return m_failure; }
     QString socket() const { return m_folder.filePath(QStringLiteral("docker.sock")); }
+    // The engine's data root: its images' layers and the build cache.
+    QString dataRoot() const { return m_folder.filePath(QStringLiteral("data")); }
 
     // Runs the real client on this engine; its standard output, or none when it failed (the failure then
     // holds its complaint).

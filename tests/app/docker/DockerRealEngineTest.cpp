@@ -28,6 +28,8 @@ using namespace mossgate;
 using namespace mossgate::test;
 using vellumtide::DockerStatus;
 using vellumtide::ByteCountFormatter::string;
+using vellumtide::test::runTool;
+using vellumtide::test::systemTool;
 
 namespace {
 
@@ -140,6 +142,62 @@ TEST_F(DockerWithARealEngine, ThePagesFiguresAreDockersOwn)
         string(dockerBytes(summary().value("Build Cache").value("Reclaimable").toString())))
         << "after a clear, what docker reports then";
     EXPECT_EQ(figure(*view, "buildCacheCell"), child<LineLabel>(*view, "buildCacheBytes")->text());
+}
+
+// The bytes under a folder as du counts them, apparent sizes.
+qint64 bytesUnder(const QString& folder)
+{
+    QByteArray output;
+    if (!runTool(QStringLiteral("du"), { QStringLiteral("-sb"), folder }, 120000, &output).isEmpty())
+        return -1;
+    return output.split('\t').value(0).toLongLong();
+}
+
+// BuildKit keeps an image's layers as build-cache records too (docker marks them shared): removing the
+// image leaves them on disk. The page's figure is what the engine's data root gives back.
+TEST_F(DockerWithARealEngine, LayersTheBuildCacheSharesAreNotCountedAsFreed)
+{
+    const QTemporaryDir buildKitContext;
+    for (const auto& [name, size] : { std::pair { "a.bin", 400'000 }, std::pair { "b.bin", 200'000 } }) {
+        QFile file(buildKitContext.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray bytes(size, '\0');
+        for (qsizetype at = 0; at < bytes.size(); ++at)
+            bytes[at] = static_cast<char>((at * 7919 + at / 251) & 0xff);
+        file.write(bytes);
+    }
+    QFile dockerfile(buildKitContext.filePath("Dockerfile"));
+    ASSERT_TRUE(dockerfile.open(QIODevice::WriteOnly));
+    dockerfile.write("FROM scratch\nCOPY a.bin /\nCOPY b.bin /\n");
+    dockerfile.close();
+    // Debian's 20.10 client builds with BuildKit itself; a newer one wants the buildx plugin.
+    QString failure = QStringLiteral("no docker client here builds with BuildKit");
+    bool built = false;
+    qputenv("DOCKER_BUILDKIT", "1");
+    for (const QString& client : QStringList { systemTool("docker"), "/usr/bin/docker" }) {
+        failure = runTool(client, { "build", "-q", "-t", "cached:1", buildKitContext.path() }, 300000);
+        if ((built = failure.isEmpty())) break;
+    }
+    qunsetenv("DOCKER_BUILDKIT");
+    if (!built) MOSSGATE_SKIP_WHEN_REFUSED(failure.toStdString());
+
+    open();
+    model->selectUnusedImages();
+    QStringList selected;
+    for (const vellumtide::DockerImage& image : model->selectedImages())
+        selected << image.displayName();
+    selected.sort();
+    ASSERT_EQ(selected, (QStringList { "cached:1", "scratch-built:1" }));
+    const qint64 figure = model->selectedBytes();
+    EXPECT_GE(figure, 50'000) << "the classic build's layer, which no cache keeps";
+    const qint64 before = bytesUnder(engine.dataRoot());
+    model->removeSelected();
+    ASSERT_TRUE(settle([this] { return !model->isRemoving() && !model->isLoading(); }));
+    ASSERT_TRUE(model->selectedImages().isEmpty()) << model->failures().join(u'\n').toStdString();
+    const qint64 shrink = before - bytesUnder(engine.dataRoot());
+    EXPECT_LE(figure, shrink) << "never more than goes";
+    // What else goes is the engine's bookkeeping: an image's config, a layer's folders.
+    EXPECT_LT(shrink - figure, 100'000) << "the layer the cache keeps, 600 kB, no longer counted";
 }
 
 TEST_F(DockerWithARealEngine, ASocketClosedToTheAccountIsNotAStoppedEngine)

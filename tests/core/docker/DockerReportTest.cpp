@@ -89,6 +89,44 @@ INSTANTIATE_TEST_SUITE_P(Docker, DamagedReports,
             "images 0, containers 0, volumes 0, cache 2 entries 9223372036854775807/9223372036854775807" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct KeptLayersCase {
+    const char* name;
+    QList<qint64> layers;
+    QList<qint64> sharedEntries; // as the report writes them: three significant digits
+    qint64 kept;
+};
+
+class LayersKeptByTheBuildCache : public testing::TestWithParam<KeptLayersCase> { };
+
+TEST_P(LayersKeptByTheBuildCache, AreTheLayersReadingAsASharedEntry)
+{
+    EXPECT_EQ(
+        DockerService::bytesKeptByBuildCache(GetParam().layers, GetParam().sharedEntries), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Docker, LayersKeptByTheBuildCache,
+    testing::Values(KeptLayersCase { "noSharedEntry", { 3'000'000, 2'000'000 }, {}, 0 },
+        KeptLayersCase { "everyLayerKept", { 2'000'000, 3'000'000 }, { 3'000'000, 2'000'000 }, 5'000'000 },
+        KeptLayersCase { "roundedToThreeDigits", { 1'234'567, 4'321'000 }, { 1'230'000 }, 1'234'567 },
+        KeptLayersCase { "onlyThreeDigitsMatch", { 1'236'000 }, { 1'230'000 }, 0 },
+        KeptLayersCase { "thousandRoundsUpAUnit", { 999'600'000 }, { 1'000'000'000 }, 999'600'000 },
+        KeptLayersCase { "bytesBelowAKilobyte", { 49 }, { 49 }, 49 },
+        KeptLayersCase { "anEntryMatchesOneLayerOnly", { 2'000'000, 2'000'000 }, { 2'000'000 }, 2'000'000 },
+        KeptLayersCase {
+            "twoEntriesOfLikeSize", { 2'000'000, 2'000'000 }, { 2'000'000, 2'000'000 }, 4'000'000 },
+        KeptLayersCase { "anEntryOfAnotherSize", { 5'000'000 }, { 41'000'000 }, 0 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DockerReportTest, LayerSizesAreTheHistorysNonEmptyStepsInBytes)
+{
+    EXPECT_EQ(
+        DockerService::parseLayerSizes(
+            "{\"CreatedBy\":\"ENV A=1\",\"Size\":\"0\"}\n{\"CreatedBy\":\"COPY a /\",\"Size\":\"3000000\"}\n"
+            "not json\n{\"Size\":12}\n{\"Size\":\"1.2MB\"}\n{\"Size\":\"49\"}\n"),
+        (QList<qint64> { 3'000'000, 49 }))
+        << "a step that changed no file, a size not in bytes: none";
+}
+
 TEST(DockerReportTest, TheRecordedReportReadsSortedWithItsBuildCacheFolded)
 {
     const DockerSnapshot snapshot = DockerService::parseSystemDF(recorded("system-df-v.json"));
@@ -118,8 +156,8 @@ TEST(DockerReportTest, TheRecordedReportReadsSortedWithItsBuildCacheFolded)
     EXPECT_EQ(snapshot.volumes[2].sizeBytes, 0) << "N/A";
 
     EXPECT_EQ(snapshot.buildCache,
-        (DockerBuildCache {
-            3, 2'200'523'000, 2'200'000'000, QDateTime(QDate(2024, 6, 12), QTime(8, 0), Qt::UTC) }));
+        (DockerBuildCache { 3, 2'200'523'000, 2'200'000'000,
+            QDateTime(QDate(2024, 6, 12), QTime(8, 0), Qt::UTC), { 523'000 } }));
     EXPECT_EQ(snapshot.imageTotalBytes, std::nullopt);
 }
 

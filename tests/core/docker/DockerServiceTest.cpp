@@ -124,12 +124,38 @@ TEST_F(DockerServiceTest, ASnapshotJoinsTheReportTheNamesAndTheImagesTotal)
     EXPECT_TRUE(snapshot.images[3].references.isEmpty());
     EXPECT_EQ(snapshot.imageTotalBytes, 2'218'000'000);
     QStringList inspected { "image", "inspect", "--" };
-    for (const DockerImage& image : snapshot.images)
+    QList<QStringList> histories;
+    for (const DockerImage& image : snapshot.images) {
         inspected << image.id;
+        histories.append(
+            { "image", "history", "--human=false", "--no-trunc", "--format", "{{json .}}", "--", image.id });
+    }
     EXPECT_EQ(docker.invocations(),
         (QList<QStringList> { { "system", "df", "-v", "--format", "{{json .}}" },
-            { "image", "ls", "--no-trunc", "--format", "{{json .}}" }, inspected,
-            { "system", "df", "--format", "{{json .}}" } }));
+             { "image", "ls", "--no-trunc", "--format", "{{json .}}" }, inspected }
+            + histories + QList<QStringList> { { "system", "df", "--format", "{{json .}}" } }))
+        << "the build cache shares an entry: each image's layers are asked";
+}
+
+// BuildKit keeps a built image's layers as build-cache records the engine marks shared: they stay when the
+// image goes. Recorded from an engine with two built images and an imported one.
+TEST_F(DockerServiceTest, LayersTheBuildCacheSharesAreNoPartOfWhatAnImageFrees)
+{
+    docker.set("FAKE_DOCKER_REPORT", "system-df-v-buildkit.json");
+    docker.set("FAKE_DOCKER_HISTORY", "image-history-buildkit.json");
+    const auto unique = [this] {
+        QList<std::pair<QString, qint64>> bytes;
+        for (const DockerImage& image : DockerService::snapshot(setup()).images)
+            bytes.append({ image.displayName(), image.uniqueBytes });
+        return bytes;
+    };
+    EXPECT_EQ(unique(),
+        (QList<std::pair<QString, qint64>> { { "plain:1", 4'321'000 }, { "bk:mixed", 0 }, { "bk:one", 0 } }))
+        << "the report's unique sizes: 5MB, 3.235MB, 4.321MB; the largest figure first";
+    docker.set("FAKE_DOCKER_FAIL", "image history");
+    EXPECT_EQ(unique(),
+        (QList<std::pair<QString, qint64>> { { "bk:mixed", 0 }, { "bk:one", 0 }, { "plain:1", 0 } }))
+        << "layers unknown: each shared entry, 8.23 MB in all, may be any image's";
 }
 
 // docker records an image's parent for images built by the classic builder; what others stand on, Docker
