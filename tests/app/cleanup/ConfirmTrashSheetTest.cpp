@@ -33,6 +33,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         root = home.makeDir("projects");
         home.writeFile("projects/app/node_modules/left-pad/index.js", QByteArray(5000, 'x'));
+        home.writeFile("projects/app/package.json", "{\"dependencies\":{\"left-pad\":\"1\"}}\n");
         home.makeDir("projects/web/build");
         home.writeFile("Library/Caches/Yarn/v6/archive.tgz", QByteArray(9000, 'y'));
         home.writeFile(".npm/_cacache/index-v5/aa/entry", QByteArray(3000, 'n'));

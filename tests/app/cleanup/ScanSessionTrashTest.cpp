@@ -127,6 +127,9 @@ protected:
         web = makeProject(root + "/web");
         ui = makeProject(root + "/web/packages/ui", web.id);
         api = makeProject(root + "/api");
+        // Packages are installed where a package.json asks for them.
+        home.writeFile("Code/web/package.json", "{}\n");
+        home.writeFile("Code/web/packages/ui/package.json", "{}\n");
         webModules = itemAt(web, folderWithFile("Code/web/node_modules", "dep"));
         webWhole = itemAt(web, web.url, CleanConfidence::reclonable);
         uiModules = itemAt(ui, folderWithFile("Code/web/packages/ui/node_modules", "dep"));

@@ -88,7 +88,10 @@ protected:
         repo.write(".gitignore", "node_modules/\n").write("package.json", "{}\n").commit();
         repo.addBareRemote();
         repo.push();
-        repo.write("node_modules/.modules.yaml", QByteArray(200, 'y'));
+        // pnpm's record: its store and the package it hoisted to the top.
+        repo.write("node_modules/.modules.yaml",
+            "hoistedDependencies:\n  gradle@1.0.0:\n    gradle: public\nvirtualStoreDir: .pnpm\n"
+            + QByteArray(120, '#'));
         link(".local/share/pnpm/store/v3/files/00/react", repo.filePath("node_modules/.pnpm/react/index.js"));
         link(".local/share/pnpm/store/v3/files/01/lodash",
             repo.filePath("node_modules/.pnpm/lodash/index.js"));

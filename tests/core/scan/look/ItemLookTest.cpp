@@ -262,6 +262,8 @@ struct KindWordsCase {
     QHash<QString, QByteArray> bytes; // of some of them
     const char* candidate;
     QString note;
+    // Where two files of one finding may come first, as the folder lists them: the other one's words.
+    QString orNote = {};
 };
 
 // An ELF header of the object type `type` (2 an executable, 4 a core dump) in the byte order `order` gives
@@ -290,7 +292,11 @@ TEST_P(KindWordsTest, SaysWhatTheFileTrulyIs)
         written.write(*file);
     }
 
-    EXPECT_EQ(ItemLook::whyHeldBack(dir.path() + "/" + c.candidate).value_or(QString()), c.note);
+    const QString note = ItemLook::whyHeldBack(dir.path() + "/" + c.candidate).value_or(QString());
+    if (c.orNote.isEmpty())
+        EXPECT_EQ(note, c.note);
+    else
+        EXPECT_TRUE(note == c.note || note == c.orNote) << qPrintable(note);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, KindWordsTest,
@@ -324,10 +330,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindWordsTest,
             "holds prod.tfvars, a password or secret" },
         KindWordsCase { "a Godot export for Linux",
             { "CMakeLists.txt", "build/game.pck", "build/game.x86_64" }, { { "build/game.x86_64", elf(2) } },
-            "build", "holds game.pck, a release build" },
+            "build", "holds game.pck, a release build", "holds game.x86_64, a release build" },
         KindWordsCase { "a Godot export for Windows",
             { "CMakeLists.txt", "build/game.exe", "build/game.pck" }, { { "build/game.exe", "MZ" } }, "build",
-            "holds game.pck, a release build" },
+            "holds game.pck, a release build", "holds game.exe, a release build" },
         KindWordsCase { "three models before a chart",
             { "train.py", "output/a_confusion.png", "output/churn_lr.joblib", "output/churn_rf.pkl",
                 "output/churn_xgb.ubj" },

@@ -378,8 +378,7 @@ const QList<HomeCase>& homeCases()
                 { "Code/zlib-user/build", Tick::caution, "deps/zlib-fork" },
                 { "Code/scratch-user/build", Tick::caution, "scratch-c" },
                 { "Code/site/out", Tick::caution, "site-packages/mine" },
-                { "Code/godot-game/build", Tick::caution,
-                    "no tool of this project is known to make a folder called build" } } },
+                { "Code/godot-game/build", Tick::caution, "a release build" } } },
         { "the weightiest reason first",
             [](const TempHome& home) {
                 project(home, "Code/photos",
@@ -464,7 +463,7 @@ const QList<HomeCase>& homeCases()
                 { "Code/crash/build", Tick::caution, "holds core, a core dump" },
                 { "Code/rusty/target", Tick::caution, "holds debug/core, a core dump" },
                 { "Code/station/build", Tick::caution, "install/station/data/readings-2024-06.json" },
-                { "Code/vault/build", Tick::caution, "libs/team.kdbx, a key or certificate" },
+                { "Code/vault/build", Tick::caution, "libs/team.kdbx, a password database" },
                 { "Code/web-shots/dist", Tick::caution, "exports/q3-report.png, an image or render" },
                 { "Code/web-data/dist", Tick::caution, "data/survey.json" },
                 { "Code/tidy/dist", Tick::caution, "backup-2024-11.tar.gz, an archive" },

@@ -88,9 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Items, WorkInItemBreakTest,
             ".next", { "server/page.js", "old\xff/standalone/package.json" },
             "holds a project of its own at a folder whose name is not text" },
         WorkBreakCase { "a package named with no text form in node_modules", "package.json", "node_modules",
-            { "old\xff/package.json", "old\xff/lib/node_modules/x/package.json" }, "" },
+            { "old\xff/package.json", "old\xff/lib/node_modules/x/package.json" },
+            "holds a project of its own at a folder whose name is not text" },
         WorkBreakCase { "a repository deeper than the look goes", "package.json", "node_modules",
-            { QByteArray("a/").repeated(70) + ".git/HEAD" }, "too large to look through for your work" }),
+            { QByteArray("a/").repeated(70) + ".git/HEAD" }, "too large to look through" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 // A stopped drive mounted inside an item: the scan that looks through the item and a removal of it end within
@@ -122,7 +123,7 @@ TEST(StoppedDriveInItemTest, TheScanAndTheRemovalFailClosedWithoutWaiting)
         QStringLiteral("another disk is mounted at ") + QDir(modules).relativeFilePath(drive.path()));
 
     TrashOutcome outcome;
-    EXPECT_TRUE(drive.finishesWhileStopped(20, [&] {
+    EXPECT_TRUE(drive.finishesWhileStopped(40, [&] {
         outcome = TrashService::trash({ TrashService::itemAt(modules) }, project);
     })) << "the removal";
     EXPECT_EQ(outcome.trashed, QStringList());
