@@ -293,8 +293,8 @@ TEST(ProjectHoldingAnEnvironmentTest, IsListedWithoutTheEnvironmentsEntries)
     makeTree(app,
         { "pyvenv.cfg", "requirements.txt", "bin/python", "include/site/python3.11/x.h",
             "lib/python3.11/site-packages/numpy/setup.py",
-            "lib/python3.11/site-packages/numpy/node_modules/x/index.js", "node_modules/dep/index.js",
-            "src/main.py" });
+            "lib/python3.11/site-packages/numpy/node_modules/x/index.js", "package.json",
+            "node_modules/dep/index.js", "src/main.py" });
     const QString code = home.filePath("Code");
     const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), { code });
 

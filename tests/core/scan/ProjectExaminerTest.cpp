@@ -561,7 +561,8 @@ TEST_P(ClonedPackageTest, KeepsNodeModulesFromBeingPreselected)
         [](const CleanableItem& item) { return item.name == "node_modules"; });
     ASSERT_NE(modules, items->cend());
     EXPECT_NE(modules->confidence, CleanConfidence::safe);
-    EXPECT_TRUE(modules->note.startsWith("holds a repository of its own at ")) << qPrintable(modules->note);
+    EXPECT_EQ(modules->note,
+        QStringLiteral("holds %1, a checkout that has uncommitted changes").arg(GetParam().package));
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, ClonedPackageTest,
@@ -635,7 +636,7 @@ INSTANTIATE_TEST_SUITE_P(Clones, DeepCloneTest,
             "repository: vendor may hold your own files" },
         DeepCloneCase { "a package's fork six folders down", { "package.json", "node_modules/a/index.js" },
             "node_modules/a/node_modules/b/vendor/my-fork", "node_modules",
-            "holds a repository of its own at a/node_modules/b/vendor/my-fork" },
+            "holds a/node_modules/b/vendor/my-fork, a checkout that has uncommitted changes" },
         DeepCloneCase { "a virtual environment's editable checkout", { "pyproject.toml", ".venv/pyvenv.cfg" },
             ".venv/src/mylib", ".venv", "holds a repository of its own at src/mylib" }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
@@ -649,6 +650,9 @@ struct WorkInItemCase {
     QString item;
     QStringList inside; // relative to the item
     QString note; // empty: pre-selected
+    // Relative to the item: where the item's tool cloned a repository, clean and at a commit its remote
+    // has; the files of `inside` below it come with the clone.
+    QStringList clones = {};
 };
 
 class WorkInItemTest : public ProjectExaminerTest, public ::testing::WithParamInterface<WorkInItemCase> { };
@@ -666,8 +670,24 @@ TEST_P(WorkInItemTest, HoldsTheItemBackOnlyForTheUsersOwn)
     for (const QString& file : GetParam().committed)
         repo.write(file, configured(file));
     repo.write(".gitignore", (GetParam().item + "/\n").toUtf8()).commit();
+    for (const QString& clone : GetParam().clones) {
+        // A release is built inside its checkout, into the folder the project ignores.
+        GitRepoBuilder source = repo.sibling(QString(clone).replace(u'/', u'-'));
+        source.write(".gitignore", "target/\n");
+        for (const QString& file : GetParam().inside)
+            if (file.startsWith(clone + "/")) source.write(file.mid(clone.size() + 1));
+        source.commit();
+        repo.git({ "clone", "-q", source.path(), GetParam().item + "/" + clone });
+    }
+    // Terraform names the modules it installed in their folder's list.
+    const auto recorded = [](const QString& file) -> QByteArray {
+        if (file == "modules/modules.json")
+            return "{\"Modules\":[{\"Key\":\"\",\"Source\":\"\",\"Dir\":\".\"},{\"Key\":\"vpc\","
+                   "\"Source\":\"git::https://example.com/vpc.git\",\"Dir\":\".terraform/modules/vpc\"}]}\n";
+        return "content\n";
+    };
     for (const QString& file : GetParam().inside)
-        repo.write(GetParam().item + "/" + file);
+        repo.write(GetParam().item + "/" + file, recorded(file));
 
     const RecordedScan log = recordScan(repo.path());
 
@@ -737,16 +757,17 @@ INSTANTIATE_TEST_SUITE_P(Items, WorkInItemTest,
             { "resources/test/projects/simple/package.json", "classes/java/test/ShopTest.class" }, "" },
         WorkInItemCase { "the Swift packages Xcode cloned into a project's DerivedData",
             { "Shop.xcodeproj/project.pbxproj" }, "DerivedData",
-            { "Shop-fhqkzd/SourcePackages/checkouts/swift-log/.git/HEAD",
-                "Shop-fhqkzd/SourcePackages/checkouts/swift-log/Package.swift",
+            { "Shop-fhqkzd/SourcePackages/checkouts/swift-log/Package.swift",
                 "Shop-fhqkzd/SourcePackages/repositories/swift-log-1f0e/HEAD" },
-            "" },
+            "", { "Shop-fhqkzd/SourcePackages/checkouts/swift-log" } },
         WorkInItemCase { "a repository beside Xcode's Swift packages", { "Shop.xcodeproj/project.pbxproj" },
             "DerivedData",
-            { "Shop-fhqkzd/SourcePackages/checkouts/swift-log/.git/HEAD", "Shop-fhqkzd/fork/.git/HEAD" },
-            "holds a repository of its own at Shop-fhqkzd/fork" },
+            { "Shop-fhqkzd/SourcePackages/checkouts/swift-log/Package.swift", "Shop-fhqkzd/fork/.git/HEAD" },
+            "holds a repository of its own at Shop-fhqkzd/fork", { "Shop-fhqkzd/SourcePackages/checkouts/swift-log" } },
         WorkInItemCase { "the modules Terraform cloned", { "main.tf" }, ".terraform",
-            { "modules/vpc/.git/HEAD", "modules/vpc/main.tf", "providers/registry.terraform.io/x" }, "" },
+            { "modules/modules.json", "modules/vpc/main.tf", "providers/registry.terraform.io/hashicorp/aws/5.31.0/linux_amd64/terraform-provider-aws_v5.31.0_x5" },
+            "",
+            { "modules/vpc" } },
         WorkInItemCase { "the crate trybuild makes of a macro's compile tests", { "Cargo.toml" }, "target",
             { "tests/trybuild/derive-shop/Cargo.toml", "tests/trybuild/derive-shop/tests/ui/missing.rs" },
             "" },
@@ -755,10 +776,10 @@ INSTANTIATE_TEST_SUITE_P(Items, WorkInItemTest,
             { "semver-checks/local-shop-0_2_0/Cargo.toml", "semver-checks/registry-shop-0_1_0/Cargo.toml" },
             "" },
         WorkInItemCase { "the release Maven checked out to deploy", { "pom.xml" }, "target",
-            { "checkout/.git/HEAD", "checkout/pom.xml", "checkout/target/shop-1.0.jar" }, "" },
+            { "checkout/pom.xml", "checkout/target/shop-1.0.jar" }, "", { "checkout" } },
         WorkInItemCase { "a clone beside the release Maven checked out", { "pom.xml" }, "target",
-            { "checkout/.git/HEAD", "checkouts/fork/.git/HEAD" },
-            "holds a repository of its own at checkouts/fork" },
+            { "checkout/pom.xml", "checkouts/fork/.git/HEAD" }, "holds a repository of its own at checkouts/fork",
+            { "checkout" } },
         WorkInItemCase { "test projects Maven copied from the resources", { "pom.xml" }, "target",
             { "test-classes/projects/simple/pom.xml", "classes/META-INF/resources/package.json" }, "" },
         WorkInItemCase { "setuptools' copy of a package and the wheel it stages", { "pyproject.toml" },
