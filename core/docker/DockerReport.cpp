@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 
 namespace vellumtide::DockerService {
 
@@ -104,17 +104,16 @@ QList<QJsonObject> objectLines(const QString& output)
     return objects;
 }
 
-// A size as the disk-usage report writes it: three significant digits of decimal units.
+// A size as the disk-usage report writes it: three significant digits of decimal units (999.6 MB reads as
+// 1e+03 MB, a thousand).
 qint64 asReportWritesIt(qint64 bytes)
 {
-    static constexpr std::array units { "B", "kB", "MB", "GB", "TB", "PB", "EB" };
-    double value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    while (value >= 1000 && unit + 1 < units.size()) {
-        value /= 1000;
-        ++unit;
-    }
-    return parseSize(QString::asprintf("%.3g%s", value, units[unit]));
+    double scale = 1;
+    while (static_cast<double>(bytes) / scale >= 1000 && scale < 1e18)
+        scale *= 1000;
+    const double value = static_cast<double>(bytes) / scale;
+    const double steps = value >= 100 ? 1 : value >= 10 ? 10 : 100;
+    return std::llround(std::round(value * steps) / steps * scale);
 }
 
 } // namespace
