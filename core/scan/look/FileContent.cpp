@@ -2,6 +2,7 @@
 
 #include "base/Descriptor.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -236,6 +238,22 @@ std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names)
     }
     readAsked();
     return kinds;
+}
+
+QByteArray sha256(int folderFd, const QByteArray& name)
+{
+    const Descriptor fd(openToRead(folderFd, name));
+    struct stat about { };
+    if (!fd.isOpen() || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char part[64 * 1024];
+    for (off_t at = 0; at < about.st_size;) {
+        const ssize_t got = ::pread(fd.get(), part, sizeof part, at);
+        if (got <= 0) return {};
+        hash.addData(QByteArrayView(part, got));
+        at += got;
+    }
+    return hash.result();
 }
 
 bool nameLeavesOpen(const QString& name)

@@ -33,6 +33,10 @@ Kind ofHead(const QByteArray& head);
 // that a folder's files come from the disk at once rather than one after another.
 std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names);
 
+// The SHA-256 of the regular file `name` of the open folder `folderFd` (a path, with AT_FDCWD), read whole
+// without following a link; empty where it can't be read to its end.
+QByteArray sha256(int folderFd, const QByteArray& name);
+
 // Whether a file named `name` must be read to be told: its suffix is none, or one that text of any kind
 // wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin"), or
 // a keystore's (".jks", ".p12" …) or a database's (".sqlite", ".duckdb", ".h5" …), or it is named as the

@@ -48,6 +48,8 @@ using Weight = Finding::Weight;
 constexpr qint64 mostFolders = 400'000;
 constexpr int deepest = 64;
 constexpr int mostReads = 20'000;
+// The largest file whose digest is worked out to tell whether it is as its record says.
+constexpr qint64 mostDigestedBytes = 256LL * 1024 * 1024;
 
 // Past the bounds the look says only that it could not see everything: what it did not see is no more the
 // user's work than the tool's.
@@ -339,9 +341,21 @@ private:
                 Weight::release, position, QStringLiteral("holds %1, a release build").arg(file.below));
             return std::nullopt;
         }
-        // What the tool's own records name is its, whatever its kind.
-        if (m_records.names(file.below)) return std::nullopt;
-        file.written = m_layout
+        // What the tool's own records name is its, whatever its kind, while it is as the tool left it; a
+        // file changed since, or one a record leaves out where it accounts for its place file by file, is
+        // asked like a file no tool wrote.
+        bool vouched = true;
+        if (m_records.names(file.below)) {
+            const WrittenAs* written = m_records.writtenAs(file.below);
+            if (!written) return std::nullopt;
+            if (written->isEmpty() ? !mayHaveChanged(file.name, names, *folder.path)
+                                   : stillAsWritten(folder, entry, file.name, *written))
+                return std::nullopt;
+            vouched = false;
+        } else if (m_records.accountsFor(file.below)) {
+            vouched = false;
+        }
+        file.written = vouched && m_layout
             && (m_layout->writes(file.below)
                 || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names))
                 || m_layout->writesLinkerMap(*name, names));
@@ -407,6 +421,38 @@ private:
                 QStringLiteral("holds %1, which %2 does not write there").arg(file.below, m_layout->tools()));
     }
 
+    // Whether a file a record names without saying how it wrote it is of a kind a program writes to after
+    // the build (a database) or a key, which the name alone can't vouch for.
+    static bool mayHaveChanged(const QString& name, const QSet<QString>& names, const QString& folder)
+    {
+        const std::optional<ModelWeights::UserFile> kind = ModelWeights::userFileKind(name, names, folder);
+        return kind
+            && (*kind == ModelWeights::UserFile::database || *kind == ModelWeights::UserFile::keyOrCertificate
+                || *kind == ModelWeights::UserFile::secret
+                || *kind == ModelWeights::UserFile::passwordDatabase);
+    }
+
+    // Whether the file `entry` of `folder` is still as its record says the tool wrote it.
+    static bool stillAsWritten(const FolderLook::Folder& folder, const DirectoryEntry& entry,
+        const QString& name, const WrittenAs& written)
+    {
+        struct stat about { };
+        const QByteArray local
+            = folder.fd >= 0 ? entry.rawName : QFile::encodeName(*folder.path + u'/' + name);
+        if (::fstatat(folder.fd >= 0 ? folder.fd : AT_FDCWD, local.constData(), &about, AT_SYMLINK_NOFOLLOW)
+            != 0)
+            return false;
+        // A link holds nothing of its own.
+        if (S_ISLNK(about.st_mode)) return !written.size && written.sha256.isEmpty();
+        if (!S_ISREG(about.st_mode) || (written.size && *written.size != about.st_size)) return false;
+        const qint64 modified = qint64(about.st_mtim.tv_sec) * 1'000'000'000 + about.st_mtim.tv_nsec;
+        if ((!written.modified || *written.modified == modified)
+            && (!written.notAfter || modified <= *written.notAfter))
+            return true;
+        return !written.sha256.isEmpty() && about.st_size <= mostDigestedBytes
+            && FileContent::sha256(folder.fd >= 0 ? folder.fd : AT_FDCWD, local) == written.sha256;
+    }
+
     struct Kept {
         Finding finding;
         Phase phase;
@@ -460,7 +506,8 @@ std::optional<QString> unmovable(int itemFd, const QString& path)
         return fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : 0;
     };
     const int own = marked(itemFd);
-    if ((own & FS_IMMUTABLE_FL) != 0) return QStringLiteral("is marked immutable, so the Trash can't move it");
+    if ((own & FS_IMMUTABLE_FL) != 0)
+        return QStringLiteral("is marked immutable, so the Trash can't move it");
     if ((own & FS_APPEND_FL) != 0) return QStringLiteral("is marked append-only, so the Trash can't move it");
     if ((marked(parentFd.get()) & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
         return QStringLiteral("lies in a folder marked immutable or append-only, so the Trash can't move it");

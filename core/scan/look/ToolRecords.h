@@ -1,44 +1,99 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 namespace vellumtide {
 
+// What a record keeps of how its tool wrote a file, so that a file changed since (a database the program
+// run from the build wrote its readings into) is no longer vouched for. Times are nanoseconds since the
+// epoch, as `st_mtim` gives them.
+struct WrittenAs {
+    // The modification time the tool noted for the file as it left it (Ninja's log).
+    std::optional<qint64> modified = std::nullopt;
+    // A time the tool wrote the file no later than: the record's own, written after its files (a wheel's
+    // RECORD, MSBuild's list, an install manifest).
+    std::optional<qint64> notAfter = std::nullopt;
+    std::optional<qint64> size = std::nullopt;
+    // The file's SHA-256, raw; empty for none. It stands for the times where they disagree: a file touched
+    // but not changed is still as written.
+    QByteArray sha256 = {};
+
+    // Whether the record keeps nothing of how it wrote the file: a name alone (Make's rules).
+    bool isEmpty() const { return !modified && !notAfter && !size && sha256.isEmpty(); }
+
+    bool operator==(const WrittenAs&) const = default;
+};
+
 // What a tool's own records say it wrote in an item folder (the build rules it generated, its build log, an
-// installer's file list, a lockfile, its list of module checkouts): files named one by one, and folders
-// named whole (an installed package, a checkout whose git state shows it is the tool's). Every path is below
-// the item folder, with '/' separators.
+// installer's file list, a lockfile, its list of module checkouts): files named one by one, with what the
+// record keeps of how each was written; folders named whole (an installed package, a checkout whose git
+// state shows it is the tool's); and the places a record is the whole account of, where a file it does not
+// name is not the tool's by its kind. Every path is below the item folder, with '/' separators.
 class ToolRecords final {
 public:
-    void addFile(const QString& below) { m_files.insert(below); }
+    // Named again, the file keeps what the later record says of it where that says anything.
+    void addFile(const QString& below, const WrittenAs& written = {})
+    {
+        auto it = m_files.find(below);
+        if (it == m_files.end())
+            m_files.insert(below, written);
+        else if (!written.isEmpty())
+            *it = written;
+    }
     void addFolder(const QString& below) { m_folders.insert(below); }
+    // The folder at `below` and everything in it are accounted for file by file by the records.
+    void addPlace(const QString& below) { m_places.insert(below); }
     void add(const ToolRecords& other)
     {
-        m_files.unite(other.m_files);
+        for (auto it = other.m_files.cbegin(); it != other.m_files.cend(); ++it)
+            addFile(it.key(), it.value());
         m_folders.unite(other.m_folders);
+        m_places.unite(other.m_places);
     }
 
-    bool isEmpty() const { return m_files.isEmpty() && m_folders.isEmpty(); }
+    bool isEmpty() const { return m_files.isEmpty() && m_folders.isEmpty() && m_places.isEmpty(); }
 
     // Whether a record names the file at `below`, one by one or in a folder it names whole.
     bool names(const QString& below) const { return m_files.contains(below) || liesInNamedFolder(below); }
+    // What the record keeps of how it wrote the file it names one by one at `below`; nothing for a file it
+    // does not name one by one.
+    const WrittenAs* writtenAs(const QString& below) const
+    {
+        const auto it = m_files.constFind(below);
+        return it == m_files.cend() ? nullptr : &it.value();
+    }
     // Whether a record names the folder at `below` whole, or a folder above it.
     bool namesFolder(const QString& below) const
     {
         return m_folders.contains(below) || liesInNamedFolder(below);
     }
+    // Whether the file or folder at `below` lies in a place the records account for file by file.
+    bool accountsFor(const QString& below) const
+    {
+        if (m_places.isEmpty()) return false;
+        if (m_places.contains(below)) return true;
+        for (qsizetype slash = below.lastIndexOf(u'/'); slash > 0; slash = below.lastIndexOf(u'/', slash - 1))
+            if (m_places.contains(below.left(slash))) return true;
+        return m_places.contains(QString());
+    }
 
 private:
     bool liesInNamedFolder(const QString& below) const
     {
+        if (m_folders.isEmpty()) return false;
         for (qsizetype slash = below.lastIndexOf(u'/'); slash > 0; slash = below.lastIndexOf(u'/', slash - 1))
             if (m_folders.contains(below.left(slash))) return true;
         return false;
     }
 
-    QSet<QString> m_files;
+    QHash<QString, WrittenAs> m_files;
     QSet<QString> m_folders;
+    QSet<QString> m_places;
 };
 
 } // namespace vellumtide
