@@ -234,6 +234,8 @@ ChooserParts shownChooser(FolderChooserDialog& dialog)
 void makeNewFolder(FolderChooserDialog& dialog, const ChooserParts& parts, const QString& name)
 {
     EXPECT_EQ(parts.newFolder->text(), "New Folder");
+    // Where a click or Tab leaves the focus.
+    parts.newFolder->setFocus();
     parts.newFolder->click();
     QInputDialog* ask = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
