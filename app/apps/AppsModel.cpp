@@ -414,6 +414,19 @@ QList<OrphanedAppData> AppsModel::selectedLeftovers() const
     return selected;
 }
 
+QList<AppDataItem> AppsModel::selectedLeftoverItems() const
+{
+    QList<AppDataItem> items;
+    for (const OrphanedAppData& orphan : selectedLeftovers())
+        items += orphan.items;
+    return items;
+}
+
+QString AppsModel::leftBehindItems(qsizetype count)
+{
+    return vellumtide::Plural::counted(count, "left-behind item", "left-behind items");
+}
+
 qint64 AppsModel::selectedLeftoverBytes() const
 {
     qint64 total = 0;
@@ -424,13 +437,10 @@ qint64 AppsModel::selectedLeftoverBytes() const
 
 QFuture<void> AppsModel::removeSelectedLeftovers()
 {
-    const QList<OrphanedAppData> selected = selectedLeftovers();
-    if (selected.isEmpty() || m_isRemovingLeftovers) return AsyncSteps::done();
+    const QList<AppDataItem> items = selectedLeftoverItems();
+    if (items.isEmpty() || m_isRemovingLeftovers) return AsyncSteps::done();
     m_isRemovingLeftovers = true;
     Q_EMIT changed();
-    QList<AppDataItem> items;
-    for (const OrphanedAppData& orphan : selected)
-        items += orphan.items;
     // Moving many folders can take a while: never on the main thread.
     auto move = QtConcurrent::run(&m_workers,
         [items, home = m_options.home] { return vellumtide::AppRemover::removeData(items, home); });
@@ -459,10 +469,8 @@ void AppsModel::reportLeftovers(const QList<AppDataItem>& items, const vellumtid
     qint64 freed = 0;
     for (const AppDataItem& item : items)
         if (moved.contains(item.url)) freed += item.sizeBytes;
-    m_toasts->post(QStringLiteral("Moved ")
-            + vellumtide::Plural::counted(outcome.trashed.size(), "left behind item", "left behind items")
-            + QStringLiteral(" (") + vellumtide::ByteCountFormatter::string(freed)
-            + QStringLiteral(") to the Trash."),
+    m_toasts->post(QStringLiteral("Moved ") + leftBehindItems(outcome.trashed.size()) + QStringLiteral(" (")
+            + vellumtide::ByteCountFormatter::string(freed) + QStringLiteral(") to the Trash."),
         Style::success);
 }
 

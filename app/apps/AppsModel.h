@@ -114,7 +114,11 @@ public:
     bool isRemovingLeftovers() const { return m_isRemovingLeftovers; }
     void toggleLeftover(const QString& bundleIdentifier);
     QList<vellumtide::OrphanedAppData> selectedLeftovers() const;
+    // The files and folders of the ticked identifiers: what a move takes to the Trash.
+    QList<vellumtide::AppDataItem> selectedLeftoverItems() const;
     qint64 selectedLeftoverBytes() const;
+    // "1 left-behind item", "3 left-behind items".
+    static QString leftBehindItems(qsizetype count);
     QFuture<void> removeSelectedLeftovers();
 
     // Homebrew operations; each does nothing while a conflicting one runs.

@@ -21,23 +21,16 @@ using vellumtide::OrphanedAppData;
 namespace {
 // Decimal, as the byte formatter counts: an entry of exactly 1 MB is a large one.
 constexpr qint64 smallBelow = 1'000'000;
-
-qsizetype leftBehindItemCount(const QList<OrphanedAppData>& orphans)
-{
-    qsizetype items = 0;
-    for (const OrphanedAppData& orphan : orphans)
-        items += orphan.items.size();
-    return items;
-}
 } // namespace
 
 LeftoversCard::LeftoversCard(AppsModel& model, QWidget* parent)
     : RowStack(Color::surface, parent)
     , m_model(model)
     , m_heading(AppsView::sectionHeading(QStringLiteral("Left behind"),
-          QStringLiteral("Data from apps that are no longer installed, or from an older version of an app that "
-                         "changed its identifier. Check before removing anything: another app or tool might "
-                         "still use it."),
+          QStringLiteral(
+              "Data from apps that are no longer installed, or from an older version of an app that "
+              "changed its identifier. Check before removing anything: another app or tool might "
+              "still use it."),
           this))
     , m_bar(selectionBar())
 {
@@ -79,40 +72,42 @@ QPushButton* LeftoversCard::showSmallButton()
     return m_showSmallButton;
 }
 
-QString LeftoversCard::moveLabel(qsizetype selected)
+QString LeftoversCard::moveLabel(qsizetype items)
 {
-    return selected == 0 ? QStringLiteral("Move to Trash") : QStringLiteral("Move %1 to Trash").arg(selected);
+    return items == 0
+        ? QStringLiteral("Move to Trash")
+        : QStringLiteral("Move %1 to Trash").arg(vellumtide::Plural::counted(items, "Item", "Items"));
 }
 
 QString LeftoversCard::showSmallLabel(qsizetype small)
 {
-    return QStringLiteral("Show %1 Small %2 (under 1 MB)").arg(QString::number(small), QLatin1String(small == 1 ? "Entry" : "Entries"));
+    return QStringLiteral("Show %1 Small %2 (under 1 MB)")
+        .arg(QString::number(small), QLatin1String(small == 1 ? "Entry" : "Entries"));
 }
 
 QString LeftoversCard::confirmationMessage(qsizetype items, qint64 bytes)
 {
-    return vellumtide::Plural::counted(items, "left behind item", "left behind items") + QStringLiteral(", ")
+    return AppsModel::leftBehindItems(items) + QStringLiteral(", ")
         + vellumtide::ByteCountFormatter::string(bytes)
         + QStringLiteral(". You can put anything back from the Trash.");
 }
 
 void LeftoversCard::confirmMove()
 {
-    const Alert question { QStringLiteral("Move left behind data to the Trash?"),
-        confirmationMessage(
-            leftBehindItemCount(m_model.selectedLeftovers()), m_model.selectedLeftoverBytes()),
+    const Alert question { QStringLiteral("Move left-behind data to the Trash?"),
+        confirmationMessage(m_model.selectedLeftoverItems().size(), m_model.selectedLeftoverBytes()),
         { QStringLiteral("Cancel"), QStringLiteral("Move to Trash") }, std::nullopt, 1 };
     if (m_model.alerts().run(question).button == 1) m_model.removeSelectedLeftovers();
 }
 
 void LeftoversCard::refresh()
 {
-    const qsizetype selected = m_model.selectedLeftovers().size();
-    m_selected->setText(selected == 0 ? QStringLiteral("Nothing selected")
-                                      : QStringLiteral("Selected ")
-            + vellumtide::ByteCountFormatter::string(m_model.selectedLeftoverBytes()));
-    m_move->setText(moveLabel(selected));
-    m_move->setEnabled(selected > 0 && !m_model.isRemovingLeftovers());
+    const qsizetype items = m_model.selectedLeftoverItems().size();
+    m_selected->setText(items == 0 ? QStringLiteral("Nothing selected")
+                                   : QStringLiteral("Selected ")
+                + vellumtide::ByteCountFormatter::string(m_model.selectedLeftoverBytes()));
+    m_move->setText(moveLabel(items));
+    m_move->setEnabled(items > 0 && !m_model.isRemovingLeftovers());
 
     QList<QWidget*> order { m_heading, m_bar };
     QHash<QString, OrphanRow*> kept;
@@ -124,7 +119,8 @@ void LeftoversCard::refresh()
         const QString id = orphan.bundleIdentifier;
         OrphanRow* row = m_rows.value(id);
         if (!row || row->orphan() != orphan)
-            row = new OrphanRow(orphan, m_model.opener(), [this, id] { m_model.toggleLeftover(id); },
+            row = new OrphanRow(
+                orphan, m_model.opener(), [this, id] { m_model.toggleLeftover(id); },
                 [this, id] {
                     if (!m_expanded.remove(id)) m_expanded.insert(id);
                     refresh();

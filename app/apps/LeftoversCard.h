@@ -21,12 +21,13 @@ class LeftoversCard : public RowStack {
 public:
     explicit LeftoversCard(AppsModel& model, QWidget* parent = nullptr);
 
-    // "Move to Trash", "Move 3 to Trash".
-    static QString moveLabel(qsizetype selected);
+    // "Move to Trash", "Move 1 Item to Trash", "Move 3 Items to Trash": the files and folders that go, as
+    // the question and the toast after the move count them.
+    static QString moveLabel(qsizetype items);
     // "Show 1 Small Entry (under 1 MB)".
     static QString showSmallLabel(qsizetype small);
     // The question's text, counting the files and folders that go as the toast after the move counts
-    // them: "2 left behind items, 3 MB. You can put anything back from the Trash."
+    // them: "2 left-behind items, 3 MB. You can put anything back from the Trash."
     static QString confirmationMessage(qsizetype items, qint64 bytes);
 
 private:

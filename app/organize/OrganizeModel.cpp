@@ -302,6 +302,25 @@ QString OrganizeModel::silentDrivesSentence(const QStringList& drives)
             one ? QStringLiteral("it is") : QStringLiteral("they are"));
 }
 
+QString OrganizeModel::sidebarSubtitle() const
+{
+    if (!m_hasLoaded) return QStringLiteral("Gather scattered projects");
+    QStringList parts;
+    if (const qsizetype ticked = selectedEntries().size(); ticked > 0)
+        parts << QString::number(ticked) + QStringLiteral(" to gather");
+    const QList<OrganizeEntry> scattered = scatteredEntries();
+    const qsizetype unticked = std::count_if(scattered.cbegin(), scattered.cend(),
+        [this](const OrganizeEntry& entry) { return !m_selectedSources.contains(entry.candidate.path); });
+    if (unticked > 0) parts << QString::number(unticked) + QStringLiteral(" unticked");
+    if (!m_orphans.isEmpty()) parts << QString::number(m_orphans.size()) + QStringLiteral(" to relink");
+    if (!parts.isEmpty()) return parts.join(QStringLiteral(", "));
+    // What lies on a drive that did not answer was never looked at.
+    if (!m_silentDrives.isEmpty())
+        return vellumtide::Plural::counted(m_silentDrives.size(), "drive", "drives")
+            + QStringLiteral(" did not answer");
+    return QStringLiteral("Everything in place");
+}
+
 std::optional<QString> OrganizeModel::brokenLinksText(const OrganizeCandidate& candidate) const
 {
     if (candidate.linkedFrom.isEmpty()) return std::nullopt;

@@ -82,6 +82,8 @@ public:
     void setLayout(vellumtide::OrganizeLayout layout);
 
     const QList<vellumtide::OrganizeEntry>& entries() const { return m_entries; }
+    // The drives mounted in the home that did not answer the latest refresh.
+    const QStringList& silentDrives() const { return m_silentDrives; }
     const QSet<QString>& selectedSources() const { return m_selectedSources; }
     const QList<vellumtide::OrphanedHistory>& orphans() const { return m_orphans; }
     const QList<vellumtide::OrganizeRun>& runs() const { return m_runs; }
@@ -110,6 +112,10 @@ public:
     // That sentence for the drives as shown: "The drives at ~/a and ~/b did not answer, so the projects on
     // them are not listed. Refresh once they are back."
     static QString silentDrivesSentence(const QStringList& drives);
+    // The sidebar's line, counted as the page counts: "2 to gather" (what the page's button moves), "1
+    // unticked" (scattered, and left for the user to tick), "3 to relink"; "Everything in place" only when
+    // every drive answered, else how many did not.
+    QString sidebarSubtitle() const;
     // Said while records outside projects lay behind a drive that did not answer the latest refresh:
     // "~/.vagrant.d/data/machine-index/index (Vagrant's machine index) could not be read: the drive at ~/nas
     // did not answer, so the projects it names are not marked."; nothing when every record was reached.
@@ -232,6 +238,8 @@ private:
     void applyUndo(const UndoResult& result, const vellumtide::OrganizeRun& run);
     // The notice of a run cut short, once.
     std::optional<QString> settleInterruptedRun();
+    // "~/Desktop was left empty and stays: it is your Desktop folder." for each folder; empty for none.
+    QString keptEmptyNotice(const QList<vellumtide::OrganizeExecutor::Failure>& folders) const;
     void applyRelink(const RelinkResult& result, const QString& missingPath, const QString& newPath);
     QFuture<void> endOperation();
     QString failureLine(const QString& path, const QString& message) const;
@@ -268,6 +276,8 @@ private:
     // Projects a run of this session moved, by their new place: their former place and the environments
     // (as named before the move) the move broke.
     QHash<QString, std::pair<QString, QStringList>> m_brokenEnvironments;
+    // The folders a run of this session left empty that stay, by the run's id, as its notice says them.
+    QHash<QUuid, QList<vellumtide::OrganizeExecutor::Failure>> m_keptEmptyFolders;
     QList<vellumtide::OrganizeCandidate> m_candidates;
     QHash<QString, QString> m_claimedPicks; // folders added by hand that the home's map gives to another
     QStringList m_manualFolders;

@@ -24,6 +24,7 @@ struct OrganizeModel::RunResult {
 
 struct OrganizeModel::UndoResult {
     OrganizeExecutor::UndoOutcome outcome;
+    QStringList stillEmpty; // of the folders the run left empty that stayed, those still empty after it
 };
 
 struct OrganizeModel::RelinkResult {
@@ -131,11 +132,18 @@ void OrganizeModel::applyRun(const RunResult& result)
     m_toasts->post(runToast(run.moves.size(), total), ToastCenter::Toast::Style::success);
     // A folder the move left empty that stays is said whole, on the notice bar, so that nothing reads as
     // taken that wasn't: a toast is cut at two lines.
+    if (result.outcome.keptEmptyFolders.isEmpty()) return;
+    m_keptEmptyFolders.insert(run.id, result.outcome.keptEmptyFolders);
+    m_toasts->postNotice(keptEmptyNotice(result.outcome.keptEmptyFolders));
+}
+
+QString OrganizeModel::keptEmptyNotice(const QList<OrganizeExecutor::Failure>& folders) const
+{
     QStringList kept;
-    for (const OrganizeExecutor::Failure& folder : result.outcome.keptEmptyFolders)
+    for (const OrganizeExecutor::Failure& folder : folders)
         kept << displayPath(folder.source) + QStringLiteral(" was left empty and stays: ") + folder.message
                 + u'.';
-    if (!kept.isEmpty()) m_toasts->postNotice(kept.join(u' '));
+    return kept.join(u' ');
 }
 
 QFuture<void> OrganizeModel::undoLastRun()
@@ -147,9 +155,13 @@ QFuture<void> OrganizeModel::undoLastRun()
     setup.journal = m_journal;
     setup.home = m_home;
     setup.workingProcesses = m_workingProcesses;
-    const auto work = QtConcurrent::run([run, setup, relinker = m_relinker] {
-        return UndoResult { OrganizeExecutor::undo(run, *relinker, setup) };
-    });
+    const auto work
+        = QtConcurrent::run([run, setup, relinker = m_relinker, kept = m_keptEmptyFolders.value(run.id)] {
+              UndoResult result { OrganizeExecutor::undo(run, *relinker, setup), {} };
+              for (const OrganizeExecutor::Failure& folder : kept)
+                  if (OrganizeExecutor::isEffectivelyEmpty(folder.source)) result.stillEmpty << folder.source;
+              return result;
+          });
     return AsyncSteps::sequence(this,
         { [this, work, run] {
              return applyOnNextTurn(
@@ -180,6 +192,19 @@ void OrganizeModel::applyUndo(const UndoResult& result, const OrganizeRun& run)
                 [&move](const MoveRecord& left) { return left.destination == move.destination; }))
             broken.remove(move.destination);
     assign(m_brokenEnvironments, broken);
+    // The notice of the folders the run left empty says only what still holds: a project back in one of
+    // them fills it again.
+    if (const auto kept = m_keptEmptyFolders.constFind(run.id); kept != m_keptEmptyFolders.cend()) {
+        QList<OrganizeExecutor::Failure> stillKept = *kept;
+        stillKept.removeIf([&result](const OrganizeExecutor::Failure& folder) {
+            return !result.stillEmpty.contains(folder.source);
+        });
+        if (m_toasts) m_toasts->reviseNotice(keptEmptyNotice(*kept), keptEmptyNotice(stillKept));
+        if (stillKept.isEmpty())
+            m_keptEmptyFolders.remove(run.id);
+        else
+            m_keptEmptyFolders.insert(run.id, stillKept);
+    }
     QStringList lines;
     for (const OrganizeExecutor::Failure& failure : outcome.failures)
         lines << failureLine(failure.source, failure.message);

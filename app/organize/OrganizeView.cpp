@@ -381,7 +381,11 @@ void OrganizeView::showSections()
     m_readyCount->setText(QString::number(ready.size()));
     m_attentionCount->setText(QString::number(blocked.size()));
     if (auto* label = m_allOrganized->findChild<LineLabel*>(QStringLiteral("emptyCardLabel")))
-        label->setText(QStringLiteral("Every project in your home folder already lives in ")
+        // Said only of what was looked at: the note above names the drives that did not answer.
+        label->setText(
+            (m_model.silentDrives().isEmpty()
+                    ? QStringLiteral("Every project in your home folder already lives in ")
+                    : QStringLiteral("Every project on the drives that answered already lives in "))
             + m_model.displayPath(m_model.destinationRoot()) + u'.');
 
     showRows(m_orphanSection, m_orphanRows, orphans, &orphanKey, &OrphanHistoryRow::orphan,

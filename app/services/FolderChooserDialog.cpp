@@ -187,6 +187,9 @@ void FolderChooserDialog::makeNewFolder(const QString& name)
 {
     const QString in = folder();
     const int run = ++m_looks;
+    // Focus leaves the button about to be disabled before Qt hands it on to Cancel: Enter is to choose the
+    // folder made, the dialog's default, once it is found.
+    m_path->setFocus();
     m_choose->setEnabled(false);
     m_newFolder->setEnabled(false);
     m_state->setText(tr("Making %1 in %2…").arg(name, in));

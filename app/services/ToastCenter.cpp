@@ -38,4 +38,15 @@ void ToastCenter::dismissNotice()
     Q_EMIT noticesChanged();
 }
 
+void ToastCenter::reviseNotice(const QString& was, const QString& now)
+{
+    const qsizetype at = m_notices.indexOf(was);
+    if (at < 0 || was == now) return;
+    if (now.isEmpty())
+        m_notices.removeAt(at);
+    else
+        m_notices[at] = now;
+    Q_EMIT noticesChanged();
+}
+
 } // namespace mossgate

@@ -52,6 +52,9 @@ public:
     void postNotice(const QString& text);
     // The user has read the first notice.
     void dismissNotice();
+    // A notice that no longer holds (what it said was undone): `now` takes the place of `was`, or `was`
+    // goes when `now` is empty. Nothing happens once the user has dismissed it.
+    void reviseNotice(const QString& was, const QString& now);
 
 Q_SIGNALS:
     void currentChanged();

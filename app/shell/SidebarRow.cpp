@@ -61,17 +61,6 @@ SystemRow overview(const OverviewModel& overview)
         0 };
 }
 
-QString organizeSubtitle(const OrganizeModel& organize)
-{
-    if (!organize.hasLoaded()) return QStringLiteral("Gather scattered projects");
-    QStringList parts;
-    if (const qsizetype ready = organize.scatteredEntries().size(); ready > 0)
-        parts << QString::number(ready) + QStringLiteral(" to gather");
-    if (const qsizetype orphans = organize.orphans().size(); orphans > 0)
-        parts << QString::number(orphans) + QStringLiteral(" to relink");
-    return parts.isEmpty() ? QStringLiteral("Everything in place") : parts.join(QStringLiteral(", "));
-}
-
 SystemRow simulators(const SimulatorsModel& simulators)
 {
     if (!SimulatorsModel::runsHere())
@@ -97,7 +86,7 @@ SystemRow of(Kind page, const AppModels& models)
         return overview(models.overview());
     case Kind::organize:
         return { QStringLiteral("square.stack.3d.down.right"), tr("Organize"),
-            organizeSubtitle(models.organize()), 0 };
+            models.organize().sidebarSubtitle(), 0 };
     case Kind::archived:
         return { QStringLiteral("archivebox"), tr("Archived"), models.archives().summary(), 0 };
     case Kind::globalCaches:

@@ -203,7 +203,7 @@ QHash<QString, QStringList> removalArguments(
 DockerStatus stoppedEngine(const QString& executable, const Setup& setup)
 {
     const std::optional<ProcessResult> context
-        = runQuietly(DockerCommand::of(Kind::contextHost), executable, setup.versionTimeout, setup.stop);
+        = runQuietly(DockerCommand::of(Kind::contextHost), executable, setup.contextTimeout, setup.stop);
     const QString address = context && context->exitCode == 0 ? context->outputText().trimmed() : QString();
     const bool systemSocket = address.isEmpty() || address == QLatin1String("unix:///var/run/docker.sock")
         || address == QLatin1String("unix:///run/docker.sock");

@@ -23,7 +23,8 @@ namespace vellumtide::DockerService {
 struct Setup {
     // Tried in order; absent means the tool table's places for docker, read at each call.
     std::optional<QStringList> candidates {};
-    double versionTimeout = 15;
+    double versionTimeout = 15; // asks the engine
+    double contextTimeout = 15; // the address the client tries, which it names without asking the engine
     double reportTimeout = 60; // each of the three reports
     double itemTimeout = 120; // each start, stop or removal
     double pruneTimeout = 300;

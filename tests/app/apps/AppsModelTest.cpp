@@ -120,7 +120,7 @@ TEST_F(AppsFixture, LeftBehindMoveWithAVanishedItemTrashesTheRestAndReportsIt)
 
     await(model->removeSelectedLeftovers());
 
-    EXPECT_EQ(toast(), "Moved 2 left behind items (" + string(kept) + ") to the Trash.");
+    EXPECT_EQ(toast(), "Moved 2 left-behind items (" + string(kept) + ") to the Trash.");
     ASSERT_EQ(model->failures().size(), 1);
     EXPECT_EQ(model->failures().first(), "com.gone.tool.plist: No longer exists");
     EXPECT_TRUE(model->selectedLeftoverIDs().isEmpty());

@@ -170,32 +170,35 @@ TEST_F(AppsViewTest, TickingLeftBehindDataAsksBeforeMovingAndCancelMovesNothing)
     leftovers->findChild<QCheckBox*>("orphanCheckBox")->click();
     EXPECT_EQ(model->selectedLeftoverIDs(), QSet<QString>({ "com.gone.tool" }));
     EXPECT_TRUE(leftovers->findChild<QCheckBox*>("orphanCheckBox")->isChecked());
-    EXPECT_EQ(move->text(), "Move 1 to Trash");
+    EXPECT_EQ(move->text(), "Move 3 Items to Trash") << "the identifier's three places go";
     alerts->answer = 0;
     QTest::mouseClick(move, Qt::LeftButton);
 
     ASSERT_EQ(alerts->shown.size(), 1);
-    EXPECT_EQ(alerts->shown.first().message, "Move left behind data to the Trash?");
-    EXPECT_TRUE(alerts->shown.first().informativeText.startsWith("3 left behind items, "));
+    EXPECT_EQ(alerts->shown.first().message, "Move left-behind data to the Trash?");
+    EXPECT_TRUE(alerts->shown.first().informativeText.startsWith("3 left-behind items, "));
     EXPECT_TRUE(trashContents().isEmpty());
     EXPECT_EQ(model->selectedLeftoverIDs().size(), 1);
 }
 
-TEST_F(AppsViewTest, TheQuestionAndTheToastCountTheSameLeftBehindItems)
+TEST_F(AppsViewTest, TheButtonTheQuestionAndTheToastCountTheSameLeftBehindItems)
 {
     writeFixture();
     showPage();
     auto* leftovers = page->findChild<LeftoversCard*>();
     leftovers->findChild<QCheckBox*>("orphanCheckBox")->click();
     const QString bytes = vellumtide::ByteCountFormatter::string(model->selectedLeftoverBytes());
+    auto* move = leftovers->findChild<QPushButton*>("moveLeftoversButton");
+    EXPECT_EQ(move->text(), "Move 3 Items to Trash");
+    EXPECT_EQ(texts(*leftovers, "leftoversSelectedLabel"), QStringList({ "Selected " + bytes }));
     alerts->answer = 1;
-    QTest::mouseClick(leftovers->findChild<QPushButton*>("moveLeftoversButton"), Qt::LeftButton);
+    QTest::mouseClick(move, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !model->isRemovingLeftovers(); }, 30000));
 
     ASSERT_EQ(alerts->shown.size(), 1);
     EXPECT_EQ(alerts->shown.first().informativeText,
-        "3 left behind items, " + bytes + ". You can put anything back from the Trash.");
-    EXPECT_EQ(toast(), "Moved 3 left behind items (" + bytes + ") to the Trash.");
+        "3 left-behind items, " + bytes + ". You can put anything back from the Trash.");
+    EXPECT_EQ(toast(), "Moved 3 left-behind items (" + bytes + ") to the Trash.");
     EXPECT_EQ(trashContents().size(), 3);
 }
 
@@ -358,12 +361,14 @@ INSTANTIATE_TEST_SUITE_P(Labels, AppsLabelTest,
             "2 locations in your home folder" },
         AppsLabelCase { "one app", [] { return AppsModel::appCount(1); }, "1 app" },
         AppsLabelCase { "nothing to move", [] { return LeftoversCard::moveLabel(0); }, "Move to Trash" },
-        AppsLabelCase { "three to move", [] { return LeftoversCard::moveLabel(3); }, "Move 3 to Trash" },
+        AppsLabelCase { "one to move", [] { return LeftoversCard::moveLabel(1); }, "Move 1 Item to Trash" },
+        AppsLabelCase {
+            "three to move", [] { return LeftoversCard::moveLabel(3); }, "Move 3 Items to Trash" },
         AppsLabelCase { "two small", [] { return LeftoversCard::showSmallLabel(2); },
             "Show 2 Small Entries (under 1 MB)" },
         AppsLabelCase { "one item",
             [] { return LeftoversCard::confirmationMessage(1, 0).section(',', 0, 0); },
-            "1 left behind item" },
+            "1 left-behind item" },
         AppsLabelCase {
             "version and use", [] { return AppRow::subtitle(usedJustNow()); }, "2.1 · opened just now" }),
     [](const ::testing::TestParamInfo<AppsLabelCase>& info) {

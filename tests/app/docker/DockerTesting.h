@@ -35,7 +35,8 @@ protected:
     std::unique_ptr<DockerModel> makeModel(const QStringList& arguments = {})
     {
         DockerModelOptions options;
-        options.service = docker.setup(timeout);
+        options.service = docker.setup();
+        options.service.reportTimeout = reportTimeout;
         options.findDockerDesktop = [this] { return desktop; };
         options.opener = opener;
         options.engineChecks = 3;
@@ -54,7 +55,7 @@ protected:
 
     QString toast() const { return toasts.current() ? toasts.current()->message : QString(); }
 
-    double timeout = 60; // a test of a hang shortens it
+    double reportTimeout = 60; // a test of a hanging report shortens it
     vellumtide::test::FakeDocker docker;
     ToastCenter toasts;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();

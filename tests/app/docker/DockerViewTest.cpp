@@ -222,8 +222,8 @@ class DockerNotices : public DockerViewTest, public testing::WithParamInterface<
 TEST_P(DockerNotices, ShowInPlaceOfTheContents)
 {
     docker.set(GetParam().variable, GetParam().value);
-    // Only the hang waits for the limit: an answer on a busy machine must never meet it.
-    if (qstrcmp(GetParam().variable, "FAKE_DOCKER_HANG") == 0) timeout = 1;
+    // Only the hung report waits for its limit: an answer on a busy machine must never meet one.
+    if (qstrcmp(GetParam().variable, "FAKE_DOCKER_HANG") == 0) reportTimeout = 1;
     open();
     auto* notice = child<QWidget>(*view, GetParam().notice);
     ASSERT_TRUE(notice);

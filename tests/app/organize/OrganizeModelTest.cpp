@@ -408,6 +408,39 @@ TEST_F(OrganizeHome, AUserFolderTheRunLeftEmptyStaysAndTheNoticeBarSaysSo)
         QStringList { "~/Downloads was left empty and stays: it is your Downloads folder." });
 }
 
+// The notice of the folders a run left empty goes with the undo that fills them again; one an undo left
+// empty (its project held back: a program works in it) is still said.
+TEST_F(OrganizeHome, AnUndoTakesBackTheNoticeOfTheFoldersItFills)
+{
+    const QString invoice = addRepository("Downloads/invoice", "git@example.org:acme/invoice.git");
+    const QString slides = addRepository("Desktop/slides", "git@example.org:acme/slides.git");
+    scanned = { invoice, slides };
+    makeModel();
+    ASSERT_TRUE(refreshed());
+    ASSERT_TRUE(entry(invoice) && entry(slides));
+    model->organize({ *entry(invoice), *entry(slides) });
+    ASSERT_TRUE(idle());
+    const QString desktop = "~/Desktop was left empty and stays: it is your Desktop folder.";
+    const QString downloads = "~/Downloads was left empty and stays: it is your Downloads folder.";
+    ASSERT_EQ(toasts.notices(), QStringList { desktop + ' ' + downloads });
+    ASSERT_EQ(model->runs().size(), 1);
+    for (const vellumtide::MoveRecord& move : model->runs().constFirst().moves)
+        if (move.source == slides) keepBusy(move.destination);
+
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(invoice + "/README.md"));
+    EXPECT_FALSE(QFileInfo::exists(slides)) << "held back while sleep works in it";
+    EXPECT_EQ(toasts.notices(), QStringList { desktop });
+
+    sleeper.kill();
+    sleeper.waitForFinished();
+    model->undoLastRun();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(QFileInfo::exists(slides + "/README.md"));
+    EXPECT_EQ(toasts.notices(), QStringList {});
+}
+
 TEST_F(OrganizeHome, AtStartUpARunCutShortIsToldOnceAndItsUndoCountsOnlyWhatMoved)
 {
     const QString movedShop = code() + "/claude/shop";

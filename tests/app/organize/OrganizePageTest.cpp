@@ -186,6 +186,25 @@ TEST_F(OrganizePageTest, WithNothingToMoveTheAllOrganizedLineShowsUnderTheAttent
     saveScreenshot(*view, "organize-all-organized");
 }
 
+// ~/notes2 is ready but starts unticked: the history that lost ~/notes is to be relinked to it first.
+TEST_F(OrganizePageTest, TheSidebarCountsWhatThePagesButtonMoves)
+{
+    keepBusy(busy);
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    auto* move = child<TintedButton>(*view, "moveProjectsButton");
+    EXPECT_EQ(move->text(), "Move 2 Projects");
+    EXPECT_EQ(model->sidebarSubtitle(), "2 to gather, 1 unticked, 2 to relink");
+
+    in<QCheckBox>(row(renamed), "organizeTick")->click();
+    EXPECT_EQ(move->text(), "Move 3 Projects");
+    EXPECT_EQ(model->sidebarSubtitle(), "3 to gather, 2 to relink");
+    for (const QString& path : { shop, site, renamed })
+        in<QCheckBox>(row(path), "organizeTick")->click();
+    EXPECT_EQ(move->text(), "Move Projects");
+    EXPECT_EQ(model->sidebarSubtitle(), "3 unticked, 2 to relink");
+}
+
 TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithTheirHistory)
 {
     open();

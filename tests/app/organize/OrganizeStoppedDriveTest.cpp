@@ -3,8 +3,12 @@
 // rest of the home is listed, and refreshing again never leaves one more thread waiting on the drive.
 #include "app/organize/OrganizeTesting.h"
 
+#include "organize/OrganizeView.h"
+#include "widgets/LineLabel.h"
+
 #include "support/RefusedFacility.h"
 #include "support/StoppedFuseDrive.h"
+#include "support/WidgetTesting.h"
 
 #include <QDir>
 
@@ -73,4 +77,30 @@ TEST_F(OrganizeHome, RecordsOnADriveThatDoesNotAnswerAreNamedUnread)
         (QList<vellumtide::OutsideRecord> {
             { home.filePath(".config/JetBrains/PyCharm2024.1/options/recentProjects.xml"),
                 "PyCharm2024.1's recent projects", false } }));
+}
+
+// Beside a drive that did not answer, with nothing left to gather elsewhere: neither the page nor the
+// sidebar says every project is in place, as the projects on the drive were never looked at.
+TEST_F(OrganizeHome, BesideADriveThatDoesNotAnswerNothingClaimsEveryProject)
+{
+    for (const QString& path : { shop, site, renamed, busy })
+        ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(QDir(home.filePath(".claude")).removeRecursively());
+    ASSERT_TRUE(QFile::remove(home.filePath(vellumtide::test::codexDatabase)));
+    ASSERT_TRUE(QDir().mkpath(home.filePath("stick")));
+    vellumtide::test::StoppedFuseDrive drive(home.filePath("stick"));
+    if (!drive.stopAfterWriting(QStringLiteral("api/package.json"), "{}"))
+        MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    makeModel();
+    OrganizeView view(*model, [](QWidget*, const OrganizeFolderRequest&) { return std::nullopt; });
+    view.resize(900, 900);
+    view.show();
+    ASSERT_TRUE(refreshed());
+
+    EXPECT_TRUE(child<QWidget>(view, "silentDrivesNote")->isVisible());
+    auto* allOrganized = child<QWidget>(view, "allOrganizedCard");
+    ASSERT_TRUE(allOrganized->isVisible());
+    EXPECT_EQ(child<LineLabel>(*allOrganized, "emptyCardLabel")->text(),
+        "Every project on the drives that answered already lives in ~/Code.");
+    EXPECT_EQ(model->sidebarSubtitle(), "1 drive did not answer");
 }

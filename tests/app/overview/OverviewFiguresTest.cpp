@@ -232,7 +232,8 @@ protected:
         ASSERT_TRUE(QDir(root + QStringLiteral("/beta")).removeRecursively());
         home.writeFile(QStringLiteral(".cache/pip/http/second.whl"), QByteArray(3'000'000, 'q'));
         home.writeFile(QStringLiteral("Deep/one/two/three/Work/alpha/notes.txt"), "not committed\n");
-        // A project outside the folder the user scans: the one to gather. Those in it are in place.
+        // A project outside the folder the user scans: the one to gather, unticked, as no agent worked in it.
+        // Those in it are in place.
         home.writeFile(QStringLiteral("Strays/omega/package.json"), "{}\n");
     }
 
@@ -259,7 +260,7 @@ public:
     QString toGatherOnDisk() const
     {
         const qsizetype count = scatteredOnDisk().size();
-        return count == 0 ? QStringLiteral("Everything in place") : QStringLiteral("%1 to gather").arg(count);
+        return count == 0 ? QStringLiteral("Everything in place") : QStringLiteral("%1 unticked").arg(count);
     }
     // What Organize offers: the scattered ones, and those already in place, unticked.
     QString offeredOnDisk() const

@@ -234,6 +234,8 @@ ChooserParts shownChooser(FolderChooserDialog& dialog)
 void makeNewFolder(FolderChooserDialog& dialog, const ChooserParts& parts, const QString& name)
 {
     EXPECT_EQ(parts.newFolder->text(), "New Folder");
+    // Where a click or Tab leaves the focus.
+    parts.newFolder->setFocus();
     parts.newFolder->click();
     QInputDialog* ask = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -251,8 +253,8 @@ struct NewFolderCase {
 
 class NewFolder : public ::testing::TestWithParam<NewFolderCase> { };
 
-// The folder is made in the folder shown, off the window's thread, and chosen; a name that can't be made
-// is said in words, and the folder shown stays, ready to be chosen.
+// The folder is made in the folder shown, off the window's thread, and shown, Enter choosing it; a name
+// that can't be made is said in words, and the folder shown stays, ready to be chosen.
 TEST_P(NewFolder, IsMadeInTheFolderShownAndChosenOrRefusedInWords)
 {
     QTemporaryDir shown;
@@ -270,6 +272,12 @@ TEST_P(NewFolder, IsMadeInTheFolderShownAndChosenOrRefusedInWords)
             << parts.state->text().toStdString();
         EXPECT_TRUE(QFileInfo(made).isDir());
         EXPECT_EQ(parts.state->text(), "");
+        QWidget* focused = dialog.focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted)
+            << "Enter on " << focused->property("text").toString().toStdString();
+        EXPECT_EQ(dialog.folder(), made);
         return;
     }
     const QString said = GetParam().said.arg(shown.path());

@@ -22,7 +22,7 @@ const QString daemonDown = QStringLiteral(
 
 class DockerServiceTest : public testing::Test {
 protected:
-    DockerService::Setup setup(double timeout = 60) const { return docker.setup(timeout); }
+    DockerService::Setup setup() const { return docker.setup(); }
 
     test::FakeDocker docker;
 };
@@ -95,8 +95,9 @@ TEST_F(DockerServiceTest, TheStatusIsTheServersVersionOrNotRunning)
         << "a line end alone, exit 1";
     docker.set("FAKE_DOCKER_ENGINE", "running");
     docker.set("FAKE_DOCKER_HANG", "version");
-    EXPECT_EQ(DockerService::status(setup(0.5)), DockerStatus::notRunning(systemSocket))
-        << "a hang is no error";
+    DockerService::Setup hung = setup();
+    hung.versionTimeout = 0.5;
+    EXPECT_EQ(DockerService::status(hung), DockerStatus::notRunning(systemSocket)) << "a hang is no error";
 }
 
 TEST(DockerRunTest, TheChildSearchesTheClientsFolderThenTheUsualOnes)
@@ -216,8 +217,9 @@ TEST_F(DockerServiceTest, AFailedOrHungReportFailsTheSnapshotInWords)
     docker.set("FAKE_DOCKER_REPORT", "system-df-v-array.json");
     EXPECT_EQ(thrownText([&] { DockerService::snapshot(setup()); }), "Docker returned an unexpected report.");
     docker.set("FAKE_DOCKER_HANG", "system df -v");
-    EXPECT_NE(
-        thrownText([&] { DockerService::snapshot(setup(0.5)); }).find("did not finish within 0.5 seconds"),
+    DockerService::Setup hung = setup();
+    hung.reportTimeout = 0.5;
+    EXPECT_NE(thrownText([&] { DockerService::snapshot(hung); }).find("did not finish within 0.5 seconds"),
         std::string::npos);
 }
 

@@ -25,6 +25,9 @@ public:
     }
     ~FakeDocker()
     {
+        // A command told to hang waits for this, so none outlives its test, whatever its bound was.
+        QFile released(QDir(m_state.path()).filePath(QStringLiteral("released")));
+        released.open(QIODevice::WriteOnly);
         for (const QByteArray& variable : m_variables)
             qunsetenv(variable.constData());
     }
@@ -48,14 +51,17 @@ public:
     }
 
     // The service's setup for this fake. Its time limits are long enough that no answer meets them on a
-    // busy machine; a test of a hang gives a short one.
-    DockerService::Setup setup(double timeout = 60) const
+    // busy machine; a test of a hang shortens only the limit of the command it hangs, which never answers
+    // before its test ends, so that limit is always the one met.
+    DockerService::Setup setup() const
     {
+        constexpr double seconds = 60;
         return { .candidates = QStringList { m_path },
-            .versionTimeout = timeout,
-            .reportTimeout = timeout,
-            .itemTimeout = timeout,
-            .pruneTimeout = timeout,
+            .versionTimeout = seconds,
+            .contextTimeout = seconds,
+            .reportTimeout = seconds,
+            .itemTimeout = seconds,
+            .pruneTimeout = seconds,
             .systemRoot = systemRoot(),
             .stop = {} };
     }
