@@ -355,12 +355,12 @@ private:
                                    : stillAsWritten(folder, entry, file.name, *written))
                 return std::nullopt;
             vouched = false;
-            file.inPackage = false;
         } else if (m_records.names(file.below)) {
             file.inPackage = true;
         } else if (m_records.accountsFor(file.below)) {
             vouched = false;
         }
+        file.inPackage = file.inPackage && vouched;
         file.written = vouched && m_layout
             && (file.inPackage || m_layout->writes(file.below)
                 || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names))

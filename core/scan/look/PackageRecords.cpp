@@ -35,7 +35,7 @@ struct RecordText {
 // Never waits on a pipe put in a record's place.
 std::optional<RecordText> readRecord(int folderFd, const char* name, qint64 most)
 {
-    if (folderFd < 0) return std::nullopt;
+    if (folderFd < 0 && folderFd != AT_FDCWD) return std::nullopt;
     const Descriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat about { };
     if (!fd.isOpen() || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode) || about.st_size > most)
@@ -374,7 +374,8 @@ QSet<QString> yarnPackages(const QByteArray& lockfile)
         const QString line = QString::fromUtf8(raw).trimmed();
         if (raw.isEmpty() || raw.front() == ' ' || raw.front() == '#' || !line.endsWith(u':')) continue;
         for (const QString& pattern : line.chopped(1).split(u',', Qt::SkipEmptyParts)) {
-            const QString package = packageOfPattern(unquoted(pattern));
+            // yarn 2 and later quote the whole list of patterns, not each.
+            const QString package = packageOfPattern(QString(pattern).remove(u'"').trimmed());
             if (package != QLatin1String("__metadata")) insertInside(folders, package);
         }
     }

@@ -794,6 +794,8 @@ void ToolLayout::add(const ToolLayout& other)
     m_executables += other.m_executables;
     m_packages += other.m_packages;
     m_checkouts += other.m_checkouts;
+    for (const QString& release : other.m_release)
+        if (!m_release.contains(release)) m_release += release;
     m_usersKinds += other.m_usersKinds;
     m_generatorMarks += other.m_generatorMarks;
     m_recordReaders += other.m_recordReaders;
