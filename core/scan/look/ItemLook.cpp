@@ -336,7 +336,9 @@ private:
         std::atomic<int>& reads, Judgement& judgement) const
     {
         if (!name || !folder.below || !folder.path) {
-            judgement.note(Weight::rule, position, QStringLiteral("holds a file whose name is not text"));
+            // A package's folder vouches for what it holds, whatever its name.
+            if (!inPackage)
+                judgement.note(Weight::rule, position, QStringLiteral("holds a file whose name is not text"));
             return std::nullopt;
         }
         FileAtHand file { position, *name, pathBelow(*folder.below, *name) };

@@ -182,6 +182,17 @@ bool hasAny(const QSet<QString>& siblings, std::initializer_list<const char*> na
         [&siblings](const char* name) { return siblings.contains(QLatin1String(name)); });
 }
 
+// Whether the Ruby project beside the folder has Bundler install its gems there (`bundle config set --local
+// path vendor/bundle`, kept in .bundle/config).
+bool bundlesIntoVendor(const QString& parentFolder, const QSet<QString>& siblings)
+{
+    if (!hasAny(siblings, { "Gemfile" }) || !hasAny(siblings, { ".bundle" })) return false;
+    static const QRegularExpression path(
+        QStringLiteral("(^|\\n)BUNDLE_PATH:\\s*\"?(\\./)?vendor(/|\"|\\s|$)"));
+    return path.match(QString::fromUtf8(settingsText(parentFolder, QStringLiteral(".bundle/config"))))
+        .hasMatch();
+}
+
 // Whether the project says what its Python environment holds, so that an install gives it back: a package's
 // settings, a requirements file, a lock file.
 bool pythonDeclaresDependencies(const QSet<QString>& siblings)
@@ -562,8 +573,7 @@ struct ToolLayoutTable {
                                                  "([^/]+\\.php|installed\\.json|LICENSE)|"
                                                  "bin/.*") });
                         }),
-                      when([](const QString&, const QSet<QString>& s) { return hasAny(s, { "Gemfile" }); },
-                          rubyGems) };
+                      when(bundlesIntoVendor, rubyGems) };
             t[QStringLiteral("target")] = {
                 when([](const QString&,
                          const QSet<QString>& s) { return s.contains(QStringLiteral("Cargo.toml")); },
