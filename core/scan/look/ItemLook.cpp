@@ -234,7 +234,10 @@ public:
             judgement.step = FolderLook::Step::stop;
             return judgement;
         }
-        if ((folder.marks & inToolsPackage) != 0 || !m_judgesFiles) return judgement;
+        if (!m_judgesFiles) return judgement;
+        // A package's folder is the package's for the tool's kinds, its own package.json among them; what a
+        // program writes later, or a key, is still asked of it.
+        const bool inPackage = (folder.marks & inToolsPackage) != 0;
         std::vector<std::optional<QString>> decoded;
         decoded.reserve(folder.entries.size());
         QSet<QString> names;
@@ -242,7 +245,7 @@ public:
             decoded.push_back(entry.name());
             if (decoded.back()) names.insert(*decoded.back());
         }
-        if (holdsProject(folder, names))
+        if (!inPackage && holdsProject(folder, names))
             judgement.note(Weight::project, 0,
                 below.isEmpty() ? QStringLiteral("is a project of its own")
                                 : QStringLiteral("holds a project of its own at %1").arg(below));
@@ -253,7 +256,7 @@ public:
             const DirectoryEntry& entry = folder.entries[index];
             if (entry.type == DirectoryEntry::Type::directory) continue;
             std::optional<FileAtHand> file
-                = placeFile(folder, entry, index + 1, decoded[index], names, reads, judgement);
+                = placeFile(folder, entry, index + 1, decoded[index], names, inPackage, reads, judgement);
             if (!file) continue;
             if (file->read)
                 toRead.push_back(
@@ -323,16 +326,19 @@ private:
         QString below;
         bool written = false;
         bool read = false; // its first bytes are to be read
+        bool inPackage = false; // in a package's folder, which vouches for all but the kinds written later
     };
 
     // The file `entry` of `folder`, whose name as text is `name`, by its place and name; nothing where they
     // decide it.
     std::optional<FileAtHand> placeFile(const FolderLook::Folder& folder, const DirectoryEntry& entry,
-        size_t position, const std::optional<QString>& name, const QSet<QString>& names,
+        size_t position, const std::optional<QString>& name, const QSet<QString>& names, bool inPackage,
         std::atomic<int>& reads, Judgement& judgement) const
     {
         if (!name || !folder.below || !folder.path) {
-            judgement.note(Weight::rule, position, QStringLiteral("holds a file whose name is not text"));
+            // A package's folder vouches for what it holds, whatever its name.
+            if (!inPackage)
+                judgement.note(Weight::rule, position, QStringLiteral("holds a file whose name is not text"));
             return std::nullopt;
         }
         FileAtHand file { position, *name, pathBelow(*folder.below, *name) };
@@ -345,18 +351,20 @@ private:
         // file changed since, or one a record leaves out where it accounts for its place file by file, is
         // asked like a file no tool wrote.
         bool vouched = true;
-        if (m_records.names(file.below)) {
-            const WrittenAs* written = m_records.writtenAs(file.below);
-            if (!written) return std::nullopt;
+        file.inPackage = inPackage;
+        if (const WrittenAs* written = m_records.writtenAs(file.below)) {
             if (written->isEmpty() ? !mayHaveChanged(file.name, names, *folder.path)
                                    : stillAsWritten(folder, entry, file.name, *written))
                 return std::nullopt;
             vouched = false;
+        } else if (m_records.names(file.below)) {
+            file.inPackage = true;
         } else if (m_records.accountsFor(file.below)) {
             vouched = false;
         }
+        file.inPackage = file.inPackage && vouched;
         file.written = vouched && m_layout
-            && (m_layout->writes(file.below)
+            && (file.inPackage || m_layout->writes(file.below)
                 || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names))
                 || m_layout->writesLinkerMap(*name, names));
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
@@ -398,13 +406,22 @@ private:
         if (file.written && m_layout && m_layout->mayHoldBackendStub(file.below)
             && !isBackendStub(*folder.path + u'/' + file.name))
             file.written = false;
+        // A file the tool writes may keep what its owner chose: that is the owner's.
+        if (file.written && m_layout)
+            if (const std::optional<ToolLayout::OwnersSetting> setting
+                = m_layout->ownersSetting(file.below, *folder.path + u'/' + file.name)) {
+                judgement.note(setting->secret ? Weight::key : Weight::data, file.position,
+                    QStringLiteral("holds %1, %2").arg(file.below, setting->words));
+                return;
+            }
         // The user's kinds are asked of every file, however freely a layout lets files lie: a layout
         // accounts for one only by the place where its tool writes that kind, and never for a secret.
         const std::optional<ModelWeights::UserFile> userFile
             = ModelWeights::kindOfFile(*folder.path + u'/' + file.name, file.name, names, *folder.path);
         const bool usersKind = userFile
             && (*userFile == ModelWeights::UserFile::secret || !file.written
-                || !m_layout->writesUsersKind(file.below));
+                || !m_layout->writesUsersKind(file.below))
+            && (!file.inPackage || isWrittenLater(*userFile));
         if (file.written && !usersKind) return;
         // A copy the tool made of a file of the project loses nothing.
         if (!m_copies.isEmpty() && isCopyOf(*folder.path + u'/' + file.name, m_copies + u'/' + file.below))
@@ -426,10 +443,15 @@ private:
     static bool mayHaveChanged(const QString& name, const QSet<QString>& names, const QString& folder)
     {
         const std::optional<ModelWeights::UserFile> kind = ModelWeights::userFileKind(name, names, folder);
-        return kind
-            && (*kind == ModelWeights::UserFile::database || *kind == ModelWeights::UserFile::keyOrCertificate
-                || *kind == ModelWeights::UserFile::secret
-                || *kind == ModelWeights::UserFile::passwordDatabase);
+        return kind && isWrittenLater(*kind);
+    }
+
+    // The user's kinds a name alone can't vouch for: what a program writes to after its tool wrote it, and
+    // keys. A package's own images, documents and data are the package's.
+    static bool isWrittenLater(ModelWeights::UserFile kind)
+    {
+        return kind == ModelWeights::UserFile::database || kind == ModelWeights::UserFile::keyOrCertificate
+            || kind == ModelWeights::UserFile::secret || kind == ModelWeights::UserFile::passwordDatabase;
     }
 
     // Whether the file `entry` of `folder` is still as its record says the tool wrote it.

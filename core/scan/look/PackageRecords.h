@@ -3,6 +3,8 @@
 #include "scan/look/ToolRecords.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -10,21 +12,55 @@
 namespace vellumtide {
 
 // What a package manager's own records say it installed in the item folder it fills: npm's hidden lockfile
-// (node_modules/.package-lock.json), pnpm's .modules.yaml and its store, yarn's .yarn-integrity and
-// .yarn-state.yml name the packages of a node_modules; a wheel's RECORD every file pip put in an
-// environment. Reading them costs a file per package manager (a RECORD per installed distribution), never a
-// walk.
+// (node_modules/.package-lock.json) and the project's own lockfile (package-lock.json, yarn.lock,
+// bun.lock), pnpm's .modules.yaml and its store, yarn's .yarn-integrity and .yarn-state.yml name the
+// packages of a node_modules; a wheel's RECORD every file pip put in an environment, as it wrote it;
+// Composer's installed.json and Go's modules.txt the packages of a vendor folder. Reading them costs a file
+// per package manager (a RECORD per installed distribution), never a walk.
 namespace PackageRecords {
 
 // The records for the item folder at `itemPath`, by its name: a node_modules' packages, named whole, and
-// the links in it (a link holds nothing); an environment's files, one by one; Terraform's modules.
-// node_modules with no package manager's record at all names every package folder, as a layout would.
-// Empty for a folder no package manager fills.
+// the links in it (a link holds nothing); an environment's files, one by one, its site-packages accounted
+// for file by file; a vendor folder's packages; Terraform's modules. A node_modules with no package
+// manager's record and no lockfile beside it names every package folder, as a layout would. Empty for a
+// folder no package manager fills.
 ToolRecords of(const QString& itemPath);
 
-// The text of the record `name` in the folder open as `folderFd`: a regular file no larger than `most`
-// bytes, never through a link. Nothing where there is none, or it can't be read whole.
+// The text of the record `name` in the folder open as `folderFd` (or a path, with AT_FDCWD): a regular file
+// no larger than `most` bytes, never through a link. Nothing where there is none, or it can't be read whole.
 std::optional<QByteArray> read(int folderFd, const char* name, qint64 most);
+
+// The readers of each record's text. Every path they give is below the folder the record describes, with
+// '/' separators, plain (no "." or ".." part); what would lie outside it is left out.
+
+// npm's lockfile, hidden or the project's, of any version: v1's nested `dependencies`, v2's and v3's
+// `packages`. The package folders below node_modules ("rollup", "rollup/node_modules/fsevents").
+QSet<QString> npmPackages(const QByteArray& lockfile);
+// yarn classic's lockfile: the packages its entries install, by name, at the top of node_modules.
+QSet<QString> yarnPackages(const QByteArray& lockfile);
+// bun's text lockfile (JSON with comments and trailing commas): the package folders below node_modules.
+QSet<QString> bunPackages(const QByteArray& lockfile);
+// pnpm's .modules.yaml in the node_modules at `itemPath`: its store of packages and those it hoisted.
+QSet<QString> pnpmPackages(const QByteArray& modules, const QString& itemPath);
+// Composer's vendor/composer/installed.json (1's list, 2's {"packages": […]}): the package folders below
+// vendor.
+QSet<QString> composerPackages(const QByteArray& installed);
+// Go's vendor/modules.txt: the module folders below vendor.
+QSet<QString> goModules(const QByteArray& modules);
+
+// A file a wheel's RECORD names, with what the RECORD keeps of how pip wrote it.
+struct WheelFile {
+    QString below;
+    WrittenAs written;
+
+    bool operator==(const WheelFile&) const = default;
+};
+
+// A wheel's RECORD in the environment at `itemPath`, whose site-packages is at `sitePackages` below it;
+// `recordTime` is the RECORD's own modification time (nanoseconds since the epoch), written after the files
+// it names.
+QList<WheelFile> wheelFiles(
+    const QByteArray& record, const QString& sitePackages, const QString& itemPath, qint64 recordTime);
 
 } // namespace PackageRecords
 

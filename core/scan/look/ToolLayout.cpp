@@ -1,6 +1,8 @@
 #include "scan/look/ToolLayout.h"
 
 #include "scan/look/BuildRecords.h"
+#include "scan/look/ModelWeights.h"
+#include "scan/look/PackageRecords.h"
 
 #include <QFile>
 #include <QHash>
@@ -9,6 +11,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
 
 namespace vellumtide {
 
@@ -55,13 +59,16 @@ constexpr const char* programSuffixes[] { "", ".elf", ".exe", ".out", ".axf" };
 QStringList gradleFiles(const QString& prefix)
 {
     return { prefix
-            + QStringLiteral("(intermediates|generated|classes|kotlin|kotlinToolingMetadata|libs|outputs|"
+            + QStringLiteral("(intermediates|generated|classes|kotlin|kotlinToolingMetadata|libs|"
                              "test-results|resources|distributions|scripts|scripts-tmp|docs|javadoc|jacoco|"
                              "\\.transforms|native-libs|snapshot|dependency-cache|publications|"
                              "processedResources|sourcemaps|compose-compiler|ksp|js|wasm|compileSync|"
                              "kotlin-webpack|binaries|bin|cxx|spotless|checkstyle|compose|"
                              "productionExecutable|developmentExecutable)/.*"),
         prefix + QStringLiteral("install/[^/]+/(bin/[^/]+|lib/[^/]+\\.(jar|so|dylib|dll|jnilib))"),
+        // Its outputs lie in a folder per type and variant ("outputs/apk/debug/app-debug.apk" beside its
+        // output-metadata.json), a library's archives, the logs and Flutter's copies in one per type.
+        prefix + QStringLiteral("outputs/[^/]+/[^/]+/.*|outputs/(aar|logs|flutter-apk)/[^/]+"),
         prefix
             + QStringLiteral(
                 "tmp/[^/]+/(.*/)?([^/]+\\.(MF|bin|class|jar|java|kt|kapt_metadata|txt|lst|properties|"
@@ -70,6 +77,12 @@ QStringList gradleFiles(const QString& prefix)
             + QStringLiteral(
                 "reports/(.*/)?[^/]+\\.(html|css|js|json|xml|txt|svg|gif|png|csv|sarif|ico|woff2?)") };
 }
+
+// A package Gradle or Flutter signs for other than a debug variant is signed with the owner's key: a release,
+// wherever it lies among the outputs ("outputs/apk/staging/app-staging.apk", one moved to the top).
+const QString signedPackages = QStringLiteral(
+    "(.*/)?outputs/(?!(apk|bundle|apk_from_bundle)/(.*/)?[^/]*[Dd]ebug[^/]*/|flutter-apk/[^/]*[Dd]ebug[^/]*$)"
+    "(.*/)?[^/]+\\.(apk|aab|apks)");
 
 // The files of the user's kinds Gradle writes: Android's resources, its documentation's and reports'
 // images and tables, the archives of a distribution.
@@ -94,6 +107,13 @@ QByteArray settingsText(const QString& parentFolder, const QString& name)
     QFile file(parentFolder + u'/' + name);
     if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+// The text of a small file the tool wrote in its folder, read as a record is: a regular file, bounded.
+QByteArray toolsSettingsText(const QString& path)
+{
+    return PackageRecords::read(AT_FDCWD, QFile::encodeName(path).constData(), 1024 * 1024)
+        .value_or(QByteArray());
 }
 
 // Whether the package.json beside the folder builds something with one of `tools`: a build script, or the
@@ -162,15 +182,27 @@ bool hasAny(const QSet<QString>& siblings, std::initializer_list<const char*> na
         [&siblings](const char* name) { return siblings.contains(QLatin1String(name)); });
 }
 
+// Whether the Ruby project beside the folder has Bundler install its gems there (`bundle config set --local
+// path vendor/bundle`, kept in .bundle/config).
+bool bundlesIntoVendor(const QString& parentFolder, const QSet<QString>& siblings)
+{
+    if (!hasAny(siblings, { "Gemfile" }) || !hasAny(siblings, { ".bundle" })) return false;
+    static const QRegularExpression path(
+        QStringLiteral("(^|\\n)BUNDLE_PATH:\\s*\"?(\\./)?vendor(/|\"|\\s|$)"));
+    return path.match(QString::fromUtf8(settingsText(parentFolder, QStringLiteral(".bundle/config"))))
+        .hasMatch();
+}
+
 // Whether the project says what its Python environment holds, so that an install gives it back: a package's
 // settings, a requirements file, a lock file.
 bool pythonDeclaresDependencies(const QSet<QString>& siblings)
 {
     return hasAny(siblings,
-               { "pyproject.toml", "setup.py", "setup.cfg", "Pipfile", "Pipfile.lock", "poetry.lock", "uv.lock",
-                   "pdm.lock", "environment.yml", "environment.yaml", "requirements.in" })
+               { "pyproject.toml", "setup.py", "setup.cfg", "Pipfile", "Pipfile.lock", "poetry.lock",
+                   "uv.lock", "pdm.lock", "environment.yml", "environment.yaml", "requirements.in" })
         || std::any_of(siblings.cbegin(), siblings.cend(), [](const QString& sibling) {
-               return sibling.startsWith(QLatin1String("requirements")) && sibling.endsWith(QLatin1String(".txt"));
+               return sibling.startsWith(QLatin1String("requirements"))
+                   && sibling.endsWith(QLatin1String(".txt"));
            });
 }
 
@@ -224,7 +256,12 @@ struct ToolLayoutTable {
 
     static ToolLayout cargo()
     {
-        const QString profile = QStringLiteral("([^/]+/)?[^/]+/");
+        // A profile's folder ("debug", "release", a custom profile's), in a target triple's folder when it
+        // builds for one ("thumbv7em-none-eabihf/release"): a triple has three or four parts.
+        const QString profile = QStringLiteral("([^/-]+-[^/-]+-[^/]+/)?[^/]+/");
+        // Criterion's own folders per benchmark: the last run, the one before, the change between them and
+        // the report; a baseline saved under a name of the owner's is the owner's.
+        const QString criterion = QStringLiteral("criterion/([^/]+/)*(base|new|change|report)/.*");
         ToolLayout layout = make("Cargo",
             { QStringLiteral("CACHEDIR\\.TAG|\\.rustc_info\\.json|\\.rustdoc_fingerprint\\.json|"
                              "\\.future-incompat-report\\.json|\\.package-cache"),
@@ -232,12 +269,15 @@ struct ToolLayoutTable {
                 profile
                     + QStringLiteral(
                         "(\\.cargo-lock|[^/]+\\.(d|rlib|rmeta|so|dylib|dll|a|lib|exe|pdb|wasm|js))"),
-                QStringLiteral(
-                    "(doc|tmp|criterion|nextest|llvm-cov-target|flycheck[0-9]*|rust-analyzer)/.*") },
-            { QStringLiteral("package|([^/]+/)?[^/]+/build/[^/]+/out|tests/trybuild|semver-checks") },
-            { profile + QStringLiteral("[^/]+") });
-        // rustdoc's own logos and icons.
-        layout.m_usersKinds = { QStringLiteral("doc/static\\.files/.*") };
+                QStringLiteral("(doc|tmp|nextest|llvm-cov-target|flycheck[0-9]*|rust-analyzer)/.*"),
+                criterion },
+            { QStringLiteral(
+                "package|([^/-]+-[^/-]+-[^/]+/)?[^/]+/build/[^/]+/out|tests/trybuild|semver-checks") },
+            // Its programs only where it links them: a profile's top, its deps and examples, a build
+            // script's own folder; never in a folder of the owner's below them.
+            { profile + QStringLiteral("([^/]+|(deps|examples)/[^/]+|build/[^/]+-[0-9a-f]+/[^/]+)") });
+        // rustdoc's own logos and icons; Criterion's plots and samples.
+        layout.m_usersKinds = { QStringLiteral("doc/static\\.files/.*"), criterion };
         return layout;
     }
 
@@ -259,6 +299,7 @@ struct ToolLayoutTable {
         ToolLayout layout = make("Gradle", gradleFiles({}),
             { QStringLiteral("generated/source/codegen|js|wasm|cocoapods/synthetic|resources/[^/]+") });
         layout.m_usersKinds = gradleUsersKinds({});
+        layout.m_release += signedPackages;
         return layout;
     }
 
@@ -308,14 +349,16 @@ struct ToolLayoutTable {
         layout.m_usersKinds
             += QStringLiteral("(.*/)?flutter_assets/.*|web/(assets|icons|canvaskit)/.*|web/favicon\\.png");
         layout.m_generatorMarks = cmake().m_generatorMarks;
+        layout.m_release += signedPackages;
         return layout;
     }
 
     static ToolLayout nextJs()
     {
         ToolLayout layout = make("Next.js",
-            { QStringLiteral("(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
-                             "BUILD_ID|trace|package\\.json") },
+            { QStringLiteral(
+                "(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
+                "BUILD_ID|trace|package\\.json") },
             { QStringLiteral("standalone") });
         // Its image optimizer's cache, the images it emits.
         layout.m_usersKinds = { QStringLiteral("cache/images/.*|static/media/.*") };
@@ -348,6 +391,22 @@ struct ToolLayoutTable {
         return layout;
     }
 
+    // Bundler's install into vendor/bundle: each gem unpacked in its own folder, with the specification it
+    // was installed from, the archive it came in and its compiled extensions.
+    static ToolLayout rubyGems()
+    {
+        const QString ruby = QStringLiteral("bundle/ruby/[^/]+/");
+        ToolLayout layout = make("Bundler",
+            { ruby
+                + QStringLiteral("(specifications/[^/]+\\.gemspec|cache/[^/]+\\.gem|build_info/[^/]+\\.info|"
+                                 "bin/[^/]+|plugin/.*)") },
+            { ruby + QStringLiteral("(gems|bundler/gems|doc)/[^/]+|") + ruby
+                + QStringLiteral("extensions/[^/]+/[^/]+/[^/]+") });
+        // The specifications are the gems', not a project's.
+        layout.m_buildFiles = { ruby + QStringLiteral("specifications/[^/]+\\.gemspec") };
+        return layout;
+    }
+
     static ToolLayout nodeModules()
     {
         // Its packages are those the package manager's records name (PackageRecords); its own stores and
@@ -364,9 +423,9 @@ struct ToolLayoutTable {
         return layout;
     }
 
-    // The environment's own files, where venv and virtualenv put them; what pip installed beside its
-    // packages' folders (scripts, data, headers, top-level modules) is named by the wheels' RECORDs
-    // (PackageRecords).
+    // The environment's own files, where venv and virtualenv put them; what pip installed (packages,
+    // scripts, data, headers, top-level modules) is named file by file by the wheels' RECORDs, which account
+    // for site-packages whole (PackageRecords).
     static ToolLayout environment()
     {
         return make("Python's venv",
@@ -375,8 +434,8 @@ struct ToolLayoutTable {
                 "(bin|Scripts)/(python[^/]*|pypy[^/]*|activate[^/]*|Activate\\.ps1|deactivate[^/]*|"
                 "pydoc[^/]*)|(.*/)?__pycache__/[^/]+\\.pyc|(lib/[^/]+|Lib)/site-packages/"
                 "_virtualenv\\.(pth|py)") },
-            { QStringLiteral("(lib|lib64)/[^/]+/site-packages/[^/]+|Lib/site-packages/[^/]+|pkgs|conda-meta|"
-                             "condabin|compiler_compat|x86_64-[^/]+|libexec|ssl|Library|DLLs|Tools|tcl") });
+            { QStringLiteral("pkgs|conda-meta|condabin|compiler_compat|x86_64-[^/]+|libexec|ssl|Library|DLLs|"
+                             "Tools|tcl") });
     }
 
     static ToolLayout terraform()
@@ -386,7 +445,9 @@ struct ToolLayoutTable {
         ToolLayout layout = make("Terraform",
             { QStringLiteral(
                 "environment|terraform\\.tfstate|modules/modules\\.json|(providers|plugins)/(.*/)?"
-                "(terraform-provider-[^/]+|LICENSE[^/]*|README[^/]*|CHANGELOG[^/]*)") });
+                "(terraform-provider-[^/]+|LICENSE[^/]*|README[^/]*|CHANGELOG[^/]*)|"
+                // With a plugin cache, a provider's folder is a link into the cache.
+                "providers/[^/]+/[^/]+/[^/]+/[^/]+/[^/_]+_[^/]+") });
         layout.m_terraform = true;
         // Its backend's stub, told from a state of resources by what it holds.
         layout.m_usersKinds = { QStringLiteral("terraform\\.tfstate") };
@@ -500,17 +561,19 @@ struct ToolLayoutTable {
                 }) };
             t[QStringLiteral("bin")] = { when(dotNetHere, [] { return dotNet(QStringLiteral("bin")); }) };
             t[QStringLiteral("obj")] = { when(dotNetHere, [] { return dotNet(QStringLiteral("obj")); }) };
-            t[QStringLiteral("vendor")] = { when(
-                [](const QString&, const QSet<QString>& s) {
-                    return hasAny(s, { "composer.json", "go.mod" });
-                },
-                [] {
-                    return make("Composer or Go",
-                        { QStringLiteral(
-                            "autoload\\.php|modules\\.txt|composer/([^/]+\\.php|installed\\.json|LICENSE)|"
-                            "bin/.*") },
-                        { QStringLiteral("[^/]+/[^/]+") });
-                }) };
+            // Composer's and Go's packages are those their lists name (PackageRecords).
+            t[QStringLiteral("vendor")]
+                = { when(
+                        [](const QString&, const QSet<QString>& s) {
+                            return hasAny(s, { "composer.json", "go.mod" });
+                        },
+                        [] {
+                            return make("Composer or Go",
+                                { QStringLiteral("autoload\\.php|modules\\.txt|composer/"
+                                                 "([^/]+\\.php|installed\\.json|LICENSE)|"
+                                                 "bin/.*") });
+                        }),
+                      when(bundlesIntoVendor, rubyGems) };
             t[QStringLiteral("target")] = {
                 when([](const QString&,
                          const QSet<QString>& s) { return s.contains(QStringLiteral("Cargo.toml")); },
@@ -524,8 +587,8 @@ struct ToolLayoutTable {
             const auto whereListed = [](ToolLayout listed, bool (*lists)(const QSet<QString>&)) {
                 listed.compile();
                 ToolLayout unlisted = listed;
-                unlisted.m_notGivenBack
-                    = QStringLiteral("holds packages nothing in this project lists, which no install gives back");
+                unlisted.m_notGivenBack = QStringLiteral(
+                    "holds packages nothing in this project lists, which no install gives back");
                 return Maker([listed, unlisted, lists](const QString&, const QSet<QString>& siblings) {
                     return std::optional(lists(siblings) ? listed : unlisted);
                 });
@@ -567,7 +630,9 @@ struct ToolLayoutTable {
             // settings as .properties; the sources and jars it generated for the build's scripts.
             t[QStringLiteral(".gradle")] = { byName(make("Gradle",
                 { QStringLiteral(
-                    "file-system\\.probe|(.*/)?[^/]+\\.(bin|lock|properties|probe|fingerprint|log)|"
+                    "file-system\\.probe|(.*/)?[^/]+\\.(bin|lock|probe|fingerprint|log)|"
+                    "(config|buildOutputCleanup/cache|vcs-[0-9]+/gc|[0-9][^/]*/(dependencies-accessors/)?gc)"
+                    "\\.properties|"
                     "[0-9][^/]*/(expanded|vcsMetadata[^/]*|dependencies-accessors|kotlin-dsl)/.*|"
                     "kotlin/.*") })) };
             t[QStringLiteral(".dart_tool")] = { byName(make("Dart",
@@ -584,8 +649,7 @@ struct ToolLayoutTable {
                 {}, {}, {}, { QStringLiteral("cache/[0-9a-f]+\\.tar\\.(zst|gz)") })) };
             // Its store (LMDB) and the entries too large for it, named by their digest.
             t[QStringLiteral(".parcel-cache")] = { byName(make("Parcel",
-                { QStringLiteral(
-                    "data\\.mdb|lock\\.mdb|[0-9a-f]{8,}([-.][^/]*)?|snapshot-[0-9a-f]+\\.txt") },
+                { QStringLiteral("data\\.mdb|lock\\.mdb|[0-9a-f]{8,}([-.][^/]*)?|snapshot-[0-9a-f]+\\.txt") },
                 {}, {}, {}, { QStringLiteral("(data|lock)\\.mdb") })) };
             t[QStringLiteral(".angular")]
                 = { byName(whole("Angular", { QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*") })) };
@@ -705,6 +769,33 @@ bool ToolLayout::mayHoldBackendStub(const QString& below) const
     return m_terraform && below == QLatin1String("terraform.tfstate");
 }
 
+std::optional<ToolLayout::OwnersSetting> ToolLayout::ownersSetting(
+    const QString& below, const QString& path) const
+{
+    if (!m_terraform) return std::nullopt;
+    if (below == QLatin1String("environment")) {
+        // Without it the next plan or apply runs against the default workspace.
+        const QString workspace = QString::fromUtf8(toolsSettingsText(path)).trimmed();
+        if (workspace.isEmpty() || workspace == QLatin1String("default")) return std::nullopt;
+        return OwnersSetting { QStringLiteral("which selects the workspace %1").arg(workspace.left(64)) };
+    }
+    if (below != QLatin1String("terraform.tfstate")) return std::nullopt;
+    // The backend's settings as given on the command line (-backend-config) are kept in its stub.
+    static const QRegularExpression credential(
+        QStringLiteral("secret|password|token|access_key|private_key|credentials|client_certificate|sas"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QJsonObject config = QJsonDocument::fromJson(toolsSettingsText(path))
+                                   .object()
+                                   .value(QStringLiteral("backend"))
+                                   .toObject()
+                                   .value(QStringLiteral("config"))
+                                   .toObject();
+    for (auto it = config.begin(); it != config.end(); ++it)
+        if (credential.match(it.key()).hasMatch() && !it.value().toString().isEmpty())
+            return OwnersSetting { ModelWeights::describe(ModelWeights::UserFile::secret), true };
+    return std::nullopt;
+}
+
 void ToolLayout::add(const ToolLayout& other)
 {
     m_tools += QStringLiteral(", ") + other.m_tools;
@@ -713,6 +804,8 @@ void ToolLayout::add(const ToolLayout& other)
     m_executables += other.m_executables;
     m_packages += other.m_packages;
     m_checkouts += other.m_checkouts;
+    for (const QString& release : other.m_release)
+        if (!m_release.contains(release)) m_release += release;
     m_usersKinds += other.m_usersKinds;
     m_generatorMarks += other.m_generatorMarks;
     m_recordReaders += other.m_recordReaders;

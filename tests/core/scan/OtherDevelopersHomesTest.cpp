@@ -107,7 +107,8 @@ void infrastructure(const TempHome& home)
     repositoryAt(home, "Code/deployer",
         { { "go.mod", "module deployer\n" }, { "main.go", "package main\n" },
             { ".gitignore", "vendor/\nbin/\n" } },
-        { { "vendor/github.com/acme/retry/retry.go", {} }, { "vendor/modules.txt", {} },
+        { { "vendor/github.com/acme/retry/retry.go", {} },
+            { "vendor/modules.txt", "# github.com/acme/retry v1.2.0\n## explicit\ngithub.com/acme/retry\n" },
             { "bin/deployer", {} } },
         true);
 }

@@ -52,6 +52,8 @@ void machineLearningHome(const TempHome& home)
             { "checkpoints/final.safetensors", {} }, { "data/train.parquet", {} },
             { "data/test.parquet", {} }, { ".venv/pyvenv.cfg", "home = /usr/bin\n" },
             { ".venv/lib/python3.11/site-packages/torch/__init__.py", {} },
+            { ".venv/lib/python3.11/site-packages/torch-2.3.0.dist-info/RECORD",
+                "torch/__init__.py,,2\ntorch-2.3.0.dist-info/RECORD,,\n" },
             { "mlruns/0/3f2a/metrics/loss", {} }, { ".ipynb_checkpoints/train-checkpoint.ipynb", {} } },
         true);
     // A package built with setuptools, whose wheel staging copies its JupyterLab extension, and whose results

@@ -1,9 +1,9 @@
 #include "core/scan/ScanEngineTestSupport.h"
 
 #include "git/CanonicalURL.h"
-#include "scan/look/FolderWatcher.h"
 #include "scan/ProjectExaminer.h"
 #include "scan/RepoGroup.h"
+#include "scan/look/FolderWatcher.h"
 
 #include "support/FixtureTree.h"
 #include "support/RefusingOpener.h"
@@ -132,6 +132,12 @@ TEST_F(ScanEngineTest, ProjectsOutsideRepositoriesAreClassifiedAndMeasuredInOrde
     writeBytes(at("web/node_modules/left-pad/index.js"), 10'000);
     writeBytes(at("web/build/app.js"), 3000);
     writeBytes(at("py/.venv/lib/python3.11/site-packages/six/six.py"), 70'000);
+    // pip's record of it, written after it.
+    QFile record(at("py/.venv/lib/python3.11/site-packages/six-1.16.0.dist-info/RECORD"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(record.fileName()).path()));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write("six/six.py,,70000\nsix-1.16.0.dist-info/RECORD,,\n");
+    record.close();
     writeBytes(at("rust/target/debug/deps/app-1f2e"), 200'000);
 
     const RecordedScan log = recordScan(root);

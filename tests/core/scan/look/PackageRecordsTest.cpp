@@ -10,8 +10,10 @@
 
 #include "support/TestNames.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,20 +42,74 @@ const Files npmInstall { { "package.json", "{ \"dependencies\": { \"left-pad\": 
     { "node_modules/left-pad/node_modules/pad-core/index.js", "x\n" },
     { "node_modules/@acme/ui/index.js", "x\n" } };
 
-// pip's RECORD of a wheel with a script, data and a top-level module, as pip writes it from site-packages.
-const QByteArray wheelRecord = "tidy/__init__.py,sha256=x,8\n"
-                               "tidy.py,sha256=x,8\n"
-                               "\"odd,name.pth\",sha256=x,8\n"
-                               "../../../bin/tidy-run,sha256=x,20\n"
-                               "../../../share/tidy/schema.json,sha256=x,3\n"
-                               "tidy-0.1.dist-info/RECORD,,\n";
-const Files environment { { ".git/HEAD", "ref: refs/heads/main\n" }, { "requirements.txt", "tidy\n" },
-    { ".venv/pyvenv.cfg", "home = /usr/bin\n" }, { ".venv/bin/python3", "x" }, { ".venv/bin/activate", "x" },
-    { ".venv/lib/python3.11/site-packages/tidy-0.1.dist-info/RECORD", wheelRecord },
-    { ".venv/lib/python3.11/site-packages/tidy/__init__.py", "x\n" },
-    { ".venv/lib/python3.11/site-packages/tidy.py", "x\n" },
-    { ".venv/lib/python3.11/site-packages/odd,name.pth", "x\n" }, { ".venv/bin/tidy-run", "#!python\n" },
-    { ".venv/share/tidy/schema.json", "{}\n" } };
+// pip's RECORD of what it installed in an environment, as pip writes it from site-packages after the files:
+// each with its digest and size, the RECORD itself without either.
+const QByteArray sitePackages = ".venv/lib/python3.11/site-packages/";
+
+QByteArray wheelRecord(const Files& installed)
+{
+    QByteArray record;
+    for (const auto& [path, bytes] : installed) {
+        const QByteArray relative = QByteArray(path).startsWith(sitePackages)
+            ? QByteArray(path).mid(sitePackages.size())
+            : "../../../" + QByteArray(path).mid(qstrlen(".venv/"));
+        const QByteArray quoted = relative.contains(',') ? '"' + relative + '"' : relative;
+        record += quoted + ",sha256="
+            + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
+                  .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
+            + ',' + QByteArray::number(bytes.size()) + '\n';
+    }
+    return record + "tidy-0.1.dist-info/RECORD,,\n";
+}
+
+// An environment of a project: the files a wheel put there, the RECORD written after them.
+Files environmentOf(const Files& installed)
+{
+    Files files { { ".git/HEAD", "ref: refs/heads/main\n" }, { "requirements.txt", "tidy\n" },
+        { ".venv/pyvenv.cfg", "home = /usr/bin\n" }, { ".venv/bin/python3", "x" },
+        { ".venv/bin/activate", "x" } };
+    files.append(installed);
+    files.append({ ".venv/lib/python3.11/site-packages/tidy-0.1.dist-info/RECORD", wheelRecord(installed) });
+    return files;
+}
+
+const Files environment
+    = environmentOf({ { ".venv/lib/python3.11/site-packages/tidy/__init__.py", "VALUE = 1\n" },
+        { ".venv/lib/python3.11/site-packages/tidy.py", "import tidy\n" },
+        { ".venv/lib/python3.11/site-packages/odd,name.pth", "tidy\n" },
+        { ".venv/lib/python3.11/site-packages/tidy-0.1.dist-info/METADATA", "Name: tidy\n" },
+        { ".venv/bin/tidy-run", "#!python\nprint(1)\n" }, { ".venv/share/tidy/schema.json", "{}\n" } });
+
+const Files terraformProviders { { "main.tf", "\n" },
+    { ".terraform/providers/registry.terraform.io/hashicorp/aws/5.0.0/linux_amd64/"
+      "terraform-provider-aws_v5.0.0_x5",
+        "x" } };
+
+// A program as a linker leaves one.
+QByteArray program()
+{
+    QFile file(QStringLiteral("/bin/true"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const Files cargoBuild { { "Cargo.toml", "[package]\nname = \"app\"\n" }, { "target/CACHEDIR.TAG", "x" },
+    { "target/release/.cargo-lock", "" }, { "target/release/app", program() },
+    { "target/release/app.d", "x" }, { "target/release/deps/app-1a2b3c4d5e6f7a8b", program() },
+    { "target/release/examples/demo", program() },
+    { "target/debug/build/ring-0123456789abcdef/build-script-build", program() },
+    { "target/thumbv7em-none-eabihf/release/fw", program() },
+    { "target/criterion/report/index.html", "<html>\n" },
+    { "target/criterion/parse/base/estimates.json", "{}\n" },
+    { "target/criterion/parse/base/raw.csv", "group,id\n" },
+    { "target/criterion/parse/new/sample.json", "{}\n" },
+    { "target/criterion/parse/change/estimates.json", "{}\n" },
+    { "target/criterion/parse/report/pdf.svg", "<svg/>\n" } };
+
+const Files gradleBuild { { "build.gradle", "plugins {}\n" },
+    { "build/intermediates/dex/debug/classes.dex", "dex" },
+    { "build/outputs/apk/debug/app-debug.apk", "PK\x03\x04" },
+    { "build/outputs/apk/debug/output-metadata.json", "{}\n" },
+    { "build/outputs/logs/manifest-merger-debug-report.txt", "x" } };
 
 Files with(Files files, const Files& more)
 {
@@ -61,11 +117,51 @@ Files with(Files files, const Files& more)
     return files;
 }
 
+// Composer 2's list: each package's folder from vendor/composer.
+const Files composerInstall { { "composer.json", "{}\n" }, { "vendor/autoload.php", "x" },
+    { "vendor/composer/autoload_real.php", "x" },
+    { "vendor/composer/installed.json",
+        "{ \"packages\": [ { \"name\": \"monolog/monolog\", \"install-path\": \"../monolog/monolog\" },"
+        " { \"name\": \"acme/meta\", \"type\": \"metapackage\", \"install-path\": null } ],"
+        " \"dev\": true }\n" },
+    { "vendor/monolog/monolog/src/Logger.php", "x" } };
+
+const Files goVendor { { "go.mod", "module example.com/app\n" },
+    { "vendor/modules.txt",
+        "# golang.org/x/text v0.14.0\n## explicit; go 1.18\ngolang.org/x/text/unicode/norm\n"
+        "# example.com/lib v1.0.0 => ../lib\n## explicit\nexample.com/lib\n" },
+    { "vendor/golang.org/x/text/unicode/norm/norm.go", "package norm\n" },
+    { "vendor/example.com/lib/lib.go", "package lib\n" } };
+
+// node_modules as npm 6, yarn classic and bun leave it: no hidden record, the project's lockfile beside it.
+const Files npm6Install { { "package.json", "{ \"dependencies\": { \"left-pad\": \"^1.3.0\" } }\n" },
+    { "package-lock.json",
+        "{ \"lockfileVersion\": 1, \"dependencies\": { \"left-pad\": { \"version\": \"1.3.0\","
+        " \"dependencies\": { \"pad-core\": { \"version\": \"1.0.0\" } } } } }\n" },
+    { "node_modules/left-pad/index.js", "x\n" },
+    { "node_modules/left-pad/node_modules/pad-core/index.js", "x\n" } };
+const Files yarnInstall { { "package.json", "{}\n" },
+    { "yarn.lock",
+        "# THIS IS AN AUTOGENERATED FILE. DO NOT EDIT THIS FILE DIRECTLY.\n# yarn lockfile v1\n\n\n"
+        "\"@babel/core@^7.0.0\", \"@babel/core@^7.1.0\":\n  version \"7.24.0\"\n\n"
+        "left-pad@^1.3.0:\n  version \"1.3.0\"\n" },
+    { "node_modules/@babel/core/index.js", "x\n" }, { "node_modules/left-pad/index.js", "x\n" } };
+const Files bunInstall { { "package.json", "{}\n" },
+    { "bun.lock",
+        "{\n  // bun writes trailing commas\n  \"lockfileVersion\": 1,\n  \"workspaces\": { \"\": {"
+        " \"name\": \"web\", }, },\n  \"packages\": {\n    \"left-pad\": [\"left-pad@1.3.0\", \"\", {},"
+        " \"sha512-x\"],\n    \"react-dom/scheduler\": [\"scheduler@0.23.0\", \"\", {}, \"sha512-y\"],\n"
+        "    \"@types/node\": [\"@types/node@20.0.0\", \"\", {}, \"sha512-z\"],\n  },\n}\n" },
+    { "node_modules/left-pad/index.js", "x\n" },
+    { "node_modules/react-dom/node_modules/scheduler/index.js", "x\n" },
+    { "node_modules/@types/node/index.d.ts", "x\n" } };
+
 struct StoreCase {
     const char* name;
     Files files;
     const char* item;
     const char* noted; // what the note names; empty for a folder that stays pre-ticked
+    QList<std::pair<const char*, const char*>> links = {}; // a link's path, and where it leads
 };
 
 class PackageStoreTest : public ::testing::TestWithParam<StoreCase> { };
@@ -75,6 +171,10 @@ TEST_P(PackageStoreTest, IsPreTickedOnlyWhereItsRecordsAndLayoutAccountForEveryt
     QTemporaryDir dir;
     writeFiles(dir.path(), GetParam().files);
     if (HasFatalFailure()) return;
+    for (const auto& [link, target] : GetParam().links) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(dir.filePath(link)).path()));
+        ASSERT_TRUE(QFile::link(dir.filePath(target), dir.filePath(link)));
+    }
 
     const std::optional<QString> note = ItemLook::whyHeldBack(dir.path() + '/' + GetParam().item);
 
@@ -96,6 +196,29 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
         StoreCase { "a scope's package npm did not record",
             with(npmInstall, { { "node_modules/@acme/billing/index.js", "x\n" } }), "node_modules",
             "@acme/billing/index.js" },
+        StoreCase { "a key in a package npm recorded",
+            with(npmInstall, { { "node_modules/left-pad/deploy_key", privateKey } }), "node_modules",
+            "left-pad/deploy_key, a private key" },
+        StoreCase { "a package installed after npm wrote its hidden record",
+            with(npmInstall,
+                { { "package-lock.json",
+                      "{ \"lockfileVersion\": 3, \"packages\": { \"\": {},"
+                      " \"node_modules/left-pad\": {}, \"node_modules/axios\": {} } }\n" },
+                    { "node_modules/axios/package.json", "{ \"name\": \"axios\" }\n" },
+                    { "node_modules/axios/index.js", "x\n" } }),
+            "node_modules", "" },
+        StoreCase { "packages npm 6 installed", npm6Install, "node_modules", "" },
+        StoreCase { "the owner's code beside npm 6's lockfile",
+            with(npm6Install, { { "node_modules/app/lib/pricing.js", "x\n" } }), "node_modules",
+            "app/lib/pricing.js" },
+        StoreCase { "packages yarn classic installed", yarnInstall, "node_modules", "" },
+        StoreCase { "the owner's code beside yarn's lockfile",
+            with(yarnInstall, { { "node_modules/billing/index.js", "x\n" } }), "node_modules",
+            "billing/index.js" },
+        StoreCase { "packages bun installed", bunInstall, "node_modules", "" },
+        StoreCase { "the owner's code beside bun's lockfile",
+            with(bunInstall, { { "node_modules/react-dom/index.js", "x\n" } }), "node_modules",
+            "react-dom/index.js" },
         StoreCase { "packages beside no package.json",
             { { "node_modules/.package-lock.json", npmRecord }, { "node_modules/left-pad/index.js", "x\n" } },
             "node_modules", "holds packages nothing in this project lists" },
@@ -129,6 +252,30 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
                     { "node_modules/.cache/babel-loader/vault.kdbx", "x" } }),
             "node_modules", ".cache/babel-loader/vault.kdbx" },
         StoreCase { "an environment pip recorded", environment, ".venv", "" },
+        StoreCase { "the owner's folder in site-packages",
+            with(environment,
+                { { ".venv/lib/python3.11/site-packages/mywork/results.csv", "run,loss\n" },
+                    { ".venv/lib/python3.11/site-packages/mywork/id_ed25519", privateKey } }),
+            ".venv", "site-packages/mywork/id_ed25519, a private key" },
+        StoreCase { "a database a package's RECORD does not list",
+            with(environment, { { ".venv/lib/python3.11/site-packages/tidy/labels.sqlite", database } }),
+            ".venv", "site-packages/tidy/labels.sqlite, a database" },
+        StoreCase { "a module changed since pip wrote it",
+            with(environment, { { ".venv/lib/python3.11/site-packages/tidy.py", "import tidy  # mine\n" } }),
+            ".venv", "site-packages/tidy.py, which Python's venv does not write there" },
+        StoreCase { "modules Python compiled beside those pip wrote",
+            with(environment,
+                { { ".venv/lib/python3.11/site-packages/tidy/__pycache__/__init__.cpython-311.pyc", "pyc" },
+                    { ".venv/lib/python3.11/site-packages/__pycache__/tidy.cpython-311.pyc", "pyc" } }),
+            ".venv", "" },
+        StoreCase { "an older editable install's lists of paths",
+            with(environment,
+                { { ".venv/lib/python3.11/site-packages/easy-install.pth", "/src/tidy\n" },
+                    { ".venv/lib/python3.11/site-packages/tidy.egg-link", "/src/tidy\n.\n" } }),
+            ".venv", "" },
+        StoreCase { "a package no RECORD names",
+            with(environment, { { ".venv/lib/python3.11/site-packages/mine/__init__.py", "x = 1\n" } }),
+            ".venv", "site-packages/mine/__init__.py" },
         StoreCase { "a key in an environment's scripts",
             with(environment, { { ".venv/bin/deploy_key", privateKey } }), ".venv",
             "bin/deploy_key, a private key" },
@@ -146,6 +293,11 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
                 { ".gradle/buildOutputCleanup/cache.properties", "x" },
                 { ".gradle/file-system.probe", "x" } },
             ".gradle", "" },
+        StoreCase { "signing settings in Gradle's cache",
+            { { "build.gradle", "\n" }, { ".gradle/8.5/fileHashes/fileHashes.bin", "x" },
+                { ".gradle/8.5/gc.properties", "" }, { ".gradle/buildOutputCleanup/cache.properties", "x" },
+                { ".gradle/my-signing/keystore.properties", "storePassword=hunter2\nkeyAlias=upload\n" } },
+            ".gradle", "my-signing/keystore.properties" },
         StoreCase { "a password store in Gradle's cache",
             { { "build.gradle", "\n" }, { ".gradle/8.5/fileHashes/fileHashes.bin", "x" },
                 { ".gradle/ledger.kdbx", "x" } },
@@ -172,6 +324,31 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
                 { "vite.config.js", "export default {}\n" }, { ".cache/webpack/client/0.pack", "x" },
                 { ".cache/llama-3-8b.Q4_K_M.gguf", "GGUF" } },
             ".cache", "llama-3-8b.Q4_K_M.gguf" },
+        StoreCase { "a provider Terraform linked into its plugin cache",
+            with(terraformProviders,
+                { { "plugin-cache/registry.terraform.io/hashicorp/random/3.6.0/linux_amd64/"
+                    "terraform-provider-random_v3.6.0_x5",
+                    "x" } }),
+            ".terraform", "",
+            { { ".terraform/providers/registry.terraform.io/hashicorp/random/3.6.0/linux_amd64",
+                "plugin-cache/registry.terraform.io/hashicorp/random/3.6.0/linux_amd64" } } },
+        StoreCase { "a workspace the owner chose",
+            with(terraformProviders, { { ".terraform/environment", "staging" } }), ".terraform",
+            "environment, which selects the workspace staging" },
+        StoreCase { "the default workspace",
+            with(terraformProviders, { { ".terraform/environment", "default" } }), ".terraform", "" },
+        StoreCase { "credentials in the backend's settings",
+            with(terraformProviders,
+                { { ".terraform/terraform.tfstate",
+                    "{\"version\": 3, \"backend\": {\"type\": \"s3\", \"config\": {\"bucket\": \"state\","
+                    " \"access_key\": \"AKIAIOSFODNN7EXAMPLE\", \"secret_key\": \"wJalrXUtnFEMI\"}}}\n" } }),
+            ".terraform", "terraform.tfstate, a password or secret" },
+        StoreCase { "the backend's settings without credentials",
+            with(terraformProviders,
+                { { ".terraform/terraform.tfstate",
+                    "{\"version\": 3, \"backend\": {\"type\": \"s3\", \"config\": {\"bucket\": \"state\","
+                    " \"access_key\": null}}}\n" } }),
+            ".terraform", "" },
         StoreCase { "a VPN profile among Terraform's providers",
             { { "main.tf", "\n" },
                 { ".terraform/providers/registry.terraform.io/hashicorp/aws/5.0.0/linux_amd64/"
@@ -184,15 +361,57 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
             { { "Api.csproj", "<Project/>\n" }, { "obj/Debug/net8.0/Api.AssemblyInfo.cs", "x" },
                 { "obj/Debug/net8.0/apphost", "x" }, { "obj/Debug/prod.tfvars", "db_password = \"x\"\n" } },
             "obj", "prod.tfvars" },
-        StoreCase { "Composer's autoloader",
+        StoreCase { "Composer's packages", composerInstall, "vendor", "" },
+        StoreCase { "a package's code named like a secret",
+            { { "composer.json", "{}\n" },
+                { "vendor/composer/installed.json",
+                    "{ \"packages\": [ { \"name\": \"symfony/password-hasher\","
+                    " \"install-path\": \"../symfony/password-hasher\" } ] }\n" },
+                { "vendor/symfony/password-hasher/PasswordHasher.php", "<?php\n" } },
+            "vendor", "" },
+        StoreCase { "a package Composer did not install",
+            with(composerInstall, { { "vendor/acme/internal-tools/src/Deploy.php", "<?php\n" } }), "vendor",
+            "acme/internal-tools/src/Deploy.php" },
+        StoreCase { "packages Composer 1 installed",
             { { "composer.json", "{}\n" }, { "vendor/autoload.php", "x" },
-                { "vendor/composer/autoload_real.php", "x" }, { "vendor/composer/installed.json", "{}\n" },
+                { "vendor/composer/installed.json", "[{\"name\": \"monolog/monolog\"}]\n" },
                 { "vendor/monolog/monolog/src/Logger.php", "x" } },
+            "vendor", "" },
+        StoreCase { "modules Go vendored", goVendor, "vendor", "" },
+        StoreCase { "a folder Go's list of modules does not name",
+            with(goVendor, { { "vendor/example.com/mine/tool.go", "package mine\n" } }), "vendor",
+            "example.com/mine/tool.go" },
+        StoreCase { "gems Bundler installed",
+            { { "Gemfile", "source 'https://rubygems.org'\n" },
+                { ".bundle/config", "---\nBUNDLE_PATH: \"vendor/bundle\"\n" },
+                { "vendor/bundle/ruby/3.1.0/specifications/rake-13.0.6.gemspec", "Gem::Specification\n" },
+                { "vendor/bundle/ruby/3.1.0/cache/rake-13.0.6.gem", "x" },
+                { "vendor/bundle/ruby/3.1.0/gems/rake-13.0.6/rake.gemspec", "Gem::Specification\n" },
+                { "vendor/bundle/ruby/3.1.0/gems/rake-13.0.6/lib/rake.rb", "module Rake; end\n" },
+                { "vendor/bundle/ruby/3.1.0/bin/rake", "#!/usr/bin/env ruby\n" } },
             "vendor", "" },
         StoreCase { "a database in Composer's folder",
             { { "composer.json", "{}\n" }, { "vendor/composer/autoload_real.php", "x" },
                 { "vendor/composer/orders.sqlite", database } },
-            "vendor", "composer/orders.sqlite, a database" }),
+            "vendor", "composer/orders.sqlite, a database" },
+        StoreCase {
+            "Cargo's programs where it links them and Criterion's own folders", cargoBuild, "target", "" },
+        StoreCase { "a program the owner kept in a profile's folder",
+            with(cargoBuild, { { "target/release/keep/app-v0.1-good", program() } }), "target",
+            "release/keep/app-v0.1-good" },
+        StoreCase { "a baseline saved under the owner's name",
+            with(cargoBuild, { { "target/criterion/parse/before-simd/estimates.json", "{}\n" } }), "target",
+            "criterion/parse/before-simd/estimates.json" },
+        StoreCase { "Gradle's debug package", gradleBuild, "build", "" },
+        StoreCase { "a package moved into a folder of the owner's among Gradle's outputs",
+            with(gradleBuild, { { "build/outputs/keep/app-release.aab", "PK\x03\x04" } }), "build",
+            "outputs/keep/app-release.aab, a release build" },
+        StoreCase { "a package at the top of Gradle's outputs",
+            with(gradleBuild, { { "build/outputs/wallet-1.4.0.aab", "PK\x03\x04" } }), "build",
+            "outputs/wallet-1.4.0.aab, a release build" },
+        StoreCase { "a staging variant's signed package",
+            with(gradleBuild, { { "build/outputs/apk/staging/app-staging.apk", "PK\x03\x04" } }), "build",
+            "outputs/apk/staging/app-staging.apk, a release build" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 // Runs `command` in `folder`; fails the test when it does not end well.
@@ -260,8 +479,119 @@ TEST(RealPackageInstallTest, AnEnvironmentPipFilledStaysPreTickedAndAKeyInItDoes
 
     EXPECT_EQ(ItemLook::whyHeldBack(project + "/.venv"), std::nullopt);
 
+    // Python compiles what it imports; an older editable install (setuptools' develop, as pip runs it for
+    // a setup.py project) leaves its lists of paths.
+    const QString editable = dir.path() + "/ledger";
+    writeFiles(editable,
+        { { "setup.py",
+              "from setuptools import setup\nsetup(name='ledger', version='0.1', packages=['ledger'])\n" },
+            { "ledger/__init__.py", "TOTAL = 0\n" } });
+    run(project, { project + "/.venv/bin/python", "-c", "import tidy, json, email.parser" });
+    run(editable, { project + "/.venv/bin/python", "setup.py", "-q", "develop" });
+    if (HasFatalFailure()) return;
+    const QString site = project + "/.venv/lib/python3.11/site-packages";
+    if (!QFile::exists(site + "/easy-install.pth"))
+        GTEST_SKIP() << "this Python's setuptools made no path list";
+    ASSERT_TRUE(QFile::exists(site + "/tidy/__pycache__"));
+
+    EXPECT_EQ(ItemLook::whyHeldBack(project + "/.venv"), std::nullopt);
+
+    writeFiles(project, { { ".venv/lib/python3.11/site-packages/tidy/labels.sqlite", database } });
+    EXPECT_EQ(ItemLook::whyHeldBack(project + "/.venv"),
+        "holds lib/python3.11/site-packages/tidy/labels.sqlite, a database");
+    ASSERT_TRUE(QFile::remove(site + "/tidy/labels.sqlite"));
+
     writeFiles(project, { { ".venv/bin/deploy_key", privateKey } });
     EXPECT_EQ(ItemLook::whyHeldBack(project + "/.venv"), "holds bin/deploy_key, a private key");
+}
+
+TEST(RealPackageInstallTest, APackageInstalledAfterNpmsHiddenRecordIsTheToolsByTheProjectsLockfile)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("npm")).isEmpty()) GTEST_SKIP() << "npm is not here";
+    QTemporaryDir dir;
+    writeFiles(dir.path(),
+        { { "left-pad/package.json", "{ \"name\": \"left-pad\", \"version\": \"1.0.0\" }\n" },
+            { "left-pad/index.js", "module.exports = 1;\n" },
+            { "axios/package.json", "{ \"name\": \"axios\", \"version\": \"1.0.0\" }\n" },
+            { "axios/index.js", "module.exports = 2;\n" },
+            { "web/package.json", "{ \"name\": \"web\", \"version\": \"1.0.0\" }\n" } });
+    if (HasFatalFailure()) return;
+    const QString web = dir.path() + "/web";
+    const QStringList offline { "--offline", "--no-audit", "--no-fund", "--cache",
+        dir.path() + "/npm-cache" };
+    for (const char* package : { "left-pad", "axios" })
+        run(dir.path() + '/' + package,
+            QStringList { "npm", "pack", "--pack-destination", dir.path() } + offline);
+    run(web, QStringList { "npm", "install", dir.path() + "/left-pad-1.0.0.tgz" } + offline);
+    if (HasFatalFailure()) return;
+    QFile hidden(web + "/node_modules/.package-lock.json");
+    ASSERT_TRUE(hidden.open(QIODevice::ReadOnly));
+    const QByteArray before = hidden.readAll();
+    hidden.close();
+    run(web, QStringList { "npm", "install", dir.path() + "/axios-1.0.0.tgz" } + offline);
+    if (HasFatalFailure()) return;
+    // The hidden record as it was before axios came.
+    writeFiles(web, { { "node_modules/.package-lock.json", before } });
+
+    EXPECT_EQ(ItemLook::whyHeldBack(web + "/node_modules"), std::nullopt);
+
+    writeFiles(web, { { "node_modules/axios/deploy_key", privateKey } });
+    EXPECT_EQ(ItemLook::whyHeldBack(web + "/node_modules"), "holds axios/deploy_key, a private key");
+}
+
+TEST(RealToolPlacesTest, CargosProgramsStayPreTickedAndOneKeptInAFolderOfTheOwnersDoesNot)
+{
+    const QString cargo = QStandardPaths::findExecutable(QStringLiteral("cargo"));
+    if (cargo.isEmpty()) GTEST_SKIP() << "cargo is not here";
+    QTemporaryDir dir;
+    const QString project = dir.path() + "/tally";
+    writeFiles(project,
+        { { "Cargo.toml", "[package]\nname = \"tally\"\nversion = \"0.1.0\"\nedition = \"2021\"\n" },
+            { "src/main.rs", "fn main() { println!(\"3\"); }\n" }, { "examples/demo.rs", "fn main() {}\n" },
+            { "build.rs", "fn main() {}\n" } });
+    if (HasFatalFailure()) return;
+    QProcess build;
+    build.setWorkingDirectory(project);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("RUSTUP_HOME")))
+        environment.insert(QStringLiteral("RUSTUP_HOME"), QFileInfo(cargo).absolutePath() + "/../../.rustup");
+    build.setProcessEnvironment(environment);
+    build.start(cargo, { "build", "--offline", "--release", "--all-targets" });
+    ASSERT_TRUE(build.waitForFinished(300'000));
+    ASSERT_EQ(build.exitCode(), 0) << build.readAllStandardError().toStdString();
+
+    EXPECT_EQ(ItemLook::whyHeldBack(project + "/target"), std::nullopt);
+
+    ASSERT_TRUE(QDir().mkpath(project + "/target/release/keep"));
+    ASSERT_TRUE(
+        QFile::copy(project + "/target/release/tally", project + "/target/release/keep/tally-v0.1-good"));
+    const std::optional<QString> note = ItemLook::whyHeldBack(project + "/target");
+    ASSERT_TRUE(note.has_value());
+    EXPECT_TRUE(note->contains("release/keep/tally-v0.1-good")) << qPrintable(*note);
+}
+
+TEST(RealToolPlacesTest, TerraformsChoiceOfAWorkspaceIsTheOwners)
+{
+    const QString terraform = QStandardPaths::findExecutable(QStringLiteral("terraform"));
+    if (terraform.isEmpty()) GTEST_SKIP() << "terraform is not here";
+    QTemporaryDir dir;
+    writeFiles(dir.path(), { { "main.tf", "output \"region\" { value = \"eu-west-1\" }\n" } });
+    if (HasFatalFailure()) return;
+    for (const QStringList& command :
+        { QStringList { "init", "-input=false" }, QStringList { "workspace", "new", "staging" } }) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TF_IN_AUTOMATION"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("CHECKPOINT_DISABLE"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.start(terraform, command);
+        ASSERT_TRUE(process.waitForFinished(120'000));
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    }
+
+    EXPECT_EQ(ItemLook::whyHeldBack(dir.path() + "/.terraform"),
+        "holds environment, which selects the workspace staging");
 }
 
 } // namespace package_records_look

@@ -533,8 +533,6 @@ const QList<HomeCase>& homeCases()
                             { "node_modules/vite/package.json", "{}\n" },
                             { "node_modules/vite/dist/node/cli.js", "x\n" },
                             { "node_modules/@types/node/package.json", "{}\n" },
-                            { "node_modules/@types/node/test/fixtures/key.pem",
-                                "-----BEGIN PRIVATE KEY-----\n" },
                             { "node_modules/rollup/package.json", "{}\n" },
                             { "node_modules/rollup/node_modules/fsevents/package.json", "{}\n" } }));
                 project(home, "Code/next-site",
@@ -552,7 +550,10 @@ const QList<HomeCase>& homeCases()
                         { ".venv/lib/python3.11/site-packages/numpy/__init__.py", {} },
                         { ".venv/lib/python3.11/site-packages/numpy/core/tests/data/"
                           "umath-validation-set-exp.csv",
-                            "a,b\n" } });
+                            "a,b\n" },
+                        { ".venv/lib/python3.11/site-packages/numpy-1.26.4.dist-info/RECORD",
+                            "numpy/__init__.py,,\nnumpy/core/tests/data/umath-validation-set-exp.csv,,4\n"
+                            "numpy-1.26.4.dist-info/RECORD,,\n" } });
             },
             { { "Code/web/dist", Tick::safe }, { "Code/web/node_modules", Tick::safe },
                 { "Code/next-site/.next", Tick::safe }, { "Code/analysis/.venv", Tick::safe } } },
@@ -738,7 +739,8 @@ TEST_P(RealToolOutputTest, IsStillTickedAndComesBackFromTheTrashByteForByte)
     if (QStandardPaths::findExecutable(QString::fromUtf8(run.tool)).isEmpty()
         && !QFileInfo(run.tool).isExecutable())
         GTEST_SKIP() << run.tool << " is not on this machine";
-    const QString project = home.filePath(QStringLiteral("Code/") + QString::fromUtf8(test::caseName(run.name)));
+    const QString project
+        = home.filePath(QStringLiteral("Code/") + QString::fromUtf8(test::caseName(run.name)));
     repositoryAt(home, QDir(home.path()).relativeFilePath(project), run.sources, {}, true);
     if (HasFatalFailure()) return;
     for (const QStringList& command : run.commands(project)) {
@@ -797,6 +799,8 @@ TEST_F(ScanAndDoorTest, AnEnvironmentOfAProjectIsTickedAndMoved)
     home.writeFile("Code/tool/requirements.txt", "rich\n");
     home.writeFile("Code/tool/.venv/pyvenv.cfg", "home = /usr/bin\n");
     home.writeFile("Code/tool/.venv/lib/python3.11/site-packages/rich/__init__.py", "x = 1\n");
+    home.writeFile("Code/tool/.venv/lib/python3.11/site-packages/rich-13.7.1.dist-info/RECORD",
+        "rich/__init__.py,,6\nrich-13.7.1.dist-info/RECORD,,\n");
     const QString venv = canonical(home.filePath("Code/tool/.venv"));
 
     const QHash<QString, CleanableItem> found = scanned();
