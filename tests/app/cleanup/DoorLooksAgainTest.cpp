@@ -3,6 +3,7 @@
 
 #include "app/cleanup/ScanSessionFakes.h"
 
+#include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/ItemRow.h"
 #include "shell/ProjectRow.h"
 
@@ -151,6 +152,11 @@ TEST_P(DoorBusyOnTheMainRoadTest, AProgramAtWorkInAnItemKeepsItNamed)
     sim.reset();
     row.findChild<QCheckBox*>("rowCheckBox")->click(); // the user's own tick
     ASSERT_TRUE(row.isTicked());
+    const QList<ConfirmTrashSheet::DoomedRow> review
+        = ConfirmTrashSheet(session, TrashScope::everything(), nullptr).rows();
+    ASSERT_EQ(review.size(), 1);
+    EXPECT_FALSE(review.first().givenBack) << "listed apart, as it is no longer safe";
+    EXPECT_EQ(review.first().note, words);
     const qint64 held = vellumtide::test::allocatedBytes(at(use.held));
     trashTicked();
     EXPECT_TRUE(session.trashFailures().isEmpty());
