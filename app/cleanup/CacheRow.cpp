@@ -28,6 +28,8 @@ QString CacheRow::tooltip() const
 void CacheRow::refresh()
 {
     setTicked(m_session.selectedCacheIDs().contains(m_item.id()));
+    const std::optional<QString> refusal = m_session.cacheRefusal(m_item.id());
+    setPathText(refusal ? m_item.entry.shownPath + QStringLiteral(" · ") + *refusal : m_item.entry.shownPath);
     if (!m_item.isClearable())
         clearSize();
     else

@@ -14,15 +14,21 @@ constexpr qreal badgeFillOpacity = 0.12;
 
 ConfidenceBadge::ConfidenceBadge(const QString& text, Color color, QWidget* parent)
     : QWidget(parent)
-    , m_text(text)
-    , m_color(color)
 {
     setObjectName(QStringLiteral("confidenceBadge"));
-    setAccessibleName(m_text);
     setFont(Fonts::system(10, QFont::Medium));
+    showAs(text, color);
+}
+
+void ConfidenceBadge::showAs(const QString& text, Color color)
+{
+    m_text = text;
+    m_color = color;
+    setAccessibleName(m_text);
     const QFontMetrics metrics = fontMetrics();
     setFixedSize(metrics.horizontalAdvance(m_text) + 2 * badgePadding.width(),
         metrics.height() + 2 * badgePadding.height());
+    update();
 }
 
 void ConfidenceBadge::paintEvent(QPaintEvent*)

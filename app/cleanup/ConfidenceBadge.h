@@ -11,12 +11,16 @@ class ConfidenceBadge : public QWidget {
 public:
     ConfidenceBadge(const QString& text, Color color, QWidget* parent);
 
+    const QString& text() const { return m_text; }
+    // What the row now knows of the item changed its confidence.
+    void showAs(const QString& text, Color color);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_text;
-    Color m_color;
+    Color m_color = Color::textSecondary;
 };
 
 } // namespace mossgate

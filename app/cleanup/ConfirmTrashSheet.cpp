@@ -54,10 +54,17 @@ void setUpList(QListView* list, ConfirmTrashSheetModel* model, CardBackground* c
 }
 
 // What a rebuild, a download or a clone gives back: a safe item, a whole project a clone restores.
-bool isGivenBack(const CleanableItem& item)
+bool isGivenBack(vellumtide::CleanConfidence confidence)
 {
-    return item.confidence == vellumtide::CleanConfidence::safe
-        || item.confidence == vellumtide::CleanConfidence::reclonable;
+    return confidence == vellumtide::CleanConfidence::safe
+        || confidence == vellumtide::CleanConfidence::reclonable;
+}
+
+// An item the door refused before and the user ticked again is listed with the door's words.
+QString itemNote(const CleanableItem& item, const std::optional<QString>& refusal)
+{
+    if (!refusal) return item.note;
+    return item.note.isEmpty() ? *refusal : *refusal + QStringLiteral(" · ") + item.note;
 }
 
 // A line's size counts each path of a file with several links; where moving it frees less, its note says so
@@ -160,9 +167,11 @@ QList<ConfirmTrashSheet::DoomedRow> ConfirmTrashSheet::rows() const
     QList<DoomedRow> rows;
     for (const CleanableItem& item : m_session.selectedItems(m_scope)) {
         const std::optional<qint64> size = MeasuredSize::of(m_session.sizeByItem(), item.id);
+        const bool givenBack = isGivenBack(m_session.confidence(item));
         rows.append({ item.id.toString(QUuid::WithoutBraces).toUpper(), ItemRow::kindSymbol(item.kind),
-            itemPath(item), size, isGivenBack(item),
-            sheetNote(isGivenBack(item) ? QString() : item.note, size, m_session.freed(item.id)) });
+            itemPath(item), size, givenBack,
+            sheetNote(givenBack ? QString() : itemNote(item, m_session.refusal(item.id)), size,
+                m_session.freed(item.id)) });
     }
     for (const GlobalCacheItem& cache : m_session.selectedCaches(m_scope)) {
         const std::optional<qint64> size = MeasuredSize::of(m_session.cacheSizeByID(), cache.id());

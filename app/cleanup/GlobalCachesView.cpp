@@ -95,6 +95,8 @@ GlobalCachesView::GlobalCachesView(ScanSession& session, QWidget* parent)
     connect(&session, &ScanSession::globalCachesChanged, this, &GlobalCachesView::showCaches);
     connect(&session, &ScanSession::cacheSizeByIDChanged, this, &GlobalCachesView::showCaches);
     connect(&session, &ScanSession::selectedCacheIDsChanged, this, &GlobalCachesView::showTicks);
+    // The door's words for a cache it kept come with the run's failures.
+    connect(&session, &ScanSession::trashFailuresChanged, this, &GlobalCachesView::showTicks);
     connect(&session, &ScanSession::isCacheScanningChanged, this, &GlobalCachesView::showMeasuring);
     showCaches();
     showMeasuring();

@@ -6,6 +6,7 @@
 #include "widgets/Fonts.h"
 #include "widgets/MeasuredSize.h"
 #include "widgets/RowPainting.h"
+#include "widgets/SharedFormatting.h"
 
 #include <QPainter>
 
@@ -18,17 +19,26 @@ ItemRow::ItemRow(ScanSession& session, const vellumtide::CleanableItem& item, QW
     : CheckableRow(kindSymbol(item.kind), item.name, subtitle(item, session.rootURL()), parent)
     , m_session(session)
     , m_item(item)
+    , m_badge(new ConfidenceBadge(badgeText(item.confidence), badgeColor(item.confidence), this))
 {
     setObjectName(QStringLiteral("itemRow"));
-    addMark(new ConfidenceBadge(badgeText(item.confidence), badgeColor(item.confidence), this));
+    addMark(m_badge);
     refresh();
 }
 
 void ItemRow::refresh()
 {
     setTicked(m_session.selectedItemIDs().contains(m_item.id));
-    setPathText(subtitle(m_item, m_session.rootURL(), m_session.refusal(m_item.id)));
+    const CleanConfidence confidence = m_session.confidence(m_item);
+    m_badge->showAs(badgeText(confidence), badgeColor(confidence));
+    setPathText(
+        subtitle(m_item, m_session.rootURL(), m_session.refusal(m_item.id), projectState(m_session, m_item)));
     setSize(MeasuredSize::of(m_session.sizeByItem(), m_item.id), m_session.freed(m_item.id));
+}
+
+const QString& ItemRow::badge() const
+{
+    return m_badge->text();
 }
 
 // The session flips the membership whatever the box asked for; the box then shows the result.
@@ -39,12 +49,25 @@ void ItemRow::toggled()
 }
 
 QString ItemRow::subtitle(const vellumtide::CleanableItem& item, const std::optional<QString>& rootPath,
-    const std::optional<QString>& refusal)
+    const std::optional<QString>& refusal, const std::optional<QString>& projectState)
 {
     QString text = shortenedPath(item.url, rootPath);
     if (refusal) text += QStringLiteral(" · ") + *refusal;
     if (!item.note.isEmpty()) text += QStringLiteral(" · ") + item.note;
+    if (projectState) text += QStringLiteral(" · ") + *projectState;
     return text;
+}
+
+// A nested repository the parent's git ignores is an item of the parent and a project of its own: its row
+// says what the sidebar says of that project, so that work in it is seen where it can be ticked.
+std::optional<QString> ItemRow::projectState(
+    const ScanSession& session, const vellumtide::CleanableItem& item)
+{
+    const std::optional<QUuid> project = session.projectAt(item.url);
+    if (!project || *project == item.projectID) return std::nullopt;
+    const std::optional<vellumtide::GitDetails> details = session.gitDetails(*project);
+    if (!details) return std::nullopt;
+    return gitStatusLabel(details->status, details->stashCount);
 }
 
 QString ItemRow::kindSymbol(ArtifactKind kind)

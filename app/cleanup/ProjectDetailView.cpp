@@ -81,6 +81,8 @@ ProjectDetailView::ProjectDetailView(ScanSession& session, AgentsModel& agents, 
     connect(&session, &ScanSession::selectedItemIDsChanged, this, &ProjectDetailView::showTicks);
     // The door's words for an item it refused come with the run's failures.
     connect(&session, &ScanSession::trashFailuresChanged, this, &ProjectDetailView::showTicks);
+    // A row that is a nested project of its own says that project's state.
+    connect(&session, &ScanSession::gitDetailsByProjectChanged, this, &ProjectDetailView::showTicks);
     connect(&session, &ScanSession::archiveProgressChanged, this, &ProjectDetailView::showArchiveState);
     showGit();
     showItems();

@@ -347,13 +347,14 @@ void ScanSession::apply(const ScanEvent& event)
         event);
 }
 
-// Pre-ticks the safe items, unless the project has uncommitted changes. Never unticks.
+// Pre-ticks the safe items, unless the project has uncommitted changes; what the door refused is not safe
+// any more. Never unticks.
 void ScanSession::autoSelect(const QList<CleanableItem>& items, const QUuid& projectID)
 {
     const auto details = m_gitDetailsByProject.constFind(projectID);
     if (details != m_gitDetailsByProject.cend() && details->status.isDirty()) return;
     for (const CleanableItem& item : items)
-        if (item.confidence == CleanConfidence::safe) tick(item);
+        if (confidence(item) == CleanConfidence::safe) tick(item);
 }
 
 void ScanSession::selectFirstProjectOrNothing()
@@ -369,6 +370,13 @@ void ScanSession::selectFirstProjectOrNothing()
 std::optional<QUuid> ScanSession::selectedProjectID() const
 {
     return m_selection ? m_selection->projectID() : std::nullopt;
+}
+
+std::optional<QUuid> ScanSession::projectAt(const QString& url) const
+{
+    const auto found = m_projectAtPath.constFind(sessionpaths::pathOf(url));
+    if (found == m_projectAtPath.cend()) return std::nullopt;
+    return *found;
 }
 
 std::optional<Project> ScanSession::project(const QUuid& id) const

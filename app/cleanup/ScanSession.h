@@ -102,6 +102,8 @@ public:
     const QString& currentPath() const { return m_currentPath; }
     // In discovery order.
     const QList<vellumtide::Project>& projects() const { return m_projects; }
+    // The scanned project whose folder is `url`.
+    std::optional<QUuid> projectAt(const QString& url) const;
     const QHash<QUuid, QList<vellumtide::CleanableItem>>& itemsByProject() const { return m_itemsByProject; }
     const QHash<QUuid, vellumtide::GitDetails>& gitDetailsByProject() const { return m_gitDetailsByProject; }
     // An item without an entry has not been measured yet. Its size on disk: files with links elsewhere too
@@ -147,12 +149,20 @@ public:
     // Called when that alert is dismissed.
     void clearTrashFailures();
     // How words about what a run did not move name it: a cache by the name the user ticked it by, an item by
-    // its path in its project ("src/ShopApi/bin", where the project has two folders named bin), a whole
-    // project by its name.
+    // its project's name and its path there ("web01/node_modules" among the node_modules of many projects,
+    // "api/src/ShopApi/bin" where one project has two folders named bin), a whole project by its name.
     QString failureName(const QString& url) const;
     // Why the Trash's door refused the item in a run of this scan, in its words; nothing where it never did.
-    // A refused item is unticked, so that the next review does not offer it again.
+    // A refused item is unticked, so that the next review does not offer it again, and leaves every figure of
+    // what the scan found safe (see confidence).
     std::optional<QString> refusal(const QUuid& itemID) const;
+    // Why the Trash's door kept the cache's own entries in the last clearing of this listing, in its words;
+    // nothing where it did not. Such a cache is unticked and counts in no figure of the caches, as a refused
+    // item, until it is listed afresh.
+    std::optional<QString> cacheRefusal(const QString& cacheID) const;
+    // The item's confidence as every page shows and counts it: what the door refused is no longer safe (nor
+    // re-clonable), whatever the scan found.
+    vellumtide::CleanConfidence confidence(const vellumtide::CleanableItem& item) const;
     bool isTrashing() const { return m_isTrashing; }
 
     // ---- Archive runs --------------------------------------------------------------------------
@@ -223,15 +233,17 @@ public:
     void toggleItem(const vellumtide::CleanableItem& item);
     // Flips the cache's tick; a cache left alone is only ever unticked.
     void toggleCache(const GlobalCacheItem& cache);
-    // What moving the project's measured safe items together frees, ticked or not.
+    // What moving the project's measured safe items together frees, ticked or not; what the door refused is
+    // not safe (see confidence).
     qint64 reclaimableBytes(const QUuid& projectID) const;
     // The same for every project's safe items together.
     qint64 totalReclaimableBytes() const;
-    // What clearing every measured cache that may be cleared frees; a cache left alone counts in no total.
+    // What clearing every measured cache that may be cleared frees; a cache left alone, or one the door kept
+    // (see cacheRefusal), counts in no total.
     qint64 totalCacheBytes() const;
     // The listed caches that may be cleared, less those in a measured safe item of a project, which
-    // totalReclaimableBytes counts already: the caches a figure that adds both counts. A cache left alone
-    // counts nowhere.
+    // totalReclaimableBytes counts already: the caches a figure that adds both counts. A cache left alone or
+    // kept by the door counts nowhere.
     QList<GlobalCacheItem> cachesBesideProjects() const;
     // What clearing them together frees.
     qint64 totalCacheBytesBesideProjects() const;
@@ -437,8 +449,11 @@ private:
     void dropProjectsInside(const QSet<QString>& trashedPaths);
     void measureHoldersAgain(const QSet<QString>& trashedPaths);
     void readGitStateAgain(const QSet<QString>& trashedPaths);
-    // Unticks each item the run did not move and keeps the door's words for its row.
+    // Unticks each item and cache the run did not move and keeps the door's words for its row.
     void noteRefusals(const QList<vellumtide::TrashFailure>& failures);
+    // The listed cache found at `url` or holding it: what clearing a cache moves lies in its folder, or in
+    // the folder its link leads to.
+    const GlobalCacheItem* cacheAt(const QString& url) const;
     void showGitStateAgain(const QList<QUuid>& projectIDs, const vellumtide::GitDetails& details);
     void removeProjects(const QSet<QUuid>& ids);
 
@@ -471,8 +486,9 @@ private:
     bool m_isCacheScanning = false;
     vellumtide::HomePlaces m_cachePlaces; // the folders of the caches that may be cleared, for the home's map
     QList<vellumtide::TrashFailure> m_trashFailures;
-    // The door's words for the items it refused, announced with trashFailures.
+    // The door's words for the items and caches it refused, announced with trashFailures.
     QHash<QUuid, QString> m_refusalByItem;
+    QHash<QString, QString> m_refusalByCache;
     bool m_isTrashing = false;
     ProjectSortMode m_sortMode = ProjectSortMode::size;
     bool m_showOnlyUnsynced = false;
@@ -485,6 +501,7 @@ private:
 
     // Derived from the fields above (see forgetFacts() and its neighbours)
     QHash<QUuid, vellumtide::Project> m_projectByID;
+    QHash<QString, QUuid> m_projectAtPath;
     QHash<QUuid, qint64> m_discoveryOrder;
     qint64 m_discoveries = 0;
     QHash<QUuid, vellumtide::CleanableItem> m_itemByID; // the items of itemsByProject

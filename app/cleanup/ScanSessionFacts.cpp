@@ -30,6 +30,7 @@ void forEachAtOrBelow(const QMultiMap<QString, QUuid>& byPath, const QString& pa
 void ScanSession::forgetFacts()
 {
     m_projectByID.clear();
+    m_projectAtPath.clear();
     m_discoveryOrder.clear();
     m_discoveries = 0;
     m_itemByID.clear();
@@ -44,6 +45,7 @@ void ScanSession::forgetFacts()
 void ScanSession::discover(const Project& project)
 {
     m_projectByID.insert(project.id, project);
+    m_projectAtPath.insert(pathOf(project.url), project.id);
     m_discoveryOrder.insert(project.id, m_discoveries++);
     m_projects.append(project);
     changed(Field::projects);

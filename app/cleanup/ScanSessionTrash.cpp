@@ -184,7 +184,7 @@ FreedFigures::Inputs ScanSession::freedInputs() const
         for (const CleanableItem& item : *items) {
             if (!m_sizeByItem.contains(item.id)) continue;
             inputs.parts.insert(item.id.toString(), measurementOf(item.id));
-            if (item.confidence == CleanConfidence::safe) project.append(item.id.toString());
+            if (confidence(item) == CleanConfidence::safe) project.append(item.id.toString());
         }
         reclaimable += project;
         inputs.sets.insert(QStringLiteral("reclaimable ") + items.key().toString(), project);
@@ -195,7 +195,7 @@ FreedFigures::Inputs ScanSession::freedInputs() const
         if (!m_cacheSizeByID.contains(cache.id())) continue;
         const QString key = QStringLiteral("cache ") + cache.id();
         inputs.parts.insert(key, { m_cacheSizeByID.value(cache.id()), m_cacheLinkedByID.value(cache.id()) });
-        if (cache.isClearable()) caches.append(key);
+        if (cache.isClearable() && !m_refusalByCache.contains(cache.id())) caches.append(key);
     }
     inputs.sets.insert(QStringLiteral("caches"), caches);
     QStringList beside;
@@ -324,18 +324,24 @@ std::optional<FreedSpace::Alone> ScanSession::cacheFreed(const QString& id) cons
     return std::nullopt;
 }
 
-std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
+const GlobalCacheItem* ScanSession::cacheAt(const QString& url) const
 {
-    // What clearing a cache moves is an entry inside its folder, or inside the folder its link leads to.
     const QString path = pathOf(url);
     for (const GlobalCacheItem& cache : m_globalCaches) {
         QSet<QString> folders { pathOf(cache.entry.url) };
         if (cache.entry.linkTarget) folders.insert(pathOf(*cache.entry.linkTarget));
-        if (isAtOrInside(path, folders)) return cache.entry.name;
+        if (isAtOrInside(path, folders)) return &cache;
     }
+    return nullptr;
+}
+
+std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
+{
+    if (const GlobalCacheItem* cache = cacheAt(url)) return cache->entry.name;
     return std::nullopt;
 }
 
+// Among the node_modules of many projects the folder's name alone says nothing: the project's name leads.
 QString ScanSession::failureName(const QString& url) const
 {
     if (const std::optional<QString> cache = cacheNameAt(url)) return *cache;
@@ -344,7 +350,7 @@ QString ScanSession::failureName(const QString& url) const
         const Project project = m_projectByID.value(m_itemByID.value(*item).projectID);
         const QString folder = pathOf(project.url);
         if (path == folder) return project.name;
-        if (sessionpaths::liesInside(path, folder)) return path.mid(folder.size() + 1);
+        if (sessionpaths::liesInside(path, folder)) return project.name + u'/' + path.mid(folder.size() + 1);
     }
     return QFileInfo(path).fileName();
 }
@@ -356,8 +362,23 @@ std::optional<QString> ScanSession::refusal(const QUuid& itemID) const
     return *found;
 }
 
+std::optional<QString> ScanSession::cacheRefusal(const QString& cacheID) const
+{
+    const auto found = m_refusalByCache.constFind(cacheID);
+    if (found == m_refusalByCache.cend()) return std::nullopt;
+    return *found;
+}
+
+CleanConfidence ScanSession::confidence(const CleanableItem& item) const
+{
+    return m_refusalByItem.contains(item.id) ? CleanConfidence::caution : item.confidence;
+}
+
+// What the door kept leaves the figures that counted it: they change with the words.
 void ScanSession::noteRefusals(const QList<TrashFailure>& failures)
 {
+    if (failures.isEmpty()) return;
+    QHash<QString, QStringList> wordsByCache;
     for (const TrashFailure& failure : failures) {
         const QString path = pathOf(failure.url);
         for (auto item = m_itemAtPath.constFind(path); item != m_itemAtPath.cend() && item.key() == path;
@@ -365,8 +386,20 @@ void ScanSession::noteRefusals(const QList<TrashFailure>& failures)
             m_refusalByItem.insert(*item, failure.message);
             untick(*item);
         }
+        // A cache's entries that stayed each give their words; one reason said once.
+        if (const GlobalCacheItem* cache = cacheAt(failure.url)) {
+            QStringList& words = wordsByCache[cache->id()];
+            if (!words.contains(failure.message)) words.append(failure.message);
+        }
     }
-    if (!failures.isEmpty()) changed(Field::trashFailures);
+    for (auto cache = wordsByCache.cbegin(); cache != wordsByCache.cend(); ++cache) {
+        m_refusalByCache.insert(cache.key(), cache->join(QStringLiteral("; ")));
+        m_selectedCacheIDs.remove(cache.key());
+        changed(Field::selectedCacheIDs);
+    }
+    m_freed->invalidate();
+    for (const Field field : { Field::trashFailures, Field::sizeByItem, Field::cacheSizeByID })
+        changed(field);
 }
 
 qint64 ScanSession::totalCacheBytes() const
@@ -378,12 +411,14 @@ QList<GlobalCacheItem> ScanSession::cachesBesideProjects() const
 {
     QSet<QString> safePaths;
     for (const CleanableItem& item : m_itemByID)
-        if (item.confidence == CleanConfidence::safe && m_sizeByItem.contains(item.id))
+        if (confidence(item) == CleanConfidence::safe && m_sizeByItem.contains(item.id))
             safePaths.insert(pathOf(item.url));
     QList<GlobalCacheItem> beside;
     std::copy_if(m_globalCaches.cbegin(), m_globalCaches.cend(), std::back_inserter(beside),
-        [&safePaths](
-            const GlobalCacheItem& cache) { return cache.isClearable() && !liesInItem(cache, safePaths); });
+        [this, &safePaths](const GlobalCacheItem& cache) {
+            return cache.isClearable() && !m_refusalByCache.contains(cache.id())
+                && !liesInItem(cache, safePaths);
+        });
     return beside;
 }
 
@@ -592,6 +627,7 @@ void ScanSession::removeProjects(const QSet<QUuid>& ids)
         m_itemsByProject.remove(id);
         m_gitDetailsByProject.remove(id);
         unindexRemote(id);
+        m_projectAtPath.remove(pathOf(m_projectByID.value(id).url));
         m_projectByID.remove(id);
         m_discoveryOrder.remove(id);
     }
@@ -609,6 +645,9 @@ void ScanSession::scanGlobalCaches()
     if (m_isCacheScanning) return;
     ChangeBatch batch(*this);
     assign(m_selectedCacheIDs, {}, Field::selectedCacheIDs);
+    // A fresh listing looks at every cache anew: the door's words were of the disk as it was.
+    m_refusalByCache.clear();
+    m_freed->invalidate();
     listGlobalCachesAgain();
 }
 
@@ -646,6 +685,10 @@ void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
             [&id](const GlobalCacheItem& cache) { return cache.id() == id && cache.isClearable(); });
     });
     if (m_selectedCacheIDs.size() != ticks) changed(Field::selectedCacheIDs);
+    m_refusalByCache.removeIf([&caches](QHash<QString, QString>::iterator refused) {
+        return std::none_of(caches.cbegin(), caches.cend(),
+            [&refused](const GlobalCacheItem& cache) { return cache.id() == refused.key(); });
+    });
     // What is left alone is never measured as the cache (a link to the home's parent would measure the home),
     // nor what holds nothing of its own.
     QList<GlobalCacheItem> measured;

@@ -3,7 +3,9 @@
 
 #include "app/cleanup/ScanSessionFakes.h"
 
+#include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/ItemRow.h"
+#include "shell/ProjectRow.h"
 
 #include "base/ByteCountFormatter.h"
 
@@ -13,11 +15,13 @@
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -95,6 +99,7 @@ struct MainRoadUse {
     QString workingFolder;
     QString heldFile;
     QString held; // the item it keeps
+    QString moved; // the other item, which goes
 };
 
 class DoorBusyOnTheMainRoadTest : public DoorLooksAgainTest,
@@ -102,38 +107,68 @@ class DoorBusyOnTheMainRoadTest : public DoorLooksAgainTest,
 
 } // namespace
 
+// What the door kept leaves every place that counted it as safe: its badge, the project's and the sidebar's
+// "Reclaimable", the next review; the toast says what the Trash holds. Once the program is done and the user
+// ticks it again, it goes.
 TEST_P(DoorBusyOnTheMainRoadTest, AProgramAtWorkInAnItemKeepsItNamed)
 {
     const MainRoadUse& use = GetParam();
-    vellumtide::test::HoldingProcess sim(QStringLiteral("sim"),
+    auto sim = std::make_unique<vellumtide::test::HoldingProcess>(QStringLiteral("sim"),
         use.workingFolder.isEmpty() ? QString() : at(use.workingFolder),
         use.heldFile.isEmpty() ? QString() : at(use.heldFile));
-    ASSERT_TRUE(sim.isRunning());
+    ASSERT_TRUE(sim->isRunning());
+    const Project project = session.projects().constFirst();
+    ASSERT_GT(session.reclaimableBytes(project.id), 0);
+    const qint64 goes = vellumtide::test::allocatedBytes(at(use.moved));
 
     trashTicked();
 
-    const QString words = QStringLiteral("Not moved: in use by sim (process %1)").arg(sim.pid());
+    const QString words = QStringLiteral("Not moved: in use by sim (process %1)").arg(sim->pid());
     ASSERT_EQ(session.trashFailures().size(), 1);
     EXPECT_EQ(session.trashFailures().first().url, at(use.held));
     EXPECT_EQ(session.trashFailures().first().message, words);
+    EXPECT_EQ(session.failureName(at(use.held)), project.name + '/' + use.held)
+        << "among many projects' folders";
     EXPECT_TRUE(QFileInfo::exists(at(use.held)));
-    EXPECT_EQ(trashed().size(), 1);
+    EXPECT_EQ(trashed(), QStringList { use.moved });
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(goes));
 
-    // Its row: unticked, with the door's words; the next review offers it no more.
-    const QList<CleanableItem> items = session.itemsByProject().constBegin().value();
+    // Its row: unticked, with the door's words, no longer safe; the next review offers it no more, and no
+    // figure of what may go counts it.
+    const QList<CleanableItem> items = session.itemsByProject().value(project.id);
     const auto kept = std::find_if(items.cbegin(), items.cend(),
         [&](const CleanableItem& item) { return QDir::cleanPath(item.url) == at(use.held); });
     ASSERT_NE(kept, items.cend());
-    const ItemRow row(session, *kept);
+    ItemRow row(session, *kept);
     EXPECT_FALSE(row.isTicked());
     EXPECT_EQ(row.pathText(), ItemRow::shortenedPath(kept->url, session.rootURL()) + " · " + words);
+    EXPECT_EQ(row.badge(), "caution");
     EXPECT_EQ(session.selectedItems(TrashScope::everything()), QList<CleanableItem> {});
+    EXPECT_EQ(session.reclaimableBytes(project.id), 0);
+    EXPECT_EQ(session.totalReclaimableBytes(), 0);
+    EXPECT_EQ(ProjectRow::of(session, project).reclaimableBytes, 0) << "the sidebar's row";
+
+    sim.reset();
+    row.findChild<QCheckBox*>("rowCheckBox")->click(); // the user's own tick
+    ASSERT_TRUE(row.isTicked());
+    const QList<ConfirmTrashSheet::DoomedRow> review
+        = ConfirmTrashSheet(session, TrashScope::everything(), nullptr).rows();
+    ASSERT_EQ(review.size(), 1);
+    EXPECT_FALSE(review.first().givenBack) << "listed apart, as it is no longer safe";
+    EXPECT_EQ(review.first().note, words);
+    const qint64 held = vellumtide::test::allocatedBytes(at(use.held));
+    trashTicked();
+    EXPECT_TRUE(session.trashFailures().isEmpty());
+    EXPECT_EQ(trashed().size(), 2);
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(held));
 }
 
 const MainRoadUse mainRoadUses[] = {
-    { "a simulation working in the build output", "dist/assets/deep", {}, "dist" },
+    { "a simulation working in the build output", "dist/assets/deep", {}, "dist", "node_modules" },
     { "a file held open deep in the dependencies", {}, "node_modules/left-pad/lib/deep/index.js",
-        "node_modules" },
+        "node_modules", "dist" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Uses, DoorBusyOnTheMainRoadTest, testing::ValuesIn(mainRoadUses),

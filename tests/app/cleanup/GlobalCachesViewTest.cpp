@@ -3,10 +3,14 @@
 #include "cleanup/CacheRow.h"
 #include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/GlobalCachesView.h"
+#include "cleanup/SelectionFooter.h"
 #include "widgets/LineLabel.h"
 #include "widgets/MeasuredSize.h"
 
 #include "base/ByteCountFormatter.h"
+
+#include "support/AllocatedBytes.h"
+#include "support/HoldingProcess.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,6 +19,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+
+#include <memory>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -204,6 +210,56 @@ TEST_F(GlobalCachesViewTest, CachesInTheirLinuxPlacesAreListedMeasuredAndTrashed
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".cache/pip"))) << "the tool's folder stays, emptied";
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/http/wheel.whl"));
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".cache/yarn/v6/package.tgz")));
+}
+
+// A program at work in the Yarn cache keeps it: the row is unticked and says the door's words, the footer and
+// the page's figures leave it out, the next review does not offer it, and the toast counts only what the
+// Trash holds. Ticked again by the user once the program is done, it goes.
+TEST_F(GlobalCachesViewTest, ACacheTheDoorKeptIsUntickedSaysWhyAndLeavesTheFigures)
+{
+    home.writeFile(".cache/pip/http/wheel.whl", QByteArray(30'000, 'p'));
+    home.writeFile(".cache/yarn/v6/npm-left-pad-1.3.0/package/index.js", QByteArray(12'000, 'y'));
+    listCaches();
+    GlobalCachesView view(session);
+    SelectionFooter footer(session);
+    ASSERT_EQ(ids(view.rows()), (QStringList { "Library/Caches/pip", "Library/Caches/Yarn" }));
+    CacheRow* yarn = view.rows().at(1);
+    for (CacheRow* row : view.rows())
+        row->findChild<QCheckBox*>("rowCheckBox")->click();
+    auto runner = std::make_unique<vellumtide::test::HoldingProcess>(
+        QStringLiteral("yarn"), home.filePath(".cache/yarn/v6/npm-left-pad-1.3.0/package"));
+    ASSERT_TRUE(runner->isRunning());
+    const qint64 pipBytes = vellumtide::test::contentBytes(home.filePath(".cache/pip"));
+
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+
+    const QString words = QStringLiteral("Not moved: in use by yarn (process %1)").arg(runner->pid());
+    ASSERT_EQ(ids(view.rows()), QStringList { "Library/Caches/Yarn" });
+    ASSERT_EQ(view.rows().first(), yarn);
+    EXPECT_FALSE(yarn->isTicked());
+    EXPECT_EQ(yarn->pathText(), "~/.cache/yarn · " + words);
+    ASSERT_EQ(session.trashFailures().size(), 1);
+    EXPECT_EQ(session.failureName(session.trashFailures().first().url), "Yarn cache");
+    EXPECT_EQ(session.cacheRefusal("Library/Caches/Yarn"), words);
+    EXPECT_TRUE(session.selectedCaches(TrashScope::everything()).isEmpty()) << "the next review";
+    EXPECT_TRUE(ConfirmTrashSheet(session, TrashScope::everything(), &view).rows().isEmpty());
+    footer.refresh();
+    EXPECT_TRUE(footer.isHidden()) << "nothing is selected";
+    EXPECT_EQ(session.totalCacheBytes(), 0);
+    EXPECT_EQ(session.totalCacheBytesBesideProjects(), 0);
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(pipBytes));
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(".cache/yarn/v6/npm-left-pad-1.3.0/package/index.js")));
+
+    runner.reset();
+    yarn->findChild<QCheckBox*>("rowCheckBox")->click(); // the user's own tick
+    EXPECT_EQ(session.selectedCaches(TrashScope::everything()).size(), 1);
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+    EXPECT_TRUE(session.trashFailures().isEmpty());
+    EXPECT_TRUE(view.rows().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/v6/npm-left-pad-1.3.0/package/index.js"));
 }
 
 // A cache left alone says where it leads and why in its row, can't be ticked, shows no size and counts

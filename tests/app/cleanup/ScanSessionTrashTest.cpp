@@ -550,8 +550,8 @@ TEST_F(ScanSessionFilesTest, RemovingWhatGitTracksReadsTheRepositoryAgain)
 }
 
 // What the Trash did not move is unticked and keeps the door's words for its row, so that the next review
-// does not offer it again; words about it name it by its place in its project (of two folders named bin), or
-// a cache's entry by the cache the user ticked.
+// does not offer it again; words about it name it by its project and its place there (of two folders named
+// bin), or a cache's entry by the cache the user ticked.
 TEST_F(ScanSessionFilesTest, WhatStaysIsUntickedSaysWhyAndIsNamedByItsPlace)
 {
     const CleanableItem shopApi
@@ -571,7 +571,7 @@ TEST_F(ScanSessionFilesTest, WhatStaysIsUntickedSaysWhyAndIsNamedByItsPlace)
     EXPECT_EQ(session.refusal(shopApi.id), "No longer exists");
     EXPECT_EQ(session.selectedItems(TrashScope::everything()), QList<CleanableItem> {})
         << "the next review offers nothing";
-    EXPECT_EQ(session.failureName(shopApi.url), "src/ShopApi/bin");
+    EXPECT_EQ(session.failureName(shopApi.url), "api/src/ShopApi/bin");
 
     folderWithFile("Library/Caches/Yarn/v6/npm-a-1.0.0-0123456789abcdef0123456789abcdef01234567-integrity");
     listCaches();

@@ -9,6 +9,8 @@
 #include "aimodels/AIModelCatalog.h"
 #include "base/ByteCountFormatter.h"
 
+#include "support/HoldingProcess.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -184,6 +186,29 @@ TEST_F(FiguresFollowTheDiskTest, ARemovalOnAnotherPageKeepsTheCachesTicks)
     ASSERT_TRUE(settle([&] { return session.globalCaches().size() == 2 && !session.isCacheScanning(); }));
     EXPECT_EQ(session.selectedCacheIDs(), kept);
     EXPECT_EQ(session.selectedCaches(TrashScope::caches()).size(), 2);
+}
+
+// A program at work in the Yarn cache keeps it: the sidebar's figure of the caches, like the page's, counts
+// only what may go, until the user ticks the cache again.
+TEST_F(FiguresFollowTheDiskTest, ACacheTheDoorKeptLeavesTheSidebarsFigure)
+{
+    home.writeFile("Library/Caches/Yarn/v6/npm-left-pad-1.3.0/package/index.js", QByteArray(90'000, 'y'));
+    ScanSession& session = models->session();
+    session.scanGlobalCaches();
+    ASSERT_TRUE(settle([&] { return session.hasListedCaches() && !session.isCacheScanning(); }));
+    ASSERT_EQ(session.globalCaches().size(), 1);
+    session.toggleCache(session.globalCaches().first());
+    ASSERT_GT(sidebar(Kind::globalCaches).bytes, 0);
+    const vellumtide::test::HoldingProcess yarn(
+        QStringLiteral("yarn"), home.filePath("Library/Caches/Yarn/v6/npm-left-pad-1.3.0/package"));
+    ASSERT_TRUE(yarn.isRunning());
+
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([&] { return !session.isTrashing(); }));
+
+    ASSERT_EQ(session.trashFailures().size(), 1);
+    EXPECT_EQ(sidebar(Kind::globalCaches).bytes, 0);
+    EXPECT_TRUE(session.selectedCacheIDs().isEmpty());
 }
 
 // Ollama's models on a computer without Ollama: no button frees them, so neither the sidebar nor the

@@ -105,8 +105,10 @@ TEST_F(MainSplitViewTest, ANoticeStaysWholeUntilDismissedAfterItsToastHasGone)
 {
     open();
     const QString first = QStringLiteral(
-        "app, archived to Stick: Permissions were not kept on this drive. This drive cannot hold hard links, so "
-        "each name of a file that had several got a copy of its own. The archive was made before archives kept "
+        "app, archived to Stick: Permissions were not kept on this drive. This drive cannot hold hard links, "
+        "so "
+        "each name of a file that had several got a copy of its own. The archive was made before archives "
+        "kept "
         "a record of what they held, so its content could not be proved to be what was archived.");
     models->toasts().post(QStringLiteral("Archived app to Stick. The original is in the Trash."),
         ToastCenter::Toast::Style::info);
@@ -203,8 +205,8 @@ TEST_F(MainSplitViewTest, ItemsThatCouldNotBeTrashedAreListedOnePerLine)
     EXPECT_EQ(alert->text(), QStringLiteral("Some items could not be trashed"));
     const QStringList lines = alert->informativeText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("build: ")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("node_modules: ")));
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("app/build: ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("app/node_modules: ")));
 
     alert->buttons().constFirst()->click();
     EXPECT_TRUE(models->session().trashFailures().isEmpty());
