@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
 
@@ -130,6 +131,9 @@ RecordsInProgress::~RecordsInProgress()
 {
     if (m_file.isOpen()) ::unlink(QFile::encodeName(m_list).constData());
     m_lock.removeAndRelease();
+    // The folders it made go again where nothing else came to lie in them: a batch leaves no trace.
+    for (const QString& folder : std::as_const(m_made))
+        ::rmdir(QFile::encodeName(folder).constData());
 }
 
 QString RecordsInProgress::standardFolder()
@@ -143,6 +147,9 @@ bool RecordsInProgress::open()
     if (!m_list.isEmpty()) return false; // tried once, and failed
     const QString name = QString::number(QRandomGenerator::global()->generate64(), 16);
     m_list = m_folder + u'/' + name + listSuffix;
+    for (QString folder = m_folder; !QFileInfo::exists(folder) && folder != QFileInfo(folder).path();
+         folder = QFileInfo(folder).path())
+        m_made.append(folder);
     if (!QDir().mkpath(m_folder)) return false;
     // The lock first: a clean-up never sees a list whose lock is free while its batch runs.
     m_lock = FileLock::take(m_folder + u'/' + name + QStringLiteral(".lock"), false);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <stop_token>
 
@@ -51,6 +52,7 @@ private:
 
     QString m_folder;
     QString m_list; // this batch's, once a line is listed
+    QStringList m_made; // the folders made for it, deepest first
     FileLock m_lock;
     Descriptor m_file;
     bool m_unsynced = false;
