@@ -130,11 +130,11 @@ QByteArray nearestExisting(const QByteArray& path)
 // Where the Trash of an item at `path` lies: the home Trash (an empty top folder) for an item on the same
 // mount as the home Trash (or where mounts can't be told), else the top folder of the item's own volume: a
 // rename never crosses mounts, and nothing is copied.
-QByteArray trashTopFor(const QByteArray& path, const MountTable& mounts)
+// `homeTrash` is the real path of the home Trash or of its nearest folder that exists, found once a batch.
+QByteArray trashTopFor(const QByteArray& path, const MountTable& mounts, const QByteArray& homeTrash)
 {
     const std::optional<MountTable::Mount> itemMount = mounts.holding(path);
-    const std::optional<MountTable::Mount> homeMount
-        = mounts.holding(nearestExisting(TrashFolder::homePath()));
+    const std::optional<MountTable::Mount> homeMount = mounts.holding(homeTrash);
     if (!itemMount || !homeMount || itemMount == homeMount) return {};
     return itemMount->point;
 }
@@ -331,6 +331,7 @@ std::optional<Failure> renameRecorded(
 
 struct Records::State {
     MountTable mounts = MountTable::read();
+    QByteArray homeTrash = nearestExisting(TrashFolder::homePath());
     RecordsInProgress inProgress;
     // By the Trash's top folder (empty for the home Trash); null where it could not be opened.
     QHash<QByteArray, std::shared_ptr<OpenTrash>> trashes;
@@ -384,7 +385,7 @@ std::optional<Failure> Records::write(
     const QByteArray name = physicalPath.mid(slash + 1);
     if (slash < 0 || name.isEmpty()) return Failure(platformError(EBUSY)); // "/" itself
     Record record;
-    record.trash = m_state->trashAt(trashTopFor(physicalPath, m_state->mounts));
+    record.trash = m_state->trashAt(trashTopFor(physicalPath, m_state->mounts, m_state->homeTrash));
     if (!record.trash) return Failure(MoveError { 0, TrashTexts::unavailable() });
     record.path = physicalPath;
     record.text
@@ -456,7 +457,7 @@ std::optional<Failure> Records::move(qsizetype key, const QByteArray& physicalPa
     if (const std::optional<QByteArray> point = mounts.pointAtOrBelow(item.path))
         return TrashTexts::mounted(QFile::decodeName(*point));
     // An item whose folders now lead to another volume than when its record was written has no record there.
-    if (m_state->trashAt(trashTopFor(item.path, mounts)) != record->trash)
+    if (m_state->trashAt(trashTopFor(item.path, mounts, m_state->homeTrash)) != record->trash)
         return TrashTexts::changedSinceScan();
     // An item reached by another name than its record's (a folder above it renamed) is recorded anew.
     if (item.path != record->path) {
