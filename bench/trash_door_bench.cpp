@@ -141,27 +141,21 @@ double processorMilliseconds(int who)
 
 // A process holding `count` descriptors open on files that have nothing to do with the items, until it is
 // killed; its id, or 0 when it could not be made so.
-pid_t holdDescriptors(const QString& folder, int count)
+pid_t holdDescriptors(const QList<QByteArray>& names, int count)
 {
-    constexpr int fileCount = 1000;
-    QList<QByteArray> names;
-    for (int file = 0; file < fileCount; ++file) {
-        const QString path = folder + QStringLiteral("/f%1").arg(file);
-        if (!writeFile(path, "held\n")) return 0;
-        names.append(QFile::encodeName(path));
-    }
     int ready[2];
     if (::pipe(ready) != 0) return 0;
     const pid_t holder = ::fork();
     if (holder == 0) {
         ::close(ready[0]);
         const rlim_t most = rlim_t(count) + 64;
-        const struct rlimit limit {
-            most, most
-        };
+        struct rlimit limit { };
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::max(limit.rlim_cur, most);
+        limit.rlim_max = std::max(limit.rlim_max, most);
         char held = ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? 1 : 0;
         for (int opened = 0; held && opened < count; ++opened)
-            held = ::open(names[opened % fileCount].constData(), O_RDONLY) >= 0 ? 1 : 0;
+            held = ::open(names[opened % names.size()].constData(), O_RDONLY) >= 0 ? 1 : 0;
         [[maybe_unused]] const ssize_t said = ::write(ready[1], &held, 1);
         for (;;)
             ::pause();
@@ -176,6 +170,34 @@ pid_t holdDescriptors(const QString& folder, int count)
         ::waitpid(holder, nullptr, 0);
     }
     return 0;
+}
+
+// Processes holding `count` descriptors open between them: one, as a browser's would, where this process
+// may raise its limit that far, else as few as the hard limit allows (a container may forbid raising it).
+QList<pid_t> holdDescriptors(const QString& folder, int count)
+{
+    constexpr int fileCount = 1000;
+    QList<QByteArray> names;
+    for (int file = 0; file < fileCount; ++file) {
+        const QString path = folder + QStringLiteral("/f%1").arg(file);
+        if (!writeFile(path, "held\n")) return {};
+        names.append(QFile::encodeName(path));
+    }
+    struct rlimit limit { };
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const struct rlimit wanted {
+        rlim_t(count) + 64, rlim_t(count) + 64
+    };
+    const bool raised = ::setrlimit(RLIMIT_NOFILE, &wanted) == 0;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const int each = raised ? count : std::max(1, int(limit.rlim_max) - 64);
+    QList<pid_t> holders;
+    for (int held = 0; held < count; held += each) {
+        const pid_t holder = holdDescriptors(names, std::min(each, count - held));
+        if (holder == 0) return holders;
+        holders.append(holder);
+    }
+    return holders;
 }
 
 double median(std::vector<double> values)
@@ -273,17 +295,19 @@ int main(int argc, char** argv)
                 std::printf("%d items of %d files, %s: median %.0f ms, %.3f ms processor time per item\n",
                     count, files, wayNames[way], median(walls[way]), median(processors[way]));
         if (status != 0 || descriptors <= 0) continue;
-        const pid_t holder = holdDescriptors(root + QStringLiteral("/unrelated"), descriptors);
-        if (holder == 0) {
+        const QList<pid_t> holders = holdDescriptors(root + QStringLiteral("/unrelated"), descriptors);
+        const QByteArray round = QByteArray::number(descriptors) + " descriptors open elsewhere ("
+            + QByteArray::number(holders.size()) + " processes)";
+        if (holders.isEmpty()) {
             std::fprintf(stderr, "no process could hold %d descriptors\n", descriptors);
             status = 1;
-            continue;
         }
-        const QByteArray round = QByteArray::number(descriptors) + " descriptors open elsewhere";
         for (int way = 0; way < ways && status == 0; ++way)
             run(round.constData(), way);
-        ::kill(holder, SIGKILL);
-        ::waitpid(holder, nullptr, 0);
+        for (const pid_t holder : holders) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
     }
     std::printf("%d processes\n", bench::processCount());
     QDir(root).removeRecursively();
