@@ -1,28 +1,38 @@
-// Times a cleanup's batch through the Trash's door (TrashService::trash: each item's first checks, its record
-// written and the batch's records synced once, who works inside asked of each short run of items, the scan's
-// look riding on the walk that measures it, and the move) beside a plain `mv` of each item from a shell loop,
-// with and without a "directorysizes" cache in the Trash.
+// Times a cleanup's batch through the Trash's door (TrashService::trash: each item's first checks, each run's
+// records written and synced once, who works inside asked of each short run of items, the scan's look riding
+// on the walk that measures it, and the move) beside its peer, `gio trash` on the same items (one process for
+// the whole batch), and a floor in one process: an info file per item, one sync, the renames.
 //
-//     trash_door_bench ROOT [--items N] [--files 20] [--rounds 3]
+//     trash_door_bench ROOT [--items N] [--files 20] [--rounds 3] [--descriptors 40000]
 //
 // ROOT must not exist; it is made on the file system of the temporary folder and removed at the end. HOME and
 // XDG_DATA_HOME point at a folder inside it, so the Trash is its own. Without --items it measures 1,000,
 // 3,000 and 10,000 items, each a project's node_modules of --files files in packages of five. Each round
-// makes the items anew for each of the three ways and prints their wall times; the end prints each way's
-// median and its ratio to the mv loop, and how many processes the system had.
+// makes the items anew for each way, syncs them (syncfs) and prints the way's wall time and processor time
+// (user and system, the door's threads and gio's process included) per item. After the rounds comes one more,
+// with a helper process holding --descriptors descriptors open on files that have nothing to do with the
+// items (as a browser and an IDE hold them). The end prints each way's medians, and how many processes the
+// system had.
 
 #include "trash/TrashService.h"
 
 #include "BenchSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,7 +47,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The projects and their node_modules; the items' paths, or none where a file could not be written.
+// The projects and their node_modules, written to the disk; the items' paths, or none where a file could not
+// be written.
 QStringList makeItems(const QString& projects, int items, int files)
 {
     QStringList made;
@@ -51,26 +62,15 @@ QStringList makeItems(const QString& projects, int items, int files)
         }
         made.append(folder + QStringLiteral("/node_modules"));
     }
+    const int fd = ::open(QFile::encodeName(projects).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0) made.clear();
+    if (fd >= 0) ::close(fd);
     return made;
 }
 
-enum Way { mvLoop, door, doorWithSizes, ways };
+enum Way { doorWay, gioWay, floorWay, ways };
 
-const char* const wayNames[ways] = { "mv loop", "door", "door, directorysizes kept" };
-
-// Moves every item with one `mv` each, as a shell loop does; false when one failed.
-bool moveWithMv(const QStringList& paths, const QString& into)
-{
-    QDir().mkpath(into);
-    QProcess shell;
-    shell.start(QStringLiteral("/bin/sh"),
-        QStringList { QStringLiteral("-c"),
-            QStringLiteral(
-                "into=$1; shift; i=0; for d; do i=$((i+1)); mv \"$d\" \"$into/$i\" || exit 1; done"),
-            QStringLiteral("sh"), into }
-            + paths);
-    return shell.waitForFinished(-1) && shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0;
-}
+const char* const wayNames[ways] = { "door", "gio trash", "floor" };
 
 // Moves every item through the door, each a cleanup's item looked at again; false when one stayed.
 bool moveThroughTheDoor(const QStringList& paths, const QString& within)
@@ -88,11 +88,128 @@ bool moveThroughTheDoor(const QStringList& paths, const QString& within)
     return outcome.failures.isEmpty();
 }
 
+// `gio trash` of every item in one process, as a user's shell would ask for them.
+bool moveWithGio(const QString& gio, const QStringList& paths)
+{
+    QProcess process;
+    process.start(gio, QStringList { QStringLiteral("trash") } + paths);
+    const bool ended = process.waitForFinished(-1);
+    const QByteArray errors = process.readAllStandardError();
+    if (!errors.isEmpty()) std::printf("  gio: %s\n", errors.left(300).constData());
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// What a move to the Trash can't do without: an info file per item, one sync of them, and the renames.
+bool moveAtTheFloor(const QStringList& paths, const QString& trash)
+{
+    if (!QDir().mkpath(trash + QStringLiteral("/files")) || !QDir().mkpath(trash + QStringLiteral("/info")))
+        return false;
+    const int info = ::open(
+        QFile::encodeName(trash + QStringLiteral("/info")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int files = ::open(
+        QFile::encodeName(trash + QStringLiteral("/files")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool moved = info >= 0 && files >= 0;
+    const QByteArray date = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1();
+    for (qsizetype index = 0; moved && index < paths.size(); ++index) {
+        const QByteArray name = "node_modules." + QByteArray::number(index);
+        const QByteArray text = "[Trash Info]\nPath=" + QFile::encodeName(paths[index]).toPercentEncoding("/")
+            + "\nDeletionDate=" + date + '\n';
+        const int fd = ::openat(
+            info, (name + ".trashinfo").constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        moved = fd >= 0 && ::write(fd, text.constData(), size_t(text.size())) == text.size();
+        if (fd >= 0) ::close(fd);
+    }
+    moved = moved && ::syncfs(info) == 0;
+    for (qsizetype index = 0; moved && index < paths.size(); ++index)
+        moved = ::renameat(AT_FDCWD, QFile::encodeName(paths[index]).constData(), files,
+                    ("node_modules." + QByteArray::number(index)).constData())
+            == 0;
+    if (info >= 0) ::close(info);
+    if (files >= 0) ::close(files);
+    return moved;
+}
+
+// Processor time (user and system) of this process, its threads included, or of its children it waited for.
+double processorMilliseconds(int who)
+{
+    struct rusage usage { };
+    ::getrusage(who, &usage);
+    const auto milliseconds
+        = [](const timeval& time) { return time.tv_sec * 1000.0 + time.tv_usec / 1000.0; };
+    return milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+}
+
+// A process holding `count` descriptors open on files that have nothing to do with the items, until it is
+// killed; its id, or 0 when it could not be made so.
+pid_t holdDescriptors(const QList<QByteArray>& names, int count)
+{
+    int ready[2];
+    if (::pipe(ready) != 0) return 0;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::close(ready[0]);
+        const rlim_t most = rlim_t(count) + 64;
+        struct rlimit limit { };
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::max(limit.rlim_cur, most);
+        limit.rlim_max = std::max(limit.rlim_max, most);
+        char held = ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? 1 : 0;
+        for (int opened = 0; held && opened < count; ++opened)
+            held = ::open(names[opened % names.size()].constData(), O_RDONLY) >= 0 ? 1 : 0;
+        [[maybe_unused]] const ssize_t said = ::write(ready[1], &held, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    char held = 0;
+    const bool told = holder > 0 && ::read(ready[0], &held, 1) == 1;
+    ::close(ready[0]);
+    if (told && held) return holder;
+    if (holder > 0) {
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+    }
+    return 0;
+}
+
+// Processes holding `count` descriptors open between them: one, as a browser's would, where this process
+// may raise its limit that far, else as few as the hard limit allows (a container may forbid raising it).
+QList<pid_t> holdDescriptors(const QString& folder, int count)
+{
+    constexpr int fileCount = 1000;
+    QList<QByteArray> names;
+    for (int file = 0; file < fileCount; ++file) {
+        const QString path = folder + QStringLiteral("/f%1").arg(file);
+        if (!writeFile(path, "held\n")) return {};
+        names.append(QFile::encodeName(path));
+    }
+    struct rlimit limit { };
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const struct rlimit wanted {
+        rlim_t(count) + 64, rlim_t(count) + 64
+    };
+    const bool raised = ::setrlimit(RLIMIT_NOFILE, &wanted) == 0;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const int each = raised ? count : std::max(1, int(limit.rlim_max) - 64);
+    QList<pid_t> holders;
+    for (int held = 0; held < count; held += each) {
+        const pid_t holder = holdDescriptors(names, std::min(each, count - held));
+        if (holder == 0) return holders;
+        holders.append(holder);
+    }
+    return holders;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
 }
+
+struct Timing {
+    double wallMs = 0;
+    double processorMsPerItem = 0;
+};
 
 } // namespace
 
@@ -100,53 +217,97 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: trash_door_bench ROOT [--items N] [--files N] [--rounds N]\n");
+        std::fprintf(
+            stderr, "usage: trash_door_bench ROOT [--items N] [--files N] [--rounds N] [--descriptors N]\n");
         return 2;
     }
     const QString root = QDir::cleanPath(QString::fromLocal8Bit(argv[1]));
     int items = 0;
     int files = 20;
     int rounds = 3;
-    bench::readNumbers(
-        argc, argv, 2, { { "--items", &items }, { "--files", &files }, { "--rounds", &rounds } });
+    int descriptors = 40000;
+    bench::readNumbers(argc, argv, 2,
+        { { "--items", &items }, { "--files", &files }, { "--rounds", &rounds },
+            { "--descriptors", &descriptors } });
     const QList<int> counts = items > 0 ? QList<int> { items } : QList<int> { 1000, 3000, 10000 };
     if (QFileInfo::exists(root) || !QDir().mkpath(root + QStringLiteral("/home/.local/share"))) {
         std::fprintf(stderr, "%s exists or can't be made\n", qPrintable(root));
         return 2;
     }
+    const QString gioProgram = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gioProgram.isEmpty())
+        std::printf("gio is not installed (Debian's libglib2.0-bin): its rows are left out\n");
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/home/.local/share")));
     const QString projects = root + QStringLiteral("/projects");
     const QString trash = root + QStringLiteral("/home/.local/share/Trash");
     int status = 0;
-    for (const int count : counts) {
-        std::vector<double> times[ways];
-        for (int round = 1; round <= rounds && status == 0; ++round) {
-            for (int way = 0; way < ways && status == 0; ++way) {
-                const QStringList paths = makeItems(projects, count, files);
-                if (paths.isEmpty()) {
-                    std::fprintf(stderr, "can't write in %s\n", qPrintable(projects));
-                    status = 1;
-                    break;
-                }
-                if (way == doorWithSizes) writeFile(trash + QStringLiteral("/directorysizes"), {});
-                const auto begun = Clock::now();
-                const bool moved = way == mvLoop ? moveWithMv(paths, root + QStringLiteral("/moved"))
-                                                 : moveThroughTheDoor(paths, projects);
-                times[way].push_back(millisecondsSince(begun));
-                std::printf(
-                    "%d items, round %d, %s: %.0f ms\n", count, round, wayNames[way], times[way].back());
-                if (!moved) status = 1;
-                QDir(projects).removeRecursively();
-                QDir(root + QStringLiteral("/moved")).removeRecursively();
-                QDir(trash).removeRecursively();
-            }
+    // One way over freshly made items; its figures, or none when an item stayed.
+    const auto measure = [&](Way way, int count) -> std::optional<Timing> {
+        const QStringList paths = makeItems(projects, count, files);
+        if (paths.isEmpty()) {
+            std::fprintf(stderr, "can't write in %s\n", qPrintable(projects));
+            return std::nullopt;
         }
-        const double mv = median(times[mvLoop]);
+        const int who = way == gioWay ? RUSAGE_CHILDREN : RUSAGE_SELF;
+        const double processorBefore = processorMilliseconds(who);
+        const auto begun = Clock::now();
+        bool moved = false;
+        switch (way) {
+        case doorWay:
+            moved = moveThroughTheDoor(paths, projects);
+            break;
+        case gioWay:
+            moved = moveWithGio(gioProgram, paths);
+            break;
+        default:
+            moved = moveAtTheFloor(paths, trash);
+            break;
+        }
+        const Timing timing { millisecondsSince(begun),
+            (processorMilliseconds(who) - processorBefore) / count };
+        QDir(projects).removeRecursively();
+        QDir(trash).removeRecursively();
+        if (!moved) return std::nullopt;
+        return timing;
+    };
+    for (const int count : counts) {
+        std::vector<double> walls[ways];
+        std::vector<double> processors[ways];
+        const auto run = [&](const char* round, int way) {
+            if (way == gioWay && gioProgram.isEmpty()) return;
+            const std::optional<Timing> timing = measure(Way(way), count);
+            if (!timing) {
+                status = 1;
+                return;
+            }
+            std::printf("%d items, %s, %s: %.0f ms, %.3f ms processor time per item\n", count, round,
+                wayNames[way], timing->wallMs, timing->processorMsPerItem);
+            std::fflush(stdout);
+            walls[way].push_back(timing->wallMs);
+            processors[way].push_back(timing->processorMsPerItem);
+        };
+        for (int round = 1; round <= rounds && status == 0; ++round)
+            for (int way = 0; way < ways && status == 0; ++way)
+                run(qPrintable(QStringLiteral("round %1").arg(round)), way);
         for (int way = 0; way < ways && status == 0; ++way)
-            std::printf("%d items of %d files, %s: median %.0f ms, %.2f × the mv loop, %.2f ms per item\n",
-                count, files, wayNames[way], median(times[way]), median(times[way]) / mv,
-                median(times[way]) / count);
+            if (!walls[way].empty())
+                std::printf("%d items of %d files, %s: median %.0f ms, %.3f ms processor time per item\n",
+                    count, files, wayNames[way], median(walls[way]), median(processors[way]));
+        if (status != 0 || descriptors <= 0) continue;
+        const QList<pid_t> holders = holdDescriptors(root + QStringLiteral("/unrelated"), descriptors);
+        const QByteArray round = QByteArray::number(descriptors) + " descriptors open elsewhere ("
+            + QByteArray::number(holders.size()) + " processes)";
+        if (holders.isEmpty()) {
+            std::fprintf(stderr, "no process could hold %d descriptors\n", descriptors);
+            status = 1;
+        }
+        for (int way = 0; way < ways && status == 0; ++way)
+            run(round.constData(), way);
+        for (const pid_t holder : holders) {
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+        }
     }
     std::printf("%d processes\n", bench::processCount());
     QDir(root).removeRecursively();

@@ -14,7 +14,8 @@ class WorkspaceOpener;
 
 // What the archive menus and pages ask of the system: the mounted volumes (read off the main thread,
 // since a dead mount can block), a folder from the user, the file manager to show a copy in, and the
-// removal of the hidden copies that interrupted archives left (run off the main thread at start-up).
+// removal of the hidden copies that interrupted archives left, and of the Trash records that batches cut
+// short left without their items (run off the main thread at start-up).
 struct ArchivePlatform {
     std::function<QList<vellumtide::ExternalVolumes::Volume>()> volumes;
     PromptedFolderChooser chooseFolder;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <variant>
 
 #include <climits>
@@ -55,7 +56,28 @@ struct WantedFiles {
     QList<std::pair<MountTable::Source, int>> folders;
 };
 
-// The whole of a small file of /proc; nothing when it can't be read, with errno set.
+// A process as /proc/<pid>/stat shows it: its id (as text and number), the kernel's name of it, and when it
+// started (in clock ticks since boot), which tells it from a later process given the same id.
+struct Process {
+    QByteArray pid;
+    qint64 id = 0;
+    QString command;
+    QByteArray started;
+};
+
+// What one reading of every process found of each process's open files, by descriptor number, for the next
+// reading of the same batch (Asking): only numbers it has not seen are read again. A number closed and given
+// to another file between two readings keeps the file it held, until the process ends; that is the race the
+// check has anyway (a program may open a file in an item right after its reading) over a longer window, taken
+// so that the reading's cost follows the files programs open, not all they hold open (a browser and an IDE
+// hold tens of thousands).
+struct KnownDescriptors {
+    QString command;
+    QByteArray started;
+    QHash<int, std::optional<FileKey>> files;
+};
+using DescriptorsByProcess = QHash<qint64, KnownDescriptors>;
+
 // Opens the folder at `path` (absolute) however long the path is: the kernel takes at most PATH_MAX bytes at
 // once, so a longer one is opened a part at a time, each part from the folder the one before it opened.
 int openFolderAt(const QByteArray& path)
@@ -145,14 +167,17 @@ public:
         }
     }
 
-    // The processes using what `wanted` names, gathered before.
-    Answer answerFor(WantedFiles wanted)
+    // The processes using what `wanted` names, gathered before; each process's descriptors that `known` (an
+    // earlier reading's) holds are taken from it. What this reading found of every process, for the next one.
+    std::pair<Answer, DescriptorsByProcess> answerFor(WantedFiles wanted, DescriptorsByProcess known)
     {
         m_wanted = std::move(wanted);
+        m_known = std::move(known);
         try {
-            return { users(), std::nullopt };
+            Answer answer { users(), std::nullopt };
+            return { std::move(answer), std::move(m_read) };
         } catch (const UsersDoubt& doubt) {
-            return { {}, doubt.reason };
+            return { { {}, doubt.reason }, {} };
         }
     }
 
@@ -160,9 +185,9 @@ public:
     {
         WorkingFolders found;
         try {
-            forEachProcess([this, &found](const QByteArray& pid, qint64 id, const QString& command) {
-                if (const std::optional<QByteArray> path = workingFolderOf(pid, command))
-                    found.processes.append({ id, command, QFile::decodeName(*path) });
+            forEachProcess([this, &found](const Process& process) {
+                if (const std::optional<QByteArray> path = workingFolderOf(process.pid, process.command))
+                    found.processes.append({ process.id, process.command, QFile::decodeName(*path) });
             });
         } catch (const UsersDoubt& doubt) {
             return { {}, doubt.reason };
@@ -374,9 +399,50 @@ private:
         return found;
     }
 
-    // The targets process `pid` uses; nothing when it is gone or one of another user's.
-    std::optional<QSet<int>> usedBy(const QByteArray& pid, const QString& command)
+    // The keys of the files process `process` holds open, by descriptor number: those an earlier reading knew
+    // (the same process, by its start and name) from it, the others from /proc/<pid>/fdinfo/<n>. Nothing when
+    // the process is gone or one of another user's.
+    std::optional<QHash<int, std::optional<FileKey>>> openFilesOf(const Process& process)
     {
+        const QByteArray base = "/proc/" + process.pid;
+        KnownDescriptors known = m_known.take(process.id);
+        if (known.started != process.started || known.command != process.command) known.files.clear();
+        m_place.at(base + "/fdinfo");
+        const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(
+            ::opendir((base + "/fdinfo").constData()), ::closedir);
+        if (!descriptors) {
+            const int code = errno;
+            if (isProcessGone(code) || isRefused(code)) return std::nullopt;
+            unreadable(process.pid, process.command, code);
+        }
+        QHash<int, std::optional<FileKey>> files;
+        files.reserve(known.files.size());
+        while (const dirent* entry = ::readdir(descriptors.get())) {
+            bool isNumber = false;
+            const int number = QByteArray(entry->d_name).toInt(&isNumber);
+            if (!isNumber) continue;
+            const auto seen = known.files.constFind(number);
+            if (seen != known.files.cend()) {
+                files.insert(number, *seen);
+                continue;
+            }
+            const std::optional<QByteArray> fdinfo = procFileText(base + "/fdinfo/" + entry->d_name);
+            if (!fdinfo) {
+                // A descriptor closed meanwhile is no use.
+                if (isProcessGone(errno)) continue;
+                unreadable(process.pid, process.command, errno);
+            }
+            files.insert(number, keyFromFdinfo(*fdinfo, process.pid));
+        }
+        m_read.insert(process.id, { process.command, process.started, files });
+        return files;
+    }
+
+    // The targets process `process` uses; nothing when it is gone or one of another user's.
+    std::optional<QSet<int>> usedBy(const Process& process)
+    {
+        const QByteArray& pid = process.pid;
+        const QString& command = process.command;
         if (m_options.use == Use::workingFolder) return workingIn(pid, command);
         const QByteArray base = "/proc/" + pid;
         QSet<int> found;
@@ -389,24 +455,10 @@ private:
             }
             note(found, keyOfHandle(folder.get(), pid));
         }
-        m_place.at(base + "/fdinfo");
-        const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(
-            ::opendir((base + "/fdinfo").constData()), ::closedir);
-        if (!descriptors) {
-            const int code = errno;
-            if (isProcessGone(code) || isRefused(code)) return std::nullopt;
-            unreadable(pid, command, code);
-        }
-        while (const dirent* entry = ::readdir(descriptors.get())) {
-            if (entry->d_name[0] == '.') continue;
-            const std::optional<QByteArray> fdinfo = procFileText(base + "/fdinfo/" + entry->d_name);
-            if (!fdinfo) {
-                // A descriptor closed meanwhile is no use.
-                if (isProcessGone(errno)) continue;
-                unreadable(pid, command, errno);
-            }
-            note(found, keyFromFdinfo(*fdinfo, pid));
-        }
+        const std::optional<QHash<int, std::optional<FileKey>>> files = openFilesOf(process);
+        if (!files) return std::nullopt;
+        for (const std::optional<FileKey>& key : *files)
+            note(found, key);
         m_place.at(base + "/maps");
         const std::optional<QByteArray> maps = procFileText(base + "/maps");
         if (!maps) {
@@ -431,7 +483,7 @@ private:
         return found;
     }
 
-    // Calls `visit` with the id (as text and number) and name of every process but this one, by id.
+    // Calls `visit` with every process but this one, by id.
     template <typename Visit> void forEachProcess(Visit&& visit)
     {
         const std::unique_ptr<DIR, int (*)(DIR*)> processes(::opendir("/proc"), ::closedir);
@@ -447,9 +499,16 @@ private:
         std::sort(ids.begin(), ids.end());
         for (const auto& [id, pid] : ids) {
             m_place.keepGoing();
-            const std::optional<QByteArray> comm = procFileText("/proc/" + pid + "/comm");
-            if (!comm) continue; // gone
-            visit(pid, id, QString::fromUtf8(comm->trimmed()));
+            // "4242 (sim) S 1 …": the name may hold spaces and parentheses, so it ends at the last ')'.
+            const std::optional<QByteArray> stat = procFileText("/proc/" + pid + "/stat");
+            if (!stat) continue; // gone
+            const qsizetype open = stat->indexOf('(');
+            const qsizetype close = stat->lastIndexOf(')');
+            if (open < 0 || close < open) continue;
+            const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
+            constexpr qsizetype startField = 19; // the 22nd of the line, counted after the name's
+            visit(Process { pid, id, QString::fromUtf8(stat->mid(open + 1, close - open - 1)),
+                fields.size() > startField ? fields[startField] : QByteArray() });
         }
     }
 
@@ -457,12 +516,12 @@ private:
     {
         QList<User> users;
         if (m_wanted.files.isEmpty() && m_wanted.folders.isEmpty()) return users;
-        forEachProcess([this, &users](const QByteArray& pid, qint64 id, const QString& command) {
-            const std::optional<QSet<int>> found = usedBy(pid, command);
+        forEachProcess([this, &users](const Process& process) {
+            const std::optional<QSet<int>> found = usedBy(process);
             if (!found || found->isEmpty()) return;
             QList<int> targets(found->cbegin(), found->cend());
             std::sort(targets.begin(), targets.end());
-            users.append({ id, command, targets });
+            users.append({ process.id, process.command, targets });
         });
         return users;
     }
@@ -474,6 +533,8 @@ private:
     QByteArray m_ownNamespace;
     QHash<QByteArray, QHash<int, quint64>> m_otherTables;
     WantedFiles m_wanted;
+    DescriptorsByProcess m_known; // an earlier reading's, taken process by process
+    DescriptorsByProcess m_read; // this reading's
     QByteArray m_spacePid; // the process whose mount namespace m_space is
     QByteArray m_space;
 };
@@ -579,6 +640,7 @@ struct Asking::State {
     QList<std::pair<QByteArray, QString>> silent = {};
     WantedFiles wanted = {};
     QList<std::optional<QString>> doubts = {}; // of the paths added since the last reading
+    DescriptorsByProcess descriptors = {}; // what the last reading found
 
     std::optional<QString> silentWords(const QByteArray& path) const
     {
@@ -637,15 +699,19 @@ QList<Answer> Asking::answers()
     for (qsizetype index = 0; index < answers.size(); ++index)
         answers[index].doubt = state.doubts[index];
     if (!state.wanted.files.isEmpty() || !state.wanted.folders.isEmpty()) {
-        const Answer found = bounded<Answer>(
-            state.options.timeout, state.stop,
-            [wanted = std::move(state.wanted), options = state.options, table = state.table](
-                const BoundedWork::Place& place) {
-                return UsersCheck(place, options, table).answerFor(wanted);
+        using Reading = std::pair<Answer, DescriptorsByProcess>;
+        // The descriptors go with the reading, and come back only from one that finished: a reading left
+        // behind on a file system that does not answer still holds its own.
+        auto [found, descriptors] = bounded<Reading>(
+            state.options.readingTimeout, state.stop,
+            [wanted = std::move(state.wanted), options = state.options, table = state.table,
+                known = std::exchange(state.descriptors, {})](const BoundedWork::Place& place) {
+                return UsersCheck(place, options, table).answerFor(wanted, known);
             },
             [](const QString& doubt) {
-                return Answer { {}, doubt };
+                return Reading { Answer { {}, doubt }, {} };
             });
+        state.descriptors = std::move(descriptors);
         for (Answer& answer : answers)
             if (!answer.doubt && found.doubt) answer.doubt = found.doubt;
         for (const User& user : found.users)

@@ -33,8 +33,10 @@ enum class Use {
 
 struct Options {
     Use use = Use::any;
-    // Seconds the whole check may take.
+    // Seconds the whole check may take; for Asking, each path's gathering.
     double timeout = 10;
+    // For Asking: seconds one reading of every process may take (a busy machine runs many).
+    double readingTimeout = 10;
     // Called with each folder at or below a path asked about, on the check's own thread, right before it is
     // listed: a test's way to make one item slow.
     std::function<void(const QByteArray& folder)> listing = {};

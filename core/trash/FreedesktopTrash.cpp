@@ -6,6 +6,7 @@
 #include "scan/SizeCalculator.h"
 #include "trash/DirectorySizes.h"
 #include "trash/FileHandle.h"
+#include "trash/RecordsInProgress.h"
 #include "trash/TrashFolder.h"
 #include "trash/TrashInfo.h"
 #include "trash/TrashTexts.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -128,11 +130,11 @@ QByteArray nearestExisting(const QByteArray& path)
 // Where the Trash of an item at `path` lies: the home Trash (an empty top folder) for an item on the same
 // mount as the home Trash (or where mounts can't be told), else the top folder of the item's own volume: a
 // rename never crosses mounts, and nothing is copied.
-QByteArray trashTopFor(const QByteArray& path, const MountTable& mounts)
+// `homeTrash` is the real path of the home Trash or of its nearest folder that exists, found once a batch.
+QByteArray trashTopFor(const QByteArray& path, const MountTable& mounts, const QByteArray& homeTrash)
 {
     const std::optional<MountTable::Mount> itemMount = mounts.holding(path);
-    const std::optional<MountTable::Mount> homeMount
-        = mounts.holding(nearestExisting(TrashFolder::homePath()));
+    const std::optional<MountTable::Mount> homeMount = mounts.holding(homeTrash);
     if (!itemMount || !homeMount || itemMount == homeMount) return {};
     return itemMount->point;
 }
@@ -203,6 +205,7 @@ bool isTaken(int folder, const QByteArray& name)
 struct OpenTrash {
     TrashFolder folder;
     bool keepsSizes = false; // it holds a "directorysizes" cache
+    RecordsInProgress* inProgress = nullptr; // the batch's list of the records it writes
 };
 
 // One item's record: where it lies, and what became of its item.
@@ -214,6 +217,7 @@ struct Record {
     QByteArray name; // the one its record took
     int attempt = 0;
     bool written = false; // its info file is there
+    bool synced = false; // and on the disk
     bool moved = false;
     bool isFolder = false;
     std::optional<qint64> bytes = std::nullopt;
@@ -260,6 +264,9 @@ std::optional<Failure> writeRecord(Record& record, int from)
     for (int attempt = from; attempt < nameAttempts; ++attempt) {
         const QByteArray name = candidateName(record.wantedName, attempt, limit);
         if (isTaken(record.trash->folder.files.get(), name)) continue;
+        // Listed before it is made: a batch cut short before its item moves leaves a record the next start
+        // knows as its own.
+        record.trash->inProgress->noting(record.trash->folder, name, record.text);
         const int written = writeInfoFile(info, name + infoSuffix, record.text);
         if (written == EEXIST) continue;
         if (written != 0) return Failure(MoveError { written, TrashTexts::unavailable() });
@@ -297,6 +304,7 @@ std::optional<Failure> settle(Record& record, const OpenedItem& item)
 std::optional<Failure> recordAnew(Record& record, int from)
 {
     if (std::optional<Failure> failure = writeRecord(record, from)) return failure;
+    record.trash->inProgress->sync();
     int code = waitWritten(record);
     if (code == 0) code = syncInfoFolder(*record.trash);
     if (code == 0) return std::nullopt;
@@ -323,6 +331,8 @@ std::optional<Failure> renameRecorded(
 
 struct Records::State {
     MountTable mounts = MountTable::read();
+    QByteArray homeTrash = nearestExisting(TrashFolder::homePath());
+    RecordsInProgress inProgress;
     // By the Trash's top folder (empty for the home Trash); null where it could not be opened.
     QHash<QByteArray, std::shared_ptr<OpenTrash>> trashes;
     QHash<qsizetype, Record> records;
@@ -335,7 +345,7 @@ struct Records::State {
             = top.isEmpty() ? TrashFolder::home(TrashFolder::homePath()) : TrashFolder::onVolume(top);
         std::shared_ptr<OpenTrash> opened;
         if (folder) {
-            opened = std::make_shared<OpenTrash>(OpenTrash { std::move(*folder), false });
+            opened = std::make_shared<OpenTrash>(OpenTrash { std::move(*folder), false, &inProgress });
             opened->keepsSizes = DirectorySizes::isKept(opened->folder);
         }
         trashes.insert(top, opened);
@@ -375,7 +385,7 @@ std::optional<Failure> Records::write(
     const QByteArray name = physicalPath.mid(slash + 1);
     if (slash < 0 || name.isEmpty()) return Failure(platformError(EBUSY)); // "/" itself
     Record record;
-    record.trash = m_state->trashAt(trashTopFor(physicalPath, m_state->mounts));
+    record.trash = m_state->trashAt(trashTopFor(physicalPath, m_state->mounts, m_state->homeTrash));
     if (!record.trash) return Failure(MoveError { 0, TrashTexts::unavailable() });
     record.path = physicalPath;
     record.text
@@ -388,18 +398,24 @@ std::optional<Failure> Records::write(
 
 QList<std::pair<qsizetype, Failure>> Records::sync()
 {
+    m_state->inProgress.sync();
     QHash<const OpenTrash*, int> errors;
+    QSet<const OpenTrash*> written;
     for (const Record& record : std::as_const(m_state->records))
-        startWriting(record);
-    for (const Record& record : std::as_const(m_state->records))
+        if (!record.synced) startWriting(record);
+    for (const Record& record : std::as_const(m_state->records)) {
+        if (record.synced) continue;
+        written.insert(record.trash.get());
         if (const int error = waitWritten(record); error != 0) errors.insert(record.trash.get(), error);
-    for (const std::shared_ptr<OpenTrash>& trash : std::as_const(m_state->trashes))
-        if (trash && !errors.contains(trash.get()))
-            if (const int error = syncInfoFolder(*trash); error != 0) errors.insert(trash.get(), error);
+    }
+    for (const OpenTrash* trash : std::as_const(written))
+        if (!errors.contains(trash))
+            if (const int error = syncInfoFolder(*trash); error != 0) errors.insert(trash, error);
     QList<std::pair<qsizetype, Failure>> failed;
     for (auto record = m_state->records.begin(); record != m_state->records.end();) {
         const auto error = errors.constFind(record->trash.get());
-        if (error == errors.cend()) {
+        if (record->synced || error == errors.cend()) {
+            record->synced = true;
             ++record;
             continue;
         }
@@ -408,6 +424,11 @@ QList<std::pair<qsizetype, Failure>> Records::sync()
         record = m_state->records.erase(record);
     }
     return failed;
+}
+
+bool Records::holds(qsizetype key) const
+{
+    return m_state->records.contains(key);
 }
 
 bool Records::keepsSizes(qsizetype key) const
@@ -436,7 +457,7 @@ std::optional<Failure> Records::move(qsizetype key, const QByteArray& physicalPa
     if (const std::optional<QByteArray> point = mounts.pointAtOrBelow(item.path))
         return TrashTexts::mounted(QFile::decodeName(*point));
     // An item whose folders now lead to another volume than when its record was written has no record there.
-    if (m_state->trashAt(trashTopFor(item.path, mounts)) != record->trash)
+    if (m_state->trashAt(trashTopFor(item.path, mounts, m_state->homeTrash)) != record->trash)
         return TrashTexts::changedSinceScan();
     // An item reached by another name than its record's (a folder above it renamed) is recorded anew.
     if (item.path != record->path) {

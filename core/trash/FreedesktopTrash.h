@@ -33,12 +33,13 @@ Anchor anchorAt(const QByteArray& path);
 std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<FileIdentity>& identity,
     const Anchor& anchor, const TrashService::RenameIntoTrash& rename, const QByteArray& nameInTrash = {});
 
-// The records (info files) of a batch's items, each written in the Trash of its item's volume before any of
-// them moves and made durable together (all written out at once, then each waited for and each Trash's info
-// folder synced once, so that the file system commits them in one go), so that an item never sits in
-// the Trash without the record of where it came from. Items are known by the caller's key. A record whose
-// item did not move is removed when this goes, and the folders that moved are added to each Trash's
-// "directorysizes" cache, where one is kept, in one write.
+// The records (info files) of a batch's items, each written in the Trash of its item's volume before it moves
+// and made durable a run at a time (the run's written out at once, then each waited for and each Trash's info
+// folder synced once, so that the file system commits them in one go), so that an item never sits in the
+// Trash without the record of where it came from, and a batch cut short leaves at most the records of its
+// last run without their items: each is listed first (RecordsInProgress), for the next start to remove.
+// Items are known by the caller's key. A record whose item did not move is removed when this goes, and the
+// folders that moved are added to each Trash's "directorysizes" cache, where one is kept, in one write.
 class Records {
 public:
     Records();
@@ -51,9 +52,11 @@ public:
     std::optional<Failure> write(
         qsizetype key, const QByteArray& physicalPath, const QByteArray& nameInTrash);
 
-    // Makes every record written so far durable; the keys whose records could not be, with why: those
-    // items must not move.
+    // Makes every record written since the last sync durable; the keys whose records could not be, with
+    // why: those items must not move.
     QList<std::pair<qsizetype, Failure>> sync();
+    // Whether the item's record was written (and not dropped since).
+    bool holds(qsizetype key) const;
 
     // Whether the Trash the item's record lies in keeps a "directorysizes" cache (its size is wanted).
     bool keepsSizes(qsizetype key) const;

@@ -95,6 +95,7 @@ class Records {
 public:
     std::optional<Failure> write(qsizetype, const QByteArray&, const QByteArray&) { return std::nullopt; }
     QList<std::pair<qsizetype, Failure>> sync() { return {}; }
+    bool holds(qsizetype) const { return true; } // nothing to write first
     bool keepsSizes(qsizetype) const { return false; }
     void noteSize(qsizetype, qint64) { }
 };
@@ -213,12 +214,17 @@ QString worded(const Failure& failure, const Batch& batch)
     return batch.failureMessage ? batch.failureMessage(error) : error.description;
 }
 
-// Writes the record of every item that passed its first look, all made durable at once before anything
-// moves; an item whose record could not be made stays.
-void writeRecords(const QList<Item>& items, const QList<qsizetype>& indices, const Batch& batch,
-    Records& records, QList<std::optional<QString>>& failures)
+// Writes the records of the next run's items (those from `from` on that are still to go and have none yet),
+// made durable together before any of them moves; an item whose record could not be made stays.
+void writeRunRecords(const QList<Item>& items, const QList<qsizetype>& indices, qsizetype from,
+    const Batch& batch, Records& records, QList<std::optional<QString>>& failures)
 {
-    for (const qsizetype index : indices) {
+    const qsizetype most = std::max(1, batch.steps.itemsPerReading);
+    for (qsizetype at = from, taken = 0; at < indices.size() && taken < most; ++at) {
+        const qsizetype index = indices[at];
+        if (failures[index]) continue;
+        ++taken;
+        if (records.holds(index)) continue;
         const QString path = physicalPath(items[index].url);
         if (path.isEmpty())
             failures[index] = TrashTexts::gone();
@@ -265,6 +271,7 @@ qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsiz
          ++at) {
         const qsizetype index = indices[at];
         if (failures[index]) continue;
+        if (!records.holds(index)) break; // the next run's
         run.append(index);
         const QString path = physicalPath(items[index].url);
         if (asking.add(path)) continue;
@@ -335,11 +342,12 @@ TrashOutcome trash(
     TrashOutcome outcome;
     {
         Records records;
-        writeRecords(items, passed, batch, records, failures);
-        FileUsers::Asking asking({ FileUsers::Use::any, steps.usersTimeout, steps.usersListing });
+        FileUsers::Asking asking(
+            { FileUsers::Use::any, steps.usersTimeout, steps.readingTimeout, steps.usersListing });
         QHash<qsizetype, Measurement> measured;
         for (qsizetype next = 0; next < passed.size();) {
             const qsizetype from = next;
+            writeRunRecords(items, passed, from, batch, records, failures);
             next = askRun(items, passed, from, batch, asking, records, failures, measured);
             for (qsizetype at = from; at < next; ++at) {
                 const qsizetype index = passed[at];

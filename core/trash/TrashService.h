@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 namespace vellumtide {
 
@@ -78,8 +79,10 @@ struct Steps {
     // Called with the caller's URL once an item has passed its checks, right before the checks are
     // made again and the item moves.
     std::function<void(const QString& url)> beforeMove;
-    // Seconds the look for programs using an item may take (FileUsers), each item's files apart.
+    // Seconds the gathering of an item's files for the look for programs using it may take (FileUsers).
     double usersTimeout = 10;
+    // Seconds one reading of every process for a run of items may take.
+    double readingTimeout = 10;
     // Called with each folder at or below an item right before the look for its users lists it, on that
     // look's own thread: a test's way to make one item slow.
     std::function<void(const QByteArray& folder)> usersListing = {};
@@ -118,10 +121,15 @@ using FailureMessage = std::function<QString(const MoveError&)>;
 // whole batch. An item to look at again (`Item::lookAgain`) stays where the scan's look now finds what it
 // holds back ("Not moved: it changed since the scan: holds a repository of its own at hotfix"), and is
 // measured by the walk that looks, right before it moves (TrashOutcome::measured). The Trash's records of
-// the whole batch are written and made durable before the first item moves; an item that stays loses its
-// record. Never throws; blocks while the file system works, so never call it on the main thread.
+// each run are written and made durable before its first item moves (and listed first, so that a batch cut
+// short leaves none the next start can't remove: RecordsInProgress); an item that stays loses its record.
+// Never throws; blocks while the file system works, so never call it on the main thread.
 TrashOutcome trash(const QList<Item>& items, const QString& within, const FailureMessage& failureMessage = {},
     const Steps& steps = {});
+
+// Removes the records (info files) that batches cut short (a kill, a crash) wrote for items that never
+// arrived in the Trash, never one of a batch that still runs: for the program's start. How many it removed.
+int removeRecordsWithoutItems(std::stop_token stop = {});
 
 // Takes the empty folder last trashed from `path` back out of the home Trash to `path`, for a caller that
 // trashed it and makes it again: the Trash then holds no stale copy. Only an empty folder comes back, and

@@ -2,6 +2,7 @@
 
 #include "base/ErrnoText.h"
 #include "base/ExclusiveRename.h"
+#include "trash/RecordsInProgress.h"
 #include "trash/TrashFolder.h"
 #include "trash/TrashInfo.h"
 
@@ -16,6 +17,11 @@
 namespace vellumtide::TrashService {
 
 #ifdef Q_OS_MACOS
+
+int removeRecordsWithoutItems(std::stop_token)
+{
+    return 0; // the platform keeps the Trash's records itself
+}
 
 std::optional<QString> putBackEmptyFolder(const QString&)
 {
@@ -58,8 +64,15 @@ QString lastEntryFrom(const QString& trash, const QString& path)
 
 } // namespace
 
+int removeRecordsWithoutItems(std::stop_token stop)
+{
+    return RecordsInProgress::cleanUp(std::move(stop));
+}
+
 std::optional<QString> putBackEmptyFolder(const QString& path)
 {
+    // A record a batch cut short left is never the one taken back.
+    removeRecordsWithoutItems();
     const QString trash = QFile::decodeName(TrashFolder::homePath());
     const QString name = lastEntryFrom(trash, path);
     if (name.isEmpty()) return QStringLiteral("it is not in the Trash");
@@ -70,8 +83,8 @@ std::optional<QString> putBackEmptyFolder(const QString& path)
     if (::lstat(itemBytes.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
         || !QDir(item).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         return QStringLiteral("what the Trash holds under its name is no longer an empty folder");
-    if (const int error = renameExclusively(
-            AT_FDCWD, itemBytes.constData(), AT_FDCWD, QFile::encodeName(path).constData()))
+    if (const int error
+        = renameExclusively(AT_FDCWD, itemBytes.constData(), AT_FDCWD, QFile::encodeName(path).constData()))
         return errnoText(error);
     QFile::remove(trash + QStringLiteral("/info/") + name + QStringLiteral(".trashinfo"));
     return std::nullopt;

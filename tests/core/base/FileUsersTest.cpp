@@ -232,3 +232,41 @@ TEST(FileUsersTest, AStoppedCheckSaysSo)
     EXPECT_EQ(FileUsers::of({ root.path() }, {}, stop.get_token()),
         (FileUsers::Answer { {}, QStringLiteral("the check was stopped") }));
 }
+
+// A batch's later readings take what an earlier one read of a process's descriptors from it: a file a program
+// opens after a reading, or stops holding, is still seen as it is now at the next.
+TEST(FileUsersTest, EachReadingSeesTheFilesOpenedAndClosedSinceTheLast)
+{
+    QTemporaryDir root;
+    const QStringList items { root.filePath("first"), root.filePath("second"), root.filePath("third") };
+    for (const QString& item : items)
+        writeFile(item + "/index.js");
+    QProcess shell;
+    shell.start("bash", { "-c", "while read -r line; do eval \"$line\"; echo done; done" });
+    ASSERT_TRUE(shell.waitForStarted());
+    const auto run = [&shell](const QString& line) {
+        shell.write((line + '\n').toUtf8());
+        while (!shell.canReadLine())
+            if (!shell.waitForReadyRead(120'000)) return false;
+        return shell.readLine() == "done\n";
+    };
+    ASSERT_TRUE(run("true"));
+    const auto users = [](FileUsers::Asking& asking, const QStringList& paths) {
+        QList<QStringList> found;
+        for (const QString& path : paths)
+            EXPECT_EQ(asking.add(path), std::nullopt);
+        for (const FileUsers::Answer& answer : asking.answers())
+            found.append(commands(answer));
+        return found;
+    };
+    FileUsers::Asking asking;
+
+    EXPECT_EQ(users(asking, { items[0] }), QList<QStringList> { {} });
+    ASSERT_TRUE(run("exec 7<" + items[1] + "/index.js"));
+    EXPECT_EQ(users(asking, { items[1] }), QList<QStringList> { { "bash" } });
+    ASSERT_TRUE(run("exec 7<&-; exec 8<" + items[2] + "/index.js"));
+    EXPECT_EQ(users(asking, { items[1], items[2] }), (QList<QStringList> { {}, { "bash" } }));
+
+    shell.closeWriteChannel();
+    EXPECT_TRUE(shell.waitForFinished(120'000));
+}

@@ -232,6 +232,9 @@ TEST_F(TrashDoorAgainTest, AStoppedDriveInsideOneItemKeepsOnlyThatOne)
     const QList<TrashService::Item> items = scanned({ "node_modules", "dist" });
     TrashService::Steps steps;
     steps.usersTimeout = 2;
+    // The bound the drive is named by is the gathering's; a reading of every process on a loaded machine
+    // (many builds, each their own processes) is not what is asked here.
+    steps.readingTimeout = 600;
 
     const TrashOutcome outcome = TrashService::trash(items, root, {}, steps);
 
