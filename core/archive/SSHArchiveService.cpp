@@ -391,7 +391,7 @@ private:
             + (m_drive.keepsLinks ? QStringLiteral("-- ") + Shell::quote(m_name)
                                   : QStringLiteral("--null --verbatim-files-from --no-recursion -T -"));
         const QString pipeline
-            = QStringLiteral("%1 %8 -C %2 -cf - %3 | %4; s=(\"${PIPESTATUS[@]}\"); "
+            = QStringLiteral("%1 -C %2 %8 -cf - %3 | %4; s=(\"${PIPESTATUS[@]}\"); "
                              "case ${s[1]} in %5|%6|%7) exit ${s[1]};; esac; "
                              "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
                   .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
@@ -779,7 +779,7 @@ private:
         // vouches for once it is proved. Where ssh gave up, its status is the pipeline's, not that of
         // the tar whose stream it cut short.
         const QString pipeline
-            = QStringLiteral("%1 | %2 %5 -C %3 --no-same-owner --no-same-permissions -xf - -- %4; "
+            = QStringLiteral("%1 | %2 -C %3 %5 --no-same-owner --no-same-permissions -xf - -- %4; "
                              "s=(\"${PIPESTATUS[@]}\"); [ \"${s[0]}\" = %6 ] && exit %6; "
                              "[ \"${s[1]}\" = 0 ] || exit \"${s[1]}\"; exit \"${s[0]}\"")
                   .arg(sshCommandLine(m_connection, send),
