@@ -48,8 +48,8 @@ std::shared_ptr<ArchiveService::ArchiveRun> restoreByLocation(
         return ArchiveService::restore(
             folder->path, destination, std::move(sink), record.keptBeside, record.id);
     const auto& ssh = std::get<ArchiveLocations::Ssh>(record.location);
-    return SSHArchiveService::restore(
-        ssh.user, ssh.host, ssh.basePath, record.name, destination, std::move(sink), {}, record.keptBeside);
+    return SSHArchiveService::restore(ssh.user, ssh.host, ssh.basePath, record.name, destination,
+        std::move(sink), {}, record.keptBeside, record.id);
 }
 
 // Anything at `path`, a link that points nowhere included.

@@ -12,19 +12,21 @@
 #include "shell/FeatureViews.h"
 #include "shell/SidebarView.h"
 #include "shell/SupportFolderNotices.h"
-#include "widgets/NoticeBar.h"
 #include "shell/ToastView.h"
 #include "simulators/SimulatorsModel.h"
 #include "widgets/AppearanceMenu.h"
 #include "widgets/AsyncSteps.h"
+#include "widgets/NoticeBar.h"
 #include "widgets/Palette.h"
 #include "widgets/StateAlert.h"
 #include "widgets/UndismissableSheet.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPromise>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QToolBar>
@@ -182,13 +184,25 @@ void MainSplitView::showScanInset()
 void MainSplitView::presentArchiveSheet()
 {
     const bool archiving = m_models.session().archiveProgress().has_value();
+    // The window's content takes no input while the sheet is up, but the window is not blocked, so that
+    // its close and the application's quit reach the archive's guard, which asks (ArchiveCloseGuard).
+    m_splitter->setEnabled(!archiving);
     if (archiving && !m_archiveSheet) {
         m_archiveSheet = new UndismissableSheet(this);
         m_archiveSheet->setObjectName(QStringLiteral("archiveSheet"));
+        m_archiveSheet->setWindowModality(Qt::NonModal);
         auto* layout = new QVBoxLayout(m_archiveSheet);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(FeatureViews::archiveProgress(m_models, m_archiveSheet));
-        m_archiveSheet->open();
+        // The sheet is a window of its own, which the application's Quit, bound to the main window, does
+        // not reach: Ctrl+Q (which not every platform's theme binds to Quit) asks the application to quit
+        // as QCoreApplication::quit() does.
+        connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_archiveSheet), &QShortcut::activated,
+            this, [] {
+                QEvent quit(QEvent::Quit);
+                QCoreApplication::sendEvent(qApp, &quit);
+            });
+        m_archiveSheet->show();
     } else if (!archiving && m_archiveSheet) {
         m_archiveSheet->hide();
         m_archiveSheet->deleteLater();

@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include "archive/ArchiveCloseGuard.h"
+#include "cleanup/ScanSession.h"
 #include "organize/PendingMoveAlert.h"
 #include "shell/AppModels.h"
 #include "shell/ContentView.h"
@@ -21,6 +23,12 @@ MainWindow::MainWindow(AppModels& models, FolderChooser chooser, QWidget* parent
     Icons::lookUpAll();
     menuBar()->addMenu(m_projectMenu);
     new PendingMoveAlert(models.organize(), models.session(), this);
+    new ArchiveCloseGuard(models.session(), this);
+    // Nothing else is done to a project while one is archived; the window's content is closed to input
+    // too (MainSplitView).
+    ScanSession& session = models.session();
+    connect(&session, &ScanSession::archiveProgressChanged, m_projectMenu,
+        [this, &session] { m_projectMenu->menuAction()->setEnabled(!session.archiveProgress()); });
     setObjectName(QStringLiteral("main"));
     setWindowTitle(tr("Mossgate Dadov"));
     m_content->setMinimumSize(980, 600);

@@ -48,11 +48,16 @@ QString notKeptNote(const ArchiveEvents::Finished& finished)
         ? QStringLiteral(" The archive was made before archives kept a record of what they held, so its "
                          "content could not be proved to be what was archived.")
         : QString();
-    if (!finished.hardLinksSplit) return modesAndLinksNote(finished) + unproved;
-    return modesAndLinksNote(finished)
-        + QStringLiteral(" This drive cannot hold hard links, so each name of a file that had several "
+    const QString split = finished.hardLinksSplit
+        ? QStringLiteral(" This drive cannot hold hard links, so each name of a file that had several "
                          "got a copy of its own.")
-        + unproved;
+        : QString();
+    const QString apart = finished.sharedFilesApart.isEmpty()
+        ? QString()
+        : QStringLiteral(" These names shared one file when they were archived and came back as separate "
+                         "files: %1.")
+              .arg(finished.sharedFilesApart.join(QStringLiteral("; ")));
+    return modesAndLinksNote(finished) + split + apart + unproved;
 }
 
 } // namespace vellumtide

@@ -42,6 +42,9 @@ struct Finished {
     // A restore whose record was made before archives kept what they proved: nothing told whether
     // what came back is what was archived.
     bool contentUnproved = false;
+    // A restore's groups of names that shared one file when archived and came back as separate files,
+    // each in words ("src/hard-a and src/hard-b").
+    QStringList sharedFilesApart = {};
 };
 struct Failed {
     QString message;

@@ -32,10 +32,12 @@ public:
     // and the links of `list`, where given: a list stands for what the copy's drive could not keep.
     static ArchiveProof of(const CopyDigest& read, const KeptModes* list = nullptr);
 
-    // The stored form: the line "mossgate-dadov proof 2", then for every item, in the order of their
-    // paths, "<kind> <octal mode>" (and " <size>" for a file), its path and its content (a file's hash
-    // in hex, a link's text), each ended by a NUL; compressed. decode() also reads the form stored
-    // before sizes were kept ("mossgate-dadov proof 1", no sizes), and gives nothing for anything else.
+    // The stored form: the line "mossgate-dadov proof 3", then for every item, in the order of their
+    // paths, "<kind> <octal mode>" (and " <size>" for a file, then " <n>" for one of the n-th group of
+    // names that share one file), its path and its content (a file's hash in hex, a link's text), each
+    // ended by a NUL; compressed. decode() also reads the forms stored before groups were kept
+    // ("mossgate-dadov proof 2") and before sizes were ("mossgate-dadov proof 1", no sizes), and gives
+    // nothing for anything else.
     QByteArray encode() const;
     static std::optional<ArchiveProof> decode(const QByteArray& stored);
 
@@ -49,11 +51,15 @@ public:
     KeptModes modes() const;
 
     const QMap<QByteArray, ItemDigest>& items() const { return m_items; }
+    // The names that shared one file when the archive was made (CopyDigest::sharedFiles); none in a
+    // proof stored before they were kept.
+    const QList<QList<QByteArray>>& sharedFiles() const { return m_sharedFiles; }
 
     bool operator==(const ArchiveProof&) const = default;
 
 private:
     QMap<QByteArray, ItemDigest> m_items; // by path below the folder; the folder itself under ""
+    QList<QList<QByteArray>> m_sharedFiles;
 };
 
 } // namespace vellumtide

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <utility>
 
 namespace vellumtide {
 
@@ -34,6 +36,35 @@ qint64 linksMadeFrom(const KeptModes& list, const KeptModes& shown)
     for (auto entry = list.entries().cbegin(); entry != list.entries().cend(); ++entry)
         if (entry->kind == 'l' && shown.entries().value(entry.key()) != *entry) ++made;
     return made;
+}
+
+// The groups of `groups` (names below `folder` that shared one file) whose names do not all share one
+// file there now, each in words ("src/a and src/b"); a name that cannot be looked at counts as apart.
+QStringList namesApart(const QString& folder, const QList<QList<QByteArray>>& groups)
+{
+    const QByteArray root = QFile::encodeName(folder) + '/';
+    QStringList apart;
+    for (const QList<QByteArray>& names : groups) {
+        std::optional<std::pair<dev_t, ino_t>> first;
+        bool together = true;
+        for (const QByteArray& name : names) {
+            struct stat info { };
+            if (::lstat((root + name).constData(), &info) != 0) {
+                together = false;
+                break;
+            }
+            const std::pair identity { info.st_dev, info.st_ino };
+            if (!first) first = identity;
+            together = together && *first == identity;
+        }
+        if (together) continue;
+        QStringList shown;
+        for (const QByteArray& name : names)
+            shown.append(QFile::decodeName(name));
+        const QString last = shown.takeLast();
+        apart.append(shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+    }
+    return apart;
 }
 
 } // namespace
@@ -108,6 +139,7 @@ ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
                         .arg(linksCounted));
     Given given;
     given.contentProved = proof.has_value();
+    if (proof) given.sharedFiles = proof->sharedFiles();
     // What the archive proved is given back as it was, whatever modes the items share, and so is a list
     // the record binds by its digest. The modes a copy shows are only what its drive says now: without
     // a proof, anyone who can write there may have widened them.
@@ -158,7 +190,8 @@ ArchiveEvents::Finished ArchivedModes::Given::finished(
         .linksLeftOut = drive.keepsLinks ? 0 : modes.links(),
         .ownerOnly = given ? ownerOnly : ArchiveEvents::OwnerOnly::no,
         .specialModesLeftOut = given ? specialModesLeftOut : QStringList {},
-        .contentUnproved = !contentProved };
+        .contentUnproved = !contentProved,
+        .sharedFilesApart = namesApart(where, sharedFiles) };
 }
 
 } // namespace vellumtide

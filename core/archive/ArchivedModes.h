@@ -66,8 +66,11 @@ struct ArchivedModes {
         ArchiveEvents::OwnerOnly ownerOnly = ArchiveEvents::OwnerOnly::no;
         QStringList specialModesLeftOut; // as specialBitsIn names them
         bool contentProved = false; // whether the record held a proof the archive was held against
+        // The names that shared one file when the archive was made, as its record proved them.
+        QList<QList<QByteArray>> sharedFiles {};
 
-        // The restore's Finished for the copy at `where` on `drive`.
+        // The restore's Finished for the copy at `where` on `drive`, naming the groups of sharedFiles
+        // whose names no longer share one file there.
         ArchiveEvents::Finished finished(const QString& where, const DestinationDrive& drive) const;
     };
     // Each setuid, setgid and sticky bit of the items of `modes`, which no restore gives back, with its

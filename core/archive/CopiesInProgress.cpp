@@ -588,6 +588,9 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, std::stop_token stop,
             (entry.run == Run::restore ? cleanup.removedRestores : cleanup.removed).append(copy->line);
         return copy.has_value();
     }
+    // A restore over SSH receives its copy inside its hidden folder, which the copy leaves empty when it
+    // takes its name: only an empty folder is removed.
+    if (entry.run == Run::restore) ::rmdir(QFile::encodeName(staged).constData());
     const QString line = named(placement.finalPath, sizeOf(placement.finalPath));
     if (!placement.list.isEmpty() && occupied(placement.list)) {
         if (const int code = StagedFolder::place(placement.list, placement.listFinal)) {

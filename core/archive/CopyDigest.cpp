@@ -197,6 +197,20 @@ void CopyDigest::add(const WalkItem& item, const DestinationDrive& drive)
     if (!drive.holds(item)) return;
     if (!item.relativePath.isEmpty()) m_measure.count(item, drive);
     add(item.relativePath, ItemDigest::of(item));
+    if (m_listed && S_ISREG(item.info.st_mode) && item.info.st_nlink > 1)
+        m_names[{ quint64(item.info.st_dev), quint64(item.info.st_ino) }].append(item.relativePath);
+}
+
+QList<QList<QByteArray>> CopyDigest::sharedFiles() const
+{
+    QList<QList<QByteArray>> groups;
+    for (QList<QByteArray> names : m_names) {
+        if (names.size() < 2) continue;
+        std::sort(names.begin(), names.end());
+        groups.append(names);
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
 }
 
 CopyDigest CopyDigest::ofTree(const QString& folder, std::stop_token stop, const DirectoryOpener& opener,

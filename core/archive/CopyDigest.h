@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -89,6 +91,11 @@ public:
     // Every item by its path, with a file's hash as its content, in a digest that lists its items.
     const QHash<QByteArray, ItemDigest>& items() const { return m_items; }
 
+    // The names of the tree that share one file (hard links), in groups of two or more, each group and
+    // the groups in the order of their paths; only in a digest that lists its items, of the items added
+    // from a walk.
+    QList<QList<QByteArray>> sharedFiles() const;
+
     // What the items added from a walk count up to.
     const FolderMeasure& measure() const { return m_measure; }
 
@@ -98,6 +105,8 @@ private:
     DigestSum m_modes;
     bool m_listed;
     QHash<QByteArray, ItemDigest> m_items;
+    // The names met of each file with more than one, by its device and number.
+    QHash<QPair<quint64, quint64>, QList<QByteArray>> m_names;
     FolderMeasure m_measure;
 };
 

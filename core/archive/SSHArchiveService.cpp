@@ -31,6 +31,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <sys/stat.h>
@@ -85,6 +86,7 @@ struct PipelineResult {
     int exitCode = 0;
     QString errorText; // trimmed
     QByteArray output; // what the pipeline wrote, unless it wrote into a file
+    bool silent = false; // ssh gave up on the server, which had stopped answering
 };
 
 // What a pipeline reads and where its output goes. Its files are given as open descriptors, never by
@@ -92,21 +94,91 @@ struct PipelineResult {
 struct PipelineStreams {
     std::optional<QByteArray> input;
     int outputInto = -1; // an open file of this process, else the output is kept in the result
+    // Told the bytes its tar has passed on so far, as tar tells them (tarCheckpoints()).
+    std::function<void(qint64 bytes)> passed = {};
+};
+
+// How tar's lines that tell its progress begin, after its own name.
+constexpr char kPassedMark[] = "mossgate-passed ";
+// Every this many records of 10 KiB, about a quarter of a megabyte, tar tells how far it has come.
+constexpr int kCheckpointRecords = 25;
+
+// The options that have tar tell, now and then, the bytes it has written (`written`) or read so far.
+QString tarCheckpoints(bool written)
+{
+    return QStringLiteral("--checkpoint=%1 %2")
+        .arg(QString::number(kCheckpointRecords),
+            Shell::quote(QStringLiteral("--checkpoint-action=echo=") + QLatin1String(kPassedMark)
+                + (written ? QStringLiteral("%{w}T") : QStringLiteral("%{r}T"))));
+}
+
+// Takes tar's progress lines out of a pipeline's standard error as it comes, telling the bytes they
+// count, and keeps every other line; when the last of them came.
+class PassedLines {
+public:
+    explicit PassedLines(const std::function<void(qint64)>& passed)
+        : m_passed(passed)
+    {
+    }
+
+    QByteArray take(const QByteArray& piece)
+    {
+        m_partial += piece;
+        QByteArray kept;
+        for (qsizetype end = m_partial.indexOf('\n'); end >= 0; end = m_partial.indexOf('\n')) {
+            const QByteArray line = m_partial.first(end + 1);
+            m_partial.remove(0, end + 1);
+            const qsizetype mark = line.indexOf(kPassedMark);
+            if (mark < 0) {
+                kept += line;
+                continue;
+            }
+            // "<bytes> (…)" as tar writes, "r: <bytes> (…)" as it reads.
+            bool counted = false;
+            qint64 bytes = 0;
+            for (const QByteArray& word : line.mid(mark + qsizetype(sizeof kPassedMark) - 1).split(' ')) {
+                bytes = word.toLongLong(&counted);
+                if (counted) break;
+            }
+            if (!counted) continue;
+            m_lastMoved = std::chrono::steady_clock::now();
+            if (m_passed) m_passed(bytes);
+        }
+        return kept;
+    }
+
+    // What came after the last line break.
+    const QByteArray& rest() const { return m_partial; }
+    // Seconds since tar last told of progress, or since the pipeline started.
+    double quietSeconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lastMoved).count();
+    }
+
+private:
+    const std::function<void(qint64)>& m_passed;
+    QByteArray m_partial;
+    std::chrono::steady_clock::time_point m_lastMoved = std::chrono::steady_clock::now();
 };
 
 // Runs `left | right` with both exit statuses counted: a tar that failed to read a file fails the
-// copy even when ssh exits 0. A stop ends the whole process group.
+// copy even when ssh exits 0. A stop ends the whole process group. Where ssh gave up on a server that
+// went silent while nothing moved, the failure says that the server did not answer.
 PipelineResult runPipeline(const QString& pipeline, const QHash<QString, QString>& environment,
-    std::stop_token stop, const PipelineStreams& streams = {})
+    std::stop_token stop, const SshConnection& connection, const PipelineStreams& streams = {})
 {
+    PassedLines lines(streams.passed);
     try {
         const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::bash),
             { QStringLiteral("-c"), QStringLiteral("set -o pipefail; ") + pipeline }, streams.input,
-            environment, kPipelineTimeout, stop, {}, streams.outputInto);
-        const QString errorText = result.errorText().trimmed();
+            environment, kPipelineTimeout, stop, {}, streams.outputInto,
+            [&lines](const QByteArray& piece) { return lines.take(piece); });
+        const QString errorText = (result.errorText() + QString::fromUtf8(lines.rest())).trimmed();
         if (stop.stop_requested())
             return { false, QStringLiteral("Cancelled"), result.exitCode, errorText, {} };
         if (result.exitCode == 0) return { true, {}, 0, errorText, result.standardOutput };
+        if (connection.wentSilent(result.exitCode, lines.quietSeconds()))
+            return { false, connection.silenceMessage(), result.exitCode, errorText, {}, true };
         return { false, QStringLiteral("Copy failed (exit %1): %2").arg(result.exitCode).arg(errorText),
             result.exitCode, errorText, {} };
     } catch (const ProcessRunnerError& error) {
@@ -122,24 +194,31 @@ QString sshCommandLine(const SshConnection& connection, const QString& remoteCom
     return words.join(u' ');
 }
 
-// What both directions share: the account, the run's events and stop, and the hidden folder the copy
-// travels under.
+// What both directions share: the account, the run's events, stop and seams, and the hidden folder the
+// copy travels under.
 class SshRun {
 protected:
     SshRun(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
-        const QString& user, const QString& host)
+        const QString& user, const QString& host, const Seams& seams)
         : m_emit(emit)
         , m_stop(stop)
         , m_commit(commit)
-        , m_connection(user, host)
+        , m_seams(seams)
+        , m_connection(user, host, seams.silence)
     {
     }
 
     void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { asSentence(message) }); }
 
+    void reached(const char* step) const
+    {
+        if (m_seams.afterStep) m_seams.afterStep(step);
+    }
+
     const ArchiveEventSink& m_emit;
     std::stop_token m_stop;
     const ArchiveTask::Commit& m_commit;
+    const Seams& m_seams;
     SshConnection m_connection;
     QString m_name;
     QString m_stage;
@@ -149,12 +228,11 @@ class Upload : SshRun {
 public:
     Upload(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
         const QString& user, const QString& host, const QString& basePath, const CopiesInProgress& copies,
-        const RecordArchive& record, const PlacementCut& cut)
-        : SshRun(emit, stop, commit, user, host)
+        const RecordArchive& record, const Seams& seams)
+        : SshRun(emit, stop, commit, user, host, seams)
         , m_basePath(basePath)
         , m_copies(copies)
         , m_record(record)
-        , m_cut(cut)
     {
     }
 
@@ -297,9 +375,9 @@ private:
     // digest once both are done and the server's answer is in.
     std::optional<CopyDigest> send(const QString& source, const FolderMeasure& measured)
     {
-        m_emit(ArchiveEvents::Progress { 0, 0,
-            QStringLiteral("Copying %1 over SSH to %2…")
-                .arg(ByteCountFormatter::string(measured.bytes), m_connection.host()) });
+        const QString copying = QStringLiteral("Copying %1 over SSH to %2…")
+                                    .arg(ByteCountFormatter::string(measured.bytes), m_connection.host());
+        m_emit(ArchiveEvents::Progress { 0, 0, copying });
         std::stop_source hashing;
         const std::stop_callback follow(m_stop, [&hashing] { hashing.request_stop(); });
         auto local = std::async(std::launch::async, [&source, stop = hashing.get_token(), drive = m_drive] {
@@ -313,16 +391,22 @@ private:
             + (m_drive.keepsLinks ? QStringLiteral("-- ") + Shell::quote(m_name)
                                   : QStringLiteral("--null --verbatim-files-from --no-recursion -T -"));
         const QString pipeline
-            = QStringLiteral("%1 -C %2 -cf - %3 | %4; s=(\"${PIPESTATUS[@]}\"); "
+            = QStringLiteral("%1 -C %2 %8 -cf - %3 | %4; s=(\"${PIPESTATUS[@]}\"); "
                              "case ${s[1]} in %5|%6|%7) exit ${s[1]};; esac; "
                              "[ \"${s[0]}\" = 0 ] || exit \"${s[0]}\"; exit \"${s[1]}\"")
                   .arg(Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)),
                       Shell::quote(QFileInfo(source).path()), members,
                       sshCommandLine(m_connection, receiveCommand(measured)), QString::number(kTaken),
-                      QString::number(kSshFailed), QString::number(kNameRefused));
-        const PipelineResult result
-            = runPipeline(pipeline, { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop,
-                { m_drive.keepsLinks ? std::nullopt : std::optional(m_members), m_answer.handle() });
+                      QString::number(kSshFailed), QString::number(kNameRefused), tarCheckpoints(true));
+        // What has gone into the pipe shows while it goes, so that a server that stops taking it is seen
+        // before it is said.
+        const PipelineResult result = runPipeline(pipeline,
+            { { QStringLiteral("COPYFILE_DISABLE"), QStringLiteral("1") } }, m_stop, m_connection,
+            { m_drive.keepsLinks ? std::nullopt : std::optional(m_members), m_answer.handle(),
+                [&](qint64 bytes) {
+                    m_emit(ArchiveEvents::Progress {
+                        0, 0, copying + u' ' + ByteCountFormatter::string(bytes) + QStringLiteral(" sent") });
+                } });
         if (!result.succeeded) hashing.request_stop();
         std::optional<CopyDigest> digest;
         QString hashFailure;
@@ -338,6 +422,14 @@ private:
                 ? QStringLiteral("The server could not write the copy to disk: ")
                 : QStringLiteral("Verification failed: ");
             failed(step + (result.errorText.isEmpty() ? result.failure : result.errorText) + keptNote());
+            return std::nullopt;
+        }
+        // A server that does not answer is not asked to remove the partial copy, which would only wait
+        // for it again: the copy stays recorded, for a later start to remove.
+        if (!m_stop.stop_requested() && result.silent) {
+            failed(result.failure
+                + QStringLiteral(". Nothing was archived, and the original is untouched; the partial copy on "
+                                 "the server is removed at a later start, once the server answers."));
             return std::nullopt;
         }
         const bool taken = !m_stop.stop_requested() && result.exitCode == kTaken;
@@ -419,7 +511,7 @@ private:
         const QString pipeline = sshCommandLine(m_connection,
             QStringLiteral("cat >%1 || exit; %2 || exit; cat -- %1")
                 .arg(there, RemoteSync::command(there, false)));
-        const PipelineResult result = runPipeline(pipeline, {}, m_stop, { list });
+        const PipelineResult result = runPipeline(pipeline, {}, m_stop, m_connection, { list });
         if (m_stop.stop_requested()) {
             discardStage();
             return failed(QStringLiteral("Cancelled")), false;
@@ -547,15 +639,10 @@ private:
         return failed(reason + keptNote()), false;
     }
 
-    void reached(const char* step) const
-    {
-        if (m_cut.afterStep) m_cut.afterStep(step);
-    }
-
     // What ends the server's renaming command after `step` where a test asks for it; nothing else.
     QString endsAfter(const char* step) const
     {
-        return m_cut.serverEndsAfter == QLatin1String(step) ? QStringLiteral("exit 0; ") : QString();
+        return m_seams.serverEndsAfter == QLatin1String(step) ? QStringLiteral("exit 0; ") : QString();
     }
 
     // Writes down, before the first rename on the server, where the copy and its list are to be named,
@@ -617,7 +704,6 @@ private:
     QString m_description;
     const CopiesInProgress& m_copies;
     const RecordArchive& m_record;
-    const PlacementCut& m_cut;
     QTemporaryFile m_answer; // what the server said of its copy
     KeptBeside m_keptBeside; // what the list beside the copy keeps, where the server's folder could not
     std::optional<KeptModes> m_kept; // that list, where there is one
@@ -635,10 +721,11 @@ class Download : SshRun {
 public:
     Download(const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit,
         const QString& user, const QString& host, const CopiesInProgress& copies,
-        const std::optional<KeptBeside>& recorded)
-        : SshRun(emit, stop, commit, user, host)
+        const std::optional<KeptBeside>& recorded, const QUuid& record, const Seams& seams)
+        : SshRun(emit, stop, commit, user, host, seams)
         , m_copies(copies)
         , m_recorded(recorded)
+        , m_record(record)
     {
     }
 
@@ -681,21 +768,28 @@ public:
 private:
     bool receive(const QString& basePath, const SshConnection::Counts& remote)
     {
-        m_emit(ArchiveEvents::Progress { 0, 0,
-            QStringLiteral("Copying %1 from %2…")
-                .arg(ByteCountFormatter::string(remote.bytes), m_connection.host()) });
+        const QString copying = QStringLiteral("Copying %1 from %2…")
+                                    .arg(ByteCountFormatter::string(remote.bytes), m_connection.host());
+        m_emit(ArchiveEvents::Progress { 0, 0, copying });
         const QString send
             = QStringLiteral("tar -C %1 -cf - -- %2").arg(shellQuote(basePath), Shell::quote(m_name));
         // Only the named folder is taken from the stream, whatever else the server sends. The restored
         // copy is the restoring user's, never the server account's (tar run as root would keep that
         // owner). None of the permissions the archive shows is taken: the copy gets those its record
-        // vouches for once it is proved.
+        // vouches for once it is proved. Where ssh gave up, its status is the pipeline's, not that of
+        // the tar whose stream it cut short.
         const QString pipeline
-            = QStringLiteral("%1 | %2 -C %3 --no-same-owner --no-same-permissions -xf - -- %4")
+            = QStringLiteral("%1 | %2 -C %3 %5 --no-same-owner --no-same-permissions -xf - -- %4; "
+                             "s=(\"${PIPESTATUS[@]}\"); [ \"${s[0]}\" = %6 ] && exit %6; "
+                             "[ \"${s[1]}\" = 0 ] || exit \"${s[1]}\"; exit \"${s[0]}\"")
                   .arg(sshCommandLine(m_connection, send),
                       Shell::quote(ToolPaths::path(ToolPaths::Tool::tar)), Shell::quote(m_stage),
-                      Shell::quote(m_name));
-        const PipelineResult result = runPipeline(pipeline, {}, m_stop);
+                      Shell::quote(m_name), tarCheckpoints(false), QString::number(kSshFailed));
+        const PipelineResult result = runPipeline(pipeline, {}, m_stop, m_connection,
+            { std::nullopt, -1, [&](qint64 bytes) {
+                 m_emit(ArchiveEvents::Progress { 0, 0,
+                     copying + u' ' + ByteCountFormatter::string(bytes) + QStringLiteral(" received") });
+             } });
         if (result.succeeded) return true;
         discard();
         const bool cancelled = m_stop.stop_requested();
@@ -723,20 +817,40 @@ private:
             discard();
             return failed(asSentence(e.message()) + QStringLiteral(" The archived copy is untouched."));
         }
+        reached("proved");
         if (!m_commit()) {
             discard();
             return failed(QStringLiteral("Cancelled"));
         }
+        if (const std::optional<QString> failure = recordPlacement(copy, target)) {
+            discard();
+            return failed(*failure + QStringLiteral(" The archived copy is untouched."));
+        }
+        reached("placing recorded");
         if (const int code = StagedFolder::place(copy, target)) {
             discard();
             return failed(code == EEXIST ? target + QStringLiteral(" already exists") : errnoText(code));
         }
+        reached("copy placed");
         ::rmdir(QFile::encodeName(m_stage).constData());
-        m_copies.remove({ m_stage, {}, {} });
-        if (const std::optional<QString> changed = proved.lookAt(target, m_stop))
+        if (const std::optional<QString> changed = proved.lookAt(target, m_stop)) {
+            m_copies.remove({ m_stage, {}, {} });
             return failed(*changed
                 + QStringLiteral(
                     " The archived copy is untouched. The copy stays there for you to look at."));
+        }
+        reached("looked at");
+        if (m_record.isNull()) {
+            m_copies.remove({ m_stage, {}, {} });
+        } else {
+            // The archive list says the project is back before the copy is forgotten; where it can't be
+            // saved now, the next start marks it.
+            try {
+                m_copies.restored({ m_stage, {}, {} });
+            } catch (const Error&) {
+            }
+            reached("restored");
+        }
         m_emit(m_given.finished(target, m_drive));
     }
 
@@ -865,6 +979,25 @@ private:
         }
     }
 
+    // Writes down, before the copy takes its name, where it goes, which folder it is, and the record it
+    // gives back, so that the next start knows a restore cut short after the rename and marks the
+    // record. A failure in words.
+    std::optional<QString> recordPlacement(const QString& copy, const QString& target) const
+    {
+        struct stat staged { };
+        if (::lstat(QFile::encodeName(copy).constData(), &staged) != 0)
+            return QStringLiteral("Cannot look at the copy at %1: %2.").arg(copy, errnoText(errno));
+        try {
+            m_copies.placing({ m_stage, {}, {} },
+                CopiesInProgress::Placement { target, {}, {}, {}, qint64(staged.st_dev),
+                    qint64(staged.st_ino),
+                    m_record.isNull() ? QString() : m_record.toString(QUuid::WithoutBraces).toUpper() });
+        } catch (const Error& e) {
+            return asSentence(e.message());
+        }
+        return std::nullopt;
+    }
+
     // The restored copy is the program's own, and the archive is whole: it is removed, not trashed.
     void discard() const
     {
@@ -874,6 +1007,7 @@ private:
 
     const CopiesInProgress& m_copies;
     std::optional<KeptBeside> m_recorded; // what the archive's record says its list keeps
+    QUuid m_record; // the record the restore gives back, where it names one
     QString m_archived;
     DestinationDrive m_drive; // what the restored copy's drive keeps, as it showed before the copy
     ArchivedModes m_archivedModes; // where the permissions and links come from
@@ -885,21 +1019,22 @@ private:
 
 std::shared_ptr<ArchiveTask> archive(const QString& folder, const QString& user, const QString& host,
     const QString& basePath, ArchiveEventSink sink, const CopiesInProgress& copies, RecordArchive record,
-    const PlacementCut& cut)
+    const Seams& seams)
 {
     return ArchiveTask::start(std::move(sink),
         [=](const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
-            Upload(emit, stop, commit, user, host, basePath, copies, record, cut).run(folder);
+            Upload(emit, stop, commit, user, host, basePath, copies, record, seams).run(folder);
         });
 }
 
 std::shared_ptr<ArchiveTask> restore(const QString& user, const QString& host, const QString& basePath,
     const QString& name, const QString& destination, ArchiveEventSink sink, const CopiesInProgress& copies,
-    const std::optional<KeptBeside>& recorded)
+    const std::optional<KeptBeside>& recorded, const QUuid& record, const Seams& seams)
 {
     return ArchiveTask::start(std::move(sink),
         [=](const ArchiveEventSink& emit, std::stop_token stop, const ArchiveTask::Commit& commit) {
-            Download(emit, stop, commit, user, host, copies, recorded).run(basePath, name, destination);
+            Download(emit, stop, commit, user, host, copies, recorded, record, seams)
+                .run(basePath, name, destination);
         });
 }
 

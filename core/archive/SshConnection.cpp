@@ -6,11 +6,17 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <chrono>
+
 namespace vellumtide {
 
 namespace {
 
 constexpr double kProbeTimeout = 30;
+constexpr int kConnectTimeout = 10;
+// The checks for a sign of life that may go unanswered before ssh gives up on a server.
+constexpr int kAliveChecks = 3;
 
 bool isUsable(const QString& word)
 {
@@ -37,22 +43,34 @@ std::optional<QString> SshConnection::refusal(const QString& user, const QString
     return std::nullopt;
 }
 
-SshConnection::SshConnection(QString user, QString host)
+SshConnection::SshConnection(QString user, QString host, int silence)
     : m_user(std::move(user))
     , m_host(std::move(host))
+    , m_silence(std::max(silence, kAliveChecks + 1))
 {
 }
 
 QStringList SshConnection::arguments(const QString& command) const
 {
-    return { QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-o"),
-        QStringLiteral("ConnectTimeout=10"), QStringLiteral("-l"), m_user, QStringLiteral("--"), m_host,
-        command };
+    // ssh gives up once a check more than the count has gone unanswered, one interval after the last:
+    // at most the bound after the server was last heard from. The handshake has a bound of its own.
+    // Each option is one word, so that the command is always the ninth.
+    return { QStringLiteral("-oBatchMode=yes"),
+        QStringLiteral("-oConnectTimeout=%1").arg(std::min(kConnectTimeout, m_silence)),
+        QStringLiteral("-oServerAliveInterval=%1").arg(aliveInterval()),
+        QStringLiteral("-oServerAliveCountMax=%1").arg(kAliveChecks), QStringLiteral("-l"), m_user,
+        QStringLiteral("--"), m_host, command };
+}
+
+int SshConnection::aliveInterval() const
+{
+    return m_silence / (kAliveChecks + 1);
 }
 
 SshConnection::Answer SshConnection::run(
     const QString& command, std::stop_token stop, double timeout, const QByteArray& input) const
 {
+    const auto started = std::chrono::steady_clock::now();
     try {
         const ProcessResult result = ProcessRunner::run(ToolPaths::path(ToolPaths::Tool::ssh),
             arguments(command), input.isEmpty() ? std::nullopt : std::optional(input), {}, timeout, stop);
@@ -61,8 +79,9 @@ SshConnection::Answer SshConnection::run(
             return { std::nullopt, QStringLiteral("Cancelled"), {}, result.exitCode, errorText };
         if (result.exitCode == 0)
             return { result.outputText(), {}, result.standardOutput, result.exitCode, errorText };
-        return { std::nullopt, failureMessage(result.exitCode, errorText), result.standardOutput,
-            result.exitCode, errorText };
+        const std::chrono::duration<double> quiet = std::chrono::steady_clock::now() - started;
+        return { std::nullopt, failureMessage(result.exitCode, errorText, quiet.count()),
+            result.standardOutput, result.exitCode, errorText };
     } catch (const ProcessRunnerError& error) {
         return { std::nullopt, error.message(), {}, -1, {} };
     }
@@ -81,8 +100,19 @@ bool SshConnection::keyRefused() const
     }
 }
 
-QString SshConnection::failureMessage(int exitCode, const QString& errorText) const
+bool SshConnection::wentSilent(int exitCode, double quietSeconds) const
 {
+    return exitCode == sshFailed && quietSeconds >= aliveInterval() * kAliveChecks;
+}
+
+QString SshConnection::silenceMessage() const
+{
+    return QStringLiteral("The server %1 did not answer within %2 seconds").arg(m_host).arg(m_silence);
+}
+
+QString SshConnection::failureMessage(int exitCode, const QString& errorText, double quietSeconds) const
+{
+    if (wentSilent(exitCode, quietSeconds)) return silenceMessage();
     // Any status but 255 is the remote command's, whatever it wrote; a 255 is the key's only where a
     // probe that runs nothing is refused too.
     if (exitCode == sshFailed && keyRefused())

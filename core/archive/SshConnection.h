@@ -8,7 +8,10 @@
 namespace vellumtide {
 
 // The remote half of an SSH archive: one account on one server, reached with `ssh` in batch mode
-// (never a password prompt) and with the user's host-key checking left as it is.
+// (never a password prompt) and with the user's host-key checking left as it is. ssh asks the server
+// for a sign of life whenever it has heard nothing from it for a while, and gives up once the server
+// has been silent for the connection's bound: a dropped link or a stopped server ends a command
+// within that bound, however long the command may take, and is told as such (silenceMessage()).
 class SshConnection {
 public:
     // What a remote command gave: its standard output, or a message for the user; in both cases the
@@ -40,12 +43,16 @@ public:
     // Whether `text` holds a character that would end or break a command line.
     static bool hasControlCharacter(const QString& text);
 
-    SshConnection(QString user, QString host);
+    // How long a server may stay silent, by default, before a command is given up, in seconds.
+    static constexpr int defaultSilence = 30;
+
+    SshConnection(QString user, QString host, int silence = defaultSilence);
 
     // user@host, as the messages name the account.
     QString login() const { return m_user + u'@' + m_host; }
     const QString& user() const { return m_user; }
     const QString& host() const { return m_host; }
+    int silence() const { return m_silence; }
 
     // The options and operands that make ssh reach this account and run `command` there.
     QStringList arguments(const QString& command) const;
@@ -70,17 +77,29 @@ public:
     // The exit status of ssh when it failed itself, rather than passing on the remote command's.
     static constexpr int sshFailed = 255;
 
-    // The user's text for a command that ended with `exitCode` and wrote `errorText`: that the key is
+    // The user's text for a command that ended with `exitCode` and wrote `errorText` after nothing came
+    // from it for `quietSeconds`: that the server did not answer where it went silent, that the key is
     // not set up only where ssh itself failed and a probe that runs nothing is refused as well.
-    QString failureMessage(int exitCode, const QString& errorText) const;
+    QString failureMessage(int exitCode, const QString& errorText, double quietSeconds = 0) const;
+
+    // Whether a command that ended with `exitCode`, after nothing had come from it for `quietSeconds`,
+    // was given up because the server stopped answering: ssh itself failed, after the checks it asks
+    // could all have gone unanswered. (ssh says so only where its log level lets it, so its words are
+    // not relied on.)
+    bool wentSilent(int exitCode, double quietSeconds) const;
+    // That the server did not answer within the bound, in words for the user.
+    QString silenceMessage() const;
 
 private:
     // Whether ssh refuses this account's key: a probe that runs `true` fails in ssh itself, which says
     // the server denied it.
     bool keyRefused() const;
+    // Seconds of silence after which ssh asks the server for a sign of life.
+    int aliveInterval() const;
 
     QString m_user;
     QString m_host;
+    int m_silence;
 };
 
 } // namespace vellumtide

@@ -87,13 +87,14 @@ struct Channels {
 // reaps the child (it only looks with WNOWAIT), so the group id cannot be reused while it sends signals.
 class Supervisor {
 public:
-    Supervisor(
-        pid_t child, ProcessSlot& slot, Channels channels, QByteArray input, Clock::time_point deadline)
+    Supervisor(pid_t child, ProcessSlot& slot, Channels channels, QByteArray input,
+        Clock::time_point deadline, const std::function<QByteArray(const QByteArray&)>& errorSeen)
         : m_child(child)
         , m_slot(slot)
         , m_channels(std::move(channels))
         , m_input(std::move(input))
         , m_deadline(deadline)
+        , m_errorSeen(errorSeen)
     {
     }
 
@@ -109,7 +110,7 @@ public:
             if (!enforceDeadlines(now)) waitForActivity(now, exited);
         }
         drain(m_channels.output, m_output);
-        drain(m_channels.error, m_error);
+        while (m_channels.error.isOpen() && readError()) { }
         // Whatever is left of an ended group goes with its leader.
         if (m_endAt) m_slot.signal(SIGKILL);
     }
@@ -179,7 +180,7 @@ private:
             if (fd == &m_channels.output)
                 readChunk(m_channels.output, m_output);
             else if (fd == &m_channels.error)
-                readChunk(m_channels.error, m_error);
+                readError();
             else if (fd == &m_channels.input)
                 writeChunk();
             else
@@ -218,6 +219,18 @@ private:
         }
     }
 
+    bool readError()
+    {
+        const qsizetype before = m_error.size();
+        if (!readChunk(m_channels.error, m_error)) return false;
+        if (m_errorSeen) {
+            const QByteArray kept = m_errorSeen(m_error.sliced(before));
+            m_error.truncate(before);
+            m_error += kept;
+        }
+        return true;
+    }
+
     static void drain(Descriptor& fd, QByteArray& sink)
     {
         while (fd.isOpen() && readChunk(fd, sink)) { }
@@ -247,13 +260,15 @@ private:
     milliseconds m_exitPoll { 1 };
     QByteArray m_output;
     QByteArray m_error;
+    const std::function<QByteArray(const QByteArray&)>& m_errorSeen;
 };
 
 } // namespace
 
 ProcessResult run(const QString& executable, const QStringList& arguments,
     const std::optional<QByteArray>& stdinData, const QHash<QString, QString>& environmentOverrides,
-    double timeout, std::stop_token stop, const QStringList& removedVariables, int outputInto)
+    double timeout, std::stop_token stop, const QStringList& removedVariables, int outputInto,
+    const std::function<QByteArray(const QByteArray& piece)>& errorSeen)
 {
     if (stop.stop_requested()) return { SIGTERM, {}, {} };
     ignoreBrokenPipeSignal();
@@ -280,7 +295,8 @@ ProcessResult run(const QString& executable, const QStringList& arguments,
     for (const Descriptor* fd : { &channels.input, &channels.output, &channels.error })
         if (fd->isOpen()) setNonBlocking(*fd);
 
-    Supervisor supervisor(child, slot, std::move(channels), stdinData.value_or(QByteArray()), deadline);
+    Supervisor supervisor(
+        child, slot, std::move(channels), stdinData.value_or(QByteArray()), deadline, errorSeen);
     supervisor.superviseUntilExit();
 
     slot.clear();

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
@@ -38,11 +39,15 @@ inline constexpr double terminationGraceSeconds = 1.0;
 //
 // - With `outputInto` (an open file of the caller's), standard output goes straight into it, so that
 //   an answer of any size never takes this process's memory; the result's standardOutput is empty.
+// - `errorSeen`, when given, is called on the calling thread with each piece of standard error as it is
+//   read (a line may come in several), so that a child's own account of its progress is followed while
+//   it runs; the result's standardError keeps only what it returns of each piece.
 //
 // Throws ProcessRunnerError (launchFailed when the child could not be started, timedOut), nothing else.
 ProcessResult run(const QString& executable, const QStringList& arguments,
     const std::optional<QByteArray>& stdinData, const QHash<QString, QString>& environmentOverrides,
-    double timeout, std::stop_token stop = {}, const QStringList& removedVariables = {}, int outputInto = -1);
+    double timeout, std::stop_token stop = {}, const QStringList& removedVariables = {}, int outputInto = -1,
+    const std::function<QByteArray(const QByteArray& piece)>& errorSeen = {});
 
 // Sends SIGTERM to the process group held by `slot`; does nothing when the slot is empty.
 void terminate(ProcessSlot& slot);

@@ -12,9 +12,10 @@
 // kills itself once STEP has been taken: one of the archive's own steps, "recorded", or a step of the
 // server's renaming command, which then ends there as though the connection were lost.
 //
-// Cut short at STEP of a restore, it restores ARCHIVE, a folder archive that the catalog of $HOME's
-// support folder records, into DESTINATION as the application does, and kills itself once STEP (one of
-// the transfer's steps, "restored" the last) has been taken.
+// Cut short at STEP of a restore, it restores ARCHIVE, an archive that the catalog of $HOME's support
+// folder records (a folder, or a folder on a server named by its path there), into DESTINATION as the
+// application does, and kills itself once STEP (one of the restore's steps, "restored" the last) has
+// been taken.
 //
 // As a second window of the application, it adds COUNT records to an archive catalog or runs to an
 // Organize journal, one update each, named "<TAG> <n>": it prints "copying" and waits for a line
@@ -123,7 +124,7 @@ int main(int argc, char** argv)
     if (args.size() == 7 && args[1] == u"cut-ssh") {
         static const QStringList serverSteps { QStringLiteral("copy placed"), QStringLiteral("list placed"),
             QStringLiteral("folder removed"), QStringLiteral("synced") };
-        SSHArchiveService::PlacementCut cut;
+        SSHArchiveService::Seams cut;
         if (serverSteps.contains(args[2])) cut.serverEndsAfter = args[2];
         const QByteArray step = cut.serverEndsAfter.isEmpty() ? args[2].toUtf8() : "server answered";
         cut.afterStep = [step](const char* reached) {
@@ -159,21 +160,30 @@ int main(int argc, char** argv)
     }
     if (args.size() == 5 && args[1] == u"cut-restore") {
         const QByteArray step = args[2].toUtf8();
-        ArchiveService::TransferSeams seams;
-        seams.afterStep = [step](const char* reached) {
+        const auto cutAt = [step](const char* reached) {
             if (step == reached) ::raise(SIGKILL);
         };
+        ArchiveService::TransferSeams seams;
+        seams.afterStep = cutAt;
+        SSHArchiveService::Seams sshSeams;
+        sshSeams.afterStep = cutAt;
+        const auto sink = [&](const ArchiveEvent& event) { outcome.take(event); };
         const QList<ArchiveRecord> records = ArchiveCatalog { AppSupport::folder(QDir::homePath()) + u'/'
             + QLatin1String(ArchiveCatalog::fileName) }
                                                  .load()
                                                  .records;
         for (const ArchiveRecord& record : records) {
-            const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location);
-            if (!folder || folder->path != args[3]) continue;
-            ArchiveService::transfer(
-                args[3], args[4], false, [&](const ArchiveEvent& event) { outcome.take(event); }, seams,
-                record.keptBeside, record.id)
-                ->wait();
+            if (const auto* folder = std::get_if<ArchiveLocations::Folder>(&record.location)) {
+                if (folder->path == args[3])
+                    ArchiveService::transfer(
+                        args[3], args[4], false, sink, seams, record.keptBeside, record.id)
+                        ->wait();
+            } else if (const auto* ssh = std::get_if<ArchiveLocations::Ssh>(&record.location)) {
+                if (ssh->basePath + u'/' + record.name == args[3])
+                    SSHArchiveService::restore(ssh->user, ssh->host, ssh->basePath, record.name, args[4],
+                        sink, {}, record.keptBeside, record.id, sshSeams)
+                        ->wait();
+            }
         }
         return outcome.told();
     }

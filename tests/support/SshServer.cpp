@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QList>
 #include <QThread>
 
 #include <arpa/inet.h>
@@ -68,6 +70,27 @@ bool accepts(int port)
     return connected;
 }
 
+// Every process below `root`, by the parents /proc names; its connections' handlers begin sessions of
+// their own, so neither a group nor a session holds them all.
+QList<pid_t> processesBelow(pid_t root)
+{
+    QHash<pid_t, QList<pid_t>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isProcess = false;
+        const pid_t pid = entry.toInt(&isProcess);
+        if (!isProcess) continue;
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        // "pid (command) state ppid …": the command may hold spaces and parentheses.
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1) children[pid_t(fields[1].toInt())].append(pid);
+    }
+    QList<pid_t> below { root };
+    for (qsizetype i = 0; i < below.size(); ++i)
+        below += children.value(below[i]);
+    return below;
+}
+
 } // namespace
 
 SshServer::SshServer()
@@ -84,6 +107,7 @@ SshServer::SshServer()
 
 SshServer::~SshServer()
 {
+    if (m_frozen) thaw();
     if (m_server.state() == QProcess::NotRunning) return;
     ::kill(-pid_t(m_server.processId()), SIGTERM);
     if (!m_server.waitForFinished(5000)) ::kill(-pid_t(m_server.processId()), SIGKILL);
@@ -121,6 +145,31 @@ bool SshServer::start()
     for (int i = 0; i < 500; ++i) {
         if (accepts(m_port)) return true;
         if (m_server.waitForFinished(10)) return false;
+    }
+    return false;
+}
+
+void SshServer::freeze()
+{
+    // Once more, for a process started by one that was not stopped yet the first time.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const pid_t pid : processesBelow(pid_t(m_server.processId())))
+            ::kill(pid, SIGSTOP);
+    m_frozen = true;
+}
+
+void SshServer::thaw()
+{
+    for (const pid_t pid : processesBelow(pid_t(m_server.processId())))
+        ::kill(pid, SIGCONT);
+    m_frozen = false;
+}
+
+bool SshServer::waitUntilNoConnection() const
+{
+    for (int i = 0; i < 1000; ++i) {
+        if (processesBelow(pid_t(m_server.processId())).size() <= 1) return true;
+        QThread::msleep(10);
     }
     return false;
 }

@@ -36,6 +36,15 @@ public:
     // What the server wrote about itself, for a failure's message.
     QString log() const;
 
+    // Stops (SIGSTOP) the server and every process it started, its connections' included, as a server
+    // that stops answering (a dropped link, a machine that hangs) would; thaw() lets them go on. The
+    // server is thawed before it is stopped for good.
+    void freeze();
+    void thaw();
+    // Waits, up to ten seconds, until the server has ended every connection (a thawed one notices the
+    // client is gone); whether it has.
+    bool waitUntilNoConnection() const;
+
     // Puts an `ssh` into `tools` that runs the real client against this server: its port, the
     // throwaway key, and a known-hosts file that holds the server's key (so host-key checking stays on).
     void installClient(FakeTools& tools) const;
@@ -48,6 +57,7 @@ private:
     QProcess m_server;
     int m_port = 0;
     bool m_running = false;
+    bool m_frozen = false;
 };
 
 } // namespace vellumtide::test

@@ -539,6 +539,57 @@ TEST_P(ProvedRestoreTest, AHugeFileInThePlaceOfTheListIsRefusedByItsSize)
 INSTANTIATE_TEST_SUITE_P(
     Places, ProvedRestoreTest, testing::Values(ArchivePlace::disk, ArchivePlace::server), restorePlaceName);
 
+namespace {
+
+// Where the tree of every kind is archived, and whether its hard-linked pair comes back apart: a drive
+// without hard links (exFAT) keeps a copy of the file for each name, which the restore gives back so.
+struct SharedFilesCase {
+    ArchivePlace place;
+    bool apart;
+};
+
+class SharedFilesRestoreTest : public PlacedArchiveTest, public testing::TestWithParam<SharedFilesCase> {
+protected:
+    void SetUp() override { prepare(GetParam().place); }
+};
+
+} // namespace
+
+// The archive's record keeps which names shared one file; the restore compares them with what came
+// back, says which came back as separate files, and gives back everything else as it was.
+TEST_P(SharedFilesRestoreTest, TheRestoreNamesTheNamesThatNoLongerShareOneFile)
+{
+    const QString project = home.filePath("projects/every kind");
+    makeEveryKindTree(project, true);
+    const auto before = withoutTimes(snapshotTree(project));
+    const std::optional<KeptBeside> recorded = places->archive(project);
+    ASSERT_TRUE(recorded && recorded->proof);
+    EXPECT_EQ(recorded->proof->sharedFiles(), (QList<QList<QByteArray>> { { "src/hard-a", "src/hard-b" } }));
+
+    const EventLog restored = restore("every kind", recorded);
+
+    ASSERT_TRUE(restored.finishedEvent()) << restored.failure().toStdString();
+    const auto back = withoutTimes(snapshotTree(home.filePath("back/every kind")));
+    const QString note = notKeptNote(*restored.finishedEvent());
+    const QString said = " These names shared one file when they were archived and came back as separate "
+                         "files: src/hard-a and src/hard-b.";
+    if (GetParam().apart) {
+        EXPECT_EQ(restored.finishedEvent()->sharedFilesApart, QStringList { "src/hard-a and src/hard-b" });
+        EXPECT_TRUE(note.contains(said)) << note.toStdString();
+        EXPECT_EQ(withoutSharedNames(back), withoutSharedNames(before));
+        EXPECT_NE(back, before);
+    } else {
+        EXPECT_TRUE(restored.finishedEvent()->sharedFilesApart.isEmpty());
+        EXPECT_FALSE(note.contains(said)) << note.toStdString();
+        EXPECT_EQ(back, before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SharedFilesRestoreTest,
+    testing::Values(SharedFilesCase { ArchivePlace::disk, false },
+        SharedFilesCase { ArchivePlace::exfat, true }, SharedFilesCase { ArchivePlace::server, false }),
+    [](const testing::TestParamInfo<SharedFilesCase>& info) { return placeName(info.param.place); });
+
 TEST(ArchiveProofTest, ItsStoredFormGivesItBackAndNothingElseDecodes)
 {
     TempHome home;
@@ -551,6 +602,13 @@ TEST(ArchiveProofTest, ItsStoredFormGivesItBackAndNothingElseDecodes)
     EXPECT_EQ(ArchiveProof::decode(proof.encode()), proof);
     EXPECT_EQ(proof.differenceFrom(*ArchiveProof::decode(proof.encode())), std::nullopt);
     EXPECT_EQ(proof.items().value("src/main.c").size, QFileInfo(project + "/src/main.c").size());
+    EXPECT_EQ(proof.sharedFiles(), (QList<QList<QByteArray>> { { "src/hard-a", "src/hard-b" } }));
+    // One stored before the names that share one file were kept still reads, without them.
+    const std::optional<ArchiveProof> ungrouped = ArchiveProof::decode(qCompress(
+        QByteArray("mossgate-dadov proof 2\nf 644 3\0a\0", 33) + QByteArray(32, 'h').toHex() + '\0'));
+    ASSERT_TRUE(ungrouped);
+    EXPECT_EQ(ungrouped->items().value("a").size, 3);
+    EXPECT_TRUE(ungrouped->sharedFiles().isEmpty());
     // A proof stored before sizes were kept still reads, without them.
     const QByteArray hash(32, 'h');
     const std::optional<ArchiveProof> unsized = ArchiveProof::decode(

@@ -992,7 +992,10 @@ TEST_F(ExfatRoundTripTest, GivesBackEveryPermissionAndLinkFromTheListBesideTheCo
 
     EXPECT_TRUE(restored.inOrder());
     ASSERT_EQ(restored.finished(), project) << restored.failure().toStdString();
-    EXPECT_EQ(notKeptNote(*restored.finishedEvent()), "");
+    EXPECT_EQ(notKeptNote(*restored.finishedEvent()),
+        " These names shared one file when they were archived and came back as separate files: src/hard-a "
+        "and "
+        "src/hard-b.");
     EXPECT_EQ(snapshotTree(project), withoutSharedNames(before));
     EXPECT_EQ(everyKindGitStatus(project), "");
 }

@@ -120,6 +120,40 @@ struct CutRestoreCase {
 
 class CutRestoreTest : public testing::TestWithParam<CutRestoreCase> { };
 
+// Restores the archive at `archived`, which the catalog of `home` records, into `back`, killed after
+// `row`'s step, and holds what the next start leaves against `row`: the project (`name`, as `before`
+// shows it) back or not there at all, and the archive untouched.
+void expectTheNextStartKnows(const TempHome& home, const CutRestoreCase& row, const QString& archived,
+    const QString& back, const QString& name, const QMap<QByteArray, QString>& before)
+{
+    const QString restored = back + "/" + name;
+    const auto archivedBefore = snapshotTree(archived);
+
+    ArchiveHelper cut({ "cut-restore", row.step, archived, back });
+    ASSERT_TRUE(cut.wasKilled()) << cut.outcome().toStdString();
+    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
+
+    const QList<ArchiveRecord> records
+        = ArchiveCatalog { AppSupport::folder(home.path()) + "/" + ArchiveCatalog::fileName }.load().records;
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records.first().restoredAt.has_value(), row.back);
+    EXPECT_EQ(records.first().restoredPath, row.back ? std::optional(restored) : std::nullopt);
+    EXPECT_EQ(cleanup.restored.size(), row.told ? 1 : 0) << cleanup.restored.join("; ").toStdString();
+    EXPECT_EQ(cleanup.removedRestores.size(), row.back ? 0 : 1)
+        << cleanup.removedRestores.join("; ").toStdString();
+    EXPECT_TRUE(cleanup.removed.isEmpty())
+        << "a restore's copy is no archive's: " << cleanup.removed.join("; ").toStdString();
+    if (row.back) {
+        EXPECT_EQ(withoutTimes(snapshotTree(restored)), before);
+    } else {
+        EXPECT_FALSE(somethingNamed(restored));
+    }
+    EXPECT_TRUE(cutPlacementNames(back).filter(".partial-").isEmpty())
+        << cutPlacementNames(back).join(", ").toStdString();
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+    EXPECT_EQ(snapshotTree(archived), archivedBefore) << "the archive is untouched";
+}
+
 } // namespace
 
 TEST_P(CutRestoreTest, TheNextStartKnowsTheProjectIsBack)
@@ -132,38 +166,52 @@ TEST_P(CutRestoreTest, TheNextStartKnowsTheProjectIsBack)
     const QString archived = drive.path() + "/stick demo";
     ArchiveHelper archive({ "cut", "never", project, drive.path() });
     ASSERT_EQ(archive.outcome(), "finished " + archived);
-    const QString back = home.filePath("back");
-    const QString restored = back + "/stick demo";
-    const auto archivedBefore = snapshotTree(archived);
 
-    ArchiveHelper cut({ "cut-restore", GetParam().step, archived, back });
-    ASSERT_TRUE(cut.wasKilled()) << cut.outcome().toStdString();
-    const CopiesInProgress::Cleanup cleanup = CopiesInProgress().cleanUp();
-
-    const QList<ArchiveRecord> records
-        = ArchiveCatalog { AppSupport::folder(home.path()) + "/" + ArchiveCatalog::fileName }.load().records;
-    ASSERT_EQ(records.size(), 1);
-    EXPECT_EQ(records.first().restoredAt.has_value(), GetParam().back);
-    EXPECT_EQ(records.first().restoredPath, GetParam().back ? std::optional(restored) : std::nullopt);
-    EXPECT_EQ(cleanup.restored.size(), GetParam().told ? 1 : 0) << cleanup.restored.join("; ").toStdString();
-    EXPECT_EQ(cleanup.removedRestores.size(), GetParam().back ? 0 : 1)
-        << cleanup.removedRestores.join("; ").toStdString();
-    EXPECT_TRUE(cleanup.removed.isEmpty())
-        << "a restore's copy is no archive's: " << cleanup.removed.join("; ").toStdString();
-    if (GetParam().back) {
-        EXPECT_EQ(withoutTimes(snapshotTree(restored)), before);
-    } else {
-        EXPECT_FALSE(somethingNamed(restored));
-    }
-    EXPECT_TRUE(cutPlacementNames(back).filter(".partial-").isEmpty());
-    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
-    EXPECT_EQ(snapshotTree(archived), archivedBefore) << "the archive is untouched";
+    expectTheNextStartKnows(home, GetParam(), archived, home.filePath("back"), "stick demo", before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, CutRestoreTest,
     testing::Values(CutRestoreCase { "proved", false, false }, CutRestoreCase { "copy placed", true, true },
         CutRestoreCase { "looked at", true, true }, CutRestoreCase { "trashed", true, true },
         CutRestoreCase { "restored", true, false }),
+    [](const auto& info) { return caseName(QString("killed after ") + info.param.step); });
+
+namespace {
+
+// The same restore from a real server: once the copy bears its name, the next start marks the record
+// as the run would have, whatever moment the kill came at.
+class SshCutRestoreTest : public testing::TestWithParam<CutRestoreCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning()) << server.log().toStdString();
+        server.installClient(tools);
+    }
+
+    TempHome home;
+    SshServer server;
+    FakeTools tools;
+};
+
+} // namespace
+
+TEST_P(SshCutRestoreTest, TheNextStartKnowsTheProjectIsBack)
+{
+    const QString project = makeProject(home.filePath("projects"));
+    const QString name = QFileInfo(project).fileName();
+    const auto before = withoutTimes(snapshotTree(project));
+    const QString archived = server.home() + "/A/" + name;
+    ArchiveHelper archive(
+        { "cut-ssh", "never", project, server.user(), server.host(), server.home() + "/A" });
+    ASSERT_EQ(archive.outcome(), "finished " + server.user() + "@127.0.0.1:" + archived);
+
+    expectTheNextStartKnows(home, GetParam(), archived, home.filePath("back"), name, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SshCutRestoreTest,
+    testing::Values(CutRestoreCase { "proved", false, false },
+        CutRestoreCase { "placing recorded", false, false }, CutRestoreCase { "copy placed", true, true },
+        CutRestoreCase { "looked at", true, true }, CutRestoreCase { "restored", true, false }),
     [](const auto& info) { return caseName(QString("killed after ") + info.param.step); });
 
 namespace {

@@ -684,8 +684,8 @@ TEST_F(SshTransferTest, ASetgidBitThatARestoreLeavesOutIsNamedWithItsFolder)
         localRestored.sink(), {}, localRecord)
         ->wait();
 
-    for (const EventLog* log :
-        std::initializer_list<const EventLog*> { &sshArchived, &localArchived, &sshRestored, &localRestored }) {
+    for (const EventLog* log : std::initializer_list<const EventLog*> {
+             &sshArchived, &localArchived, &sshRestored, &localRestored }) {
         const std::optional<ArchiveEvents::Finished> finished = log->finishedEvent();
         ASSERT_TRUE(finished) << log->failure().toStdString();
         EXPECT_EQ(finished->specialModesLeftOut, named) << finished->destinationDescription.toStdString();
@@ -1029,7 +1029,10 @@ TEST_F(SshTransferTest, AnExfatRoundTripGivesBackEveryPermissionAndLinkFromTheLi
 
     EXPECT_TRUE(restored.inOrder());
     ASSERT_EQ(restored.finished(), home.filePath("back/every kind")) << restored.failure().toStdString();
-    EXPECT_EQ(notKeptNote(*restored.finishedEvent()), "");
+    EXPECT_EQ(notKeptNote(*restored.finishedEvent()),
+        " These names shared one file when they were archived and came back as separate files: src/hard-a "
+        "and "
+        "src/hard-b.");
     // The server's tar leaves exFAT to set the times of what it writes.
     EXPECT_EQ(withoutTimes(snapshotTree(home.filePath("back/every kind"))),
         withoutSharedNames(withoutTimes(before)));
