@@ -1,17 +1,13 @@
 #include "scan/look/PackageRecords.h"
 
-#include "base/Descriptor.h"
 #include "scan/DirectoryReader.h"
 #include "scan/look/ModuleCheckouts.h"
+#include "scan/look/RecordFile.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vellumtide::PackageRecords {
 
@@ -140,19 +136,23 @@ ToolRecords nodeModulesRecords(const QString& itemPath)
     DirectoryReader folder = DirectoryReader::open(itemPath);
     if (!folder.isOpen()) return records;
     bool recorded = false;
-    if (const std::optional<QByteArray> lock = read(folder.fd(), ".package-lock.json", mostLockfileBytes)) {
+    if (const std::optional<QByteArray> lock
+        = RecordFile::read(folder.fd(), ".package-lock.json", mostLockfileBytes)) {
         recorded = true;
         nameNpmPackages(QJsonDocument::fromJson(*lock).object(), records);
     }
-    if (const std::optional<QByteArray> integrity = read(folder.fd(), ".yarn-integrity", mostLockfileBytes)) {
+    if (const std::optional<QByteArray> integrity
+        = RecordFile::read(folder.fd(), ".yarn-integrity", mostLockfileBytes)) {
         recorded = true;
         nameYarnPackages(QJsonDocument::fromJson(*integrity).object(), records);
     }
-    if (const std::optional<QByteArray> state = read(folder.fd(), ".yarn-state.yml", mostLockfileBytes)) {
+    if (const std::optional<QByteArray> state
+        = RecordFile::read(folder.fd(), ".yarn-state.yml", mostLockfileBytes)) {
         recorded = true;
         nameYarnStatePackages(*state, records);
     }
-    if (const std::optional<QByteArray> modules = read(folder.fd(), ".modules.yaml", mostLockfileBytes)) {
+    if (const std::optional<QByteArray> modules
+        = RecordFile::read(folder.fd(), ".modules.yaml", mostLockfileBytes)) {
         recorded = true;
         namePnpmPackages(*modules, itemPath, records);
     }
@@ -195,7 +195,8 @@ void nameSitePackages(
     for (const DirectoryEntry& entry : sitePackages.entries()) {
         if (entry.type != DirectoryEntry::Type::directory || !entry.rawName.endsWith(".dist-info")) continue;
         const DirectoryReader distribution = sitePackages.openChild(entry.rawName);
-        if (const std::optional<QByteArray> record = read(distribution.fd(), "RECORD", mostWheelRecordBytes))
+        if (const std::optional<QByteArray> record
+            = RecordFile::read(distribution.fd(), "RECORD", mostWheelRecordBytes))
             nameWheelFiles(*record, below, itemPath, records);
     }
 }
@@ -228,24 +229,6 @@ ToolRecords of(const QString& itemPath)
     if (name == QLatin1String(".venv") || name == QLatin1String("venv")) return environmentRecords(itemPath);
     if (name == QLatin1String(".terraform")) return ModuleCheckouts::terraformModules(itemPath);
     return {};
-}
-
-std::optional<QByteArray> read(int folderFd, const char* name, qint64 most)
-{
-    if (folderFd < 0) return std::nullopt;
-    // Never waits on a pipe put in a record's place.
-    const Descriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat about { };
-    if (!fd.isOpen() || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode) || about.st_size > most)
-        return std::nullopt;
-    QByteArray text(about.st_size, Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::read(fd.get(), text.data() + done, static_cast<size_t>(text.size() - done));
-        if (got <= 0) return std::nullopt;
-        done += got;
-    }
-    return text;
 }
 
 } // namespace vellumtide::PackageRecords

@@ -2,10 +2,7 @@
 
 #include "scan/look/ToolRecords.h"
 
-#include <QByteArray>
 #include <QString>
-
-#include <optional>
 
 namespace vellumtide {
 
@@ -21,10 +18,6 @@ namespace PackageRecords {
 // node_modules with no package manager's record at all names every package folder, as a layout would.
 // Empty for a folder no package manager fills.
 ToolRecords of(const QString& itemPath);
-
-// The text of the record `name` in the folder open as `folderFd`: a regular file no larger than `most`
-// bytes, never through a link. Nothing where there is none, or it can't be read whole.
-std::optional<QByteArray> read(int folderFd, const char* name, qint64 most);
 
 } // namespace PackageRecords
 

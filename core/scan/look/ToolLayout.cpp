@@ -1,6 +1,7 @@
 #include "scan/look/ToolLayout.h"
 
 #include "scan/look/BuildRecords.h"
+#include "scan/look/RecordFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -9,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+
+#include <fcntl.h>
 
 namespace vellumtide {
 
@@ -42,10 +45,6 @@ const QString bundlerFiles = QStringLiteral(
 const QString bundlerMedia = QStringLiteral(
     "(.*/)?(assets|static|media|img|images|icons)/(.*/)?[^/]+\\.(png|jpe?g|gif|webp|avif|bmp|mp4|webm|mp3|"
     "wav)|(.*/)?[^/]+\\.(js|mjs|cjs|css|html?|svg|json|wasm|xml|txt|map)\\.gz");
-// Objects, libraries and the other files a native compiler and linker leave. A linker's map is the tool's
-// only beside the program it maps.
-const QString nativeFiles = QStringLiteral(
-    ".*\\.(o|obj|a|lib|so(\\.[0-9]+)*|dylib|dll|exe|pdb|ilk|exp|d|gch|pch|pcm|lo|la|dwo|wasm|mod|smod)");
 // The names a linker gives the program a map describes: `fw`, `fw.elf`, `fw.exe`…
 constexpr const char* programSuffixes[] { "", ".elf", ".exe", ".out", ".axf" };
 
@@ -167,10 +166,11 @@ bool hasAny(const QSet<QString>& siblings, std::initializer_list<const char*> na
 bool pythonDeclaresDependencies(const QSet<QString>& siblings)
 {
     return hasAny(siblings,
-               { "pyproject.toml", "setup.py", "setup.cfg", "Pipfile", "Pipfile.lock", "poetry.lock", "uv.lock",
-                   "pdm.lock", "environment.yml", "environment.yaml", "requirements.in" })
+               { "pyproject.toml", "setup.py", "setup.cfg", "Pipfile", "Pipfile.lock", "poetry.lock",
+                   "uv.lock", "pdm.lock", "environment.yml", "environment.yaml", "requirements.in" })
         || std::any_of(siblings.cbegin(), siblings.cend(), [](const QString& sibling) {
-               return sibling.startsWith(QLatin1String("requirements")) && sibling.endsWith(QLatin1String(".txt"));
+               return sibling.startsWith(QLatin1String("requirements"))
+                   && sibling.endsWith(QLatin1String(".txt"));
            });
 }
 
@@ -179,6 +179,20 @@ bool hasEnding(const QSet<QString>& siblings, std::initializer_list<const char*>
     return std::any_of(siblings.cbegin(), siblings.cend(), [&endings](const QString& sibling) {
         return std::any_of(endings.begin(), endings.end(),
             [&sibling](const char* ending) { return sibling.endsWith(QLatin1String(ending)); });
+    });
+}
+
+// Whether the cache of the CMake build in `parentFolder`'s `build` holds an entry of one of `names`: the
+// marks a framework leaves there (`ZEPHYR_BASE`, `IDF_TARGET`).
+bool buildCacheHolds(const QString& parentFolder, std::initializer_list<const char*> names)
+{
+    const std::optional<QByteArray> cache = RecordFile::read(AT_FDCWD,
+        QFile::encodeName(parentFolder + QStringLiteral("/build/CMakeCache.txt")).constData(),
+        16 * 1024 * 1024);
+    if (!cache) return false;
+    return std::any_of(names.begin(), names.end(), [&cache](const char* name) {
+        const QByteArray entry = QByteArray(name) + ':';
+        return cache->startsWith(entry) || cache->contains('\n' + entry);
     });
 }
 
@@ -202,17 +216,21 @@ struct ToolLayoutTable {
 
     static ToolLayout cmake()
     {
-        // Sources, headers and settings it generates count only where its records name them or in its own
-        // folders: a hand-written `repro.c` or a program's `results.json` elsewhere in the build is not its.
+        // Its outputs, programs and objects among them, count only where its records name them (it always
+        // writes some) or in its own folders: a hand-written `repro.c`, a program kept from an older build,
+        // a mesh saved as `.obj` or a program's `results.json` elsewhere in the build is not its.
         ToolLayout layout = make("CMake",
             { QStringLiteral(
-                  "(.*/)?(CMakeCache\\.txt|build\\.ninja|rules\\.ninja|\\.ninja_deps|\\.ninja_log|"
+                  "(.*/)?(CMakeCache\\.txt|build(-[^/]+)?\\.ninja|rules\\.ninja|\\.ninja_deps|\\.ninja_log|"
                   "install_manifest[^/]*\\.txt|DartConfiguration\\.tcl|[^/]+\\.cmake|"
                   "[^/]+\\.(vcxproj(\\.filters)?|pc|qrc|qm|qmltypes|qmldir|stamp))|compile_commands\\.json"),
                 QStringLiteral("(.*/)?(CMakeFiles|\\.cmake|Testing|\\.qt|[^/]+_autogen|[^/]+\\.xcodeproj|"
-                               "[^/]+\\.dir)/.*"),
-                nativeFiles },
-            { QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)") }, { anyPath },
+                               "[^/]+\\.dir|[^/]+-prefix/tmp|[^/]+-prefix/src/[^/]+-stamp)/.*") },
+            // FetchContent's sources and the builds that fetch them; ExternalProject's sources. The builds of
+            // either are read by their own records.
+            { QStringLiteral(
+                "(.*/)?(_deps/[^/]+-(src|subbuild)|[^/]+-prefix/src/(?![^/]+-(build|stamp)$)[^/]+)") },
+            {},
             // FetchContent's and ExternalProject's clones of their sources.
             { QStringLiteral("(.*/)?(_deps/[^/]+-src|[^/]+-prefix/src/[^/]+)") });
         layout.m_generatorMarks = { QStringLiteral("CMakeFiles"), QStringLiteral("cmake_install.cmake"),
@@ -220,6 +238,30 @@ struct ToolLayoutTable {
         layout.m_recordReaders = { &BuildRecords::cmake };
         layout.m_linkerMaps = true;
         return layout;
+    }
+
+    // What ESP-IDF's configure step writes in a build without a record of it: its settings for the flash
+    // tool and the IDE, the project's configuration in every form, the linker fragments' libraries, the
+    // debugger's scripts and the logs idf.py keeps of its runs.
+    static ToolLayout espIdf()
+    {
+        return make("ESP-IDF",
+            { QStringLiteral("config\\.env|project_description\\.json|flasher_args\\.json|"
+                             "(flash|flash_app|flash_bootloader|flash_project|[^/]+-flash)_args|"
+                             "ldgen_libraries(\\.in)?|kconfigs(_projbuild)?\\.in|"
+                             "config/(sdkconfig\\.[^/]+|kconfig_menus\\.json)|gdbinit/[^/]+|"
+                             "log/idf_py_std(out|err)_output_[0-9]+") });
+    }
+
+    // What Zephyr's configure step writes in a build without a record of it: the configuration, the
+    // devicetree in each form, the headers generated from both, the runners' settings and what it found.
+    static ToolLayout zephyr()
+    {
+        return make("Zephyr",
+            { QStringLiteral(
+                "zephyr/(\\.config(\\.old)?|zephyr\\.dts(\\.pre|\\.d)?|edt\\.pickle|runners\\.yaml|"
+                "include/generated/.*|misc/generated/.*)|"
+                "zephyr_modules\\.txt|zephyr_settings\\.txt|build_info\\.yml|Kconfig/[^/]+") });
     }
 
     static ToolLayout cargo()
@@ -314,8 +356,9 @@ struct ToolLayoutTable {
     static ToolLayout nextJs()
     {
         ToolLayout layout = make("Next.js",
-            { QStringLiteral("(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
-                             "BUILD_ID|trace|package\\.json") },
+            { QStringLiteral(
+                "(cache|server|static|types|dev|diagnostics|export|standalone)/.*|[^/]+\\.(json|js)|"
+                "BUILD_ID|trace|package\\.json") },
             { QStringLiteral("standalone") });
         // Its image optimizer's cache, the images it emits.
         layout.m_usersKinds = { QStringLiteral("cache/images/.*|static/media/.*") };
@@ -326,24 +369,33 @@ struct ToolLayoutTable {
 
     static ToolLayout dotNet(const QString& name)
     {
-        // MSBuild's lists name what a build or a publish wrote; without them only the kinds it writes
-        // anywhere count: a published app's settings and web root, which the app run from there writes to,
-        // are its only where a list names them.
+        // MSBuild's lists name what a build or a publish wrote; without them only the places it builds in
+        // count, per configuration and framework (`Debug/net8.0`, with a runtime's and a publish's folders
+        // below): there the kinds it writes, the native libraries under `runtimes/` and the satellite
+        // assemblies in a folder per culture. A published app's settings and web root, which the app run
+        // from there writes to, are its only where a list names them.
+        const QString framework = QStringLiteral("[^/]+/(net[0-9][^/]*|netstandard[^/]*|netcoreapp[^/]*)/"
+                                                 "([a-z]+(-[a-z]+)*-(x64|x86|arm64|arm)/)?");
         ToolLayout layout = name == QLatin1String("obj")
             ? make(".NET",
                 { QStringLiteral("project\\.(assets\\.json|nuget\\.cache|packagespec\\.json)|"
                                  "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets)"),
-                    // Per configuration and framework: the sources it generated, its caches, lists and
-                    // logs, the assemblies before they are copied, native objects, compressed assets.
-                    QStringLiteral("[^/]+/") + cacheFiles,
-                    QStringLiteral(
-                        "[^/]+/(.*/)?[^/]+\\.(cs|fs|vb|dll|pdb|exe|editorconfig|resources|baml|xaml|props|"
-                        "targets|xml|Up2Date|BuildWithSkipAnalyzers|tlog|res|rsp|obj|lib|exp|ilk|"
-                        "pch|idb|iobj|ipdb|lastbuildstate|recipe|manifest|nupkg|nuspec)") })
+                    // The sources it generated, its caches, lists and logs, the assemblies before they are
+                    // copied, native objects, compressed assets.
+                    framework + cacheFiles,
+                    framework
+                        + QStringLiteral(
+                            "(.*/)?[^/]+\\.(cs|fs|vb|dll|pdb|exe|editorconfig|resources|baml|xaml|props|"
+                            "targets|xml|Up2Date|BuildWithSkipAnalyzers|tlog|res|rsp|obj|lib|exp|ilk|"
+                            "pch|idb|iobj|ipdb|lastbuildstate|recipe|manifest|nupkg|nuspec)") })
             : make(".NET",
-                { QStringLiteral(".*\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
-                                 "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)") },
-                { QStringLiteral("(.*/)?runtimes") }, { anyPath });
+                { framework
+                    + QStringLiteral("(publish/)?([^/]+\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
+                                     "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)|"
+                                     "[a-z]{2,3}(-[A-Za-z0-9]+)*/[^/]+\\.resources\\.dll)") },
+                { framework + QStringLiteral("(publish/)?runtimes") },
+                // The program's launcher, named after the project.
+                { framework + QStringLiteral("(publish/)?[^/.]+") });
         layout.m_recordReaders = { &BuildRecords::msBuild };
         return layout;
     }
@@ -440,6 +492,18 @@ struct ToolLayoutTable {
                 when([](const QString&,
                          const QSet<QString>& s) { return s.contains(QStringLiteral("CMakeLists.txt")); },
                     cmake),
+                when(
+                    [](const QString& parent, const QSet<QString>& s) {
+                        return s.contains(QStringLiteral("CMakeLists.txt"))
+                            && buildCacheHolds(parent, { "IDF_PATH", "IDF_TARGET" });
+                    },
+                    espIdf),
+                when(
+                    [](const QString& parent, const QSet<QString>& s) {
+                        return s.contains(QStringLiteral("CMakeLists.txt"))
+                            && buildCacheHolds(parent, { "ZEPHYR_BASE" });
+                    },
+                    zephyr),
                 when(gradleHere, gradle),
                 when(python, [] { return setuptools(QStringLiteral("build")); }),
                 when(jsBuild, [] { return bundler(QStringLiteral("build")); }),
@@ -524,8 +588,8 @@ struct ToolLayoutTable {
             const auto whereListed = [](ToolLayout listed, bool (*lists)(const QSet<QString>&)) {
                 listed.compile();
                 ToolLayout unlisted = listed;
-                unlisted.m_notGivenBack
-                    = QStringLiteral("holds packages nothing in this project lists, which no install gives back");
+                unlisted.m_notGivenBack = QStringLiteral(
+                    "holds packages nothing in this project lists, which no install gives back");
                 return Maker([listed, unlisted, lists](const QString&, const QSet<QString>& siblings) {
                     return std::optional(lists(siblings) ? listed : unlisted);
                 });
@@ -584,8 +648,7 @@ struct ToolLayoutTable {
                 {}, {}, {}, { QStringLiteral("cache/[0-9a-f]+\\.tar\\.(zst|gz)") })) };
             // Its store (LMDB) and the entries too large for it, named by their digest.
             t[QStringLiteral(".parcel-cache")] = { byName(make("Parcel",
-                { QStringLiteral(
-                    "data\\.mdb|lock\\.mdb|[0-9a-f]{8,}([-.][^/]*)?|snapshot-[0-9a-f]+\\.txt") },
+                { QStringLiteral("data\\.mdb|lock\\.mdb|[0-9a-f]{8,}([-.][^/]*)?|snapshot-[0-9a-f]+\\.txt") },
                 {}, {}, {}, { QStringLiteral("(data|lock)\\.mdb") })) };
             t[QStringLiteral(".angular")]
                 = { byName(whole("Angular", { QStringLiteral("cache/[^/]+/([^/]+/)?vite/deps[^/]*") })) };
