@@ -25,6 +25,8 @@ constexpr int deepestSubBuild = 4;
 // Ninja's log from v6 on keeps when each command started; its outputs were written before it ended.
 // The margin covers the file system's coarse clock.
 constexpr qint64 commandEndMargin = 1'000'000'000;
+// No log time is later than this (the year 2116); one past it is no time at all.
+constexpr qint64 latestLogTime = qint64(1) << 62;
 
 // The lines of `text`, without their ends; they point into it.
 QList<QByteArrayView> linesOf(const QByteArray& text)
@@ -128,7 +130,7 @@ QStringList linkerMapsIn(const QString& flags)
 // The folders a build's commands change into before they run a build of their own (`cd <folder> &&`).
 QStringList foldersChangedInto(const QString& command)
 {
-    static const QRegularExpression cd(QStringLiteral("(?:^|&&|;)\\s*cd\\s+([^\\s\"'&;]+)\\s*&&"));
+    static const QRegularExpression cd(QStringLiteral("(?:^|=|&&|;)\\s*cd\\s+([^\\s\"'&;]+)\\s*&&"));
     return capturedIn(cd, command);
 }
 
@@ -304,14 +306,16 @@ private:
         for (QByteArrayView line : linesOf(log->bytes)) {
             const QList<QByteArray> fields = line.toByteArray().split('\t');
             if (fields.size() < 5) continue;
+            // Its times are milliseconds into the run (32 bits) and nanoseconds since the epoch.
             bool valid = false;
             const qint64 time = fields[2].toLongLong(&valid);
+            const qint64 start = fields[0].toUInt();
+            const qint64 end = fields[1].toUInt();
             WrittenAs written;
-            if (valid && time > 0 && version == 5) {
+            if (valid && time > 0 && time < latestLogTime && version == 5) {
                 written.notAfter = time;
-            } else if (valid && time > 0 && version > 5) {
-                const qint64 took = fields[1].toLongLong() - fields[0].toLongLong();
-                written.notAfter = time + qMax<qint64>(took, 0) * 1'000'000 + commandEndMargin;
+            } else if (valid && time > 0 && time < latestLogTime && version > 5) {
+                written.notAfter = time + qMax<qint64>(end - start, 0) * 1'000'000 + commandEndMargin;
             }
             name(build, QString::fromUtf8(fields[3]), written);
         }

@@ -261,7 +261,10 @@ struct ToolLayoutTable {
             { QStringLiteral(
                 "zephyr/(\\.config(\\.old)?|zephyr\\.dts(\\.pre|\\.d)?|edt\\.pickle|runners\\.yaml|"
                 "include/generated/.*|misc/generated/.*)|"
-                "zephyr_modules\\.txt|zephyr_settings\\.txt|build_info\\.yml|Kconfig/[^/]+") });
+                "zephyr_modules\\.txt|zephyr_settings\\.txt|build_info\\.yml|Kconfig/[^/]+") },
+            {}, {}, {},
+            // Its devicetree, pickled for the build's scripts: no data set of the owner's.
+            { QStringLiteral("zephyr/edt\\.pickle") });
     }
 
     static ToolLayout cargo()
@@ -374,8 +377,11 @@ struct ToolLayoutTable {
         // below): there the kinds it writes, the native libraries under `runtimes/` and the satellite
         // assemblies in a folder per culture. A published app's settings and web root, which the app run
         // from there writes to, are its only where a list names them.
-        const QString framework = QStringLiteral("[^/]+/(net[0-9][^/]*|netstandard[^/]*|netcoreapp[^/]*)/"
-                                                 "([a-z]+(-[a-z]+)*-(x64|x86|arm64|arm)/)?");
+        // A project of the old kind (Unity's among them) builds for one framework straight into
+        // `Debug/` or `Release/`.
+        const QString framework
+            = QStringLiteral("([^/]+/(net[0-9][^/]*|netstandard[^/]*|netcoreapp[^/]*)|Debug|Release)/"
+                             "([a-z]+(-[a-z]+)*-(x64|x86|arm64|arm)/)?");
         ToolLayout layout = name == QLatin1String("obj")
             ? make(".NET",
                 { QStringLiteral("project\\.(assets\\.json|nuget\\.cache|packagespec\\.json)|"
