@@ -1,12 +1,13 @@
 #include "scan/look/BuildRecords.h"
 
+#include "scan/look/RecordFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtEndian>
 
-#include <cstring>
+#include <fcntl.h>
+
 #include <optional>
 
 namespace vellumtide::BuildRecords {
@@ -15,54 +16,17 @@ namespace {
 
 // The largest record read: a generated build of a very large project stays well below it.
 constexpr qint64 largestRecord = 512LL * 1024 * 1024;
-
-// The folder a record's paths are relative to, under each name it may have been built through.
-class Folder {
-public:
-    explicit Folder(const QString& path)
-        : m_path(QDir::cleanPath(path))
-        , m_canonical(QFileInfo(m_path).canonicalFilePath())
-    {
-    }
-
-    const QString& path() const { return m_path; }
-
-    // `recorded`, as a record names it (absolute, or relative to the folder), below the folder; nothing
-    // for a path outside it.
-    std::optional<QString> below(const QString& recorded) const
-    {
-        if (recorded.isEmpty()) return std::nullopt;
-        if (!QDir::isAbsolutePath(recorded)) {
-            const QString clean = QDir::cleanPath(recorded);
-            if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"))
-                || clean == QLatin1String("."))
-                return std::nullopt;
-            return clean;
-        }
-        const QString clean = QDir::cleanPath(recorded);
-        for (const QString& base : { m_path, m_canonical })
-            if (!base.isEmpty() && clean.size() > base.size() + 1 && clean.startsWith(base)
-                && clean[base.size()] == u'/')
-                return clean.mid(base.size() + 1);
-        return std::nullopt;
-    }
-
-    void name(const QString& recorded, ToolRecords& records) const
-    {
-        if (const std::optional<QString> path = below(recorded)) records.addFile(*path);
-    }
-
-private:
-    QString m_path;
-    QString m_canonical;
-};
-
-QByteArray contentsOf(const QString& path)
-{
-    QFile file(path);
-    if (file.size() > largestRecord || !file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+// How many record files one look reads, whatever they include: a build of thousands of targets stays
+// below it; a record that includes itself, or a tree of includes, ends there.
+constexpr int mostRecordFiles = 50'000;
+// How deep one build's includes, and builds inside builds, go.
+constexpr int deepestInclude = 16;
+constexpr int deepestSubBuild = 4;
+// Ninja's log from v6 on keeps when each command started; its outputs were written before it ended.
+// The margin covers the file system's coarse clock.
+constexpr qint64 commandEndMargin = 1'000'000'000;
+// No log time is later than this (the year 2116); one past it is no time at all.
+constexpr qint64 latestLogTime = qint64(1) << 62;
 
 // The lines of `text`, without their ends; they point into it.
 QList<QByteArrayView> linesOf(const QByteArray& text)
@@ -99,27 +63,29 @@ QList<QByteArray> ninjaLines(const QByteArray& text)
     return lines;
 }
 
-// A Ninja `build` line: its rule and its paths, outputs and inputs, unescaped (`$ `, `$:`, `$$`); a path that
-// refers to a variable is left out, as CMake writes each of those paths plainly too.
-struct NinjaBuild {
+// A Ninja `build` line: its outputs, explicit and implicit (after `|`), its rule and its inputs, unescaped
+// (`$ `, `$:`, `$$`); a path that refers to a variable is left out, as CMake writes each of those paths
+// plainly too.
+struct NinjaEdge {
+    QStringList outputs;
     QByteArray rule;
-    QStringList paths;
+    QStringList inputs;
 };
 
-NinjaBuild ninjaBuild(QByteArrayView line)
+NinjaEdge ninjaEdge(QByteArrayView line)
 {
     enum class Part { outputs, rule, inputs };
     Part part = Part::outputs;
-    NinjaBuild build;
+    NinjaEdge edge;
     QByteArray token;
     bool plain = true;
     const auto endToken = [&] {
         if (token.isEmpty()) return;
         if (part == Part::rule) {
-            build.rule = token;
+            edge.rule = token;
             part = Part::inputs;
         } else if (plain && token != "|" && token != "||" && token != "|@") {
-            build.paths.append(QString::fromUtf8(token));
+            (part == Part::outputs ? edge.outputs : edge.inputs).append(QString::fromUtf8(token));
         }
         token.clear();
         plain = true;
@@ -142,126 +108,339 @@ NinjaBuild ninjaBuild(QByteArrayView line)
         }
     }
     endToken();
-    return build;
+    return edge;
 }
 
-// What configure_file made of the templates the configure step reads (`src/version.h.in`), which the rule
-// that runs it again lists: the file of the template's name without `.in`, at the template's place in the
-// build (`src/version.h`). CMake with Ninja keeps no other record of it.
-void nameConfiguredFiles(const Folder& folder, const QStringList& inputs, ToolRecords& records)
+// What the first group of `expression` captures at each of its matches in `text`.
+QStringList capturedIn(const QRegularExpression& expression, const QString& text)
 {
-    QString source;
-    for (const QString& input : inputs)
-        if (input.endsWith(QLatin1String("/CMakeLists.txt")) && QDir::isAbsolutePath(input)
-            && (source.isEmpty() || input.size() < source.size()))
-            source = input;
-    if (source.isEmpty()) return;
-    const QDir top = QFileInfo(source).dir();
-    for (const QString& input : inputs) {
-        if (!input.endsWith(QLatin1String(".in")) || !QDir::isAbsolutePath(input)) continue;
-        const QString template_ = top.relativeFilePath(input);
-        if (!template_.startsWith(QLatin1String("../"))) folder.name(template_.chopped(3), records);
+    QStringList captured;
+    for (auto match = expression.globalMatch(text); match.hasNext();)
+        captured.append(match.next().captured(1));
+    return captured;
+}
+
+// The maps a link writes, by the linker's option in its flags (`-Wl,-Map=fw.map`, `-Wl,--Map,fw.map`).
+QStringList linkerMapsIn(const QString& flags)
+{
+    static const QRegularExpression map(QStringLiteral("(?:^|[\\s,])--?Map[=,]([^\\s,\"']+)"));
+    return capturedIn(map, flags);
+}
+
+// The folders a build's commands change into before they run a build of their own (`cd <folder> &&`).
+QStringList foldersChangedInto(const QString& command)
+{
+    static const QRegularExpression cd(QStringLiteral("(?:^|=|&&|;)\\s*cd\\s+([^\\s\"'&;]+)\\s*&&"));
+    return capturedIn(cd, command);
+}
+
+// The quoted paths of the CMake list that `set(<name>` or `file(<name>` opens, up to its `)`.
+QStringList cmakeList(const QByteArray& text, QByteArrayView opening)
+{
+    QStringList paths;
+    for (qsizetype at = text.indexOf(opening); at >= 0; at = text.indexOf(opening, at)) {
+        at += opening.size();
+        const qsizetype end = text.indexOf(')', at);
+        if (end < 0) break;
+        static const QRegularExpression quoted(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+        const QString list = QString::fromUtf8(QByteArrayView(text).sliced(at, end - at));
+        for (QString path : capturedIn(quoted, list))
+            paths.append(path.replace(QStringLiteral("\\\""), QStringLiteral("\"")));
+        at = end;
     }
+    return paths;
 }
 
-void readNinja(const Folder& folder, const QString& file, ToolRecords& records, int depth)
-{
-    for (const QByteArray& line : ninjaLines(contentsOf(folder.path() + u'/' + file))) {
-        if (line.startsWith("build ")) {
-            const NinjaBuild build = ninjaBuild(QByteArrayView(line).sliced(6));
-            for (const QString& path : build.paths)
-                folder.name(path, records);
-            if (build.rule == "RERUN_CMAKE") nameConfiguredFiles(folder, build.paths, records);
-        } else if (depth < 4 && (line.startsWith("include ") || line.startsWith("subninja "))) {
-            const QString included = QString::fromUtf8(line.mid(line.indexOf(' ') + 1).trimmed());
-            if (const std::optional<QString> below = folder.below(included))
-                readNinja(folder, *below, records, depth + 1);
+// One build folder's records, and those of the builds kept inside it, read as what they say their tools
+// wrote in the item folder. Every record is read once, within a bound.
+class CMakeBuildReader {
+public:
+    explicit CMakeBuildReader(const QString& item)
+        : m_item(QDir::cleanPath(item))
+        , m_canonical(QFileInfo(m_item).canonicalFilePath())
+    {
+    }
+
+    ToolRecords take() { return std::move(m_records); }
+
+    // The build at `build` (below the item; empty for the item itself).
+    void readBuild(const QString& build, int depth)
+    {
+        if (m_builds.contains(build)) return;
+        m_builds.insert(build);
+        readNinja(build, QStringLiteral("build.ninja"), 0);
+        // Ninja Multi-Config: each configuration's rules beside the default one's.
+        for (const QString& config : QDir(pathOf(build))
+                                         .entryList({ QStringLiteral("build-*.ninja") },
+                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+            readNinja(build, config, 0);
+        readNinjaLog(build);
+        readMake(build);
+        for (const QString& manifest : QDir(pathOf(build))
+                                           .entryList({ QStringLiteral("install_manifest*.txt") },
+                                               QDir::Files | QDir::Hidden | QDir::NoSymLinks))
+            readInstallManifest(build, manifest);
+        // A build kept inside this one (ExternalProject's, a bootloader's) by its own records.
+        const QStringList inside = std::exchange(m_subBuilds, {});
+        if (depth >= deepestSubBuild) return;
+        for (const QString& sub : inside)
+            readBuild(sub, depth + 1);
+    }
+
+private:
+    QString pathOf(const QString& below) const { return below.isEmpty() ? m_item : m_item + u'/' + below; }
+
+    // `recorded`, as a record of the build at `build` names it (absolute, or relative to that build), below
+    // the item; nothing for a path outside it.
+    std::optional<QString> below(const QString& build, const QString& recorded) const
+    {
+        if (recorded.isEmpty()) return std::nullopt;
+        if (QDir::isAbsolutePath(recorded)) {
+            const QString clean = QDir::cleanPath(recorded);
+            for (const QString& base : { m_item, m_canonical })
+                if (!base.isEmpty() && clean.size() > base.size() + 1 && clean.startsWith(base)
+                    && clean[base.size()] == u'/')
+                    return clean.mid(base.size() + 1);
+            return std::nullopt;
+        }
+        const QString clean = QDir::cleanPath(build.isEmpty() ? recorded : build + u'/' + recorded);
+        if (clean == QLatin1String("..") || clean.startsWith(QLatin1String("../"))
+            || clean == QLatin1String("."))
+            return std::nullopt;
+        return clean;
+    }
+
+    void name(const QString& build, const QString& recorded, const WrittenAs& written = {})
+    {
+        if (const std::optional<QString> path = below(build, recorded)) m_records.addFile(*path, written);
+    }
+
+    // The record at `file` below the item, unless it was read already or the bound is reached.
+    std::optional<RecordFile::Contents> readOnce(const QString& file)
+    {
+        if (m_read.contains(file) || m_read.size() >= mostRecordFiles) return std::nullopt;
+        m_read.insert(file);
+        return RecordFile::readWithTime(AT_FDCWD, QFile::encodeName(pathOf(file)).constData(), largestRecord);
+    }
+
+    void noteSubBuild(const QString& build, const QString& folder)
+    {
+        const std::optional<QString> sub = below(build, folder);
+        if (!sub || *sub == build || m_builds.contains(*sub) || m_subBuilds.contains(*sub)) return;
+        const QFileInfo cache(pathOf(*sub) + QStringLiteral("/CMakeCache.txt"));
+        if (cache.isFile() && !cache.isSymLink() && !QFileInfo(pathOf(*sub)).isSymLink())
+            m_subBuilds.append(*sub);
+    }
+
+    // build.ninja and what it includes: the outputs of each edge, never its inputs; the map a link writes
+    // by its flags; what configure_file made of the templates the configure step reads.
+    void readNinja(const QString& build, const QString& file, int depth)
+    {
+        const std::optional<QString> at = below(build, file);
+        if (!at) return;
+        const std::optional<RecordFile::Contents> contents = readOnce(*at);
+        if (!contents) return;
+        bool linking = false;
+        bool inEdge = false;
+        for (const QByteArray& line : ninjaLines(contents->bytes)) {
+            if (line.startsWith(' ') || line.startsWith('\t')) {
+                if (!inEdge) continue;
+                const QString variable = QString::fromUtf8(line).trimmed();
+                if (linking && variable.startsWith(QLatin1String("LINK_FLAGS ")))
+                    for (const QString& map : linkerMapsIn(variable))
+                        name(build, map);
+                if (variable.startsWith(QLatin1String("COMMAND ")))
+                    for (const QString& folder : foldersChangedInto(variable))
+                        noteSubBuild(build, folder);
+                continue;
+            }
+            inEdge = false;
+            if (line.startsWith("build ")) {
+                const NinjaEdge edge = ninjaEdge(QByteArrayView(line).sliced(6));
+                inEdge = true;
+                linking = edge.rule.contains("_LINKER__");
+                // A phony edge's outputs are aliases, or files it only says exist (the configure step's
+                // inputs).
+                if (edge.rule == "phony") continue;
+                for (const QString& path : edge.outputs)
+                    name(build, path);
+                if (edge.rule == "RERUN_CMAKE") nameConfiguredFiles(build, edge.inputs);
+            } else if (depth < deepestInclude
+                && (line.startsWith("include ") || line.startsWith("subninja "))) {
+                const QString included = QString::fromUtf8(line.mid(line.indexOf(' ') + 1).trimmed());
+                readNinja(build, included, depth + 1);
+            }
         }
     }
-}
 
-// Ninja's log: a line per output built, its path the fourth of its tab-separated fields.
-void readNinjaLog(const Folder& folder, ToolRecords& records)
-{
-    const QByteArray text = contentsOf(folder.path() + QStringLiteral("/.ninja_log"));
-    if (!text.startsWith("# ninja log v")) return;
-    for (QByteArrayView line : linesOf(text)) {
-        const QList<QByteArray> fields = line.toByteArray().split('\t');
-        if (fields.size() >= 5) folder.name(QString::fromUtf8(fields[3]), records);
-    }
-}
-
-// Ninja's dependency log: records of paths (the path padded to four bytes, then its id's checksum) among
-// records of dependencies (the size's high bit set).
-void readNinjaDeps(const Folder& folder, ToolRecords& records)
-{
-    const QByteArray text = contentsOf(folder.path() + QStringLiteral("/.ninja_deps"));
-    static constexpr QByteArrayView signature("# ninjadeps\n");
-    if (!text.startsWith(signature)) return;
-    qsizetype at = signature.size() + 4;
-    while (at + 4 <= text.size()) {
-        const quint32 header = qFromLittleEndian<quint32>(text.constData() + at);
-        at += 4;
-        const qsizetype size = header & 0x7fffffffU;
-        if (at + size > text.size()) return;
-        if ((header & 0x80000000U) == 0 && size > 4) {
-            QByteArrayView path(text.constData() + at, size - 4);
-            while (path.endsWith('\0'))
-                path.chop(1);
-            folder.name(QString::fromUtf8(path), records);
-        }
-        at += size;
-    }
-}
-
-// A target's build.make: its rules' targets and prerequisites, relative to the top of the build.
-void readMakeRules(const Folder& folder, const QString& file, ToolRecords& records)
-{
-    const QByteArray text = contentsOf(folder.path() + u'/' + file);
-    for (QByteArrayView line : linesOf(text)) {
-        if (line.isEmpty() || line[0] == '\t' || line[0] == '#' || line[0] == ' ') continue;
-        const qsizetype colon = line.indexOf(": ");
-        const qsizetype assignment = line.indexOf('=');
-        if (colon <= 0 || (assignment >= 0 && assignment < colon)) continue;
-        QString rule = QString::fromUtf8(line);
-        rule.replace(QStringLiteral("\\ "), QStringLiteral("\x01"));
-        for (QString word : rule.split(QRegularExpression(QStringLiteral("[\\s:]+")), Qt::SkipEmptyParts)) {
-            if (word.contains(u'$') || word.contains(u'%')) continue;
-            folder.name(word.replace(u'\x01', u' '), records);
+    // What configure_file made of the templates the configure step reads (`src/version.h.in`), which the
+    // rule that runs it again lists: the file of the template's name without `.in`, at the template's place
+    // in the build (`src/version.h`). CMake with Ninja keeps no other record of it.
+    void nameConfiguredFiles(const QString& build, const QStringList& inputs)
+    {
+        QString source;
+        for (const QString& input : inputs)
+            if (input.endsWith(QLatin1String("/CMakeLists.txt")) && QDir::isAbsolutePath(input)
+                && (source.isEmpty() || input.size() < source.size()))
+                source = input;
+        if (source.isEmpty()) return;
+        const QDir top = QFileInfo(source).dir();
+        for (const QString& input : inputs) {
+            if (!input.endsWith(QLatin1String(".in")) || !QDir::isAbsolutePath(input)) continue;
+            const QString template_ = top.relativeFilePath(input);
+            if (!template_.startsWith(QLatin1String("../"))) name(build, template_.chopped(3));
         }
     }
-}
 
-void readMake(const Folder& folder, ToolRecords& records)
-{
-    // The configure step's own outputs, quoted one per line.
-    const QByteArray makefile = contentsOf(folder.path() + QStringLiteral("/CMakeFiles/Makefile.cmake"));
-    static const QRegularExpression quoted(
-        QStringLiteral("^\\s*\"([^\"]+)\"\\s*$"), QRegularExpression::MultilineOption);
-    for (auto match = quoted.globalMatch(QString::fromUtf8(makefile)); match.hasNext();)
-        folder.name(match.next().captured(1), records);
-    // Each target's rules, as Makefile2 runs them: by paths relative to the build, which hold when the
-    // build folder moves, as CMakeFiles/TargetDirectories.txt's absolute ones don't.
-    static const QRegularExpression rules(QStringLiteral("-f (\\S+/build\\.make) "));
-    QSet<QString> read;
-    const QString makefile2
-        = QString::fromUtf8(contentsOf(folder.path() + QStringLiteral("/CMakeFiles/Makefile2")));
-    for (auto match = rules.globalMatch(makefile2); match.hasNext();) {
-        const std::optional<QString> target = folder.below(match.next().captured(1));
-        if (target && !read.contains(*target)) {
-            read.insert(*target);
-            readMakeRules(folder, *target, records);
+    // Ninja's log: a line per output built (start, end, time, path, hash), the later line for a path
+    // winning. Up to v5 the time is the newest of its edge's outputs as the edge left them; from v6 on, when
+    // the command started.
+    void readNinjaLog(const QString& build)
+    {
+        const std::optional<RecordFile::Contents> log = readOnce(
+            build.isEmpty() ? QStringLiteral(".ninja_log") : build + QStringLiteral("/.ninja_log"));
+        static constexpr QByteArrayView signature("# ninja log v");
+        if (!log || !log->bytes.startsWith(signature)) return;
+        const int version
+            = log->bytes.mid(signature.size(), log->bytes.indexOf('\n') - signature.size()).toInt();
+        for (QByteArrayView line : linesOf(log->bytes)) {
+            const QList<QByteArray> fields = line.toByteArray().split('\t');
+            if (fields.size() < 5) continue;
+            // Its times are milliseconds into the run (32 bits) and nanoseconds since the epoch.
+            bool valid = false;
+            const qint64 time = fields[2].toLongLong(&valid);
+            const qint64 start = fields[0].toUInt();
+            const qint64 end = fields[1].toUInt();
+            WrittenAs written;
+            if (valid && time > 0 && time < latestLogTime && version == 5) {
+                written.notAfter = time;
+            } else if (valid && time > 0 && time < latestLogTime && version > 5) {
+                written.notAfter = time + qMax<qint64>(end - start, 0) * 1'000'000 + commandEndMargin;
+            }
+            name(build, QString::fromUtf8(fields[3]), written);
         }
     }
-}
 
-// A list of absolute paths, one per line, as MSBuild writes its file lists.
-void readPathList(const Folder& folder, const QString& list, ToolRecords& records)
-{
-    const QByteArray text = contentsOf(list);
-    for (QByteArrayView line : linesOf(text))
-        folder.name(QString::fromUtf8(line.trimmed()).replace(u'\\', u'/'), records);
-}
+    // Make: the configure step's outputs (CMakeFiles/Makefile.cmake), each target's rules as Makefile2 runs
+    // them and what its clean step removes.
+    void readMake(const QString& build)
+    {
+        const QString files
+            = build.isEmpty() ? QStringLiteral("CMakeFiles") : build + QStringLiteral("/CMakeFiles");
+        if (const std::optional<RecordFile::Contents> makefile
+            = readOnce(files + QStringLiteral("/Makefile.cmake")))
+            for (const char* list : { "set(CMAKE_MAKEFILE_OUTPUTS", "set(CMAKE_MAKEFILE_PRODUCTS" })
+                for (const QString& path : cmakeList(makefile->bytes, list))
+                    name(build, path);
+        // By paths relative to the build, which hold when the build folder moves, as
+        // CMakeFiles/TargetDirectories.txt's absolute ones don't.
+        const std::optional<RecordFile::Contents> makefile2 = readOnce(files + QStringLiteral("/Makefile2"));
+        if (!makefile2) return;
+        static const QRegularExpression rules(QStringLiteral("-f (\\S+/build\\.make)(?:\\s|$)"));
+        for (auto match = rules.globalMatch(QString::fromUtf8(makefile2->bytes)); match.hasNext();) {
+            const QString rulesFile = match.next().captured(1);
+            readMakeRules(build, rulesFile);
+            readCleanList(build, rulesFile);
+        }
+    }
+
+    // A target's build.make: its rules' targets, never their prerequisites, relative to the top of the
+    // build; the builds its commands run in folders of their own.
+    void readMakeRules(const QString& build, const QString& file)
+    {
+        const std::optional<QString> at = below(build, file);
+        const std::optional<RecordFile::Contents> text = at ? readOnce(*at) : std::nullopt;
+        if (!text) return;
+        QStringList targets;
+        QSet<QString> phony;
+        for (QByteArrayView line : linesOf(text->bytes)) {
+            if (line.startsWith('\t')) {
+                for (const QString& folder : foldersChangedInto(QString::fromUtf8(line)))
+                    noteSubBuild(build, folder);
+                continue;
+            }
+            if (line.isEmpty() || line[0] == '#' || line[0] == ' ') continue;
+            const qsizetype colon = ruleColon(line);
+            const qsizetype assignment = line.indexOf('=');
+            if (colon <= 0 || (assignment >= 0 && assignment < colon)) continue;
+            const bool declaresPhony = line.startsWith(".PHONY");
+            QString words = QString::fromUtf8(declaresPhony ? line.sliced(colon + 1) : line.first(colon));
+            words.replace(QStringLiteral("\\ "), QStringLiteral("\x01"));
+            for (QString word : words.split(u' ', Qt::SkipEmptyParts)) {
+                if (word.contains(u'$') || word.contains(u'%')) continue;
+                word.replace(u'\x01', u' ');
+                if (declaresPhony)
+                    phony.insert(word);
+                else
+                    targets.append(word);
+            }
+        }
+        for (const QString& target : targets)
+            if (!phony.contains(target) && !isSpecialMakeTarget(target)) name(build, target);
+    }
+
+    // Where a rule's targets end: the first `:` not escaped.
+    static qsizetype ruleColon(QByteArrayView line)
+    {
+        for (qsizetype at = 0; at < line.size(); ++at) {
+            if (line[at] == '\\') {
+                ++at;
+            } else if (line[at] == ':') {
+                return at;
+            }
+        }
+        return -1;
+    }
+
+    // Make's own targets (`.PHONY`, `.SUFFIXES`, `.DELETE_ON_ERROR`) name no file.
+    static bool isSpecialMakeTarget(const QString& target)
+    {
+        static const QRegularExpression special(QStringLiteral("^\\.[A-Z_]+$"));
+        return special.match(target).hasMatch();
+    }
+
+    // What a target's clean step removes (`<dir>/CMakeFiles/<target>.dir/cmake_clean.cmake`): every output it
+    // made, byproducts of its post-build commands included, relative to the target's folder in the build.
+    void readCleanList(const QString& build, const QString& rulesFile)
+    {
+        const std::optional<QString> rules = below(build, rulesFile);
+        if (!rules) return;
+        const QString targetFolder = QFileInfo(*rules).path();
+        const std::optional<RecordFile::Contents> clean
+            = readOnce(targetFolder + QStringLiteral("/cmake_clean.cmake"));
+        if (!clean) return;
+        // The target's folder is `<dir>/CMakeFiles/<target>.dir`; the list's paths are from `<dir>`.
+        const qsizetype files = targetFolder.lastIndexOf(QLatin1String("CMakeFiles/"));
+        if (files < 0) return;
+        const QString folder = QDir::cleanPath(targetFolder.left(files));
+        for (const QString& path : cmakeList(clean->bytes, "file(REMOVE_RECURSE"))
+            if (const std::optional<QString> file
+                = below(folder == QLatin1String(".") ? QString() : folder, path))
+                m_records.addFile(*file);
+    }
+
+    // An install's list of every file it put in place, absolute paths one per line; those below the item
+    // were written no later than the list.
+    void readInstallManifest(const QString& build, const QString& file)
+    {
+        const std::optional<QString> at = below(build, file);
+        const std::optional<RecordFile::Contents> manifest = at ? readOnce(*at) : std::nullopt;
+        if (!manifest) return;
+        WrittenAs written;
+        written.notAfter = manifest->modified;
+        for (QByteArrayView line : linesOf(manifest->bytes)) {
+            const QString path = QString::fromUtf8(line.trimmed());
+            if (QDir::isAbsolutePath(path)) name(build, path, written);
+        }
+    }
+
+    QString m_item;
+    QString m_canonical;
+    ToolRecords m_records;
+    QSet<QString> m_read;
+    QSet<QString> m_builds;
+    QStringList m_subBuilds;
+};
 
 bool isMsBuildList(const QString& name)
 {
@@ -270,15 +449,73 @@ bool isMsBuildList(const QString& name)
 }
 
 // MSBuild's lists in `folder` and the folders below it, down to a runtime's (obj/Release/net8.0/linux-x64).
-void readMsBuildLists(const Folder& item, const QString& folder, int depth, ToolRecords& records)
+void findMsBuildLists(const QString& folder, int depth, QStringList& lists)
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
     for (const QFileInfo& entry : entries) {
         if (entry.isDir() && depth < 3)
-            readMsBuildLists(item, entry.filePath(), depth + 1, records);
+            findMsBuildLists(entry.filePath(), depth + 1, lists);
         else if (entry.isFile() && isMsBuildList(entry.fileName()))
-            readPathList(item, entry.filePath(), records);
+            lists.append(entry.filePath());
+    }
+}
+
+// The project folder an MSBuild list's absolute paths were recorded in: the longest folder every path
+// lies in the `obj/` or `bin/` of. Empty where the paths share none.
+QString recordedProject(const QStringList& paths)
+{
+    if (paths.isEmpty()) return {};
+    const QString& first = paths.constFirst();
+    QString longest;
+    for (qsizetype at = first.indexOf(u'/', 1); at > 0; at = first.indexOf(u'/', at + 1)) {
+        const QString candidate = first.left(at);
+        const bool shared = std::all_of(paths.cbegin(), paths.cend(), [&candidate](const QString& path) {
+            return path.startsWith(candidate + QLatin1String("/obj/"))
+                || path.startsWith(candidate + QLatin1String("/bin/"));
+        });
+        if (shared) longest = candidate;
+    }
+    return longest;
+}
+
+// The place of `below` in a project's bin where MSBuild builds one configuration for one framework
+// (`Debug/net8.0`); empty for a path elsewhere.
+QString frameworkPlace(const QString& below)
+{
+    static const QRegularExpression place(QStringLiteral("^([^/]+/[^/]+)/"));
+    const QRegularExpressionMatch match = place.match(below);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// A list of absolute paths, one per line, as MSBuild writes its file lists, each written no later than the
+// list. They are the paths of the project where it was built: a project moved since (renamed, or moved by
+// Organize) is the one the list now lies in.
+void readPathList(const QString& item, const QString& list, ToolRecords& records)
+{
+    const std::optional<RecordFile::Contents> text
+        = RecordFile::readWithTime(AT_FDCWD, QFile::encodeName(list).constData(), largestRecord);
+    if (!text) return;
+    QStringList paths;
+    for (QByteArrayView line : linesOf(text->bytes)) {
+        const QString path = QDir::cleanPath(QString::fromUtf8(line.trimmed()).replace(u'\\', u'/'));
+        if (QDir::isAbsolutePath(path)) paths.append(path);
+    }
+    const QString recorded = recordedProject(paths);
+    const QString project = QFileInfo(item).path();
+    const QString itemName = QFileInfo(item).fileName();
+    if (recorded.isEmpty()) return;
+    WrittenAs written;
+    written.notAfter = text->modified;
+    const QString prefix = recorded + u'/' + itemName + u'/';
+    const bool bin = itemName == QLatin1String("bin");
+    for (const QString& path : paths) {
+        if (!path.startsWith(prefix) || path.size() == prefix.size()) continue;
+        const QString below = path.mid(prefix.size());
+        if (below == QLatin1String("..") || below.startsWith(QLatin1String("../"))) continue;
+        records.addFile(below, written);
+        // The list is the whole account of what the build wrote where it builds for a framework.
+        if (const QString place = frameworkPlace(below); bin && !place.isEmpty()) records.addPlace(place);
     }
 }
 
@@ -293,8 +530,10 @@ QString pythonPackageName(const QString& project)
     static const QRegularExpression bySetup(QStringLiteral("\\bname\\s*=\\s*[\"']([^\"']+)[\"']"));
     for (const auto& [file, expression] : { std::pair { "pyproject.toml", &byToml },
              std::pair { "setup.cfg", &byCfg }, std::pair { "setup.py", &bySetup } }) {
-        const QString text = QString::fromUtf8(contentsOf(project + u'/' + QLatin1String(file)));
-        const QRegularExpressionMatch match = expression->match(text);
+        const std::optional<QByteArray> bytes = RecordFile::read(
+            AT_FDCWD, QFile::encodeName(project + u'/' + QLatin1String(file)).constData(), 1024 * 1024);
+        const QRegularExpressionMatch match
+            = expression->match(QString::fromUtf8(bytes.value_or(QByteArray())));
         if (match.hasMatch()) return match.captured(1);
     }
     return {};
@@ -310,21 +549,19 @@ QString normalizedPackageName(const QString& name)
 
 ToolRecords cmake(const QString& folder)
 {
-    const Folder build(folder);
-    ToolRecords records;
-    readNinja(build, QStringLiteral("build.ninja"), records, 0);
-    readNinjaLog(build, records);
-    readNinjaDeps(build, records);
-    readMake(build, records);
-    return records;
+    CMakeBuildReader reader(folder);
+    reader.readBuild({}, 0);
+    return reader.take();
 }
 
 ToolRecords msBuild(const QString& folder)
 {
-    const Folder item(folder);
+    const QString item = QDir::cleanPath(folder);
     ToolRecords records;
-    const QString project = QFileInfo(item.path()).path();
-    readMsBuildLists(item, project + QStringLiteral("/obj"), 0, records);
+    QStringList lists;
+    findMsBuildLists(QFileInfo(item).path() + QStringLiteral("/obj"), 0, lists);
+    for (const QString& list : lists)
+        readPathList(item, list, records);
     return records;
 }
 

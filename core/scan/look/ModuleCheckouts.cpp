@@ -2,7 +2,7 @@
 
 #include "scan/DirectoryReader.h"
 #include "scan/ProjectExaminer.h"
-#include "scan/look/PackageRecords.h"
+#include "scan/look/RecordFile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -15,8 +15,7 @@ ToolRecords terraformModules(const QString& itemPath)
 {
     ToolRecords records;
     const DirectoryReader modules = DirectoryReader::open(itemPath + QStringLiteral("/modules"));
-    const std::optional<QByteArray> list
-        = PackageRecords::read(modules.fd(), "modules.json", 16 * 1024 * 1024);
+    const std::optional<QByteArray> list = RecordFile::read(modules.fd(), "modules.json", 16 * 1024 * 1024);
     if (!list) return records;
     // Each module's folder is given from the root module's folder, which holds .terraform; a module from a
     // subfolder of its source lies in that source's folder ("modules/vpc/modules/subnets").

@@ -1,8 +1,8 @@
 #include "scan/look/PackageRecords.h"
 
-#include "base/Descriptor.h"
 #include "scan/DirectoryReader.h"
 #include "scan/look/ModuleCheckouts.h"
+#include "scan/look/RecordFile.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -11,8 +11,6 @@
 
 #include <cctype>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellumtide::PackageRecords {
@@ -26,31 +24,6 @@ constexpr qint64 mostWheelRecordBytes = 32LL * 1024 * 1024;
 constexpr qint64 mostPathListBytes = 64LL * 1024;
 
 const QString nodeModulesPrefix = QStringLiteral("node_modules/");
-
-struct RecordText {
-    QByteArray text;
-    qint64 modified = 0; // nanoseconds since the epoch
-};
-
-// Never waits on a pipe put in a record's place.
-std::optional<RecordText> readRecord(int folderFd, const char* name, qint64 most)
-{
-    if (folderFd < 0 && folderFd != AT_FDCWD) return std::nullopt;
-    const Descriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    struct stat about { };
-    if (!fd.isOpen() || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode) || about.st_size > most)
-        return std::nullopt;
-    RecordText record { QByteArray(about.st_size, Qt::Uninitialized),
-        qint64(about.st_mtim.tv_sec) * 1'000'000'000 + about.st_mtim.tv_nsec };
-    qint64 done = 0;
-    while (done < record.text.size()) {
-        const ssize_t got
-            = ::read(fd.get(), record.text.data() + done, static_cast<size_t>(record.text.size() - done));
-        if (got <= 0) return std::nullopt;
-        done += got;
-    }
-    return record;
-}
 
 // `path` made plain, when it stays inside the folder its records describe.
 std::optional<QString> insideBelow(const QString& path)
@@ -207,19 +180,23 @@ ToolRecords nodeModulesRecords(const QString& itemPath)
     if (!folder.isOpen()) return records;
     QSet<QString> packages;
     bool recorded = false;
-    if (const std::optional<QByteArray> lock = read(folder.fd(), ".package-lock.json", mostLockfileBytes)) {
+    if (const std::optional<QByteArray> lock
+        = RecordFile::read(folder.fd(), ".package-lock.json", mostLockfileBytes)) {
         recorded = true;
         packages.unite(npmPackages(*lock));
     }
-    if (const std::optional<QByteArray> integrity = read(folder.fd(), ".yarn-integrity", mostLockfileBytes)) {
+    if (const std::optional<QByteArray> integrity
+        = RecordFile::read(folder.fd(), ".yarn-integrity", mostLockfileBytes)) {
         recorded = true;
         nameYarnIntegrityPackages(QJsonDocument::fromJson(*integrity).object(), packages);
     }
-    if (const std::optional<QByteArray> state = read(folder.fd(), ".yarn-state.yml", mostLockfileBytes)) {
+    if (const std::optional<QByteArray> state
+        = RecordFile::read(folder.fd(), ".yarn-state.yml", mostLockfileBytes)) {
         recorded = true;
         nameYarnStatePackages(*state, packages);
     }
-    if (const std::optional<QByteArray> modules = read(folder.fd(), ".modules.yaml", mostLockfileBytes)) {
+    if (const std::optional<QByteArray> modules
+        = RecordFile::read(folder.fd(), ".modules.yaml", mostLockfileBytes)) {
         recorded = true;
         packages.unite(pnpmPackages(*modules, itemPath));
     }
@@ -231,7 +208,7 @@ ToolRecords nodeModulesRecords(const QString& itemPath)
         { "yarn.lock", &yarnPackages }, { "bun.lock", &bunPackages }
     };
     for (const auto& [name, packagesOf] : lockfiles)
-        if (const std::optional<QByteArray> lock = read(project.fd(), name, mostLockfileBytes)) {
+        if (const std::optional<QByteArray> lock = RecordFile::read(project.fd(), name, mostLockfileBytes)) {
             recorded = true;
             packages.unite(packagesOf(*lock));
         }
@@ -271,11 +248,11 @@ void nameSitePackages(
         if (!name) continue;
         if (entry.type == DirectoryEntry::Type::directory && name->endsWith(QLatin1String(".dist-info"))) {
             const DirectoryReader distribution = sitePackages.openChild(entry.rawName);
-            const std::optional<RecordText> record
-                = readRecord(distribution.fd(), "RECORD", mostWheelRecordBytes);
+            const std::optional<RecordFile::Contents> record
+                = RecordFile::readWithTime(distribution.fd(), "RECORD", mostWheelRecordBytes);
             if (!record) continue;
             recorded = true;
-            for (const WheelFile& file : wheelFiles(record->text, below, itemPath, record->modified)) {
+            for (const WheelFile& file : wheelFiles(record->bytes, below, itemPath, record->modified)) {
                 // Python compiles a module beside it for each interpreter that imports it, and again
                 // whenever the module changes: the compiled files are named whole by their folder.
                 const QString folder = file.below.left(file.below.lastIndexOf(u'/'));
@@ -290,7 +267,7 @@ void nameSitePackages(
             // An older editable install's list of paths (setuptools' develop) and virtualenv's hook: each the
             // tool's while it is a short text.
             const std::optional<QByteArray> text
-                = read(sitePackages.fd(), entry.rawName.constData(), mostPathListBytes);
+                = RecordFile::read(sitePackages.fd(), entry.rawName.constData(), mostPathListBytes);
             if (!text || text->contains('\0')) continue;
             records.addFile(below + u'/' + *name);
             if (name->endsWith(QLatin1String(".py")))
@@ -326,9 +303,10 @@ ToolRecords vendorRecords(const QString& itemPath)
     const DirectoryReader vendor = DirectoryReader::open(itemPath);
     QSet<QString> packages;
     if (const std::optional<QByteArray> installed
-        = read(vendor.openChild("composer").fd(), "installed.json", mostLockfileBytes))
+        = RecordFile::read(vendor.openChild("composer").fd(), "installed.json", mostLockfileBytes))
         packages.unite(composerPackages(*installed));
-    if (const std::optional<QByteArray> modules = read(vendor.fd(), "modules.txt", mostLockfileBytes))
+    if (const std::optional<QByteArray> modules
+        = RecordFile::read(vendor.fd(), "modules.txt", mostLockfileBytes))
         packages.unite(goModules(*modules));
     for (const QString& package : std::as_const(packages))
         records.addFolder(package);
@@ -345,13 +323,6 @@ ToolRecords of(const QString& itemPath)
     if (name == QLatin1String("vendor")) return vendorRecords(itemPath);
     if (name == QLatin1String(".terraform")) return ModuleCheckouts::terraformModules(itemPath);
     return {};
-}
-
-std::optional<QByteArray> read(int folderFd, const char* name, qint64 most)
-{
-    std::optional<RecordText> record = readRecord(folderFd, name, most);
-    if (!record) return std::nullopt;
-    return std::move(record->text);
 }
 
 QSet<QString> npmPackages(const QByteArray& lockfile)

@@ -26,10 +26,6 @@ namespace PackageRecords {
 // folder no package manager fills.
 ToolRecords of(const QString& itemPath);
 
-// The text of the record `name` in the folder open as `folderFd` (or a path, with AT_FDCWD): a regular file
-// no larger than `most` bytes, never through a link. Nothing where there is none, or it can't be read whole.
-std::optional<QByteArray> read(int folderFd, const char* name, qint64 most);
-
 // The readers of each record's text. Every path they give is below the folder the record describes, with
 // '/' separators, plain (no "." or ".." part); what would lie outside it is left out.
 

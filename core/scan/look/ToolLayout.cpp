@@ -2,7 +2,7 @@
 
 #include "scan/look/BuildRecords.h"
 #include "scan/look/ModelWeights.h"
-#include "scan/look/PackageRecords.h"
+#include "scan/look/RecordFile.h"
 
 #include <QFile>
 #include <QHash>
@@ -46,10 +46,6 @@ const QString bundlerFiles = QStringLiteral(
 const QString bundlerMedia = QStringLiteral(
     "(.*/)?(assets|static|media|img|images|icons)/(.*/)?[^/]+\\.(png|jpe?g|gif|webp|avif|bmp|mp4|webm|mp3|"
     "wav)|(.*/)?[^/]+\\.(js|mjs|cjs|css|html?|svg|json|wasm|xml|txt|map)\\.gz");
-// Objects, libraries and the other files a native compiler and linker leave. A linker's map is the tool's
-// only beside the program it maps.
-const QString nativeFiles = QStringLiteral(
-    ".*\\.(o|obj|a|lib|so(\\.[0-9]+)*|dylib|dll|exe|pdb|ilk|exp|d|gch|pch|pcm|lo|la|dwo|wasm|mod|smod)");
 // The names a linker gives the program a map describes: `fw`, `fw.elf`, `fw.exe`…
 constexpr const char* programSuffixes[] { "", ".elf", ".exe", ".out", ".axf" };
 
@@ -112,7 +108,7 @@ QByteArray settingsText(const QString& parentFolder, const QString& name)
 // The text of a small file the tool wrote in its folder, read as a record is: a regular file, bounded.
 QByteArray toolsSettingsText(const QString& path)
 {
-    return PackageRecords::read(AT_FDCWD, QFile::encodeName(path).constData(), 1024 * 1024)
+    return RecordFile::read(AT_FDCWD, QFile::encodeName(path).constData(), 1024 * 1024)
         .value_or(QByteArray());
 }
 
@@ -214,6 +210,20 @@ bool hasEnding(const QSet<QString>& siblings, std::initializer_list<const char*>
     });
 }
 
+// Whether the cache of the CMake build in `parentFolder`'s `build` holds an entry of one of `names`: the
+// marks a framework leaves there (`ZEPHYR_BASE`, `IDF_TARGET`).
+bool buildCacheHolds(const QString& parentFolder, std::initializer_list<const char*> names)
+{
+    const std::optional<QByteArray> cache = RecordFile::read(AT_FDCWD,
+        QFile::encodeName(parentFolder + QStringLiteral("/build/CMakeCache.txt")).constData(),
+        16 * 1024 * 1024);
+    if (!cache) return false;
+    return std::any_of(names.begin(), names.end(), [&cache](const char* name) {
+        const QByteArray entry = QByteArray(name) + ':';
+        return cache->startsWith(entry) || cache->contains('\n' + entry);
+    });
+}
+
 } // namespace
 
 // The layouts, built once; a friend of ToolLayout so that it fills the private lists.
@@ -234,17 +244,21 @@ struct ToolLayoutTable {
 
     static ToolLayout cmake()
     {
-        // Sources, headers and settings it generates count only where its records name them or in its own
-        // folders: a hand-written `repro.c` or a program's `results.json` elsewhere in the build is not its.
+        // Its outputs, programs and objects among them, count only where its records name them (it always
+        // writes some) or in its own folders: a hand-written `repro.c`, a program kept from an older build,
+        // a mesh saved as `.obj` or a program's `results.json` elsewhere in the build is not its.
         ToolLayout layout = make("CMake",
             { QStringLiteral(
-                  "(.*/)?(CMakeCache\\.txt|build\\.ninja|rules\\.ninja|\\.ninja_deps|\\.ninja_log|"
+                  "(.*/)?(CMakeCache\\.txt|build(-[^/]+)?\\.ninja|rules\\.ninja|\\.ninja_deps|\\.ninja_log|"
                   "install_manifest[^/]*\\.txt|DartConfiguration\\.tcl|[^/]+\\.cmake|"
                   "[^/]+\\.(vcxproj(\\.filters)?|pc|qrc|qm|qmltypes|qmldir|stamp))|compile_commands\\.json"),
                 QStringLiteral("(.*/)?(CMakeFiles|\\.cmake|Testing|\\.qt|[^/]+_autogen|[^/]+\\.xcodeproj|"
-                               "[^/]+\\.dir)/.*"),
-                nativeFiles },
-            { QStringLiteral("(.*/)?(_deps|[^/]+-prefix/src)") }, { anyPath },
+                               "[^/]+\\.dir|[^/]+-prefix/tmp|[^/]+-prefix/src/[^/]+-stamp)/.*") },
+            // FetchContent's sources and the builds that fetch them; ExternalProject's sources. The builds of
+            // either are read by their own records.
+            { QStringLiteral(
+                "(.*/)?(_deps/[^/]+-(src|subbuild)|[^/]+-prefix/src/(?![^/]+-(build|stamp)$)[^/]+)") },
+            {},
             // FetchContent's and ExternalProject's clones of their sources.
             { QStringLiteral("(.*/)?(_deps/[^/]+-src|[^/]+-prefix/src/[^/]+)") });
         layout.m_generatorMarks = { QStringLiteral("CMakeFiles"), QStringLiteral("cmake_install.cmake"),
@@ -252,6 +266,33 @@ struct ToolLayoutTable {
         layout.m_recordReaders = { &BuildRecords::cmake };
         layout.m_linkerMaps = true;
         return layout;
+    }
+
+    // What ESP-IDF's configure step writes in a build without a record of it: its settings for the flash
+    // tool and the IDE, the project's configuration in every form, the linker fragments' libraries, the
+    // debugger's scripts and the logs idf.py keeps of its runs.
+    static ToolLayout espIdf()
+    {
+        return make("ESP-IDF",
+            { QStringLiteral("config\\.env|project_description\\.json|flasher_args\\.json|"
+                             "(flash|flash_app|flash_bootloader|flash_project|[^/]+-flash)_args|"
+                             "ldgen_libraries(\\.in)?|kconfigs(_projbuild)?\\.in|"
+                             "config/(sdkconfig\\.[^/]+|kconfig_menus\\.json)|gdbinit/[^/]+|"
+                             "log/idf_py_std(out|err)_output_[0-9]+") });
+    }
+
+    // What Zephyr's configure step writes in a build without a record of it: the configuration, the
+    // devicetree in each form, the headers generated from both, the runners' settings and what it found.
+    static ToolLayout zephyr()
+    {
+        return make("Zephyr",
+            { QStringLiteral(
+                "zephyr/(\\.config(\\.old)?|zephyr\\.dts(\\.pre|\\.d)?|edt\\.pickle|runners\\.yaml|"
+                "include/generated/.*|misc/generated/.*)|"
+                "zephyr_modules\\.txt|zephyr_settings\\.txt|build_info\\.yml|Kconfig/[^/]+") },
+            {}, {}, {},
+            // Its devicetree, pickled for the build's scripts: no data set of the owner's.
+            { QStringLiteral("zephyr/edt\\.pickle") });
     }
 
     static ToolLayout cargo()
@@ -369,24 +410,36 @@ struct ToolLayoutTable {
 
     static ToolLayout dotNet(const QString& name)
     {
-        // MSBuild's lists name what a build or a publish wrote; without them only the kinds it writes
-        // anywhere count: a published app's settings and web root, which the app run from there writes to,
-        // are its only where a list names them.
+        // MSBuild's lists name what a build or a publish wrote; without them only the places it builds in
+        // count, per configuration and framework (`Debug/net8.0`, with a runtime's and a publish's folders
+        // below): there the kinds it writes, the native libraries under `runtimes/` and the satellite
+        // assemblies in a folder per culture. A published app's settings and web root, which the app run
+        // from there writes to, are its only where a list names them.
+        // A project of the old kind (Unity's among them) builds for one framework straight into
+        // `Debug/` or `Release/`.
+        const QString framework
+            = QStringLiteral("([^/]+/(net[0-9][^/]*|netstandard[^/]*|netcoreapp[^/]*)|Debug|Release)/"
+                             "([a-z]+(-[a-z]+)*-(x64|x86|arm64|arm)/)?");
         ToolLayout layout = name == QLatin1String("obj")
             ? make(".NET",
                 { QStringLiteral("project\\.(assets\\.json|nuget\\.cache|packagespec\\.json)|"
                                  "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets)"),
-                    // Per configuration and framework: the sources it generated, its caches, lists and
-                    // logs, the assemblies before they are copied, native objects, compressed assets.
-                    QStringLiteral("[^/]+/") + cacheFiles,
-                    QStringLiteral(
-                        "[^/]+/(.*/)?[^/]+\\.(cs|fs|vb|dll|pdb|exe|editorconfig|resources|baml|xaml|props|"
-                        "targets|xml|Up2Date|BuildWithSkipAnalyzers|tlog|res|rsp|obj|lib|exp|ilk|"
-                        "pch|idb|iobj|ipdb|lastbuildstate|recipe|manifest|nupkg|nuspec)") })
+                    // The sources it generated, its caches, lists and logs, the assemblies before they are
+                    // copied, native objects, compressed assets.
+                    framework + cacheFiles,
+                    framework
+                        + QStringLiteral(
+                            "(.*/)?[^/]+\\.(cs|fs|vb|dll|pdb|exe|editorconfig|resources|baml|xaml|props|"
+                            "targets|xml|Up2Date|BuildWithSkipAnalyzers|tlog|res|rsp|obj|lib|exp|ilk|"
+                            "pch|idb|iobj|ipdb|lastbuildstate|recipe|manifest|nupkg|nuspec)") })
             : make(".NET",
-                { QStringLiteral(".*\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
-                                 "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)") },
-                { QStringLiteral("(.*/)?runtimes") }, { anyPath });
+                { framework
+                    + QStringLiteral("(publish/)?([^/]+\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
+                                     "runtimeconfig(\\.dev)?\\.json|staticwebassets[^/]*\\.json)|"
+                                     "[a-z]{2,3}(-[A-Za-z0-9]+)*/[^/]+\\.resources\\.dll)") },
+                { framework + QStringLiteral("(publish/)?runtimes") },
+                // The program's launcher, named after the project.
+                { framework + QStringLiteral("(publish/)?[^/.]+") });
         layout.m_recordReaders = { &BuildRecords::msBuild };
         return layout;
     }
@@ -501,6 +554,18 @@ struct ToolLayoutTable {
                 when([](const QString&,
                          const QSet<QString>& s) { return s.contains(QStringLiteral("CMakeLists.txt")); },
                     cmake),
+                when(
+                    [](const QString& parent, const QSet<QString>& s) {
+                        return s.contains(QStringLiteral("CMakeLists.txt"))
+                            && buildCacheHolds(parent, { "IDF_PATH", "IDF_TARGET" });
+                    },
+                    espIdf),
+                when(
+                    [](const QString& parent, const QSet<QString>& s) {
+                        return s.contains(QStringLiteral("CMakeLists.txt"))
+                            && buildCacheHolds(parent, { "ZEPHYR_BASE" });
+                    },
+                    zephyr),
                 when(gradleHere, gradle),
                 when(python, [] { return setuptools(QStringLiteral("build")); }),
                 when(jsBuild, [] { return bundler(QStringLiteral("build")); }),

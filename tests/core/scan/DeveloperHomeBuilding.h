@@ -31,6 +31,18 @@ inline void gitAt(const QString& folder, const QStringList& arguments)
                                  << git.readAllStandardError().toStdString();
 }
 
+// Runs `command` in `folder`, as a developer runs a tool there; fails the test when it does not end well.
+inline void run(const QString& folder, const QStringList& command)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(command.first(), command.mid(1));
+    ASSERT_TRUE(process.waitForFinished(180'000)) << qPrintable(command.join(' '));
+    ASSERT_EQ(process.exitCode(), 0) << qPrintable(command.join(' ')) << ": "
+                                     << process.readAllStandardError().toStdString()
+                                     << process.readAllStandardOutput().toStdString();
+}
+
 // Writes each file below `root`: a path ending in '/' is a folder.
 inline void writeFiles(const QString& root, const QList<std::pair<const char*, QByteArray>>& files)
 {

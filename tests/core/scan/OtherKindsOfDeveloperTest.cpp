@@ -182,6 +182,8 @@ void systemsHome(const TempHome& home)
         { { "CMakeLists.txt", "project(raster CXX)\n" }, { "src/raster.cpp", {} },
             { ".gitignore", "build/\n" } },
         { { "build/CMakeCache.txt", "CMAKE_PROJECT_NAME:STATIC=raster\n" },
+            { "build/build.ninja",
+                "build raster: CXX_EXECUTABLE_LINKER__raster_ CMakeFiles/raster.dir/x.o\n" },
             { "build/CMakeFiles/raster.dir/x.o", {} },
             { "build/raster",
                 "\x7f"

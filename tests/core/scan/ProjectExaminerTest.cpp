@@ -493,7 +493,7 @@ TEST_F(ProjectExaminerTest, IgnoredFoldersAreTrustedInsideARepository)
         .write("CMakeLists.txt", "project(app C)\n")
         .commit()
         .push();
-    repo.write("build/app.o").write("dist/app.js").write("logs/today.log");
+    repo.write("build/CMakeFiles/app.dir/app.c.o").write("dist/app.js").write("logs/today.log");
 
     const RecordedScan log = recordScan(repo.path());
 

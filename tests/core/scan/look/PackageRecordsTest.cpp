@@ -414,17 +414,6 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
             "outputs/apk/staging/app-staging.apk, a release build" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
-// Runs `command` in `folder`; fails the test when it does not end well.
-void run(const QString& folder, const QStringList& command)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(command.first(), command.mid(1));
-    ASSERT_TRUE(process.waitForFinished(180'000)) << qPrintable(command.join(' '));
-    ASSERT_EQ(process.exitCode(), 0) << qPrintable(command.join(' ')) << ": "
-                                     << process.readAllStandardError().toStdString();
-}
-
 TEST(RealPackageInstallTest, NpmsPackagesStayPreTickedAndTheOwnersCodeAmongThemDoesNot)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("npm")).isEmpty()) GTEST_SKIP() << "npm is not here";

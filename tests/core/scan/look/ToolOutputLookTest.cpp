@@ -104,7 +104,8 @@ QByteArray coreDump()
     return QByteArray::fromHex("7f454c4602010100000000000000000004003e00") + QByteArray(4000, '\0');
 }
 
-// A CMake build with Ninja as CMake writes it: the generated rules, the build log, and what they name.
+// A CMake build with Ninja as CMake writes it: the generated rules, the build log, and what they name. The
+// log's times (2100) are later than the fixture's files, so each output is as the log says Ninja left it.
 const Files solverBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja\n" },
     { "build/build.ninja",
         "ninja_required_version = 1.5\n"
@@ -116,8 +117,8 @@ const Files solverBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ni
         "build build.ninja: RERUN_CMAKE | /src/solver/CMakeLists.txt CMakeCache.txt\n" },
     { "build/CMakeFiles/rules.ninja", "rule C_COMPILER__solver_unscanned_Release\n  command = cc $in\n" },
     { "build/.ninja_log",
-        "# ninja log v5\n3\t250\t1730000000000000000\tCMakeFiles/solver.dir/main.c.o\t1a2b\n"
-        "250\t400\t1730000000000000000\tsolver\t3c4d\n" },
+        "# ninja log v5\n3\t250\t4102444800000000000\tCMakeFiles/solver.dir/main.c.o\t1a2b\n"
+        "250\t400\t4102444800000000000\tsolver\t3c4d\n" },
     { "build/CMakeFiles/solver.dir/main.c.o", "o" }, { "build/solver", executable() } };
 
 const Files cmakeProject { { "CMakeLists.txt", "project(solver C)\n" }, { ".gitignore", "build/\n" } };
@@ -125,7 +126,8 @@ const Files cmakeProject { { "CMakeLists.txt", "project(solver C)\n" }, { ".giti
 // Firmware as CMake builds it for a microcontroller: the images its custom commands make from the program,
 // the map its link writes, the settings and device tree its configure step writes, each named by the
 // generated rules or the build log.
-const Files espBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja\n" },
+const Files espBuild { { "build/CMakeCache.txt",
+                           "CMAKE_GENERATOR:INTERNAL=Ninja\nIDF_TARGET:STRING=esp32\n" },
     { "build/build.ninja",
         "cmake_ninja_workdir = /src/gateway/build/\n"
         "build CMakeFiles/gateway.elf.dir/project_elf_src_esp32.c.obj: C_COMPILER__gateway.2eelf_Debug "
@@ -141,8 +143,8 @@ const Files espBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja
         "build build.ninja: RERUN_CMAKE | /src/gateway/CMakeLists.txt /src/gateway/sdkconfig config.env "
         "config/sdkconfig.json\n" },
     { "build/.ninja_log",
-        "# ninja log v5\n10\t900\t1730000000000000000\tgateway.bin\tab12\n"
-        "10\t900\t1730000000000000000\tproject_elf_src_esp32.c\tcd34\n" },
+        "# ninja log v5\n10\t900\t4102444800000000000\tgateway.bin\tab12\n"
+        "10\t900\t4102444800000000000\tproject_elf_src_esp32.c\tcd34\n" },
     { "build/.ninja_deps",
         QByteArray("# ninjadeps\n\x04\0\0\0", 16) + QByteArray("\x18\0\0\0", 4)
             + QByteArray("config/sdkconfig.h\0\0", 20) + QByteArray("\xfe\xff\xff\xff", 4) },
@@ -159,7 +161,9 @@ const Files espBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja
     { "build/images/gateway v2.hex", ":10000000\n" },
     { "build/CMakeFiles/gateway.elf.dir/project_elf_src_esp32.c.obj", "o" } };
 
-const Files zephyrBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja\n" },
+const Files zephyrBuild {
+    { "build/CMakeCache.txt",
+        "CMAKE_GENERATOR:INTERNAL=Ninja\nZEPHYR_BASE:PATH=/opt/zephyrproject/zephyr\n" },
     { "build/build.ninja",
         "build zephyr/zephyr.elf | zephyr/zephyr.map: C_EXECUTABLE_LINKER__zephyr_final_ "
         "zephyr/isr_tables.c\n"
@@ -176,7 +180,8 @@ const Files zephyrBuild { { "build/CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ni
     { "build/zephyr/zephyr.stat", "ELF Header:\n" }, { "build/zephyr/.config", "CONFIG_GPIO=y\n" },
     { "build/zephyr/zephyr.dts", "/dts-v1/;\n" }, { "build/zephyr/edt.pickle", "\x80\x04" },
     { "build/zephyr/include/generated/autoconf.h", "#define CONFIG_GPIO 1\n" },
-    { "build/zephyr/include/generated/version.h", "#define KERNEL_VERSION 1\n" } };
+    { "build/zephyr/include/generated/version.h", "#define KERNEL_VERSION 1\n" }
+};
 
 Files with(Files files, const Files& more)
 {

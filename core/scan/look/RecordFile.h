@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace vellumtide {
+
+// The one way a tool's record (a lockfile, a build's rules and log, an installer's list) is read: it lies in
+// a folder anyone may have written to, so only a regular file, never through a link, never waiting on a
+// pipe put in its place, and only up to a bound.
+namespace RecordFile {
+
+struct Contents {
+    QByteArray bytes;
+    // When the record was last written, in nanoseconds since the epoch: a record written after the files
+    // it names vouches for none changed later.
+    qint64 modified = 0;
+};
+
+// The record `name` in the folder open as `folderFd` (AT_FDCWD with a path), whole: a regular file no
+// larger than `most` bytes. Nothing where there is none, or it can't be read whole.
+std::optional<Contents> readWithTime(int folderFd, const char* name, qint64 most);
+
+// The bytes of `readWithTime`.
+std::optional<QByteArray> read(int folderFd, const char* name, qint64 most);
+
+} // namespace RecordFile
+
+} // namespace vellumtide

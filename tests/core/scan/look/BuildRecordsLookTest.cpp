@@ -1,0 +1,387 @@
+// Real CMake builds (Ninja, Make, Ninja Multi-Config) in clean, pushed repositories that ignore them, as
+// their owners leave them: a build's records vouch only for the outputs they name, as the tool wrote them,
+// so a file the owner put there or changed since holds the build back and is named, while what a rebuild
+// gives back (images made after the link, a map, an install into the build, a build kept inside it, what a
+// firmware framework's configure step writes) stays ticked. Records that are not what they seem (a pipe, a
+// link to a device, a file that includes itself) never stop the look.
+
+#include "core/scan/DeveloperHomeBuilding.h"
+#include "core/scan/ScanEngineTestSupport.h"
+
+#include "scan/HomeMap.h"
+#include "scan/look/ItemLook.h"
+
+#include "support/TempHome.h"
+#include "support/TestNames.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+using namespace vellumtide;
+using namespace vellumtide::test;
+
+// Named, since the folder compiles as one unit and its other tests have cases of their own.
+namespace build_records_look {
+
+using Files = QList<std::pair<const char*, QByteArray>>;
+
+QByteArray sqliteBytes()
+{
+    return QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0');
+}
+
+// A file the owner wrote into the build after it ran, later than anything the build wrote.
+void writeLater(const QString& path, const QByteArray& bytes, bool append = false)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(append ? QIODevice::Append : QIODevice::WriteOnly)) << qPrintable(path);
+    file.write(bytes);
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+}
+
+// A project of a program, `main.c`, and `more` of the project's CMake after it.
+Files programSources(const QByteArray& more, const Files& others = {})
+{
+    Files files { { "CMakeLists.txt",
+                      "cmake_minimum_required(VERSION 3.16)\nproject(app C)\nadd_executable(app main.c)\n"
+                          + more },
+        { "main.c", "int main(void) { return 0; }\n" }, { ".gitignore", "build/\n" } };
+    files.append(others);
+    return files;
+}
+
+struct BuildCase {
+    const char* name;
+    const char* generator;
+    Files sources;
+    Files beforeConfigure = {}; // in the build folder, before CMake runs
+    std::function<void(const QString& build)> afterBuild = {};
+    // What the row must name; empty for a build still ticked.
+    const char* named = "";
+    bool install = false;
+};
+
+// What a program's build leaves that its owner made: an input of a custom command, a header the sources
+// include from the build, a database copied by the build and written by the program since, a program kept
+// from an older build, a script, a mesh saved as an object file.
+QList<BuildCase> ownersFilesUnder(const char* generator, const char* program)
+{
+    const QString programPath = QString::fromLatin1(program);
+    return {
+        { "an input a plot lists", generator,
+            programSources("add_custom_command(OUTPUT plot.svg COMMAND ${CMAKE_COMMAND} -E touch plot.svg\n"
+                           "  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/runs/results.csv)\n"
+                           "add_custom_target(plot ALL DEPENDS plot.svg)\n"),
+            { { "runs/results.csv", "reynolds,drag\n4000,0.31\n" } }, {}, "runs/results.csv" },
+        { "a header the sources include from the build", generator,
+            programSources("target_include_directories(app PRIVATE ${CMAKE_CURRENT_BINARY_DIR})\n",
+                { { "main.c", "#include \"local_config.h\"\nint main(void) { return 0; }\n" } }),
+            { { "local_config.h", "#define API_TOKEN \"sk-live-4f9a\"\n" } }, {}, "local_config.h" },
+        { "a copied database the program wrote to", generator,
+            programSources("add_custom_command(OUTPUT app.db COMMAND ${CMAKE_COMMAND} -E copy\n"
+                           "  ${CMAKE_CURRENT_SOURCE_DIR}/seed.db app.db DEPENDS seed.db)\n"
+                           "add_custom_target(seed ALL DEPENDS app.db)\n",
+                { { "seed.db", sqliteBytes() } }),
+            {}, [](const QString& build) { writeLater(build + "/app.db", "three months of readings", true); },
+            "app.db" },
+        { "a program kept from an older build", generator, programSources({}), {},
+            [programPath](const QString& build) {
+                ASSERT_TRUE(QDir().mkpath(build + "/keep"));
+                ASSERT_TRUE(QFile::copy(build + '/' + programPath, build + "/keep/solver-known-good"));
+            },
+            "keep/solver-known-good" },
+        { "a script of the owner's", generator, programSources({}), {},
+            [](const QString& build) {
+                writeLater(build + "/run-all.sh", "#!/bin/sh\n./app --all\n");
+                ASSERT_EQ(::chmod(QFile::encodeName(build + "/run-all.sh").constData(), 0755), 0);
+            },
+            "run-all.sh" },
+        { "a mesh saved as an object file", generator, programSources({}), {},
+            [](const QString& build) { writeLater(build + "/exports/vase-scan.obj", "v 0 0 0\nv 1 0 0\n"); },
+            "exports/vase-scan.obj" },
+    };
+}
+
+// A program whose link writes a map, with images made after the link, a configured header, a file the
+// configure step generates, and an install.
+const QByteArray firmwareOutputs
+    = "target_link_options(app PRIVATE -Wl,-Map=app.map)\n"
+      "add_custom_command(TARGET app POST_BUILD COMMAND objcopy -O binary $<TARGET_FILE:app> app.bin\n"
+      "  COMMAND objcopy -O ihex $<TARGET_FILE:app> app.hex BYPRODUCTS app.bin app.hex)\n"
+      "configure_file(version.h.in version.h)\n"
+      "install(TARGETS app DESTINATION bin)\n";
+
+const Files firmwareSources { { "version.h.in", "#define VERSION \"1\"\n" } };
+
+QByteArray helperProject()
+{
+    return "cmake_minimum_required(VERSION 3.16)\nproject(helper C)\nadd_library(helper STATIC helper.c)\n"
+           "add_executable(tool helper.c)\ninstall(TARGETS helper tool)\n";
+}
+
+// Zephyr's build as its tools leave one: its marks in the cache, what its configure step writes, the
+// program and the images made of it.
+const QByteArray zephyrShaped
+    = "cmake_minimum_required(VERSION 3.16)\nproject(sensor C)\n"
+      "set(ZEPHYR_BASE /opt/zephyrproject/zephyr CACHE PATH \"Zephyr's sources\")\n"
+      "foreach(file zephyr/.config zephyr/zephyr.dts zephyr/zephyr.dts.pre zephyr/edt.pickle\n"
+      "    zephyr/include/generated/autoconf.h zephyr/include/generated/devicetree_generated.h\n"
+      "    zephyr/runners.yaml zephyr_modules.txt zephyr_settings.txt build_info.yml)\n"
+      "  file(WRITE ${CMAKE_BINARY_DIR}/${file} \"generated\\n\")\n"
+      "endforeach()\n"
+      "add_executable(zephyr.elf main.c)\n"
+      "set_target_properties(zephyr.elf PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/zephyr)\n"
+      "target_link_options(zephyr.elf PRIVATE -Wl,-Map=${CMAKE_BINARY_DIR}/zephyr/zephyr.map)\n"
+      "add_custom_command(OUTPUT zephyr/zephyr.hex zephyr/zephyr.bin\n"
+      "  COMMAND objcopy -O ihex zephyr/zephyr.elf zephyr/zephyr.hex\n"
+      "  COMMAND objcopy -O binary zephyr/zephyr.elf zephyr/zephyr.bin DEPENDS zephyr.elf)\n"
+      "add_custom_target(images ALL DEPENDS zephyr/zephyr.hex zephyr/zephyr.bin)\n";
+
+// ESP-IDF's build as idf.py leaves one: its marks in the cache, what its configure step writes (some by
+// file(GENERATE)), the logs idf.py keeps, the application's image and the bootloader's build inside.
+const QByteArray espIdfShaped
+    = "cmake_minimum_required(VERSION 3.16)\nproject(gateway C)\n"
+      "set(IDF_TARGET esp32 CACHE STRING \"The chip\")\n"
+      "foreach(file config.env project_description.json ldgen_libraries.in config/sdkconfig.h\n"
+      "    config/sdkconfig.json config/sdkconfig.cmake config/kconfig_menus.json\n"
+      "    log/idf_py_stdout_output_31337 log/idf_py_stderr_output_31337)\n"
+      "  file(WRITE ${CMAKE_BINARY_DIR}/${file} \"generated\\n\")\n"
+      "endforeach()\n"
+      "foreach(file flash_args flash_app_args flash_bootloader_args flash_project_args flasher_args.json\n"
+      "    ldgen_libraries)\n"
+      "  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/${file} CONTENT \"generated\\n\")\n"
+      "endforeach()\n"
+      "add_executable(gateway.elf main.c)\n"
+      "target_link_options(gateway.elf PRIVATE -Wl,--Map=${CMAKE_BINARY_DIR}/gateway.map)\n"
+      "add_custom_command(OUTPUT gateway.bin COMMAND objcopy -O binary gateway.elf gateway.bin\n"
+      "  DEPENDS gateway.elf)\n"
+      "add_custom_target(app ALL DEPENDS gateway.bin)\n"
+      "include(ExternalProject)\n"
+      "ExternalProject_Add(bootloader SOURCE_DIR ${CMAKE_SOURCE_DIR}/bootloader\n"
+      "  BINARY_DIR ${CMAKE_BINARY_DIR}/bootloader INSTALL_COMMAND \"\")\n";
+
+const Files espIdfBootloader {
+    { "bootloader/CMakeLists.txt",
+        "cmake_minimum_required(VERSION 3.16)\nproject(bootloader C)\n"
+        "add_executable(bootloader.elf main.c)\n"
+        "target_link_options(bootloader.elf PRIVATE -Wl,--Map=${CMAKE_BINARY_DIR}/bootloader.map)\n"
+        "add_custom_command(OUTPUT bootloader.bin COMMAND objcopy -O binary bootloader.elf bootloader.bin\n"
+        "  DEPENDS bootloader.elf)\n"
+        "add_custom_target(image ALL DEPENDS bootloader.bin)\n" },
+    { "bootloader/main.c", "int main(void) { return 0; }\n" }
+};
+
+Files withFiles(Files files, const Files& more)
+{
+    files.append(more);
+    return files;
+}
+
+const QList<BuildCase>& buildCases()
+{
+    static const QList<BuildCase> cases = [] {
+        QList<BuildCase> all;
+        for (const auto& [generator, program] : { std::pair { "Ninja", "app" },
+                 std::pair { "Unix Makefiles", "app" }, std::pair { "Ninja Multi-Config", "Debug/app" } })
+            all.append(ownersFilesUnder(generator, program));
+        for (const char* generator : { "Ninja", "Unix Makefiles", "Ninja Multi-Config" })
+            all.append({ "a program's images, map and install", generator,
+                withFiles(programSources(firmwareOutputs), firmwareSources), {}, {}, "", true });
+        // The configure step's file(GENERATE) output, which CMake's Make records name.
+        all.append({ "a generated file", "Unix Makefiles",
+            programSources("file(GENERATE OUTPUT gen.txt CONTENT \"x\")\n") });
+        for (const char* generator : { "Ninja", "Unix Makefiles" })
+            all.append({ "a local folder's external project", generator,
+                programSources(
+                    "include(ExternalProject)\nExternalProject_Add(helper SOURCE_DIR "
+                    "${CMAKE_SOURCE_DIR}/helper\n  CMAKE_ARGS -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR>)\n",
+                    { { "helper/CMakeLists.txt", helperProject() },
+                        { "helper/helper.c", "int main(void) { return 0; }\n" } }) });
+        const Files zephyrProject { { "CMakeLists.txt", zephyrShaped },
+            { "main.c", "int main(void) { return 0; }\n" }, { ".gitignore", "build/\n" } };
+        const Files espProject
+            = withFiles({ { "CMakeLists.txt", espIdfShaped }, { "main.c", "int main(void) { return 0; }\n" },
+                            { ".gitignore", "build/\n" } },
+                espIdfBootloader);
+        all.append({ "a Zephyr build", "Ninja", zephyrProject });
+        all.append({ "an ESP-IDF build", "Ninja", espProject });
+        all.append({ "a calibration beside a Zephyr build", "Ninja", zephyrProject, {},
+            [](const QString& build) { writeLater(build + "/calibration.json", "{\"gain\": 1.02}\n"); },
+            "calibration.json" });
+        all.append({ "a logic analyser's capture beside an ESP-IDF build", "Ninja", espProject, {},
+            [](const QString& build) { writeLater(build + "/captures/boot-uart.sr", "PK\x03\x04"); },
+            "boot-uart.sr" });
+        all.append({ "a flash dump beside an ESP-IDF build", "Ninja", espProject, {},
+            [](const QString& build) {
+                writeLater(build + "/flash-dump-2024-06.bin", QByteArray(4096, '\xff'));
+            },
+            "flash-dump-2024-06.bin" });
+        return all;
+    }();
+    return cases;
+}
+
+QHash<QString, CleanableItem> itemsIn(const TempHome& home)
+{
+    const QString root = home.filePath("Code");
+    const RecordedScan log = recordScan(root, ScanOptions::of(root, HomeMap::current(home.path())));
+    QHash<QString, CleanableItem> found;
+    for (const auto& classified : log.all<ScanEvents::ItemsClassified>())
+        for (const CleanableItem& item : classified.items)
+            found.insert(QDir::cleanPath(item.url), item);
+    return found;
+}
+
+// The row of the item at `path` among those the scan `found`, and the door's answer again.
+void expectRow(const QHash<QString, CleanableItem>& found, const QString& path, const char* named)
+{
+    SCOPED_TRACE(qPrintable(path));
+    ASSERT_TRUE(found.contains(canonical(path))) << qPrintable(found.keys().join(", "));
+    const CleanableItem& item = found.value(canonical(path));
+    if (*named == 0) {
+        EXPECT_EQ(item.confidence, CleanConfidence::safe) << qPrintable(item.note);
+    } else {
+        EXPECT_EQ(item.confidence, CleanConfidence::caution);
+        EXPECT_TRUE(item.note.contains(QString::fromUtf8(named))) << qPrintable(item.note);
+    }
+    EXPECT_EQ(ItemLook::whyHeldBack(canonical(path)).has_value(), *named != 0);
+}
+
+bool toolsHere(const char* generator)
+{
+    const char* tool = QByteArray(generator).startsWith("Ninja") ? "ninja" : "make";
+    return !QStandardPaths::findExecutable(QStringLiteral("cmake")).isEmpty()
+        && !QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
+        && !QStandardPaths::findExecutable(QStringLiteral("objcopy")).isEmpty();
+}
+
+// A project of `sources` in ~/Code, built by CMake with `generator` into its `build`.
+QString builtProject(const TempHome& home, const char* name, const char* generator, const Files& sources,
+    const Files& beforeConfigure = {}, bool install = false)
+{
+    const QString relative = QStringLiteral("Code/") + QString::fromStdString(caseName(name));
+    const QString project = home.filePath(relative);
+    repositoryAt(home, relative, sources, {}, true);
+    writeFiles(project + "/build", beforeConfigure);
+    run(project, { "cmake", "-S", project, "-B", project + "/build", "-G", generator });
+    run(project, { "cmake", "--build", project + "/build" });
+    // A build of several configurations installs the one it names.
+    if (install)
+        run(project,
+            { "cmake", "--install", project + "/build", "--prefix", project + "/build/stage", "--config",
+                "Debug" });
+    return project;
+}
+
+class BuildRecordsLookTest : public ::testing::TestWithParam<BuildCase> {
+protected:
+    TempHome home;
+};
+
+TEST_P(BuildRecordsLookTest, TicksWhatTheRecordsSayTheBuildWroteAndNamesTheOwnersFile)
+{
+    const BuildCase& built = GetParam();
+    if (!toolsHere(built.generator)) GTEST_SKIP() << "CMake, " << built.generator << " or objcopy is missing";
+    const QString project = builtProject(
+        home, built.name, built.generator, built.sources, built.beforeConfigure, built.install);
+    if (HasFatalFailure()) return;
+    if (built.afterBuild) built.afterBuild(project + "/build");
+    if (HasFatalFailure()) return;
+
+    expectRow(itemsIn(home), project + "/build", built.named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, BuildRecordsLookTest, ::testing::ValuesIn(buildCases()),
+    [](const auto& info) { return caseName(std::string(info.param.name) + " " + info.param.generator); });
+
+// Records that are not what they seem, in a real build: each look ends, reading each record once within its
+// bound, and what the build's other records name is still its.
+struct BrokenRecord {
+    const char* name;
+    std::function<void(const QString& build)> breakIt;
+};
+
+class BrokenRecordLookTest : public ::testing::TestWithParam<BrokenRecord> {
+protected:
+    TempHome home;
+};
+
+TEST_P(BrokenRecordLookTest, EndsAndTicksTheBuildByWhatItsOtherRecordsSay)
+{
+    if (!toolsHere("Ninja")) GTEST_SKIP() << "CMake, Ninja or objcopy is missing";
+    const QString project = builtProject(home, "broken", "Ninja", programSources({}));
+    if (HasFatalFailure()) return;
+    GetParam().breakIt(project + "/build");
+    if (HasFatalFailure()) return;
+
+    expectRow(itemsIn(home), project + "/build", "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, BrokenRecordLookTest,
+    ::testing::Values(BrokenRecord { "a pipe in the build log's place",
+                          [](const QString& build) {
+                              ASSERT_TRUE(QFile::remove(build + "/.ninja_log"));
+                              ASSERT_EQ(
+                                  ::mkfifo(QFile::encodeName(build + "/.ninja_log").constData(), 0644), 0);
+                          } },
+        BrokenRecord { "the build rules linked to an endless device",
+            [](const QString& build) {
+                ASSERT_TRUE(QFile::remove(build + "/build.ninja"));
+                ASSERT_TRUE(QFile::link("/dev/zero", build + "/build.ninja"));
+            } },
+        BrokenRecord { "the build rules including themselves twenty times",
+            [](const QString& build) {
+                for (int time = 0; time < 20; ++time)
+                    writeLater(build + "/build.ninja", "include build.ninja\nsubninja build.ninja\n", true);
+            } }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+// MSBuild's lists as a build in the project's old place wrote them, its paths absolute: once the project
+// moved, they still name what the build wrote in its bin and obj, and still account for its framework's
+// folder file by file.
+TEST(MovedDotNetProjectTest, IsOfferedByItsListsAndStillNamesWhatTheyDoNot)
+{
+    TempHome home;
+    const QString old = QStringLiteral("/home/someone/src/Storefront");
+    const QByteArray list = (old + "/bin/Debug/net8.0/Storefront.dll\n" + old
+        + "/bin/Debug/net8.0/Storefront\n" + old + "/bin/Debug/net8.0/appsettings.Development.json\n" + old
+        + "/bin/Debug/net8.0/de/Storefront.resources.dll\n" + old
+        + "/obj/Debug/net8.0/Storefront.csproj.CopyComplete\n" + old + "/obj/Debug/net8.0/Storefront.dll\n")
+                                .toUtf8();
+    const Files built { { "bin/Debug/net8.0/Storefront.dll", "MZ" },
+        { "bin/Debug/net8.0/Storefront",
+            "\x7f"
+            "ELF" },
+        { "bin/Debug/net8.0/appsettings.Development.json", "{}\n" },
+        { "bin/Debug/net8.0/de/Storefront.resources.dll", "MZ" },
+        { "obj/Debug/net8.0/Storefront.csproj.CopyComplete", "" },
+        { "obj/Debug/net8.0/Storefront.dll", "MZ" },
+        { "obj/Debug/net8.0/Storefront.csproj.FileListAbsolute.txt", list },
+        { "obj/project.assets.json", "{}\n" } };
+    for (const char* name : { "Code/Storefront", "Code/Storefront-exports" })
+        repositoryAt(home, name,
+            { { "Storefront.csproj", "<Project Sdk=\"Microsoft.NET.Sdk\"/>\n" },
+                { ".gitignore", "bin/\nobj/\n" } },
+            built, true);
+    if (HasFatalFailure()) return;
+    writeLater(home.filePath("Code/Storefront-exports/bin/Debug/net8.0/exports/invoices-2024-06.xml"),
+        "<invoices/>\n");
+
+    const QHash<QString, CleanableItem> found = itemsIn(home);
+
+    expectRow(found, home.filePath("Code/Storefront/bin"), "");
+    expectRow(found, home.filePath("Code/Storefront/obj"), "");
+    expectRow(found, home.filePath("Code/Storefront-exports/bin"), "exports/invoices-2024-06.xml");
+}
+
+} // namespace build_records_look
