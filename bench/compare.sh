@@ -5,7 +5,9 @@
 # time and the largest peak memory (maximum resident set size) of each, and the median time the scan took
 # to its first item. Run it under `taskset -c 0,1` to see two processors. Then it runs each once more under
 # `strace -f -c` and shows the calls that list and read the disk per folder of the tree (getdents64, the
-# stat calls, openat), so that a folder listed twice shows beside du and gdu, which list each once.
+# stat calls, openat, and preadv2, with which the scan reads the first bytes of a file it can't tell by its
+# name), so that a folder listed twice or a file read for nothing shows beside du and gdu, which list each
+# folder once and read no file.
 #
 #     bench/compare.sh TREE [ROUNDS] [SCAN_BENCH]
 #
@@ -63,9 +65,10 @@ awk -v s="$scan" -v f="$first" -v d="$(median_wall du)" -v g="$(median_wall gdu)
 count_calls() {
   local name=$1
   shift
-  strace -f -c -o "$scratch/$name.strace" -e trace=getdents64,newfstatat,statx,openat "$@" >/dev/null 2>&1
+  strace -f -c -o "$scratch/$name.strace" -e trace=getdents64,newfstatat,statx,openat,preadv2 "$@" \
+    >/dev/null 2>&1
   # Columns: % time, seconds, usecs/call, calls, errors (left empty when none), syscall.
-  awk '$NF ~ /^(getdents64|newfstatat|statx|openat)$/ && $4 ~ /^[0-9]+$/ { print $4, $NF }' \
+  awk '$NF ~ /^(getdents64|newfstatat|statx|openat|preadv2)$/ && $4 ~ /^[0-9]+$/ { print $4, $NF }' \
     "$scratch/$name.strace" >"$scratch/$name.calls"
 }
 count_calls scan "$scan_bench" "$tree"
@@ -74,9 +77,10 @@ count_calls gdu gdu -n -s -p "$tree"
 count_calls floor "$walk_floor" "$tree"
 folders=$(find "$tree" -type d | wc -l)
 echo "calls per folder ($folders folders; strace -f -c, one run each)"
-printf '%-6s %12s %12s %12s %12s\n' tool getdents64 newfstatat statx openat
+printf '%-6s %12s %12s %12s %12s %12s\n' tool getdents64 newfstatat statx openat preadv2
 for name in scan du gdu floor; do
   per() { awk -v s="$1" -v f="$folders" '$2 == s { n = $1 } END { printf "%.2f", n / f }' "$scratch/$name.calls"; }
-  printf '%-6s %12s %12s %12s %12s\n' "$name" "$(per getdents64)" "$(per newfstatat)" "$(per statx)" "$(per openat)"
+  printf '%-6s %12s %12s %12s %12s %12s\n' "$name" "$(per getdents64)" "$(per newfstatat)" "$(per statx)" \
+    "$(per openat)" "$(per preadv2)"
 done
 echo "scan calls: $(awk '{ printf "%s %s  ", $2, $1 }' "$scratch/scan.calls")"
