@@ -11,7 +11,9 @@
 #
 #     bench/compare.sh TREE [ROUNDS] [SCAN_BENCH]
 #
-# SCAN_BENCH defaults to build/release/bench/scan_bench (see bench/README.md).
+# SCAN_BENCH defaults to build/release/bench/scan_bench (see bench/README.md). With BEFORE=PATH, the scan
+# bench of an earlier state runs too, right before the scan in each round, and its row and ratio show beside
+# the others'; with STRACE=0 the call counts are left out.
 set -euo pipefail
 
 tree=${1:?usage: bench/compare.sh TREE [ROUNDS] [SCAN_BENCH]}
@@ -37,7 +39,9 @@ run() {
   cat "$scratch/time" >>"$scratch/$name.times"
 }
 
+before=${BEFORE:-}
 for ((round = 1; round <= rounds; round++)); do
+  [[ -n $before ]] && run before "$before" "$tree"
   run scan "$scan_bench" "$tree"
   sed -n 's/.* \([0-9.]*\) s to the first item.*/\1/p' "$scratch/scan.out" >>"$scratch/first.times"
   run du du -s "$tree"
@@ -53,13 +57,17 @@ echo "tree: $tree ($(find "$tree" -type f | wc -l) files), $rounds rounds, $(npr
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "last scan: $(cat "$scratch/scan.out")"
 printf '%-6s %12s %16s %14s\n' tool 'wall (s)' 'min-max (s)' 'peak RSS (MB)'
-for name in scan du gdu floor; do
+for name in ${before:+before} scan du gdu floor; do
   printf '%-6s %12s %16s %14s\n' "$name" "$(median_wall "$name")" "$(range_wall "$name")" "$(peak_mb "$name")"
 done
+[[ -n $before ]] && awk -v b="$(median_wall before)" -v d="$(median_wall du)" -v s="$(median_wall scan)" \
+  'BEGIN { printf "before / du = %.2f\nscan / before = %.2f\n", b / d, s / b }'
 scan=$(median_wall scan)
 first=$(sort -g "$scratch/first.times" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 awk -v s="$scan" -v f="$first" -v d="$(median_wall du)" -v g="$(median_wall gdu)" -v w="$(median_wall floor)" \
   'BEGIN { printf "scan / du  = %.2f\nscan / gdu = %.2f\nscan / floor = %.2f\nfirst item / du = %.2f (%.3f s)\n", s / d, s / g, s / w, f / d, f }'
+
+[[ ${STRACE:-1} == 0 ]] && exit 0
 
 # The calls of one run of a tool, children and threads included: appends "calls syscall" lines to its record.
 count_calls() {

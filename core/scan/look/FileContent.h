@@ -57,9 +57,8 @@ QString suffixOf(const QString& name);
 // project and package wears (LICENSE, README, Makefile, .npmignore …); or its suffix is one under which the
 // user's files hide (".dat", ".bin", ".db", ".bak" …), a key's, a keystore's or a database's; or it is one
 // that text of any kind wears (".json", ".yaml", ".txt", ".properties", ".config" …: a service account's
-// key, a kubeconfig, a password), unless `placeTells`, where the tool writes text of every kind (a place of
-// its layout, a package it installed). A suffix that settles a kind (".js", ".md", ".map", ".png") is never
-// read.
+// key, a kubeconfig, a password), unless `placeTells`: a package the tool installed, whose text of every
+// kind is the package's. A suffix that settles a kind (".js", ".md", ".map", ".png") is never read.
 bool nameLeavesOpen(const QString& name, bool placeTells = false);
 
 // Whether a file named `name` may be a program a tool linked, where a tool leaves programs: a suffix that

@@ -397,7 +397,7 @@ private:
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
         // A package manager links packages into place (pnpm's node_modules/react -> .pnpm/…).
         if (!regular && m_layout && m_layout->isPackagePlace(file.below)) return std::nullopt;
-        if (regular && !named && mustRead(file)) {
+        if (regular && !named && mustRead(folder, file)) {
             // The layout accounts for the files it places: only the others count towards the bound.
             if (!file.written && reads.fetch_add(1, std::memory_order_relaxed) >= mostReads)
                 return std::nullopt;
@@ -406,12 +406,13 @@ private:
         return file;
     }
 
-    // Whether the first bytes of `file`, which no record names, are read: only where its name and place
-    // can't tell what it is. Where the layout places it, a text of any kind is the tool's; a program is read
-    // for its header only where the tool leaves programs.
-    bool mustRead(const FileAtHand& file) const
+    // Whether the first bytes of `file` of `folder`, which no record names, are read: only where its name and
+    // place can't tell what it is. In a package the tool installed, text of any kind is the package's; in a
+    // folder it builds into, a service account's key may lie among its assets. A program is read for its
+    // header only where the tool leaves programs.
+    bool mustRead(const FolderLook::Folder& folder, const FileAtHand& file) const
     {
-        return FileContent::nameLeavesOpen(file.name, file.written)
+        return FileContent::nameLeavesOpen(file.name, (folder.marks & inToolsPackage) != 0)
             || (!file.written && m_layout && FileContent::mayBeProgram(file.name)
                 && m_layout->writesExecutable(file.below));
     }
@@ -456,8 +457,11 @@ private:
         // A copy the tool made of a file of the project loses nothing.
         if (!m_copies.isEmpty() && isCopyOf(*folder.path + u'/' + file.name, m_copies + u'/' + file.below))
             return;
+        // A file after the folder's first owner's file of its weight can't be named: the others' standing and
+        // words are worked out only where they may be.
         if (usersKind) {
             const Weight weight = weightOf(*userFile, file.name);
+            if (!judgement.notes(weight, file.position)) return;
             const bool lesser = ModelWeights::looksGenerated(file.name)
                 || (weight == Weight::key && isPublicHalf(*userFile, file.name));
             if (judgement.notes(weight, file.position, lesser))
@@ -467,8 +471,8 @@ private:
             return;
         }
         // Without a tool, the rule it breaks was said once for the whole folder, or the user's own rule
-        // holds. The words are made only for the folder's first such file of either standing.
-        if (!m_layout) return;
+        // holds.
+        if (!m_layout || !judgement.notes(Weight::rule, file.position)) return;
         const bool lesser = ModelWeights::looksGenerated(file.name);
         if (judgement.notes(Weight::rule, file.position, lesser))
             judgement.note(Weight::rule, file.position,

@@ -385,23 +385,30 @@ bool looksGenerated(const QString& name)
         QStringLiteral("d"), QStringLiteral("dep"), QStringLiteral("stamp"), QStringLiteral("log"),
         QStringLiteral("tmp"), QStringLiteral("lock"), QStringLiteral("cache"), QStringLiteral("rsp"),
         QStringLiteral("lst") };
-    static const QSet<QString> words { QStringLiteral("config"), QStringLiteral("cfg"),
-        QStringLiteral("conf"), QStringLiteral("sdkconfig"), QStringLiteral("kconfig"),
-        QStringLiteral("autoconf"), QStringLiteral("args"), QStringLiteral("flags"),
-        QStringLiteral("description"), QStringLiteral("generated"), QStringLiteral("settings"),
-        QStringLiteral("modules"), QStringLiteral("manifest"), QStringLiteral("info"),
-        QStringLiteral("runners"), QStringLiteral("ldgen"), QStringLiteral("devicetree"),
-        QStringLiteral("toolchain"), QStringLiteral("compile"), QStringLiteral("commands"),
-        QStringLiteral("depend"), QStringLiteral("depends"), QStringLiteral("version"),
-        QStringLiteral("build"), QStringLiteral("project"), QStringLiteral("stdout"),
-        QStringLiteral("stderr"), QStringLiteral("cmake"), QStringLiteral("ninja"), QStringLiteral("flasher"),
-        QStringLiteral("menus") };
-    const QString lower = name.toLower();
-    if (lower.startsWith(QLatin1Char('.')) || suffixes.contains(lastSuffixOf(lower))) return true;
-    const QStringList parts
-        = lower.split(QRegularExpression(QStringLiteral("[^a-z0-9]+")), Qt::SkipEmptyParts);
-    return std::any_of(
-        parts.cbegin(), parts.cend(), [](const QString& part) { return words.contains(part); });
+    static constexpr QLatin1StringView words[] { QLatin1StringView("config"), QLatin1StringView("cfg"),
+        QLatin1StringView("conf"), QLatin1StringView("sdkconfig"), QLatin1StringView("kconfig"),
+        QLatin1StringView("autoconf"), QLatin1StringView("args"), QLatin1StringView("flags"),
+        QLatin1StringView("description"), QLatin1StringView("generated"), QLatin1StringView("settings"),
+        QLatin1StringView("modules"), QLatin1StringView("manifest"), QLatin1StringView("info"),
+        QLatin1StringView("runners"), QLatin1StringView("ldgen"), QLatin1StringView("devicetree"),
+        QLatin1StringView("toolchain"), QLatin1StringView("compile"), QLatin1StringView("commands"),
+        QLatin1StringView("depend"), QLatin1StringView("depends"), QLatin1StringView("version"),
+        QLatin1StringView("build"), QLatin1StringView("project"), QLatin1StringView("stdout"),
+        QLatin1StringView("stderr"), QLatin1StringView("cmake"), QLatin1StringView("ninja"),
+        QLatin1StringView("flasher"), QLatin1StringView("menus") };
+    if (name.startsWith(QLatin1Char('.')) || suffixes.contains(lastSuffixOf(name.toLower()))) return true;
+    // Each run of letters and digits is a word: "flash_app_args", "kconfig-menus.json".
+    for (qsizetype at = 0; at < name.size();) {
+        qsizetype end = at;
+        while (end < name.size() && name[end].isLetterOrNumber())
+            ++end;
+        const QStringView word = QStringView(name).sliced(at, end - at);
+        if (std::any_of(std::begin(words), std::end(words),
+                [&word](QLatin1StringView known) { return word.compare(known, Qt::CaseInsensitive) == 0; }))
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 bool namesSecret(const QString& name)

@@ -157,11 +157,11 @@ TEST(FileContentNames, ACoreDumpsNameIsReadWhateverItsNumber)
 namespace {
 
 // A file is read only where its name and place can't tell what it is: a name without a suffix, a suffix
-// that hides anything, a key's or a database's; text of any kind only where the tool does not place it.
+// that hides anything, a key's or a database's; text of any kind only outside a package the tool installed.
 struct ReadNameCase {
     const char* name;
     const char* file;
-    bool placeTells; // the tool writes text of every kind where the file lies
+    bool placeTells; // the file lies in a package the tool installed
     bool read;
 };
 
@@ -188,10 +188,10 @@ INSTANTIATE_TEST_SUITE_P(Names, FileContentReadNameTest,
         ReadNameCase { "type declarations", "index.d.ts", false, false },
         ReadNameCase { "a source map", "chunk-3f2a.js.map", false, false },
         ReadNameCase { "an image", "logo.png", false, false },
-        ReadNameCase { "a service account outside the tool's places", "svc-account.json", false, true },
-        ReadNameCase { "a JSON file where the tool writes text", "svc-account.json", true, false },
-        ReadNameCase { "a kubeconfig outside the tool's places", "admin.yaml", false, true },
-        ReadNameCase { "signing settings outside the tool's places", "keystore.properties", false, true },
+        ReadNameCase { "a service account in a build", "svc-account.json", false, true },
+        ReadNameCase { "a JSON file in a package", "svc-account.json", true, false },
+        ReadNameCase { "a kubeconfig in a build", "admin.yaml", false, true },
+        ReadNameCase { "signing settings in a build", "keystore.properties", false, true },
         ReadNameCase { "a database under a vague name", "ledger.dat", true, true },
         ReadNameCase { "a database by its suffix", "store.sqlite", true, true },
         ReadNameCase { "a key by its suffix", "ca.pem", true, true },

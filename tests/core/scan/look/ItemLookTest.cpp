@@ -343,6 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindWordsTest,
             {}, "output", "holds churn_lr.joblib, a trained model" },
         KindWordsCase { "an app package", { "CMakeLists.txt", "build/Runner.ipa" }, {}, "build",
             "holds Runner.ipa, a release build" },
+        KindWordsCase { "a game's pack alone in a build", { "CMakeLists.txt", "build/export/demo.pck" }, {},
+            "build", "holds export/demo.pck, a release build" },
         KindWordsCase { "signing passwords in a build", { "CMakeLists.txt", "build/keystore.properties" },
             { { "build/keystore.properties", "storeFile=upload.jks\nstorePassword=android-upload\n" } },
             "build", "holds keystore.properties, a password or secret" },
@@ -400,7 +402,7 @@ TEST(ItemLookReleaseTest, AGodotWebExportIsARelease)
 }
 
 // A file's first bytes are read only where its name and place can't tell what it is: the count of files
-// the look read, besides what it says.
+// the look read, besides what it says. Text in a build is read (CMake's cache among it), a script never.
 struct ReadsCase {
     const char* name;
     std::function<QStringList()> files; // relative to the project; the last one lies in the candidate
@@ -420,11 +422,12 @@ QStringList bundleWithKey()
     return files << "dist/deploy_key";
 }
 
-QStringList cargoDataAndProgram()
+QStringList cargoCratesAndProgram()
 {
     QStringList files { "Cargo.toml" };
-    for (int file = 0; file < 300; ++file)
-        files << QString("target/debug/deps/f%1.json").arg(file);
+    for (int crate = 0; crate < 100; ++crate)
+        for (const char* ending : { ".rlib", ".rmeta", ".d" })
+            files << QString("target/debug/deps/libcrate%1-9a8b7c%2").arg(crate).arg(ending);
     return files << "target/debug/deps/app-1f2e3d4c";
 }
 
@@ -453,7 +456,7 @@ TEST_P(ItemLookReadsTest, ReadsOnlyWhatItsNameAndPlaceCantTell)
 INSTANTIATE_TEST_SUITE_P(Folders, ItemLookReadsTest,
     ::testing::Values(ReadsCase { "a thousand scripts and a deploy key", bundleWithKey,
                           { { "dist/deploy_key", openSshKey } }, 1, "holds deploy_key, a private key" },
-        ReadsCase { "JSON where Cargo writes anything, and a program", cargoDataAndProgram,
+        ReadsCase { "Cargo's crates and a program", cargoCratesAndProgram,
             { { "target/debug/deps/app-1f2e3d4c", elf(2) } }, 1, {} },
         ReadsCase { "a service account among CMake's settings",
             [] {
@@ -461,13 +464,13 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookReadsTest,
                     "build/gcp/svc.json" };
             },
             { { "build/gcp/svc.json", "{\"type\": \"service_account\", \"private_key\": \"-----BEGIN\"}" } },
-            1, "holds gcp/svc.json, a private key" },
+            2, "holds gcp/svc.json, a private key" },
         ReadsCase { "a program CMake linked beside a script of the owner's",
             [] {
                 return QStringList { "CMakeLists.txt", "build/CMakeCache.txt", "build/app",
                     "build/run-all.sh" };
             },
-            { { "build/app", elf(2) }, { "build/run-all.sh", "#!/bin/sh\n./app --all\n" } }, 1,
+            { { "build/app", elf(2) }, { "build/run-all.sh", "#!/bin/sh\n./app --all\n" } }, 2,
             "holds run-all.sh, which CMake does not write there" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
