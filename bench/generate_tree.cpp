@@ -131,39 +131,77 @@ void writeText(const std::string& path, const std::string& text)
     ::close(fd);
 }
 
-// Writes `count` files below `folder`, `perFolder` to a folder, in folders named by `folderName`.
-template <typename FolderName>
-void fillArtifact(
-    const std::string& folder, int count, int perFolder, std::uint64_t key, FolderName folderName)
+// Writes `count` files below `folder`, `perFolder` to a folder, in folders named by `folderName` and
+// each named by `fileName` from its folder's number and its own within that folder.
+template <typename FolderName, typename FileName>
+void fillArtifact(const std::string& folder, int count, int perFolder, std::uint64_t key,
+    FolderName folderName, FileName fileName)
 {
     for (int made = 0, group = 0; made < count; ++group) {
         const std::string dir = folder + "/" + folderName(group);
         makeFolders(dir);
         for (int i = 0; i < perFolder && made < count; ++i, ++made)
-            writeFile(dir + "/f" + std::to_string(i) + (i % 3 ? ".js" : ".json"), fileSize(key + made));
+            writeFile(dir + "/" + fileName(group, i), fileSize(key + made));
     }
 }
 
+std::string scriptOrData(int, int i)
+{
+    return "f" + std::to_string(i) + (i % 3 ? ".js" : ".json");
+}
+
+// A package as npm unpacks it: its manifest, licence, readme and changelog at its top, then scripts, their
+// maps and type declarations, and some data.
+std::string packageFile(int group, int i)
+{
+    static const char* const top[] { "package.json", "LICENSE", "README.md", "CHANGELOG.md", "index.d.ts" };
+    if (group % 4 == 0 && i < 5) return top[i];
+    static const char* const endings[] { ".js", ".js.map", ".d.ts", ".json", ".cjs" };
+    return "f" + std::to_string(i) + endings[i % 5];
+}
+
+// node_modules as npm leaves it: packages of 40 files in four folders each, and its hidden record naming
+// every package, beside a package.json that lists them and its lockfile.
 void nodeModules(const std::string& project, int files, std::uint64_t key)
 {
-    fillArtifact(project + "/node_modules", files, 10, key, [](int group) {
-        const std::string package = "pkg-" + std::to_string(group / 4);
-        return group % 4 == 0 ? package
-                              : package + (group % 4 == 1 ? "/lib" : "/dist/esm" + std::to_string(group % 4));
-    });
+    fillArtifact(
+        project + "/node_modules", files, 10, key,
+        [](int group) {
+            const std::string package = "pkg-" + std::to_string(group / 4);
+            return group % 4 == 0
+                ? package
+                : package + (group % 4 == 1 ? "/lib" : "/dist/esm" + std::to_string(group % 4));
+        },
+        packageFile);
+    const int packages = (files + 39) / 40;
+    std::string dependencies;
+    std::string locked;
+    for (int package = 0; package < packages; ++package) {
+        const std::string name = "pkg-" + std::to_string(package);
+        dependencies += (package ? ",\n    \"" : "\n    \"") + name + "\": \"^1.0.0\"";
+        locked += ",\n    \"node_modules/" + name + "\": {\n      \"version\": \"1.0.0\",\n"
+            + "      \"resolved\": \"https://registry.example/" + name + "/-/" + name + "-1.0.0.tgz\"\n    }";
+    }
+    writeText(project + "/package.json",
+        "{\n  \"name\": \"app\",\n  \"version\": \"1.0.0\",\n  \"dependencies\": {" + dependencies
+            + "\n  }\n}\n");
+    const std::string lock
+        = "{\n  \"name\": \"app\",\n  \"version\": \"1.0.0\",\n  \"lockfileVersion\": 3,\n"
+          "  \"requires\": true,\n  \"packages\": {\n    \"\": {\n      \"name\": \"app\"\n    }"
+        + locked + "\n  }\n}\n";
+    writeText(project + "/package-lock.json", lock);
+    writeText(project + "/node_modules/.package-lock.json", lock);
 }
 
 void javaScriptProject(const std::string& project, const Options& options, std::uint64_t key, bool nested)
 {
     makeFolders(project + "/src");
-    writeFile(project + "/package.json", 300);
     for (int i = 0; i < 8; ++i)
         writeFile(project + "/src/module" + std::to_string(i) + ".js", fileSize(key + 100 + i));
     nodeModules(project, options.filesPerArtifact, key);
     if (!nested) return;
     const std::string inner = project + "/packages/web";
     makeFolders(inner);
-    writeFile(inner + "/package.json", 200);
     nodeModules(inner, options.filesPerArtifact / 4, key + 7);
 }
 
@@ -172,21 +210,27 @@ void rustProject(const std::string& project, const Options& options, std::uint64
     makeFolders(project + "/src");
     writeFile(project + "/Cargo.toml", 200);
     writeFile(project + "/src/main.rs", fileSize(key + 100));
-    fillArtifact(project + "/target", options.filesPerArtifact, 50, key, [](int group) {
-        static const char* const kinds[]
-            = { "debug/deps", "debug/build/crate", "debug/incremental/app-s", "release/deps" };
-        return std::string(kinds[group % 4]) + std::to_string(group / 4);
-    });
+    fillArtifact(
+        project + "/target", options.filesPerArtifact, 50, key,
+        [](int group) {
+            static const char* const kinds[]
+                = { "debug/deps", "debug/build/crate", "debug/incremental/app-s", "release/deps" };
+            return std::string(kinds[group % 4]) + std::to_string(group / 4);
+        },
+        scriptOrData);
 }
 
 void pythonProject(const std::string& project, const Options& options, std::uint64_t key)
 {
     writeFile(project + "/requirements.txt", 120);
     writeFile(project + "/app.py", fileSize(key + 100));
-    fillArtifact(project + "/.venv", options.filesPerArtifact, 10, key, [](int group) {
-        const std::string package = "lib/python3.11/site-packages/pkg" + std::to_string(group / 2);
-        return group % 2 ? package + "/__pycache__" : package;
-    });
+    fillArtifact(
+        project + "/.venv", options.filesPerArtifact, 10, key,
+        [](int group) {
+            const std::string package = "lib/python3.11/site-packages/pkg" + std::to_string(group / 2);
+            return group % 2 ? package + "/__pycache__" : package;
+        },
+        scriptOrData);
 }
 
 bool git(const std::string& folder, QStringList arguments)

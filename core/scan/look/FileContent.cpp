@@ -4,9 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -175,6 +177,8 @@ Kind ofHead(const QByteArray& head)
 
 namespace {
 
+std::atomic<qint64> headsReadSoFar = 0;
+
 // Files asked of the disk and not yet read, at most, so that a folder of many such files holds few
 // descriptors.
 constexpr size_t mostAsked = 32;
@@ -209,16 +213,19 @@ std::optional<qsizetype> fill(int fd, char* head, bool fromMemory)
 
 } // namespace
 
-std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names)
+void readEach(int folderFd, const std::vector<QByteArray>& names,
+    const std::function<void(size_t index, const QByteArray& head)>& read)
 {
-    std::vector<Kind> kinds(names.size(), Kind::other);
     // On the stack: a look reads thousands of files, each on whichever thread lists its folder.
     char head[headSize];
     std::vector<std::pair<size_t, Descriptor>> asked;
+    const auto hand = [&](size_t index, qsizetype filled) {
+        headsReadSoFar.fetch_add(1, std::memory_order_relaxed);
+        read(index, QByteArray::fromRawData(head, filled));
+    };
     const auto readAsked = [&] {
         for (const auto& [index, fd] : asked)
-            if (const std::optional<qsizetype> filled = fill(fd.get(), head, false))
-                kinds[index] = ofHead(QByteArray::fromRawData(head, *filled));
+            if (const std::optional<qsizetype> filled = fill(fd.get(), head, false)) hand(index, *filled);
         asked.clear();
     };
     for (size_t index = 0; index < names.size(); ++index) {
@@ -229,7 +236,7 @@ std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names)
         }
         if (!fd.isOpen()) continue;
         if (const std::optional<qsizetype> filled = fill(fd.get(), head, true)) {
-            kinds[index] = ofHead(QByteArray::fromRawData(head, *filled));
+            hand(index, *filled);
             continue;
         }
         ::posix_fadvise(fd.get(), 0, headSize, POSIX_FADV_WILLNEED);
@@ -237,7 +244,19 @@ std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names)
         if (asked.size() >= mostAsked) readAsked();
     }
     readAsked();
+}
+
+std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names)
+{
+    std::vector<Kind> kinds(names.size(), Kind::other);
+    readEach(
+        folderFd, names, [&kinds](size_t index, const QByteArray& head) { kinds[index] = ofHead(head); });
     return kinds;
+}
+
+qint64 headsRead()
+{
+    return headsReadSoFar.load(std::memory_order_relaxed);
 }
 
 QByteArray sha256(int folderFd, const QByteArray& name)
@@ -256,26 +275,86 @@ QByteArray sha256(int folderFd, const QByteArray& name)
     return hash.result();
 }
 
-bool nameLeavesOpen(const QString& name)
+QString suffixOf(const QString& name)
 {
-    static const QSet<QString> textual { QStringLiteral("json"), QStringLiteral("yaml"),
-        QStringLiteral("yml"), QStringLiteral("txt"), QStringLiteral("env"), QStringLiteral("cfg"),
-        QStringLiteral("conf"), QStringLiteral("ini"), QStringLiteral("toml"), QStringLiteral("properties"),
-        QStringLiteral("xml"), QStringLiteral("dat"), QStringLiteral("bin"), QStringLiteral("data"),
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1) return {};
+    bool letter = false;
+    for (qsizetype at = dot + 1; at < name.size(); ++at) {
+        const char16_t c = name[at].unicode();
+        const bool isLetter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!isLetter && !(c >= u'0' && c <= u'9') && c != u'_') return {};
+        letter = letter || isLetter;
+    }
+    return letter ? name.mid(dot + 1).toLower() : QString();
+}
+
+namespace {
+
+// The names every project and package wears, whatever lies in them: licences, readmes, change logs, build
+// and ignore files.
+bool isCommonName(const QString& name)
+{
+    static const QStringList openings { QStringLiteral("license"), QStringLiteral("licence"),
+        QStringLiteral("copying"), QStringLiteral("readme"), QStringLiteral("changelog"),
+        QStringLiteral("changes"), QStringLiteral("history"), QStringLiteral("authors"),
+        QStringLiteral("contributors"), QStringLiteral("notice"), QStringLiteral("patents") };
+    static const QSet<QString> names { QStringLiteral("Makefile"), QStringLiteral("makefile"),
+        QStringLiteral("GNUmakefile"), QStringLiteral("Dockerfile"), QStringLiteral("Containerfile"),
+        QStringLiteral("Jenkinsfile"), QStringLiteral("Procfile"), QStringLiteral("Gemfile"),
+        QStringLiteral("Rakefile"), QStringLiteral("Brewfile"), QStringLiteral("CODEOWNERS"),
+        QStringLiteral("OWNERS"), QStringLiteral("BUILD"), QStringLiteral("WORKSPACE"),
+        QStringLiteral("CACHEDIR.TAG"), QStringLiteral(".npmignore"), QStringLiteral(".gitignore"),
+        QStringLiteral(".gitattributes"), QStringLiteral(".gitmodules"), QStringLiteral(".gitkeep"),
+        QStringLiteral(".keep"), QStringLiteral(".editorconfig"), QStringLiteral(".eslintrc"),
+        QStringLiteral(".eslintignore"), QStringLiteral(".prettierrc"), QStringLiteral(".prettierignore"),
+        QStringLiteral(".babelrc"), QStringLiteral(".jshintrc"), QStringLiteral(".nycrc"),
+        QStringLiteral(".mocharc"), QStringLiteral(".browserslistrc"), QStringLiteral(".nvmrc"),
+        QStringLiteral(".node-version"), QStringLiteral(".python-version"), QStringLiteral(".ruby-version"),
+        QStringLiteral(".dockerignore"), QStringLiteral(".flake8"), QStringLiteral(".pylintrc"),
+        QStringLiteral(".coveragerc"), QStringLiteral(".clang-format"), QStringLiteral(".clang-tidy"),
+        QStringLiteral(".DS_Store"), QStringLiteral(".ninja_log"), QStringLiteral(".ninja_deps") };
+    if (names.contains(name)) return true;
+    return std::any_of(openings.cbegin(), openings.cend(),
+        [&name](const QString& opening) { return name.startsWith(opening, Qt::CaseInsensitive); });
+}
+
+} // namespace
+
+bool nameLeavesOpen(const QString& name, bool placeTells)
+{
+    // Under names that say nothing of what they hold, whatever the place.
+    static const QSet<QString> opaque { QStringLiteral("dat"), QStringLiteral("bin"), QStringLiteral("data"),
+        QStringLiteral("db"), QStringLiteral("out"), QStringLiteral("backup"), QStringLiteral("bak"),
+        QStringLiteral("old"),
+        // A key or a keystore is told by its content wherever it lies, also where a tool's cache may hold
+        // any name.
         QStringLiteral("p8"), QStringLiteral("key"), QStringLiteral("pem"), QStringLiteral("der"),
-        QStringLiteral("config"), QStringLiteral("kubeconfig"), QStringLiteral("backup"),
-        QStringLiteral("bak"), QStringLiteral("old"), QStringLiteral("db"), QStringLiteral("out"),
-        // A keystore is told by its content wherever it lies, also where a tool's cache may hold any name.
         QStringLiteral("jks"), QStringLiteral("keystore"), QStringLiteral("p12"), QStringLiteral("pfx"),
         QStringLiteral("ppk"),
         // So is a database, also under a name a tool's cache might give its own files.
         QStringLiteral("sqlite"), QStringLiteral("sqlite3"), QStringLiteral("db3"), QStringLiteral("duckdb"),
         QStringLiteral("ddb"), QStringLiteral("h5"), QStringLiteral("hdf5") };
-    static const QRegularExpression coreName(QStringLiteral(R"(^(vg)?core\.[0-9]+$)"));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) return true;
-    return textual.contains(name.mid(dot + 1).toLower())
-        || (name.contains(QLatin1String("core.")) && coreName.match(name).hasMatch());
+    // Text of any kind: settings, a service account's key, a kubeconfig, a password.
+    static const QSet<QString> textual { QStringLiteral("json"), QStringLiteral("yaml"),
+        QStringLiteral("yml"), QStringLiteral("txt"), QStringLiteral("env"), QStringLiteral("cfg"),
+        QStringLiteral("conf"), QStringLiteral("ini"), QStringLiteral("toml"), QStringLiteral("properties"),
+        QStringLiteral("xml"), QStringLiteral("config"), QStringLiteral("kubeconfig"),
+        QStringLiteral("tfvars") };
+    const QString suffix = suffixOf(name);
+    if (suffix.isEmpty()) return !isCommonName(name);
+    if (opaque.contains(suffix)) return true;
+    return !placeTells && textual.contains(suffix) && !isCommonName(name);
+}
+
+bool mayBeProgram(const QString& name)
+{
+    static const QSet<QString> programs { QStringLiteral("elf"), QStringLiteral("out"), QStringLiteral("axf"),
+        QStringLiteral("bin"), QStringLiteral("exe"), QStringLiteral("x86_64"), QStringLiteral("x86_32"),
+        QStringLiteral("arm64"), QStringLiteral("aarch64"), QStringLiteral("appimage"),
+        QStringLiteral("run") };
+    const QString suffix = suffixOf(name);
+    return suffix.isEmpty() ? !isCommonName(name) : programs.contains(suffix);
 }
 
 } // namespace vellumtide::FileContent

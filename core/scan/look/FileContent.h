@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace vellumtide {
@@ -27,21 +28,42 @@ inline constexpr qsizetype headSize = 16 * 1024;
 // What `head`, a file's first bytes, shows.
 Kind ofHead(const QByteArray& head);
 
-// What each of the files `names` of the open folder `folderFd` is (paths, with AT_FDCWD), in their order,
-// reading each one's first headSize bytes without following a link; `other` for one that can't be read. The
-// files whose first bytes are not in memory are asked of the disk together and read after the others, so
-// that a folder's files come from the disk at once rather than one after another.
+// Reads the first headSize bytes of each of the files `names` of the open folder `folderFd` (paths, with
+// AT_FDCWD) without following a link, and hands them to `read` with the file's index in `names`; a file that
+// can't be read is not handed. The files whose first bytes are not in memory are asked of the disk together
+// and read after the others, so that a folder's files come from the disk at once rather than one after
+// another.
+void readEach(int folderFd, const std::vector<QByteArray>& names,
+    const std::function<void(size_t index, const QByteArray& head)>& read);
+
+// What each of the files `names` is by its first bytes, as readEach reads them, in their order; `other` for
+// one that can't be read.
 std::vector<Kind> ofEach(int folderFd, const std::vector<QByteArray>& names);
+
+// How many files this process has read the first bytes of so far, so that a test can count a look's reads.
+qint64 headsRead();
 
 // The SHA-256 of the regular file `name` of the open folder `folderFd` (a path, with AT_FDCWD), read whole
 // without following a link; empty where it can't be read to its end.
 QByteArray sha256(int folderFd, const QByteArray& name);
 
-// Whether a file named `name` must be read to be told: its suffix is none, or one that text of any kind
-// wears (".json", ".yaml", ".txt", ".env" …), or one under which the user's files hide (".dat", ".bin"), or
-// a keystore's (".jks", ".p12" …) or a database's (".sqlite", ".duckdb", ".h5" …), or it is named as the
-// system names a core dump ("core.1234", "vgcore.1234").
-bool nameLeavesOpen(const QString& name);
+// The suffix of `name` in lower case, without its dot: letters and digits with at least one letter
+// ("tar.gz" gives "gz", "x86_64" stays whole); empty for a name without one, a hidden file's bare name
+// (".npmrc") and a version or a count after the last dot ("protoc-25.1", "core.4711", "app-v0.1-good").
+QString suffixOf(const QString& name);
+
+// Whether a file named `name` must be read to be told, as its name can't tell what it is: it has no suffix
+// (a key, a database, a program or a core dump may be called anything) and is none of the names every
+// project and package wears (LICENSE, README, Makefile, .npmignore …); or its suffix is one under which the
+// user's files hide (".dat", ".bin", ".db", ".bak" …), a key's, a keystore's or a database's; or it is one
+// that text of any kind wears (".json", ".yaml", ".txt", ".properties", ".config" …: a service account's
+// key, a kubeconfig, a password), unless `placeTells`: a package the tool installed, whose text of every
+// kind is the package's. A suffix that settles a kind (".js", ".md", ".map", ".png") is never read.
+bool nameLeavesOpen(const QString& name, bool placeTells = false);
+
+// Whether a file named `name` may be a program a tool linked, where a tool leaves programs: a suffix that
+// programs and firmware images wear (".elf", ".out", ".axf", ".x86_64" …), or none.
+bool mayBeProgram(const QString& name);
 
 } // namespace FileContent
 

@@ -58,7 +58,17 @@ const QString tooLargeWords = QStringLiteral("too large to look through");
 // Marked on a package place of the tool and everything below it.
 constexpr unsigned inToolsPackage = 1;
 
+// Of one weight, a finding that names a file the tool may have written after all (one whose name reads as
+// a tool's or a framework's own) or the public half of a key is named only where no other is: a capture or a
+// calibration beside a framework's settings file, a private key beside its certificate, comes first. Each
+// weight keeps its first finding of either standing.
 constexpr size_t weightCount = static_cast<size_t>(Weight::rule) + 1;
+constexpr size_t slotCount = 2 * weightCount;
+
+size_t slotOf(Weight weight, bool lesser)
+{
+    return 2 * static_cast<size_t>(weight) + (lesser ? 1 : 0);
+}
 
 QString pathBelow(const QString& below, const QString& name)
 {
@@ -115,6 +125,19 @@ Weight weightOf(ModelWeights::UserFile kind, const QString& name)
     }
 }
 
+// Whether a key or certificate named `name`, whose first bytes showed no private key, may be the public half
+// of a pair: a certificate ("ca.pem", "server.crt") rather than a key by its name ("ca-key.pem", "tls.key",
+// "id_ed25519", a keystore).
+bool isPublicHalf(ModelWeights::UserFile kind, const QString& name)
+{
+    if (kind != ModelWeights::UserFile::keyOrCertificate) return false;
+    const QString lower = name.toLower();
+    return !lower.contains(QLatin1String("key")) && !lower.contains(QLatin1String("private"))
+        && !lower.startsWith(QLatin1String("id_"))
+        && (lower.endsWith(QLatin1String(".pem")) || lower.endsWith(QLatin1String(".der"))
+            || lower.endsWith(QLatin1String(".crt")) || lower.endsWith(QLatin1String(".cer")));
+}
+
 // Whether the file at `path` is a copy of `original`, as a tool copies a folder's files as they are: both
 // plain files of one size.
 bool isCopyOf(const QString& path, const QString& original)
@@ -149,16 +172,17 @@ public:
     // A finding before the look through the folders.
     void keep(Weight weight, QString words) { keepAt(weight, std::move(words), Phase::before, {}); }
 
-    void keepAt(Weight weight, QString words, Phase phase, const QByteArray& order)
+    void keepAt(Weight weight, QString words, Phase phase, const QByteArray& order, bool lesser = false)
     {
-        if (takes(weight, phase, order))
-            m_kept[static_cast<size_t>(weight)] = Kept { Finding { weight, std::move(words) }, phase, order };
+        if (takes(weight, phase, order, lesser))
+            m_kept[slotOf(weight, lesser)] = Kept { Finding { weight, std::move(words) }, phase, order };
     }
 
-    // Whether a finding of `weight` at `phase` and `order` would be kept: the first of its weight so far.
-    bool takes(Weight weight, Phase phase, const QByteArray& order) const
+    // Whether a finding of `weight` and its standing at `phase` and `order` would be kept: the first of its
+    // weight and standing so far.
+    bool takes(Weight weight, Phase phase, const QByteArray& order, bool lesser = false) const
     {
-        const std::optional<Kept>& kept = m_kept[static_cast<size_t>(weight)];
+        const std::optional<Kept>& kept = m_kept[slotOf(weight, lesser)];
         return !kept || std::tie(phase, order) < std::tie(kept->phase, kept->order);
     }
 
@@ -173,10 +197,11 @@ public:
     // Whether the look went through every folder of the item and found no repository in any.
     bool sawNoRepository() const
     {
-        return !m_end && !m_leftOut && !m_kept[static_cast<size_t>(Weight::repository)];
+        return !m_end && !m_leftOut && !m_kept[slotOf(Weight::repository, false)]
+            && !m_kept[slotOf(Weight::repository, true)];
     }
 
-    // The weightiest finding seen before the look ended.
+    // The weightiest finding seen before the look ended, of one weight the one that names the owner's file.
     std::optional<Finding> found() const
     {
         for (const std::optional<Kept>& kept : m_kept)
@@ -184,26 +209,28 @@ public:
         return std::nullopt;
     }
 
-    // What one folder holds, judged apart from the rest of the look: per weight, the first finding in the
-    // folder's order. Judging reads files, so it needs no lock; only merging it into the look does.
+    // What one folder holds, judged apart from the rest of the look: per weight and standing, the first
+    // finding in the folder's order. Judging reads files, so it needs no lock; only merging it into the look
+    // does.
     struct Judgement {
         struct Noted {
             size_t position; // 0 for the folder itself, then its entries from 1 on
             QString words;
         };
-        std::array<std::optional<Noted>, weightCount> first;
+        std::array<std::optional<Noted>, slotCount> first;
         FolderLook::Step step = FolderLook::Step::enter;
         bool leftOut = false;
 
-        void note(Weight weight, size_t position, QString words)
+        void note(Weight weight, size_t position, QString words, bool lesser = false)
         {
-            std::optional<Noted>& slot = first[static_cast<size_t>(weight)];
-            if (notes(weight, position)) slot = Noted { position, std::move(words) };
+            if (notes(weight, position, lesser))
+                first[slotOf(weight, lesser)] = Noted { position, std::move(words) };
         }
-        // Whether a finding of `weight` at `position` would be noted: none of that weight comes before it.
-        bool notes(Weight weight, size_t position) const
+        // Whether a finding of `weight` and its standing at `position` would be noted: none of that weight
+        // and standing comes before it.
+        bool notes(Weight weight, size_t position, bool lesser = false) const
         {
-            const std::optional<Noted>& slot = first[static_cast<size_t>(weight)];
+            const std::optional<Noted>& slot = first[slotOf(weight, lesser)];
             return !slot || position < slot->position;
         }
     };
@@ -252,33 +279,37 @@ public:
         // The files are placed first, then those whose place and name don't tell are read together.
         std::vector<FileAtHand> files;
         std::vector<QByteArray> toRead;
+        std::vector<size_t> readFiles; // of each file to read, its index in `files`
         for (size_t index = 0; index < folder.entries.size(); ++index) {
             const DirectoryEntry& entry = folder.entries[index];
             if (entry.type == DirectoryEntry::Type::directory) continue;
             std::optional<FileAtHand> file
                 = placeFile(folder, entry, index + 1, decoded[index], names, inPackage, reads, judgement);
             if (!file) continue;
-            if (file->read)
+            if (file->read) {
                 toRead.push_back(
                     folder.fd >= 0 ? entry.rawName : QFile::encodeName(*folder.path + u'/' + file->name));
+                readFiles.push_back(files.size());
+            }
             files.push_back(std::move(*file));
         }
-        const std::vector<FileContent::Kind> kinds
-            = FileContent::ofEach(folder.fd >= 0 ? folder.fd : AT_FDCWD, toRead);
-        size_t nextKind = 0;
-        for (FileAtHand& file : files) {
-            const FileContent::Kind kind = file.read ? kinds[nextKind++] : FileContent::Kind::other;
-            finishFile(folder, std::move(file), kind, names, judgement);
-        }
+        FileContent::readEach(
+            folder.fd >= 0 ? folder.fd : AT_FDCWD, toRead, [&](size_t index, const QByteArray& head) {
+                FileAtHand& file = files[readFiles[index]];
+                file.content = FileContent::ofHead(head);
+                file.told = ModelWeights::kindOfHead(file.name, head);
+            });
+        for (FileAtHand& file : files)
+            finishFile(folder, std::move(file), names, judgement);
         return judgement;
     }
 
     FolderLook::Step merge(const FolderLook::Folder& folder, Judgement judgement)
     {
-        for (size_t weight = 0; weight < judgement.first.size(); ++weight)
-            if (judgement.first[weight])
-                keepAt(static_cast<Weight>(weight), std::move(judgement.first[weight]->words), Phase::walk,
-                    folder.order);
+        for (size_t slot = 0; slot < judgement.first.size(); ++slot)
+            if (judgement.first[slot])
+                keepAt(static_cast<Weight>(slot / 2), std::move(judgement.first[slot]->words), Phase::walk,
+                    folder.order, slot % 2 == 1);
         m_leftOut = m_leftOut || judgement.leftOut;
         if (judgement.step == FolderLook::Step::stop) endAt(folder.order);
         return judgement.step;
@@ -327,6 +358,9 @@ private:
         bool written = false;
         bool read = false; // its first bytes are to be read
         bool inPackage = false; // in a package's folder, which vouches for all but the kinds written later
+        // What its first bytes showed, where they were read.
+        FileContent::Kind content = FileContent::Kind::other;
+        std::optional<ModelWeights::UserFile> told = std::nullopt;
     };
 
     // The file `entry` of `folder`, whose name as text is `name`, by its place and name; nothing where they
@@ -370,7 +404,7 @@ private:
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
         // A package manager links packages into place (pnpm's node_modules/react -> .pnpm/…).
         if (!regular && m_layout && m_layout->isPackagePlace(file.below)) return std::nullopt;
-        if (regular && (!file.written || FileContent::nameLeavesOpen(*name))) {
+        if (regular && mustRead(file)) {
             // The layout accounts for the files it places: only the others count towards the bound.
             if (!file.written && reads.fetch_add(1, std::memory_order_relaxed) >= mostReads)
                 return std::nullopt;
@@ -379,10 +413,22 @@ private:
         return file;
     }
 
-    // The file placed by `placeFile`, by what its first bytes showed (`other` where they were not read).
-    void finishFile(const FolderLook::Folder& folder, FileAtHand file, FileContent::Kind kind,
-        const QSet<QString>& names, Judgement& judgement) const
+    // Whether the first bytes of `file`, which no record vouches for, are read: only where its name and
+    // place can't tell what it is. In a package the tool installed, text of any kind is the package's; in a
+    // folder it builds into, a service account's key may lie among its assets. A program is read for its
+    // header only where the tool leaves programs.
+    bool mustRead(const FileAtHand& file) const
     {
+        return FileContent::nameLeavesOpen(file.name, file.inPackage)
+            || (!file.written && m_layout && FileContent::mayBeProgram(file.name)
+                && m_layout->writesExecutable(file.below));
+    }
+
+    // The file placed by `placeFile`, by what its first bytes showed where they were read.
+    void finishFile(const FolderLook::Folder& folder, FileAtHand file, const QSet<QString>& names,
+        Judgement& judgement) const
+    {
+        const FileContent::Kind kind = file.content;
         switch (kind) {
         case FileContent::Kind::privateKey:
             judgement.note(
@@ -416,8 +462,9 @@ private:
             }
         // The user's kinds are asked of every file, however freely a layout lets files lie: a layout
         // accounts for one only by the place where its tool writes that kind, and never for a secret.
-        const std::optional<ModelWeights::UserFile> userFile
-            = ModelWeights::kindOfFile(*folder.path + u'/' + file.name, file.name, names, *folder.path);
+        std::optional<ModelWeights::UserFile> userFile
+            = ModelWeights::userFileKind(file.name, names, *folder.path);
+        if (!userFile) userFile = file.told;
         const bool usersKind = userFile
             && (*userFile == ModelWeights::UserFile::secret || !file.written
                 || !m_layout->writesUsersKind(file.below))
@@ -426,16 +473,27 @@ private:
         // A copy the tool made of a file of the project loses nothing.
         if (!m_copies.isEmpty() && isCopyOf(*folder.path + u'/' + file.name, m_copies + u'/' + file.below))
             return;
+        // A file after the folder's first owner's file of its weight can't be named: the others' standing and
+        // words are worked out only where they may be.
         if (usersKind) {
-            judgement.note(weightOf(*userFile, file.name), file.position,
-                QStringLiteral("holds %1, %2").arg(file.below, ModelWeights::describe(*userFile)));
+            const Weight weight = weightOf(*userFile, file.name);
+            if (!judgement.notes(weight, file.position)) return;
+            const bool lesser = ModelWeights::looksGenerated(file.name)
+                || (weight == Weight::key && isPublicHalf(*userFile, file.name));
+            if (judgement.notes(weight, file.position, lesser))
+                judgement.note(weight, file.position,
+                    QStringLiteral("holds %1, %2").arg(file.below, ModelWeights::describe(*userFile)),
+                    lesser);
             return;
         }
         // Without a tool, the rule it breaks was said once for the whole folder, or the user's own rule
-        // holds. The words are made only for the folder's first such file.
-        if (m_layout && judgement.notes(Weight::rule, file.position))
+        // holds.
+        if (!m_layout || !judgement.notes(Weight::rule, file.position)) return;
+        const bool lesser = ModelWeights::looksGenerated(file.name);
+        if (judgement.notes(Weight::rule, file.position, lesser))
             judgement.note(Weight::rule, file.position,
-                QStringLiteral("holds %1, which %2 does not write there").arg(file.below, m_layout->tools()));
+                QStringLiteral("holds %1, which %2 does not write there").arg(file.below, m_layout->tools()),
+                lesser);
     }
 
     // Whether a file a record names without saying how it wrote it is of a kind a program writes to after
@@ -486,8 +544,8 @@ private:
     QString m_copies;
     bool m_judgesFiles = true;
     bool m_passesRepositories = false;
-    // Per weight, the first finding of that weight in the look's order.
-    std::array<std::optional<Kept>, weightCount> m_kept;
+    // Per weight and standing, the first finding of them in the look's order.
+    std::array<std::optional<Kept>, slotCount> m_kept;
     std::optional<QByteArray> m_end; // the order of the folder where the look ended
     bool m_leftOut = false; // a folder below it was not looked into
 };

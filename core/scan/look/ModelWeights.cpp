@@ -1,5 +1,6 @@
 #include "scan/look/ModelWeights.h"
 
+#include "scan/look/FileContent.h"
 #include "scan/look/FolderLook.h"
 
 #include <QDir>
@@ -10,7 +11,10 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include <fcntl.h>
 
 namespace vellumtide::ModelWeights {
 
@@ -34,7 +38,7 @@ const QHash<QString, UserFile>& kindBySuffix()
         };
         add(UserFile::trainedModel,
             { "safetensors", "ckpt", "pt", "pth", "gguf", "ggml", "onnx", "keras", "tflite", "pb", "mlmodel",
-                "joblib", "ubj", "xgb", "cbm", "npz", "npy", "bst", "model" });
+                "joblib", "ubj", "xgb", "cbm", "npy", "bst", "model" });
         add(UserFile::keyOrCertificate,
             { "pem", "key", "p12", "pfx", "jks", "keystore", "crt", "cer", "der", "csr", "ppk", "gpg",
                 "asc" });
@@ -55,6 +59,8 @@ const QHash<QString, UserFile>& kindBySuffix()
         add(UserFile::media, { "mp4", "mov", "mkv", "avi", "webm", "m4v" });
         add(UserFile::audio, { "wav", "mp3", "flac", "aiff", "aif", "m4a", "ogg", "opus" });
         add(UserFile::save, { "sav", "srm" });
+        // sigrok's sessions, value change dumps, Saleae Logic's captures of either version.
+        add(UserFile::capture, { "sr", "vcd", "logicdata", "sal" });
         add(UserFile::document,
             { "pdf", "doc", "docx", "odt", "ods", "odp", "xls", "xlsx", "ppt", "pptx", "pages", "numbers",
                 "rtf", "epub", "ipynb", "rmd", "qmd" });
@@ -76,8 +82,9 @@ bool isTensorFlowPart(const QString& lower)
         || (lower.contains(QLatin1String(".data-")) && dataShard.match(lower).hasMatch());
 }
 
-// A pickle or an HDF5 file holds a trained model only where its name or its folder's says so
-// ("rf_churn.pkl", "weights.h5", "models/encoder.pkl"); elsewhere it is data ("edt.pickle", "run.h5").
+// A pickle, an HDF5 file or a NumPy archive holds a trained model only where its name or its folder's says so
+// ("rf_churn.pkl", "weights.h5", "models/encoder.pkl"); elsewhere it is data ("features.pickle", "run.h5",
+// "samples.npz").
 bool saysModel(const QString& lower)
 {
     static const QRegularExpression words(QStringLiteral(
@@ -92,6 +99,56 @@ std::optional<UserFile> pickledOrHdf(const QString& lower, const QString& folder
     const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
     return saysModel(lower) || saysModel(folder.mid(slash + 1).toLower()) ? UserFile::trainedModel
                                                                           : UserFile::dataSet;
+}
+
+// Whether the last folder of the path `folder` is called `name`.
+bool inFolder(const QString& folder, QLatin1StringView name)
+{
+    return folder.endsWith(name)
+        && (folder.size() == name.size() || folder[folder.size() - name.size() - 1] == QLatin1Char('/'));
+}
+
+// Python's path lists: what site-packages holds as ".pth" lists folders to search ("easy-install.pth",
+// "distutils-precedence.pth", an editable install's "__editable__.app-1.0.pth"), as do the lists setuptools
+// and virtualenv name so anywhere. A ".pth" elsewhere is PyTorch's.
+bool isPathList(const QString& lower, const QString& folder)
+{
+    return inFolder(folder, QLatin1StringView("site-packages"))
+        || inFolder(folder, QLatin1StringView("dist-packages")) || lower == QLatin1String("easy-install.pth")
+        || lower == QLatin1String("distutils-precedence.pth") || lower == QLatin1String("_virtualenv.pth")
+        || lower.startsWith(QLatin1String("__editable__")) || lower.endsWith(QLatin1String("-nspkg.pth"));
+}
+
+// A copy of a device's memory read out for keeps: "flash_dump.bin", "spi-dump.hex", "eeprom.dump",
+// "flash_dump_2024-06". A database's dump keeps its own words (".dump" alone is a data set).
+bool isDeviceDump(const QString& lower, const QString& suffix)
+{
+    static const QSet<QString> images { QString(), QStringLiteral("bin"), QStringLiteral("hex"),
+        QStringLiteral("img"), QStringLiteral("raw") };
+    static const QRegularExpression device(QStringLiteral("flash|rom|nand|nor|spi|firmware|fw|mem|ram"));
+    if (lower.startsWith(QLatin1String("flash_dump")) || lower.startsWith(QLatin1String("flash-dump")))
+        return true;
+    if (!lower.contains(QLatin1String("dump"))) return false;
+    return images.contains(suffix) || (suffix == QLatin1String("dump") && device.match(lower).hasMatch());
+}
+
+// Godot's web export: the page, its script, the engine's WebAssembly and the game's pack, each named
+// "index.*" (or the export's name), and the icons and worklets it writes beside them under that name.
+bool isWebExport(const QString& name, const QString& suffix, const QSet<QString>& siblings)
+{
+    static const QSet<QString> parts { QStringLiteral("pck"), QStringLiteral("wasm"), QStringLiteral("html"),
+        QStringLiteral("js"), QStringLiteral("png") };
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (dot <= 0 || !parts.contains(suffix)) return false;
+    const QStringView stem = QStringView(name).left(dot);
+    const auto beside = [&](QLatin1StringView ending) {
+        QString sibling;
+        sibling.reserve(stem.size() + ending.size());
+        sibling.append(stem).append(ending);
+        return sibling == name || siblings.contains(sibling);
+    };
+    return beside(QLatin1StringView(".pck")) && beside(QLatin1StringView(".wasm"))
+        && (beside(QLatin1StringView(".html")) || beside(QLatin1StringView(".js")));
 }
 
 // What compresses a file without changing what it is: "reads.fastq.gz" is reads, "site.tar.gz" an archive.
@@ -153,11 +210,9 @@ bool isKeyName(const QString& lower)
 
 // LightGBM saves a model as text that begins with a "tree" line and its format's version; a ".txt" is
 // taken for one only by what it holds, never by its name.
-bool isLightGbmModel(const QString& path)
+bool isLightGbmModel(QByteArrayView head)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return file.read(16).startsWith("tree\nversion=v");
+    return head.startsWith("tree\nversion=v");
 }
 
 bool isTerraformVariables(const QString& name)
@@ -168,15 +223,39 @@ bool isTerraformVariables(const QString& name)
 
 // Whether a Terraform variables file gives a password, secret or token a value of its own
 // ("db_password = \"hunter2\"", "\"api_token\": \"…\""), in its first bytes.
-bool setsPassword(const QString& path)
+bool setsPassword(QByteArrayView head)
 {
     static const QRegularExpression assignment(
         QStringLiteral(
             R"((^|\n)\s*"?[A-Za-z0-9_]*(password|passwd|secret|token|api_key)[A-Za-z0-9_]*"?\s*[=:]\s*"[^"$\n]+")"),
         QRegularExpression::CaseInsensitiveOption);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    return assignment.match(QString::fromUtf8(file.read(16 * 1024))).hasMatch();
+    return assignment.match(QString::fromUtf8(head)).hasMatch();
+}
+
+// The settings files a password is written into: Java's properties (a signing config's "storePassword"),
+// JSON, .NET's and other XML configs (a connection string's "Password="), YAML, INI and the like.
+bool isSettingsFile(const QString& suffix)
+{
+    static const QSet<QString> settings { QStringLiteral("properties"), QStringLiteral("json"),
+        QStringLiteral("config"), QStringLiteral("xml"), QStringLiteral("yaml"), QStringLiteral("yml"),
+        QStringLiteral("ini"), QStringLiteral("conf"), QStringLiteral("cfg"), QStringLiteral("toml") };
+    return settings.contains(suffix);
+}
+
+// Whether settings text gives a password a value: "storePassword=android", "\"password\": \"s3cret\"",
+// "Server=db;Password=s3cret;", "password: s3cret", "<password>s3cret</password>". An empty value, a
+// placeholder ("${DB_PASSWORD}") or a schema's description of the field ("\"password\": {") gives none.
+bool givesPassword(QByteArrayView head)
+{
+    // Most settings hold no such word: the expression runs only where one does.
+    const auto holds = [&head](const char* part) {
+        return ::memmem(head.data(), size_t(head.size()), part, std::strlen(part)) != nullptr;
+    };
+    if (!holds("assw") && !holds("ASSW")) return false;
+    static const QRegularExpression value(
+        QStringLiteral(R"re(passw(or)?d"?\s*[=:]\s*["']?[^\s"'<>;$,{}\[\]]|<(\w+:)?password>\s*[^<\s])re"),
+        QRegularExpression::CaseInsensitiveOption);
+    return value.match(QString::fromUtf8(head)).hasMatch();
 }
 
 QSet<QString> namesOf(const std::vector<DirectoryEntry>& entries)
@@ -227,6 +306,10 @@ QString describe(UserFile kind)
         return QStringLiteral("a release build");
     case UserFile::coreDump:
         return QStringLiteral("a core dump");
+    case UserFile::capture:
+        return QStringLiteral("a signal capture");
+    case UserFile::flashDump:
+        return QStringLiteral("a flash dump");
     }
     Q_UNREACHABLE();
 }
@@ -242,30 +325,90 @@ std::optional<UserFile> userFileKind(
     // An LMDB environment keeps its data in data.mdb, which names it, beside a lock file it remakes.
     if (lower == QLatin1String("lock.mdb") && siblings.contains(QStringLiteral("data.mdb")))
         return std::nullopt;
+    if ((suffix == QLatin1String("asc") || suffix == QLatin1String("sig"))
+        && siblings.contains(name.left(name.size() - suffix.size() - 1)))
+        return std::nullopt; // a detached signature of the file beside it ("app-1.0.jar.asc")
+    if (isDeviceDump(lower, suffix)) return UserFile::flashDump;
     if (suffix == QLatin1String("bin") && siblings.contains(QStringLiteral("config.json")))
         return UserFile::trainedModel;
-    if (isGameExport(name, lower, suffix, siblings)) return UserFile::release;
+    if (isGameExport(name, lower, suffix, siblings) || isWebExport(name, suffix, siblings))
+        return UserFile::release;
     if (isCompression(suffix)) {
         const QString inner = lastSuffixOf(lower.left(lower.size() - suffix.size() - 1));
         if (!inner.isEmpty() && inner != QLatin1String("tar") && kindBySuffix().contains(inner))
             suffix = inner;
     }
+    if (lower == QLatin1String("edt.pickle") && inFolder(folder, QLatin1StringView("zephyr")))
+        return std::nullopt; // Zephyr's devicetree, as its build pickles it
     if (suffix == QLatin1String("pkl") || suffix == QLatin1String("pickle") || suffix == QLatin1String("h5")
-        || suffix == QLatin1String("hdf5"))
+        || suffix == QLatin1String("hdf5") || suffix == QLatin1String("npz"))
         return pickledOrHdf(lower, folder);
+    if (suffix == QLatin1String("pth") && isPathList(lower, folder)) return std::nullopt;
     const auto kind = kindBySuffix().constFind(suffix);
     if (kind == kindBySuffix().cend()) return std::nullopt;
     return *kind;
+}
+
+std::optional<UserFile> kindOfHead(const QString& name, QByteArrayView head)
+{
+    const QString suffix = lastSuffixOf(name.toLower());
+    if (suffix == QLatin1String("txt") && isLightGbmModel(head)) return UserFile::trainedModel;
+    if (isTerraformVariables(name) && setsPassword(head)) return UserFile::secret;
+    if (isSettingsFile(suffix) && givesPassword(head)) return UserFile::secret;
+    return std::nullopt;
+}
+
+bool headTells(const QString& name)
+{
+    const QString suffix = lastSuffixOf(name.toLower());
+    return suffix == QLatin1String("txt") || isTerraformVariables(name) || isSettingsFile(suffix);
 }
 
 std::optional<UserFile> kindOfFile(
     const QString& path, const QString& name, const QSet<QString>& siblings, const QString& folder)
 {
     if (const std::optional<UserFile> kind = userFileKind(name, siblings, folder)) return kind;
-    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && isLightGbmModel(path))
-        return UserFile::trainedModel;
-    if (isTerraformVariables(name) && setsPassword(path)) return UserFile::secret;
-    return std::nullopt;
+    if (!headTells(name)) return std::nullopt;
+    std::optional<UserFile> told;
+    FileContent::readEach(AT_FDCWD, { QFile::encodeName(path) },
+        [&](size_t, const QByteArray& head) { told = kindOfHead(name, head); });
+    return told;
+}
+
+bool looksGenerated(const QString& name)
+{
+    static const QSet<QString> suffixes { QStringLiteral("env"), QStringLiteral("in"), QStringLiteral("pre"),
+        QStringLiteral("h"), QStringLiteral("hh"), QStringLiteral("hpp"), QStringLiteral("hxx"),
+        QStringLiteral("inc"), QStringLiteral("c"), QStringLiteral("cc"), QStringLiteral("cpp"),
+        QStringLiteral("cmake"), QStringLiteral("ninja"), QStringLiteral("mk"), QStringLiteral("make"),
+        QStringLiteral("ld"), QStringLiteral("lf"), QStringLiteral("dts"), QStringLiteral("dtsi"),
+        QStringLiteral("d"), QStringLiteral("dep"), QStringLiteral("stamp"), QStringLiteral("log"),
+        QStringLiteral("tmp"), QStringLiteral("lock"), QStringLiteral("cache"), QStringLiteral("rsp"),
+        QStringLiteral("lst") };
+    static constexpr QLatin1StringView words[] { QLatin1StringView("config"), QLatin1StringView("cfg"),
+        QLatin1StringView("conf"), QLatin1StringView("sdkconfig"), QLatin1StringView("kconfig"),
+        QLatin1StringView("autoconf"), QLatin1StringView("args"), QLatin1StringView("flags"),
+        QLatin1StringView("description"), QLatin1StringView("generated"), QLatin1StringView("settings"),
+        QLatin1StringView("modules"), QLatin1StringView("manifest"), QLatin1StringView("info"),
+        QLatin1StringView("runners"), QLatin1StringView("ldgen"), QLatin1StringView("devicetree"),
+        QLatin1StringView("toolchain"), QLatin1StringView("compile"), QLatin1StringView("commands"),
+        QLatin1StringView("depend"), QLatin1StringView("depends"), QLatin1StringView("version"),
+        QLatin1StringView("build"), QLatin1StringView("project"), QLatin1StringView("stdout"),
+        QLatin1StringView("stderr"), QLatin1StringView("cmake"), QLatin1StringView("ninja"),
+        QLatin1StringView("flasher"), QLatin1StringView("menus") };
+    if (name.startsWith(QLatin1Char('.')) || suffixes.contains(lastSuffixOf(name.toLower()))) return true;
+    // Each run of letters and digits is a word: "flash_app_args", "kconfig-menus.json".
+    for (qsizetype at = 0; at < name.size();) {
+        qsizetype end = at;
+        while (end < name.size() && name[end].isLetterOrNumber())
+            ++end;
+        const QStringView word = QStringView(name).sliced(at, end - at);
+        if (std::any_of(std::begin(words), std::end(words),
+                [&word](QLatin1StringView known) { return word.compare(known, Qt::CaseInsensitive) == 0; }))
+            return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 bool namesSecret(const QString& name)

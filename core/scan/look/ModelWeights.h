@@ -2,6 +2,7 @@
 
 #include "scan/DirectoryReader.h"
 
+#include <QByteArrayView>
 #include <QSet>
 #include <QString>
 
@@ -36,6 +37,8 @@ enum class UserFile {
     passwordDatabase,
     release, // a signed or shipped build: an exported iOS app, a game's export
     coreDump,
+    capture, // a logic analyser's or a simulation's signals over time
+    flashDump, // a device's memory read out
 };
 
 // The kind in a few words, with its article: "a trained model", "an image or render" …
@@ -45,19 +48,36 @@ QString describe(UserFile kind);
 // relative or not), is by its name; nothing for a file a build or an install makes. Trained models in the
 // formats of the common frameworks (safetensors, PyTorch, GGUF, ONNX, Keras, TensorFlow and its checkpoints'
 // parts, TensorFlow Lite, Core ML, joblib, XGBoost, CatBoost, NumPy arrays, a ".bin" beside the model's
-// "config.json"; a pickle or an HDF5 file only where its name or its folder's says it is a model, else
-// data), keys and certificates ("*.pem", "*.key", "id_*", a "private_key" …), password databases, password,
-// vault and secret files, data sets, databases, Terraform's state, images and renders, video, audio, saves,
-// documents, archives, and releases (an exported iOS app, a game's export beside its executable).
+// "config.json"; a pickle, an HDF5 file or a NumPy archive only where its name or its folder's says it is a
+// model, else data), keys and certificates ("*.pem", "*.key", "id_*", a "private_key" …), password databases,
+// password, vault and secret files, data sets, databases, Terraform's state, images and renders, video,
+// audio, saves, documents, archives, releases (an exported iOS app, a game's export beside its executable or
+// as a web page), signal captures and devices' memory dumps. A detached signature beside the file it signs,
+// Python's
+// ".pth" path lists and Zephyr's pickled devicetree are none of them.
 // A compressed file is the kind of what it compresses ("reads.fastq.gz" is data). A LightGBM model is a
 // ".txt" and is known only by what it holds (see kindOfFile).
 std::optional<UserFile> userFileKind(
     const QString& name, const QSet<QString>& siblings, const QString& folder = {});
 
-// The same, reading the file at `path` where its name leaves it open: a ".txt" that holds a LightGBM model,
-// a Terraform variables file that sets a password.
+// What the file `name` is by `head`, its first bytes, where its name leaves that to what it holds: a ".txt"
+// that holds a LightGBM model, a Terraform variables file that sets a password, a settings file
+// (".properties",
+// ".json", ".config", ".yaml" …) that gives a password a value.
+std::optional<UserFile> kindOfHead(const QString& name, QByteArrayView head);
+
+// Whether kindOfHead may tell anything of a file named `name`.
+bool headTells(const QString& name);
+
+// userFileKind, then kindOfHead, reading the file at `path` where its name leaves it open.
 std::optional<UserFile> kindOfFile(
     const QString& path, const QString& name, const QSet<QString>& siblings, const QString& folder = {});
+
+// Whether `name` reads as a file a tool or a framework writes for itself (its settings, arguments,
+// descriptions, logs, generated headers, hidden state: "config.env", "flash_args", "sdkconfig.h",
+// "project_description.json") rather than one a person names ("calibration.json"). It only orders what
+// a look names first: it vouches for nothing.
+bool looksGenerated(const QString& name);
 
 // Whether `name` says outright that the file holds a password or secret (".env", ".netrc", a text file whose
 // name holds "password", "secret", "credential" …): no tool writes one into its cache under such a name.

@@ -19,7 +19,8 @@ namespace vellumtide {
 namespace {
 
 // What every tool's folder may hold as a release: a signed Android bundle or package and the mapping that
-// reads its crash reports, an iOS archive or package, an installer. None is rebuilt byte for byte.
+// reads its crash reports, an iOS archive or package, an installer, a game's pack as Godot exports it. None
+// is rebuilt byte for byte.
 const QStringList& releaseOutputs()
 {
     static const QStringList paths {
@@ -29,7 +30,7 @@ const QStringList& releaseOutputs()
         QStringLiteral("(.*/)?outputs/mapping/.*"),
         QStringLiteral("(.*/)?mapping\\.txt"),
         QStringLiteral("(.*/)?[^/]+\\.xcarchive/.*"),
-        QStringLiteral(".*\\.(ipa|dmg|msi|msix|appx|pkg|deb|rpm|AppImage|snap)"),
+        QStringLiteral(".*\\.(ipa|dmg|msi|msix|appx|pkg|deb|rpm|AppImage|snap|pck)"),
     };
     return paths;
 }

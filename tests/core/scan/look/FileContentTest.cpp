@@ -150,6 +150,63 @@ TEST(FileContentNames, ACoreDumpsNameIsReadWhateverItsNumber)
 {
     for (const char* name : { "core", "core.4121", "vgcore.88" })
         EXPECT_TRUE(FileContent::nameLeavesOpen(QString::fromLatin1(name))) << name;
-    for (const char* name : { "score.12", "core.o", "libcore.so" })
+    for (const char* name : { "core.o", "libcore.so", "hardcore.mp3" })
         EXPECT_FALSE(FileContent::nameLeavesOpen(QString::fromLatin1(name))) << name;
+}
+
+namespace {
+
+// A file is read only where its name and place can't tell what it is: a name without a suffix, a suffix
+// that hides anything, a key's or a database's; text of any kind only outside a package the tool installed.
+struct ReadNameCase {
+    const char* name;
+    const char* file;
+    bool placeTells; // the file lies in a package the tool installed
+    bool read;
+};
+
+class FileContentReadNameTest : public ::testing::TestWithParam<ReadNameCase> { };
+
+TEST_P(FileContentReadNameTest, IsReadOnlyWhereItsNameAndPlaceCantTell)
+{
+    EXPECT_EQ(FileContent::nameLeavesOpen(QString::fromUtf8(GetParam().file), GetParam().placeTells),
+        GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileContentReadNameTest,
+    ::testing::Values(ReadNameCase { "a key without a suffix", "deploy_key", false, true },
+        ReadNameCase { "a key without a suffix in a package", "deploy_key", true, true },
+        ReadNameCase { "a program named with its version", "protoc-25.1", true, true },
+        ReadNameCase { "npm's settings, which may hold a token", ".npmrc", true, true },
+        ReadNameCase { "a licence", "LICENSE", false, false },
+        ReadNameCase { "a licence named for its kind", "LICENSE-MIT", false, false },
+        ReadNameCase { "a licence as text", "LICENSE.txt", false, false },
+        ReadNameCase { "a readme", "README.md", false, false },
+        ReadNameCase { "a makefile", "Makefile", false, false },
+        ReadNameCase { "npm's ignore list", ".npmignore", false, false },
+        ReadNameCase { "a script", "index.js", false, false },
+        ReadNameCase { "type declarations", "index.d.ts", false, false },
+        ReadNameCase { "a source map", "chunk-3f2a.js.map", false, false },
+        ReadNameCase { "an image", "logo.png", false, false },
+        ReadNameCase { "a service account in a build", "svc-account.json", false, true },
+        ReadNameCase { "a JSON file in a package", "svc-account.json", true, false },
+        ReadNameCase { "a kubeconfig in a build", "admin.yaml", false, true },
+        ReadNameCase { "signing settings in a build", "keystore.properties", false, true },
+        ReadNameCase { "a database under a vague name", "ledger.dat", true, true },
+        ReadNameCase { "a database by its suffix", "store.sqlite", true, true },
+        ReadNameCase { "a key by its suffix", "ca.pem", true, true },
+        ReadNameCase { "a keystore", "upload.jks", true, true },
+        ReadNameCase { "an image of anything", "flash.bin", true, true }),
+    [](const testing::TestParamInfo<ReadNameCase>& info) { return test::caseName(info.param.name); });
+
+} // namespace
+
+// A program where a tool leaves programs is read for its header: under no suffix or one that programs and
+// firmware images wear, never under a script's or a source's.
+TEST(FileContentNames, AProgramIsReadUnderAProgramsNameOnly)
+{
+    for (const char* name : { "solver-known-good", "fw.elf", "a.out", "game.x86_64", "App.AppImage" })
+        EXPECT_TRUE(FileContent::mayBeProgram(QString::fromLatin1(name))) << name;
+    for (const char* name : { "run-all.sh", "tool.py", "main.c", "LICENSE", "index.js" })
+        EXPECT_FALSE(FileContent::mayBeProgram(QString::fromLatin1(name))) << name;
 }

@@ -1,6 +1,7 @@
 #include "scan/look/ItemLook.h"
 #include "scan/SizeCalculator.h"
 #include "scan/SizeHelpers.h"
+#include "scan/look/FileContent.h"
 
 #include "support/FixtureTree.h"
 #include "support/RefusingOpener.h"
@@ -311,8 +312,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindWordsTest,
             "holds mix.flac, an audio recording" },
         KindWordsCase { "a game's save", { "CMakeLists.txt", "build/slot1.sav" }, {}, "build",
             "holds slot1.sav, a save" },
-        KindWordsCase { "a pickle that is no model", { "CMakeLists.txt", "build/zephyr/edt.pickle" }, {},
-            "build", "holds zephyr/edt.pickle, a data set" },
+        KindWordsCase { "Zephyr's pickled devicetree", { "CMakeLists.txt", "build/zephyr/edt.pickle" }, {},
+            "build", "holds zephyr/edt.pickle, which CMake does not write there" },
+        KindWordsCase { "a pickle that is no model", { "CMakeLists.txt", "build/features.pickle" }, {},
+            "build", "holds features.pickle, a data set" },
         KindWordsCase { "an HDF5 file that is no model", { "CMakeLists.txt", "build/run.h5" }, {}, "build",
             "holds run.h5, a data set" },
         KindWordsCase { "compressed reads", { "CMakeLists.txt", "build/sample.fastq.gz" }, {}, "build",
@@ -337,7 +340,136 @@ INSTANTIATE_TEST_SUITE_P(Kinds, KindWordsTest,
                 "output/churn_xgb.ubj" },
             {}, "output", "holds churn_lr.joblib, a trained model" },
         KindWordsCase { "an app package", { "CMakeLists.txt", "build/Runner.ipa" }, {}, "build",
-            "holds Runner.ipa, a release build" }),
+            "holds Runner.ipa, a release build" },
+        KindWordsCase { "a game's pack alone in a build", { "CMakeLists.txt", "build/export/demo.pck" }, {},
+            "build", "holds export/demo.pck, a release build" },
+        KindWordsCase { "signing passwords in a build", { "CMakeLists.txt", "build/keystore.properties" },
+            { { "build/keystore.properties", "storeFile=upload.jks\nstorePassword=android-upload\n" } },
+            "build", "holds keystore.properties, a password or secret" },
+        KindWordsCase { "a connection string in a build",
+            { "CMakeLists.txt", "build/mine/app.config", "build/mine/App.dll" },
+            { { "build/mine/app.config", "<add connectionString=\"Server=db;Password=s3cret;\" />" } },
+            "build", "holds mine/app.config, a password or secret" }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+// The weightiest reason names the owner's file: of one weight, never a file whose name reads as the
+// framework's own (ESP-IDF's and Zephyr's settings, arguments and headers that CMake's layout does not list)
+// ahead of the owner's capture, dump or calibration, nor a certificate ahead of its private key, whatever
+// the order the folders list them in.
+INSTANTIATE_TEST_SUITE_P(OwnersFileFirst, KindWordsTest,
+    ::testing::Values(KindWordsCase { "a capture beside a framework's settings",
+                          { "CMakeLists.txt", "build/CMakeCache.txt", "build/config.env", "build/flash_args",
+                              "build/project_description.json", "build/logic/uart-boot.sr" },
+                          {}, "build", "holds logic/uart-boot.sr, a signal capture" },
+        KindWordsCase { "a flash dump beside a framework's settings",
+            { "CMakeLists.txt", "build/CMakeCache.txt", "build/config.env", "build/flasher_args.json",
+                "build/flash_dump.bin" },
+            {}, "build", "holds flash_dump.bin, a flash dump" },
+        KindWordsCase { "a calibration among a framework's settings",
+            { "CMakeLists.txt", "build/CMakeCache.txt", "build/config.env", "build/flash_args",
+                "build/flash_app_args", "build/ldgen_libraries", "build/project_description.json",
+                "build/sensor_offsets.json" },
+            { { "build/sensor_offsets.json", "{\"x\": 0.12, \"y\": -0.03}\n" } }, "build",
+            "holds sensor_offsets.json, which CMake does not write there" },
+        KindWordsCase { "a calibration in a folder after the framework's",
+            { "CMakeLists.txt", "build/CMakeCache.txt", "build/config/sdkconfig.h",
+                "build/config/sdkconfig.json", "build/tuning/calibration.json" },
+            {}, "build", "holds tuning/calibration.json, which CMake does not write there" },
+        KindWordsCase { "a private key after its certificate",
+            { "CMakeLists.txt", "build/a/ca.pem", "build/b/ca-key.pem" },
+            { { "build/a/ca.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n" },
+                { "build/b/ca-key.pem",
+                    "-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----\n" } },
+            "build", "holds b/ca-key.pem, a private key" },
+        KindWordsCase { "a CA's key named after its certificate",
+            { "main.tf", "out/ca.pem", "out/ca.csr", "out/ca-key.pem" }, {}, "out",
+            "holds ca-key.pem, a key or certificate" }),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+// Godot's web export in a bundler's folder is a release, whichever of its files the folder lists first.
+TEST(ItemLookReleaseTest, AGodotWebExportIsARelease)
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(),
+        { "package.json", "vite.config.js", "build/index.html", "build/index.js", "build/index.wasm",
+            "build/index.pck", "build/index.png", "build/index.icon.png", "build/index.audio.worklet.js" });
+
+    const QString note = ItemLook::whyHeldBack(dir.path() + "/build").value_or(QString());
+
+    EXPECT_TRUE(note.startsWith("holds index.") && note.endsWith(", a release build")) << qPrintable(note);
+}
+
+// A file's first bytes are read only where its name and place can't tell what it is: the count of files
+// the look read, besides what it says. Text in a build is read (CMake's cache among it), a script never.
+struct ReadsCase {
+    const char* name;
+    std::function<QStringList()> files; // relative to the project; the last one lies in the candidate
+    QHash<QString, QByteArray> bytes; // of some of them
+    int reads;
+    QString note;
+};
+
+const QByteArray openSshKey
+    = "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAA\n-----END OPENSSH PRIVATE KEY-----\n";
+
+QStringList bundleWithKey()
+{
+    QStringList files { "package.json", "vite.config.js", "dist/index.html", "dist/LICENSE.txt" };
+    for (int chunk = 0; chunk < 1000; ++chunk)
+        files << QString("dist/assets/chunk-%1.js").arg(chunk);
+    return files << "dist/deploy_key";
+}
+
+QStringList cargoCratesAndProgram()
+{
+    QStringList files { "Cargo.toml" };
+    for (int crate = 0; crate < 100; ++crate)
+        for (const char* ending : { ".rlib", ".rmeta", ".d" })
+            files << QString("target/debug/deps/libcrate%1-9a8b7c%2").arg(crate).arg(ending);
+    return files << "target/debug/deps/app-1f2e3d4c";
+}
+
+class ItemLookReadsTest : public ::testing::TestWithParam<ReadsCase> { };
+
+TEST_P(ItemLookReadsTest, ReadsOnlyWhatItsNameAndPlaceCantTell)
+{
+    QTemporaryDir dir;
+    const ReadsCase& c = GetParam();
+    const QStringList files = c.files();
+    makeTree(dir.path(), files);
+    for (auto file = c.bytes.cbegin(); file != c.bytes.cend(); ++file) {
+        QFile written(dir.path() + "/" + file.key());
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(*file);
+    }
+    const qint64 before = FileContent::headsRead();
+
+    const QString note
+        = ItemLook::whyHeldBack(dir.path() + "/" + files.last().section('/', 0, 0)).value_or(QString());
+
+    EXPECT_EQ(FileContent::headsRead() - before, c.reads);
+    EXPECT_EQ(note, c.note);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ItemLookReadsTest,
+    ::testing::Values(ReadsCase { "a thousand scripts and a deploy key", bundleWithKey,
+                          { { "dist/deploy_key", openSshKey } }, 1, "holds deploy_key, a private key" },
+        ReadsCase { "Cargo's crates and a program", cargoCratesAndProgram,
+            { { "target/debug/deps/app-1f2e3d4c", elf(2) } }, 1, {} },
+        ReadsCase { "a service account among CMake's settings",
+            [] {
+                return QStringList { "CMakeLists.txt", "build/CMakeCache.txt", "build/cmake_install.cmake",
+                    "build/gcp/svc.json" };
+            },
+            { { "build/gcp/svc.json", "{\"type\": \"service_account\", \"private_key\": \"-----BEGIN\"}" } },
+            2, "holds gcp/svc.json, a private key" },
+        ReadsCase { "a program CMake linked beside a script of the owner's",
+            [] {
+                return QStringList { "CMakeLists.txt", "build/CMakeCache.txt", "build/app",
+                    "build/run-all.sh" };
+            },
+            { { "build/app", elf(2) }, { "build/run-all.sh", "#!/bin/sh\n./app --all\n" } }, 2,
+            "holds run-all.sh, which CMake does not write there" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace

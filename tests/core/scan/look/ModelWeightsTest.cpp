@@ -4,8 +4,8 @@
 
 #include "core/scan/ScanEngineTestSupport.h"
 
-#include "scan/look/ModelWeights.h"
 #include "scan/ProjectExaminer.h"
+#include "scan/look/ModelWeights.h"
 
 #include "support/FixtureTree.h"
 #include "support/TestNames.h"
@@ -29,13 +29,15 @@ struct UserFileName {
     QString file;
     QSet<QString> siblings;
     std::optional<UserFile> kind;
+    QString folder = {}; // where it lies
 };
 
 class ModelWeightsNameTest : public ::testing::TestWithParam<UserFileName> { };
 
 TEST_P(ModelWeightsNameTest, KnowsTheUsersFilesByTheirNames)
 {
-    EXPECT_EQ(ModelWeights::userFileKind(GetParam().file, GetParam().siblings), GetParam().kind);
+    EXPECT_EQ(
+        ModelWeights::userFileKind(GetParam().file, GetParam().siblings, GetParam().folder), GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ModelWeightsNameTest,
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ModelWeightsNameTest,
         UserFileName { "XGBoost json-free binary", "xgb_churn.ubj", {}, UserFile::trainedModel },
         UserFileName { "XGBoost legacy binary", "booster.xgb", {}, UserFile::trainedModel },
         UserFileName { "CatBoost", "churn.cbm", {}, UserFile::trainedModel },
-        UserFileName { "NumPy arrays", "embeddings.npz", {}, UserFile::trainedModel },
+        UserFileName { "NumPy arrays", "embeddings.npz", {}, UserFile::dataSet },
         UserFileName { "a NumPy array", "vectors.npy", {}, UserFile::trainedModel },
         UserFileName { "a TensorFlow checkpoint index", "model.ckpt-1000.index", {}, UserFile::trainedModel },
         UserFileName {
@@ -92,6 +94,40 @@ INSTANTIATE_TEST_SUITE_P(Names, ModelWeightsNameTest,
         UserFileName { "a name that only ends in pt", "receipt", {}, std::nullopt },
         UserFileName { "a bare suffix", ".pt", {}, std::nullopt },
         UserFileName { "an identifier map", "id_map.js", {}, std::nullopt },
+        UserFileName { "a sigrok session", "uart-boot.sr", {}, UserFile::capture },
+        UserFileName { "a value change dump", "spi_bus.vcd", {}, UserFile::capture },
+        UserFileName { "a Saleae Logic 2 capture", "i2c-probe.sal", {}, UserFile::capture },
+        UserFileName { "a Saleae Logic 1 capture", "boot.logicdata", {}, UserFile::capture },
+        UserFileName { "a flash dump", "flash_dump.bin", {}, UserFile::flashDump },
+        UserFileName {
+            "a flash dump beside a config", "spi-dump.bin", { "config.json" }, UserFile::flashDump },
+        UserFileName { "a flash dump without a suffix", "flash_dump_2026-06-01", {}, UserFile::flashDump },
+        UserFileName { "an EEPROM's dump", "eeprom.dump", {}, UserFile::flashDump },
+        UserFileName { "a database's dump", "orders.dump", {}, UserFile::dataSet },
+        UserFileName { "a firmware image", "bootloader.bin", { "bootloader.map" }, std::nullopt },
+        UserFileName { "easy-install's path list", "easy-install.pth", {}, std::nullopt,
+            ".venv/lib/python3.12/site-packages" },
+        UserFileName { "setuptools' path list anywhere", "distutils-precedence.pth", {}, std::nullopt },
+        UserFileName { "an editable install's path list", "__editable__.app-1.0.pth", {}, std::nullopt },
+        UserFileName {
+            "a PyTorch state in a run's folder", "best.pth", {}, UserFile::trainedModel, "runs/exp3" },
+        UserFileName { "Zephyr's devicetree", "edt.pickle", {}, std::nullopt, "build/zephyr" },
+        UserFileName { "a pickle of that name elsewhere", "edt.pickle", {}, UserFile::dataSet, "out" },
+        UserFileName { "a NumPy archive", "samples.npz", {}, UserFile::dataSet },
+        UserFileName {
+            "a NumPy archive named as a model", "encoder_weights.npz", {}, UserFile::trainedModel },
+        UserFileName {
+            "a NumPy archive in a models folder", "layer1.npz", {}, UserFile::trainedModel, "runs/models" },
+        UserFileName { "a jar's signature", "app-1.0.jar.asc", { "app-1.0.jar" }, std::nullopt },
+        UserFileName {
+            "a signature beside its archive", "release.tar.gz.sig", { "release.tar.gz" }, std::nullopt },
+        UserFileName { "an armoured key alone", "backup-key.asc", {}, UserFile::keyOrCertificate },
+        UserFileName { "a Godot web export's pack", "index.pck", { "index.html", "index.js", "index.wasm" },
+            UserFile::release },
+        UserFileName { "a Godot web export's icon", "index.icon.png",
+            { "index.html", "index.pck", "index.wasm", "index.js" }, UserFile::release },
+        UserFileName { "a page beside WebAssembly but no pack", "index.html", { "index.js", "index.wasm" },
+            std::nullopt },
         UserFileName { "a bundle", "bundle.js", {}, std::nullopt }),
     [](const ::testing::TestParamInfo<UserFileName>& info) { return test::caseName(info.param.name); });
 
@@ -141,6 +177,63 @@ TEST(ModelWeightsLookTest, KnowsALightGbmModelByWhatItHolds)
     EXPECT_EQ(model.finding, ModelWeights::Finding::usersFile);
     EXPECT_EQ(model.why(), "holds lgbm_churn.txt, a trained model");
     EXPECT_EQ(ModelWeights::lookIn(root.filePath("notes")).finding, ModelWeights::Finding::none);
+}
+
+// A file whose name leaves open what it is, told by its first bytes: a settings file that gives a password a
+// value says so, one that only describes or asks for one does not.
+struct HeadCase {
+    const char* name;
+    const char* file;
+    QByteArray head;
+    std::optional<UserFile> kind;
+};
+
+class ModelWeightsHeadTest : public ::testing::TestWithParam<HeadCase> { };
+
+TEST_P(ModelWeightsHeadTest, KnowsWhatTheFileHolds)
+{
+    EXPECT_TRUE(ModelWeights::headTells(QString::fromUtf8(GetParam().file)));
+    EXPECT_EQ(ModelWeights::kindOfHead(QString::fromUtf8(GetParam().file), GetParam().head), GetParam().kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heads, ModelWeightsHeadTest,
+    ::testing::Values(HeadCase { "a signing config's passwords", "keystore.properties",
+                          "storeFile=upload.jks\nstorePassword=android-upload\nkeyAlias=upload\n"
+                          "keyPassword=android-upload\n",
+                          UserFile::secret },
+        HeadCase { "a JSON password", "db.json", "{\n  \"host\": \"db\",\n  \"password\": \"s3cret\"\n}\n",
+            UserFile::secret },
+        HeadCase { "a connection string in a .NET config", "app.config",
+            "<configuration><connectionStrings><add name=\"Main\" "
+            "connectionString=\"Server=db;User Id=app;Password=s3cret;\" "
+            "/></connectionStrings></configuration>",
+            UserFile::secret },
+        HeadCase { "Maven's server password", "settings.xml",
+            "<settings><servers><server><id>corp</id><password>s3cret</password></server></servers></"
+            "settings>",
+            UserFile::secret },
+        HeadCase { "a YAML password", "application.yml", "spring:\n  datasource:\n    password: s3cret\n",
+            UserFile::secret },
+        HeadCase { "a schema of a password field", "schema.json",
+            "{\"properties\": {\"password\": {\"type\": \"string\"}}}", std::nullopt },
+        HeadCase { "an empty password", "db.json", "{\"password\": \"\"}", std::nullopt },
+        HeadCase { "a placeholder", "application.yml", "password: ${DB_PASSWORD}\n", std::nullopt },
+        HeadCase { "a flag about passwords", "options.json", "{\"passwordRequired\": true}", std::nullopt },
+        HeadCase { "Gradle's settings", "gradle.properties", "org.gradle.jvmargs=-Xmx2g\n", std::nullopt },
+        HeadCase {
+            "a LightGBM model", "lgbm_churn.txt", "tree\nversion=v4\nnum_class=1\n", UserFile::trainedModel },
+        HeadCase { "Terraform variables with a token", "prod.tfvars", "api_token = \"tok-123\"\n",
+            UserFile::secret }),
+    [](const ::testing::TestParamInfo<HeadCase>& info) { return test::caseName(info.param.name); });
+
+// Of two findings of one weight, a look names the owner's file before one whose name reads as a tool's own.
+TEST(ModelWeightsWordsTest, TellsAToolsOwnNamesFromAPersons)
+{
+    for (const char* name : { "config.env", "flash_args", "project_description.json", "sdkconfig.h",
+             ".config", "zephyr.dts.pre", "ldgen_libraries", "build_info.yml", "idf_py_stdout_output_4121" })
+        EXPECT_TRUE(ModelWeights::looksGenerated(QString::fromLatin1(name))) << name;
+    for (const char* name : { "calibration.json", "sensor_offsets.json", "results.csv", "uart-boot.sr" })
+        EXPECT_FALSE(ModelWeights::looksGenerated(QString::fromLatin1(name))) << name;
 }
 
 // What a training run left in a folder of the project, and what the scan must make of it.

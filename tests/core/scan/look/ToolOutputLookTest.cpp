@@ -515,8 +515,7 @@ const QList<HomeCase>& homeCases()
                 { "Code/shop-uploads/bin", Tick::caution,
                     "holds Release/net8.0/publish/wwwroot/uploads/2024/06/" },
                 { "Code/shop-settings/bin", Tick::caution,
-                    "holds Release/net8.0/publish/appsettings.Production.json, which .NET does not write "
-                    "there" } } },
+                    "holds Release/net8.0/publish/appsettings.Production.json, a password or secret" } } },
         { "firmware built with CMake's custom commands",
             [](const TempHome& home) {
                 project(home, "Code/gateway",
