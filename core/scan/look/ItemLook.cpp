@@ -345,7 +345,10 @@ private:
         return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
             if (name == QLatin1String(".git") || !WorkInside::isBuildFile(name)) return false;
             if (generated && isGeneratedBuildFile(name)) return false;
-            return !(m_layout && folder.below && m_layout->writesBuildFile(pathBelow(*folder.below, name)));
+            // A build file the tool's records name is a package's own, as pip installs a setup.py.
+            return !(m_layout && folder.below
+                && (m_layout->writesBuildFile(pathBelow(*folder.below, name))
+                    || m_records.names(pathBelow(*folder.below, name))));
         });
     }
 

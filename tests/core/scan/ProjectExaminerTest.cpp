@@ -679,8 +679,12 @@ TEST_P(WorkInItemTest, HoldsTheItemBackOnlyForTheUsersOwn)
         source.commit();
         repo.git({ "clone", "-q", source.path(), GetParam().item + "/" + clone });
     }
-    // Terraform names the modules it installed in their folder's list.
+    // Terraform, Composer and pip name what they installed in their own lists.
     const auto recorded = [](const QString& file) -> QByteArray {
+        if (file == "composer/installed.json")
+            return "{\"packages\":[{\"name\":\"monolog/monolog\",\"install-path\":\"../monolog/"
+                   "monolog\"}]}\n";
+        if (file.endsWith("dist-info/RECORD")) return "legacy/setup.py,,\nlegacy-1.0.dist-info/RECORD,,\n";
         if (file == "modules/modules.json")
             return "{\"Modules\":[{\"Key\":\"\",\"Source\":\"\",\"Dir\":\".\"},{\"Key\":\"vpc\","
                    "\"Source\":\"git::https://example.com/vpc.git\",\"Dir\":\".terraform/modules/vpc\"}]}\n";
@@ -726,10 +730,12 @@ INSTANTIATE_TEST_SUITE_P(Items, WorkInItemTest,
             { "package.json", "my-lib/package.json" }, "" },
         WorkInItemCase { "FetchContent's sources in a CMake build", { "CMakeLists.txt" }, "build",
             { "CMakeCache.txt", "_deps/fmt-src/CMakeLists.txt" }, "" },
-        WorkInItemCase {
-            "Composer's packages", { "composer.json" }, "vendor", { "monolog/monolog/composer.json" }, "" },
+        WorkInItemCase { "Composer's packages", { "composer.json" }, "vendor",
+            { "monolog/monolog/composer.json", "composer/installed.json" }, "" },
         WorkInItemCase { "a package in a virtual environment", { "pyproject.toml" }, ".venv",
-            { "pyvenv.cfg", "lib/python3.11/site-packages/legacy/setup.py" }, "" },
+            { "pyvenv.cfg", "lib/python3.11/site-packages/legacy/setup.py",
+                "lib/python3.11/site-packages/legacy-1.0.dist-info/RECORD" },
+            "" },
         WorkInItemCase { "the package.json files Next.js writes to set how its output loads",
             { "package.json" }, ".next",
             { "package.json", "types/package.json", "dev/package.json", "dev/types/package.json",

@@ -465,11 +465,14 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookReadsTest,
             2, "holds gcp/svc.json, a private key" },
         ReadsCase { "a program CMake linked beside a script of the owner's",
             [] {
-                return QStringList { "CMakeLists.txt", "build/CMakeCache.txt", "build/app",
-                    "build/run-all.sh" };
+                return QStringList { "CMakeLists.txt", "build/CMakeCache.txt", "build/build.ninja",
+                    "build/app", "build/run-all.sh" };
             },
-            { { "build/app", elf(2) }, { "build/run-all.sh", "#!/bin/sh\n./app --all\n" } }, 2,
-            "holds run-all.sh, which CMake does not write there" }),
+            { { "build/app", elf(2) }, { "build/run-all.sh", "#!/bin/sh\n./app --all\n" },
+                { "build/build.ninja",
+                    "rule CXX_EXECUTABLE_LINKER\n  command = c++ $in -o $out\n"
+                    "build app: CXX_EXECUTABLE_LINKER CMakeFiles/app.dir/main.cpp.o\n" } },
+            1, "holds run-all.sh, which CMake does not write there" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace
