@@ -445,7 +445,7 @@ struct ToolLayoutTable {
         return layout;
     }
 
-    // Bundler's install into vendor/bundle: each gem unpacked in its own folder, with the specification it
+    // Bundler's install into vendor/bundle: each gem unpacked in its own folder, with the gemspec it
     // was installed from, the archive it came in and its compiled extensions.
     static ToolLayout rubyGems()
     {
@@ -456,7 +456,7 @@ struct ToolLayoutTable {
                                  "bin/[^/]+|plugin/.*)") },
             { ruby + QStringLiteral("(gems|bundler/gems|doc)/[^/]+|") + ruby
                 + QStringLiteral("extensions/[^/]+/[^/]+/[^/]+") });
-        // The specifications are the gems', not a project's.
+        // The gemspecs are the gems', not a project's.
         layout.m_buildFiles = { ruby + QStringLiteral("specifications/[^/]+\\.gemspec") };
         return layout;
     }
