@@ -205,15 +205,28 @@ FixedTexts FixedTexts::of(const QStringList& patterns)
                 (text->atEnd ? fixed.m_endings : fixed.m_inside) += text->texts;
         }
     }
+    for (const QString& ending : std::as_const(fixed.m_endings))
+        if (!fixed.m_endingLasts.contains(ending.back())) fixed.m_endingLasts.append(ending.back());
     return fixed;
 }
 
 bool FixedTexts::admits(const QString& path) const
 {
-    return m_everyPath || std::any_of(m_endings.cbegin(), m_endings.cend(), [&path](const QString& ending) {
-        return path.endsWith(ending);
-    }) || std::any_of(m_inside.cbegin(), m_inside.cend(), [&path](const QString& text) {
-        return path.contains(text);
+    if (m_everyPath) return true;
+    const QStringView view(path);
+    // Asked of every file a look judges: plain comparisons, and the first character looked for by the
+    // library's quick search, cost less than a general search per text.
+    const bool endsWithOne = !view.isEmpty() && m_endingLasts.contains(view.back())
+        && std::any_of(m_endings.cbegin(), m_endings.cend(), [view](const QString& ending) {
+               return view.size() >= ending.size()
+                   && std::equal(ending.crbegin(), ending.crend(), view.crbegin());
+           });
+    return endsWithOne || std::any_of(m_inside.cbegin(), m_inside.cend(), [view](const QString& text) {
+        const qsizetype last = view.size() - text.size();
+        for (qsizetype at = view.indexOf(text.front()); at >= 0 && at <= last;
+             at = view.indexOf(text.front(), at + 1))
+            if (std::equal(text.cbegin(), text.cend(), view.cbegin() + at)) return true;
+        return false;
     });
 }
 

@@ -21,6 +21,8 @@ public:
 private:
     bool m_everyPath = false;
     QStringList m_endings;
+    // The last character of each ending, each once.
+    QString m_endingLasts;
     QStringList m_inside;
 };
 

@@ -57,6 +57,9 @@ const QString tooLargeWords = QStringLiteral("too large to look through");
 
 // Marked on a package place of the tool and everything below it.
 constexpr unsigned inToolsPackage = 1;
+// Marked on a folder the tool's records name whole and everything below it, so that the files there are
+// known to be named without asking the records of each folder above them.
+constexpr unsigned inNamedFolder = 2;
 
 // Of one weight, a finding that names a file the tool may have written after all (one whose name reads as
 // a tool's or a framework's own) or the public half of a key is named only where no other is: a capture or a
@@ -268,6 +271,7 @@ public:
         std::vector<std::optional<QString>> decoded;
         decoded.reserve(folder.entries.size());
         QSet<QString> names;
+        names.reserve(qsizetype(folder.entries.size()));
         for (const DirectoryEntry& entry : folder.entries) {
             decoded.push_back(entry.name());
             if (decoded.back()) names.insert(*decoded.back());
@@ -323,7 +327,8 @@ public:
         // A package's folder is the package manager's whatever its name: one with no text form is matched
         // by the text it would show.
         const QString below = pathBelow(*parent.below, name ? *name : QString::fromUtf8(subfolder.rawName));
-        return m_layout->isPackagePlace(below) || m_records.namesFolder(below) ? inToolsPackage : 0u;
+        if (m_records.namesFolder(below)) return inToolsPackage | inNamedFolder;
+        return m_layout->isPackagePlace(below) ? inToolsPackage : 0u;
     }
 
     bool hasLayout() const { return m_layout.has_value(); }
@@ -394,7 +399,8 @@ private:
                                    : stillAsWritten(folder, entry, file.name, *written))
                 return std::nullopt;
             vouched = false;
-        } else if (m_records.names(file.below)) {
+        } else if ((folder.marks & inNamedFolder) != 0) {
+            // Named whole, as `enter` found its folder or one above it.
             file.inPackage = true;
         } else if (m_records.accountsFor(file.below)) {
             vouched = false;
@@ -458,7 +464,7 @@ private:
         // A file the tool writes may keep what its owner chose: that is the owner's.
         if (file.written && m_layout)
             if (const std::optional<ToolLayout::OwnersSetting> setting
-                = m_layout->ownersSetting(file.below, *folder.path + u'/' + file.name)) {
+                = m_layout->ownersSetting(file.below, *folder.path, file.name)) {
                 judgement.note(setting->secret ? Weight::key : Weight::data, file.position,
                     QStringLiteral("holds %1, %2").arg(file.below, setting->words));
                 return;

@@ -166,15 +166,16 @@ bool isGameExport(
 {
     static const QStringList executables { QStringLiteral(".x86_64"), QStringLiteral(".x86_32"),
         QStringLiteral(".arm64"), QStringLiteral(".exe") };
+    const bool executable = std::any_of(executables.cbegin(), executables.cend(),
+        [&lower](const QString& ending) { return lower.endsWith(ending); });
+    // Asked of every file: the stem is made only for the few names that may be an export's.
+    if (!executable && suffix != QLatin1String("pck")) return false;
     const QString stem = name.left(name.size() - suffix.size() - 1);
     if (suffix == QLatin1String("pck"))
         return std::any_of(executables.cbegin(), executables.cend(),
             [&](const QString& executable) { return siblings.contains(stem + executable); });
-    const bool executable = std::any_of(executables.cbegin(), executables.cend(),
-        [&lower](const QString& ending) { return lower.endsWith(ending); });
-    return executable
-        && (siblings.contains(stem + QStringLiteral(".pck"))
-            || siblings.contains(stem + QStringLiteral("_Data")));
+    return siblings.contains(stem + QStringLiteral(".pck"))
+        || siblings.contains(stem + QStringLiteral("_Data"));
 }
 
 // Files that hold passwords and tokens by their names: ".env", "vault_pass", "db-password.txt", ".netrc" …
@@ -186,16 +187,24 @@ bool isSecretName(const QString& lower, const QString& suffix)
         QStringLiteral("yaml"), QStringLiteral("json"), QStringLiteral("ini"), QStringLiteral("conf"),
         QStringLiteral("cfg"), QStringLiteral("toml"), QStringLiteral("env"), QStringLiteral("enc"),
         QStringLiteral("properties"), QStringLiteral("xml") };
-    static const QStringList words { QStringLiteral("password"), QStringLiteral("passwd"),
-        QStringLiteral("vault"), QStringLiteral("secret"), QStringLiteral("credential"),
-        QStringLiteral("api_key"), QStringLiteral("apikey") };
+    static constexpr QLatin1StringView words[] { QLatin1StringView("password"), QLatin1StringView("passwd"),
+        QLatin1StringView("vault"), QLatin1StringView("secret"), QLatin1StringView("credential"),
+        QLatin1StringView("api_key"), QLatin1StringView("apikey") };
     if (lower == QLatin1String(".env") || lower.startsWith(QLatin1String(".env."))
         || lower == QLatin1String(".netrc") || lower == QLatin1String(".pgpass")
         || lower == QLatin1String(".htpasswd"))
         return true;
-    return textSuffixes.contains(suffix)
-        && std::any_of(
-            words.cbegin(), words.cend(), [&lower](const QString& word) { return lower.contains(word); });
+    if (!textSuffixes.contains(suffix)) return false;
+    // One pass over the name, a word compared only where its first letter stands: every text file's name is
+    // asked.
+    for (qsizetype at = 0; at < lower.size(); ++at) {
+        const QStringView rest = QStringView(lower).sliced(at);
+        if (std::any_of(std::begin(words), std::end(words), [rest](QLatin1StringView word) {
+                return rest.front() == word.front() && rest.startsWith(word);
+            }))
+            return true;
+    }
+    return false;
 }
 
 // An SSH key pair ("id_rsa", "id_ed25519", "id_ecdsa.pub") or a private key by its name (Vagrant's

@@ -836,16 +836,18 @@ bool ToolLayout::mayHoldBackendStub(const QString& below) const
 }
 
 std::optional<ToolLayout::OwnersSetting> ToolLayout::ownersSetting(
-    const QString& below, const QString& path) const
+    const QString& below, const QString& folder, const QString& name) const
 {
     if (!m_terraform) return std::nullopt;
+    const QString path = folder + u'/' + name;
+    if (below != QLatin1String("environment") && below != QLatin1String("terraform.tfstate"))
+        return std::nullopt;
     if (below == QLatin1String("environment")) {
         // Without it the next plan or apply runs against the default workspace.
         const QString workspace = QString::fromUtf8(toolsSettingsText(path)).trimmed();
         if (workspace.isEmpty() || workspace == QLatin1String("default")) return std::nullopt;
         return OwnersSetting { QStringLiteral("which selects the workspace %1").arg(workspace.left(64)) };
     }
-    if (below != QLatin1String("terraform.tfstate")) return std::nullopt;
     // The backend's settings as given on the command line (-backend-config) are kept in its stub.
     static const QRegularExpression credential(
         QStringLiteral("secret|password|token|access_key|private_key|credentials|client_certificate|sas"),

@@ -62,7 +62,8 @@ public:
     // Whether a Terraform state at `below` is only its backend's stub, which the tool writes: the tool must
     // be Terraform.
     bool mayHoldBackendStub(const QString& below) const;
-    // What the owner set in the file at `below` that the tools write there, as the file at `path` holds it:
+    // What the owner set in the file at `below` that the tools write there, as the file `name` in the folder
+    // at `folder` holds it (the path is built only for a file that may hold one):
     // Terraform's choice of a workspace other than its default, credentials in its backend's settings. The
     // words follow the file's path ("which selects the workspace staging"); `secret` where they name a
     // password or secret. Nothing where the file holds only what the tool writes by itself.
@@ -70,7 +71,8 @@ public:
         QString words;
         bool secret = false;
     };
-    std::optional<OwnersSetting> ownersSetting(const QString& below, const QString& path) const;
+    std::optional<OwnersSetting> ownersSetting(
+        const QString& below, const QString& folder, const QString& name) const;
 
     // Why the folder is not given back by its tool although it is laid out as the tool lays it out (an
     // environment whose packages nothing in the project lists), in words that follow its name; empty
