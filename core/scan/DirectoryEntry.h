@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <sys/types.h>
@@ -12,8 +13,20 @@ namespace vellumtide {
 struct DirectoryEntry {
     enum class Type { directory, symbolicLink, other, unknown };
 
+    // What a stat of the entry gave, which never follows a link; times are nanoseconds since the epoch.
+    struct Seen {
+        mode_t mode = 0;
+        qint64 size = 0;
+        qint64 modified = 0;
+
+        bool operator==(const Seen&) const = default;
+    };
+
     QByteArray rawName;
     Type type = Type::unknown;
+    // Where the walk that listed the entry made a stat of it anyway (to measure it): a look at the listing
+    // then asks no stat of its own.
+    std::optional<Seen> seen = std::nullopt;
 
     // The name as text, or nothing when the bytes do not survive a round trip through text (names
     // that are not valid in the file-name encoding). A path built from a lossy name could later

@@ -3,9 +3,9 @@
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
 #include "scan/FolderEntries.h"
-#include "scan/look/FolderWatcher.h"
 #include "scan/LinkedFile.h"
 #include "scan/SizeHelpers.h"
+#include "scan/look/FolderWatcher.h"
 
 #include <QFile>
 
@@ -241,11 +241,14 @@ private:
             enterOrNote(dirFd, entry.name);
         else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
             visitUntyped(dirFd, entry.name);
-        else if (entry.type == DT_REG || entry.type == DT_LNK) // a long link's target takes a block
-            m_bytes.back() += fileBytes(statWithoutFollowing(dirFd, entry.name));
-        // Pipes, sockets and device nodes take no blocks.
-        if (entry.type != DT_DIR && entry.type != DT_UNKNOWN)
+        else if (entry.type == DT_REG || entry.type == DT_LNK) { // a long link's target takes a block
+            const std::optional<struct stat> info = statWithoutFollowing(dirFd, entry.name);
+            m_bytes.back() += fileBytes(info);
+            note(entry.name, DirectoryEntry::ofListed(entry.type), info);
+        } else if (entry.type != DT_DIR && entry.type != DT_UNKNOWN) {
+            // Pipes, sockets and device nodes take no blocks.
             note(entry.name, DirectoryEntry::ofListed(entry.type));
+        }
     }
 
     void visitUntyped(int dirFd, const char* name)
@@ -256,7 +259,7 @@ private:
             return;
         }
         m_bytes.back() += fileBytes(info);
-        note(name, info ? DirectoryEntry::ofMode(info->st_mode) : DirectoryEntry::Type::unknown);
+        note(name, info ? DirectoryEntry::ofMode(info->st_mode) : DirectoryEntry::Type::unknown, info);
     }
 
     // A subfolder of a folder the watcher is shown waits until that folder was listed to its end.
@@ -268,11 +271,18 @@ private:
             descend(dirFd, name);
     }
 
-    // Gathers an entry of the open folder, when the watcher is shown it.
-    void note(const char* name, DirectoryEntry::Type type)
+    // Gathers an entry of the open folder, when the watcher is shown it, with what its stat gave where the
+    // walk made one.
+    void note(
+        const char* name, DirectoryEntry::Type type, const std::optional<struct stat>& info = std::nullopt)
     {
-        if (std::optional<WatchedFolder>& watched = m_watched.back())
-            watched->folder.entries.push_back({ QByteArray(name), type });
+        std::optional<WatchedFolder>& watched = m_watched.back();
+        if (!watched) return;
+        std::optional<DirectoryEntry::Seen> seen;
+        if (info)
+            seen = DirectoryEntry::Seen { info->st_mode, qint64(info->st_size),
+                qint64(info->st_mtim.tv_sec) * 1'000'000'000 + info->st_mtim.tv_nsec };
+        watched->folder.entries.push_back({ QByteArray(name), type, seen });
     }
 
     // Once the open folder, which the watcher is shown, was listed to its end: shows it, then enters its

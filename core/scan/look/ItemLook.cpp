@@ -525,20 +525,25 @@ private:
     static bool stillAsWritten(const FolderLook::Folder& folder, const DirectoryEntry& entry,
         const QString& name, const WrittenAs& written)
     {
-        struct stat about { };
         const QByteArray local
             = folder.fd >= 0 ? entry.rawName : QFile::encodeName(*folder.path + u'/' + name);
-        if (::fstatat(folder.fd >= 0 ? folder.fd : AT_FDCWD, local.constData(), &about, AT_SYMLINK_NOFOLLOW)
-            != 0)
-            return false;
+        std::optional<DirectoryEntry::Seen> about = entry.seen;
+        if (!about) {
+            struct stat info { };
+            if (::fstatat(
+                    folder.fd >= 0 ? folder.fd : AT_FDCWD, local.constData(), &info, AT_SYMLINK_NOFOLLOW)
+                != 0)
+                return false;
+            about = DirectoryEntry::Seen { info.st_mode, qint64(info.st_size),
+                qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+        }
         // A link holds nothing of its own.
-        if (S_ISLNK(about.st_mode)) return !written.size && written.sha256.isEmpty();
-        if (!S_ISREG(about.st_mode) || (written.size && *written.size != about.st_size)) return false;
-        const qint64 modified = qint64(about.st_mtim.tv_sec) * 1'000'000'000 + about.st_mtim.tv_nsec;
-        if ((!written.modified || *written.modified == modified)
-            && (!written.notAfter || modified <= *written.notAfter))
+        if (S_ISLNK(about->mode)) return !written.size && written.sha256.isEmpty();
+        if (!S_ISREG(about->mode) || (written.size && *written.size != about->size)) return false;
+        if ((!written.modified || *written.modified == about->modified)
+            && (!written.notAfter || about->modified <= *written.notAfter))
             return true;
-        return !written.sha256.isEmpty() && about.st_size <= mostDigestedBytes
+        return !written.sha256.isEmpty() && about->size <= mostDigestedBytes
             && FileContent::sha256(folder.fd >= 0 ? folder.fd : AT_FDCWD, local) == written.sha256;
     }
 

@@ -146,6 +146,11 @@ std::optional<QString> bunFolder(const QString& key)
 // The fields of one line of a CSV file, as Python's csv module writes them.
 QStringList csvFields(const QString& line)
 {
+    // Nearly every line of a RECORD quotes nothing.
+    if (!line.contains(u'"')) {
+        QString plain = line;
+        return plain.remove(u'\r').split(u',');
+    }
     QStringList fields;
     QString field;
     bool quoted = false;
