@@ -166,6 +166,8 @@ std::string packageFile(int group, int i)
 // every package, beside a package.json that lists them and its lockfile.
 void nodeModules(const std::string& project, int files, std::uint64_t key)
 {
+    // Made also when it holds no package, as a nested project's with few files, for its hidden record.
+    makeFolders(project + "/node_modules");
     fillArtifact(
         project + "/node_modules", files, 10, key,
         [](int group) {
@@ -230,7 +232,7 @@ public:
     // A file of the usual size that starts with `head`, while the folder has room for it.
     void put(const std::string& path, std::string_view head = {})
     {
-        if (room()) add(path, contentOf(fileSize(m_key + m_made), head));
+        if (room()) add(path, contentOf(sizeAhead(), head));
     }
 
     // A file of the given text, while the folder has room for it.
@@ -253,7 +255,8 @@ public:
         ++m_made;
     }
 
-    // The size of the file `later` files after the next one, as its content is made before it is written.
+    // The size of the next file, or of the one `later` files after it: a package's files are all made before
+    // any is written, as its RECORD names them.
     size_t sizeAhead(size_t later = 0) const
     {
         return fileSize(m_key + static_cast<std::uint64_t>(m_made) + later);
@@ -397,7 +400,7 @@ void cargoProfile(
     fingerprint(out, profile, app, "bin-app");
     const std::string program = profile + "/deps/app-" + app.hash;
     out.put(program, elfHead(3));
-    out.put(program + ".d", program + ": " + app.source + "\n");
+    out.putText(program + ".d", dependencyList(program, app.source));
     out.putLink(program, profile + "/app", true);
     out.putText(profile + "/app.d", dependencyList(profile + "/app", app.source));
     buildScript(out, profile, "app", key + 10, false);
@@ -465,7 +468,7 @@ std::string recordDigest(const std::string& content)
 
 // A package as pip installs a wheel into site-packages: its modules (`__init__.py` and others in the
 // package and its subpackages, each compiled into `__pycache__`), some data, and its `.dist-info` with the
-// RECORD that names every file with its digest and size, the compiled files and itself without. `modules`
+// RECORD that names every file with its digest and size, the compiled files and itself without. `files`
 // is how many files of the package's own it holds; `scripts` are its console scripts in bin/.
 void installPackage(Budget& out, const std::string& environment, const std::string& name,
     const std::string& version, int files, const std::vector<std::string>& scripts)
@@ -489,7 +492,7 @@ void installPackage(Budget& out, const std::string& environment, const std::stri
     const std::string distInfo = name + "-" + version + ".dist-info";
     entries.push_back({ distInfo + "/INSTALLER", "pip\n" });
     entries.push_back({ distInfo + "/METADATA",
-        contentOf(out.sizeAhead(),
+        contentOf(out.sizeAhead(entries.size()),
             "Metadata-Version: 2.1\nName: " + name + "\nVersion: " + version + "\nSummary: A package\n\n") });
     entries.push_back({ distInfo + "/WHEEL",
         "Wheel-Version: 1.0\nGenerator: bdist_wheel (0.41.2)\nRoot-Is-Purelib: true\n"
