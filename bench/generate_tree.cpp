@@ -377,12 +377,13 @@ void incrementalSession(Budget& out, const std::string& profile, const std::stri
 {
     const std::string crateFolder = profile + "/incremental/" + crate + "-" + base36(key, 13);
     const std::string session = crateFolder + "/s-" + base36(key + 1, 10) + "-" + base36(key + 2, 7);
-    makeFolders(session + "-" + base36(key + 3, 25));
+    const std::string folder = session + "-" + base36(key + 3, 25);
+    makeFolders(folder);
     for (int i = 0; i < objects; ++i)
-        out.put(session + "-" + base36(key + 3, 25) + "/" + base36(key + 10 + i, 25) + ".o", elfHead(1));
+        out.put(folder + "/" + base36(key + 10 + i, 25) + ".o", elfHead(1));
     for (const char* cache : { "dep-graph.bin", "query-cache.bin", "work-products.bin" })
-        out.put(session + "-" + base36(key + 3, 25) + "/" + cache, incrementalHead);
-    if (library) out.put(session + "-" + base36(key + 3, 25) + "/metadata.rmeta", metadataHead);
+        out.put(folder + "/" + cache, incrementalHead);
+    if (library) out.put(folder + "/metadata.rmeta", metadataHead);
     out.putText(session + ".lock", "");
 }
 
