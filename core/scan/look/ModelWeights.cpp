@@ -327,7 +327,10 @@ std::optional<UserFile> userFileKind(
     const QString& name, const QSet<QString>& siblings, const QString& folder)
 {
     const QString lower = name.toLower();
-    QString suffix = lastSuffixOf(lower);
+    // Asked of every file the look judges: the suffix is read in place, from `lower`, which outlives it.
+    const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
+    QString suffix
+        = dot <= 0 ? QString() : QString::fromRawData(lower.constData() + dot + 1, lower.size() - dot - 1);
     if (isKeyName(lower)) return UserFile::keyOrCertificate;
     if (isSecretName(lower, suffix)) return UserFile::secret;
     if (isTensorFlowPart(lower)) return UserFile::trainedModel;
