@@ -319,11 +319,9 @@ bool isCommonName(const QString& name)
         [&name](const QString& opening) { return name.startsWith(opening, Qt::CaseInsensitive); });
 }
 
-} // namespace
-
-bool nameLeavesOpen(const QString& name, bool placeTells)
+// Under names that say nothing of what they hold, whatever the place.
+bool isOpaqueSuffix(const QString& suffix)
 {
-    // Under names that say nothing of what they hold, whatever the place.
     static const QSet<QString> opaque { QStringLiteral("dat"), QStringLiteral("bin"), QStringLiteral("data"),
         QStringLiteral("db"), QStringLiteral("out"), QStringLiteral("backup"), QStringLiteral("bak"),
         QStringLiteral("old"),
@@ -335,6 +333,13 @@ bool nameLeavesOpen(const QString& name, bool placeTells)
         // So is a database, also under a name a tool's cache might give its own files.
         QStringLiteral("sqlite"), QStringLiteral("sqlite3"), QStringLiteral("db3"), QStringLiteral("duckdb"),
         QStringLiteral("ddb"), QStringLiteral("h5"), QStringLiteral("hdf5") };
+    return opaque.contains(suffix);
+}
+
+} // namespace
+
+bool nameLeavesOpen(const QString& name, bool placeTells)
+{
     // Text of any kind: settings, a service account's key, a kubeconfig, a password.
     static const QSet<QString> textual { QStringLiteral("json"), QStringLiteral("yaml"),
         QStringLiteral("yml"), QStringLiteral("txt"), QStringLiteral("env"), QStringLiteral("cfg"),
@@ -343,8 +348,13 @@ bool nameLeavesOpen(const QString& name, bool placeTells)
         QStringLiteral("tfvars") };
     const QString suffix = suffixOf(name);
     if (suffix.isEmpty()) return !isCommonName(name);
-    if (opaque.contains(suffix)) return true;
+    if (isOpaqueSuffix(suffix)) return true;
     return !placeTells && textual.contains(suffix) && !isCommonName(name);
+}
+
+bool hidesAnything(const QString& name)
+{
+    return isOpaqueSuffix(suffixOf(name));
 }
 
 bool mayBeProgram(const QString& name)

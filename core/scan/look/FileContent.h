@@ -61,6 +61,10 @@ QString suffixOf(const QString& name);
 // kind is the package's. A suffix that settles a kind (".js", ".md", ".map", ".png") is never read.
 bool nameLeavesOpen(const QString& name, bool placeTells = false);
 
+// Whether a file named `name` wears a suffix under which the user's files hide, a key's, a keystore's or a
+// database's: it is read wherever it lies, even where a tool keeps only its own bookkeeping.
+bool hidesAnything(const QString& name);
+
 // Whether a file named `name` may be a program a tool linked, where a tool leaves programs: a suffix that
 // programs and firmware images wear (".elf", ".out", ".axf", ".x86_64" …), or none.
 bool mayBeProgram(const QString& name);

@@ -428,6 +428,9 @@ private:
     // header only where the tool leaves programs.
     bool mustRead(const FileAtHand& file) const
     {
+        // Where the tool keeps only its own bookkeeping, the place tells any name but one the user's files
+        // hide under.
+        if (file.written && m_layout->keepsOwnBooks(file.below)) return FileContent::hidesAnything(file.name);
         return FileContent::nameLeavesOpen(file.name, file.inPackage)
             || (!file.written && m_layout && FileContent::mayBeProgram(file.name)
                 && m_layout->writesExecutable(file.below));

@@ -320,6 +320,10 @@ struct ToolLayoutTable {
             { profile + QStringLiteral("([^/]+|(deps|examples)/[^/]+|build/[^/]+-[0-9a-f]+/[^/]+)") });
         // rustdoc's own logos and icons; Criterion's plots and samples.
         layout.m_usersKinds = { QStringLiteral("doc/static\\.files/.*"), criterion };
+        // A unit's fingerprint (its hash, its JSON, its dependency list, the time it ran) and what a build
+        // script printed: nothing of the owner's is ever put there.
+        layout.m_books = { profile + QStringLiteral("\\.fingerprint/[^/]+/[^/]+"),
+            profile + QStringLiteral("build/[^/]+/(output|root-output|stderr|invoked\\.timestamp)") };
         return layout;
     }
 
@@ -771,6 +775,7 @@ void ToolLayout::compile()
     m_checkoutsExpression = anyOf(m_checkouts);
     m_releaseExpression = anyOf(m_release);
     m_usersKindsExpression = anyOf(m_usersKinds);
+    m_booksExpression = anyOf(m_books);
 }
 
 ToolRecords ToolLayout::records(const QString& folder) const
@@ -812,6 +817,11 @@ bool ToolLayout::writesExecutable(const QString& below) const
 bool ToolLayout::isRelease(const QString& below) const
 {
     return matchesWhole(m_releaseExpression, below);
+}
+
+bool ToolLayout::keepsOwnBooks(const QString& below) const
+{
+    return matchesWhole(m_booksExpression, below);
 }
 
 bool ToolLayout::isPackagePlace(const QString& below) const
@@ -875,6 +885,7 @@ void ToolLayout::add(const ToolLayout& other)
     for (const QString& release : other.m_release)
         if (!m_release.contains(release)) m_release += release;
     m_usersKinds += other.m_usersKinds;
+    m_books += other.m_books;
     m_generatorMarks += other.m_generatorMarks;
     m_recordReaders += other.m_recordReaders;
     if (m_copiesFrom.isEmpty()) m_copiesFrom = other.m_copiesFrom;

@@ -51,6 +51,9 @@ public:
     bool writesExecutable(const QString& below) const;
     // Whether `below` is a release output: a signed bundle, its mapping, an installer.
     bool isRelease(const QString& below) const;
+    // Whether the file at `below` lies where the tools keep only their own bookkeeping (Cargo's fingerprints,
+    // a build script's captured output), so that its place tells its kind whatever its name.
+    bool keepsOwnBooks(const QString& below) const;
     // Whether the folder at `below` is where the tools unpack a package: everything there is the package's,
     // a marker too.
     bool isPackagePlace(const QString& below) const;
@@ -93,6 +96,7 @@ private:
     QStringList m_checkouts;
     QStringList m_release;
     QStringList m_usersKinds;
+    QStringList m_books;
     QSet<QString> m_generatorMarks;
     QList<ToolRecords (*)(const QString& folder)> m_recordReaders;
     QString m_copiesFrom;
@@ -112,6 +116,7 @@ private:
     std::optional<Expression> m_checkoutsExpression;
     std::optional<Expression> m_releaseExpression;
     std::optional<Expression> m_usersKindsExpression;
+    std::optional<Expression> m_booksExpression;
 
     void compile();
     static std::optional<Expression> anyOf(const QStringList& patterns);

@@ -456,6 +456,25 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookReadsTest,
                           { { "dist/deploy_key", openSshKey } }, 1, "holds deploy_key, a private key" },
         ReadsCase { "Cargo's crates and a program", cargoCratesAndProgram,
             { { "target/debug/deps/app-1f2e3d4c", elf(2) } }, 1, {} },
+        ReadsCase { "Cargo's fingerprints and a build script's output",
+            [] {
+                QStringList files { "Cargo.toml", "target/CACHEDIR.TAG" };
+                for (const char* unit : { "serde-1a2b3c4d5e6f7a8b", "app-9f8e7d6c5b4a3f2e" })
+                    for (const char* file : { "lib-x", "lib-x.json", "dep-lib-x", "invoked.timestamp" })
+                        files << QString("target/debug/.fingerprint/%1/%2").arg(unit, file);
+                for (const char* file : { "output", "root-output", "stderr", "invoked.timestamp" })
+                    files << QString("target/debug/build/ring-0a1b2c3d4e5f6a7b/%1").arg(file);
+                return files << "target/debug/incremental/app-1xq8p0vz5h2kd/s-h0-abc-def/dep-graph.bin";
+            },
+            // A unit's hash, as Cargo writes it.
+            { { "target/debug/.fingerprint/app-9f8e7d6c5b4a3f2e/lib-x", "5f0e1d2c3b4a5968" } }, 1, {} },
+        ReadsCase { "a key named as one among Cargo's fingerprints",
+            [] {
+                return QStringList { "Cargo.toml", "target/CACHEDIR.TAG",
+                    "target/debug/.fingerprint/app-9f8e7d6c5b4a3f2e/lib-app",
+                    "target/debug/.fingerprint/app-9f8e7d6c5b4a3f2e/id_ed25519" };
+            },
+            {}, 0, "holds debug/.fingerprint/app-9f8e7d6c5b4a3f2e/id_ed25519, a key or certificate" },
         ReadsCase { "a service account among CMake's settings",
             [] {
                 return QStringList { "CMakeLists.txt", "build/CMakeCache.txt", "build/cmake_install.cmake",
