@@ -245,6 +245,7 @@ public:
         if (m_builds.contains(build)) return;
         m_builds.insert(build);
         m_ruleOutputs.reset();
+        noteWhereBuilt(build);
         readNinja(build, QStringLiteral("build.ninja"), 0);
         // Ninja Multi-Config: each configuration's rules beside the default one's.
         for (const QString& config : QDir(pathOf(build))
@@ -278,6 +279,10 @@ private:
                 if (!base.isEmpty() && clean.size() > base.size() + 1 && clean.startsWith(base)
                     && clean[base.size()] == u'/')
                     return clean.mid(base.size() + 1);
+            for (const auto& [recorded, now] : m_builtElsewhere)
+                if (clean.size() > recorded.size() + 1 && clean.startsWith(recorded)
+                    && clean[recorded.size()] == u'/')
+                    return now.isEmpty() ? clean.mid(recorded.size() + 1) : now + clean.mid(recorded.size());
             return std::nullopt;
         }
         const QString clean = QDir::cleanPath(build.isEmpty() ? recorded : build + u'/' + recorded);
@@ -298,6 +303,25 @@ private:
         if (m_read.contains(file) || m_read.size() >= mostRecordFiles) return std::nullopt;
         m_read.insert(file);
         return RecordFile::readWithTime(AT_FDCWD, QFile::encodeName(pathOf(file)).constData(), largestRecord);
+    }
+
+    // Where the build at `build` ran, by its cache: a build moved since (its project renamed) names its
+    // files, and the builds kept inside it, by that place.
+    void noteWhereBuilt(const QString& build)
+    {
+        const std::optional<RecordFile::Contents> cache = readOnce(
+            build.isEmpty() ? QStringLiteral("CMakeCache.txt") : build + QStringLiteral("/CMakeCache.txt"));
+        static constexpr QByteArrayView entry("\nCMAKE_CACHEFILE_DIR:INTERNAL=");
+        const qsizetype at = cache ? cache->bytes.indexOf(entry) : -1;
+        if (at < 0) return;
+        const qsizetype start = at + entry.size();
+        const qsizetype end = cache->bytes.indexOf('\n', start);
+        const QString recorded
+            = QString::fromUtf8(cache->bytes.mid(start, end < 0 ? -1 : end - start)).remove(u'\r');
+        if (!QDir::isAbsolutePath(recorded) || recorded == QLatin1String("/")
+            || QDir::cleanPath(recorded) != recorded || recorded == pathOf(build) || below(build, recorded))
+            return;
+        m_builtElsewhere.append({ recorded, build });
     }
 
     void noteSubBuild(const QString& build, const QString& folder)
@@ -528,6 +552,8 @@ private:
     QStringList m_subBuilds;
     // What the Ninja rules of the build being read make, once any of its rules could be read.
     std::optional<QSet<QString>> m_ruleOutputs;
+    // The folders builds moved since were built in, each with the folder below the item it lies in now.
+    QList<std::pair<QString, QString>> m_builtElsewhere;
 };
 
 bool isMsBuildList(const QString& name)

@@ -453,6 +453,31 @@ INSTANTIATE_TEST_SUITE_P(Records, BrokenRecordLookTest,
             } }),
     [](const auto& info) { return caseName(info.param.name); });
 
+// A project moved after its build ran, its build with a build kept inside it: the scan ends with an answer
+// for the build where it now lies.
+class MovedBuildTest : public ::testing::TestWithParam<const char*> {
+protected:
+    TempHome home;
+};
+
+TEST_P(MovedBuildTest, IsJudgedWhereItNowLies)
+{
+    if (!toolsHere(GetParam())) GTEST_SKIP() << "CMake, " << GetParam() << " or objcopy is missing";
+    builtAt(home, QStringLiteral("Code/firmware"), GetParam(),
+        programSources(
+            "include(ExternalProject)\nExternalProject_Add(boot SOURCE_DIR ${CMAKE_SOURCE_DIR}/helper\n"
+            "  BINARY_DIR ${CMAKE_BINARY_DIR}/bootloader INSTALL_COMMAND \"\")\n",
+            { { "helper/CMakeLists.txt", helperProject() },
+                { "helper/helper.c", "int main(void) { return 0; }\n" } }));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(QDir().rename(home.filePath("Code/firmware"), home.filePath("Code/firmware-2023")));
+
+    expectRow(itemsIn(home), home.filePath("Code/firmware-2023/build"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, MovedBuildTest, ::testing::Values("Ninja", "Unix Makefiles"),
+    [](const auto& info) { return caseName(info.param); });
+
 // The folder a build's rules change into is read as a build of its own only where it lies in the item: one
 // reached by `..` or through a link to a folder outside is not, whatever its records say of the item's files.
 struct ChangedInto {
