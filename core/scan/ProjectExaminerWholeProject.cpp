@@ -8,8 +8,9 @@
 #include "git/GitRepository.h"
 #include "git/GitStatusReader.h"
 #include "scan/ArtifactCatalog.h"
-#include "scan/look/ItemLook.h"
 #include "scan/NestedRepositories.h"
+#include "scan/look/ItemLook.h"
+#include "scan/look/RecordFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -17,6 +18,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vellumtide::ProjectExaminer {
 
@@ -60,22 +64,23 @@ Blocker otherWorktreesBlocker(const GitRepository& repository, const QStringList
 }
 
 // The object id git gives the file at `path` as it is on the disk, unfiltered (hash-object --no-filters);
-// empty when it cannot be read whole.
+// empty when it cannot be read whole as the regular file git keeps (a pipe or a link put in its place has
+// changed, and is never waited on or read through).
 QString blobObject(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    const std::optional<RecordFile::Opened> file
+        = RecordFile::open(AT_FDCWD, QFile::encodeName(path).constData());
+    if (!file) return {};
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    const qint64 size = file.size();
-    hash.addData("blob " + QByteArray::number(size) + '\0');
+    hash.addData("blob " + QByteArray::number(file->size) + '\0');
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
     qint64 read = 0;
-    while (!file.atEnd()) {
-        const QByteArray chunk = file.read(1 << 16);
-        if (chunk.isEmpty()) return {};
-        read += chunk.size();
-        hash.addData(chunk);
+    for (ssize_t got; (got = ::read(file->fd.get(), chunk.data(), size_t(chunk.size()))) != 0;) {
+        // A file that grew since it was opened is not the one measured.
+        if (got < 0 || (read += got) > file->size) return {};
+        hash.addData(QByteArrayView(chunk).first(got));
     }
-    return read == size ? QString::fromLatin1(hash.result().toHex()) : QString();
+    return read == file->size ? QString::fromLatin1(hash.result().toHex()) : QString();
 }
 
 // Whether a file git was told to overlook differs from what the index holds. A skip-worktree file that is

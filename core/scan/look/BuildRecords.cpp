@@ -127,11 +127,87 @@ QStringList linkerMapsIn(const QString& flags)
     return capturedIn(map, flags);
 }
 
-// The folders a build's commands change into before they run a build of their own (`cd <folder> &&`).
-QStringList foldersChangedInto(const QString& command)
+// A byte no path holds, for what the shell can't be read for without running it.
+constexpr char unknownByte = '\0';
+
+// `command` as the shell receives it from Ninja or Make: `$$` is a `$` to both (and `$ `, `$:` a space and a
+// colon to Ninja); any other `$` is a variable of theirs, whose value the record does not give.
+QByteArray shellText(QByteArrayView command)
 {
-    static const QRegularExpression cd(QStringLiteral("(?:^|=|&&|;)\\s*cd\\s+([^\\s\"'&;]+)\\s*&&"));
-    return capturedIn(cd, command);
+    QByteArray text;
+    text.reserve(command.size());
+    for (qsizetype at = 0; at < command.size(); ++at) {
+        if (command[at] != '$') {
+            text.append(command[at]);
+        } else if (at + 1 < command.size() && QByteArrayView("$ :").contains(command[at + 1])) {
+            text.append(command[++at]);
+        } else {
+            text.append(unknownByte);
+        }
+    }
+    return text;
+}
+
+// The word of `text` from `at` as the shell reads it: unquoted, `"…"` (where `\` keeps `$`, `` ` ``, `"`, `\`
+// plain) or `'…'`, as CMake quotes a path. Nothing for a word the shell would expand (a variable, a command,
+// a pattern, `~`) or that does not end; `at` is left where the word ends.
+std::optional<QByteArray> shellWord(const QByteArray& text, qsizetype& at)
+{
+    QByteArray word;
+    char quote = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == unknownByte) return std::nullopt;
+        if (quote == '\'') {
+            if (c == '\'')
+                quote = 0;
+            else
+                word.append(c);
+        } else if (quote == '"') {
+            if (c == '"') {
+                quote = 0;
+            } else if (c == '$' || c == '`') {
+                return std::nullopt;
+            } else if (c == '\\' && at + 1 < text.size() && QByteArrayView("$`\"\\").contains(text[at + 1])) {
+                word.append(text[++at]);
+            } else if (c == '\\' && at + 1 < text.size() && text[at + 1] == '\n') {
+                ++at;
+            } else {
+                word.append(c);
+            }
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '\\') {
+            if (++at >= text.size()) return std::nullopt;
+            if (text[at] != '\n') word.append(text[at]);
+        } else if (QByteArrayView(" \t\n&;|<>()").contains(c)) {
+            break;
+        } else if (QByteArrayView("$`*?[").contains(c) || (c == '~' && word.isEmpty())) {
+            return std::nullopt;
+        } else {
+            word.append(c);
+        }
+    }
+    if (quote != 0 || word.isEmpty()) return std::nullopt;
+    return word;
+}
+
+// The folders a build's commands change into before they run a build of their own (`cd <folder> && …`),
+// each as the shell reads the word CMake quoted for it (a path with a space, a quote, a `$`).
+QStringList foldersChangedInto(QByteArrayView command)
+{
+    const QByteArray text = shellText(command);
+    static const QRegularExpression cd(QStringLiteral("(?:^|=|&&|;)[ \\t]*cd[ \\t]+"));
+    QStringList folders;
+    for (auto match = cd.globalMatch(QString::fromLatin1(text)); match.hasNext();) {
+        qsizetype at = match.next().capturedEnd();
+        const std::optional<QByteArray> folder = shellWord(text, at);
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+        if (folder && QByteArrayView(text).sliced(at).startsWith("&&"))
+            folders.append(QString::fromUtf8(*folder));
+    }
+    return folders;
 }
 
 // The quoted paths of the CMake list that `set(<name>` or `file(<name>` opens, up to its `)`.
@@ -168,6 +244,8 @@ public:
     {
         if (m_builds.contains(build)) return;
         m_builds.insert(build);
+        m_ruleOutputs.reset();
+        noteWhereBuilt(build);
         readNinja(build, QStringLiteral("build.ninja"), 0);
         // Ninja Multi-Config: each configuration's rules beside the default one's.
         for (const QString& config : QDir(pathOf(build))
@@ -201,6 +279,10 @@ private:
                 if (!base.isEmpty() && clean.size() > base.size() + 1 && clean.startsWith(base)
                     && clean[base.size()] == u'/')
                     return clean.mid(base.size() + 1);
+            for (const auto& [recorded, now] : m_builtElsewhere)
+                if (clean.size() > recorded.size() + 1 && clean.startsWith(recorded)
+                    && clean[recorded.size()] == u'/')
+                    return now.isEmpty() ? clean.mid(recorded.size() + 1) : now + clean.mid(recorded.size());
             return std::nullopt;
         }
         const QString clean = QDir::cleanPath(build.isEmpty() ? recorded : build + u'/' + recorded);
@@ -223,13 +305,34 @@ private:
         return RecordFile::readWithTime(AT_FDCWD, QFile::encodeName(pathOf(file)).constData(), largestRecord);
     }
 
+    // Where the build at `build` ran, by its cache: a build moved since (its project renamed) names its
+    // files, and the builds kept inside it, by that place.
+    void noteWhereBuilt(const QString& build)
+    {
+        const std::optional<RecordFile::Contents> cache = readOnce(
+            build.isEmpty() ? QStringLiteral("CMakeCache.txt") : build + QStringLiteral("/CMakeCache.txt"));
+        static constexpr QByteArrayView entry("\nCMAKE_CACHEFILE_DIR:INTERNAL=");
+        const qsizetype at = cache ? cache->bytes.indexOf(entry) : -1;
+        if (at < 0) return;
+        const qsizetype start = at + entry.size();
+        const qsizetype end = cache->bytes.indexOf('\n', start);
+        const QString recorded
+            = QString::fromUtf8(cache->bytes.mid(start, end < 0 ? -1 : end - start)).remove(u'\r');
+        if (!QDir::isAbsolutePath(recorded) || recorded == QLatin1String("/")
+            || QDir::cleanPath(recorded) != recorded || recorded == pathOf(build) || below(build, recorded))
+            return;
+        m_builtElsewhere.append({ recorded, build });
+    }
+
     void noteSubBuild(const QString& build, const QString& folder)
     {
         const std::optional<QString> sub = below(build, folder);
         if (!sub || *sub == build || m_builds.contains(*sub) || m_subBuilds.contains(*sub)) return;
+        // Its records are read only where it lies in the item itself, not through a link out of it.
+        const QString real = QFileInfo(pathOf(*sub)).canonicalFilePath();
+        if (m_canonical.isEmpty() || !real.startsWith(m_canonical + u'/')) return;
         const QFileInfo cache(pathOf(*sub) + QStringLiteral("/CMakeCache.txt"));
-        if (cache.isFile() && !cache.isSymLink() && !QFileInfo(pathOf(*sub)).isSymLink())
-            m_subBuilds.append(*sub);
+        if (cache.isFile() && !cache.isSymLink()) m_subBuilds.append(*sub);
     }
 
     // build.ninja and what it includes: the outputs of each edge, never its inputs; the map a link writes
@@ -240,6 +343,7 @@ private:
         if (!at) return;
         const std::optional<RecordFile::Contents> contents = readOnce(*at);
         if (!contents) return;
+        if (!m_ruleOutputs) m_ruleOutputs.emplace();
         bool linking = false;
         bool inEdge = false;
         for (const QByteArray& line : ninjaLines(contents->bytes)) {
@@ -250,7 +354,7 @@ private:
                     for (const QString& map : linkerMapsIn(variable))
                         name(build, map);
                 if (variable.startsWith(QLatin1String("COMMAND ")))
-                    for (const QString& folder : foldersChangedInto(variable))
+                    for (const QString& folder : foldersChangedInto(line))
                         noteSubBuild(build, folder);
                 continue;
             }
@@ -262,8 +366,11 @@ private:
                 // A phony edge's outputs are aliases, or files it only says exist (the configure step's
                 // inputs).
                 if (edge.rule == "phony") continue;
-                for (const QString& path : edge.outputs)
-                    name(build, path);
+                for (const QString& output : edge.outputs)
+                    if (const std::optional<QString> path = below(build, output)) {
+                        m_records.addFile(*path);
+                        m_ruleOutputs->insert(*path);
+                    }
                 if (edge.rule == "RERUN_CMAKE") nameConfiguredFiles(build, edge.inputs);
             } else if (depth < deepestInclude
                 && (line.startsWith("include ") || line.startsWith("subninja "))) {
@@ -294,7 +401,9 @@ private:
 
     // Ninja's log: a line per output built (start, end, time, path, hash), the later line for a path
     // winning. Up to v5 the time is the newest of its edge's outputs as the edge left them; from v6 on, when
-    // the command started.
+    // the command started. It keeps the lines of outputs its rules no longer make (a custom command's output
+    // renamed) while their files are on the disk: a rebuild does not give those back, so where the rules
+    // could be read, only the outputs they still name are.
     void readNinjaLog(const QString& build)
     {
         const std::optional<RecordFile::Contents> log = readOnce(
@@ -317,7 +426,8 @@ private:
             } else if (valid && time > 0 && time < latestLogTime && version > 5) {
                 written.notAfter = time + qMax<qint64>(end - start, 0) * 1'000'000 + commandEndMargin;
             }
-            name(build, QString::fromUtf8(fields[3]), written);
+            const std::optional<QString> path = below(build, QString::fromUtf8(fields[3]));
+            if (path && (!m_ruleOutputs || m_ruleOutputs->contains(*path))) m_records.addFile(*path, written);
         }
     }
 
@@ -355,7 +465,7 @@ private:
         QSet<QString> phony;
         for (QByteArrayView line : linesOf(text->bytes)) {
             if (line.startsWith('\t')) {
-                for (const QString& folder : foldersChangedInto(QString::fromUtf8(line)))
+                for (const QString& folder : foldersChangedInto(line))
                     noteSubBuild(build, folder);
                 continue;
             }
@@ -440,6 +550,10 @@ private:
     QSet<QString> m_read;
     QSet<QString> m_builds;
     QStringList m_subBuilds;
+    // What the Ninja rules of the build being read make, once any of its rules could be read.
+    std::optional<QSet<QString>> m_ruleOutputs;
+    // The folders builds moved since were built in, each with the folder below the item it lies in now.
+    QList<std::pair<QString, QString>> m_builtElsewhere;
 };
 
 bool isMsBuildList(const QString& name)

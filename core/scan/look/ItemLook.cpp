@@ -10,6 +10,7 @@
 #include "scan/look/ModelWeights.h"
 #include "scan/look/ModuleCheckouts.h"
 #include "scan/look/PackageRecords.h"
+#include "scan/look/RecordFile.h"
 #include "scan/look/ToolLayout.h"
 #include "scan/look/ToolRecords.h"
 #include "scan/look/WorkInside.h"
@@ -92,9 +93,9 @@ bool isGeneratedBuildFile(const QString& name)
 // Terraform writes a state of its own in .terraform only to note its backend: no resource in it.
 bool isBackendStub(const QString& path)
 {
-    QFile file(path);
-    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly)) return false;
-    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject state = QJsonDocument::fromJson(
+        RecordFile::read(AT_FDCWD, QFile::encodeName(path).constData(), 1024 * 1024).value_or(QByteArray()))
+                                  .object();
     if (!state.contains(QStringLiteral("backend"))) return false;
     if (!state.value(QStringLiteral("resources")).toArray().isEmpty()) return false;
     const QJsonArray modules = state.value(QStringLiteral("modules")).toArray();

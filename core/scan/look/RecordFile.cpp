@@ -1,21 +1,31 @@
 #include "scan/look/RecordFile.h"
 
-#include "base/Descriptor.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellumtide::RecordFile {
 
-std::optional<Contents> readWithTime(int folderFd, const char* name, qint64 most)
+namespace {
+
+// `name` open as a regular file, with what fstat says of it.
+std::optional<std::pair<Descriptor, struct stat>> openRegular(int folderFd, const char* name)
 {
     if (folderFd < 0 && folderFd != AT_FDCWD) return std::nullopt;
     // Never waits on a pipe put in a record's place.
-    const Descriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    Descriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat about { };
-    if (!fd.isOpen() || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode) || about.st_size > most)
-        return std::nullopt;
+    if (!fd.isOpen() || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode)) return std::nullopt;
+    return std::pair { std::move(fd), about };
+}
+
+} // namespace
+
+std::optional<Contents> readWithTime(int folderFd, const char* name, qint64 most)
+{
+    const std::optional<std::pair<Descriptor, struct stat>> opened = openRegular(folderFd, name);
+    if (!opened || opened->second.st_size > most) return std::nullopt;
+    const auto& [fd, about] = *opened;
     Contents contents { QByteArray(about.st_size, Qt::Uninitialized),
         qint64(about.st_mtim.tv_sec) * 1'000'000'000 + about.st_mtim.tv_nsec };
     qint64 done = 0;
@@ -33,6 +43,13 @@ std::optional<QByteArray> read(int folderFd, const char* name, qint64 most)
     std::optional<Contents> contents = readWithTime(folderFd, name, most);
     if (!contents) return std::nullopt;
     return std::move(contents->bytes);
+}
+
+std::optional<Opened> open(int folderFd, const char* name)
+{
+    std::optional<std::pair<Descriptor, struct stat>> opened = openRegular(folderFd, name);
+    if (!opened) return std::nullopt;
+    return Opened { std::move(opened->first), qint64(opened->second.st_size) };
 }
 
 } // namespace vellumtide::RecordFile

@@ -98,16 +98,9 @@ const QString cacheFiles = QStringLiteral(
     "(.*/)?([^/.]+|\\.[^/]+|[^/]+\\.(json|gz|br|pack|old|js|mjs|cjs|jsx|ts|map|css|html|tsbuildinfo|txt|lock|"
     "cache|log|mdb|stamp|d))");
 
-// The text of a small settings file beside the folder; empty when it can't be read or is not small.
-QByteArray settingsText(const QString& parentFolder, const QString& name)
-{
-    QFile file(parentFolder + u'/' + name);
-    if (file.size() > 1024 * 1024 || !file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-// The text of a small file the tool wrote in its folder, read as a record is: a regular file, bounded.
-QByteArray toolsSettingsText(const QString& path)
+// The text of a small settings file (the project's beside the folder, or one the tool wrote in it), read as a
+// record is: a regular file, bounded; empty when it is none or not small.
+QByteArray settingsText(const QString& path)
 {
     return RecordFile::read(AT_FDCWD, QFile::encodeName(path).constData(), 1024 * 1024)
         .value_or(QByteArray());
@@ -118,7 +111,7 @@ QByteArray toolsSettingsText(const QString& path)
 bool packageBuilds(const QString& parentFolder, const QStringList& tools)
 {
     const QJsonObject package
-        = QJsonDocument::fromJson(settingsText(parentFolder, QStringLiteral("package.json"))).object();
+        = QJsonDocument::fromJson(settingsText(parentFolder + u'/' + QLatin1String("package.json"))).object();
     const QJsonObject scripts = package.value(QStringLiteral("scripts")).toObject();
     const auto runs = [&tools](const QString& command) {
         const QStringList words
@@ -168,7 +161,7 @@ bool pythonBuilds(const QString& parentFolder, const QSet<QString>& siblings)
 {
     if (siblings.contains(QStringLiteral("setup.py"))) return true;
     if (!siblings.contains(QStringLiteral("pyproject.toml"))) return false;
-    const QByteArray text = settingsText(parentFolder, QStringLiteral("pyproject.toml"));
+    const QByteArray text = settingsText(parentFolder + u'/' + QLatin1String("pyproject.toml"));
     return std::any_of(std::begin(pythonPackageTables), std::end(pythonPackageTables),
         [&text](const char* table) { return text.contains(table); });
 }
@@ -186,7 +179,7 @@ bool bundlesIntoVendor(const QString& parentFolder, const QSet<QString>& sibling
     if (!hasAny(siblings, { "Gemfile" }) || !hasAny(siblings, { ".bundle" })) return false;
     static const QRegularExpression path(
         QStringLiteral("(^|\\n)BUNDLE_PATH:\\s*\"?(\\./)?vendor(/|\"|\\s|$)"));
-    return path.match(QString::fromUtf8(settingsText(parentFolder, QStringLiteral(".bundle/config"))))
+    return path.match(QString::fromUtf8(settingsText(parentFolder + u'/' + QLatin1String(".bundle/config"))))
         .hasMatch();
 }
 
@@ -854,7 +847,7 @@ std::optional<ToolLayout::OwnersSetting> ToolLayout::ownersSetting(
         return std::nullopt;
     if (below == QLatin1String("environment")) {
         // Without it the next plan or apply runs against the default workspace.
-        const QString workspace = QString::fromUtf8(toolsSettingsText(path)).trimmed();
+        const QString workspace = QString::fromUtf8(settingsText(path)).trimmed();
         if (workspace.isEmpty() || workspace == QLatin1String("default")) return std::nullopt;
         return OwnersSetting { QStringLiteral("which selects the workspace %1").arg(workspace.left(64)) };
     }
@@ -862,7 +855,7 @@ std::optional<ToolLayout::OwnersSetting> ToolLayout::ownersSetting(
     static const QRegularExpression credential(
         QStringLiteral("secret|password|token|access_key|private_key|credentials|client_certificate|sas"),
         QRegularExpression::CaseInsensitiveOption);
-    const QJsonObject config = QJsonDocument::fromJson(toolsSettingsText(path))
+    const QJsonObject config = QJsonDocument::fromJson(settingsText(path))
                                    .object()
                                    .value(QStringLiteral("backend"))
                                    .toObject()

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vellumtide::test {
 
 struct WholeProjectCase {
@@ -21,6 +24,16 @@ struct WholeProjectCase {
     // the work).
     bool readsDifferently = false;
 };
+
+// settings.json committed and pushed, git told to overlook it, and something else `put` in its place.
+inline void overlookedFileSwapped(
+    GitRepoBuilder& repo, const std::function<bool(const QByteArray& path)>& put)
+{
+    repo.write("settings.json", "{}\n").commit().push();
+    repo.git({ "update-index", "--skip-worktree", "settings.json" });
+    const QByteArray path = QFile::encodeName(repo.path() + "/settings.json");
+    if (::unlink(path) != 0 || !put(path)) throw std::runtime_error("cannot swap settings.json");
+}
 
 inline void appendToFile(const QString& path, const QByteArray& text)
 {
@@ -147,6 +160,19 @@ inline QList<WholeProjectCase> wholeProjectCases()
                 repo.git({ "update-index", "--skip-worktree", "settings.json" });
             },
             true },
+        // Something else in an overlooked file's place is never waited on nor read without end.
+        { "skipWorktreeFileSwappedForAPipe",
+            [](Repo& repo) {
+                overlookedFileSwapped(
+                    repo, [](const QByteArray& path) { return ::mkfifo(path.constData(), 0644) == 0; });
+            },
+            false },
+        { "skipWorktreeFileSwappedForALinkToAnEndlessDevice",
+            [](Repo& repo) {
+                overlookedFileSwapped(repo,
+                    [](const QByteArray& path) { return ::symlink("/dev/zero", path.constData()) == 0; });
+            },
+            false },
         { "assumeUnchangedFileEdited",
             [](Repo& repo) {
                 repo.git({ "update-index", "--assume-unchanged", "package.json" });

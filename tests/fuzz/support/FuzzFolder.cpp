@@ -1,6 +1,7 @@
 #include "support/FuzzFolder.h"
 
 #include "support/FuzzCheck.h"
+#include "support/FuzzInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,13 @@ FuzzFolder::FuzzFolder()
 const FuzzFolder& FuzzFolder::shared()
 {
     static const FuzzFolder folder;
+    return folder;
+}
+
+const FuzzFolder& FuzzFolder::holding(const QString& relative, const uint8_t* data, size_t size)
+{
+    const FuzzFolder& folder = shared();
+    folder.write(relative, bytesOf(data, size));
     return folder;
 }
 

@@ -4,6 +4,9 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace mossgate::fuzz {
 
 // A temporary folder that lives as long as the fuzzing process, for readers that take a path: each
@@ -14,6 +17,8 @@ public:
 
     // The one folder of this fuzzing process, made on first use.
     static const FuzzFolder& shared();
+    // The shared folder with the fuzzer's bytes written to the relative path, for a reader of one file.
+    static const FuzzFolder& holding(const QString& relative, const uint8_t* data, size_t size);
 
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& relative) const { return m_dir.filePath(relative); }

@@ -2,15 +2,14 @@
 #include "agents/AgentHistoryIndex.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzFolder.h"
-#include "support/FuzzInput.h"
 
 using namespace vellumtide;
 using namespace mossgate::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const FuzzFolder& folder = FuzzFolder::shared();
-    folder.write(QStringLiteral("sessions/account/local_1.json"), bytesOf(data, size));
+    const FuzzFolder& folder
+        = FuzzFolder::holding(QStringLiteral("sessions/account/local_1.json"), data, size);
     const QHash<QString, AgentHistoryIndex::DesktopEntry> entries
         = AgentHistoryIndex::desktopEntries(folder.filePath(QStringLiteral("sessions")));
     require(entries.size() <= 1, "one file is at most one record");

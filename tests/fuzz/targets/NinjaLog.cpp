@@ -2,15 +2,13 @@
 #include "scan/look/BuildRecords.h"
 #include "support/BuildRecordsCheck.h"
 #include "support/FuzzFolder.h"
-#include "support/FuzzInput.h"
 
 using namespace vellumtide;
 using namespace mossgate::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const FuzzFolder& folder = FuzzFolder::shared();
-    folder.write(QStringLiteral("log/.ninja_log"), bytesOf(data, size));
+    const FuzzFolder& folder = FuzzFolder::holding(QStringLiteral("log/.ninja_log"), data, size);
     const ToolRecords records = BuildRecords::cmake(folder.filePath(QStringLiteral("log")));
     requireOnlyInside(records);
     // A time the log keeps vouches only for the file it names.

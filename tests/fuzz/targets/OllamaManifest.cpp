@@ -2,7 +2,6 @@
 #include "aimodels/AIModelCatalog.h"
 #include "support/FuzzCheck.h"
 #include "support/FuzzFolder.h"
-#include "support/FuzzInput.h"
 
 #include <algorithm>
 
@@ -11,9 +10,8 @@ using namespace mossgate::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const FuzzFolder& folder = FuzzFolder::shared();
-    folder.write(
-        QStringLiteral("models/manifests/registry.ollama.ai/library/model/latest"), bytesOf(data, size));
+    const FuzzFolder& folder = FuzzFolder::holding(
+        QStringLiteral("models/manifests/registry.ollama.ai/library/model/latest"), data, size);
     const QString models = folder.filePath(QStringLiteral("models"));
     const QList<AIModelCatalog::OllamaManifestEntry> entries = AIModelCatalog::ollamaManifests(models);
     require(entries.size() <= 1, "one manifest, one model at most");

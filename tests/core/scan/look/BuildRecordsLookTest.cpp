@@ -9,6 +9,7 @@
 #include "core/scan/ScanEngineTestSupport.h"
 
 #include "scan/HomeMap.h"
+#include "scan/look/BuildRecords.h"
 #include "scan/look/ItemLook.h"
 
 #include "support/TempHome.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -69,6 +71,8 @@ struct BuildCase {
     // What the row must name; empty for a build still ticked.
     const char* named = "";
     bool install = false;
+    // The project's folder below the home; the case's name in ~/Code where empty.
+    const char* folder = "";
 };
 
 // What a program's build leaves that its owner made: an input of a custom command, a header the sources
@@ -187,6 +191,104 @@ Files withFiles(Files files, const Files& more)
     return files;
 }
 
+// A custom command writing `output` beside a second program.
+QByteArray notesOutput(const char* output)
+{
+    return QByteArray("add_executable(other main.c)\nadd_custom_command(OUTPUT ") + output
+        + " COMMAND ${CMAKE_COMMAND} -E touch " + output + ")\nadd_custom_target(notes ALL DEPENDS " + output
+        + ")\n";
+}
+
+// The project of `build` changed as its owner changes one (`files` written, `removed` gone), committed and
+// pushed, and built again with `arguments`.
+void rebuildAfter(const QString& build, const Files& files, const QStringList& removed = {},
+    const QStringList& arguments = {})
+{
+    const QString project = QFileInfo(build).path();
+    writeFiles(project, files);
+    for (const QString& file : removed)
+        ASSERT_TRUE(QFile::remove(project + '/' + file));
+    gitAt(project, { "add", "-A" });
+    gitAt(project, { "commit", "-q", "-m", "changed" });
+    gitAt(project, { "push", "-q" });
+    run(project, QStringList { "cmake", "--build", build } + arguments);
+}
+
+// A build run again after its records were written: the outputs the records still name as written are
+// offered; one whose rule is gone is no rebuild's, unless it lies where CMake alone writes (its object of a
+// source since renamed, in the target's CMakeFiles folder).
+// A build kept inside the item (ExternalProject's, a bootloader's) in a folder whose path the shell must be
+// given quoted: the rules that build it change into it by the quoted path (Make's doubling each `$`), and it
+// is read by its own records all the same.
+QList<BuildCase> subBuildsUnder(const char* generator)
+{
+    QList<BuildCase> cases;
+    for (const auto& [name, project, subBuild] :
+        { std::tuple { "a sub-build in a project folder with a space", "Code/Ada firmware", "bootloader" },
+            std::tuple { "a sub-build in a folder with a space", "Code/firmware", "boot loader" },
+            std::tuple {
+                "a sub-build in folders with an apostrophe", "Code/Ada's firmware", "Ada's bootloader" },
+            std::tuple {
+                "a sub-build in a folder named beyond ASCII", "Code/firmware", "chargeur de d\u00e9marrage" },
+            std::tuple { "a sub-build in a folder with a dollar", "Code/firmware", "boot$loader" },
+            std::tuple { "a sub-build in a folder with a backquote, an ampersand and brackets",
+                "Code/firmware", "boot`loader & (2)" } }) {
+        const QByteArray cmake = "include(ExternalProject)\nset(folder [=[" + QByteArray(subBuild)
+            + "]=])\nExternalProject_Add(boot SOURCE_DIR ${CMAKE_SOURCE_DIR}/helper\n"
+              "  BINARY_DIR \"${CMAKE_BINARY_DIR}/${folder}\" INSTALL_COMMAND \"\")\n";
+        const QString inside = QString::fromUtf8(subBuild);
+        cases.append({ name, generator,
+            programSources(cmake,
+                { { "helper/CMakeLists.txt", helperProject() },
+                    { "helper/helper.c", "int main(void) { return 0; }\n" } }),
+            {},
+            [inside](const QString& build) {
+                ASSERT_TRUE(QFileInfo(build + '/' + inside + "/tool").isExecutable()) << "it did not build";
+            },
+            "", false, project });
+    }
+    return cases;
+}
+
+QList<BuildCase> rebuiltUnder(const char* generator)
+{
+    const bool ninja = QByteArray(generator) == "Ninja";
+    QList<BuildCase> cases {
+        { "a source changed and one target built again", generator, programSources(notesOutput("notes.txt")),
+            {},
+            [](const QString& build) {
+                rebuildAfter(
+                    build, { { "main.c", "int main(void) { return 1; }\n" } }, {}, { "--target", "app" });
+            } },
+        { "a source renamed", generator, programSources({}), {},
+            [](const QString& build) {
+                rebuildAfter(build,
+                    { { "CMakeLists.txt",
+                          "cmake_minimum_required(VERSION 3.16)\nproject(app C)\nadd_executable(app "
+                          "app.c)\n" },
+                        { "app.c", "int main(void) { return 0; }\n" } },
+                    { "main.c" });
+            } },
+        { "a custom command's output renamed", generator, programSources(notesOutput("notes-v1.txt")), {},
+            [](const QString& build) { rebuildAfter(build, programSources(notesOutput("notes-v2.txt"))); },
+            "notes-v1.txt" },
+    };
+    if (!ninja) return cases;
+    // Ninja keeps the renamed output's line in its log while the file is there, compacted or not; cleandead
+    // removes the file.
+    for (const auto& [name, tool, named] :
+        { std::tuple {
+              "a custom command's output renamed and the log compacted", "recompact", "notes-v1.txt" },
+            std::tuple { "a custom command's output renamed and dead outputs cleaned", "cleandead", "" } })
+        cases.append({ name, generator, programSources(notesOutput("notes-v1.txt")), {},
+            [tool](const QString& build) {
+                rebuildAfter(build, programSources(notesOutput("notes-v2.txt")));
+                run(build, { "ninja", "-t", tool });
+            },
+            named });
+    return cases;
+}
+
 const QList<BuildCase>& buildCases()
 {
     static const QList<BuildCase> cases = [] {
@@ -194,6 +296,10 @@ const QList<BuildCase>& buildCases()
         for (const auto& [generator, program] : { std::pair { "Ninja", "app" },
                  std::pair { "Unix Makefiles", "app" }, std::pair { "Ninja Multi-Config", "Debug/app" } })
             all.append(ownersFilesUnder(generator, program));
+        for (const char* generator : { "Ninja", "Unix Makefiles", "Ninja Multi-Config" })
+            all.append(rebuiltUnder(generator));
+        for (const char* generator : { "Ninja", "Unix Makefiles" })
+            all.append(subBuildsUnder(generator));
         for (const char* generator : { "Ninja", "Unix Makefiles", "Ninja Multi-Config" })
             all.append({ "a program's images, map and install", generator,
                 withFiles(programSources(firmwareOutputs), firmwareSources), {}, {}, "", true });
@@ -265,11 +371,10 @@ bool toolsHere(const char* generator)
         && !QStandardPaths::findExecutable(QStringLiteral("objcopy")).isEmpty();
 }
 
-// A project of `sources` in ~/Code, built by CMake with `generator` into its `build`.
-QString builtProject(const TempHome& home, const char* name, const char* generator, const Files& sources,
+// A project of `sources` at `relative` in the home, built by CMake with `generator` into its `build`.
+QString builtAt(const TempHome& home, const QString& relative, const char* generator, const Files& sources,
     const Files& beforeConfigure = {}, bool install = false)
 {
-    const QString relative = QStringLiteral("Code/") + QString::fromStdString(caseName(name));
     const QString project = home.filePath(relative);
     repositoryAt(home, relative, sources, {}, true);
     writeFiles(project + "/build", beforeConfigure);
@@ -292,8 +397,10 @@ TEST_P(BuildRecordsLookTest, TicksWhatTheRecordsSayTheBuildWroteAndNamesTheOwner
 {
     const BuildCase& built = GetParam();
     if (!toolsHere(built.generator)) GTEST_SKIP() << "CMake, " << built.generator << " or objcopy is missing";
-    const QString project = builtProject(
-        home, built.name, built.generator, built.sources, built.beforeConfigure, built.install);
+    const QString project = builtAt(home,
+        *built.folder ? QString::fromUtf8(built.folder)
+                      : QStringLiteral("Code/") + QString::fromStdString(caseName(built.name)),
+        built.generator, built.sources, built.beforeConfigure, built.install);
     if (HasFatalFailure()) return;
     if (built.afterBuild) built.afterBuild(project + "/build");
     if (HasFatalFailure()) return;
@@ -319,7 +426,7 @@ protected:
 TEST_P(BrokenRecordLookTest, EndsAndTicksTheBuildByWhatItsOtherRecordsSay)
 {
     if (!toolsHere("Ninja")) GTEST_SKIP() << "CMake, Ninja or objcopy is missing";
-    const QString project = builtProject(home, "broken", "Ninja", programSources({}));
+    const QString project = builtAt(home, QStringLiteral("Code/broken"), "Ninja", programSources({}));
     if (HasFatalFailure()) return;
     GetParam().breakIt(project + "/build");
     if (HasFatalFailure()) return;
@@ -344,6 +451,77 @@ INSTANTIATE_TEST_SUITE_P(Records, BrokenRecordLookTest,
                 for (int time = 0; time < 20; ++time)
                     writeLater(build + "/build.ninja", "include build.ninja\nsubninja build.ninja\n", true);
             } }),
+    [](const auto& info) { return caseName(info.param.name); });
+
+// A project moved after its build ran, its build with a build kept inside it: the scan ends with an answer
+// for the build where it now lies.
+class MovedBuildTest : public ::testing::TestWithParam<const char*> {
+protected:
+    TempHome home;
+};
+
+TEST_P(MovedBuildTest, IsJudgedWhereItNowLies)
+{
+    if (!toolsHere(GetParam())) GTEST_SKIP() << "CMake, " << GetParam() << " or objcopy is missing";
+    builtAt(home, QStringLiteral("Code/firmware"), GetParam(),
+        programSources(
+            "include(ExternalProject)\nExternalProject_Add(boot SOURCE_DIR ${CMAKE_SOURCE_DIR}/helper\n"
+            "  BINARY_DIR ${CMAKE_BINARY_DIR}/bootloader INSTALL_COMMAND \"\")\n",
+            { { "helper/CMakeLists.txt", helperProject() },
+                { "helper/helper.c", "int main(void) { return 0; }\n" } }));
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(QDir().rename(home.filePath("Code/firmware"), home.filePath("Code/firmware-2023")));
+
+    expectRow(itemsIn(home), home.filePath("Code/firmware-2023/build"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, MovedBuildTest, ::testing::Values("Ninja", "Unix Makefiles"),
+    [](const auto& info) { return caseName(info.param); });
+
+// The folder a build's rules change into is read as a build of its own only where it lies in the item: one
+// reached by `..` or through a link to a folder outside is not, whatever its records say of the item's files.
+struct ChangedInto {
+    const char* name;
+    // The folder the rules change into, with the item's path before it; and whether it is the link `escape`.
+    const char* folder;
+    bool throughLink;
+    bool read;
+};
+
+class ChangedIntoFolderTest : public ::testing::TestWithParam<ChangedInto> {
+protected:
+    TempHome home;
+};
+
+TEST_P(ChangedIntoFolderTest, IsReadOnlyInsideTheItem)
+{
+    const ChangedInto& changed = GetParam();
+    const QString item = home.filePath("Code/app/build");
+    // A build's records naming a file of the item's by a path up and out of that build.
+    const Files otherBuild { { "CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja\n" },
+        { "build.ninja", "rule CUSTOM_COMMAND\n  command = $COMMAND\nbuild ../owner.db: CUSTOM_COMMAND\n" } };
+    writeFiles(item,
+        { { "owner.db", sqliteBytes() }, { "CMakeCache.txt", "CMAKE_GENERATOR:INTERNAL=Ninja\n" },
+            { "build.ninja",
+                "rule CUSTOM_COMMAND\n  command = $COMMAND\nbuild stamp: CUSTOM_COMMAND\n  COMMAND = cd \""
+                    + (item + changed.folder).toUtf8() + "\" && $$(MAKE)\n" } });
+    const QString outside = home.filePath("Code/outside");
+    writeFiles(
+        changed.throughLink || QByteArray(changed.folder).startsWith("/..") ? outside : item + "/inside",
+        otherBuild);
+    if (changed.throughLink) {
+        ASSERT_TRUE(QFile::link(outside, item + "/escape"));
+    }
+    if (HasFatalFailure()) return;
+
+    EXPECT_EQ(BuildRecords::cmake(item).names("owner.db"), changed.read);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ChangedIntoFolderTest,
+    ::testing::Values(ChangedInto { "a folder inside", "/inside", false, true },
+        ChangedInto { "a folder up and out", "/../outside", false, false },
+        ChangedInto { "a folder down and then out", "/inside/../../outside", false, false },
+        ChangedInto { "a link to a folder outside", "/escape", true, false }),
     [](const auto& info) { return caseName(info.param.name); });
 
 // MSBuild's lists as a build in the project's old place wrote them, its paths absolute: once the project
