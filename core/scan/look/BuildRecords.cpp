@@ -254,6 +254,7 @@ public:
             readNinja(build, config, 0);
         readNinjaLog(build);
         readMake(build);
+        readAdditionalClean(build);
         for (const QString& manifest : QDir(pathOf(build))
                                            .entryList({ QStringLiteral("install_manifest*.txt") },
                                                QDir::Files | QDir::Hidden | QDir::NoSymLinks))
@@ -527,6 +528,20 @@ private:
             if (const std::optional<QString> file
                 = below(folder == QLatin1String(".") ? QString() : folder, path))
                 m_records.addFile(*file);
+    }
+
+    // What the build's clean step removes beside its targets' outputs (a project's ADDITIONAL_CLEAN_FILES: a
+    // file a custom command writes without naming it as its output, as ESP-IDF writes the app's image):
+    // `CMakeFiles/clean_additional.cmake` under Ninja, `CMakeFiles/cmake_directory_clean.cmake` under Make,
+    // relative to the top of the build.
+    void readAdditionalClean(const QString& build)
+    {
+        const QString files
+            = build.isEmpty() ? QStringLiteral("CMakeFiles") : build + QStringLiteral("/CMakeFiles");
+        for (const char* list : { "/clean_additional.cmake", "/cmake_directory_clean.cmake" })
+            if (const std::optional<RecordFile::Contents> clean = readOnce(files + QLatin1String(list)))
+                for (const QString& path : cmakeList(clean->bytes, "file(REMOVE_RECURSE"))
+                    name(build, path);
     }
 
     // An install's list of every file it put in place, absolute paths one per line; those below the item

@@ -167,9 +167,11 @@ const QByteArray espIdfShaped
       "endforeach()\n"
       "add_executable(gateway.elf main.c)\n"
       "target_link_options(gateway.elf PRIVATE -Wl,--Map=${CMAKE_BINARY_DIR}/gateway.map)\n"
-      "add_custom_command(OUTPUT gateway.bin COMMAND objcopy -O binary gateway.elf gateway.bin\n"
-      "  DEPENDS gateway.elf)\n"
-      "add_custom_target(app ALL DEPENDS gateway.bin)\n"
+      // As ESP-IDF writes the image: beside the timestamp its command names, and listed for the clean step.
+      "add_custom_command(OUTPUT .bin_timestamp COMMAND objcopy -O binary gateway.elf gateway.bin\n"
+      "  COMMAND ${CMAKE_COMMAND} -E touch .bin_timestamp DEPENDS gateway.elf)\n"
+      "add_custom_target(app ALL DEPENDS .bin_timestamp)\n"
+      "set_property(DIRECTORY APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${CMAKE_BINARY_DIR}/gateway.bin)\n"
       "include(ExternalProject)\n"
       "ExternalProject_Add(bootloader SOURCE_DIR ${CMAKE_SOURCE_DIR}/bootloader\n"
       "  BINARY_DIR ${CMAKE_BINARY_DIR}/bootloader INSTALL_COMMAND \"\")\n";

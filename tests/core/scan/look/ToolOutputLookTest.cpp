@@ -130,6 +130,7 @@ const Files espBuild { { "build/CMakeCache.txt",
                            "CMAKE_GENERATOR:INTERNAL=Ninja\nIDF_TARGET:STRING=esp32\n" },
     { "build/build.ninja",
         "cmake_ninja_workdir = /src/gateway/build/\n"
+        "build project_elf_src_esp32.c: CUSTOM_COMMAND\n"
         "build CMakeFiles/gateway.elf.dir/project_elf_src_esp32.c.obj: C_COMPILER__gateway.2eelf_Debug "
         "project_elf_src_esp32.c\n"
         "build gateway.elf | gateway.map: CXX_EXECUTABLE_LINKER__gateway.2eelf_Debug "
@@ -145,6 +146,11 @@ const Files espBuild { { "build/CMakeCache.txt",
     { "build/.ninja_log",
         "# ninja log v5\n10\t900\t4102444800000000000\tgateway.bin\tab12\n"
         "10\t900\t4102444800000000000\tproject_elf_src_esp32.c\tcd34\n" },
+    // Its image is written beside the timestamp its command names as output, and listed for the clean step.
+    { "build/CMakeFiles/clean_additional.cmake",
+        "# Additional clean files\ncmake_minimum_required(VERSION 3.16)\n\n"
+        "if(\"${CONFIG}\" STREQUAL \"\" OR \"${CONFIG}\" STREQUAL \"Debug\")\n  file(REMOVE_RECURSE\n"
+        "  \"gateway.bin\"\n  )\nendif()\n" },
     { "build/.ninja_deps",
         QByteArray("# ninjadeps\n\x04\0\0\0", 16) + QByteArray("\x18\0\0\0", 4)
             + QByteArray("config/sdkconfig.h\0\0", 20) + QByteArray("\xfe\xff\xff\xff", 4) },
@@ -165,6 +171,8 @@ const Files zephyrBuild {
     { "build/CMakeCache.txt",
         "CMAKE_GENERATOR:INTERNAL=Ninja\nZEPHYR_BASE:PATH=/opt/zephyrproject/zephyr\n" },
     { "build/build.ninja",
+        "build zephyr/isr_tables.c zephyr/isr_tables_vt.ld zephyr/isr_tables_swi.ld: CUSTOM_COMMAND "
+        "zephyr/zephyr_pre0.elf\n"
         "build zephyr/zephyr.elf | zephyr/zephyr.map: C_EXECUTABLE_LINKER__zephyr_final_ "
         "zephyr/isr_tables.c\n"
         "build zephyr/zephyr.hex zephyr/zephyr.bin zephyr/zephyr.uf2 zephyr/zephyr.lst zephyr/zephyr.stat: "
