@@ -234,7 +234,8 @@ TEST(FileUsersTest, AStoppedCheckSaysSo)
 }
 
 // A batch's later readings take what an earlier one read of a process's descriptors from it: a file a program
-// opens after a reading, or stops holding, is still seen as it is now at the next.
+// opens after a reading, or stops holding, is still seen as it is now at the next, by the count of what it
+// holds.
 TEST(FileUsersTest, EachReadingSeesTheFilesOpenedAndClosedSinceTheLast)
 {
     QTemporaryDir root;
@@ -264,7 +265,9 @@ TEST(FileUsersTest, EachReadingSeesTheFilesOpenedAndClosedSinceTheLast)
     EXPECT_EQ(users(asking, { items[0] }), QList<QStringList> { {} });
     ASSERT_TRUE(run("exec 7<" + items[1] + "/index.js"));
     EXPECT_EQ(users(asking, { items[1] }), QList<QStringList> { { "bash" } });
-    ASSERT_TRUE(run("exec 7<&-; exec 8<" + items[2] + "/index.js"));
+    ASSERT_TRUE(run("exec 8<" + items[2] + "/index.js"));
+    EXPECT_EQ(users(asking, { items[1], items[2] }), (QList<QStringList> { { "bash" }, { "bash" } }));
+    ASSERT_TRUE(run("exec 7<&-"));
     EXPECT_EQ(users(asking, { items[1], items[2] }), (QList<QStringList> { {}, { "bash" } }));
 
     shell.closeWriteChannel();
