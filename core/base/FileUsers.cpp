@@ -108,13 +108,19 @@ int openFolderAt(const QByteArray& path)
     return ::openat(at.get(), path.constData() + start, flags);
 }
 
-std::optional<QByteArray> procFileText(const QByteArray& path)
+// The text of the file `name` in the folder `at` (AT_FDCWD for an absolute path).
+std::optional<QByteArray> procFileText(int at, const char* name)
 {
-    const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    const Descriptor file(::openat(at, name, O_RDONLY | O_CLOEXEC));
     if (!file.isOpen()) return std::nullopt;
-    // Read into the text itself, in large steps: a process's maps can run to hundreds of kilobytes.
+    // Most are short (a descriptor's fdinfo, a process's stat); a process's maps can run to hundreds of
+    // kilobytes, read in large steps. A short read is no end: the kernel hands out whole lines.
+    char buffer[4096];
+    const ssize_t first = ::read(file.get(), buffer, sizeof buffer);
+    if (first < 0) return std::nullopt;
+    QByteArray text(buffer, first);
+    if (first == 0) return text;
     constexpr qsizetype step = 64 * 1024;
-    QByteArray text;
     for (;;) {
         const qsizetype had = text.size();
         text.resize(had + step);
@@ -123,6 +129,11 @@ std::optional<QByteArray> procFileText(const QByteArray& path)
         text.resize(had + count);
         if (count == 0) return text;
     }
+}
+
+std::optional<QByteArray> procFileText(const QByteArray& path)
+{
+    return procFileText(AT_FDCWD, path.constData());
 }
 
 // The number of descriptors the process at `base` ("/proc/<pid>") holds open, as the kernel counts them
@@ -136,14 +147,18 @@ qint64 descriptorCount(const QByteArray& base)
     return qint64(info.st_size);
 }
 
-// The number after "<field>:" on one of the lines of an fdinfo file.
-std::optional<quint64> fdinfoField(const QByteArray& text, const char* field)
+// The numbers after "<field>:" on the lines of an fdinfo file ("mnt_id:\t29"), read in place: the first
+// reading of a batch reads one per descriptor of every process.
+std::optional<quint64> fdinfoField(QByteArrayView text, QByteArrayView field)
 {
-    const QByteArray start = QByteArray(field) + ':';
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith(start)) continue;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0) end = text.size();
+        const QByteArrayView line = text.sliced(at, end - at);
+        at = end + 1;
+        if (line.size() <= field.size() || !line.startsWith(field) || line[field.size()] != ':') continue;
         bool ok = false;
-        const quint64 value = line.mid(start.size()).trimmed().toULongLong(&ok);
+        const quint64 value = line.sliced(field.size() + 1).trimmed().toULongLong(&ok);
         if (ok) return value;
     }
     return std::nullopt;
@@ -505,7 +520,7 @@ private:
                 files.insert(number, *seen);
                 continue;
             }
-            const std::optional<QByteArray> fdinfo = procFileText(base + "/fdinfo/" + entry->d_name);
+            const std::optional<QByteArray> fdinfo = procFileText(::dirfd(descriptors.get()), entry->d_name);
             if (!fdinfo) {
                 // A descriptor closed meanwhile is no use.
                 if (isProcessGone(errno)) continue;
