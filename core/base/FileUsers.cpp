@@ -108,12 +108,11 @@ int openFolderAt(const QByteArray& path)
     return ::openat(at.get(), path.constData() + start, flags);
 }
 
-// The text of the file `name` in the folder `at` (AT_FDCWD for an absolute path).
-std::optional<QByteArray> procFileText(int at, const char* name)
+std::optional<QByteArray> procFileText(const QByteArray& path)
 {
-    const Descriptor file(::openat(at, name, O_RDONLY | O_CLOEXEC));
+    const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
     if (!file.isOpen()) return std::nullopt;
-    // Most are short (a descriptor's fdinfo, a process's stat); a process's maps can run to hundreds of
+    // Most are short (a process's stat, a mount table); a process's maps can run to hundreds of
     // kilobytes, read in large steps. A short read is no end: the kernel hands out whole lines.
     char buffer[4096];
     const ssize_t first = ::read(file.get(), buffer, sizeof buffer);
@@ -131,9 +130,24 @@ std::optional<QByteArray> procFileText(int at, const char* name)
     }
 }
 
-std::optional<QByteArray> procFileText(const QByteArray& path)
+// The start of the fdinfo file `name` in the folder `at`, which is all that is asked of it: the kernel writes
+// a descriptor's position, flags, mount and inode first, whatever the file's kind adds after them. One read:
+// the first reading of a batch reads one per descriptor of every process.
+struct FdinfoHead {
+    char text[512];
+    qsizetype size = 0;
+
+    QByteArrayView view() const { return QByteArrayView(text, size); }
+};
+
+bool readFdinfoHead(int at, const char* name, FdinfoHead& head)
 {
-    return procFileText(AT_FDCWD, path.constData());
+    const Descriptor file(::openat(at, name, O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return false;
+    const ssize_t count = ::read(file.get(), head.text, sizeof head.text);
+    if (count < 0) return false;
+    head.size = count;
+    return true;
 }
 
 // The number of descriptors the process at `base` ("/proc/<pid>") holds open, as the kernel counts them
@@ -404,7 +418,7 @@ private:
         return found == table.cend() ? std::nullopt : std::optional(*found);
     }
 
-    std::optional<FileKey> keyFromFdinfo(const QByteArray& fdinfo, const QByteArray& pid)
+    std::optional<FileKey> keyFromFdinfo(QByteArrayView fdinfo, const QByteArray& pid)
     {
         const std::optional<quint64> mountId = fdinfoField(fdinfo, "mnt_id");
         const std::optional<quint64> inode = fdinfoField(fdinfo, "ino");
@@ -418,8 +432,10 @@ private:
     // handle tells its mount and inode).
     std::optional<FileKey> keyOfHandle(int fd, const QByteArray& pid)
     {
-        const std::optional<QByteArray> fdinfo = procFileText("/proc/self/fdinfo/" + QByteArray::number(fd));
-        return fdinfo ? keyFromFdinfo(*fdinfo, pid) : std::nullopt;
+        FdinfoHead head;
+        if (!readFdinfoHead(AT_FDCWD, ("/proc/self/fdinfo/" + QByteArray::number(fd)).constData(), head))
+            return std::nullopt;
+        return keyFromFdinfo(head.view(), pid);
     }
 
     void note(QSet<int>& found, const std::optional<FileKey>& key) const
@@ -520,13 +536,13 @@ private:
                 files.insert(number, *seen);
                 continue;
             }
-            const std::optional<QByteArray> fdinfo = procFileText(::dirfd(descriptors.get()), entry->d_name);
-            if (!fdinfo) {
+            FdinfoHead head;
+            if (!readFdinfoHead(::dirfd(descriptors.get()), entry->d_name, head)) {
                 // A descriptor closed meanwhile is no use.
                 if (isProcessGone(errno)) continue;
                 unreadable(process.pid, process.command, errno);
             }
-            files.insert(number, keyFromFdinfo(*fdinfo, process.pid));
+            files.insert(number, keyFromFdinfo(head.view(), process.pid));
         }
         m_read.insert(process.id, { process.command, process.started, files });
         return files;
