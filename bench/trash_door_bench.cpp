@@ -9,10 +9,10 @@
 // XDG_DATA_HOME point at a folder inside it, so the Trash is its own. Without --items it measures 1,000,
 // 3,000 and 10,000 items, each a project's node_modules of --files files in packages of five. Each round
 // makes the items anew for each way, syncs them (syncfs) and prints the way's wall time and processor time
-// (user and system, the door's threads and gio's process included) per item. After the rounds comes one more,
-// with a helper process holding --descriptors descriptors open on files that have nothing to do with the
-// items (as a browser and an IDE hold them). The end prints each way's medians, and how many processes the
-// system had.
+// (user and system, the door's threads and gio's process included) per item, and each way's medians after
+// the rounds. Then the rounds run again with helper processes holding --descriptors descriptors open on files
+// that have nothing to do with the items (as a browser and an IDE hold them). The end prints how many
+// processes the system had.
 
 #include "trash/TrashService.h"
 
@@ -272,38 +272,42 @@ int main(int argc, char** argv)
         return timing;
     };
     for (const int count : counts) {
-        std::vector<double> walls[ways];
-        std::vector<double> processors[ways];
-        const auto run = [&](const char* round, int way) {
-            if (way == gioWay && gioProgram.isEmpty()) return;
-            const std::optional<Timing> timing = measure(Way(way), count);
-            if (!timing) {
-                status = 1;
-                return;
-            }
-            std::printf("%d items, %s, %s: %.0f ms, %.3f ms processor time per item\n", count, round,
-                wayNames[way], timing->wallMs, timing->processorMsPerItem);
-            std::fflush(stdout);
-            walls[way].push_back(timing->wallMs);
-            processors[way].push_back(timing->processorMsPerItem);
-        };
-        for (int round = 1; round <= rounds && status == 0; ++round)
+        // Every way, `rounds` times, then each way's medians; `setting` names what else the machine holds.
+        const auto runRounds = [&](const QByteArray& setting) {
+            std::vector<double> walls[ways];
+            std::vector<double> processors[ways];
+            for (int round = 1; round <= rounds && status == 0; ++round)
+                for (int way = 0; way < ways && status == 0; ++way) {
+                    if (way == gioWay && gioProgram.isEmpty()) continue;
+                    const std::optional<Timing> timing = measure(Way(way), count);
+                    if (!timing) {
+                        status = 1;
+                        break;
+                    }
+                    std::printf("%d items%s, round %d, %s: %.0f ms, %.3f ms processor time per item\n", count,
+                        setting.constData(), round, wayNames[way], timing->wallMs,
+                        timing->processorMsPerItem);
+                    std::fflush(stdout);
+                    walls[way].push_back(timing->wallMs);
+                    processors[way].push_back(timing->processorMsPerItem);
+                }
             for (int way = 0; way < ways && status == 0; ++way)
-                run(qPrintable(QStringLiteral("round %1").arg(round)), way);
-        for (int way = 0; way < ways && status == 0; ++way)
-            if (!walls[way].empty())
-                std::printf("%d items of %d files, %s: median %.0f ms, %.3f ms processor time per item\n",
-                    count, files, wayNames[way], median(walls[way]), median(processors[way]));
+                if (!walls[way].empty())
+                    std::printf(
+                        "%d items of %d files%s, %s: median %.0f ms, %.3f ms processor time per item\n",
+                        count, files, setting.constData(), wayNames[way], median(walls[way]),
+                        median(processors[way]));
+        };
+        runRounds({});
         if (status != 0 || descriptors <= 0) continue;
         const QList<pid_t> holders = holdDescriptors(root + QStringLiteral("/unrelated"), descriptors);
-        const QByteArray round = QByteArray::number(descriptors) + " descriptors open elsewhere ("
-            + QByteArray::number(holders.size()) + " processes)";
         if (holders.isEmpty()) {
             std::fprintf(stderr, "no process could hold %d descriptors\n", descriptors);
             status = 1;
+        } else {
+            runRounds(", " + QByteArray::number(descriptors) + " descriptors open elsewhere ("
+                + QByteArray::number(holders.size()) + " processes)");
         }
-        for (int way = 0; way < ways && status == 0; ++way)
-            run(round.constData(), way);
         for (const pid_t holder : holders) {
             ::kill(holder, SIGKILL);
             ::waitpid(holder, nullptr, 0);

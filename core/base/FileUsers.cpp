@@ -16,7 +16,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -66,11 +69,15 @@ struct Process {
 };
 
 // What one reading of every process found of each process's open files, by descriptor number, for the next
-// reading of the same batch (Asking): only numbers it has not seen are read again. A number closed and given
-// to another file between two readings keeps the file it held, until the process ends; that is the race the
-// check has anyway (a program may open a file in an item right after its reading) over a longer window, taken
-// so that the reading's cost follows the files programs open, not all they hold open (a browser and an IDE
-// hold tens of thousands).
+// reading of the same batch (Asking): a process whose count of open descriptors is what it was keeps its
+// earlier files unlisted, and otherwise only numbers not seen before are read again. The first reading of a
+// batch reads everything. Taken so that the reading's cost follows the files programs open, not all they hold
+// open (a browser and an IDE hold tens of thousands, and the kernel builds an entry per descriptor for every
+// listing). What it gives up: a number closed and another opened between two readings under an unchanged
+// count, or a number closed and given to another file, keeps the files it held until the count changes or the
+// process ends. That is the race the check has anyway (a program may open a file in an item right after its
+// reading) over a longer window: what a program starts to hold while the batch runs is seen only where its
+// count shows it.
 struct KnownDescriptors {
     QString command;
     QByteArray started;
@@ -105,27 +112,107 @@ std::optional<QByteArray> procFileText(const QByteArray& path)
 {
     const Descriptor file(::open(path.constData(), O_RDONLY | O_CLOEXEC));
     if (!file.isOpen()) return std::nullopt;
-    QByteArray text;
+    // Most are short (a process's stat, a mount table); a process's maps can run to hundreds of
+    // kilobytes, read in large steps. A short read is no end: the kernel hands out whole lines.
     char buffer[4096];
+    const ssize_t first = ::read(file.get(), buffer, sizeof buffer);
+    if (first < 0) return std::nullopt;
+    QByteArray text(buffer, first);
+    if (first == 0) return text;
+    constexpr qsizetype step = 64 * 1024;
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        const qsizetype had = text.size();
+        text.resize(had + step);
+        const ssize_t count = ::read(file.get(), text.data() + had, size_t(step));
         if (count < 0) return std::nullopt;
+        text.resize(had + count);
         if (count == 0) return text;
-        text.append(buffer, count);
     }
 }
 
-// The number after "<field>:" on one of the lines of an fdinfo file.
-std::optional<quint64> fdinfoField(const QByteArray& text, const char* field)
+// The start of the fdinfo file `name` in the folder `at`, which is all that is asked of it: the kernel writes
+// a descriptor's position, flags, mount and inode first, whatever the file's kind adds after them. One read:
+// the first reading of a batch reads one per descriptor of every process.
+struct FdinfoHead {
+    char text[512];
+    qsizetype size = 0;
+
+    QByteArrayView view() const { return QByteArrayView(text, size); }
+};
+
+bool readFdinfoHead(int at, const char* name, FdinfoHead& head)
 {
-    const QByteArray start = QByteArray(field) + ':';
-    for (const QByteArray& line : text.split('\n')) {
-        if (!line.startsWith(start)) continue;
+    const Descriptor file(::openat(at, name, O_RDONLY | O_CLOEXEC));
+    if (!file.isOpen()) return false;
+    const ssize_t count = ::read(file.get(), head.text, sizeof head.text);
+    if (count < 0) return false;
+    head.size = count;
+    return true;
+}
+
+// The number of descriptors the process at `base` ("/proc/<pid>") holds open, as the kernel counts them
+// (Linux 6.2 and later give it as the size of its "fd" folder, without building an entry per descriptor);
+// 0 where it does not tell (an older kernel, or a process holding none); -1 with errno set where it can't be
+// read.
+qint64 descriptorCount(const QByteArray& base)
+{
+    struct stat info { };
+    if (::stat((base + "/fd").constData(), &info) != 0) return -1;
+    return qint64(info.st_size);
+}
+
+// The numbers after "<field>:" on the lines of an fdinfo file ("mnt_id:\t29"), read in place: the first
+// reading of a batch reads one per descriptor of every process.
+std::optional<quint64> fdinfoField(QByteArrayView text, QByteArrayView field)
+{
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0) end = text.size();
+        const QByteArrayView line = text.sliced(at, end - at);
+        at = end + 1;
+        if (line.size() <= field.size() || !line.startsWith(field) || line[field.size()] != ':') continue;
         bool ok = false;
-        const quint64 value = line.mid(start.size()).trimmed().toULongLong(&ok);
+        const quint64 value = line.sliced(field.size() + 1).trimmed().toULongLong(&ok);
         if (ok) return value;
     }
     return std::nullopt;
+}
+
+// Calls `visit` with the file of each line of a process's maps that maps one, read in place: the maps of
+// every process are read at every reading, and a browser's run to thousands of lines.
+//     "7f1c2d000000-7f1c2d021000 r--p 00000000 fd:01 1234567   /usr/lib/libc.so.6"
+template <typename Visit> void forEachMappedFile(const QByteArray& maps, Visit&& visit)
+{
+    const char* at = maps.constData();
+    const char* const end = at + maps.size();
+    const auto field = [&at, end]() {
+        while (at < end && *at == ' ')
+            ++at;
+        const char* const start = at;
+        while (at < end && *at != ' ' && *at != '\n')
+            ++at;
+        return QByteArrayView(start, at - start);
+    };
+    while (at < end) {
+        field(); // the addresses
+        field(); // the rights
+        field(); // the offset
+        const QByteArrayView device = field();
+        const QByteArrayView inode = field();
+        while (at < end && *at != '\n')
+            ++at;
+        ++at;
+        const qsizetype colon = device.indexOf(':');
+        if (colon <= 0) continue;
+        bool isMajor = false;
+        bool isMinor = false;
+        bool isInode = false;
+        const uint major = device.first(colon).toUInt(&isMajor, 16);
+        const uint minor = device.sliced(colon + 1).toUInt(&isMinor, 16);
+        const quint64 number = inode.toULongLong(&isInode);
+        if (isMajor && isMinor && isInode && number != 0)
+            visit(FileKey { static_cast<quint64>(makedev(major, minor)), number });
+    }
 }
 
 bool isProcessGone(int code)
@@ -145,6 +232,9 @@ public:
         m_ownNamespace = linkText("/proc/self/ns/mnt");
     }
 
+    // Reports to `place` from now on: a thread that checks one path after another reports each to its own.
+    void use(BoundedWork::Place place) { m_place = std::move(place); }
+
     Answer answer(const QStringList& paths)
     {
         try {
@@ -159,6 +249,7 @@ public:
     // What `path` is known by, as the path at `index`; a doubt where it can't be read whole.
     std::variant<WantedFiles, QString> wantedOf(const QString& path, int index)
     {
+        m_wanted = {};
         try {
             addWanted(QFile::encodeName(path), index);
             return std::move(m_wanted);
@@ -327,7 +418,7 @@ private:
         return found == table.cend() ? std::nullopt : std::optional(*found);
     }
 
-    std::optional<FileKey> keyFromFdinfo(const QByteArray& fdinfo, const QByteArray& pid)
+    std::optional<FileKey> keyFromFdinfo(QByteArrayView fdinfo, const QByteArray& pid)
     {
         const std::optional<quint64> mountId = fdinfoField(fdinfo, "mnt_id");
         const std::optional<quint64> inode = fdinfoField(fdinfo, "ino");
@@ -341,8 +432,10 @@ private:
     // handle tells its mount and inode).
     std::optional<FileKey> keyOfHandle(int fd, const QByteArray& pid)
     {
-        const std::optional<QByteArray> fdinfo = procFileText("/proc/self/fdinfo/" + QByteArray::number(fd));
-        return fdinfo ? keyFromFdinfo(*fdinfo, pid) : std::nullopt;
+        FdinfoHead head;
+        if (!readFdinfoHead(AT_FDCWD, ("/proc/self/fdinfo/" + QByteArray::number(fd)).constData(), head))
+            return std::nullopt;
+        return keyFromFdinfo(head.view(), pid);
     }
 
     void note(QSet<int>& found, const std::optional<FileKey>& key) const
@@ -400,13 +493,30 @@ private:
     }
 
     // The keys of the files process `process` holds open, by descriptor number: those an earlier reading knew
-    // (the same process, by its start and name) from it, the others from /proc/<pid>/fdinfo/<n>. Nothing when
+    // (the same process, by its start and name) from it, the others from /proc/<pid>/fdinfo/<n>; all of the
+    // earlier reading's, unlisted, where the process holds as many as then (KnownDescriptors). Nothing when
     // the process is gone or one of another user's.
     std::optional<QHash<int, std::optional<FileKey>>> openFilesOf(const Process& process)
     {
         const QByteArray base = "/proc/" + process.pid;
-        KnownDescriptors known = m_known.take(process.id);
-        if (known.started != process.started || known.command != process.command) known.files.clear();
+        const auto earlier = m_known.find(process.id);
+        KnownDescriptors known;
+        if (earlier != m_known.end()) {
+            if (earlier->started == process.started && earlier->command == process.command)
+                known = std::move(*earlier);
+            m_known.erase(earlier);
+        }
+        m_place.at(base + "/fd");
+        const qint64 count = descriptorCount(base);
+        if (count < 0) {
+            const int code = errno;
+            if (isProcessGone(code) || isRefused(code)) return std::nullopt;
+            unreadable(process.pid, process.command, code);
+        }
+        if (count > 0 && count == known.files.size() && !known.started.isEmpty()) {
+            m_read.insert(process.id, known);
+            return std::move(known.files);
+        }
         m_place.at(base + "/fdinfo");
         const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(
             ::opendir((base + "/fdinfo").constData()), ::closedir);
@@ -426,13 +536,13 @@ private:
                 files.insert(number, *seen);
                 continue;
             }
-            const std::optional<QByteArray> fdinfo = procFileText(base + "/fdinfo/" + entry->d_name);
-            if (!fdinfo) {
+            FdinfoHead head;
+            if (!readFdinfoHead(::dirfd(descriptors.get()), entry->d_name, head)) {
                 // A descriptor closed meanwhile is no use.
                 if (isProcessGone(errno)) continue;
                 unreadable(process.pid, process.command, errno);
             }
-            files.insert(number, keyFromFdinfo(*fdinfo, process.pid));
+            files.insert(number, keyFromFdinfo(head.view(), process.pid));
         }
         m_read.insert(process.id, { process.command, process.started, files });
         return files;
@@ -466,20 +576,7 @@ private:
             if (isProcessGone(code) || isRefused(code)) return std::nullopt;
             unreadable(pid, command, code);
         }
-        for (const QByteArray& line : maps->split('\n')) {
-            // "7f1c2d000000-7f1c2d021000 r--p 00000000 fd:01 1234567   /usr/lib/libc.so.6"
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() < 6) continue;
-            const QList<QByteArray> numbers = fields[3].split(':');
-            bool isMajor = false;
-            bool isMinor = false;
-            bool isInode = false;
-            const uint major = numbers.size() == 2 ? numbers[0].toUInt(&isMajor, 16) : 0;
-            const uint minor = numbers.size() == 2 ? numbers[1].toUInt(&isMinor, 16) : 0;
-            const quint64 inode = fields[4].toULongLong(&isInode);
-            if (isMajor && isMinor && isInode && inode != 0)
-                note(found, FileKey { static_cast<quint64>(makedev(major, minor)), inode });
-        }
+        forEachMappedFile(*maps, [this, &found](const FileKey& key) { note(found, key); });
         return found;
     }
 
@@ -630,17 +727,107 @@ Overrun overrun(const QByteArray& place, const MountTable& table, double timeout
         std::nullopt };
 }
 
+using Gathered = std::variant<WantedFiles, QString>;
+
+// The thread that gathers a batch's paths, one at a time, each waited for within a bound of its own
+// (BoundedWork::waitFor): one thread for the batch, not one per path, reading the mount table of each run
+// once. One whose path overran is closed and left to end on its own, as BoundedWork leaves a work that does
+// not finish (it may never, on a file system that does not answer), holding all it uses; the next path gets a
+// new one.
+class Gatherer {
+public:
+    explicit Gatherer(Options options)
+        : m_shared(std::make_shared<Shared>())
+    {
+        std::thread([shared = m_shared, options = std::move(options)] { serve(shared, options); }).detach();
+    }
+
+    ~Gatherer()
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->closed = true;
+        m_shared->changed.notify_all();
+    }
+
+    Gatherer(const Gatherer&) = delete;
+    Gatherer& operator=(const Gatherer&) = delete;
+
+    // Starts gathering `path`'s files against `table`, the mount table of the run numbered `run`.
+    std::shared_ptr<BoundedWork::Slot<Gathered>> gather(
+        const QString& path, int index, const MountTable& table, quint64 run)
+    {
+        auto slot = std::make_shared<BoundedWork::Slot<Gathered>>();
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->job = Job { path, index, table, run, slot };
+        m_shared->changed.notify_all();
+        return slot;
+    }
+
+private:
+    struct Job {
+        QString path;
+        int index = 0;
+        MountTable table;
+        quint64 run = 0;
+        std::shared_ptr<BoundedWork::Slot<Gathered>> slot;
+    };
+
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::optional<Job> job;
+        bool closed = false;
+    };
+
+    static void serve(const std::shared_ptr<Shared>& shared, const Options& options)
+    {
+        std::optional<UsersCheck> check;
+        quint64 checkedRun = 0;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(shared->mutex);
+                shared->changed.wait(lock, [&shared] { return shared->closed || shared->job; });
+                if (shared->closed) return;
+                job = std::move(*shared->job);
+                shared->job.reset();
+            }
+            const BoundedWork::Place place(job.slot);
+            if (!check || checkedRun != job.run) {
+                check.emplace(place, options, job.table);
+                checkedRun = job.run;
+            } else {
+                check->use(place);
+            }
+            Gathered result {};
+            try {
+                result = check->wantedOf(job.path, job.index);
+            } catch (const BoundedWork::Abandoned&) {
+                return;
+            }
+            const std::lock_guard lock(job.slot->mutex);
+            job.slot->result = std::move(result);
+            job.slot->done = true;
+            job.slot->changed.notify_all();
+        }
+    }
+
+    std::shared_ptr<Shared> m_shared;
+};
+
 } // namespace
 
 struct Asking::State {
     Options options;
     std::stop_token stop;
     MountTable table = MountTable::read();
+    quint64 run = 0; // counts the readings, so that the gathering knows the table of each run
     // The mounts that did not answer, with their words: a path on one is not asked again.
     QList<std::pair<QByteArray, QString>> silent = {};
     WantedFiles wanted = {};
     QList<std::optional<QString>> doubts = {}; // of the paths added since the last reading
     DescriptorsByProcess descriptors = {}; // what the last reading found
+    std::unique_ptr<Gatherer> gatherer = {};
 
     std::optional<QString> silentWords(const QByteArray& path) const
     {
@@ -652,11 +839,12 @@ struct Asking::State {
     std::optional<QString> gather(const QString& path, int index)
     {
         if (std::optional<QString> words = silentWords(QFile::encodeName(path))) return words;
-        using Gathered = std::variant<WantedFiles, QString>;
-        BoundedWork::Outcome<Gathered> gathered = BoundedWork::run<Gathered>(options.timeout, stop,
-            [path, index, options = options, table = table](const BoundedWork::Place& place) {
-                return UsersCheck(place, options, table).wantedOf(path, index);
-            });
+        BoundedWork::Outcome<Gathered> gathered;
+        if (options.timeout > 0) {
+            if (!gatherer) gatherer = std::make_unique<Gatherer>(options);
+            gathered = BoundedWork::waitFor(gatherer->gather(path, index, table, run), options.timeout, stop);
+            if (gathered.ending != BoundedWork::Ending::finished) gatherer.reset();
+        }
         const double timeout = std::max(0.0, options.timeout);
         switch (gathered.ending) {
         case BoundedWork::Ending::stopped:
@@ -722,6 +910,7 @@ QList<Answer> Asking::answers()
     state.wanted = {};
     state.doubts.clear();
     state.table = MountTable::read();
+    ++state.run;
     return answers;
 }
 

@@ -94,9 +94,12 @@ Answer of(const QStringList& paths, const Options& options = {}, std::stop_token
 // working folders.
 QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders);
 
-// Paths asked about in runs: each path's files are gathered as it is added, within a bound of its own, and
-// every process is read once for the paths added since the last reading. A path whose gathering runs past
-// its bound is a doubt for it alone: the mount it was read on is asked itself (MountAnswers), and only a
+// Paths asked about in runs: each path's files are gathered as it is added, within a bound of its own (on one
+// thread for all of them, until one overruns), and every process is read once for the paths added since the
+// last reading. A process holding as many descriptors as at the batch's last reading, its start and name
+// unchanged, keeps the open files found then, unlisted: a file it swapped for another under the same count is
+// seen once the count changes (the first reading of a batch reads everything). A path whose gathering runs
+// past its bound is a doubt for it alone: the mount it was read on is asked itself (MountAnswers), and only a
 // mount that does not answer either is named and left silent, so that the paths after it on that mount are
 // not asked again; a mount that answers keeps being asked (one large or slow item is not its disk).
 class Asking {

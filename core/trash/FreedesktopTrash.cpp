@@ -426,6 +426,11 @@ QList<std::pair<qsizetype, Failure>> Records::sync()
     return failed;
 }
 
+void Records::readMounts()
+{
+    m_state->mounts = MountTable::read();
+}
+
 bool Records::holds(qsizetype key) const
 {
     return m_state->records.contains(key);
@@ -453,7 +458,7 @@ std::optional<Failure> Records::move(qsizetype key, const QByteArray& physicalPa
     if (const Failure* failure = std::get_if<Failure>(&opened)) return *failure;
     const OpenedItem& item = std::get<OpenedItem>(opened);
     if (identity && item.identity != *identity) return TrashTexts::changedSinceScan();
-    const MountTable mounts = MountTable::read();
+    const MountTable& mounts = m_state->mounts;
     if (const std::optional<QByteArray> point = mounts.pointAtOrBelow(item.path))
         return TrashTexts::mounted(QFile::decodeName(*point));
     // An item whose folders now lead to another volume than when its record was written has no record there.
@@ -483,6 +488,7 @@ std::optional<Failure> move(const QByteArray& physicalPath, const std::optional<
     if (const QList<std::pair<qsizetype, Failure>> failed = records.sync(); !failed.isEmpty())
         return failed.first().second;
     if (records.keepsSizes(0)) records.noteSize(0, SizeCalculator::size(QFile::decodeName(physicalPath)));
+    records.readMounts();
     return records.move(0, physicalPath, identity, anchor, rename);
 }
 

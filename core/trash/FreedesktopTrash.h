@@ -55,6 +55,10 @@ public:
     // Makes every record written since the last sync durable; the keys whose records could not be, with
     // why: those items must not move.
     QList<std::pair<qsizetype, Failure>> sync();
+    // Reads the mount table the next moves are checked against (a file system mounted at or inside an item,
+    // the volume an item lies on): right before a run's moves, once for the run.
+    void readMounts();
+
     // Whether the item's record was written (and not dropped since).
     bool holds(qsizetype key) const;
 
@@ -68,7 +72,8 @@ public:
     // against `identity` when one is given and refused when a file system is mounted at or inside it; then
     // it is renamed under its record's name with `rename` (under the next free name, with a record of its
     // own synced first, should that name be taken meanwhile), and what landed in the Trash is compared with
-    // the item that was checked: another one is put back and fails.
+    // the item that was checked: another one is put back and fails. Mounts are as `readMounts` last read
+    // them.
     std::optional<Failure> move(qsizetype key, const QByteArray& physicalPath,
         const std::optional<FileIdentity>& identity, const Anchor& anchor,
         const TrashService::RenameIntoTrash& rename);

@@ -22,6 +22,8 @@
 #include <numeric>
 #include <variant>
 
+#include <sys/stat.h>
+
 #ifndef Q_OS_MACOS
 #include "trash/FreedesktopTrash.h"
 #endif
@@ -96,6 +98,7 @@ public:
     std::optional<Failure> write(qsizetype, const QByteArray&, const QByteArray&) { return std::nullopt; }
     QList<std::pair<qsizetype, Failure>> sync() { return {}; }
     bool holds(qsizetype) const { return true; } // nothing to write first
+    void readMounts() { }
     bool keepsSizes(qsizetype) const { return false; }
     void noteSize(qsizetype, qint64) { }
 };
@@ -183,8 +186,14 @@ struct CheckedPath {
 CheckedPath checkedPath(const Item& item, const Batch& batch)
 {
     const QString path = physicalPath(item.url);
-    if (path.isEmpty() || !QFileInfo::exists(path)) return { path, TrashTexts::gone() };
-    if (!PathContainment::isOrLiesIn(realPath(path), batch.root)) return { path, TrashTexts::refused() };
+    struct stat info { };
+    if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return { path, TrashTexts::gone() };
+    // Its folders are named without links already: only a link itself leads elsewhere (a dangling one
+    // nowhere).
+    const QString real = S_ISLNK(info.st_mode) ? realPath(path) : path;
+    if (real.isEmpty()) return { path, TrashTexts::gone() };
+    if (!PathContainment::isOrLiesIn(real, batch.root)) return { path, TrashTexts::refused() };
     return { path, keptByTheDoor(path, item.claim, batch.map) };
 }
 
@@ -215,17 +224,20 @@ QString worded(const Failure& failure, const Batch& batch)
 }
 
 // Writes the records of the next run's items (those from `from` on that are still to go and have none yet),
-// made durable together before any of them moves; an item whose record could not be made stays.
+// made durable together before any of them moves; an item whose record could not be made stays. Each item's
+// name through its folders' real paths goes to `paths`, for the run's look.
 void writeRunRecords(const QList<Item>& items, const QList<qsizetype>& indices, qsizetype from,
-    const Batch& batch, Records& records, QList<std::optional<QString>>& failures)
+    const Batch& batch, Records& records, QList<std::optional<QString>>& failures,
+    QHash<qsizetype, QString>& paths)
 {
     const qsizetype most = std::max(1, batch.steps.itemsPerReading);
     for (qsizetype at = from, taken = 0; at < indices.size() && taken < most; ++at) {
         const qsizetype index = indices[at];
         if (failures[index]) continue;
         ++taken;
-        if (records.holds(index)) continue;
         const QString path = physicalPath(items[index].url);
+        paths.insert(index, path);
+        if (records.holds(index)) continue;
         if (path.isEmpty())
             failures[index] = TrashTexts::gone();
         else if (std::optional<Failure> failure
@@ -261,7 +273,7 @@ constexpr std::chrono::milliseconds runGathering { 500 };
 // failures, the others their measurements. The position after the run.
 qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsizetype from,
     const Batch& batch, FileUsers::Asking& asking, Records& records, QList<std::optional<QString>>& failures,
-    QHash<qsizetype, Measurement>& measured)
+    const QHash<qsizetype, QString>& paths, QHash<qsizetype, Measurement>& measured)
 {
     QList<qsizetype> run;
     const auto begun = std::chrono::steady_clock::now();
@@ -273,7 +285,7 @@ qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsiz
         if (failures[index]) continue;
         if (!records.holds(index)) break; // the next run's
         run.append(index);
-        const QString path = physicalPath(items[index].url);
+        const QString path = paths.value(index);
         if (asking.add(path)) continue;
         std::optional<Measurement> measurement;
         failures[index] = lookAndMeasure(items[index], path, records.keepsSizes(index), measurement);
@@ -347,8 +359,10 @@ TrashOutcome trash(
         QHash<qsizetype, Measurement> measured;
         for (qsizetype next = 0; next < passed.size();) {
             const qsizetype from = next;
-            writeRunRecords(items, passed, from, batch, records, failures);
-            next = askRun(items, passed, from, batch, asking, records, failures, measured);
+            QHash<qsizetype, QString> paths;
+            writeRunRecords(items, passed, from, batch, records, failures, paths);
+            next = askRun(items, passed, from, batch, asking, records, failures, paths, measured);
+            records.readMounts();
             for (qsizetype at = from; at < next; ++at) {
                 const qsizetype index = passed[at];
                 if (!failures[index]) failures[index] = moveOne(index, items[index], batch, records);

@@ -24,6 +24,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 using namespace vellumtide;
 using vellumtide::test::HoldingProcess;
@@ -234,7 +235,8 @@ TEST(FileUsersTest, AStoppedCheckSaysSo)
 }
 
 // A batch's later readings take what an earlier one read of a process's descriptors from it: a file a program
-// opens after a reading, or stops holding, is still seen as it is now at the next.
+// opens after a reading, or stops holding, is still seen as it is now at the next, by the count of what it
+// holds.
 TEST(FileUsersTest, EachReadingSeesTheFilesOpenedAndClosedSinceTheLast)
 {
     QTemporaryDir root;
@@ -264,9 +266,49 @@ TEST(FileUsersTest, EachReadingSeesTheFilesOpenedAndClosedSinceTheLast)
     EXPECT_EQ(users(asking, { items[0] }), QList<QStringList> { {} });
     ASSERT_TRUE(run("exec 7<" + items[1] + "/index.js"));
     EXPECT_EQ(users(asking, { items[1] }), QList<QStringList> { { "bash" } });
-    ASSERT_TRUE(run("exec 7<&-; exec 8<" + items[2] + "/index.js"));
+    ASSERT_TRUE(run("exec 8<" + items[2] + "/index.js"));
+    EXPECT_EQ(users(asking, { items[1], items[2] }), (QList<QStringList> { { "bash" }, { "bash" } }));
+    ASSERT_TRUE(run("exec 7<&-"));
     EXPECT_EQ(users(asking, { items[1], items[2] }), (QList<QStringList> { {}, { "bash" } }));
+    EXPECT_EQ(users(asking, { items[2], items[0] }), (QList<QStringList> { { "bash" }, {} }));
 
     shell.closeWriteChannel();
     EXPECT_TRUE(shell.waitForFinished(120'000));
+}
+
+// A process that ends and whose id the kernel gives to another one of the same name, holding as many files: a
+// later reading of the batch reads the new process whole, never takes the files the first one held for its.
+TEST(FileUsersTest, AProcessWhoseIdGoesToAnotherIsReadAnew)
+{
+    QTemporaryDir root;
+    const QString first = root.filePath("first");
+    const QString second = root.filePath("second");
+    writeFile(first + "/index.js");
+    writeFile(second + "/index.js");
+    FileUsers::Asking asking;
+    const auto users = [&asking](const QString& path) {
+        EXPECT_EQ(asking.add(path), std::nullopt);
+        return commands(asking.answers().value(0));
+    };
+    auto holder = std::make_unique<HoldingProcess>("holder", QString(), first + "/index.js");
+    ASSERT_TRUE(holder->isRunning());
+    const qint64 pid = holder->pid();
+    EXPECT_EQ(users(first), QStringList { "holder" });
+    holder.reset();
+
+    // The kernel gives the id after the last it gave (ns_last_pid, which only root may set); another
+    // process of the machine may take it first, so this tries again.
+    for (int attempt = 0; attempt < 200 && !holder; ++attempt) {
+        QFile last("/proc/sys/kernel/ns_last_pid");
+        if (!last.open(QIODevice::WriteOnly) || last.write(QByteArray::number(pid - 1)) < 0 || !last.flush())
+            MOSSGATE_SKIP_WHEN_REFUSED(
+                "the next process id can't be chosen: " + last.errorString().toStdString());
+        last.close();
+        holder = std::make_unique<HoldingProcess>("holder", QString(), second + "/index.js");
+        if (holder->pid() != pid) holder.reset();
+    }
+    ASSERT_TRUE(holder && holder->isRunning()) << "no process was given id " << pid;
+
+    EXPECT_EQ(users(first), QStringList {});
+    EXPECT_EQ(users(second), QStringList { "holder" });
 }

@@ -4,8 +4,8 @@
 #include "support/ExfatDrive.h"
 #include "support/FullDisk.h"
 #include "support/RefusedFacility.h"
-#include "support/TempHome.h"
 #include "support/TestNames.h"
+#include "support/TrashHomeTest.h"
 #include "support/TrashInfoReader.h"
 
 #include <QDateTime>
@@ -26,7 +26,6 @@
 using namespace vellumtide;
 using vellumtide::test::FullDisk;
 using vellumtide::test::readTrash;
-using vellumtide::test::TempHome;
 using vellumtide::test::TrashEntry;
 
 namespace {
@@ -88,13 +87,11 @@ std::vector<TrashEntry> validEntries(const QString& trashFolder, const QByteArra
 }
 
 // A fresh home with the scanned folder "work/app" and a folder "outside" next to it.
-class FreedesktopTrashTest : public ::testing::Test {
+class FreedesktopTrashTest : public test::TrashHomeTest {
 protected:
-    void SetUp() override
+    FreedesktopTrashTest()
+        : TrashHomeTest("work/app", "outside")
     {
-        ASSERT_TRUE(home.isValid());
-        root = home.makeDir("work/app");
-        outside = home.makeDir("outside");
     }
 
     // A folder `name` (raw bytes) in `folder` holding a file "content" that says `marker`.
@@ -117,12 +114,6 @@ protected:
     {
         return TrashService::trash(items, root, {}, steps);
     }
-
-    QString homeTrash() const { return home.dataHome() + "/Trash"; }
-
-    TempHome home;
-    QString root;
-    QString outside;
 };
 
 // ---- Names ------------------------------------------------------------------------------------------

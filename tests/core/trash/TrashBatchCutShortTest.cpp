@@ -8,9 +8,9 @@
 
 #include "support/FullDisk.h"
 #include "support/RefusedFacility.h"
-#include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TrashHelper.h"
+#include "support/TrashHomeTest.h"
 #include "support/TrashInfoReader.h"
 
 #include <QDir>
@@ -25,7 +25,6 @@
 #include <unistd.h>
 
 using namespace vellumtide;
-using vellumtide::test::TempHome;
 
 namespace {
 
@@ -56,12 +55,16 @@ QStringList itemsWithoutRecords(const QString& trash)
 }
 
 // A project of many small chunks, each an item of the batch.
-class TrashBatchCutShortTest : public ::testing::Test {
+class TrashBatchCutShortTest : public test::TrashHomeTest {
 protected:
+    TrashBatchCutShortTest()
+        : TrashHomeTest("work")
+    {
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        root = home.makeDir("work");
+        TrashHomeTest::SetUp();
         home.writeFile("work/app/package.json", "{}\n");
         for (int chunk = 0; chunk < itemCount; ++chunk)
             items.append(QFileInfo(home.writeFile(QStringLiteral("work/app/chunks/%1/part.js").arg(chunk),
@@ -69,10 +72,6 @@ protected:
                              .path());
     }
 
-    QString trash() const { return home.dataHome() + "/Trash"; }
-
-    TempHome home;
-    QString root;
     QStringList items;
 };
 
@@ -87,7 +86,7 @@ class TrashBatchKilledTest : public TrashBatchCutShortTest,
 TEST_P(TrashBatchKilledTest, LeavesOnlyItsLastRunsRecordsWhichTheNextStartRemoves)
 {
     // Another program's record whose item is on its way (a file manager between its record and its move).
-    ASSERT_TRUE(QDir().mkpath(trash() + "/files"));
+    ASSERT_TRUE(QDir().mkpath(homeTrash() + "/files"));
     const QString othersRecord = home.writeFile(".local/share/Trash/info/notes.txt.trashinfo",
         "[Trash Info]\nPath=/home/someone/notes.txt\nDeletionDate=2026-12-17T10:00:00\n");
     const int moved = GetParam().killedBefore - 1;
@@ -98,17 +97,17 @@ TEST_P(TrashBatchKilledTest, LeavesOnlyItsLastRunsRecordsWhichTheNextStartRemove
     ASSERT_TRUE(helper.waitForFinished(120'000));
     ASSERT_EQ(helper.exitStatus(), QProcess::CrashExit) << helper.readAllStandardError().toStdString();
 
-    EXPECT_EQ(entriesOf(trash() + "/files").size(), moved);
-    const QStringList phantoms = recordsWithoutItems(trash());
+    EXPECT_EQ(entriesOf(homeTrash() + "/files").size(), moved);
+    const QStringList phantoms = recordsWithoutItems(homeTrash());
     EXPECT_GT(phantoms.size(), 1) << "the kill left the records of its run";
     EXPECT_LE(phantoms.size(), runLength + 1) << "and no more: one run's, and the other program's";
 
     EXPECT_EQ(TrashService::removeRecordsWithoutItems(), phantoms.size() - 1);
 
-    EXPECT_EQ(recordsWithoutItems(trash()), QStringList { "notes.txt" });
+    EXPECT_EQ(recordsWithoutItems(homeTrash()), QStringList { "notes.txt" });
     EXPECT_TRUE(QFile::remove(othersRecord));
-    EXPECT_EQ(itemsWithoutRecords(trash()), QStringList {});
-    const std::vector<test::TrashEntry> entries = test::readTrash(trash());
+    EXPECT_EQ(itemsWithoutRecords(homeTrash()), QStringList {});
+    const std::vector<test::TrashEntry> entries = test::readTrash(homeTrash());
     EXPECT_EQ(entries.size(), size_t(moved));
     for (const test::TrashEntry& entry : entries)
         EXPECT_TRUE(entry.valid) << entry.name.toStdString();
@@ -120,7 +119,7 @@ TEST_P(TrashBatchKilledTest, LeavesOnlyItsLastRunsRecordsWhichTheNextStartRemove
         EXPECT_EQ(listed.isEmpty() ? 0 : listed.count('\n') + 1, moved) << listed.toStdString();
     }
     // The way back: what moved comes back byte for byte, what did not is where it was.
-    EXPECT_EQ(test::putBackEverything(trash()), QStringList {});
+    EXPECT_EQ(test::putBackEverything(homeTrash()), QStringList {});
     for (int chunk = 0; chunk < itemCount; ++chunk) {
         QFile part(items[chunk] + "/part.js");
         ASSERT_TRUE(part.open(QIODevice::ReadOnly)) << chunk;
@@ -157,9 +156,9 @@ TEST_F(TrashBatchCutShortTest, AStartWhileABatchRunsLeavesItsRecords)
 
     EXPECT_EQ(outcome.trashed.size(), itemCount);
     EXPECT_EQ(removed, 0);
-    EXPECT_EQ(recordsWithoutItems(trash()), QStringList {});
-    EXPECT_EQ(itemsWithoutRecords(trash()), QStringList {});
-    EXPECT_EQ(test::readTrash(trash()).size(), size_t(itemCount));
+    EXPECT_EQ(recordsWithoutItems(homeTrash()), QStringList {});
+    EXPECT_EQ(itemsWithoutRecords(homeTrash()), QStringList {});
+    EXPECT_EQ(test::readTrash(homeTrash()).size(), size_t(itemCount));
 }
 
 // A disk that fills once a run has moved: the next run's records can't be written, so its items stay, and

@@ -12,6 +12,7 @@
 #include "support/StoppedFuseDrive.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
+#include "support/TrashHomeTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,12 +51,16 @@ std::string keptLines(const TrashOutcome& outcome)
 }
 
 // A project with a pre-selected build folder and node_modules, as a scan leaves them.
-class TrashDoorAgainTest : public ::testing::Test {
+class TrashDoorAgainTest : public test::TrashHomeTest {
 protected:
+    TrashDoorAgainTest()
+        : TrashHomeTest("work")
+    {
+    }
+
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        root = home.makeDir("work");
+        TrashHomeTest::SetUp();
         home.writeFile("work/app/package.json", "{ \"scripts\": { \"build\": \"vite build\" } }\n");
         home.writeFile("work/app/node_modules/left-pad/lib/deep/index.js", QByteArray(9'000, 'l'));
         home.writeFile("work/app/dist/bundle.js", QByteArray(5'000, 'd'));
@@ -77,11 +82,8 @@ protected:
 
     QStringList trashed() const
     {
-        return QDir(home.dataHome() + "/Trash/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return QDir(homeTrash() + "/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
-
-    TempHome home;
-    QString root;
 };
 
 // How a program uses an item: its working folder, or a file it holds open, deep inside.

@@ -1,6 +1,6 @@
 #include "trash/TrashService.h"
 
-#include "support/TempHome.h"
+#include "support/TrashHomeTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,6 @@
 #include <cerrno>
 
 using namespace vellumtide;
-using vellumtide::test::TempHome;
 
 namespace {
 
@@ -48,26 +47,20 @@ QList<TrashService::Item> found(const QStringList& urls)
 }
 
 // A fresh home with a scanned folder "work/app" and a folder "outside" next to it.
-class TrashServiceTest : public ::testing::Test {
+class TrashServiceTest : public test::TrashHomeTest {
 protected:
-    void SetUp() override
+    TrashServiceTest()
+        : TrashHomeTest("work/app", "outside")
     {
-        ASSERT_TRUE(home.isValid());
-        root = home.makeDir("work/app");
-        outside = home.makeDir("outside");
     }
 
     QString app(const QString& relative) const { return root + "/" + relative; }
-    QString inTrash(const QString& name) const { return home.dataHome() + "/Trash/files/" + name; }
+    QString inTrash(const QString& name) const { return homeTrash() + "/files/" + name; }
     QString trashInfo(const QString& name) const
     {
-        QFile info(home.dataHome() + "/Trash/info/" + name + ".trashinfo");
+        QFile info(homeTrash() + "/info/" + name + ".trashinfo");
         return info.open(QIODevice::ReadOnly) ? QString::fromUtf8(info.readAll()) : QString();
     }
-
-    TempHome home;
-    QString root;
-    QString outside;
 };
 
 TEST_F(TrashServiceTest, MovesItemsIntoTheHomeTrashWithTheirInfo)
