@@ -55,7 +55,7 @@ protected:
     {
         toasts.setCurrent(std::nullopt);
         session.trash(TrashScope::everything());
-        ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+        ASSERT_TRUE(ended([this] { return !session.isTrashing(); }));
     }
 
     QStringList trashed() const

@@ -14,8 +14,12 @@ protected:
     void scanRepo()
     {
         session.startScan(repo.scratchPath());
-        ASSERT_TRUE(settle([this] { return !session.isScanning(); }));
+        ASSERT_TRUE(ended([this] { return !session.isScanning(); }));
     }
+
+    // Whether `done` came to hold: a real scan or removal is awaited to its end, however long a loaded
+    // machine takes, not timed.
+    template <typename Predicate> static bool ended(Predicate done) { return QTest::qWaitFor(done, 300'000); }
 
     vellumtide::test::TempHome home;
     vellumtide::test::GitRepoBuilder repo;
