@@ -437,6 +437,7 @@ qint64 AppsModel::selectedLeftoverBytes() const
 
 QFuture<void> AppsModel::removeSelectedLeftovers()
 {
+    const QList<OrphanedAppData> orphans = selectedLeftovers();
     const QList<AppDataItem> items = selectedLeftoverItems();
     if (items.isEmpty() || m_isRemovingLeftovers) return AsyncSteps::done();
     m_isRemovingLeftovers = true;
@@ -445,9 +446,10 @@ QFuture<void> AppsModel::removeSelectedLeftovers()
     auto move = QtConcurrent::run(&m_workers,
         [items, home = m_options.home] { return vellumtide::AppRemover::removeData(items, home); });
     return AsyncSteps::sequence(this,
-        { [this, items, move] {
-             return applyOnNextTurn(move, this,
-                 [this, items](const vellumtide::TrashOutcome& outcome) { reportLeftovers(items, outcome); });
+        { [this, orphans, move] {
+             return applyOnNextTurn(move, this, [this, orphans](const vellumtide::TrashOutcome& outcome) {
+                 reportLeftovers(orphans, outcome);
+             });
          },
             [this] { return load(); }, [this] { return onRemoved ? onRemoved() : AsyncSteps::done(); },
             [this] {
@@ -457,18 +459,28 @@ QFuture<void> AppsModel::removeSelectedLeftovers()
             } });
 }
 
-void AppsModel::reportLeftovers(const QList<AppDataItem>& items, const vellumtide::TrashOutcome& outcome)
+void AppsModel::reportLeftovers(
+    const QList<OrphanedAppData>& orphans, const vellumtide::TrashOutcome& outcome)
 {
     m_selectedLeftoverIDs.clear();
     m_failures.clear();
-    for (const vellumtide::TrashFailure& failure : outcome.failures)
-        m_failures.append(QFileInfo(failure.url).fileName() + QStringLiteral(": ") + failure.message);
+    // Apps keep folders of one name ("Cache", "logs"): an item is named by the app it was left by.
+    QHash<QString, QString> appOf;
+    for (const OrphanedAppData& orphan : orphans)
+        for (const AppDataItem& item : orphan.items)
+            appOf.insert(item.url, orphan.bundleIdentifier);
+    for (const vellumtide::TrashFailure& failure : outcome.failures) {
+        const QString app = appOf.value(failure.url);
+        m_failures.append((app.isEmpty() ? QString() : app + u'/') + QFileInfo(failure.url).fileName()
+            + QStringLiteral(": ") + failure.message);
+    }
     Q_EMIT changed();
     if (outcome.trashed.isEmpty()) return;
     const QSet<QString> moved(outcome.trashed.cbegin(), outcome.trashed.cend());
     qint64 freed = 0;
-    for (const AppDataItem& item : items)
-        if (moved.contains(item.url)) freed += item.sizeBytes;
+    for (const OrphanedAppData& orphan : orphans)
+        for (const AppDataItem& item : orphan.items)
+            if (moved.contains(item.url)) freed += item.sizeBytes;
     m_toasts->post(QStringLiteral("Moved ") + leftBehindItems(outcome.trashed.size()) + QStringLiteral(" (")
             + vellumtide::ByteCountFormatter::string(freed) + QStringLiteral(") to the Trash."),
         Style::success);

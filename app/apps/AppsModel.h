@@ -150,7 +150,7 @@ private:
     QSet<QString> sharedWithOtherApps(const vellumtide::InstalledApp& app) const;
     void reportRemoval(const vellumtide::InstalledApp& app, const vellumtide::AppRemovalOutcome& outcome);
     void reportLeftovers(
-        const QList<vellumtide::AppDataItem>& items, const vellumtide::TrashOutcome& outcome);
+        const QList<vellumtide::OrphanedAppData>& orphans, const vellumtide::TrashOutcome& outcome);
 
     ToastCenter* m_toasts;
     const AppsModelOptions m_options;

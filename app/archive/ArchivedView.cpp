@@ -1,7 +1,6 @@
 #include "archive/ArchivedView.h"
 
 #include "archive/ArchiveRecordRow.h"
-#include "archive/TransferProgressView.h"
 #include "widgets/CardBackground.h"
 #include "widgets/Fonts.h"
 #include "widgets/LineLabel.h"
@@ -9,7 +8,6 @@
 #include "widgets/RowStack.h"
 #include "widgets/StateAlert.h"
 #include "widgets/SymbolLabel.h"
-#include "widgets/UndismissableSheet.h"
 #include "widgets/WrappingText.h"
 
 #include <QHBoxLayout>
@@ -50,13 +48,11 @@ ArchivedView::ArchivedView(ArchivesModel& model, ArchivePlatform platform, QWidg
     connect(&model, &ArchivesModel::changed, this, &ArchivedView::showRecords);
     connect(&model, &ArchivesModel::recordStatesChanged, this, &ArchivedView::showRecords);
     connect(&model, &ArchivesModel::restoreProgressChanged, this, &ArchivedView::showRecords);
-    connect(&model, &ArchivesModel::restoreProgressChanged, this, &ArchivedView::showRestoreSheet);
     connect(&model, &ArchivesModel::errorMessageChanged, this,
         [this] { m_error->present(m_model.errorMessage()); });
     m_looks.setInterval(lookInterval);
     connect(&m_looks, &QTimer::timeout, &model, &ArchivesModel::refreshRecordStates);
     showRecords();
-    showRestoreSheet();
     m_error->present(m_model.errorMessage());
 }
 
@@ -141,29 +137,6 @@ void ArchivedView::confirmRestore(const ArchiveRecord& record)
     restore->setObjectName(QStringLiteral("confirmRestore"));
     connect(restore, &QPushButton::clicked, this, [this, record] { m_model.restore(record); });
     m_confirmation->open();
-}
-
-void ArchivedView::showRestoreSheet()
-{
-    const std::optional<ArchiveProgress>& progress = m_model.restoreProgress();
-    if (progress && !m_restoreSheet) {
-        m_restoreSheet = new UndismissableSheet(this);
-        m_restoreSheet->setObjectName(QStringLiteral("restoreSheet"));
-        m_restoreProgress = new TransferProgressView(
-            tr("The archived copy is never touched."), [this] { m_model.cancelRestore(); }, m_restoreSheet);
-        auto* layout = new QVBoxLayout(m_restoreSheet);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_restoreProgress);
-        m_restoreSheet->open();
-    } else if (!progress && m_restoreSheet) {
-        m_restoreSheet->hide();
-        m_restoreSheet->deleteLater();
-        m_restoreSheet = nullptr;
-        m_restoreProgress = nullptr;
-    }
-    if (!progress) return;
-    m_restoreProgress->setTitle(tr("Restoring %1").arg(progress->projectName));
-    m_restoreProgress->showProgress(*progress);
 }
 
 void ArchivedView::showEvent(QShowEvent* event)

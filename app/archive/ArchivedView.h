@@ -15,13 +15,11 @@ namespace mossgate {
 class ArchiveRecordRow;
 class RowStack;
 class StateAlert;
-class TransferProgressView;
-class UndismissableSheet;
 template <typename Key, typename Row> class KeyedRows;
 
 // The archived-projects page: a header, then the empty state or one row per archived project, newest
-// first. It asks before a restore to the original place, shows the restore's progress in a sheet
-// that only the model's end of the run closes, and the model's failures in the alert "Archive".
+// first. It asks before a restore to the original place (the window shows the restore's progress), and
+// shows the model's failures in the alert "Archive".
 // While on screen it has the model look at the records' folders again every few seconds, so a drive
 // plugged in or out shows up without the window waiting on the disk.
 class ArchivedView : public QWidget {
@@ -44,7 +42,6 @@ private:
     QWidget* header();
     QWidget* emptyState();
     void showRecords();
-    void showRestoreSheet();
 
     ArchivesModel& m_model;
     const ArchivePlatform m_platform;
@@ -53,8 +50,6 @@ private:
     std::unique_ptr<KeyedRows<QUuid, ArchiveRecordRow>> m_rows;
     StateAlert* m_error;
     QPointer<QMessageBox> m_confirmation;
-    UndismissableSheet* m_restoreSheet = nullptr;
-    TransferProgressView* m_restoreProgress = nullptr;
     QTimer m_looks;
 };
 

@@ -62,6 +62,9 @@ QString alertText(const CopiesInProgress::Cleanup& cleanup)
                              "yourself.",
                              "Could not remove %1 partial copies that interrupted archives left: %2. Delete "
                              "them yourself."),
+        saidOfEach(cleanup.leftRestores,
+            "Could not remove the partial copy an interrupted restore left at %1. Delete it yourself.",
+            "Could not remove %1 partial copies that interrupted restores left: %2. Delete them yourself."),
         saidOfEach(cleanup.unowned,
             "The partial copy at %1 was made by an earlier version of Mossgate Dadov, which may still be "
             "copying into it, so it was not removed. Delete it yourself once no archive is running.",
@@ -77,7 +80,12 @@ QString alertText(const CopiesInProgress::Cleanup& cleanup)
             "nor taken back. It is tried again at the next start; delete nothing there until then.",
             "%1 interrupted archives were giving their copies their names, which could be neither finished "
             "nor taken back: %2. They are tried again at the next start; delete nothing there until "
-            "then.") });
+            "then."),
+        saidOfEach(cleanup.unfinishedRestores,
+            "An interrupted restore was putting the project back at %1, which could be neither finished nor "
+            "taken back. It is tried again at the next start; delete nothing there until then.",
+            "%1 interrupted restores were putting their projects back, which could be neither finished nor "
+            "taken back: %2. They are tried again at the next start; delete nothing there until then.") });
 }
 
 } // namespace mossgate::InterruptedArchives

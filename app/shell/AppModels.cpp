@@ -77,7 +77,8 @@ AppModels::AppModels(Options options, QObject* parent)
     wireRemovals();
     wireScans();
     wireFigures();
-    m_archives = new ArchivesModel(m_toasts, this);
+    m_archives = options.archives ? new ArchivesModel(m_toasts, std::move(*options.archives), this)
+                                  : new ArchivesModel(m_toasts, this);
     m_supportFolderNotices = new SupportFolderNotices(this);
     wireArchives();
 }

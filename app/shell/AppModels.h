@@ -2,6 +2,7 @@
 
 #include "agents/AgentsModel.h"
 #include "archive/ArchivePlatform.h"
+#include "archive/ArchivesModel.h"
 #include "cleanup/ScanSession.h"
 #include "docker/DockerModelOptions.h"
 #include "widgets/AsyncSteps.h"
@@ -17,7 +18,6 @@ namespace mossgate {
 class AIModelsModel;
 class AndroidModel;
 class AppsModel;
-class ArchivesModel;
 class DestinationsStore;
 class DockerModel;
 class OnboardingModel;
@@ -43,6 +43,8 @@ public:
         AgentsModel::IndexLoader agentIndexLoader = AgentsModel::standardIndexLoader();
         DockerModelOptions docker = DockerModelOptions::standard();
         ArchivePlatform archivePlatform = ArchivePlatform::standard();
+        // The archive list's catalog and restores; the home's own when none is given.
+        std::optional<ArchivesModel::Options> archives = std::nullopt;
     };
 
     explicit AppModels(Options options, QObject* parent = nullptr);

@@ -73,6 +73,11 @@ QWidget* archiveProgress(AppModels& models, QWidget* parent)
     return new ArchiveProgressSheet(models.session(), parent);
 }
 
+QWidget* restoreProgress(AppModels& models, QWidget* parent)
+{
+    return new ArchiveProgressSheet(models.archives(), parent);
+}
+
 QMenu* moveProjectMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent)
 {
     return MoveProjectMenu::contextSubmenu(models.organize(), models.session(), project, parent);

@@ -23,8 +23,9 @@ QWidget* projectPage(const vellumtide::Project& project, AppModels& models, QWid
 // The strip above the detail while a scan runs.
 QWidget* scanProgress(AppModels& models, QWidget* parent);
 QWidget* onboarding(AppModels& models, QWidget* parent);
-// The content of the sheet shown while an archive runs.
+// The content of the sheet shown while an archive runs, and while a restore does.
 QWidget* archiveProgress(AppModels& models, QWidget* parent);
+QWidget* restoreProgress(AppModels& models, QWidget* parent);
 
 // The "Move to" and "Archive to" submenus of a top-level project's context menu.
 QMenu* moveProjectMenu(const vellumtide::Project& project, AppModels& models, QWidget* parent);

@@ -4,6 +4,7 @@
 #include "aimodels/AIModelsModel.h"
 #include "android/AndroidModel.h"
 #include "apps/AppsModel.h"
+#include "archive/ArchivesModel.h"
 #include "cleanup/EmptyDetailView.h"
 #include "docker/DockerModel.h"
 #include "organize/OrganizeModel.h"
@@ -125,7 +126,9 @@ MainSplitView::MainSplitView(AppModels& models, std::function<void()> onPick, QW
     connect(&session, &ScanSession::selectionChanged, this, &MainSplitView::routeDetail);
     connect(&session, &ScanSession::projectsChanged, this, &MainSplitView::routeDetail);
     connect(&session, &ScanSession::isScanningChanged, this, &MainSplitView::showScanInset);
-    connect(&session, &ScanSession::archiveProgressChanged, this, &MainSplitView::presentArchiveSheet);
+    connect(&session, &ScanSession::archiveProgressChanged, this, &MainSplitView::presentRunSheets);
+    connect(
+        &models.archives(), &ArchivesModel::restoreProgressChanged, this, &MainSplitView::presentRunSheets);
     connect(&session, &ScanSession::archiveErrorMessageChanged, this,
         [this, &session] { m_archiveFailed->present(session.archiveErrorMessage()); });
     connect(&session, &ScanSession::trashFailuresChanged, this, [this, &session] {
@@ -135,6 +138,7 @@ MainSplitView::MainSplitView(AppModels& models, std::function<void()> onPick, QW
     });
     routeDetail();
     showScanInset();
+    presentRunSheets();
 }
 
 QWidget* MainSplitView::buildDetailColumn()
@@ -181,32 +185,41 @@ void MainSplitView::showScanInset()
     m_scanInset->setVisible(m_models.session().isScanning());
 }
 
-void MainSplitView::presentArchiveSheet()
+void MainSplitView::presentRunSheets()
 {
     const bool archiving = m_models.session().archiveProgress().has_value();
-    // The window's content takes no input while the sheet is up, but the window is not blocked, so that
-    // its close and the application's quit reach the archive's guard, which asks (ArchiveCloseGuard).
-    m_splitter->setEnabled(!archiving);
-    if (archiving && !m_archiveSheet) {
-        m_archiveSheet = new UndismissableSheet(this);
-        m_archiveSheet->setObjectName(QStringLiteral("archiveSheet"));
-        m_archiveSheet->setWindowModality(Qt::NonModal);
-        auto* layout = new QVBoxLayout(m_archiveSheet);
+    const bool restoring = m_models.archives().restoreProgress().has_value();
+    // The window's content takes no input while a sheet is up, but the window is not blocked, so that its
+    // close and the application's quit reach the runs' guard, which asks (ArchiveCloseGuard).
+    m_splitter->setEnabled(!archiving && !restoring);
+    presentSheet(m_archiveSheet, archiving, QStringLiteral("archiveSheet"),
+        [this](QWidget* sheet) { return FeatureViews::archiveProgress(m_models, sheet); });
+    presentSheet(m_restoreSheet, restoring, QStringLiteral("restoreSheet"),
+        [this](QWidget* sheet) { return FeatureViews::restoreProgress(m_models, sheet); });
+}
+
+void MainSplitView::presentSheet(
+    QDialog*& sheet, bool running, const QString& name, const std::function<QWidget*(QWidget*)>& content)
+{
+    if (running && !sheet) {
+        sheet = new UndismissableSheet(this);
+        sheet->setObjectName(name);
+        sheet->setWindowModality(Qt::NonModal);
+        auto* layout = new QVBoxLayout(sheet);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(FeatureViews::archiveProgress(m_models, m_archiveSheet));
+        layout->addWidget(content(sheet));
         // The sheet is a window of its own, which the application's Quit, bound to the main window, does
         // not reach: Ctrl+Q (which not every platform's theme binds to Quit) asks the application to quit
         // as QCoreApplication::quit() does.
-        connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), m_archiveSheet), &QShortcut::activated,
-            this, [] {
-                QEvent quit(QEvent::Quit);
-                QCoreApplication::sendEvent(qApp, &quit);
-            });
-        m_archiveSheet->show();
-    } else if (!archiving && m_archiveSheet) {
-        m_archiveSheet->hide();
-        m_archiveSheet->deleteLater();
-        m_archiveSheet = nullptr;
+        connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), sheet), &QShortcut::activated, this, [] {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        });
+        sheet->show();
+    } else if (!running && sheet) {
+        sheet->hide();
+        sheet->deleteLater();
+        sheet = nullptr;
     }
 }
 

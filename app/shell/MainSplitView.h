@@ -22,9 +22,10 @@ class StateAlert;
 
 // The main window's screen once a projects folder is set: the sidebar beside the page of the session's
 // selection, with what belongs to the whole window (the appearance menu, the support folder's notice, the
-// toasts, the archive sheet and the alerts of failed archive and trash runs). Each time it comes on screen it
-// loads every feature: the global caches and six feature loads start at once; then, in order, the agents'
-// history reload, the running scan and a refresh of Organize with both; then the six loads end the task.
+// toasts, the sheets of a running archive or restore and the alerts of failed archive and trash runs). Each
+// time it comes on screen it loads every feature: the global caches and six feature loads start at once;
+// then, in order, the agents' history reload, the running scan and a refresh of Organize with both; then the
+// six loads end the task.
 class MainSplitView : public QWidget {
     Q_OBJECT
 public:
@@ -52,7 +53,10 @@ private:
     QWidget* buildDetailColumn();
     void routeDetail();
     void showScanInset();
-    void presentArchiveSheet();
+    // The sheet of each run that moves a project (an archive, a restore) while it runs.
+    void presentRunSheets();
+    void presentSheet(
+        QDialog*& sheet, bool running, const QString& name, const std::function<QWidget*(QWidget*)>& content);
     void startLoading();
 
     AppModels& m_models;
@@ -63,6 +67,7 @@ private:
     QWidget* m_page = nullptr;
     std::optional<PageKey> m_pageKey;
     QDialog* m_archiveSheet = nullptr;
+    QDialog* m_restoreSheet = nullptr;
     StateAlert* m_archiveFailed = nullptr;
     StateAlert* m_trashFailed = nullptr;
     int m_loadingRun = 0; // bumped when the view leaves the screen, which ends

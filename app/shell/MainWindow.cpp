@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "archive/ArchiveCloseGuard.h"
+#include "archive/ArchivesModel.h"
 #include "cleanup/ScanSession.h"
 #include "organize/PendingMoveAlert.h"
 #include "shell/AppModels.h"
@@ -23,12 +24,16 @@ MainWindow::MainWindow(AppModels& models, FolderChooser chooser, QWidget* parent
     Icons::lookUpAll();
     menuBar()->addMenu(m_projectMenu);
     new PendingMoveAlert(models.organize(), models.session(), this);
-    new ArchiveCloseGuard(models.session(), this);
-    // Nothing else is done to a project while one is archived; the window's content is closed to input
-    // too (MainSplitView).
+    new ArchiveCloseGuard(models.session(), models.archives(), this);
+    // Nothing else is done to a project while one is archived or restored; the window's content is closed
+    // to input too (MainSplitView).
     ScanSession& session = models.session();
-    connect(&session, &ScanSession::archiveProgressChanged, m_projectMenu,
-        [this, &session] { m_projectMenu->menuAction()->setEnabled(!session.archiveProgress()); });
+    ArchivesModel& archives = models.archives();
+    const auto offerProjectMenu = [this, &session, &archives] {
+        m_projectMenu->menuAction()->setEnabled(!session.archiveProgress() && !archives.restoreProgress());
+    };
+    connect(&session, &ScanSession::archiveProgressChanged, m_projectMenu, offerProjectMenu);
+    connect(&archives, &ArchivesModel::restoreProgressChanged, m_projectMenu, offerProjectMenu);
     setObjectName(QStringLiteral("main"));
     setWindowTitle(tr("Mossgate Dadov"));
     m_content->setMinimumSize(980, 600);

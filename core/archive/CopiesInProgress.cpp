@@ -115,15 +115,14 @@ Outcome cleanLocal(const QString& path)
     return { Outcome::removed, named(path, bytes) };
 }
 
-// Removes a local hidden copy and its hidden list (none when `list` is empty), naming in `cleanup` what
+// Removes a local hidden copy and its hidden list (none when `list` is empty), naming in `left` what
 // stays; the copy's outcome when neither stays.
-std::optional<Outcome> cleanCopyAndList(
-    const QString& copy, const QString& list, CopiesInProgress::Cleanup& cleanup)
+std::optional<Outcome> cleanCopyAndList(const QString& copy, const QString& list, QStringList& left)
 {
     const Outcome removed = cleanLocal(copy);
     const Outcome listRemoved = list.isEmpty() ? Outcome {} : cleanLocal(list);
     for (const Outcome* outcome : { &removed, &listRemoved })
-        if (outcome->kind == Outcome::left) cleanup.left.append(outcome->line);
+        if (outcome->kind == Outcome::left) left.append(outcome->line);
     if (removed.kind == Outcome::left || listRemoved.kind == Outcome::left) return std::nullopt;
     return removed;
 }
@@ -524,9 +523,11 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
     if (!owner.isHeld()) {
         // A live owner holds it: the copy is being made, or is already under its final name.
         if (owner.error() == EWOULDBLOCK) return;
-        cleanup.left.append((entry.copy.host.isEmpty() ? entry.copy.path : remoteWhere(entry.copy))
-            + QStringLiteral(": whether the archive that makes it still runs cannot be told (%1)")
-                  .arg(errnoText(owner.error())));
+        cleanup.leftBy(entry.run).append(
+            (entry.copy.host.isEmpty() ? entry.copy.path : remoteWhere(entry.copy))
+            + QStringLiteral(": whether the %1 that makes it still runs cannot be told (%2)")
+                  .arg(entry.run == Run::restore ? QStringLiteral("restore") : QStringLiteral("archive"),
+                      errnoText(owner.error())));
         return;
     }
     // The owner may have ended, and forgotten its copy, between the reading of the list and the lock.
@@ -541,11 +542,10 @@ void CopiesInProgress::cleanOne(const Entry& entry, std::stop_token stop, Cleanu
     const Outcome outcome
         = entry.copy.host.isEmpty() ? cleanLocal(entry.copy.path) : cleanRemote(entry.copy, stop);
     if (outcome.kind == Outcome::left) {
-        cleanup.left.append(outcome.line);
+        cleanup.leftBy(entry.run).append(outcome.line);
         return;
     }
-    if (outcome.kind == Outcome::removed)
-        (entry.run == Run::restore ? cleanup.removedRestores : cleanup.removed).append(outcome.line);
+    if (outcome.kind == Outcome::removed) cleanup.removedBy(entry.run).append(outcome.line);
     remove(entry.copy);
     owner.removeAndRelease();
 }
@@ -576,16 +576,16 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, std::stop_token stop,
         // copy is all that can be known, and the entry waits for the drive.
         const std::optional<bool> recorded = isRecorded(entry.copy, placement.finalPath);
         if (recorded == true) return true;
-        cleanup.unfinished.append(
+        cleanup.unfinishedBy(entry.run).append(
             withState(placement.finalPath + QStringLiteral(": its drive is not connected"),
                 stateOf(placement, recorded, true), "; "));
         return false;
     }
     if (!known && (!atFinal || occupied(staged))) {
         // The copy never took its name: both hidden items go, as a copy cut short does.
-        const std::optional<Outcome> copy = cleanCopyAndList(staged, placement.list, cleanup);
-        if (copy && copy->kind == Outcome::removed)
-            (entry.run == Run::restore ? cleanup.removedRestores : cleanup.removed).append(copy->line);
+        const std::optional<Outcome> copy
+            = cleanCopyAndList(staged, placement.list, cleanup.leftBy(entry.run));
+        if (copy && copy->kind == Outcome::removed) cleanup.removedBy(entry.run).append(copy->line);
         return copy.has_value();
     }
     // A restore over SSH receives its copy inside its hidden folder, which the copy leaves empty when it
@@ -594,7 +594,7 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, std::stop_token stop,
     const QString line = named(placement.finalPath, sizeOf(placement.finalPath));
     if (!placement.list.isEmpty() && occupied(placement.list)) {
         if (const int code = StagedFolder::place(placement.list, placement.listFinal)) {
-            cleanup.left.append(line
+            cleanup.leftBy(entry.run).append(line
                 + QStringLiteral(": its list of permissions and links could not take its name %1 (%2)")
                       .arg(placement.listFinal, errnoText(code)));
             return false;
@@ -630,7 +630,7 @@ bool CopiesInProgress::finishPlacement(const Entry& entry, std::stop_token stop,
         cleanup.left.append(line + QStringLiteral(": it could not be taken back (%1)").arg(errnoText(code)));
         return false;
     }
-    if (!cleanCopyAndList(staged, placement.list, cleanup)) return false;
+    if (!cleanCopyAndList(staged, placement.list, cleanup.left)) return false;
     cleanup.takenBack.append(line);
     return true;
 }

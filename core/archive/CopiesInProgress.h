@@ -82,8 +82,17 @@ public:
         // connected): kept and tried again at every start until it can be ("user@host:/path/demo: why",
         // "/media/usb/demo: its drive is not connected; its original is still at /home/me/demo").
         QStringList unfinished;
-        // The partial copies of restores cut short, removed as `removed` names an archive's.
+        // What restores cut short left, named as `removed`, `left` and `unfinished` name what archives
+        // left: their partial copies removed, those that could not be, and copies taking the projects'
+        // places on drives that are not connected.
         QStringList removedRestores = {};
+        QStringList leftRestores = {};
+        QStringList unfinishedRestores = {};
+
+        // The lines of each of those kinds for what `run` left.
+        QStringList& removedBy(Run run) { return run == Run::restore ? removedRestores : removed; }
+        QStringList& leftBy(Run run) { return run == Run::restore ? leftRestores : left; }
+        QStringList& unfinishedBy(Run run) { return run == Run::restore ? unfinishedRestores : unfinished; }
     };
 
     // The owner's hold on the entry of the copy it makes: while the object lives, no clean-up touches

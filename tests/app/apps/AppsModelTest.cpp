@@ -1,6 +1,7 @@
 #include "apps/AppsModel.h"
 
 #include "AppsTesting.h"
+#include "support/HoldingProcess.h"
 #include "support/WidgetTesting.h"
 
 #include "base/ByteCountFormatter.h"
@@ -105,6 +106,26 @@ TEST_F(AppsFixture, ARunningAppIsRefusedWithTheRunningText)
     EXPECT_FALSE(model->refusal());
 }
 
+// Apps keep their data in folders of the same places: a left-behind item that stays is named by the app it
+// was left by, beside the other app's items that went.
+TEST_F(AppsFixture, ALeftBehindItemThatStaysIsNamedByItsApp)
+{
+    writeFixture();
+    loadModel();
+    model->toggleLeftover("com.gone.tool");
+    model->toggleLeftover("com.old.thing");
+    const vellumtide::test::HoldingProcess worker(QStringLiteral("worker"), lib("Caches/com.old.thing"));
+    ASSERT_TRUE(worker.isRunning());
+
+    await(model->removeSelectedLeftovers());
+
+    EXPECT_EQ(model->failures(),
+        QStringList { QStringLiteral("com.old.thing/com.old.thing: Not moved: in use by worker (process %1)")
+                          .arg(worker.pid()) });
+    EXPECT_TRUE(QFileInfo::exists(lib("Caches/com.old.thing/x")));
+    EXPECT_FALSE(QFileInfo::exists(lib("Caches/com.gone.tool")));
+}
+
 TEST_F(AppsFixture, LeftBehindMoveWithAVanishedItemTrashesTheRestAndReportsIt)
 {
     writeFixture();
@@ -122,7 +143,7 @@ TEST_F(AppsFixture, LeftBehindMoveWithAVanishedItemTrashesTheRestAndReportsIt)
 
     EXPECT_EQ(toast(), "Moved 2 left-behind items (" + string(kept) + ") to the Trash.");
     ASSERT_EQ(model->failures().size(), 1);
-    EXPECT_EQ(model->failures().first(), "com.gone.tool.plist: No longer exists");
+    EXPECT_EQ(model->failures().first(), "com.gone.tool/com.gone.tool.plist: No longer exists");
     EXPECT_TRUE(model->selectedLeftoverIDs().isEmpty());
     EXPECT_EQ(trashContents().size(), 2);
     for (const vellumtide::OrphanedAppData& orphan : model->inventory().orphans)

@@ -244,20 +244,13 @@ TEST_F(ArchivedViewTest, RestoringToTheOriginalPlaceAsksFirst)
     ASSERT_EQ(archives.starts.size(), 1u);
     EXPECT_EQ(archives.starts.back().destination, home.filePath("Code"));
 
-    auto* sheet = page->findChild<QDialog*>("restoreSheet");
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(child<LineLabel>(*sheet, "transferTitle")->text(), "Restoring app");
-    EXPECT_EQ(child<LineLabel>(*sheet, "transferFootnote")->text(), "The archived copy is never touched.");
-    sheet->reject();
-    EXPECT_TRUE(sheet->isVisible()) << "only the end of the run closes it";
+    ASSERT_TRUE(model->restoreProgress());
+    EXPECT_EQ(model->restoreProgress()->projectName, "app");
     EXPECT_FALSE(restore->isEnabled()) << "one restore at a time";
-    saveScreenshot(*sheet, "restore-sheet-preparing");
 
-    child<QPushButton>(*sheet, "cancelTransferButton")->click();
+    model->cancelRestore();
     EXPECT_TRUE(archives.starts.back().run->cancelled);
-    EXPECT_TRUE(settle([&] { return !page->findChild<QDialog*>("restoreSheet"); }));
-    EXPECT_TRUE(restore->isEnabled());
+    EXPECT_TRUE(settle([&] { return restore->isEnabled(); }));
 }
 
 TEST_F(ArchivedViewTest, RestoringElsewhereGoesStraightAfterTheChooser)

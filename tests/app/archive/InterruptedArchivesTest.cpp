@@ -1,8 +1,10 @@
 #include "archive/InterruptedArchives.h"
 
 #include "base/ByteCountFormatter.h"
+#include "support/ArchiveHelper.h"
 #include "support/FakeTools.h"
 #include "support/TempHome.h"
+#include "support/TestNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,3 +148,97 @@ TEST(InterruptedArchivesTest, APlacementOnAServerThatCannotBeReachedStaysRecorde
             "until then." });
     EXPECT_EQ(CopiesInProgress().copies(), QList { copy });
 }
+
+namespace {
+
+// What a restore cut short left that stays, and the alert that names it as a restore's.
+struct RestoreLeftCase {
+    const char* name;
+    QStringList left; // the restores' copies that could not be removed
+    QStringList unfinished; // the restores' copies taking their places, neither finished nor taken back
+    QString alert;
+};
+
+const RestoreLeftCase kRestoreLeftCases[] = {
+    { "a copy that could not be removed", { "/code/.app.partial-1 (3 MB): Permission denied" }, {},
+        "Could not remove the partial copy an interrupted restore left at /code/.app.partial-1 (3 MB): "
+        "Permission denied. Delete it yourself." },
+    { "copies that could not be removed",
+        { "/code/.app.partial-1 (3 MB): Permission denied",
+            "/code/.web.partial-2: whether the restore that makes it still runs cannot be told (I/O error)" },
+        {},
+        "Could not remove 2 partial copies that interrupted restores left: /code/.app.partial-1 (3 MB): "
+        "Permission denied; /code/.web.partial-2: whether the restore that makes it still runs cannot be "
+        "told (I/O error). Delete them yourself." },
+    { "a project put back on a drive that is away", {}, { "/media/usb/app: its drive is not connected" },
+        "An interrupted restore was putting the project back at /media/usb/app: its drive is not connected, "
+        "which could be neither finished nor taken back. It is tried again at the next start; delete "
+        "nothing there until then." },
+    { "projects put back on drives that are away", {},
+        { "/media/usb/app: its drive is not connected", "/media/usb/web: its drive is not connected" },
+        "2 interrupted restores were putting their projects back, which could be neither finished nor taken "
+        "back: /media/usb/app: its drive is not connected; /media/usb/web: its drive is not connected. They "
+        "are tried again at the next start; delete nothing there until then." },
+};
+
+class RestoreLeftTest : public testing::TestWithParam<RestoreLeftCase> { };
+
+} // namespace
+
+TEST_P(RestoreLeftTest, WhatARestoreLeftIsNamedAsARestores)
+{
+    CopiesInProgress::Cleanup cleanup;
+    cleanup.leftRestores = GetParam().left;
+    cleanup.unfinishedRestores = GetParam().unfinished;
+    EXPECT_EQ(InterruptedArchives::noticeText(cleanup), QString());
+    EXPECT_EQ(InterruptedArchives::alertText(cleanup), GetParam().alert);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, RestoreLeftTest, testing::ValuesIn(kRestoreLeftCases),
+    [](const testing::TestParamInfo<RestoreLeftCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+
+namespace {
+
+// Where a real restore is killed, and how the next start names what it found.
+struct KilledRestoreCase {
+    const char* step;
+    const char* said; // how the notice begins, before the place
+    const char* place; // after the folder the project was restored into
+};
+
+class KilledRestoreTest : public testing::TestWithParam<KilledRestoreCase> { };
+
+} // namespace
+
+// The start after a restore was killed names what it left as a restore's, never as an archive's.
+TEST_P(KilledRestoreTest, TheNextStartNamesWhatTheRestoreLeft)
+{
+    vellumtide::test::TempHome home;
+    home.writeFile("projects/app/src/main.c", QByteArray(3000, 'c'));
+    home.writeFile("projects/app/README.md", "app\n");
+    const QString volume = home.makeDir("volume");
+    vellumtide::test::ArchiveHelper archive({ "cut", "never", home.filePath("projects/app"), volume });
+    ASSERT_EQ(archive.outcome(), "finished " + volume + "/app");
+    const QString back = home.makeDir("back");
+    vellumtide::test::ArchiveHelper restore({ "cut-restore", GetParam().step, volume + "/app", back });
+    ASSERT_TRUE(restore.wasKilled()) << restore.outcome().toStdString();
+
+    const Heard heard = heardAfter([] { return CopiesInProgress().cleanUp(); });
+
+    ASSERT_EQ(heard.notices.size(), 1) << heard.alerts.join('\n').toStdString();
+    EXPECT_TRUE(heard.notices.first().startsWith(GetParam().said + back + GetParam().place))
+        << heard.notices.first().toStdString();
+    EXPECT_FALSE(heard.notices.first().contains("archive left")) << heard.notices.first().toStdString();
+    EXPECT_TRUE(heard.alerts.isEmpty()) << heard.alerts.join('\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KilledRestoreTest,
+    testing::Values(KilledRestoreCase { "proved", "Removed the partial copy an interrupted restore left at ",
+                        "/.app.partial-" },
+        KilledRestoreCase {
+            "copy placed", "An interrupted restore had already put the project back at ", "/app (" }),
+    [](const testing::TestParamInfo<KilledRestoreCase>& info) {
+        return vellumtide::test::caseName(std::string("killed after ") + info.param.step);
+    });

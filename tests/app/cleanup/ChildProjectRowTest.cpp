@@ -2,14 +2,12 @@
 // project and a project of the sidebar: its row says what the sidebar says of it, so that work made there is
 // seen where the folder can be ticked.
 
-#include "app/cleanup/ScanSessionFakes.h"
+#include "app/cleanup/RepoScanFixture.h"
 
 #include "cleanup/ItemRow.h"
 #include "shell/ProjectRow.h"
 #include "widgets/SharedFormatting.h"
 
-#include "support/GitRepoBuilder.h"
-#include "support/TempHome.h"
 #include "support/TestNames.h"
 
 #include <QFileInfo>
@@ -31,33 +29,27 @@ struct LayerWork {
     QString state;
 };
 
-class ChildProjectRowTest : public testing::TestWithParam<LayerWork> {
-protected:
-    vellumtide::test::TempHome home;
-    vellumtide::test::GitRepoBuilder poky;
-    ToastCenter toasts;
-    ScanSession session { toasts };
-};
+// poky, the repository, ignores its layers' folders.
+class ChildProjectRowTest : public RepoScanFixture, public testing::WithParamInterface<LayerWork> { };
 
 } // namespace
 
 TEST_P(ChildProjectRowTest, TheRowSaysTheNestedProjectsStateAsTheSidebarDoes)
 {
     ASSERT_TRUE(home.isValid());
-    poky.write("oe-init-build-env", "x\n").write(".gitignore", "/meta-*/\n/build/\n").commit();
-    poky.addBareRemote();
-    poky.push();
-    vellumtide::test::GitRepoBuilder layer = poky.nested("meta-acme");
+    repo.write("oe-init-build-env", "x\n").write(".gitignore", "/meta-*/\n/build/\n").commit();
+    repo.addBareRemote();
+    repo.push();
+    vellumtide::test::GitRepoBuilder layer = repo.nested("meta-acme");
     layer.write("conf/layer.conf", "BBPATH .= \":${LAYERDIR}\"\n").commit("layer");
     GetParam().work(layer);
 
-    session.startScan(poky.scratchPath());
-    ASSERT_TRUE(settle([this] { return !session.isScanning(); }));
+    scanRepo();
 
     const QString layerPath = QFileInfo(layer.path()).canonicalFilePath();
     const std::optional<QUuid> layerID = session.projectAt(layerPath);
     ASSERT_TRUE(layerID) << "the sidebar lists the layer";
-    const std::optional<QUuid> pokyID = session.projectAt(QFileInfo(poky.path()).canonicalFilePath());
+    const std::optional<QUuid> pokyID = session.projectAt(QFileInfo(repo.path()).canonicalFilePath());
     ASSERT_TRUE(pokyID);
     const QList<CleanableItem> items = session.itemsByProject().value(*pokyID);
     const auto item = std::find_if(items.cbegin(), items.cend(),

@@ -1,7 +1,7 @@
 // Between the scan and the removal a window may stay open for hours: what changed in a pre-ticked item
 // meanwhile, or a program at work in it, keeps it where it is and is named; what grew counts as it went.
 
-#include "app/cleanup/ScanSessionFakes.h"
+#include "app/cleanup/RepoScanFixture.h"
 
 #include "cleanup/ConfirmTrashSheet.h"
 #include "cleanup/ItemRow.h"
@@ -30,7 +30,7 @@ using namespace vellumtide;
 namespace {
 
 // A fully synced repository whose ignored dist/ (a bundler's) and node_modules/ the scan pre-ticks.
-class DoorLooksAgainTest : public testing::Test {
+class DoorLooksAgainTest : public RepoScanFixture {
 protected:
     void SetUp() override
     {
@@ -42,8 +42,7 @@ protected:
         repo.push();
         repo.write("node_modules/left-pad/lib/deep/index.js", QByteArray(90'000, 'l'));
         repo.write("dist/assets/deep/bundle.js", QByteArray(40'000, 'd'));
-        session.startScan(repo.scratchPath());
-        ASSERT_TRUE(settle([this] { return !session.isScanning(); }));
+        scanRepo();
         ASSERT_EQ(session.selectedItems(TrashScope::everything()).size(), 2) << "both pre-ticked";
     }
 
@@ -56,18 +55,13 @@ protected:
     {
         toasts.setCurrent(std::nullopt);
         session.trash(TrashScope::everything());
-        ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+        ASSERT_TRUE(ended([this] { return !session.isTrashing(); }));
     }
 
     QStringList trashed() const
     {
         return QDir(home.dataHome() + "/Trash/files").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
-
-    vellumtide::test::TempHome home;
-    vellumtide::test::GitRepoBuilder repo;
-    ToastCenter toasts;
-    ScanSession session { toasts };
 };
 
 } // namespace

@@ -31,15 +31,18 @@ protected:
     // home's variables are put back under it.
     ~ShellFixture() override { drainWork(); }
 
-    // A new set of models over the same fakes, with agent-history builds from `indexLoader`.
+    // A new set of models over the same fakes, with agent-history builds from `indexLoader`, and restores
+    // by `archives` where given.
     std::unique_ptr<AppModels> makeModels(
-        AgentsModel::IndexLoader indexLoader = AgentsModel::standardIndexLoader())
+        AgentsModel::IndexLoader indexLoader = AgentsModel::standardIndexLoader(),
+        std::optional<ArchivesModel::Options> archives = std::nullopt)
     {
         return std::make_unique<AppModels>(AppModels::Options { .arguments = m_arguments,
             .scanDependencies = scanDependencies(),
             .agentIndexLoader = std::move(indexLoader),
             // No docker client, whatever this machine has.
-            .docker = DockerModelOptions { .service = { .candidates = QStringList {} } } });
+            .docker = DockerModelOptions { .service = { .candidates = QStringList {} } },
+            .archives = std::move(archives) });
     }
     ScanSession::Dependencies scanDependencies()
     {
