@@ -337,11 +337,11 @@ QFuture<void> AppsModel::confirmRemoval()
     const qint64 token = nextProgressToken();
     Q_EMIT changed();
 
-    auto removal
-        = onBrewThread([app, items, home = m_options.home, running = m_options.isRunning(app),
-                           onLine = showLines(token), roots = m_options.roots, stop = m_stop.get_token()] {
-              return vellumtide::AppRemover::remove(app, items, home, running, onLine, roots, stop);
-          });
+    auto removal = onBrewThread(
+        [app, items, home = m_options.home, running = m_options.isRunning(app), onLine = showLines(token),
+            roots = m_options.roots, stop = m_stop.get_token(), door = m_options.door] {
+            return vellumtide::AppRemover::remove(app, items, home, running, onLine, roots, stop, door);
+        });
     return AsyncSteps::sequence(this,
         { [this, app, removal] {
              return applyOnNextTurn(removal, this, [this, app](const vellumtide::AppRemovalOutcome& outcome) {
@@ -443,8 +443,9 @@ QFuture<void> AppsModel::removeSelectedLeftovers()
     m_isRemovingLeftovers = true;
     Q_EMIT changed();
     // Moving many folders can take a while: never on the main thread.
-    auto move = QtConcurrent::run(&m_workers,
-        [items, home = m_options.home] { return vellumtide::AppRemover::removeData(items, home); });
+    auto move = QtConcurrent::run(&m_workers, [items, home = m_options.home, door = m_options.door] {
+        return vellumtide::AppRemover::removeData(items, home, door);
+    });
     return AsyncSteps::sequence(this,
         { [this, orphans, move] {
              return applyOnNextTurn(move, this, [this, orphans](const vellumtide::TrashOutcome& outcome) {

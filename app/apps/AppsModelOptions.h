@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apps/AppInventory.h"
+#include "trash/TrashService.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,8 @@ struct AppsModelOptions {
     std::shared_ptr<WorkspaceOpener> opener;
     // Asks before left-behind data moves to the Trash.
     std::shared_ptr<AlertPresenter> alerts;
+    // The Trash's steps every removal moves through.
+    vellumtide::TrashService::Steps door;
 
     // The system's Applications folders, code signing, metadata index, process table, opener and alerts.
     static AppsModelOptions standard(const QString& home);

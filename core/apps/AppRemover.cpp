@@ -94,7 +94,7 @@ struct AcceptedItem {
 };
 
 // Each item within its own data folder, in the order given, each looked at again right before it goes.
-TrashOutcome trashData(const QList<AcceptedItem>& items, const QString& home)
+TrashOutcome trashData(const QList<AcceptedItem>& items, const QString& home, const TrashService::Steps& door)
 {
     TrashOutcome outcome;
     for (const AcceptedItem& item : items) {
@@ -103,7 +103,7 @@ TrashOutcome trashData(const QList<AcceptedItem>& items, const QString& home)
             continue;
         }
         const TrashOutcome moved = TrashService::trash({ { item.record.url, item.identity } },
-            dataFolderOf(item.record.url, home).value_or(libraryOf(home)));
+            dataFolderOf(item.record.url, home).value_or(libraryOf(home)), {}, door);
         outcome.trashed += moved.trashed;
         outcome.failures += moved.failures;
     }
@@ -254,8 +254,8 @@ struct HomeAppFiles {
 
 // The application (its folder or its program), then its launchers; whether the application went. A link
 // into the folder must go first: once its target is in the Trash it dangles, and nothing dangling moves.
-bool moveHomeAppToTrash(
-    const InstalledApp& app, const HomeAppFiles& files, const QString& home, AppRemovalOutcome& outcome)
+bool moveHomeAppToTrash(const InstalledApp& app, const HomeAppFiles& files, const QString& home,
+    const TrashService::Steps& door, AppRemovalOutcome& outcome)
 {
     // Another program may have been installed beside it since the scan: its folder is then no longer its
     // own alone, and nothing moves.
@@ -268,8 +268,10 @@ bool moveHomeAppToTrash(
         return false;
     }
     const auto trash = [&](const QList<TrashService::Item>& items) {
-        const TrashOutcome moved = TrashService::trash(items, home,
-            [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });
+        const TrashOutcome moved = TrashService::trash(
+            items, home,
+            [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); },
+            door);
         for (const TrashFailure& failure : moved.failures)
             outcome.failures.append(failure.message);
         return moved.trashed;
@@ -297,23 +299,25 @@ bool moveHomeAppToTrash(
 }
 
 bool moveBundleToTrash(const InstalledApp& app, const TrashService::Item& bundle, const QString& home,
-    const QStringList& roots, AppRemovalOutcome& outcome)
+    const QStringList& roots, const TrashService::Steps& door, AppRemovalOutcome& outcome)
 {
     const std::optional<QString> folder = applicationFolder(app, home, roots);
     if (!folder) {
         outcome.failures.append(outsideFoldersText());
         return false;
     }
-    const TrashOutcome moved = TrashService::trash({ bundle }, *folder,
-        [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); });
+    const TrashOutcome moved = TrashService::trash(
+        { bundle }, *folder,
+        [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); }, door);
     for (const TrashFailure& failure : moved.failures)
         outcome.failures.append(failure.message);
     return moved.trashed.contains(app.url);
 }
 
-void moveData(const QList<AcceptedItem>& accepted, const QString& home, AppRemovalOutcome& outcome)
+void moveData(const QList<AcceptedItem>& accepted, const QString& home, const TrashService::Steps& door,
+    AppRemovalOutcome& outcome)
 {
-    const TrashOutcome moved = trashData(accepted, home);
+    const TrashOutcome moved = trashData(accepted, home, door);
     for (const TrashFailure& failure : moved.failures)
         outcome.failures.append(lastComponent(failure.url) + QStringLiteral(": ") + failure.message);
     outcome.trashedData = moved.trashed;
@@ -388,7 +392,8 @@ QSet<QString> defaultSelection(const InstalledApp& app)
 }
 
 AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& items, const QString& home,
-    bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots, std::stop_token stop)
+    bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots, std::stop_token stop,
+    const TrashService::Steps& door)
 {
     AppRemovalOutcome outcome;
     // What may move is what was there before the checks.
@@ -407,8 +412,8 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
             return uninstallWithHomebrew(app, onLine, stop, outcome);
         if (method == AppRemovalOutcome::Method::flatpak)
             return uninstallWithFlatpak(app, onLine, stop, outcome);
-        if (app.source == AppSource::home) return moveHomeAppToTrash(app, appFiles, home, outcome);
-        return moveBundleToTrash(app, appFiles.app, home, roots, outcome);
+        if (app.source == AppSource::home) return moveHomeAppToTrash(app, appFiles, home, door, outcome);
+        return moveBundleToTrash(app, appFiles.app, home, roots, door, outcome);
     }();
     if (!removed) {
         if (!items.isEmpty())
@@ -418,12 +423,12 @@ AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& item
     }
     outcome.appMethod = method;
     outcome.freedBytes = app.sizeBytes;
-    moveData(accepted, home, outcome);
+    moveData(accepted, home, door, outcome);
     recordRemoval(names, home, outcome);
     return outcome;
 }
 
-TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home)
+TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home, const TrashService::Steps& door)
 {
     QList<AcceptedItem> accepted;
     QList<TrashFailure> refused;
@@ -440,7 +445,7 @@ TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home)
         else
             refused.append({ item.url, outsideLibraryText() });
     }
-    TrashOutcome outcome = trashData(accepted, home);
+    TrashOutcome outcome = trashData(accepted, home, door);
     outcome.failures = refused + outcome.failures;
     return outcome;
 }

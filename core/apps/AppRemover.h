@@ -57,19 +57,20 @@ QSet<QString> defaultSelection(const InstalledApp& app);
 
 // Removes the application and then the ticked items (`items`, each of which must be one of the app's
 // exact items inside <home>/Library or a data folder of the home). A home application's folder (or
-// program alone), its links in the command folders (~/.local/bin, ~/bin), its launcher entries and Toolbox's scripts for it go to
-// the Trash, each only when
-// it is still the file that was there when the removal began, and only while the home's installations
-// still find the application as it was found; a Flatpak is uninstalled by flatpak from its
-// installation. `onLine` gets brew's or flatpak's output lines while an uninstall runs, on this thread.
-// Blocks; call it from a worker thread.
+// program alone), its links in the command folders (~/.local/bin, ~/bin), its launcher entries and Toolbox's
+// scripts for it go to the Trash, each only when it is still the file that was there when the removal began,
+// and only while the home's installations still find the application as it was found; a Flatpak is
+// uninstalled by flatpak from its installation. `onLine` gets brew's or flatpak's output lines while an
+// uninstall runs, on this thread. Everything goes through the Trash's `door`. Blocks; call it from a worker
+// thread.
 AppRemovalOutcome remove(const InstalledApp& app, const QList<AppDataItem>& items, const QString& home,
     bool isRunning, const BrewService::LineCallback& onLine, const QStringList& roots = defaultRoots(),
-    std::stop_token stop = {});
+    std::stop_token stop = {}, const TrashService::Steps& door = {});
 
-// Moves left-behind items to the Trash; items outside <home>/Library and the home's data folders (the
-// folders themselves included) are refused. Blocks.
-TrashOutcome removeData(const QList<AppDataItem>& items, const QString& home);
+// Moves left-behind items to the Trash through its `door`; items outside <home>/Library and the home's data
+// folders (the folders themselves included) are refused. Blocks.
+TrashOutcome removeData(
+    const QList<AppDataItem>& items, const QString& home, const TrashService::Steps& door = {});
 
 // The line for a failed move of the item called `name`: a request to move it by hand when the system
 // refused permission, else the system's description.

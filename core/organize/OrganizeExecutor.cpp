@@ -125,7 +125,7 @@ QList<Failure> trashEmptiedParents(const Setup& setup, OrganizeRun& run)
             kept.append({ parent, keptBecause(parent, setup.home) });
             continue;
         }
-        const TrashOutcome trashed = TrashService::trash({ folder }, parentOf(parent));
+        const TrashOutcome trashed = TrashService::trash({ folder }, parentOf(parent), {}, setup.door);
         if (trashed.failures.isEmpty())
             run.trashedEmptyFolders.append(parent);
         else

@@ -6,6 +6,7 @@
 #include "organize/OrganizeRun.h"
 #include "organize/ProcessLister.h"
 #include "organize/ProjectMover.h"
+#include "trash/TrashService.h"
 
 #include <QList>
 #include <QSet>
@@ -51,6 +52,7 @@ struct Setup {
     QString home;
     bool trashEmptiedFolders = false;
     QSet<QString> protectedFolders; // never sent to the Trash
+    TrashService::Steps door; // the Trash's steps for the emptied folders
     std::function<std::optional<ProcessLister::WorkingProcesses>()> workingProcesses
         = [] { return ProcessLister::workingProcesses(); };
     ProjectMover::Hooks hooks; // called after the executor's own journaling

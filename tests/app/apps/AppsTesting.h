@@ -6,6 +6,7 @@
 #include "platform/AlertPresenter.h"
 #include "services/ToastCenter.h"
 #include "support/ApplicationFixtures.h"
+#include "support/PatientBounds.h"
 #include "support/RecordingOpener.h"
 #include "support/TempHome.h"
 
@@ -116,6 +117,7 @@ protected:
         };
         options.opener = opener;
         options.alerts = alerts;
+        options.door = vellumtide::test::patientTrashSteps();
         model = std::make_unique<AppsModel>(&toasts, options);
     }
 

@@ -4,6 +4,7 @@
 #include "core/android/AndroidHome.h"
 #include "support/HoldingProcess.h"
 #include "support/OverlayTemp.h"
+#include "support/PatientBounds.h"
 #include "support/RefusedFacility.h"
 #include "support/StoppedFuseDrive.h"
 
@@ -15,8 +16,11 @@ namespace Catalog = vellumtide::AndroidCatalog;
 
 namespace {
 
+// A check that reading every process on a loaded machine does not outlast.
+const Catalog::ProcessCheck kPatientCheck { kPatientSeconds, {} };
+
 // The reason of the check's failure, or the names it found joined with ",".
-QString outcome(const QString& folder, const Catalog::ProcessCheck& check = {})
+QString outcome(const QString& folder, const Catalog::ProcessCheck& check = kPatientCheck)
 {
     try {
         return Catalog::isRunning(folder, check).join(u',');
@@ -69,10 +73,11 @@ TEST(AndroidRunningCheckTest, AStoppedFuseDriveHoldsUpOnlyTheAVDOnIt)
     if (!drive.stopAfterWriting(QStringLiteral("Far.avd/userdata-qemu.img"), "far"))
         MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
     RunningProcess emulator(android.avdFile(QStringLiteral("Pixel_8.avd/userdata-qemu.img")));
+    EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Pixel_8.avd"))), "qemu-system-x86");
+    EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Tablet.avd"))), "");
+    // The folder's files are gathered before any process is read: the bound is met on the drive.
     Catalog::ProcessCheck check;
     check.timeout = 2;
-    EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Pixel_8.avd")), check), "qemu-system-x86");
-    EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Tablet.avd")), check), "");
     const QString far = outcome(drive.path() + QStringLiteral("/Far.avd"), check);
     EXPECT_TRUE(
         far.startsWith("failed: the file system at " + drive.path() + " did not answer within 2 seconds"))
@@ -83,7 +88,7 @@ TEST(AndroidInventoryTest, RunningSharedAndUncheckableAVDsAreNotRemovable)
 {
     AndroidHome android;
     RunningProcess emulator(android.avdFile(QStringLiteral("Pixel_8.avd/userdata-qemu.img")));
-    const AndroidInventory inventory = Catalog::inventory(android.home.path(), {});
+    const AndroidInventory inventory = Catalog::inventory(android.home.path(), {}, kPatientCheck);
     QStringList lines;
     for (const AndroidAVD& avd : inventory.avds)
         lines << avd.name + (avd.isRunning ? " running" : "") + (avd.isRemovable ? " removable" : "");
@@ -107,7 +112,7 @@ TEST(AndroidInventoryTest, AnEmulatorHoldingAFileOnAnOverlayIsSeen)
     EXPECT_EQ(outcome(pixel), "qemu-system-x86");
     EXPECT_EQ(outcome(android.avdFile(QStringLiteral("Tablet.avd"))), "");
     QStringList lines;
-    for (const AndroidAVD& avd : Catalog::inventory(android.home.path(), {}).avds)
+    for (const AndroidAVD& avd : Catalog::inventory(android.home.path(), {}, kPatientCheck).avds)
         lines << avd.name + (avd.isRunning ? " running" : "") + (avd.isRemovable ? " removable" : "");
     EXPECT_EQ(lines,
         QStringList({ "Old", "Outside", "Pixel_8 running", "Shared_A", "Shared_B", "Tablet removable" }));
@@ -125,10 +130,8 @@ TEST(AndroidInventoryTest, EachAVDIsToldOnItsOwnAndADoubtIsSaid)
         android.home.makeDir(QStringLiteral("elsewhere/Linked.avd")));
     android.home.writeFile(QStringLiteral(".android/avd/Linked.ini"), "path.rel=avd/Linked.avd\n");
     RunningProcess emulator(android.avdFile(QStringLiteral("Pixel_8.avd/userdata-qemu.img")));
-    Catalog::ProcessCheck check;
-    check.timeout = 5;
     QStringList lines;
-    for (const AndroidAVD& avd : Catalog::inventory(android.home.path(), {}, check).avds)
+    for (const AndroidAVD& avd : Catalog::inventory(android.home.path(), {}, kPatientCheck).avds)
         lines << avd.name + (avd.isRunning ? " running" : "") + (avd.isRemovable ? " removable" : "")
                 + (avd.runningCheckDoubt ? ": " + *avd.runningCheckDoubt : QString());
     EXPECT_EQ(lines,
@@ -139,10 +142,10 @@ TEST(AndroidInventoryTest, EachAVDIsToldOnItsOwnAndADoubtIsSaid)
 TEST(AndroidInventoryTest, EmptyHomesAndAVDsWithoutAnSdk)
 {
     TempHome home;
-    EXPECT_TRUE(Catalog::inventory(home.path(), {}).isEmpty());
+    EXPECT_TRUE(Catalog::inventory(home.path(), {}, kPatientCheck).isEmpty());
     home.writeFile(QStringLiteral(".android/avd/A.ini"), "path.rel=avd/A.avd\n");
     home.writeFile(QStringLiteral(".android/avd/A.avd/userdata-qemu.img"), QByteArray(4096, 'a'));
-    const AndroidInventory inventory = Catalog::inventory(home.path(), {});
+    const AndroidInventory inventory = Catalog::inventory(home.path(), {}, kPatientCheck);
     ASSERT_EQ(inventory.avds.size(), 1);
     EXPECT_GT(inventory.avds[0].sizeBytes, 0);
     EXPECT_TRUE(inventory.avds[0].isRemovable);

@@ -3,6 +3,7 @@
 
 #include "FakeFlatpak.h"
 #include "support/AllocatedBytes.h"
+#include "support/PatientBounds.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TrashInfoReader.h"
@@ -134,7 +135,8 @@ TEST_P(HomeAppFoldersTest, EachAppIsListedAndRemovedAsItsOwnFolderAndComesBackFr
                 now.begin(), now.end(), [&name](const InstalledApp& app) { return app.name == name; });
             ASSERT_NE(app, now.end()) << name.toStdString();
 
-            const AppRemovalOutcome outcome = AppRemover::remove(*app, {}, home.path(), false, {});
+            const AppRemovalOutcome outcome = AppRemover::remove(
+                *app, {}, home.path(), false, {}, AppRemover::defaultRoots(), {}, test::patientTrashSteps());
 
             EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join('\n').toStdString();
         }

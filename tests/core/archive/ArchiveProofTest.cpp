@@ -8,6 +8,7 @@
 #include "support/EveryKindTree.h"
 #include "support/ExfatDrive.h"
 #include "support/FakeTools.h"
+#include "support/PatientBounds.h"
 #include "support/RefusedFacility.h"
 #include "support/SshServer.h"
 #include "support/TempHome.h"
@@ -164,6 +165,7 @@ public:
                 ->wait();
         } else {
             ArchiveService::TransferSeams seams;
+            seams.trash = patientTrashSteps();
             seams.record = record;
             ArchiveService::transfer(project, m_folder, true, log.sink(), seams)->wait();
         }

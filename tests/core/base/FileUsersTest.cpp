@@ -3,6 +3,7 @@
 #include "base/FileUsers.h"
 #include "base/OpenFileHolders.h"
 #include "support/HoldingProcess.h"
+#include "support/PatientBounds.h"
 #include "support/RefusedFacility.h"
 #include "support/StoppedFuseDrive.h"
 #include "support/TestNames.h"
@@ -28,6 +29,7 @@
 
 using namespace vellumtide;
 using vellumtide::test::HoldingProcess;
+using vellumtide::test::kPatientSeconds;
 
 namespace vellumtide::FileUsers {
 void PrintTo(const Answer& answer, std::ostream* out)
@@ -212,10 +214,14 @@ TEST(FileUsersTest, AStoppedFuseDriveHoldsUpOnlyTheCheckOfItsOwnFiles)
     if (!drive.stopAfterWriting(QStringLiteral("far.img"), "far"))
         MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
 
-    // Each would come back as a doubt after its five seconds had it waited on the drive.
-    EXPECT_EQ(commands(FileUsers::of({ held }, { FileUsers::Use::any, 5 })), QStringList { "editor" });
-    EXPECT_EQ(FileUsers::of({ root.path() }, { FileUsers::Use::workingFolder, 5 }), FileUsers::Answer {});
-    EXPECT_EQ(FileUsers::workingFolders(5).doubt, std::nullopt);
+    // Each would come back as a doubt at the end of its bound had it waited on the drive.
+    EXPECT_EQ(commands(FileUsers::of({ held }, { FileUsers::Use::any, kPatientSeconds })),
+        QStringList { "editor" });
+    EXPECT_EQ(FileUsers::of({ root.path() }, { FileUsers::Use::workingFolder, kPatientSeconds }),
+        FileUsers::Answer {});
+    EXPECT_EQ(FileUsers::workingFolders(kPatientSeconds).doubt, std::nullopt);
+
+    // The files of one on the drive are gathered before any process is read: its bound is met on the drive.
 
     const FileUsers::Answer far = FileUsers::of({ drive.path() + "/far.img" }, { FileUsers::Use::any, 1 });
     EXPECT_TRUE(far.users.isEmpty());

@@ -8,6 +8,7 @@
 #include "support/AgentRecords.h"
 #include "support/GitRepoBuilder.h"
 #include "support/OverlayTemp.h"
+#include "support/PatientBounds.h"
 #include "support/RelinkHome.h"
 #include "support/SQLiteFixture.h"
 #include "support/TempHome.h"
@@ -57,6 +58,7 @@ OrganizeExecutor::Setup runSetup()
     setup.home = homePath();
     setup.trashEmptiedFolders = true;
     setup.protectedFolders = { homePath(), code() };
+    setup.door = test::patientTrashSteps();
     for (const QString& name : OrganizeCandidates::standardFolders())
         setup.protectedFolders.insert(homePath() + "/" + name);
     return setup;

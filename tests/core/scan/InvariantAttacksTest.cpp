@@ -12,6 +12,7 @@
 #include "scan/HomeMap.h"
 #include "trash/TrashService.h"
 
+#include "support/PatientBounds.h"
 #include "support/RefusedFacility.h"
 #include "support/StoppedFuseDrive.h"
 #include "support/TempHome.h"
@@ -245,7 +246,8 @@ TEST_P(HostileNamePutBackTest, ComesBackExactly)
         0);
     const auto original = snapshotTree(project);
 
-    const TrashOutcome outcome = TrashService::trash({ TrashService::itemAt(item) }, project);
+    const TrashOutcome outcome
+        = TrashService::trash({ TrashService::itemAt(item) }, project, {}, patientTrashSteps());
     ASSERT_EQ(outcome.trashed, QStringList { item });
     ASSERT_FALSE(QFileInfo::exists(item));
 
