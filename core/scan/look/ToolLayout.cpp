@@ -842,9 +842,9 @@ std::optional<ToolLayout::OwnersSetting> ToolLayout::ownersSetting(
     const QString& below, const QString& folder, const QString& name) const
 {
     if (!m_terraform) return std::nullopt;
-    const QString path = folder + u'/' + name;
     if (below != QLatin1String("environment") && below != QLatin1String("terraform.tfstate"))
         return std::nullopt;
+    const QString path = folder + u'/' + name;
     if (below == QLatin1String("environment")) {
         // Without it the next plan or apply runs against the default workspace.
         const QString workspace = QString::fromUtf8(settingsText(path)).trimmed();

@@ -64,7 +64,7 @@ const QList<ToolFolder>& toolFolders()
             { { ".bundle/config", "---\nBUNDLE_PATH: \"vendor/bundle\"\n" },
                 { "vendor/bundle/ruby/3.1.0/gems/rake-13.0.6/lib/rake.rb", "module Rake; end\n" },
                 { "vendor/bundle/ruby/3.1.0/specifications/rake-13.0.6.gemspec",
-                    "Gem::Specification.new\n" } },
+                    "# rake 13.0.6, as Bundler installed it\n" } },
             ".bundle/config", "vendor" },
         { "Terraform's providers", { { "main.tf", "terraform {}\n" }, { ".gitignore", ".terraform/\n" } },
             { { ".terraform/providers/registry.terraform.io/hashicorp/aws/5.0.0/linux_amd64/"
