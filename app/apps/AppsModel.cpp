@@ -463,7 +463,10 @@ QFuture<void> AppsModel::removeSelectedLeftovers()
 void AppsModel::reportLeftovers(
     const QList<OrphanedAppData>& orphans, const vellumtide::TrashOutcome& outcome)
 {
-    m_selectedLeftoverIDs.clear();
+    // A tick made while the move ran is the user's next choice: only what the move took goes from the
+    // selection.
+    for (const OrphanedAppData& orphan : orphans)
+        m_selectedLeftoverIDs.remove(orphan.bundleIdentifier);
     m_failures.clear();
     // Apps keep folders of one name ("Cache", "logs"): an item is named by the app it was left by.
     QHash<QString, QString> appOf;

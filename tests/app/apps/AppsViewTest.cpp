@@ -202,6 +202,62 @@ TEST_F(AppsViewTest, TheButtonTheQuestionAndTheToastCountTheSameLeftBehindItems)
     EXPECT_EQ(trashContents().size(), 3);
 }
 
+// Ticks come quicker than moves: the button and the selected figure follow each one, and a tick made while
+// a move runs is the user's next choice, kept once the move has ended.
+TEST_F(AppsViewTest, EveryTickIsCountedAtOnceAndATickDuringAMoveStays)
+{
+    writeFixture();
+    showPage();
+    auto* leftovers = page->findChild<LeftoversCard*>();
+    QTest::mouseClick(leftovers->findChild<QPushButton*>("showSmallEntriesButton"), Qt::LeftButton);
+    const auto tick = [&](const QString& id) {
+        for (OrphanRow* row : leftovers->findChildren<OrphanRow*>())
+            if (row->isVisibleTo(leftovers) && row->orphan().bundleIdentifier == id)
+                return row->findChild<QCheckBox*>("orphanCheckBox")->click();
+        ADD_FAILURE() << "no row of " << id.toStdString();
+    };
+    const auto bytesOf = [&](const QString& id) {
+        for (const vellumtide::OrphanedAppData& orphan : model->inventory().orphans)
+            if (orphan.bundleIdentifier == id) return orphan.totalBytes();
+        return qint64(-1);
+    };
+    const qint64 gone = bytesOf("com.gone.tool");
+    const qint64 old = bytesOf("com.old.thing");
+    auto* move = leftovers->findChild<QPushButton*>("moveLeftoversButton");
+    const auto shows = [&](const char* button, qint64 bytes) {
+        EXPECT_EQ(move->text(), button);
+        EXPECT_EQ(texts(*leftovers, "leftoversSelectedLabel"),
+            QStringList { bytes == 0 ? QString("Nothing selected")
+                                     : "Selected " + vellumtide::ByteCountFormatter::string(bytes) });
+    };
+    struct Step {
+        const char* id;
+        const char* button;
+        qint64 bytes;
+    };
+    for (const Step& step : { Step { "com.gone.tool", "Move 3 Items to Trash", gone },
+             Step { "com.old.thing", "Move 4 Items to Trash", gone + old },
+             Step { "com.gone.tool", "Move 1 Item to Trash", old },
+             Step { "com.old.thing", "Move to Trash", 0 },
+             Step { "com.gone.tool", "Move 3 Items to Trash", gone } }) {
+        SCOPED_TRACE(step.id);
+        tick(step.id);
+        shows(step.button, step.bytes);
+    }
+
+    alerts->answer = 1;
+    QTest::mouseClick(move, Qt::LeftButton);
+    ASSERT_TRUE(model->isRemovingLeftovers());
+    tick("com.old.thing");
+    EXPECT_FALSE(move->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !model->isRemovingLeftovers(); }, 30000));
+
+    EXPECT_EQ(trashContents().size(), 3);
+    EXPECT_EQ(model->selectedLeftoverIDs(), QSet<QString>({ "com.old.thing" }));
+    shows("Move 1 Item to Trash", old);
+    EXPECT_TRUE(move->isEnabled());
+}
+
 TEST_F(AppsViewTest, ARefusalNamesWhatIsRunningAndIsNoFailure)
 {
     writeFixture();
