@@ -83,6 +83,12 @@ bool StoppedFuseDrive::stopAfterWriting(const QString& relativePath, const QByte
     return true;
 }
 
+void StoppedFuseDrive::goOn()
+{
+    if (m_daemon > 0) ::kill(m_daemon, SIGCONT);
+    m_daemon = 0;
+}
+
 bool StoppedFuseDrive::finishesWhileStopped(double seconds, const std::function<void()>& work)
 {
     std::promise<void> done;

@@ -32,6 +32,8 @@ public:
     // Stops the daemon after writing `relativePath` with `bytes` on the drive; false (with skipReason) where
     // the daemon can't be found. Call once.
     bool stopAfterWriting(const QString& relativePath, const QByteArray& bytes);
+    // Lets the daemon go on, as a drive that answers again; it stays mounted.
+    void goOn();
 
     // Runs `work` on a thread of its own while the daemon is stopped; true when it ended within `seconds`.
     // Where it did not, the daemon goes on and the work is waited for, so that it never outlives what it

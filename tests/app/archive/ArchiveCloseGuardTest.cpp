@@ -1,5 +1,6 @@
 #include "archive/ArchiveCloseGuard.h"
 
+#include "app/archive/StopRunQuestion.h"
 #include "app/shell/ShellFixture.h"
 #include "archive/ArchivesModel.h"
 #include "shell/MainSplitView.h"
@@ -118,17 +119,7 @@ protected:
                            : models->session().archiveProgress().has_value();
     }
 
-    // The question that came up, once it is on screen.
-    QMessageBox* question() const
-    {
-        QMessageBox* asked = nullptr;
-        settle([&] {
-            for (QMessageBox* box : view->findChildren<QMessageBox*>(QStringLiteral("stopRunQuestion")))
-                if (box->isVisible()) asked = box;
-            return asked != nullptr;
-        });
-        return asked;
-    }
+    QMessageBox* question() const { return stopRunQuestion(*view); }
 
     const QString catalog = home.filePath(home.supportFolder() + "/archive-catalog.json");
     std::unique_ptr<MainSplitView> view;

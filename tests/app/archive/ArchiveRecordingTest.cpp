@@ -6,6 +6,7 @@
 #include "support/TreeSnapshot.h"
 
 #include "archive/ArchiveCatalog.h"
+#include "archive/CopiesInProgress.h"
 #include "scan/Project.h"
 
 #include <QDir>
@@ -89,7 +90,8 @@ TEST_F(ArchiveRecordingTest, AListThatCannotBeSavedKeepsTheOriginalAndNamesTheCo
     EXPECT_EQ(session.archiveErrorMessage(),
         "Archiving app failed: Not enough space to save the archive list. The copy is verified and is at "
             + home.filePath("Archive/app")
-            + ", but not in the archive list; archiving the project again there removes it first, as the next "
+            + ", but not in the archive list; archiving the project again there removes it first, as the "
+              "next "
               "start does. Original left untouched.");
     EXPECT_EQ(toasts.current(), std::nullopt);
     EXPECT_EQ(snapshotTree(original), before);
@@ -97,4 +99,30 @@ TEST_F(ArchiveRecordingTest, AListThatCannotBeSavedKeepsTheOriginalAndNamesTheCo
     EXPECT_FALSE(QFileInfo::exists(home.dataHome() + "/Trash/files/app"));
     EXPECT_TRUE(archives->records().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(disk.filePath("archive-catalog.json")));
+}
+
+// A restore into a disk with no room left: the window says why, nothing of the copy stays on the disk, and
+// the project is still archived, its copy untouched.
+TEST_F(ArchiveRecordingTest, ARestoreIntoAFullDiskSaysWhyAndLeavesNothingThere)
+{
+    archive();
+    ASSERT_TRUE(toasts.current()) << session.archiveErrorMessage().value_or("").toStdString();
+    ASSERT_EQ(archives->records().size(), 1);
+    ASSERT_TRUE(disk.fill());
+    const QStringList onTheDisk
+        = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    archives->restore(archives->records().constFirst(), disk.path());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return archives->errorMessage().has_value(); }, 60000));
+
+    EXPECT_TRUE(archives->errorMessage()->startsWith("Restoring app failed: "))
+        << archives->errorMessage()->toStdString();
+    EXPECT_TRUE(archives->errorMessage()->contains("No space left on device"))
+        << archives->errorMessage()->toStdString();
+    EXPECT_FALSE(archives->restoreProgress());
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), onTheDisk);
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+    EXPECT_EQ(snapshotTree(home.filePath("Archive/app")), before);
+    ASSERT_EQ(ArchiveCatalog { disk.filePath("archive-catalog.json") }.load().records.size(), 1);
+    EXPECT_FALSE(ArchiveCatalog { disk.filePath("archive-catalog.json") }.load().records.first().restoredAt);
 }
