@@ -1,5 +1,6 @@
 #include "apps/AppsModel.h"
 
+#include "archive/ArchivesModel.h"
 #include "services/ToastCenter.h"
 #include "widgets/AsyncSteps.h"
 #include "widgets/NextTurn.h"
@@ -468,16 +469,25 @@ void AppsModel::reportLeftovers(
     for (const OrphanedAppData& orphan : orphans)
         m_selectedLeftoverIDs.remove(orphan.bundleIdentifier);
     m_failures.clear();
-    // Apps keep folders of one name ("Cache", "logs"): an item is named by the app it was left by.
-    QHash<QString, QString> appOf;
-    for (const OrphanedAppData& orphan : orphans)
+    // Apps keep folders of one name ("Cache", "logs"): an item is named by the app it was left by, and where
+    // the app names its own items alike in several places (~/.cache/<id>, ~/.config/<id>), by its place too.
+    QHash<QString, QString> nameOf;
+    for (const OrphanedAppData& orphan : orphans) {
+        QHash<QString, int> named;
         for (const AppDataItem& item : orphan.items)
-            appOf.insert(item.url, orphan.bundleIdentifier);
-    for (const vellumtide::TrashFailure& failure : outcome.failures) {
-        const QString app = appOf.value(failure.url);
-        m_failures.append((app.isEmpty() ? QString() : app + u'/') + QFileInfo(failure.url).fileName()
-            + QStringLiteral(": ") + failure.message);
+            ++named[QFileInfo(item.url).fileName()];
+        for (const AppDataItem& item : orphan.items) {
+            const QFileInfo file(item.url);
+            nameOf.insert(item.url,
+                orphan.bundleIdentifier + u'/' + file.fileName()
+                    + (named.value(file.fileName()) > 1
+                            ? QStringLiteral(" in ") + abbreviatedPath(file.path(), m_options.home)
+                            : QString()));
+        }
     }
+    for (const vellumtide::TrashFailure& failure : outcome.failures)
+        m_failures.append(nameOf.value(failure.url, QFileInfo(failure.url).fileName()) + QStringLiteral(": ")
+            + failure.message);
     Q_EMIT changed();
     if (outcome.trashed.isEmpty()) return;
     const QSet<QString> moved(outcome.trashed.cbegin(), outcome.trashed.cend());

@@ -126,6 +126,27 @@ TEST_F(AppsFixture, ALeftBehindItemThatStaysIsNamedByItsApp)
     EXPECT_FALSE(QFileInfo::exists(lib("Caches/com.gone.tool")));
 }
 
+// Another copy of the program took the app's items first: each line names its own item, and an app that
+// names its folders alike in several places has each said with its place.
+TEST_F(AppsFixture, ItemsOfOneNameThatStayAreEachNamedByTheirPlace)
+{
+    writeFixture();
+    loadModel();
+    model->toggleLeftover("com.gone.tool");
+    for (const vellumtide::AppDataItem& item : model->selectedLeftoverItems())
+        ASSERT_TRUE(
+            QFileInfo(item.url).isDir() ? QDir(item.url).removeRecursively() : QFile::remove(item.url));
+
+    await(model->removeSelectedLeftovers());
+
+    QStringList failures = model->failures();
+    failures.sort();
+    EXPECT_EQ(failures,
+        QStringList({ "com.gone.tool/com.gone.tool in ~/Library/Application Support: No longer exists",
+            "com.gone.tool/com.gone.tool in ~/Library/Caches: No longer exists",
+            "com.gone.tool/com.gone.tool.plist: No longer exists" }));
+}
+
 TEST_F(AppsFixture, LeftBehindMoveWithAVanishedItemTrashesTheRestAndReportsIt)
 {
     writeFixture();
