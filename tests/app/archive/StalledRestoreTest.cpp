@@ -40,6 +40,7 @@ protected:
         for (const char* name : { "a.bin", "b.bin", "c.bin" })
             home.writeFile(QStringLiteral("Code/app/") + name, QByteArray(6 * 1024 * 1024, *name));
         archiveForReal();
+        if (HasFatalFailure()) return;
         models = makeModels(AgentsModel::standardIndexLoader(),
             ArchivesModel::Options { .catalogPath = catalog,
                 .startRestore =
