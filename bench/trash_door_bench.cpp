@@ -7,12 +7,12 @@
 //
 // ROOT must not exist; it is made on the file system of the temporary folder and removed at the end. HOME and
 // XDG_DATA_HOME point at a folder inside it, so the Trash is its own. Without --items it measures 1,000,
-// 3,000 and 10,000 items, each a project's node_modules of --files files in packages of five. Each round
-// makes the items anew for each way, syncs them (syncfs) and prints the way's wall time and processor time
-// (user and system, the door's threads and gio's process included) per item, and each way's medians after
-// the rounds. Then the rounds run again with helper processes holding --descriptors descriptors open on files
-// that have nothing to do with the items (as a browser and an IDE hold them). The end prints how many
-// processes the system had.
+// 3,000 and 10,000 items, each the node_modules of a project in ~/Code, of --files files in packages of five.
+// Each round makes the items anew for each way, syncs them (syncfs) and prints the way's wall time and
+// processor time (user and system, the door's threads and gio's process included) per item, and each way's
+// medians after the rounds. Then the rounds run again with helper processes holding --descriptors descriptors
+// open on files that have nothing to do with the items (as a browser and an IDE hold them). The end prints how
+// many processes the system had.
 
 #include "trash/TrashService.h"
 
@@ -239,7 +239,9 @@ int main(int argc, char** argv)
         std::printf("gio is not installed (Debian's libglib2.0-bin): its rows are left out\n");
     qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/home/.local/share")));
-    const QString projects = root + QStringLiteral("/projects");
+    // Where a user keeps projects: the door's checks of an item in the home (whose it is, a project's marker,
+    // an environment around it) are the ones a cleanup meets.
+    const QString projects = root + QStringLiteral("/home/Code");
     const QString trash = root + QStringLiteral("/home/.local/share/Trash");
     int status = 0;
     // One way over freshly made items; its figures, or none when an item stayed.

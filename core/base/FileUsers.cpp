@@ -66,6 +66,7 @@ struct Process {
     qint64 id = 0;
     QString command;
     QByteArray started;
+    QByteArray virtualSize; // in bytes, as stat gives it; it changes as the process maps or unmaps a file
 };
 
 // What one reading of every process found of each process's open files, by descriptor number, for the next
@@ -78,10 +79,17 @@ struct Process {
 // process ends. That is the race the check has anyway (a program may open a file in an item right after its
 // reading) over a longer window: what a program starts to hold while the batch runs is seen only where its
 // count shows it.
+//
+// A process's maps are taken the same way: where its virtual size is what it was, the files it mapped then
+// are taken unread (mapping or unmapping a file changes the size). Reading every maps file is what a reading
+// of an idle desktop spends most on; what it gives up is a file unmapped and another mapped at exactly its
+// size between two readings.
 struct KnownDescriptors {
     QString command;
     QByteArray started;
     QHash<int, std::optional<FileKey>> files;
+    QByteArray virtualSize = {};
+    QList<FileKey> mapped = {};
 };
 using DescriptorsByProcess = QHash<qint64, KnownDescriptors>;
 
@@ -492,20 +500,27 @@ private:
         return found;
     }
 
-    // The keys of the files process `process` holds open, by descriptor number: those an earlier reading knew
-    // (the same process, by its start and name) from it, the others from /proc/<pid>/fdinfo/<n>; all of the
-    // earlier reading's, unlisted, where the process holds as many as then (KnownDescriptors). Nothing when
-    // the process is gone or one of another user's.
-    std::optional<QHash<int, std::optional<FileKey>>> openFilesOf(const Process& process)
+    // What an earlier reading of the batch found of `process`: the same process, by its start and name;
+    // nothing otherwise.
+    KnownDescriptors earlierReadingOf(const Process& process)
+    {
+        KnownDescriptors known;
+        const auto earlier = m_known.find(process.id);
+        if (earlier == m_known.end()) return known;
+        if (earlier->started == process.started && earlier->command == process.command)
+            known = std::move(*earlier);
+        m_known.erase(earlier);
+        return known;
+    }
+
+    // The keys of the files process `process` holds open, by descriptor number: those `known` (an earlier
+    // reading's) holds from it, the others from /proc/<pid>/fdinfo/<n>; all of the earlier reading's,
+    // unlisted, where the process holds as many as then (KnownDescriptors). Nothing when the process is gone
+    // or one of another user's.
+    std::optional<QHash<int, std::optional<FileKey>>> openFilesOf(
+        const Process& process, const KnownDescriptors& known)
     {
         const QByteArray base = "/proc/" + process.pid;
-        const auto earlier = m_known.find(process.id);
-        KnownDescriptors known;
-        if (earlier != m_known.end()) {
-            if (earlier->started == process.started && earlier->command == process.command)
-                known = std::move(*earlier);
-            m_known.erase(earlier);
-        }
         m_place.at(base + "/fd");
         const qint64 count = descriptorCount(base);
         if (count < 0) {
@@ -513,10 +528,7 @@ private:
             if (isProcessGone(code) || isRefused(code)) return std::nullopt;
             unreadable(process.pid, process.command, code);
         }
-        if (count > 0 && count == known.files.size() && !known.started.isEmpty()) {
-            m_read.insert(process.id, known);
-            return std::move(known.files);
-        }
+        if (count > 0 && count == known.files.size() && !known.started.isEmpty()) return known.files;
         m_place.at(base + "/fdinfo");
         const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(
             ::opendir((base + "/fdinfo").constData()), ::closedir);
@@ -544,8 +556,31 @@ private:
             }
             files.insert(number, keyFromFdinfo(head.view(), process.pid));
         }
-        m_read.insert(process.id, { process.command, process.started, files });
         return files;
+    }
+
+    // The keys of the files process `process` maps: `known`'s where its virtual size is what it was then
+    // (KnownDescriptors), else read from /proc/<pid>/maps. Nothing when the process is gone or one of another
+    // user's.
+    std::optional<QList<FileKey>> mappedFilesOf(const Process& process, const KnownDescriptors& known)
+    {
+        if (!known.started.isEmpty() && !process.virtualSize.isEmpty()
+            && known.virtualSize == process.virtualSize)
+            return known.mapped;
+        const QByteArray base = "/proc/" + process.pid;
+        m_place.at(base + "/maps");
+        const std::optional<QByteArray> maps = procFileText(base + "/maps");
+        if (!maps) {
+            const int code = errno;
+            if (isProcessGone(code) || isRefused(code)) return std::nullopt;
+            unreadable(process.pid, process.command, code);
+        }
+        QList<FileKey> mapped;
+        // A file's sections lie on lines one after another.
+        forEachMappedFile(*maps, [&mapped](const FileKey& key) {
+            if (mapped.isEmpty() || mapped.last() != key) mapped.append(key);
+        });
+        return mapped;
     }
 
     // The targets process `process` uses; nothing when it is gone or one of another user's.
@@ -565,18 +600,17 @@ private:
             }
             note(found, keyOfHandle(folder.get(), pid));
         }
-        const std::optional<QHash<int, std::optional<FileKey>>> files = openFilesOf(process);
+        const KnownDescriptors known = earlierReadingOf(process);
+        std::optional<QHash<int, std::optional<FileKey>>> files = openFilesOf(process, known);
         if (!files) return std::nullopt;
         for (const std::optional<FileKey>& key : *files)
             note(found, key);
-        m_place.at(base + "/maps");
-        const std::optional<QByteArray> maps = procFileText(base + "/maps");
-        if (!maps) {
-            const int code = errno;
-            if (isProcessGone(code) || isRefused(code)) return std::nullopt;
-            unreadable(pid, command, code);
-        }
-        forEachMappedFile(*maps, [this, &found](const FileKey& key) { note(found, key); });
+        std::optional<QList<FileKey>> mapped = mappedFilesOf(process, known);
+        if (!mapped) return std::nullopt;
+        for (const FileKey& key : *mapped)
+            note(found, key);
+        m_read.insert(process.id,
+            { process.command, process.started, std::move(*files), process.virtualSize, std::move(*mapped) });
         return found;
     }
 
@@ -603,9 +637,16 @@ private:
             const qsizetype close = stat->lastIndexOf(')');
             if (open < 0 || close < open) continue;
             const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
-            constexpr qsizetype startField = 19; // the 22nd of the line, counted after the name's
+            constexpr qsizetype flagsField = 6; // the 9th of the line, counted after the name's
+            constexpr qsizetype startField = 19; // the 22nd
+            constexpr qsizetype sizeField = 20; // the 23rd
+            // The kernel's own threads hold no file, map none and work in its root: passed over unread,
+            // though a machine lists as many of them as of programs.
+            constexpr uint kernelThread = 0x00200000; // PF_KTHREAD
+            if (fields.size() > flagsField && (fields[flagsField].toUInt() & kernelThread)) continue;
             visit(Process { pid, id, QString::fromUtf8(stat->mid(open + 1, close - open - 1)),
-                fields.size() > startField ? fields[startField] : QByteArray() });
+                fields.size() > startField ? fields[startField] : QByteArray(),
+                fields.size() > sizeField ? fields[sizeField] : QByteArray() });
         }
     }
 

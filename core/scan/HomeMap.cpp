@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace vellumtide {
 
 namespace {
@@ -48,6 +50,19 @@ QStringList guardedForms(const QString& path, LinkFollower& links)
 QStringList entryNames(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Whether `folder` holds what makes a folder an environment (HomeMap::isEnvironment), asked by name: every
+// folder from a path up to its home is asked, a node_modules among them, and the Trash's door asks twice per
+// item.
+bool holdsEnvironment(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const auto holds = [&path](const char* name) {
+        struct stat info { };
+        return ::lstat((path + '/' + name).constData(), &info) == 0;
+    };
+    return holds("pyvenv.cfg") || holds("conda-meta");
 }
 
 // The path as the disk spells it. user-dirs.dirs may spell a name in one Unicode form and the disk in the
@@ -320,17 +335,16 @@ bool HomeMap::isUsersFolder(const QString& folder) const
         [&folder](const Guarded& kept) { return anyIs(kept.paths, folder); });
 }
 
-std::optional<QString> HomeMap::environmentOf(const QString& path, const QStringList& floor) const
+std::optional<QString> HomeMap::environmentOf(const QStringList& forms, const QStringList& floor) const
 {
     const auto aboveFloor = [&floor](const QString& folder) {
         return std::any_of(floor.begin(), floor.end(),
             [&folder](const QString& bottom) { return PathContainment::liesIn(folder, bottom); });
     };
-    for (const QString& form : guardedForms(path)) {
+    for (const QString& form : forms) {
         QString inner; // the entry of `folder` that `form` is or lies in
         for (QString folder = form; aboveFloor(folder); inner = folder, folder = QFileInfo(folder).path()) {
-            const QStringList names = entryNames(folder);
-            if (!isEnvironment(names)) continue;
+            if (!holdsEnvironment(folder)) continue;
             // An environment made in a folder of the user's or a folder scanned owns only its own entries
             // there: the folder stays the user's. One made in a project (`python -m venv .`) still makes the
             // folder an environment here, which moving would break; the scan lists the project all the same.
@@ -367,9 +381,9 @@ HomeMap::Whose HomeMap::whose(const QString& path) const
     if (place && !keeperInPlace)
         return { place->kind, place->paths.first(), place->words + u' ' + shown(place->paths.first()) };
     const QStringList& floor = keeper ? keeper->paths : m_home;
-    if (std::optional<QString> environment = environmentOf(cleaned, floor))
+    if (std::optional<QString> environment = environmentOf(forms, floor))
         return { Kind::environment, *environment, QStringLiteral("the environment ") + shown(*environment) };
-    if (std::optional<QString> project = markedProject(cleaned, floor))
+    if (std::optional<QString> project = markedProject(forms, floor))
         return { Kind::project, *project, QStringLiteral("the project ") + shown(*project) };
     for (const Guarded& folder : m_folders)
         if (anyIsOrLiesIn(forms, folder.paths)) return { folder.kind, folder.paths.first(), folder.words };
@@ -401,10 +415,10 @@ std::optional<QString> HomeMap::enclosingProject(const QString& path) const
     return owner.root;
 }
 
-std::optional<QString> HomeMap::markedProject(const QString& path, const QStringList& floor) const
+std::optional<QString> HomeMap::markedProject(const QStringList& forms, const QStringList& floor) const
 {
     // The floor's resolved form answers for a path named through it.
-    for (const QString& form : guardedForms(path)) {
+    for (const QString& form : forms) {
         const auto base = std::find_if(floor.cbegin(), floor.cend(),
             [&form](const QString& folder) { return PathContainment::liesIn(form, folder); });
         if (base == floor.cend()) continue;
@@ -473,11 +487,11 @@ std::optional<QString> HomeMap::placeRefusal(const QString& path) const
             return (anyIs(forms, place.paths.first()) ? QStringLiteral("it is ")
                                                       : QStringLiteral("it lies in "))
                 + place.words + u' ' + shown(place.paths.first());
-    if (const std::optional<QString> environment = environmentOf(path, m_home))
+    if (const std::optional<QString> environment = environmentOf(forms, m_home))
         return QStringLiteral("it lies in the environment ") + shown(*environment);
     // A tool's files never lie in a project: one there is the project's own, the user's work.
     for (const QString& form : forms)
-        if (const std::optional<QString> project = markedProject(form, m_home))
+        if (const std::optional<QString> project = markedProject(QStringList { form }, m_home))
             return *project == form ? QStringLiteral("it is a project")
                                     : QStringLiteral("it lies in the project ") + shown(*project);
     return std::nullopt;

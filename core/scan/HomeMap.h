@@ -157,11 +157,11 @@ private:
     const Guarded* keeperOf(const QStringList& forms) const;
     // Whether `folder` is, in one of its forms, a user folder or a projects folder, scanned or not.
     bool isUsersFolder(const QString& folder) const;
-    // The environment `path` is or lies in, strictly below one of `floor`.
-    std::optional<QString> environmentOf(const QString& path, const QStringList& floor) const;
-    // The nearest folder holding a marker that `path` is or lies in, strictly below one of `floor`, whatever
-    // claims it.
-    std::optional<QString> markedProject(const QString& path, const QStringList& floor) const;
+    // The environment a path is or lies in, strictly below one of `floor`; `forms` are the path's (guardedForms).
+    std::optional<QString> environmentOf(const QStringList& forms, const QStringList& floor) const;
+    // The nearest folder holding a marker that a path is or lies in, strictly below one of `floor`, whatever
+    // claims it; `forms` are the path's.
+    std::optional<QString> markedProject(const QStringList& forms, const QStringList& floor) const;
 
     QStringList m_home;
     QList<Guarded> m_folders; // the user folders, the projects folder, then the scanned folders

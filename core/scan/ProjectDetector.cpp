@@ -1,6 +1,9 @@
 #include "scan/ProjectDetector.h"
 
+#include "scan/DirectoryReader.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -55,11 +58,12 @@ bool holdsMarker(const QSet<QString>& names)
 
 bool isProjectFolder(const QString& path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink() || !info.isDir()) return false;
-    const QStringList names
-        = QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return std::any_of(names.begin(), names.end(), isMarker);
+    // Listed as the disk gives it, neither sorted nor typed: the Trash's door asks this of every item, and a
+    // node_modules holds thousands of entries. A link, or no folder, does not open.
+    DirectoryReader folder = DirectoryReader::open(path);
+    const std::vector<QByteArray> names = folder.rawNames();
+    return std::any_of(
+        names.begin(), names.end(), [](const QByteArray& name) { return isMarker(QFile::decodeName(name)); });
 }
 
 std::optional<QString> enclosingProject(const QString& folder, const QString& home)

@@ -62,6 +62,26 @@ QString writeFile(const QString& path, const QByteArray& bytes = "data")
     return path;
 }
 
+// What each of `paths`, added in turn, is used by at one reading of the batch `asking`.
+QList<QStringList> usersOfEach(FileUsers::Asking& asking, const QStringList& paths)
+{
+    QList<QStringList> found;
+    for (const QString& path : paths)
+        EXPECT_EQ(asking.add(path), std::nullopt);
+    for (const FileUsers::Answer& answer : asking.answers())
+        found.append(commands(answer));
+    return found;
+}
+
+// Writes `line` to a process that answers each line with "done" once it has carried it out.
+bool carriedOut(QProcess& process, const QString& line)
+{
+    process.write((line + '\n').toUtf8());
+    while (!process.canReadLine())
+        if (!process.waitForReadyRead(int(kPatientSeconds * 1000))) return false;
+    return process.readLine() == "done\n";
+}
+
 struct NameCase {
     const char* name;
     QString folder; // the project folder's name
@@ -252,34 +272,71 @@ TEST(FileUsersTest, EachReadingSeesTheFilesOpenedAndClosedSinceTheLast)
     QProcess shell;
     shell.start("bash", { "-c", "while read -r line; do eval \"$line\"; echo done; done" });
     ASSERT_TRUE(shell.waitForStarted());
-    const auto run = [&shell](const QString& line) {
-        shell.write((line + '\n').toUtf8());
-        while (!shell.canReadLine())
-            if (!shell.waitForReadyRead(120'000)) return false;
-        return shell.readLine() == "done\n";
-    };
+    const auto run = [&shell](const QString& line) { return carriedOut(shell, line); };
     ASSERT_TRUE(run("true"));
-    const auto users = [](FileUsers::Asking& asking, const QStringList& paths) {
-        QList<QStringList> found;
-        for (const QString& path : paths)
-            EXPECT_EQ(asking.add(path), std::nullopt);
-        for (const FileUsers::Answer& answer : asking.answers())
-            found.append(commands(answer));
-        return found;
-    };
     FileUsers::Asking asking;
 
-    EXPECT_EQ(users(asking, { items[0] }), QList<QStringList> { {} });
+    EXPECT_EQ(usersOfEach(asking, { items[0] }), QList<QStringList> { {} });
     ASSERT_TRUE(run("exec 7<" + items[1] + "/index.js"));
-    EXPECT_EQ(users(asking, { items[1] }), QList<QStringList> { { "bash" } });
+    EXPECT_EQ(usersOfEach(asking, { items[1] }), QList<QStringList> { { "bash" } });
     ASSERT_TRUE(run("exec 8<" + items[2] + "/index.js"));
-    EXPECT_EQ(users(asking, { items[1], items[2] }), (QList<QStringList> { { "bash" }, { "bash" } }));
+    EXPECT_EQ(usersOfEach(asking, { items[1], items[2] }), (QList<QStringList> { { "bash" }, { "bash" } }));
     ASSERT_TRUE(run("exec 7<&-"));
-    EXPECT_EQ(users(asking, { items[1], items[2] }), (QList<QStringList> { {}, { "bash" } }));
-    EXPECT_EQ(users(asking, { items[2], items[0] }), (QList<QStringList> { { "bash" }, {} }));
+    EXPECT_EQ(usersOfEach(asking, { items[1], items[2] }), (QList<QStringList> { {}, { "bash" } }));
+    EXPECT_EQ(usersOfEach(asking, { items[2], items[0] }), (QList<QStringList> { { "bash" }, {} }));
 
     shell.closeWriteChannel();
     EXPECT_TRUE(shell.waitForFinished(120'000));
+}
+
+// The same for the files a program maps and then closes, as an interpreter loads a native module: a later
+// reading sees the file mapped since the last one, and no longer the one it unmapped.
+TEST(FileUsersTest, EachReadingSeesTheFilesMappedAndUnmappedSinceTheLast)
+{
+    QTemporaryDir root;
+    const QStringList items { root.filePath("first"), root.filePath("second") };
+    // Of two sizes: a file swapped for another of its size between two readings is the race the check gives
+    // up.
+    writeFile(items[0] + "/addon.node", QByteArray(3 * 4096, 'x'));
+    writeFile(items[1] + "/addon.node", QByteArray(5 * 4096, 'x'));
+    QProcess python;
+    // Mapped as a loader maps a library: the descriptor closed once the file is mapped.
+    python.start("python3",
+        { "-c",
+            "import ctypes, os, sys\n"
+            "libc = ctypes.CDLL(None)\n"
+            "libc.mmap.restype = ctypes.c_void_p\n"
+            "c = ctypes\n"
+            "libc.mmap.argtypes = [c.c_void_p, c.c_size_t, c.c_int, c.c_int, c.c_int, c.c_long]\n"
+            "libc.munmap.argtypes = [ctypes.c_void_p, ctypes.c_size_t]\n"
+            "held = {}\n"
+            "for line in sys.stdin:\n"
+            "    verb, path = line.split()\n"
+            "    if verb == 'map':\n"
+            "        fd = os.open(path, os.O_RDONLY)\n"
+            "        size = os.fstat(fd).st_size\n"
+            "        held[path] = (libc.mmap(None, size, 1, 1, fd, 0), size)\n"
+            "        os.close(fd)\n"
+            "    else:\n"
+            "        libc.munmap(*held.pop(path))\n"
+            "    print('done', flush=True)\n" });
+    ASSERT_TRUE(python.waitForStarted());
+    const auto tell = [&python](const QString& verb, const QString& path) {
+        return carriedOut(python, verb + ' ' + path + "/addon.node");
+    };
+    FileUsers::Asking asking;
+    const auto users = [&asking](const QStringList& paths) { return usersOfEach(asking, paths); };
+
+    EXPECT_EQ(users(items), (QList<QStringList> { {}, {} }));
+    ASSERT_TRUE(tell("map", items[0]));
+    EXPECT_EQ(users(items), (QList<QStringList> { { "python3" }, {} }));
+    ASSERT_TRUE(tell("map", items[1]));
+    ASSERT_TRUE(tell("unmap", items[0]));
+    EXPECT_EQ(users(items), (QList<QStringList> { {}, { "python3" } }));
+    EXPECT_EQ(users(items), (QList<QStringList> { {}, { "python3" } }));
+
+    python.closeWriteChannel();
+    EXPECT_TRUE(python.waitForFinished(int(kPatientSeconds * 1000)));
 }
 
 // A process that ends and whose id the kernel gives to another one of the same name, holding as many files: a
