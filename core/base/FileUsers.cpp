@@ -9,6 +9,7 @@
 #include "base/ErrnoText.h"
 #include "base/MountAnswers.h"
 #include "base/MountTable.h"
+#include "base/WalkWitness.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -254,12 +255,16 @@ public:
         }
     }
 
-    // What `path` is known by, as the path at `index`; a doubt where it can't be read whole.
-    std::variant<WantedFiles, QString> wantedOf(const QString& path, int index)
+    // What `path` is known by, as the path at `index`, from the files `walk` shows where one is given; a
+    // doubt where it can't be read whole.
+    std::variant<WantedFiles, QString> wantedOf(const QString& path, int index, const Walk& walk)
     {
         m_wanted = {};
         try {
-            addWanted(QFile::encodeName(path), index);
+            if (walk)
+                addWalked(QFile::encodeName(path), index, walk);
+            else
+                addWanted(QFile::encodeName(path), index);
             return std::move(m_wanted);
         } catch (const UsersDoubt& doubt) {
             return doubt.reason;
@@ -304,18 +309,24 @@ private:
 
     // The keys a process's use of the file can show: by the device of its mount (what a descriptor's mount
     // id leads to) and by the device stat gives (what a memory map shows; on an overlay a file's differs).
-    void addKeys(const struct statx& info, int target)
+    void addKeys(quint64 statDevice, std::optional<quint64> mountDevice, quint64 inode, int target)
     {
-        const quint64 statDevice = makedev(info.stx_dev_major, info.stx_dev_minor);
-        QSet<quint64> devices { statDevice };
-        if (info.stx_mask & STATX_MNT_ID) {
-            const auto mount = m_deviceOfMount.constFind(static_cast<int>(info.stx_mnt_id));
-            if (mount != m_deviceOfMount.cend()) devices.insert(*mount);
-        }
-        for (const quint64 device : devices) {
-            QList<int>& targets = m_wanted.files[{ device, info.stx_ino }];
+        for (const quint64 device : { statDevice, mountDevice.value_or(statDevice) }) {
+            QList<int>& targets = m_wanted.files[{ device, inode }];
             if (!targets.contains(target)) targets.append(target);
         }
+    }
+
+    std::optional<quint64> mountDeviceOf(const struct statx& info) const
+    {
+        if (!(info.stx_mask & STATX_MNT_ID)) return std::nullopt;
+        const auto mount = m_deviceOfMount.constFind(static_cast<int>(info.stx_mnt_id));
+        return mount == m_deviceOfMount.cend() ? std::nullopt : std::optional(*mount);
+    }
+
+    void addKeys(const struct statx& info, int target)
+    {
+        addKeys(makedev(info.stx_dev_major, info.stx_dev_minor), mountDeviceOf(info), info.stx_ino, target);
     }
 
     [[noreturn]] static void unreadablePath(const QByteArray& path, int code)
@@ -355,6 +366,65 @@ private:
         const struct statx info = entryStatus(AT_FDCWD, path.constData(), path);
         addKeys(info, target);
         if (S_ISDIR(info.stx_mode)) addBelow(path, target);
+    }
+
+    // What a caller's walk through a path shows the check: each folder and file on the path's own mount (the
+    // walk does not cross into another), known by that mount's device and by the device its stat gives, and
+    // what it passes by gathered as without a walk. Where only working folders count, the path is known by
+    // the folder it shows, and the walk only says where it stands.
+    class Witness final : public WalkWitness {
+    public:
+        Witness(UsersCheck& check, int target, std::optional<quint64> mountDevice)
+            : m_check(check)
+            , m_target(target)
+            , m_mountDevice(mountDevice)
+            , m_matchesFiles(check.m_options.use == Use::any)
+        {
+        }
+
+        void reaching(const QByteArray& path) override
+        {
+            m_check.m_place.keepGoing();
+            m_check.m_place.at(path);
+        }
+
+        void folder(const QByteArray& path, const struct stat& info) override
+        {
+            if (m_check.m_options.listing) m_check.m_options.listing(path);
+            file(info);
+        }
+
+        void file(const struct stat& info) override
+        {
+            if (m_matchesFiles) m_check.addKeys(info.st_dev, m_mountDevice, info.st_ino, m_target);
+        }
+
+        void unreadable(const QByteArray& path, int code) override { unreadablePath(path, code); }
+
+        void passedBy(const QByteArray& path) override
+        {
+            if (m_matchesFiles) m_check.addWanted(path, m_target);
+        }
+
+    private:
+        UsersCheck& m_check;
+        int m_target = 0;
+        std::optional<quint64> m_mountDevice;
+        bool m_matchesFiles = true;
+    };
+
+    void addWalked(const QByteArray& path, int target, const Walk& walk)
+    {
+        std::optional<quint64> mountDevice;
+        if (m_options.use == Use::any) {
+            // One stat of the path gives the mount every file the walk shows lies on.
+            m_place.at(path);
+            mountDevice = mountDeviceOf(entryStatus(AT_FDCWD, path.constData(), path));
+        } else {
+            addWanted(path, target);
+        }
+        Witness witness(*this, target, mountDevice);
+        walk(witness);
     }
 
     // Every file and folder below `folder`, links left out: a process can't hold a link.
@@ -793,13 +863,14 @@ public:
     Gatherer(const Gatherer&) = delete;
     Gatherer& operator=(const Gatherer&) = delete;
 
-    // Starts gathering `path`'s files against `table`, the mount table of the run numbered `run`.
+    // Starts gathering `path`'s files, through `walk` where one is given, against `table`, the mount table of
+    // the run numbered `run`.
     std::shared_ptr<BoundedWork::Slot<Gathered>> gather(
-        const QString& path, int index, const MountTable& table, quint64 run)
+        const QString& path, int index, const MountTable& table, quint64 run, Walk walk)
     {
         auto slot = std::make_shared<BoundedWork::Slot<Gathered>>();
         const std::lock_guard lock(m_shared->mutex);
-        m_shared->job = Job { path, index, table, run, slot };
+        m_shared->job = Job { path, index, table, run, slot, std::move(walk) };
         m_shared->changed.notify_all();
         return slot;
     }
@@ -811,6 +882,7 @@ private:
         MountTable table;
         quint64 run = 0;
         std::shared_ptr<BoundedWork::Slot<Gathered>> slot;
+        Walk walk;
     };
 
     struct Shared {
@@ -842,7 +914,7 @@ private:
             }
             Gathered result {};
             try {
-                result = check->wantedOf(job.path, job.index);
+                result = check->wantedOf(job.path, job.index, job.walk);
             } catch (const BoundedWork::Abandoned&) {
                 return;
             }
@@ -877,13 +949,14 @@ struct Asking::State {
         return std::nullopt;
     }
 
-    std::optional<QString> gather(const QString& path, int index)
+    std::optional<QString> gather(const QString& path, int index, Walk walk)
     {
         if (std::optional<QString> words = silentWords(QFile::encodeName(path))) return words;
         BoundedWork::Outcome<Gathered> gathered;
         if (options.timeout > 0) {
             if (!gatherer) gatherer = std::make_unique<Gatherer>(options);
-            gathered = BoundedWork::waitFor(gatherer->gather(path, index, table, run), options.timeout, stop);
+            gathered = BoundedWork::waitFor(
+                gatherer->gather(path, index, table, run, std::move(walk)), options.timeout, stop);
             if (gathered.ending != BoundedWork::Ending::finished) gatherer.reset();
         }
         const double timeout = std::max(0.0, options.timeout);
@@ -914,9 +987,9 @@ Asking::Asking(Options options, std::stop_token stop)
 
 Asking::~Asking() = default;
 
-std::optional<QString> Asking::add(const QString& path)
+std::optional<QString> Asking::add(const QString& path, Walk walk)
 {
-    const std::optional<QString> doubt = m_state->gather(path, int(m_state->doubts.size()));
+    const std::optional<QString> doubt = m_state->gather(path, int(m_state->doubts.size()), std::move(walk));
     m_state->doubts.append(doubt);
     return doubt;
 }
@@ -1005,7 +1078,7 @@ Asking::Asking(Options, std::stop_token)
 
 Asking::~Asking() = default;
 
-std::optional<QString> Asking::add(const QString&)
+std::optional<QString> Asking::add(const QString&, Walk)
 {
     ++m_state->asked;
     return unsupported();

@@ -11,6 +11,8 @@
 
 namespace vellumtide {
 
+class WalkWitness;
+
 // Which processes use given files and folders, read from /proc by identity: a process's open files
 // (each descriptor's mount and inode, from /proc/<pid>/fdinfo), its working and root folders and the
 // files it maps, against the mount and inode of each file asked about. No name a tool prints is matched
@@ -94,6 +96,13 @@ Answer of(const QStringList& paths, const Options& options = {}, std::stop_token
 // working folders.
 QList<qsizetype> workingInside(const QString& folder, const QStringList& workingFolders);
 
+// A walk through a path that its caller makes anyway (the size walk that measures what goes, with a look
+// riding on it), run in place of the asking's own listing of the path's files, on the gathering's thread and
+// within its bound: it shows the asking every folder and file it meets (WalkWitness) and lets what the asking
+// throws end it. It must hold (by value, or shared with its caller) all it uses: one left behind on a file
+// system that does not answer ends on its own, or never.
+using Walk = std::function<void(WalkWitness& witness)>;
+
 // Paths asked about in runs: each path's files are gathered as it is added, within a bound of its own (on one
 // thread for all of them, until one overruns), and every process is read once for the paths added since the
 // last reading. A process holding as many descriptors as at the batch's last reading, its start and name
@@ -109,8 +118,11 @@ public:
     Asking(const Asking&) = delete;
     Asking& operator=(const Asking&) = delete;
 
-    // Gathers the files of `path` (absolute); why its users can't be known, or nothing.
-    std::optional<QString> add(const QString& path);
+    // Gathers the files of `path` (absolute); why its users can't be known, or nothing. With a `walk` (for
+    // Use::any), they are the files it shows, each on the mount of `path` (a walk that does not cross into
+    // another), and what it passes by is gathered as without one; the walk has ended when this returns
+    // nothing, and may not have otherwise.
+    std::optional<QString> add(const QString& path, Walk walk = {});
 
     // The answer of `of({ path })` for each path added since the last reading, in their order, from a reading
     // of every process made now; each user's target is 0.

@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <utility>
@@ -60,6 +61,7 @@ bool FolderEntries::refill()
     m_offset = 0;
     if (m_filled < 0) {
         m_failed = true;
+        m_error = errno;
         m_filled = 0;
     }
     m_ended = m_filled == 0 || (m_shortBatchIsLast && long(m_size) - m_filled >= longestRecord);

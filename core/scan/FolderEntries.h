@@ -45,6 +45,9 @@ public:
     // systems…): the entries given were then not all of it, however many came before.
     bool failed() const { return m_failed; }
 
+    // Why reading the folder failed (the errno value); 0 while it has not.
+    int error() const { return m_error; }
+
     // A buffer size that lists a folder of a few hundred entries in one call.
     static constexpr std::size_t bufferSize = 32 * 1024;
 
@@ -59,6 +62,7 @@ private:
     long m_offset = 0;
     bool m_shortBatchIsLast = false;
     bool m_failed = false;
+    int m_error = 0;
     bool m_ended = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "base/CancellationError.h"
 #include "base/Descriptor.h"
+#include "base/WalkWitness.h"
 #include "scan/FolderEntries.h"
 #include "scan/LinkedFile.h"
 #include "scan/SizeHelpers.h"
@@ -98,13 +99,6 @@ qint64 allocatedBytes(const std::optional<struct stat>& info)
     return info ? static_cast<qint64>(info->st_blocks) * blockSize : 0;
 }
 
-// A folder's own blocks, through its open descriptor.
-qint64 folderBytes(int fd)
-{
-    struct stat info { };
-    return ::fstat(fd, &info) == 0 ? static_cast<qint64>(info.st_blocks) * blockSize : 0;
-}
-
 // A trailing '/' would make the kernel follow a link named by the last component.
 QByteArray withoutTrailingSlashes(const QString& path)
 {
@@ -191,33 +185,43 @@ struct WatchedFolder {
     bool shown = false;
 };
 
+// What shows a witness the walk of the folder at `path`.
+struct Witnessing {
+    WalkWitness* witness = nullptr;
+    QByteArray path = {};
+};
+
 Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
     FolderEntries::ReadBatch read, const DirectoryOpener& opener, Within within, FolderWatcher* watcher,
-    std::optional<FolderLook::Folder> watched, bool filesOnce = false);
+    std::optional<FolderLook::Folder> watched, bool filesOnce = false, Witnessing witnessing = {});
 
 // Depth-first over a stack of open folders, one descriptor per level, so nothing is looked up by
 // path below the root and no entry is stat'ed whose type readdir already told. With helpers, a subfolder
 // met while one of them is idle is handed over whole instead of entered. A folder whose listing fails
 // part-way counts as one that could not be opened: what was counted in it goes, so a listing cut short
 // never passes for a complete one. A folder the watcher is shown is listed to its end before any of its
-// subfolders is entered, so that the watcher judges it whole and says which of them it looks into.
+// subfolders is entered, so that the watcher judges it whole and says which of them it looks into. A witness
+// is shown every folder and file by the path the walk keeps for it, and is never walked with helpers.
 class TreeWalk {
 public:
     TreeWalk(std::stop_token stop, SizeHelpers* helpers, std::shared_ptr<SharedMeasurement> shared,
-        Within within = {}, std::shared_ptr<HandedOver> from = {}, FolderWatcher* watcher = nullptr)
+        Within within = {}, std::shared_ptr<HandedOver> from = {}, FolderWatcher* watcher = nullptr,
+        WalkWitness* witness = nullptr)
         : m_stop(std::move(stop))
         , m_helpers(helpers)
         , m_shared(std::move(shared))
         , m_within(std::move(within))
         , m_from(std::move(from))
         , m_watcher(watcher)
+        , m_witness(witness)
     {
     }
 
-    qint64 run(Descriptor root, std::optional<FolderLook::Folder> watched = std::nullopt)
+    qint64 run(
+        Descriptor root, std::optional<FolderLook::Folder> watched = std::nullopt, QByteArray path = {})
     {
         const SizeHelpers::Walking walking(m_helpers);
-        push(std::move(root), m_within.candidates, std::move(watched));
+        push(std::move(root), m_within.candidates, std::move(watched), std::move(path));
         FolderEntries::Entry entry {};
         while (!m_open.empty()) {
             FolderEntries& folder = m_open.back();
@@ -242,18 +246,37 @@ private:
         else if (entry.type == DT_UNKNOWN) // some file systems leave the type to a stat
             visitUntyped(dirFd, entry.name);
         else if (entry.type == DT_REG || entry.type == DT_LNK) { // a long link's target takes a block
-            const std::optional<struct stat> info = statWithoutFollowing(dirFd, entry.name);
+            const std::optional<struct stat> info = entry.type == DT_LNK
+                ? statWithoutFollowing(dirFd, entry.name)
+                : statEntry(dirFd, entry.name);
             m_bytes.back() += fileBytes(info);
             note(entry.name, DirectoryEntry::ofListed(entry.type), info);
-        } else if (entry.type != DT_DIR && entry.type != DT_UNKNOWN) {
-            // Pipes, sockets and device nodes take no blocks.
+        } else {
+            // Pipes, sockets and device nodes take no blocks; a witness knows them by their stat.
+            if (m_witness) statEntry(dirFd, entry.name);
             note(entry.name, DirectoryEntry::ofListed(entry.type));
         }
     }
 
+    // The stat of the entry `name` of the open folder; a witness is told where the walk stands, and shown the
+    // entry, or told it could not be stat'ed.
+    std::optional<struct stat> statEntry(int dirFd, const char* name)
+    {
+        if (!m_witness) return statWithoutFollowing(dirFd, name);
+        const QByteArray path = m_paths.back() + '/' + name;
+        m_witness->reaching(path);
+        struct stat info { };
+        if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+            m_witness->unreadable(path, errno);
+            return std::nullopt;
+        }
+        if (!S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode)) m_witness->file(info);
+        return info;
+    }
+
     void visitUntyped(int dirFd, const char* name)
     {
-        const std::optional<struct stat> info = statWithoutFollowing(dirFd, name);
+        const std::optional<struct stat> info = statEntry(dirFd, name);
         if (info && S_ISDIR(info->st_mode)) {
             enterOrNote(dirFd, name);
             return;
@@ -333,16 +356,25 @@ private:
     // unless it went since its folder was listed.
     void descend(int dirFd, const char* name, std::optional<FolderLook::Folder> watched = std::nullopt)
     {
+        QByteArray path;
+        if (m_witness) {
+            path = m_paths.back() + '/' + name;
+            m_witness->reaching(path);
+        }
         Descriptor child = openSubfolder(dirFd, name, m_shared->opener);
         if (!child.isOpen()) {
             const int why = errno;
             if (watched && why != ENOENT)
                 m_watcher->missed(
                     why == EXDEV ? FolderLook::End::mount : FolderLook::End::unreadable, *watched);
+            if (m_witness && why == EXDEV)
+                m_witness->passedBy(path);
+            else if (m_witness)
+                m_witness->unreadable(path, why);
             return;
         }
         if (m_candidates.back().empty()) {
-            if (!handOver(child, watched)) push(std::move(child), {}, std::move(watched));
+            if (!handOver(child, watched)) push(std::move(child), {}, std::move(watched), std::move(path));
             return;
         }
         descendTowardsInner(std::move(child), name, std::move(watched));
@@ -374,8 +406,10 @@ private:
         m_linked.append(measured.linked);
     }
 
-    // Each depth lists into a buffer of its own, kept for the whole walk.
-    void push(Descriptor folder, std::vector<int> candidates, std::optional<FolderLook::Folder> watched)
+    // Each depth lists into a buffer of its own, kept for the whole walk. A witness is shown the folder
+    // before it is listed.
+    void push(Descriptor folder, std::vector<int> candidates, std::optional<FolderLook::Folder> watched,
+        QByteArray path = {})
     {
         const size_t depth = m_open.size();
         if (m_buffers.size() == depth)
@@ -383,16 +417,30 @@ private:
         m_open.emplace_back(std::move(folder), m_buffers[depth].get(), FolderEntries::bufferSize,
             m_shared->read, m_shared->shortBatchIsLast);
         m_candidates.push_back(std::move(candidates));
-        m_bytes.push_back(folderBytes(m_open.back().fd()));
+        // The folder's own blocks.
+        struct stat info { };
+        const bool known = ::fstat(m_open.back().fd(), &info) == 0;
+        const int statError = known ? 0 : errno;
+        m_bytes.push_back(known ? static_cast<qint64>(info.st_blocks) * blockSize : 0);
         m_linkedBefore.push_back(m_linked.size());
         m_handedOver.emplace_back();
         m_watched.push_back(watched ? std::optional(WatchedFolder { std::move(*watched) }) : std::nullopt);
+        if (!m_witness) return;
+        m_paths.push_back(std::move(path));
+        if (known)
+            m_witness->folder(m_paths.back(), info);
+        else
+            m_witness->unreadable(m_paths.back(), statError);
     }
 
     // The folder on top has been listed: its bytes join its parent's, unless its listing failed.
     void close()
     {
         const bool failed = m_open.back().failed();
+        if (m_witness) {
+            if (failed) m_witness->unreadable(m_paths.back(), m_open.back().error());
+            m_paths.pop_back();
+        }
         const qint64 bytes = failed ? 0 : m_bytes.back();
         if (failed && m_handedOver.back()) m_handedOver.back()->unread = true;
         if (failed) m_linked.resize(m_linkedBefore.back());
@@ -437,6 +485,9 @@ private:
     // null.
     FolderWatcher* m_watcher = nullptr;
     std::vector<std::optional<WatchedFolder>> m_watched;
+    // Shown every folder and file, when not null, with the path of each open folder.
+    WalkWitness* m_witness = nullptr;
+    std::vector<QByteArray> m_paths;
     // The linked files counted, and per open folder how many of them were counted before it opened.
     QList<LinkedFile> m_linked;
     std::vector<qsizetype> m_linkedBefore;
@@ -500,7 +551,7 @@ Descriptor openMeasuredFolder(const QByteArray& path, const DirectoryOpener& ope
 
 Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* helpers,
     FolderEntries::ReadBatch read, const DirectoryOpener& opener, Within within, FolderWatcher* watcher,
-    std::optional<FolderLook::Folder> watched, bool filesOnce)
+    std::optional<FolderLook::Folder> watched, bool filesOnce, Witnessing witnessing)
 {
     auto shared = std::make_shared<SharedMeasurement>(stop, read, opener);
     // A walk never crosses into another file system, so the measured folder's answers for all of it.
@@ -508,9 +559,9 @@ Measurement measureOpened(Descriptor root, std::stop_token stop, SizeHelpers* he
     if (filesOnce) shared->linkedFiles.emplace();
     bool cancelled = false;
     Measurement total;
-    TreeWalk walk(std::move(stop), helpers, shared, std::move(within), {}, watcher);
+    TreeWalk walk(std::move(stop), helpers, shared, std::move(within), {}, watcher, witnessing.witness);
     try {
-        total.bytes = walk.run(std::move(root), std::move(watched));
+        total.bytes = walk.run(std::move(root), std::move(watched), std::move(witnessing.path));
         total.linked = std::move(walk.linked());
     } catch (const CancellationError&) {
         cancelled = true;
@@ -545,17 +596,22 @@ struct Reading {
     DirectoryOpener opener = {};
     FolderWatcher* watcher = nullptr; // shown the measured folder
     bool filesOnce = false;
+    WalkWitness* witness = nullptr; // shown every folder and file, without helpers
 };
 
 Measurement measure(const QString& of, std::stop_token stop, SizeHelpers* helpers,
     const Reading& reading = {}, Within within = {})
 {
     const QByteArray path = withoutTrailingSlashes(of);
+    if (reading.witness) reading.witness->reaching(path);
     Descriptor root = openMeasuredFolder(path, reading.opener);
-    if (!root.isOpen()) return measuredFile(path);
+    if (!root.isOpen()) {
+        if (reading.witness) reading.witness->passedBy(path);
+        return measuredFile(path);
+    }
     return measureOpened(std::move(root), std::move(stop), helpers, reading.read, reading.opener,
         std::move(within), reading.watcher, watchedRoot(reading.watcher, QFile::decodeName(path)),
-        reading.filesOnce);
+        reading.filesOnce, { reading.witness, path });
 }
 
 // The names that lead from `of` down to `folder`; nothing when it does not lie below `of`.
@@ -602,6 +658,11 @@ Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token
     const DirectoryOpener& opener)
 {
     return measure(of, std::move(stop), &helpers, { .opener = opener, .watcher = watcher });
+}
+
+Measurement measurement(const QString& of, std::stop_token stop, FolderWatcher* watcher, WalkWitness& witness)
+{
+    return measure(of, std::move(stop), nullptr, { .watcher = watcher, .witness = &witness });
 }
 
 qint64 size(const QString& of, FolderEntries::ReadBatch read, SizeHelpers& helpers)

@@ -15,6 +15,7 @@ namespace vellumtide {
 
 class FolderWatcher;
 class SizeHelpers;
+class WalkWitness;
 
 namespace SizeCalculator {
 
@@ -57,6 +58,12 @@ Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token
 // by its device only, and a bind mount not at all).
 Measurement measurement(const QString& of, SizeHelpers& helpers, std::stop_token stop, FolderWatcher* watcher,
     const DirectoryOpener& opener = {});
+
+// The same on the calling thread alone, `watcher` (where not null) riding on it as above and `witness` shown
+// every folder and file the walk meets, what it could not read and what it does not go through (see
+// WalkWitness); what the witness throws ends the walk.
+Measurement measurement(
+    const QString& of, std::stop_token stop, FolderWatcher* watcher, WalkWitness& witness);
 
 // The same, each folder listed through `read`: the seam through which tests make a listing fail.
 qint64 size(const QString& of, FolderEntries::ReadBatch read, SizeHelpers& helpers);

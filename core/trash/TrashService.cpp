@@ -3,11 +3,11 @@
 #include "base/ExclusiveRename.h"
 #include "base/FileUsers.h"
 #include "base/PathContainment.h"
+#include "base/WalkWitness.h"
 #include "git/CanonicalURL.h"
 #include "scan/HomeMap.h"
 #include "scan/ProjectDetector.h"
 #include "scan/SizeCalculator.h"
-#include "scan/SizeHelpers.h"
 #include "scan/look/ItemLook.h"
 #include "trash/TrashTexts.h"
 
@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <numeric>
 #include <variant>
 
@@ -248,20 +249,25 @@ void writeRunRecords(const QList<Item>& items, const QList<qsizetype>& indices, 
         failures[index] = worded(failure, batch);
 }
 
-// The look through an item the scan judged safe (it rides on the walk that measures what goes) and its
-// size, where either is wanted; why the look now holds the item back, or nothing.
-std::optional<QString> lookAndMeasure(
-    const Item& item, const QString& path, bool sizeWanted, std::optional<Measurement>& measured)
+// What the walk through an item found, made on the gathering's thread and read once it ended there.
+struct DoorWalk {
+    Measurement measured;
+    std::optional<QString> found; // the look's words for what holds the item back
+};
+
+// The walk that measures an item, the look through it riding on it where the scan judged it safe, and that
+// shows who works inside its files (FileUsers::Walk): one walk for all three, on the gathering's thread,
+// where the look lives too.
+FileUsers::Walk lookingAndMeasuring(
+    const QString& path, bool lookAgain, const std::shared_ptr<DoorWalk>& walked)
 {
-    if (!item.lookAgain && !sizeWanted) return std::nullopt;
-    SizeHelpers none(0);
-    std::optional<ItemLook::Watch> watch;
-    if (item.lookAgain) watch.emplace(path, ItemLook::Scope::everything);
-    measured = SizeCalculator::measurement(path, none, {}, watch ? &*watch : nullptr);
-    if (!watch) return std::nullopt;
-    if (std::optional<ItemLook::Finding> found = watch->finding())
-        return TrashTexts::changedInside(found->words);
-    return std::nullopt;
+    return [path, lookAgain, walked](WalkWitness& witness) {
+        std::optional<ItemLook::Watch> watch;
+        if (lookAgain) watch.emplace(path, ItemLook::Scope::everything);
+        walked->measured = SizeCalculator::measurement(path, {}, watch ? &*watch : nullptr, witness);
+        if (!watch) return;
+        if (std::optional<ItemLook::Finding> finding = watch->finding()) walked->found = finding->words;
+    };
 }
 
 // The longest a run of items is gathered before the processes are read for it: what a program starts doing
@@ -269,8 +275,9 @@ std::optional<QString> lookAndMeasure(
 constexpr std::chrono::milliseconds runGathering { 500 };
 
 // Asks who works inside each item of the run starting at `from` of `indices`, the scan's look where it is
-// asked, and measures what is wanted, all right before the run moves; the items that stay get their
-// failures, the others their measurements. The position after the run.
+// asked, and measures what is wanted, all right before the run moves (one walk through an item where it is
+// looked at or measured); the items that stay get their failures, the others their measurements. The
+// position after the run.
 qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsizetype from,
     const Batch& batch, FileUsers::Asking& asking, Records& records, QList<std::optional<QString>>& failures,
     const QHash<qsizetype, QString>& paths, QHash<qsizetype, Measurement>& measured)
@@ -286,10 +293,14 @@ qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsiz
         if (!records.holds(index)) break; // the next run's
         run.append(index);
         const QString path = paths.value(index);
-        if (asking.add(path)) continue;
-        std::optional<Measurement> measurement;
-        failures[index] = lookAndMeasure(items[index], path, records.keepsSizes(index), measurement);
-        if (measurement) measured.insert(index, *measurement);
+        if (!items[index].lookAgain && !records.keepsSizes(index)) {
+            asking.add(path);
+            continue;
+        }
+        const auto walked = std::make_shared<DoorWalk>();
+        if (asking.add(path, lookingAndMeasuring(path, items[index].lookAgain, walked))) continue;
+        if (walked->found) failures[index] = TrashTexts::changedInside(*walked->found);
+        measured.insert(index, walked->measured);
     }
     const QList<FileUsers::Answer> answers = asking.answers();
     for (qsizetype position = 0; position < run.size(); ++position) {

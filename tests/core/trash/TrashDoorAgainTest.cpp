@@ -3,6 +3,7 @@
 
 #include "trash/TrashService.h"
 
+#include "base/Descriptor.h"
 #include "core/scan/ScanEngineTestSupport.h"
 #include "scan/look/ItemLook.h"
 #include "support/AllocatedBytes.h"
@@ -13,11 +14,13 @@
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 #include "support/TrashHomeTest.h"
+#include "support/WithoutReadingRights.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +94,11 @@ struct UseCase {
     const char* name;
     QString workingFolder; // relative to the project, or empty
     QString heldFile; // likewise
+    // Made first: a named pipe at the held file, another disk mounted at a folder, a repository cloned in
+    // (which the look would hold the item back for, in words of its own).
+    bool pipe = false;
+    QString diskAt = {};
+    QString repositoryAt = {};
 };
 
 class TrashDoorInUseTest : public TrashDoorAgainTest, public ::testing::WithParamInterface<UseCase> { };
@@ -99,6 +107,22 @@ TEST_P(TrashDoorInUseTest, AProgramUsingAnItemKeepsItNamedAndTheOthersGo)
 {
     const UseCase& use = GetParam();
     const QList<TrashService::Item> items = scanned({ "node_modules", "dist" });
+    std::optional<vellumtide::test::DiskInside> disk;
+    if (!use.diskAt.isEmpty()) {
+        disk.emplace(app(use.diskAt));
+        if (!disk->isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(disk->skipReason().toStdString());
+        home.writeFile("work/app/" + use.heldFile, "on the other disk\n");
+    }
+    if (!use.repositoryAt.isEmpty()) {
+        ASSERT_EQ(QProcess::execute("git", { "init", "-q", app(use.repositoryAt) }), 0);
+    }
+    // A pipe opens for reading once it has a writer: this process, which the door does not count.
+    Descriptor writer;
+    if (use.pipe) {
+        ASSERT_EQ(::mkfifo(QFile::encodeName(app(use.heldFile)).constData(), 0644), 0);
+        writer = Descriptor(::open(QFile::encodeName(app(use.heldFile)).constData(), O_RDWR | O_CLOEXEC));
+        ASSERT_TRUE(writer.isOpen());
+    }
     HoldingProcess sim(QStringLiteral("sim"),
         use.workingFolder.isEmpty() ? QString() : app(use.workingFolder),
         use.heldFile.isEmpty() ? QString() : app(use.heldFile));
@@ -118,10 +142,60 @@ TEST_P(TrashDoorInUseTest, AProgramUsingAnItemKeepsItNamedAndTheOthersGo)
 const UseCase useCases[] = {
     { "working folder deep inside", "node_modules/left-pad/lib/deep", {} },
     { "file held open deep inside", {}, "node_modules/left-pad/lib/deep/index.js" },
+    { "named pipe held open inside", {}, "node_modules/left-pad/lib/events", true },
+    { "file held open on a disk mounted inside", {}, "node_modules/.cache/blob", false,
+        "node_modules/.cache" },
+    { "working folder in a repository cloned in since the scan", "node_modules/hotfix", {}, false, {},
+        "node_modules/hotfix" },
 };
 
 INSTANTIATE_TEST_SUITE_P(Uses, TrashDoorInUseTest, ::testing::ValuesIn(useCases),
     [](const ::testing::TestParamInfo<UseCase>& info) {
+        return vellumtide::test::caseName(info.param.name);
+    });
+
+// A folder inside an item that can't be listed, or whose entries can't be stat'ed, leaves who works inside
+// untold: the item stays with that doubt, never "nobody", named alike whether the door looks at it again (one
+// walk for the look, the size and the asking) or only asks.
+struct UnreadableCase {
+    const char* name;
+    mode_t mode; // of node_modules/left-pad/lib
+    QString named; // what the doubt names, in the project
+    bool lookAgain;
+};
+
+class TrashDoorUnreadableTest : public TrashDoorAgainTest,
+                                public ::testing::WithParamInterface<UnreadableCase> { };
+
+TEST_P(TrashDoorUnreadableTest, KeepsTheItemWithADoubtNamingWhatCouldNotBeRead)
+{
+    const UnreadableCase& unreadable = GetParam();
+    QList<TrashService::Item> items = scanned({ "node_modules", "dist" });
+    items[0].lookAgain = unreadable.lookAgain;
+    const QByteArray lib = QFile::encodeName(app("node_modules/left-pad/lib"));
+    ASSERT_EQ(::chmod(lib.constData(), unreadable.mode), 0);
+    const auto restore = qScopeGuard([&lib] { ::chmod(lib.constData(), 0755); });
+    const vellumtide::test::WithoutReadingRights rights;
+    if (!rights.isActive()) MOSSGATE_SKIP_WHEN_REFUSED(rights.skipReason().toStdString());
+
+    const TrashOutcome outcome = TrashService::trash(items, root);
+
+    EXPECT_EQ(outcome.trashed, QStringList { app("dist") }) << keptLines(outcome);
+    EXPECT_EQ(outcome.failures,
+        (QList<TrashFailure> { { app("node_modules"),
+            "Not moved: could not tell whether a program uses it: " + app(unreadable.named)
+                + " could not be read: Permission denied" } }));
+}
+
+const UnreadableCase unreadableCases[] = {
+    { "a folder that can't be listed, looked at again", 0000, "node_modules/left-pad/lib", true },
+    { "a folder that can't be listed, only asked", 0000, "node_modules/left-pad/lib", false },
+    { "entries that can't be stat'ed, looked at again", 0444, "node_modules/left-pad/lib/deep", true },
+    { "entries that can't be stat'ed, only asked", 0444, "node_modules/left-pad/lib/deep", false },
+};
+
+INSTANTIATE_TEST_SUITE_P(Folders, TrashDoorUnreadableTest, ::testing::ValuesIn(unreadableCases),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) {
         return vellumtide::test::caseName(info.param.name);
     });
 
