@@ -198,6 +198,7 @@ void OrganizeModel::toggle(const QString& path)
 {
     QSet<QString> selected = m_selectedSources;
     if (!selected.remove(path)) selected.insert(path);
+    m_userChoices.insert(path, selected.contains(path));
     assign(m_selectedSources, selected);
 }
 
@@ -208,8 +209,10 @@ void OrganizeModel::setGroup(const QString& group, const QString& path)
     assign(m_groupOverrides, overrides);
     rebuildEntries();
     for (const OrganizeEntry& entry : readyEntries())
-        if (entry.candidate.path == path)
+        if (entry.candidate.path == path) {
+            m_userChoices.insert(path, true);
             assign(m_selectedSources, m_selectedSources + QSet<QString> { path });
+        }
 }
 
 std::optional<OrganizeEntry> OrganizeModel::destination(

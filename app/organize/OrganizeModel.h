@@ -151,7 +151,8 @@ public:
     // ---- Operations --------------------------------------------------------------------------------
 
     // Finds candidates, orphans, shell references and working processes on a worker, then plans and
-    // selects. A request while one runs is dropped.
+    // selects: what the user ticked or unticked stays so while it is listed, every other ready entry gets
+    // its default. A request while one runs is dropped.
     QFuture<void> refresh();
     // The same, except that a request while one runs is not dropped: one more refresh follows it, so what
     // changed before this call is seen.
@@ -264,6 +265,8 @@ private:
     QMap<QString, QString> m_groupOverrides;
     QList<vellumtide::OrganizeEntry> m_entries;
     QSet<QString> m_selectedSources;
+    // The ticks and unticks the user gave, by path: a refresh keeps them and gives the rest their default.
+    QHash<QString, bool> m_userChoices;
     QList<vellumtide::OrphanedHistory> m_orphans;
     QList<vellumtide::OrganizeRun> m_runs;
     bool m_isRefreshing = false;

@@ -164,10 +164,21 @@ void OrganizeModel::applyFound(const Found& found, const QStringList& scannedPat
     assign(m_silentDrives, found.silentDrives);
     assign(m_unreadRecords, found.unreadRecords);
     rebuildEntries();
+    // A choice lasts while its entry is listed: one that leaves the list and comes back is new again.
+    QHash<QString, bool> choices;
+    for (const OrganizeEntry& entry : m_entries)
+        if (const auto choice = m_userChoices.constFind(entry.candidate.path); choice != m_userChoices.cend())
+            choices.insert(choice.key(), *choice);
+    m_userChoices = choices;
     QSet<QString> selected;
-    for (const OrganizeEntry& entry : readyEntries())
-        if (OrganizePlanner::isPreselected(entry.candidate, scannedPaths.contains(entry.candidate.path)))
-            selected.insert(entry.candidate.path);
+    for (const OrganizeEntry& entry : readyEntries()) {
+        const QString& path = entry.candidate.path;
+        const auto choice = m_userChoices.constFind(path);
+        if (choice != m_userChoices.cend()
+                ? *choice
+                : OrganizePlanner::isPreselected(entry.candidate, scannedPaths.contains(path)))
+            selected.insert(path);
+    }
     assign(m_selectedSources, selected);
 }
 
@@ -194,12 +205,12 @@ QFuture<std::optional<QString>> OrganizeModel::addFolder(const QString& picked)
         = OrganizeCandidates::validateManualPick(path, m_home, m_destinationRoot, m_shell.toolFolders))
         return QtFuture::makeReadyFuture(std::optional<QString>(refusal));
     if (!m_manualFolders.contains(path)) assign(m_manualFolders, m_manualFolders + QStringList { path });
-    const QSet<QString> remembered = m_selectedSources + QSet<QString> { path };
+    // Picked by hand: it takes the default of a folder picked so, whatever was chosen for it before.
+    m_userChoices.remove(path);
     auto answer = std::make_shared<QPromise<std::optional<QString>>>();
     answer->start();
     // The folder must show up, so its refresh follows one under way rather than being dropped.
-    AsyncSteps::whenEnded(refresh(true), this, [this, answer, remembered, path] {
-        assign(m_selectedSources, m_selectedSources & remembered);
+    AsyncSteps::whenEnded(refresh(true), this, [this, answer, path] {
         const QString name = OrganizePaths::lastComponent(path);
         std::optional<QString> sentence;
         const auto ready = readyEntries();

@@ -154,7 +154,7 @@ TEST_F(OrganizeHome, ARefreshPlansSectionsAndSelectsWhatAgentsWorkedIn)
     model->toggle(shop);
     EXPECT_EQ(model->selectedSources(), QSet<QString> { site });
     ASSERT_TRUE(refreshed());
-    EXPECT_EQ(model->selectedSources(), QSet<QString>({ shop, site })) << "each refresh selects afresh";
+    EXPECT_EQ(model->selectedSources(), QSet<QString> { site }) << "a refresh keeps what the user unticked";
 }
 
 // The user chose ~/GameDev as the folder that holds their projects: what lies there is offered, unticked,

@@ -205,6 +205,30 @@ TEST_F(OrganizePageTest, TheSidebarCountsWhatThePagesButtonMoves)
     EXPECT_EQ(model->sidebarSubtitle(), "3 unticked, 2 to relink");
 }
 
+// A refresh (the scan's end, another page's removal) keeps what the user ticked and unticked: the Move
+// button and the sidebar count only that, and a project new to the list alone takes its default.
+TEST_F(OrganizePageTest, ARefreshKeepsTheUsersTicksAndGivesOnlyANewProjectItsDefault)
+{
+    keepBusy(busy);
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    ASSERT_EQ(model->selectedSources(), QSet<QString>({ shop, site }));
+    in<QCheckBox>(row(shop), "organizeTick")->click();
+    in<QCheckBox>(row(renamed), "organizeTick")->click();
+
+    // The scan ends with one more project, and with shop, which a scanned project's default would tick.
+    const QString api = addRepository("src/api", "git@example.org:acme/api.git");
+    scanned = { shop, api };
+    const QFuture<void> refreshed = model->refreshAgain();
+    ASSERT_TRUE(settle([&refreshed] { return refreshed.isFinished(); }));
+    ASSERT_TRUE(entry(api));
+    EXPECT_EQ(model->selectedSources(), QSet<QString>({ site, renamed, api }));
+    EXPECT_FALSE(in<QCheckBox>(row(shop), "organizeTick")->isChecked());
+    EXPECT_TRUE(in<QCheckBox>(row(renamed), "organizeTick")->isChecked());
+    EXPECT_EQ(child<TintedButton>(*view, "moveProjectsButton")->text(), "Move 3 Projects");
+    EXPECT_EQ(model->sidebarSubtitle(), "3 to gather, 1 unticked, 2 to relink");
+}
+
 TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithTheirHistory)
 {
     open();

@@ -8,6 +8,7 @@
 #include "agents/AgentRelinker.h"
 #include "support/AgentRecords.h"
 #include "support/GitRepoBuilder.h"
+#include "support/PatientBounds.h"
 #include "support/RelinkHome.h"
 #include "support/SQLiteFixture.h"
 #include "support/TempHome.h"
@@ -26,7 +27,8 @@ namespace mossgate::test {
 // A home folder as Organize finds it: real git projects that Claude Code and Codex worked in, a project
 // a real `sleep` keeps busy, one a .zshrc line points into, a tool folder on the PATH, a project already
 // in ~/Code, history whose folder was renamed by hand (and one whose folder is simply gone), and the
-// Organize model over it. The model's relinker finds no agent running; the working folders are read from /proc.
+// Organize model over it. The model's relinker finds no agent running; the working folders are read from
+// /proc.
 class OrganizeHome : public testing::Test {
 protected:
     void SetUp() override
@@ -106,7 +108,10 @@ protected:
         options.home = home.path();
         options.relinker = std::make_shared<const vellumtide::AgentRelinker>(
             vellumtide::AgentLocations(home.path()), vellumtide::test::noAgentRunning());
-        options.workingProcesses = [] { return vellumtide::ProcessLister::workingProcesses(); };
+        // No case here is about the listing's bound: a loaded machine reading /proc past it would move
+        // nothing.
+        options.workingProcesses
+            = [] { return vellumtide::ProcessLister::workingProcesses(vellumtide::test::kPatientSeconds); };
         return options;
     }
 
@@ -124,8 +129,12 @@ protected:
 
     void makeModel() { model = makeModel(options()); }
 
-    // Waits for a refresh (or any operation) to finish.
-    static bool settle(const std::function<bool()>& done) { return QTest::qWaitFor(done, 60'000); }
+    // Waits for a refresh (or any operation) to finish: real walks, git, moves and undos, on a machine that
+    // may be loaded.
+    static bool settle(const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor(done, static_cast<int>(vellumtide::test::kPatientSeconds * 1000));
+    }
 
     bool refreshed()
     {
