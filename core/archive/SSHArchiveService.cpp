@@ -177,7 +177,7 @@ PipelineResult runPipeline(const QString& pipeline, const QHash<QString, QString
         if (stop.stop_requested())
             return { false, QStringLiteral("Cancelled"), result.exitCode, errorText, {} };
         if (result.exitCode == 0) return { true, {}, 0, errorText, result.standardOutput };
-        if (connection.wentSilent(result.exitCode, lines.quietSeconds()))
+        if (connection.wentSilent(result.exitCode, lines.quietSeconds(), errorText))
             return { false, connection.silenceMessage(), result.exitCode, errorText, {}, true };
         return { false, QStringLiteral("Copy failed (exit %1): %2").arg(result.exitCode).arg(errorText),
             result.exitCode, errorText, {} };

@@ -54,12 +54,14 @@ QStringList SshConnection::arguments(const QString& command) const
 {
     // ssh gives up once a check more than the count has gone unanswered, one interval after the last:
     // at most the bound after the server was last heard from. The handshake has a bound of its own.
+    // ssh says why it gave up at its default log level, which a user's settings may lower: set here,
+    // so that a server that went silent is told from a copy cut short (see wentSilent).
     // Each option is one word, so that the command is always the ninth.
     return { QStringLiteral("-oBatchMode=yes"),
         QStringLiteral("-oConnectTimeout=%1").arg(std::min(kConnectTimeout, m_silence)),
         QStringLiteral("-oServerAliveInterval=%1").arg(aliveInterval()),
-        QStringLiteral("-oServerAliveCountMax=%1").arg(kAliveChecks), QStringLiteral("-l"), m_user,
-        QStringLiteral("--"), m_host, command };
+        QStringLiteral("-oServerAliveCountMax=%1").arg(kAliveChecks), QStringLiteral("-oLogLevel=INFO"),
+        QStringLiteral("-oUser=") + m_user, QStringLiteral("--"), m_host, command };
 }
 
 int SshConnection::aliveInterval() const
@@ -100,9 +102,13 @@ bool SshConnection::keyRefused() const
     }
 }
 
-bool SshConnection::wentSilent(int exitCode, double quietSeconds) const
+bool SshConnection::wentSilent(int exitCode, double quietSeconds, const QString& errorText) const
 {
-    return exitCode == sshFailed && quietSeconds >= aliveInterval() * kAliveChecks;
+    // "Timeout, server 127.0.0.1 not responding.": what tar last told of came after the server's last
+    // word (bytes in flight still move, two megabytes of them), so its quiet alone may fall short.
+    return exitCode == sshFailed
+        && (quietSeconds >= aliveInterval() * kAliveChecks
+            || errorText.contains(QLatin1String("not responding"), Qt::CaseInsensitive));
 }
 
 QString SshConnection::silenceMessage() const
@@ -112,7 +118,7 @@ QString SshConnection::silenceMessage() const
 
 QString SshConnection::failureMessage(int exitCode, const QString& errorText, double quietSeconds) const
 {
-    if (wentSilent(exitCode, quietSeconds)) return silenceMessage();
+    if (wentSilent(exitCode, quietSeconds, errorText)) return silenceMessage();
     // Any status but 255 is the remote command's, whatever it wrote; a 255 is the key's only where a
     // probe that runs nothing is refused too.
     if (exitCode == sshFailed && keyRefused())

@@ -82,11 +82,10 @@ public:
     // not set up only where ssh itself failed and a probe that runs nothing is refused as well.
     QString failureMessage(int exitCode, const QString& errorText, double quietSeconds = 0) const;
 
-    // Whether a command that ended with `exitCode`, after nothing had come from it for `quietSeconds`,
-    // was given up because the server stopped answering: ssh itself failed, after the checks it asks
-    // could all have gone unanswered. (ssh says so only where its log level lets it, so its words are
-    // not relied on.)
-    bool wentSilent(int exitCode, double quietSeconds) const;
+    // Whether a command that ended with `exitCode` and wrote `errorText`, after nothing had come from it
+    // for `quietSeconds`, was given up because the server stopped answering: ssh itself failed, saying
+    // the server did not respond, or after the checks it asks could all have gone unanswered.
+    bool wentSilent(int exitCode, double quietSeconds, const QString& errorText) const;
     // That the server did not answer within the bound, in words for the user.
     QString silenceMessage() const;
 
