@@ -135,10 +135,9 @@ bool isHomeSetting(const QString& path, const HomeMap& map)
 // project, store, environment or app further in claims it: `build/` of a Documents folder kept in git) is the
 // user's for a cleanup and a tool alike; a store's, an archive copy's, an app's or an environment's outside a
 // project is no cleanup item. A folder found empty, or an app's own folder, is proved by the one who asks.
-std::optional<QString> givenAwayByTheMap(const QString& path, Claim claim, const HomeMap& map)
+std::optional<QString> givenAwayByTheMap(
+    const QString& path, Claim claim, const HomeMap::Whose& owner, const HomeMap& map)
 {
-    if (claim != Claim::project && claim != Claim::toolData) return std::nullopt;
-    const HomeMap::Whose owner = map.whose(path);
     const QString leftAlone = TrashTexts::leftAlone(
         (owner.root == QDir::cleanPath(path) ? QStringLiteral("it is ") : QStringLiteral("it lies in "))
         + owner.words);
@@ -163,12 +162,20 @@ std::optional<QString> givenAwayByTheMap(const QString& path, Claim claim, const
 std::optional<QString> keptByTheDoor(const QString& path, Claim claim, const HomeMap& map)
 {
     if (const std::optional<QString> taken = map.takenBy(path)) return TrashTexts::leftAlone(*taken);
+    // Whose the item is matters to a cleanup's claims alone; where it is a project's, whether it is the
+    // project itself follows, so the item is not listed twice for its markers.
+    const bool claimedByCleanup = claim == Claim::project || claim == Claim::toolData;
+    const std::optional<HomeMap::Whose> owner
+        = claimedByCleanup ? std::optional(map.whose(path)) : std::nullopt;
     // A folder holding a marker is kept from every claim but a project's, even where the map places it in a
     // tool's store: a repository cloned into a cache is still someone's work.
-    const bool holdsMarker = ProjectDetector::isProjectFolder(path);
+    const bool holdsMarker = owner && owner->kind == HomeMap::Kind::project
+        ? owner->root == QDir::cleanPath(path)
+        : ProjectDetector::isProjectFolder(path);
     if (holdsMarker && claim != Claim::project) return TrashTexts::project();
     if (claim == Claim::project && isHomeSetting(path, map)) return TrashTexts::homeSetting();
-    if (std::optional<QString> given = givenAwayByTheMap(path, claim, map)) return given;
+    if (owner)
+        if (std::optional<QString> given = givenAwayByTheMap(path, claim, *owner, map)) return given;
     if (!map.isTopLevelOfHome(path)) return std::nullopt;
     if (claim == Claim::appFolder || claim == Claim::emptiedFolder
         || (claim == Claim::project && holdsMarker))
