@@ -140,15 +140,14 @@ public:
     bool isCacheScanning() const { return m_isCacheScanning; }
     // The caches have been listed at least once: an empty list then means there are none.
     bool hasListedCaches() const { return m_hasListedCaches; }
-    // The name of the listed cache found at `url`, or holding it ("npm cache"), for words about it.
-    std::optional<QString> cacheNameAt(const QString& url) const;
 
     // ---- Trash runs ----------------------------------------------------------------------------
     // Failures of the last run, for the main window's alert.
     const QList<vellumtide::TrashFailure>& trashFailures() const { return m_trashFailures; }
     // Called when that alert is dismissed.
     void clearTrashFailures();
-    // How words about what a run did not move name it: a cache by the name the user ticked it by, an item by
+    // How words about what a run did not move name it: a cache by the name the user ticked it by (an entry of
+    // it below that name, "npm cache/content-v2"), an item by
     // its project's name and its path there ("web01/node_modules" among the node_modules of many projects,
     // "api/src/ShopApi/bin" where one project has two folders named bin), a whole project by its name.
     QString failureName(const QString& url) const;

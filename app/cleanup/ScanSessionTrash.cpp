@@ -335,17 +335,19 @@ const GlobalCacheItem* ScanSession::cacheAt(const QString& url) const
     return nullptr;
 }
 
-std::optional<QString> ScanSession::cacheNameAt(const QString& url) const
-{
-    if (const GlobalCacheItem* cache = cacheAt(url)) return cache->entry.name;
-    return std::nullopt;
-}
-
 // Among the node_modules of many projects the folder's name alone says nothing: the project's name leads.
+// An entry of a cache that stayed while the rest went is named below the cache ("npm cache/content-v2"), so
+// the line does not say the whole cache stayed.
 QString ScanSession::failureName(const QString& url) const
 {
-    if (const std::optional<QString> cache = cacheNameAt(url)) return *cache;
     const QString path = pathOf(url);
+    if (const GlobalCacheItem* cache = cacheAt(url)) {
+        for (const std::optional<QString>& folder :
+            { std::optional(cache->entry.url), cache->entry.linkTarget })
+            if (folder && sessionpaths::liesInside(path, pathOf(*folder)))
+                return cache->entry.name + u'/' + path.mid(pathOf(*folder).size() + 1);
+        return cache->entry.name;
+    }
     if (const auto item = m_itemAtPath.constFind(path); item != m_itemAtPath.cend()) {
         const Project project = m_projectByID.value(m_itemByID.value(*item).projectID);
         const QString folder = pathOf(project.url);

@@ -65,7 +65,6 @@ QString trashFailureLines(const ScanSession& session, const QList<vellumtide::Tr
     QStringList lines;
     for (const vellumtide::TrashFailure& failure : failures)
         lines << session.failureName(failure.url) + QStringLiteral(": ") + failure.message;
-    // Entries of one cache that stayed for one reason are one line: the user ticked the cache.
     lines.removeDuplicates();
     return lines.join(QLatin1Char('\n'));
 }

@@ -240,7 +240,7 @@ TEST_F(GlobalCachesViewTest, ACacheTheDoorKeptIsUntickedSaysWhyAndLeavesTheFigur
     EXPECT_FALSE(yarn->isTicked());
     EXPECT_EQ(yarn->pathText(), "~/.cache/yarn · " + words);
     ASSERT_EQ(session.trashFailures().size(), 1);
-    EXPECT_EQ(session.failureName(session.trashFailures().first().url), "Yarn cache");
+    EXPECT_EQ(session.failureName(session.trashFailures().first().url), "Yarn cache/v6");
     EXPECT_EQ(session.cacheRefusal("Library/Caches/Yarn"), words);
     EXPECT_TRUE(session.selectedCaches(TrashScope::everything()).isEmpty()) << "the next review";
     EXPECT_TRUE(ConfirmTrashSheet(session, TrashScope::everything(), &view).rows().isEmpty());

@@ -394,7 +394,7 @@ TEST_F(ScanSessionFilesTest, ALinkedCacheThatCannotBeClearedStaysAndSaysWhereToC
 
     EXPECT_EQ(session.trashFailures(),
         (QList<TrashFailure> { { gradle, "Not moved: the folder changed since the scan" } }));
-    EXPECT_EQ(session.cacheNameAt(gradle), "Gradle caches") << "the alert names the cache, not its folder";
+    EXPECT_EQ(session.failureName(gradle), "Gradle caches") << "the alert names the cache, not its folder";
     EXPECT_TRUE(QFileInfo::exists(outsideFolder + "/registry.bin"));
     EXPECT_TRUE(QFileInfo::exists(home.filePath(".m2/settings.xml")));
     EXPECT_TRUE(QFileInfo::exists(home.filePath("bigdisk/documents/thesis.tex")));
@@ -575,7 +575,9 @@ TEST_F(ScanSessionFilesTest, WhatStaysIsUntickedSaysWhyAndIsNamedByItsPlace)
 
     folderWithFile("Library/Caches/Yarn/v6/npm-a-1.0.0-0123456789abcdef0123456789abcdef01234567-integrity");
     listCaches();
-    EXPECT_EQ(session.failureName(home.filePath("Library/Caches/Yarn/v6")), "Yarn cache");
+    EXPECT_EQ(session.failureName(home.filePath("Library/Caches/Yarn")), "Yarn cache");
+    EXPECT_EQ(session.failureName(home.filePath("Library/Caches/Yarn/v6")), "Yarn cache/v6")
+        << "an entry that stayed while others may have gone";
 }
 
 namespace {
