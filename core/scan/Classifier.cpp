@@ -1,8 +1,9 @@
 #include "scan/Classifier.h"
 
 #include "scan/ArtifactCatalog.h"
-#include "scan/look/ModelWeights.h"
 #include "scan/ProjectDetector.h"
+#include "scan/look/ModelWeights.h"
+#include "scan/look/ToolLayout.h"
 
 #include <QCollator>
 #include <QHash>
@@ -135,6 +136,10 @@ QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candida
                 }
             }
             items.append(std::move(item));
+        } else if (ignored && ToolLayout::isCMakeBuildOfProject(path, siblings)) {
+            // A build under a name of its owner's; the look through it judges its files as a `build`'s.
+            items.append({ QUuid::createUuid(), projectID, candidate, name, ArtifactKind::buildOutput,
+                CleanConfidence::safe, FileIdentity::of(path) });
         } else if (ignored) {
             items.append({ QUuid::createUuid(), projectID, candidate, name, ArtifactKind::unknown,
                 CleanConfidence::ignoredButUnknown, FileIdentity::of(path), contentsNote(path, opener) });
