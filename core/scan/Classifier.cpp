@@ -110,9 +110,11 @@ QString contentsNote(const QString& path, const DirectoryOpener& opener)
     QString note = QStringLiteral("holds ") + names.mid(0, namesInNote).join(QStringLiteral(", "));
     if (more > 0) note += QStringLiteral(" and %1 more").arg(more);
     const ModelWeights::Look look = ModelWeights::lookIn(path, opener);
-    if (look.finding == ModelWeights::Finding::usersFile && look.kind)
-        note += QStringLiteral("; among them %1, %2").arg(look.file, ModelWeights::describe(*look.kind));
-    return note;
+    if (look.finding != ModelWeights::Finding::usersFile || !look.kind) return note;
+    const QString kind = ModelWeights::describe(*look.kind);
+    // The folder's one file is said once.
+    if (names == QStringList { look.file }) return note + QStringLiteral(", ") + kind;
+    return note + QStringLiteral("; among them %1, %2").arg(look.file, kind);
 }
 
 QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candidates,
