@@ -482,9 +482,11 @@ INSTANTIATE_TEST_SUITE_P(Generators, MovedBuildTest, ::testing::Values("Ninja", 
 
 // A build folder named as its owner or an IDE names it (`cmake-build-debug`, `build-release`) is known by
 // its own cache, which records the project as its source and the folder as its build: offered as `build` is,
-// and still holding back what the owner put there; a copy of another project's build is not this one's.
+// and still holding back what the owner put there; a copy of another project's build is not this one's. A
+// `build` holding a build per configuration (`build/Debug`) is read by each one's records.
 struct NamedBuild {
     const char* name;
+    // Where CMake builds; the row is its first folder.
     const char* folder;
     const char* generator;
     std::function<void(const QString& build)> afterBuild;
@@ -504,6 +506,7 @@ TEST_P(NamedBuildTest, IsKnownByItsCache)
     if (!toolsHere(built.generator)) GTEST_SKIP() << "CMake, " << built.generator << " or objcopy is missing";
     const QString project = home.filePath("Code/engine");
     const QString build = project + '/' + built.folder;
+    const QString row = project + '/' + QString::fromUtf8(built.folder).section('/', 0, 0);
     repositoryAt(
         home, "Code/engine", programSources({}, { { ".gitignore", "build*/\ncmake-build-*/\n" } }), {}, true);
     if (HasFatalFailure()) return;
@@ -515,14 +518,14 @@ TEST_P(NamedBuildTest, IsKnownByItsCache)
 
     const QHash<QString, CleanableItem> found = itemsIn(home);
 
-    ASSERT_TRUE(found.contains(canonical(build))) << qPrintable(found.keys().join(", "));
-    const CleanableItem& item = found.value(canonical(build));
+    ASSERT_TRUE(found.contains(canonical(row))) << qPrintable(found.keys().join(", "));
+    const CleanableItem& item = found.value(canonical(row));
     EXPECT_EQ(item.confidence, built.confidence) << qPrintable(item.note);
     EXPECT_TRUE(item.note.contains(QString::fromUtf8(built.named))) << qPrintable(item.note);
     // The door asks the same look again of what the scan placed.
     if (built.confidence != CleanConfidence::ignoredButUnknown) {
         EXPECT_EQ(
-            ItemLook::whyHeldBack(canonical(build)).has_value(), built.confidence != CleanConfidence::safe);
+            ItemLook::whyHeldBack(canonical(row)).has_value(), built.confidence != CleanConfidence::safe);
     }
 }
 
@@ -532,6 +535,10 @@ INSTANTIATE_TEST_SUITE_P(Folders, NamedBuildTest,
         NamedBuild { "a release build", "build-release", "Unix Makefiles", {}, CleanConfidence::safe, "" },
         NamedBuild { "notes in a release build", "build-release", "Ninja",
             [](const QString& build) { writeLater(build + "/NOTES.txt", "core() is hot, try LTO\n"); },
+            CleanConfidence::caution, "NOTES.txt" },
+        NamedBuild { "builds per configuration", "build/Debug", "Ninja", {}, CleanConfidence::safe, "" },
+        NamedBuild { "notes beside builds per configuration", "build/Release", "Unix Makefiles",
+            [](const QString& build) { writeLater(build + "/../NOTES.txt", "Release is 3x faster\n"); },
             CleanConfidence::caution, "NOTES.txt" },
         NamedBuild { "another project's build copied in", "build-copy", "Ninja",
             [](const QString& build) {
