@@ -1,8 +1,9 @@
 #include "scan/Classifier.h"
 
 #include "scan/ArtifactCatalog.h"
-#include "scan/look/ModelWeights.h"
 #include "scan/ProjectDetector.h"
+#include "scan/look/ModelWeights.h"
+#include "scan/look/ToolLayout.h"
 
 #include <QCollator>
 #include <QHash>
@@ -109,9 +110,11 @@ QString contentsNote(const QString& path, const DirectoryOpener& opener)
     QString note = QStringLiteral("holds ") + names.mid(0, namesInNote).join(QStringLiteral(", "));
     if (more > 0) note += QStringLiteral(" and %1 more").arg(more);
     const ModelWeights::Look look = ModelWeights::lookIn(path, opener);
-    if (look.finding == ModelWeights::Finding::usersFile && look.kind)
-        note += QStringLiteral("; among them %1, %2").arg(look.file, ModelWeights::describe(*look.kind));
-    return note;
+    if (look.finding != ModelWeights::Finding::usersFile || !look.kind) return note;
+    const QString kind = ModelWeights::describe(*look.kind);
+    // The folder's one file is said once.
+    if (names == QStringList { look.file }) return note + QStringLiteral(", ") + kind;
+    return note + QStringLiteral("; among them %1, %2").arg(look.file, kind);
 }
 
 QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candidates,
@@ -135,6 +138,10 @@ QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candida
                 }
             }
             items.append(std::move(item));
+        } else if (ignored && ToolLayout::isCMakeBuildOfProject(path, siblings)) {
+            // A build under a name of its owner's; the look through it judges its files as a `build`'s.
+            items.append({ QUuid::createUuid(), projectID, candidate, name, ArtifactKind::buildOutput,
+                CleanConfidence::safe, FileIdentity::of(path) });
         } else if (ignored) {
             items.append({ QUuid::createUuid(), projectID, candidate, name, ArtifactKind::unknown,
                 CleanConfidence::ignoredButUnknown, FileIdentity::of(path), contentsNote(path, opener) });

@@ -266,6 +266,18 @@ public:
             readBuild(sub, depth + 1);
     }
 
+    // A folder of builds, one per configuration (`build/Debug`, `build/Release`), which is no build itself:
+    // each one by its own records.
+    void readBuildsInside()
+    {
+        if (QFileInfo::exists(pathOf(QStringLiteral("CMakeCache.txt")))) return;
+        for (const QString& folder :
+            QDir(m_item).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
+            noteSubBuild({}, folder);
+        for (const QString& sub : std::exchange(m_subBuilds, {}))
+            readBuild(sub, 1);
+    }
+
 private:
     QString pathOf(const QString& below) const { return below.isEmpty() ? m_item : m_item + u'/' + below; }
 
@@ -680,6 +692,7 @@ ToolRecords cmake(const QString& folder)
 {
     CMakeBuildReader reader(folder);
     reader.readBuild({}, 0);
+    reader.readBuildsInside();
     return reader.take();
 }
 

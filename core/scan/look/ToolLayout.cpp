@@ -4,7 +4,9 @@
 #include "scan/look/ModelWeights.h"
 #include "scan/look/RecordFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -216,6 +218,28 @@ bool buildCacheHolds(const QString& parentFolder, std::initializer_list<const ch
         const QByteArray entry = QByteArray(name) + ':';
         return cache->startsWith(entry) || cache->contains('\n' + entry);
     });
+}
+
+// The value of the cache entry `name` (`CMAKE_HOME_DIRECTORY:INTERNAL`) in the cache's `bytes`.
+std::optional<QString> cacheEntry(const QByteArray& bytes, QByteArrayView name)
+{
+    const QByteArray line = QByteArray(name.data(), name.size()) + '=';
+    qsizetype at = bytes.startsWith(line) ? 0 : bytes.indexOf('\n' + line);
+    if (at < 0) return std::nullopt;
+    if (at > 0) ++at;
+    const qsizetype start = at + line.size();
+    const qsizetype end = bytes.indexOf('\n', start);
+    return QString::fromUtf8(bytes.mid(start, end < 0 ? -1 : end - start)).remove(u'\r');
+}
+
+// The same folder as `path` for a path the cache records: the very folder, also where a link leads to it.
+bool isSameFolder(const std::optional<QString>& recorded, const QString& path)
+{
+    if (!recorded || !QDir::isAbsolutePath(*recorded) || QDir::cleanPath(*recorded) != *recorded)
+        return false;
+    if (*recorded == path) return true;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return !real.isEmpty() && QFileInfo(*recorded).canonicalFilePath() == real;
 }
 
 } // namespace
@@ -735,7 +759,33 @@ std::optional<ToolLayout> ToolLayout::of(
         else
             layout = std::move(made);
     }
+    // A build called `build` is CMake's by the table already.
+    if (name != QLatin1String("build")
+        && isCMakeBuildOfProject(
+            parentFolder == QLatin1String("/") ? u'/' + name : parentFolder + u'/' + name, siblings)) {
+        static const ToolLayout cmake = [] {
+            ToolLayout made = ToolLayoutTable::cmake();
+            made.compile();
+            return made;
+        }();
+        if (layout)
+            layout->add(cmake);
+        else
+            layout = cmake;
+    }
     return layout;
+}
+
+bool ToolLayout::isCMakeBuildOfProject(const QString& folder, const QSet<QString>& siblings)
+{
+    if (!siblings.contains(QStringLiteral("CMakeLists.txt"))) return false;
+    const std::optional<QByteArray> cache = RecordFile::read(AT_FDCWD,
+        QFile::encodeName(folder + QStringLiteral("/CMakeCache.txt")).constData(), 16 * 1024 * 1024);
+    if (!cache) return false;
+    const qsizetype slash = folder.lastIndexOf(u'/');
+    const QString project = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+    return isSameFolder(cacheEntry(*cache, "CMAKE_CACHEFILE_DIR:INTERNAL"), folder)
+        && isSameFolder(cacheEntry(*cache, "CMAKE_HOME_DIRECTORY:INTERNAL"), project);
 }
 
 // Nothing for an empty list, which matches no path without asking an expression. Compiled here, before

@@ -25,6 +25,13 @@ public:
     static std::optional<ToolLayout> of(
         const QString& name, const QString& parentFolder, const QSet<QString>& siblings);
 
+    // Whether the folder at `folder`, in a project that configures CMake (`siblings` are the project's
+    // entries), is a build of that project by its own cache: the cache records the folder as its build and
+    // the project as its source, under whatever name the owner or an IDE gave it (`cmake-build-debug`,
+    // `build-release`). A build copied from elsewhere, or left from a project since moved, records other
+    // places and is not.
+    static bool isCMakeBuildOfProject(const QString& folder, const QSet<QString>& siblings);
+
     // The tools' names for a sentence: "CMake", "CMake, Gradle".
     const QString& tools() const { return m_tools; }
 

@@ -181,6 +181,23 @@ TEST_F(ClassifierTest, AnUnplacedFolderSaysWhatItHolds)
         << qPrintable(items[2].note);
 }
 
+// A folder holding only the user's file names it once, with what it is.
+TEST_F(ClassifierTest, AFolderOfOneUsersFileNamesItOnce)
+{
+    makeTree(dir.path(),
+        { "data/images.npz", "models/resnet-finetuned.pt", "checkpoints/epoch3.ckpt",
+            "checkpoints/last.pt" });
+    const QStringList candidates { path("checkpoints"), path("data"), path("models") };
+    const QSet<QString> ignored(candidates.cbegin(), candidates.cend());
+
+    const auto items = Classifier::classify(QUuid::createUuid(), candidates, ignored, true);
+
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].note, "holds epoch3.ckpt, last.pt; among them epoch3.ckpt, a trained model");
+    EXPECT_EQ(items[1].note, "holds images.npz, a data set");
+    EXPECT_EQ(items[2].note, "holds resnet-finetuned.pt, a trained model");
+}
+
 TEST_F(ClassifierTest, NoCandidatesNoItems)
 {
     EXPECT_TRUE(Classifier::classify(QUuid::createUuid(), {}, {}, true).isEmpty());

@@ -480,6 +480,79 @@ TEST_P(MovedBuildTest, IsJudgedWhereItNowLies)
 INSTANTIATE_TEST_SUITE_P(Generators, MovedBuildTest, ::testing::Values("Ninja", "Unix Makefiles"),
     [](const auto& info) { return caseName(info.param); });
 
+// A build folder named as its owner or an IDE names it (`cmake-build-debug`, `build-release`) is known by
+// its own cache, which records the project as its source and the folder as its build: offered as `build` is,
+// and still holding back what the owner put there; a copy of another project's build is not this one's. A
+// `build` holding a build per configuration (`build/Debug`) is read by each one's records.
+struct NamedBuild {
+    const char* name;
+    // Where CMake builds; the row is its first folder.
+    const char* folder;
+    const char* generator;
+    std::function<void(const QString& build)> afterBuild;
+    // The row's confidence, and what its note names.
+    CleanConfidence confidence;
+    const char* named;
+};
+
+class NamedBuildTest : public ::testing::TestWithParam<NamedBuild> {
+protected:
+    TempHome home;
+};
+
+TEST_P(NamedBuildTest, IsKnownByItsCache)
+{
+    const NamedBuild& built = GetParam();
+    if (!toolsHere(built.generator)) GTEST_SKIP() << "CMake, " << built.generator << " or objcopy is missing";
+    const QString project = home.filePath("Code/engine");
+    const QString build = project + '/' + built.folder;
+    const QString row = project + '/' + QString::fromUtf8(built.folder).section('/', 0, 0);
+    repositoryAt(
+        home, "Code/engine", programSources({}, { { ".gitignore", "build*/\ncmake-build-*/\n" } }), {}, true);
+    if (HasFatalFailure()) return;
+    run(project, { "cmake", "-S", project, "-B", build, "-G", built.generator });
+    run(project, { "cmake", "--build", build });
+    if (HasFatalFailure()) return;
+    if (built.afterBuild) built.afterBuild(build);
+    if (HasFatalFailure()) return;
+
+    const QHash<QString, CleanableItem> found = itemsIn(home);
+
+    ASSERT_TRUE(found.contains(canonical(row))) << qPrintable(found.keys().join(", "));
+    const CleanableItem& item = found.value(canonical(row));
+    EXPECT_EQ(item.confidence, built.confidence) << qPrintable(item.note);
+    EXPECT_TRUE(item.note.contains(QString::fromUtf8(built.named))) << qPrintable(item.note);
+    // The door asks the same look again of what the scan placed.
+    if (built.confidence != CleanConfidence::ignoredButUnknown) {
+        EXPECT_EQ(
+            ItemLook::whyHeldBack(canonical(row)).has_value(), built.confidence != CleanConfidence::safe);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, NamedBuildTest,
+    ::testing::Values(
+        NamedBuild { "an IDE's build", "cmake-build-debug", "Ninja", {}, CleanConfidence::safe, "" },
+        NamedBuild { "a release build", "build-release", "Unix Makefiles", {}, CleanConfidence::safe, "" },
+        NamedBuild { "notes in a release build", "build-release", "Ninja",
+            [](const QString& build) { writeLater(build + "/NOTES.txt", "core() is hot, try LTO\n"); },
+            CleanConfidence::caution, "NOTES.txt" },
+        NamedBuild { "builds per configuration", "build/Debug", "Ninja", {}, CleanConfidence::safe, "" },
+        NamedBuild { "notes beside builds per configuration", "build/Release", "Unix Makefiles",
+            [](const QString& build) { writeLater(build + "/../NOTES.txt", "Release is 3x faster\n"); },
+            CleanConfidence::caution, "NOTES.txt" },
+        NamedBuild { "another project's build copied in", "build-copy", "Ninja",
+            [](const QString& build) {
+                const QString cache = build + "/CMakeCache.txt";
+                QFile file(cache);
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+                QByteArray text = file.readAll();
+                file.close();
+                text.replace("/Code/engine", "/Code/other");
+                writeFiles(build, { { "CMakeCache.txt", text } });
+            },
+            CleanConfidence::ignoredButUnknown, "" }),
+    [](const auto& info) { return caseName(info.param.name); });
+
 // The folder a build's rules change into is read as a build of its own only where it lies in the item: one
 // reached by `..` or through a link to a folder outside is not, whatever its records say of the item's files.
 struct ChangedInto {
