@@ -105,6 +105,10 @@ class FailingDrive(Operations):
     def release(self, path, fh):
         os.close(fh)
 
+    def mknod(self, path, mode, dev):
+        self._fail_if_asked('create', path)
+        os.mknod(self._real(path), mode, dev)
+
     def mkdir(self, path, mode):
         self._fail_if_asked('mkdir', path)
         os.mkdir(self._real(path), mode)
