@@ -252,6 +252,16 @@ struct HomeAppFiles {
     }
 };
 
+// The line of a file of the app that stayed, naming it, as the platform's own words for a failed move name
+// the file ("Input/output error" alone names nothing): the app by its name, a launcher or a link by the
+// app's name and its own. The request to move it by hand names the app already.
+QString appFailureLine(const InstalledApp& app, const TrashFailure& failure)
+{
+    if (failure.message == permissionMessage(app.name, { EACCES, {} })) return failure.message;
+    const QString what = failure.url == app.url ? app.name : app.name + u'/' + lastComponent(failure.url);
+    return what + QStringLiteral(": ") + failure.message;
+}
+
 // The application (its folder or its program), then its launchers; whether the application went. A link
 // into the folder must go first: once its target is in the Trash it dangles, and nothing dangling moves.
 bool moveHomeAppToTrash(const InstalledApp& app, const HomeAppFiles& files, const QString& home,
@@ -273,7 +283,7 @@ bool moveHomeAppToTrash(const InstalledApp& app, const HomeAppFiles& files, cons
             [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); },
             door);
         for (const TrashFailure& failure : moved.failures)
-            outcome.failures.append(failure.message);
+            outcome.failures.append(appFailureLine(app, failure));
         return moved.trashed;
     };
     // Only links and scripts that still start the application: one changed meanwhile is not its own.
@@ -310,7 +320,7 @@ bool moveBundleToTrash(const InstalledApp& app, const TrashService::Item& bundle
         { bundle }, *folder,
         [&app](const TrashService::MoveError& error) { return permissionMessage(app.name, error); }, door);
     for (const TrashFailure& failure : moved.failures)
-        outcome.failures.append(failure.message);
+        outcome.failures.append(appFailureLine(app, failure));
     return moved.trashed.contains(app.url);
 }
 

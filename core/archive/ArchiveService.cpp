@@ -198,9 +198,12 @@ private:
             return failed(*failure + u' ' + untouchedNote() + discardPartialCopy());
         reached("placing recorded");
         if (const int code = placeStaged(m_staged, m_newFolder)) {
-            const QString reason
-                = code == EEXIST ? m_newFolder + QStringLiteral(" already exists") : errnoText(code);
-            return failed(asSentence(reason) + discardPartialCopy());
+            if (code == EEXIST)
+                return failed(
+                    asSentence(m_newFolder + QStringLiteral(" already exists")) + discardPartialCopy());
+            // The system's words alone ("Input/output error") would name nothing.
+            return failed(QStringLiteral("Cannot name the copy %1: %2. ").arg(m_newFolder, errnoText(code))
+                + untouchedNote() + discardPartialCopy());
         }
         reached("copy placed");
         // From here every failure names the copy under its name, and the record of its placement is

@@ -261,6 +261,12 @@ UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Se
                 }
             } catch (const Error& error) {
                 outcome.failures.append({ record.source, error.message() });
+                // Nothing moved back: the folder is where the move put it and its place is free (a drive
+                // that failed the rename). Dropped, the record would leave no way back once the drive
+                // answers.
+                if (given.movedFolder && OrganizePaths::entryExists(given.destination)
+                    && !OrganizePaths::entryExists(given.source))
+                    kept = given;
             }
         }
         // A record held back keeps its place and its backup, so that the next undo can finish it.

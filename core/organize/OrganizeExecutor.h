@@ -92,12 +92,13 @@ struct UndoOutcome {
 // they are): each record is saved marked undoing before anything of it moves back, and leaves the journal
 // once done or failed, its relink backup with it; the run goes with its last record. A record held back
 // (a program working in its folder, an agent at work, Codex busy, a failed write) stays in the journal
-// with its backup, and the next undo does what is left of it. A save that fails before a record stops the
-// undo there ("Nothing was put back: <reason>"), that record and the ones before it kept. A record whose
-// paths aren't absolute, normalised and inside `setup.home` (created folders above its destination) is
-// refused. The processes working in folders are listed once for the whole undo (`setup.workingProcesses`)
-// when it moves folders back. `setup.hooks.afterRename` is called once a folder is back.
-// Trashed folders stay in the Trash.
+// with its backup, and the next undo does what is left of it; so does a failed one whose folder is still
+// where the move put it, with nothing at its source (a rename the drive failed). A save that fails before a
+// record stops the undo there ("Nothing was put back: <reason>"), that record and the ones before it kept. A
+// record whose paths aren't absolute, normalised and inside `setup.home` (created folders above its
+// destination) is refused. The processes working in folders are listed once for the whole undo
+// (`setup.workingProcesses`) when it moves folders back. `setup.hooks.afterRename` is called once a folder is
+// back. Trashed folders stay in the Trash.
 UndoOutcome undo(const OrganizeRun& run, const AgentRelinker& relinker, const Setup& setup);
 
 // What runs cut short by a crash left: how many projects they set out to move, how many of them moved.

@@ -1,4 +1,5 @@
 #include "base/StoredFile.h"
+#include "support/FailingDrive.h"
 #include "support/FullDisk.h"
 #include "support/TestNames.h"
 
@@ -134,6 +135,42 @@ TEST_P(FailedSaveTest, LeavesTheOldFileByteIdenticalAndNothingBesideIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FailedSaveTest, testing::ValuesIn(failedSteps()),
+    [](const auto& info) { return test::caseName(info.param.name); });
+
+// The same steps failed by a real drive (EIO from the kernel), where no seam stands in for a call: each
+// write of the file, its close, its sync, its rename and the old file's mode given to the new one.
+struct FailingDriveStep {
+    const char* name;
+    QStringList calls; // as FailingDrive::failOn takes them
+};
+
+class FailingDriveSaveTest : public testing::TestWithParam<FailingDriveStep> { };
+
+TEST_P(FailingDriveSaveTest, LeavesTheOldFileByteIdenticalAndSavesOnceTheDriveHeals)
+{
+    test::FailingDrive drive;
+    if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
+    const QString path = drive.path() + "/support/archive-catalog.json";
+    StoredFile::write(path, oldContents, what);
+    drive.failOn(GetParam().calls);
+
+    EXPECT_EQ(attempt(path, QByteArray(857, 'n'), StoredFile::SystemCalls::system()),
+        "Could not save the archive list (Input/output error). Nothing was changed.");
+
+    EXPECT_EQ(readAll(path), oldContents);
+    EXPECT_EQ(entries(drive.path() + "/support"), QStringList { "archive-catalog.json" });
+    drive.heal();
+    StoredFile::write(path, QByteArray(857, 'n'), what);
+    EXPECT_EQ(readAll(path), QByteArray(857, 'n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, FailingDriveSaveTest,
+    testing::Values(FailingDriveStep { "the new file cannot be made", { "create:.saving" } },
+        FailingDriveStep { "its write fails", { "write:.saving" } },
+        FailingDriveStep { "its close fails", { "flush:.saving" } },
+        FailingDriveStep { "its sync fails", { "fsync:.saving" } },
+        FailingDriveStep { "the old mode cannot be given", { "chmod:.saving" } },
+        FailingDriveStep { "its rename fails", { "rename:.saving" } }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 TEST(StoredFileTest, OnAFullDiskThrowsInWordsAndKeepsTheOldFile)
