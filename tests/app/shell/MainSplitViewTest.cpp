@@ -258,6 +258,26 @@ TEST_F(MainSplitViewTest, ItemsOfProjectsNamedAlikeAreToldApartInTheAlert)
             "work/api/node_modules" + words.arg(server.pid()) }));
 }
 
+// A folder's name is the user's, never markup: a project named with what reads as a tag is named as it is,
+// and each item keeps its line.
+TEST_F(MainSplitViewTest, AnAlertShowsANameThatReadsAsMarkupAsItIs)
+{
+    open(false);
+    const vellumtide::Project project = makeProject(root + QStringLiteral("/web<b>01"));
+    const vellumtide::CleanableItem modules = makeItem(project, QStringLiteral("node_modules"));
+    const vellumtide::CleanableItem build = makeItem(project, QStringLiteral("build"));
+    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { project },
+        vellumtide::ScanEvents::ItemsClassified { project.id, { modules, build } } });
+
+    models->session().trash(TrashScope::everything()); // neither folder exists
+    ASSERT_TRUE(settle([this] { return shown<QMessageBox>("trashFailedAlert") != nullptr; }));
+    const auto* label
+        = shown<QMessageBox>("trashFailedAlert")->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "web<b>01/build: No longer exists\nweb<b>01/node_modules: No longer exists");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
 TEST_F(MainSplitViewTest, TheArchiveSheetStaysUntilTheRunEnds)
 {
     open();
