@@ -70,6 +70,22 @@ protected:
         return found && found->isVisible() ? found : nullptr;
     }
 
+    // Scans a project of that name whose ticked node_modules and build are gone, and trashes them: the alert
+    // that says so.
+    QMessageBox* alertOfMissingItemsIn(const QString& name)
+    {
+        open(false);
+        const vellumtide::Project project = makeProject(root + u'/' + name);
+        const vellumtide::CleanableItem modules = makeItem(project, QStringLiteral("node_modules"));
+        const vellumtide::CleanableItem build = makeItem(project, QStringLiteral("build"));
+        finishScan({ vellumtide::ScanEvents::ProjectDiscovered { project },
+            vellumtide::ScanEvents::ItemsClassified { project.id, { modules, build } } });
+        EXPECT_EQ(models->session().selectedItems(TrashScope::everything()).size(), 2);
+        models->session().trash(TrashScope::everything());
+        EXPECT_TRUE(settle([this] { return shown<QMessageBox>("trashFailedAlert") != nullptr; }));
+        return shown<QMessageBox>("trashFailedAlert");
+    }
+
     QString root;
     std::function<void()> toastExpiry;
     std::unique_ptr<MainSplitView> view;
@@ -193,17 +209,8 @@ TEST_F(MainSplitViewTest, AFailedArchiveIsReportedUntilDismissed)
 
 TEST_F(MainSplitViewTest, ItemsThatCouldNotBeTrashedAreListedOnePerLine)
 {
-    open(false);
-    const vellumtide::Project project = makeProject(root + QStringLiteral("/app"));
-    const vellumtide::CleanableItem modules = makeItem(project, QStringLiteral("node_modules"));
-    const vellumtide::CleanableItem build = makeItem(project, QStringLiteral("build"));
-    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { project },
-        vellumtide::ScanEvents::ItemsClassified { project.id, { modules, build } } });
-    ASSERT_EQ(models->session().selectedItems(TrashScope::everything()).size(), 2);
-
-    models->session().trash(TrashScope::everything()); // neither folder exists
-    ASSERT_TRUE(settle([this] { return shown<QMessageBox>("trashFailedAlert") != nullptr; }));
-    auto* alert = shown<QMessageBox>("trashFailedAlert");
+    auto* alert = alertOfMissingItemsIn(QStringLiteral("app"));
+    ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Some items could not be trashed"));
     const QStringList lines = alert->informativeText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
@@ -262,17 +269,9 @@ TEST_F(MainSplitViewTest, ItemsOfProjectsNamedAlikeAreToldApartInTheAlert)
 // and each item keeps its line.
 TEST_F(MainSplitViewTest, AnAlertShowsANameThatReadsAsMarkupAsItIs)
 {
-    open(false);
-    const vellumtide::Project project = makeProject(root + QStringLiteral("/web<b>01"));
-    const vellumtide::CleanableItem modules = makeItem(project, QStringLiteral("node_modules"));
-    const vellumtide::CleanableItem build = makeItem(project, QStringLiteral("build"));
-    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { project },
-        vellumtide::ScanEvents::ItemsClassified { project.id, { modules, build } } });
-
-    models->session().trash(TrashScope::everything()); // neither folder exists
-    ASSERT_TRUE(settle([this] { return shown<QMessageBox>("trashFailedAlert") != nullptr; }));
-    const auto* label
-        = shown<QMessageBox>("trashFailedAlert")->findChild<QLabel*>("qt_msgbox_informativelabel");
+    const QMessageBox* alert = alertOfMissingItemsIn(QStringLiteral("web<b>01"));
+    ASSERT_NE(alert, nullptr);
+    const auto* label = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "web<b>01/build: No longer exists\nweb<b>01/node_modules: No longer exists");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
