@@ -46,11 +46,6 @@ protected:
         ASSERT_EQ(session.selectedItems(TrashScope::everything()).size(), 2) << "both pre-ticked";
     }
 
-    QString at(const QString& relative) const
-    {
-        return QFileInfo(repo.path()).canonicalFilePath() + '/' + relative;
-    }
-
     void trashTicked()
     {
         toasts.setCurrent(std::nullopt);
@@ -187,11 +182,6 @@ protected:
         repo.write("node_modules/left-pad/index.js", QByteArray(30'000, 'l'));
         repo.write("packages/ui/node_modules/react/index.js", QByteArray(60'000, 'r'));
         scanRepo();
-    }
-
-    QString at(const QString& relative) const
-    {
-        return QFileInfo(repo.path()).canonicalFilePath() + '/' + relative;
     }
 };
 
