@@ -149,7 +149,8 @@ public:
     // How words about what a run did not move name it: a cache by the name the user ticked it by (an entry of
     // it below that name, "npm cache/content-v2"), an item by
     // its project's name and its path there ("web01/node_modules" among the node_modules of many projects,
-    // "api/src/ShopApi/bin" where one project has two folders named bin), a whole project by its name.
+    // "api/src/ShopApi/bin" where one project has two folders named bin), a whole project by its name; a
+    // project another one is named alike with by its place in the scanned folder ("work/api/target").
     QString failureName(const QString& url) const;
     // Why the Trash's door refused the item in a run of this scan, in its words; nothing where it never did.
     // A refused item is unticked, so that the next review does not offer it again, and leaves every figure of

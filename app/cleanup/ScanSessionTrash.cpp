@@ -335,9 +335,10 @@ const GlobalCacheItem* ScanSession::cacheAt(const QString& url) const
     return nullptr;
 }
 
-// Among the node_modules of many projects the folder's name alone says nothing: the project's name leads.
-// An entry of a cache that stayed while the rest went is named below the cache ("npm cache/content-v2"), so
-// the line does not say the whole cache stayed.
+// Among the node_modules of many projects the folder's name alone says nothing: the project's name leads, and
+// where another project bears that name too (an api at work and one at home, the ui package of two
+// monorepos), its place in the scanned folder. An entry of a cache that stayed while the rest went is named
+// below the cache ("npm cache/content-v2"), so the line does not say the whole cache stayed.
 QString ScanSession::failureName(const QString& url) const
 {
     const QString path = pathOf(url);
@@ -351,8 +352,15 @@ QString ScanSession::failureName(const QString& url) const
     if (const auto item = m_itemAtPath.constFind(path); item != m_itemAtPath.cend()) {
         const Project project = m_projectByID.value(m_itemByID.value(*item).projectID);
         const QString folder = pathOf(project.url);
-        if (path == folder) return project.name;
-        if (sessionpaths::liesInside(path, folder)) return project.name + u'/' + path.mid(folder.size() + 1);
+        const bool namedAlike
+            = std::any_of(m_projects.cbegin(), m_projects.cend(), [&project](const Project& other) {
+                  return other.name == project.name && other.id != project.id;
+              });
+        const QString name = namedAlike && m_rootURL && sessionpaths::liesInside(folder, *m_rootURL)
+            ? folder.mid(m_rootURL->size() + 1)
+            : project.name;
+        if (path == folder) return name;
+        if (sessionpaths::liesInside(path, folder)) return name + u'/' + path.mid(folder.size() + 1);
     }
     return QFileInfo(path).fileName();
 }
@@ -498,6 +506,13 @@ void ScanSession::applyTrashOutcome(const QList<GlobalCacheItem>& caches, const 
             ToastCenter::Toast::Style::success);
 
     assign(m_trashFailures, outcome.failures, Field::trashFailures);
+    // This run's answer of each cache it was given replaces the door's earlier words: a cache the door let go
+    // now keeps none.
+    for (const GlobalCacheItem& cache : caches)
+        if (m_refusalByCache.remove(cache.id())) {
+            m_freed->invalidate();
+            changed(Field::cacheSizeByID);
+        }
     noteRefusals(outcome.failures);
     for (const GlobalCacheItem& cache : caches) {
         if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend()) {

@@ -2,6 +2,7 @@
 
 #include "widgets/AlertWidth.h"
 
+#include <QLabel>
 #include <QMessageBox>
 
 namespace mossgate {
@@ -29,13 +30,22 @@ void StateAlert::present(const std::optional<QString>& message)
         m_box->addButton(tr("OK"), QMessageBox::RejectRole);
         connect(m_box, &QMessageBox::finished, this, [this] { m_dismissed(); });
         // The box takes its size when it opens: with the text set only afterwards it opened too small.
-        m_box->setInformativeText(*message);
+        showPlain(*message);
         m_box->open();
         return;
     }
-    m_box->setInformativeText(*message);
+    showPlain(*message);
     AlertWidth::fit(*m_box);
     m_box->adjustSize();
+}
+
+// The words name folders and programs as they are: Qt would read a name that looks like a tag ("web<b>01") as
+// markup, showing it otherwise and running every line into one.
+void StateAlert::showPlain(const QString& message)
+{
+    m_box->setInformativeText(message);
+    if (auto* label = m_box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
 }
 
 } // namespace mossgate

@@ -25,6 +25,8 @@ public:
     void present(const std::optional<QString>& message);
 
 private:
+    void showPlain(const QString& message);
+
     QWidget* m_window;
     QString m_objectName;
     QString m_title;

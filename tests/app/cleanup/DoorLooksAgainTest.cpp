@@ -46,11 +46,6 @@ protected:
         ASSERT_EQ(session.selectedItems(TrashScope::everything()).size(), 2) << "both pre-ticked";
     }
 
-    QString at(const QString& relative) const
-    {
-        return QFileInfo(repo.path()).canonicalFilePath() + '/' + relative;
-    }
-
     void trashTicked()
     {
         toasts.setCurrent(std::nullopt);
@@ -169,3 +164,57 @@ INSTANTIATE_TEST_SUITE_P(Uses, DoorBusyOnTheMainRoadTest, testing::ValuesIn(main
     [](const testing::TestParamInfo<MainRoadUse>& info) {
         return vellumtide::test::caseName(info.param.name);
     });
+
+namespace {
+
+// A monorepo whose package ui is a project of its own inside it: each has its installed node_modules.
+class DoorInANestedProjectTest : public RepoScanFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        repo.write(".gitignore", "node_modules/\n")
+            .write("package.json", "{ \"workspaces\": [] }\n")
+            .write("packages/ui/package.json", "{ \"name\": \"ui\" }\n")
+            .commit();
+        repo.addBareRemote();
+        repo.push();
+        repo.write("node_modules/left-pad/index.js", QByteArray(30'000, 'l'));
+        repo.write("packages/ui/node_modules/react/index.js", QByteArray(60'000, 'r'));
+        scanRepo();
+    }
+};
+
+} // namespace
+
+// What the door kept in the nested project leaves its figures, its row's badge and the sidebar's, while the
+// monorepo's own node_modules goes.
+TEST_F(DoorInANestedProjectTest, AKeptItemOfTheInnerProjectLeavesEveryFigure)
+{
+    ASSERT_EQ(session.selectedItems(TrashScope::everything()).size(), 2) << "both pre-ticked";
+    const auto ui = std::find_if(session.projects().cbegin(), session.projects().cend(),
+        [](const Project& project) { return project.name == "ui"; });
+    ASSERT_NE(ui, session.projects().cend());
+    const Project inner = *ui;
+    ASSERT_GT(session.reclaimableBytes(inner.id), 0);
+    const vellumtide::test::HoldingProcess server(
+        QStringLiteral("vite"), {}, at("packages/ui/node_modules/react/index.js"));
+    ASSERT_TRUE(server.isRunning());
+
+    toasts.setCurrent(std::nullopt);
+    session.trash(TrashScope::everything());
+    ASSERT_TRUE(ended([this] { return !session.isTrashing(); }));
+
+    ASSERT_EQ(session.trashFailures().size(), 1);
+    EXPECT_EQ(session.failureName(session.trashFailures().first().url), "ui/node_modules");
+    EXPECT_FALSE(QFileInfo::exists(at("node_modules")));
+    const QList<CleanableItem> items = session.itemsByProject().value(inner.id);
+    ASSERT_EQ(items.size(), 1);
+    ItemRow row(session, items.first());
+    EXPECT_FALSE(row.isTicked());
+    EXPECT_EQ(row.badge(), "caution");
+    EXPECT_EQ(session.reclaimableBytes(inner.id), 0);
+    EXPECT_EQ(ProjectRow::of(session, inner).reclaimableBytes, 0);
+    EXPECT_EQ(session.totalReclaimableBytes(), 0);
+    EXPECT_TRUE(session.selectedItems(TrashScope::everything()).isEmpty());
+}

@@ -262,6 +262,44 @@ TEST_F(GlobalCachesViewTest, ACacheTheDoorKeptIsUntickedSaysWhyAndLeavesTheFigur
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/v6/npm-left-pad-1.3.0/package/index.js"));
 }
 
+// A cache of several own entries, one of which a program works in: the rest goes, the busy one stays with
+// the door's words. Once the program is done and the user ticks the cache again, the busy entry goes too;
+// when the tool has filled its cache again and another page's removal lists the caches anew, its row and the
+// figures hold no earlier answer of the door.
+TEST_F(GlobalCachesViewTest, ACacheTheDoorKeptOnceLosesItsWordsWhenItIsCleared)
+{
+    home.writeFile(".npm/_cacache/index-v5/aa/bb/entry", QByteArray(2'000, 'i'));
+    home.writeFile(".npm/_cacache/content-v2/sha512/ab/cd/0123", QByteArray(20'000, 'n'));
+    listCaches();
+    GlobalCachesView view(session);
+    ASSERT_EQ(ids(view.rows()), QStringList { ".npm/_cacache" });
+    view.rows().first()->findChild<QCheckBox*>("rowCheckBox")->click();
+    auto runner = std::make_unique<vellumtide::test::HoldingProcess>(
+        QStringLiteral("npm"), home.filePath(".npm/_cacache/content-v2/sha512/ab/cd"));
+    ASSERT_TRUE(runner->isRunning());
+
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+    const QString words = QStringLiteral("Not moved: in use by npm (process %1)").arg(runner->pid());
+    ASSERT_EQ(view.rows().size(), 1);
+    EXPECT_EQ(view.rows().first()->pathText(), "~/.npm/_cacache · " + words);
+    EXPECT_EQ(session.totalCacheBytes(), 0);
+
+    runner.reset();
+    view.rows().first()->findChild<QCheckBox*>("rowCheckBox")->click();
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+    EXPECT_TRUE(session.trashFailures().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".npm/_cacache/content-v2")));
+
+    home.writeFile(".npm/_cacache/content-v2/sha512/ef/01/4567", QByteArray(30'000, 'n'));
+    session.listGlobalCachesAgain();
+    ASSERT_TRUE(settle([this] { return !session.isCacheScanning(); }));
+    ASSERT_EQ(view.rows().size(), 1);
+    EXPECT_EQ(view.rows().first()->pathText(), "~/.npm/_cacache");
+    EXPECT_GE(session.totalCacheBytes(), 30'000) << "it counts again";
+}
+
 // A cache left alone says where it leads and why in its row, can't be ticked, shows no size and counts
 // in none of the page's figures, below the caches that can be cleared.
 TEST_F(GlobalCachesViewTest, ACacheLeftAloneSaysWhyAndCanNotBeTicked)

@@ -5,6 +5,8 @@
 #include "support/GitRepoBuilder.h"
 #include "support/TempHome.h"
 
+#include <QFileInfo>
+
 namespace mossgate::test {
 
 // A real git repository in a fresh home, and a session that scans it with the real engine.
@@ -15,6 +17,12 @@ protected:
     {
         session.startScan(repo.scratchPath());
         ASSERT_TRUE(ended([this] { return !session.isScanning(); }));
+    }
+
+    // A path in the repository as the scan names it.
+    QString at(const QString& relative) const
+    {
+        return QFileInfo(repo.path()).canonicalFilePath() + '/' + relative;
     }
 
     // Whether `done` came to hold: a real scan or removal is awaited to its end, however long a loaded

@@ -6,9 +6,11 @@
 #include "apps/AppsModel.h"
 #include "docker/DockerModel.h"
 #include "organize/OrganizeModel.h"
+#include "scan/FileIdentity.h"
 #include "services/ToastCenter.h"
 #include "shell/SidebarModel.h"
 #include "shell/SidebarView.h"
+#include "support/HoldingProcess.h"
 #include "support/WidgetTesting.h"
 #include "widgets/LineLabel.h"
 #include "widgets/NoticeBar.h"
@@ -66,6 +68,22 @@ protected:
     {
         T* found = view->findChild<T*>(QLatin1String(name));
         return found && found->isVisible() ? found : nullptr;
+    }
+
+    // Scans a project of that name whose ticked node_modules and build are gone, and trashes them: the alert
+    // that says so.
+    QMessageBox* alertOfMissingItemsIn(const QString& name)
+    {
+        open(false);
+        const vellumtide::Project project = makeProject(root + u'/' + name);
+        const vellumtide::CleanableItem modules = makeItem(project, QStringLiteral("node_modules"));
+        const vellumtide::CleanableItem build = makeItem(project, QStringLiteral("build"));
+        finishScan({ vellumtide::ScanEvents::ProjectDiscovered { project },
+            vellumtide::ScanEvents::ItemsClassified { project.id, { modules, build } } });
+        EXPECT_EQ(models->session().selectedItems(TrashScope::everything()).size(), 2);
+        models->session().trash(TrashScope::everything());
+        EXPECT_TRUE(settle([this] { return shown<QMessageBox>("trashFailedAlert") != nullptr; }));
+        return shown<QMessageBox>("trashFailedAlert");
     }
 
     QString root;
@@ -191,17 +209,8 @@ TEST_F(MainSplitViewTest, AFailedArchiveIsReportedUntilDismissed)
 
 TEST_F(MainSplitViewTest, ItemsThatCouldNotBeTrashedAreListedOnePerLine)
 {
-    open(false);
-    const vellumtide::Project project = makeProject(root + QStringLiteral("/app"));
-    const vellumtide::CleanableItem modules = makeItem(project, QStringLiteral("node_modules"));
-    const vellumtide::CleanableItem build = makeItem(project, QStringLiteral("build"));
-    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { project },
-        vellumtide::ScanEvents::ItemsClassified { project.id, { modules, build } } });
-    ASSERT_EQ(models->session().selectedItems(TrashScope::everything()).size(), 2);
-
-    models->session().trash(TrashScope::everything()); // neither folder exists
-    ASSERT_TRUE(settle([this] { return shown<QMessageBox>("trashFailedAlert") != nullptr; }));
-    auto* alert = shown<QMessageBox>("trashFailedAlert");
+    auto* alert = alertOfMissingItemsIn(QStringLiteral("app"));
+    ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Some items could not be trashed"));
     const QStringList lines = alert->informativeText().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 2);
@@ -210,6 +219,62 @@ TEST_F(MainSplitViewTest, ItemsThatCouldNotBeTrashedAreListedOnePerLine)
 
     alert->buttons().constFirst()->click();
     EXPECT_TRUE(models->session().trashFailures().isEmpty());
+}
+
+// Projects of one name (an api at work and one of the user's own, the ui package of two monorepos): one dev
+// server holding both their node_modules gives each its own line, which says which.
+TEST_F(MainSplitViewTest, ItemsOfProjectsNamedAlikeAreToldApartInTheAlert)
+{
+    open(false);
+    const vellumtide::Project work = makeProject(root + QStringLiteral("/work/api"));
+    const vellumtide::Project own = makeProject(root + QStringLiteral("/own/api"));
+    const vellumtide::Project alone = makeProject(root + QStringLiteral("/site"));
+    const QString held = home.writeFile("Code/own/api/node_modules/dep/index.js", "held");
+    home.writeFile("Code/site/web/node_modules/dep/index.js", "kept");
+    const QString working = folder(QStringLiteral("Code/work/api/node_modules/dep"));
+    const auto found = [](const vellumtide::Project& project, const QString& name) {
+        vellumtide::CleanableItem item = makeItem(project, name, vellumtide::CleanConfidence::caution);
+        item.identity = vellumtide::FileIdentity::of(item.url); // as the walk records it
+        return item;
+    };
+    const vellumtide::CleanableItem workModules = found(work, QStringLiteral("node_modules"));
+    const vellumtide::CleanableItem ownModules = found(own, QStringLiteral("node_modules"));
+    const vellumtide::CleanableItem siteModules = found(alone, QStringLiteral("web/node_modules"));
+    finishScan({ vellumtide::ScanEvents::ProjectDiscovered { work },
+        vellumtide::ScanEvents::ProjectDiscovered { own },
+        vellumtide::ScanEvents::ProjectDiscovered { alone },
+        vellumtide::ScanEvents::ItemsClassified { work.id, { workModules } },
+        vellumtide::ScanEvents::ItemsClassified { own.id, { ownModules } },
+        vellumtide::ScanEvents::ItemsClassified { alone.id, { siteModules } } });
+    ScanSession& session = models->session();
+    for (const vellumtide::CleanableItem& item : { workModules, ownModules, siteModules })
+        session.toggleItem(item);
+    const vellumtide::test::HoldingProcess server(QStringLiteral("vite"), working, held);
+    const vellumtide::test::HoldingProcess other(
+        QStringLiteral("vite"), home.filePath("Code/site/web/node_modules/dep"));
+    ASSERT_TRUE(server.isRunning() && other.isRunning());
+
+    session.trash(TrashScope::everything());
+    ASSERT_TRUE(settle([this] { return shown<QMessageBox>("trashFailedAlert") != nullptr; }));
+    const QString words = QStringLiteral(": Not moved: in use by vite (process %1)");
+    QStringList lines = shown<QMessageBox>("trashFailedAlert")->informativeText().split(QLatin1Char('\n'));
+    lines.sort();
+    EXPECT_EQ(lines,
+        (QStringList { "own/api/node_modules" + words.arg(server.pid()),
+            "site/web/node_modules" + words.arg(other.pid()),
+            "work/api/node_modules" + words.arg(server.pid()) }));
+}
+
+// A folder's name is the user's, never markup: a project named with what reads as a tag is named as it is,
+// and each item keeps its line.
+TEST_F(MainSplitViewTest, AnAlertShowsANameThatReadsAsMarkupAsItIs)
+{
+    const QMessageBox* alert = alertOfMissingItemsIn(QStringLiteral("web<b>01"));
+    ASSERT_NE(alert, nullptr);
+    const auto* label = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "web<b>01/build: No longer exists\nweb<b>01/node_modules: No longer exists");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
 TEST_F(MainSplitViewTest, TheArchiveSheetStaysUntilTheRunEnds)

@@ -77,7 +77,7 @@ protected:
 
 struct KillCase {
     const char* name;
-    int killedBefore; // the move, counted from 1, right before which the batch is killed
+    int killedBefore; // the move, counted from 1, right before which the batch is killed; -N: right after it
 };
 
 class TrashBatchKilledTest : public TrashBatchCutShortTest,
@@ -89,7 +89,8 @@ TEST_P(TrashBatchKilledTest, LeavesOnlyItsLastRunsRecordsWhichTheNextStartRemove
     ASSERT_TRUE(QDir().mkpath(homeTrash() + "/files"));
     const QString othersRecord = home.writeFile(".local/share/Trash/info/notes.txt.trashinfo",
         "[Trash Info]\nPath=/home/someone/notes.txt\nDeletionDate=2026-12-17T10:00:00\n");
-    const int moved = GetParam().killedBefore - 1;
+    const int killedAt = GetParam().killedBefore;
+    const int moved = killedAt > 0 ? killedAt - 1 : -killedAt;
 
     QProcess helper;
     helper.start(test::trashHelper(),
@@ -99,7 +100,9 @@ TEST_P(TrashBatchKilledTest, LeavesOnlyItsLastRunsRecordsWhichTheNextStartRemove
 
     EXPECT_EQ(entriesOf(homeTrash() + "/files").size(), moved);
     const QStringList phantoms = recordsWithoutItems(homeTrash());
-    EXPECT_GT(phantoms.size(), 1) << "the kill left the records of its run";
+    if (killedAt > 0) {
+        EXPECT_GT(phantoms.size(), 1) << "the kill left the records of its run";
+    }
     EXPECT_LE(phantoms.size(), runLength + 1) << "and no more: one run's, and the other program's";
 
     EXPECT_EQ(TrashService::removeRecordsWithoutItems(), phantoms.size() - 1);
@@ -132,6 +135,8 @@ const KillCase killCases[] = {
     { "between the first run's records and its moves", 1 },
     { "in the middle of a run", 6 },
     { "between a later run's records and its moves", runLength + 1 },
+    { "right after a run's last move", -runLength },
+    { "right after the batch's last move", -itemCount },
 };
 
 INSTANTIATE_TEST_SUITE_P(Kills, TrashBatchKilledTest, ::testing::ValuesIn(killCases),
