@@ -4,6 +4,7 @@
 #include "widgets/Palette.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QStyleFactory>
@@ -91,6 +92,10 @@ void HouseStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
     if (auto* box = qobject_cast<QMessageBox*>(widget)) AlertWidth::follow(*box);
+    // Labels name folders, projects, apps and devices as they are: Qt would read a name that looks like a tag
+    // ("web<b>01") as markup, show it otherwise and open what reads as a link. No label here shows markup.
+    if (auto* label = qobject_cast<QLabel*>(widget); label && label->textFormat() == Qt::AutoText)
+        label->setTextFormat(Qt::PlainText);
 }
 
 QSize HouseStyle::sizeFromContents(

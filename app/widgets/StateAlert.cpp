@@ -2,7 +2,6 @@
 
 #include "widgets/AlertWidth.h"
 
-#include <QLabel>
 #include <QMessageBox>
 
 namespace mossgate {
@@ -30,22 +29,13 @@ void StateAlert::present(const std::optional<QString>& message)
         m_box->addButton(tr("OK"), QMessageBox::RejectRole);
         connect(m_box, &QMessageBox::finished, this, [this] { m_dismissed(); });
         // The box takes its size when it opens: with the text set only afterwards it opened too small.
-        showPlain(*message);
+        m_box->setInformativeText(*message);
         m_box->open();
         return;
     }
-    showPlain(*message);
+    m_box->setInformativeText(*message);
     AlertWidth::fit(*m_box);
     m_box->adjustSize();
-}
-
-// The words name folders and programs as they are: Qt would read a name that looks like a tag ("web<b>01") as
-// markup, showing it otherwise and running every line into one.
-void StateAlert::showPlain(const QString& message)
-{
-    m_box->setInformativeText(message);
-    if (auto* label = m_box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        label->setTextFormat(Qt::PlainText);
 }
 
 } // namespace mossgate

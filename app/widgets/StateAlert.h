@@ -25,8 +25,6 @@ public:
     void present(const std::optional<QString>& message);
 
 private:
-    void showPlain(const QString& message);
-
     QWidget* m_window;
     QString m_objectName;
     QString m_title;

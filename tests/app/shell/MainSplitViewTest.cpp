@@ -12,6 +12,7 @@
 #include "shell/SidebarView.h"
 #include "support/HoldingProcess.h"
 #include "support/WidgetTesting.h"
+#include "widgets/HouseStyle.h"
 #include "widgets/LineLabel.h"
 #include "widgets/NoticeBar.h"
 
@@ -266,9 +267,10 @@ TEST_F(MainSplitViewTest, ItemsOfProjectsNamedAlikeAreToldApartInTheAlert)
 }
 
 // A folder's name is the user's, never markup: a project named with what reads as a tag is named as it is,
-// and each item keeps its line.
+// and each item keeps its line, in the house's style as the window shows it.
 TEST_F(MainSplitViewTest, AnAlertShowsANameThatReadsAsMarkupAsItIs)
 {
+    HouseStyle::install();
     const QMessageBox* alert = alertOfMissingItemsIn(QStringLiteral("web<b>01"));
     ASSERT_NE(alert, nullptr);
     const auto* label = alert->findChild<QLabel*>("qt_msgbox_informativelabel");

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -108,6 +110,29 @@ TEST_P(HouseStyleTest, AnUntickedCheckboxBorderStandsOutFromTheRow)
             strongest = std::max(strongest,
                 test::contrastRatio(QColor::fromRgb(image.pixel(x, y)), Palette::color(Color::surface)));
     EXPECT_GE(strongest, 3.0);
+}
+
+// Names are the user's (a project, an app, a device): one that reads as a tag shows as it is, in a page's
+// label and in a question's words alike, as a label told to show plain text shows it.
+TEST_P(HouseStyleTest, ANameThatReadsAsMarkupShowsAsItIs)
+{
+    const QString name = QStringLiteral("web<b>01</b> <a href=\"file:///etc\">x</a>");
+    QLabel plain(name);
+    plain.setTextFormat(Qt::PlainText);
+    QLabel label(name);
+    plain.show();
+    label.show();
+    EXPECT_EQ(label.sizeHint(), plain.sizeHint());
+    EXPECT_EQ(label.grab().toImage(), plain.grab().toImage());
+
+    QMessageBox question(QMessageBox::Question, name, name, QMessageBox::Cancel);
+    question.setInformativeText(name + QStringLiteral("\nwill be stopped."));
+    question.show();
+    for (const char* part : { "qt_msgbox_label", "qt_msgbox_informativelabel" }) {
+        const auto* shown = question.findChild<QLabel*>(part);
+        ASSERT_NE(shown, nullptr) << part;
+        EXPECT_EQ(shown->textFormat(), Qt::PlainText) << part;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, HouseStyleTest,
