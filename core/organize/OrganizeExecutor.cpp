@@ -3,6 +3,7 @@
 #include "agents/AgentRelinker.h"
 #include "base/Error.h"
 #include "base/NormalizedPath.h"
+#include "organize/OrganizeCandidates.h"
 #include "organize/OrganizePaths.h"
 #include "organize/ProjectMoverError.h"
 #include "scan/HomeMap.h"
@@ -183,13 +184,18 @@ Outcome execute(const QList<OrganizeEntry>& entries, const AgentRelinker& relink
     }));
     Outcome outcome;
     const auto processes = setup.workingProcesses();
+    // Whoever planned the entries, a folder the map gives to the user, a store or another program stays.
+    const HomeMap map = HomeMap::current(setup.home);
     Progress progress { 0, *journal.run().plannedMoves, {}, std::nullopt };
     for (const OrganizeEntry& entry : entries) {
         if (!entry.status.isReady()) continue;
         const QString& source = entry.candidate.path;
         progress.source = source;
         progress.movedTo.reset();
-        if (!processes) {
+        if (const std::optional<QString> claimed = OrganizeCandidates::claimedElsewhere(map, source)) {
+            outcome.failures.append(
+                { source, source + QStringLiteral(" was not moved: ") + *claimed + u'.' });
+        } else if (!processes) {
             outcome.failures.append({ source,
                 QStringLiteral("Could not check whether a program is working inside ") + source
                     + QStringLiteral(", so it was not moved.") });

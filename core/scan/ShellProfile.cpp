@@ -2,6 +2,7 @@
 
 #include "base/NormalizedPath.h"
 #include "base/TrimmedText.h"
+#include "scan/look/RecordFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,14 @@
 #include <optional>
 #include <utility>
 
+#include <fcntl.h>
+
 namespace vellumtide::ShellProfile {
 
 namespace {
+
+// Far more than any start-up file holds.
+constexpr qint64 mostProfileBytes = 4 * 1024 * 1024;
 
 const QStringList& profileNames()
 {
@@ -55,10 +61,15 @@ QRegularExpression referencePattern(const QStringList& prefixes)
 
 std::optional<QString> readUtf8(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    // Often a link into a dotfiles repository: what it leads to is read as a record is, so a pipe or a
+    // device in its place never stops the look.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    if (real.isEmpty()) return std::nullopt;
+    const std::optional<QByteArray> bytes
+        = RecordFile::read(AT_FDCWD, QFile::encodeName(real).constData(), mostProfileBytes);
+    if (!bytes) return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(file.readAll());
+    QString text = decoder(*bytes);
     if (decoder.hasError()) return std::nullopt;
     return text;
 }

@@ -202,7 +202,11 @@ std::optional<QString> deviceRefusal(const SimulatorDevice& device, const QStrin
         return tr("%1 %2 is left alone: it is not named after the device, so it may hold more than the "
                   "device.")
             .arg(what, folder);
-    return HomeMap::current(home).storeRefusal(what, folder);
+    const HomeMap map = HomeMap::current(home);
+    // Erasing wipes the folder itself, so one the user made right in the home goes whatever its name.
+    if (map.isTopLevelOfHome(folder))
+        return tr("%1 %2 is left alone: it is a folder of your own.").arg(what, map.shown(folder));
+    return map.storeRefusal(what, folder);
 }
 
 QMap<SimPlatform, QString> sdkVersions(std::stop_token stop, double timeout)

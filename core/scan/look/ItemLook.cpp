@@ -414,7 +414,7 @@ private:
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
         // A package manager links packages into place (pnpm's node_modules/react -> .pnpm/…).
         if (!regular && m_layout && m_layout->isPackagePlace(file.below)) return std::nullopt;
-        if (regular && mustRead(file)) {
+        if (regular && mustRead(file, names)) {
             // The layout accounts for the files it places: only the others count towards the bound.
             if (!file.written && reads.fetch_add(1, std::memory_order_relaxed) >= mostReads)
                 return std::nullopt;
@@ -427,14 +427,14 @@ private:
     // place can't tell what it is. In a package the tool installed, text of any kind is the package's; in a
     // folder it builds into, a service account's key may lie among its assets. A program is read for its
     // header only where the tool leaves programs.
-    bool mustRead(const FileAtHand& file) const
+    bool mustRead(const FileAtHand& file, const QSet<QString>& names) const
     {
         // Where the tool keeps only its own bookkeeping, the place tells any name but one the user's files
         // hide under.
         if (file.written && m_layout->keepsOwnBooks(file.below)) return FileContent::hidesAnything(file.name);
         return FileContent::nameLeavesOpen(file.name, file.inPackage)
             || (!file.written && m_layout && FileContent::mayBeProgram(file.name)
-                && m_layout->writesExecutable(file.below));
+                && m_layout->writesExecutable(file.below, names));
     }
 
     // The file placed by `placeFile`, by what its first bytes showed where they were read.
@@ -457,7 +457,7 @@ private:
                                 : ModelWeights::UserFile::coreDump)));
             return;
         case FileContent::Kind::executable:
-            file.written = file.written || (m_layout && m_layout->writesExecutable(file.below));
+            file.written = file.written || (m_layout && m_layout->writesExecutable(file.below, names));
             break;
         default:
             break;

@@ -12,7 +12,12 @@ namespace {
 std::optional<std::pair<Descriptor, struct stat>> openRegular(int folderFd, const char* name)
 {
     if (folderFd < 0 && folderFd != AT_FDCWD) return std::nullopt;
-    // Never waits on a pipe put in a record's place.
+    // Looked at before it is opened: opening a pipe frees a writer waiting on it, and opening a device acts
+    // on it (a serial line's board resets).
+    struct stat seen { };
+    if (::fstatat(folderFd, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode))
+        return std::nullopt;
+    // Never waits on a pipe swapped into its place since.
     Descriptor fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     struct stat about { };
     if (!fd.isOpen() || ::fstat(fd.get(), &about) != 0 || !S_ISREG(about.st_mode)) return std::nullopt;

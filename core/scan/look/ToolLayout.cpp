@@ -332,9 +332,13 @@ struct ToolLayoutTable {
                 criterion },
             { QStringLiteral(
                 "package|([^/-]+-[^/-]+-[^/]+/)?[^/]+/build/[^/]+/out|tests/trybuild|semver-checks") },
-            // Its programs only where it links them: a profile's top, its deps and examples, a build
-            // script's own folder; never in a folder of the owner's below them.
-            { profile + QStringLiteral("([^/]+|(deps|examples)/[^/]+|build/[^/]+-[0-9a-f]+/[^/]+)") });
+            // Its programs only where it links them: a profile's deps and examples, a build script's own
+            // folder; never in a folder of the owner's below them.
+            { profile + QStringLiteral("((deps|examples)/[^/]+|build/[^/]+-[0-9a-f]+/[^/]+)") });
+        // And at a profile's top, which is a profile's only where Cargo's lock shows it (`target/keep/` of
+        // the owner's is none).
+        layout.m_markedExecutables = { profile + QStringLiteral("[^/]+") };
+        layout.m_executablesMark = QStringLiteral(".cargo-lock");
         // rustdoc's own logos and icons; Criterion's plots and samples.
         layout.m_usersKinds = { QStringLiteral("doc/static\\.files/.*"), criterion };
         // A unit's fingerprint (its hash, its JSON, its dependency list, the time it ran) and what a build
@@ -814,6 +818,7 @@ void ToolLayout::compile()
     m_filesExpression = anyOf(m_files);
     m_buildFilesExpression = anyOf(m_buildFiles);
     m_executablesExpression = anyOf(m_executables);
+    m_markedExecutablesExpression = anyOf(m_markedExecutables);
     m_packagesExpression = anyOf(m_packages);
     m_checkoutsExpression = anyOf(m_checkouts);
     m_releaseExpression = anyOf(m_release);
@@ -852,9 +857,10 @@ bool ToolLayout::writesBuildFile(const QString& below) const
     return matchesWhole(m_buildFilesExpression, below);
 }
 
-bool ToolLayout::writesExecutable(const QString& below) const
+bool ToolLayout::writesExecutable(const QString& below, const QSet<QString>& siblings) const
 {
-    return matchesWhole(m_executablesExpression, below);
+    return matchesWhole(m_executablesExpression, below)
+        || (siblings.contains(m_executablesMark) && matchesWhole(m_markedExecutablesExpression, below));
 }
 
 bool ToolLayout::isRelease(const QString& below) const
@@ -923,6 +929,8 @@ void ToolLayout::add(const ToolLayout& other)
     m_files += other.m_files;
     m_buildFiles += other.m_buildFiles;
     m_executables += other.m_executables;
+    m_markedExecutables += other.m_markedExecutables;
+    if (m_executablesMark.isEmpty()) m_executablesMark = other.m_executablesMark;
     m_packages += other.m_packages;
     m_checkouts += other.m_checkouts;
     for (const QString& release : other.m_release)

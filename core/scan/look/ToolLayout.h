@@ -54,8 +54,10 @@ public:
     // layout's own list says so: a tool writing files of a kind anywhere doesn't make every project file of
     // that kind its own.
     bool writesBuildFile(const QString& below) const;
-    // Whether the tools leave an executable of any name at `below` (CMake's programs, Cargo's binaries).
-    bool writesExecutable(const QString& below) const;
+    // Whether the tools leave an executable of any name at `below` (CMake's programs, Cargo's binaries), in a
+    // folder holding `siblings`: where the folder's name may be any the project chose (a Cargo profile's),
+    // only one bearing the tools' mark.
+    bool writesExecutable(const QString& below, const QSet<QString>& siblings) const;
     // Whether `below` is a release output: a signed bundle, its mapping, an installer.
     bool isRelease(const QString& below) const;
     // Whether the file at `below` lies where the tools keep only their own bookkeeping (Cargo's fingerprints,
@@ -99,6 +101,9 @@ private:
     QStringList m_files;
     QStringList m_buildFiles;
     QStringList m_executables;
+    // Places of executables that are the tools' only in a folder holding `m_executablesMark`.
+    QStringList m_markedExecutables;
+    QString m_executablesMark;
     QStringList m_packages;
     QStringList m_checkouts;
     QStringList m_release;
@@ -119,6 +124,7 @@ private:
     std::optional<Expression> m_filesExpression;
     std::optional<Expression> m_buildFilesExpression;
     std::optional<Expression> m_executablesExpression;
+    std::optional<Expression> m_markedExecutablesExpression;
     std::optional<Expression> m_packagesExpression;
     std::optional<Expression> m_checkoutsExpression;
     std::optional<Expression> m_releaseExpression;

@@ -67,9 +67,28 @@ TEST_P(HomeAsProjectsFolderTest, ListsOnlyTheProjectsBelowTheHome)
     EXPECT_FALSE(map.isProject(home.path()));
 }
 
+// What a developer's tools install in the home, each with the markers and folders of a project: an editor's
+// extensions, nvm's and pipx's installs, rustup's sources of the standard library, pip's user packages.
+void installToolsInTheHome(const TempHome& home)
+{
+    for (const char* relative : { ".vscode/extensions/ms-python.python-2024.2.1/package.json",
+             ".vscode/extensions/ms-python.python-2024.2.1/node_modules/vscode-jsonrpc/package.json",
+             ".vscode/extensions/ms-python.python-2024.2.1/dist/extension.js",
+             ".nvm/versions/node/v20.11.0/lib/node_modules/npm/package.json",
+             ".nvm/versions/node/v20.11.0/lib/node_modules/npm/node_modules/abbrev/package.json",
+             ".local/share/pipx/venvs/black/pyvenv.cfg",
+             ".local/share/pipx/venvs/black/lib/python3.11/site-packages/black/__init__.py",
+             ".rustup/toolchains/stable-x86_64-unknown-linux-gnu/lib/rustlib/src/rust/library/std/Cargo.toml",
+             ".rustup/toolchains/stable-x86_64-unknown-linux-gnu/lib/rustlib/src/rust/library/std/target/x",
+             ".local/lib/python3.11/site-packages/httpie/setup.py",
+             ".local/lib/python3.11/site-packages/httpie/build/lib/httpie/__init__.py" })
+        home.writeFile(QString::fromUtf8(relative), "the tool's own\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Homes, HomeAsProjectsFolderTest,
     ::testing::Values(HomeMark { "a package.json of an install run in the home", markWithAnInstallRun },
-        HomeMark { "a dotfiles repository ignoring everything", markAsDotfilesRepository }),
+        HomeMark { "a dotfiles repository ignoring everything", markAsDotfilesRepository },
+        HomeMark { "tools installed in the home", installToolsInTheHome }),
     [](const ::testing::TestParamInfo<HomeMark>& info) { return caseName(info.param.name); });
 
 // ---- A tool's store among the projects ----------------------------------------------------------------

@@ -166,7 +166,7 @@ void systemsHome(const TempHome& home)
         { { "target/debug/grepper",
               "\x7f"
               "ELF grepper\n" },
-            { "target/debug/.fingerprint/grepper-1a/bin", {} } },
+            { "target/debug/.cargo-lock", {} }, { "target/debug/.fingerprint/grepper-1a/bin", {} } },
         true);
     // Cargo links its final binary to the one in deps.
     ASSERT_TRUE(QDir().mkpath(home.filePath("Code/grepper/target/debug/deps")));

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace vellumtide;
 using testsupport::makeTree;
 
@@ -123,6 +125,24 @@ TEST_F(ShellProfileTest, InvalidUtf8ProfileIsSkippedOthersRead)
     write(".zshrc", "cd ~/one\n\xff\xfe\n");
     write(".bashrc", "cd ~/two\n");
     EXPECT_EQ(read().paths.keys(), QStringList { at("two") });
+}
+
+// A profile kept in a dotfiles repository and linked into the home is read where the link leads; a pipe
+// no one writes to and a link to an endless device in a profile's place are passed by, and the others read.
+TEST_F(ShellProfileTest, ReadsALinkedProfileAndPassesByAPipeOrADevice)
+{
+    QDir(home).mkdir("dotfiles");
+    write("dotfiles/zshrc", "export GOPATH=$HOME/go\nexport PATH=$HOME/sdk/bin:$PATH\n");
+    ASSERT_TRUE(QFile::link(at("dotfiles/zshrc"), at(".zshrc")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at(".bash_login")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", at(".zlogin")));
+    write(".bashrc", "cd ~/two\n");
+
+    const ShellReferences refs = read();
+
+    EXPECT_EQ(refs.toolFolders, QStringList { at("sdk") });
+    EXPECT_TRUE(refs.paths.contains(at("two")));
+    EXPECT_EQ(ShellProfile::variables(home).value("GOPATH"), at("go"));
 }
 
 TEST_F(ShellProfileTest, ToolFoldersAreSortedWithoutDuplicates)

@@ -35,6 +35,12 @@ namespace build_records_look {
 
 using Files = QList<std::pair<const char*, QByteArray>>;
 
+QByteArray openSshKey()
+{
+    return "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmUAAAAEbm9uZQ\n"
+           "-----END OPENSSH PRIVATE KEY-----\n";
+}
+
 QByteArray sqliteBytes()
 {
     return QByteArray("SQLite format 3\0", 16) + QByteArray(4080, '\0');
@@ -113,6 +119,30 @@ QList<BuildCase> ownersFilesUnder(const char* generator, const char* program)
         { "a mesh saved as an object file", generator, programSources({}), {},
             [](const QString& build) { writeLater(build + "/exports/vase-scan.obj", "v 0 0 0\nv 1 0 0\n"); },
             "exports/vase-scan.obj" },
+        { "results of an unknown kind", generator, programSources({}), {},
+            [](const QString& build) { writeLater(build + "/results.dat", QByteArray(3000, '\x17')); },
+            "results.dat" },
+        { "a deploy key", generator, programSources({}), {},
+            [](const QString& build) { writeLater(build + "/deploy_key", openSshKey()); }, "deploy_key" },
+        { "a database the program wrote after the build", generator, programSources({}), {},
+            [](const QString& build) { writeLater(build + "/readings.sqlite", sqliteBytes()); },
+            "readings.sqlite" },
+        { "a copy of a database under a name that does not say so", generator, programSources({}), {},
+            [](const QString& build) { writeLater(build + "/backup/readings.copy", sqliteBytes()); },
+            "readings.copy" },
+        { "an environment's packages", generator, programSources({}), {},
+            [](const QString& build) {
+                writeLater(build + "/py/lib/python3.11/site-packages/fitter/__init__.py", "GAIN = 2\n");
+            },
+            "fitter/__init__.py" },
+        // What is at stake comes first: the key, before the script and the data beside it.
+        { "a key among the owner's other files", generator, programSources({}), {},
+            [](const QString& build) {
+                writeLater(build + "/a-run.sh", "#!/bin/sh\n./app\n");
+                writeLater(build + "/aa-results.dat", QByteArray(3000, '\x17'));
+                writeLater(build + "/zz/id_deploy", openSshKey());
+            },
+            "holds zz/id_deploy, a private key" },
     };
 }
 
@@ -321,6 +351,17 @@ const QList<BuildCase>& buildCases()
             = withFiles({ { "CMakeLists.txt", espIdfShaped }, { "main.c", "int main(void) { return 0; }\n" },
                             { ".gitignore", "build/\n" } },
                 espIdfBootloader);
+        // Rules read through a link out of the build vouch for nothing in it: the link, which no record
+        // names, holds the build back.
+        all.append({ "rules included through a link out of the build", "Ninja", programSources({}), {},
+            [](const QString& build) {
+                const QString elsewhere = QFileInfo(build).path() + "/../../notes";
+                writeLater(elsewhere + "/rules.ninja", "build results.dat: CUSTOM_COMMAND\n");
+                ASSERT_TRUE(QFile::link(QDir(elsewhere).canonicalPath(), build + "/shared"));
+                writeLater(build + "/build.ninja", "include shared/rules.ninja\n", true);
+                writeLater(build + "/results.dat", QByteArray(3000, '\x17'));
+            },
+            "shared" });
         all.append({ "a Zephyr build", "Ninja", zephyrProject });
         all.append({ "an ESP-IDF build", "Ninja", espProject });
         all.append({ "a calibration beside a Zephyr build", "Ninja", zephyrProject, {},

@@ -97,6 +97,7 @@ const Files cargoBuild { { "Cargo.toml", "[package]\nname = \"app\"\n" }, { "tar
     { "target/release/app.d", "x" }, { "target/release/deps/app-1a2b3c4d5e6f7a8b", program() },
     { "target/release/examples/demo", program() },
     { "target/debug/build/ring-0123456789abcdef/build-script-build", program() },
+    { "target/thumbv7em-none-eabihf/release/.cargo-lock", "" },
     { "target/thumbv7em-none-eabihf/release/fw", program() },
     { "target/criterion/report/index.html", "<html>\n" },
     { "target/criterion/parse/base/estimates.json", "{}\n" },

@@ -26,6 +26,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace vellumtide;
 using namespace vellumtide::test;
 
@@ -743,18 +745,19 @@ const QList<ToolRun>& toolRuns()
     return runs;
 }
 
-class RealToolOutputTest : public ScannedCodeFolder, public ::testing::WithParamInterface<ToolRun> { };
-
-TEST_P(RealToolOutputTest, IsStillTickedAndComesBackFromTheTrashByteForByte)
+bool toolIsHere(const ToolRun& run)
 {
-    const ToolRun& run = GetParam();
-    if (QStandardPaths::findExecutable(QString::fromUtf8(run.tool)).isEmpty()
-        && !QFileInfo(run.tool).isExecutable())
-        GTEST_SKIP() << run.tool << " is not on this machine";
+    return !QStandardPaths::findExecutable(QString::fromUtf8(run.tool)).isEmpty()
+        || QFileInfo(run.tool).isExecutable();
+}
+
+// The project of `run` in a clean, pushed repository in ~/Code, built by its tool; `output` is the folder the
+// tool made.
+void buildInCode(const ToolRun& run, TempHome& home, QString& output)
+{
     const QString project
         = home.filePath(QStringLiteral("Code/") + QString::fromUtf8(test::caseName(run.name)));
     repositoryAt(home, QDir(home.path()).relativeFilePath(project), run.sources, {}, true);
-    if (HasFatalFailure()) return;
     for (const QStringList& command : run.commands(project)) {
         QProcess process;
         process.setWorkingDirectory(project);
@@ -764,7 +767,18 @@ TEST_P(RealToolOutputTest, IsStillTickedAndComesBackFromTheTrashByteForByte)
         ASSERT_EQ(process.exitCode(), 0)
             << qPrintable(command.join(' ')) << ": " << process.readAllStandardError().toStdString();
     }
-    const QString output = canonical(project + '/' + QString::fromUtf8(run.output));
+    output = canonical(project + '/' + QString::fromUtf8(run.output));
+}
+
+class RealToolOutputTest : public ScannedCodeFolder, public ::testing::WithParamInterface<ToolRun> { };
+
+TEST_P(RealToolOutputTest, IsStillTickedAndComesBackFromTheTrashByteForByte)
+{
+    const ToolRun& run = GetParam();
+    if (!toolIsHere(run)) GTEST_SKIP() << run.tool << " is not on this machine";
+    QString output;
+    buildInCode(run, home, output);
+    if (HasFatalFailure()) return;
     const QString root = home.filePath("Code");
     const QHash<QString, CleanableItem> found = scanned();
     ASSERT_TRUE(found.contains(output)) << qPrintable(found.keys().join(", "));
@@ -782,6 +796,81 @@ TEST_P(RealToolOutputTest, IsStillTickedAndComesBackFromTheTrashByteForByte)
 
 INSTANTIATE_TEST_SUITE_P(Tools, RealToolOutputTest, ::testing::ValuesIn(toolRuns()),
     [](const auto& info) { return test::caseName(info.param.name); });
+
+// What the owner keeps in a real tool's output after it ran: none of it is the tool's, so the folder is held
+// back and its row names it, the key before anything else.
+struct OwnersFile {
+    const char* name;
+    const char* path; // below the tool's folder
+    QByteArray bytes;
+    const char* named;
+    int mode = 0644;
+};
+
+QList<OwnersFile> ownersFiles()
+{
+    const QByteArray sqlite = sqliteDatabase();
+    return {
+        { "results of an unknown kind", "results.dat", QByteArray(3000, '\x17'), "results.dat" },
+        { "a deploy key", "deploy_key", openSshKey(), "deploy_key, a private key" },
+        { "a program kept aside", "keep/solver-known-good", executable(), "keep/solver-known-good", 0755 },
+        { "a script of the owner's", "run-all.sh", "#!/bin/sh\nexec ./solver --all\n", "run-all.sh", 0755 },
+        { "a database written after the build", "readings.sqlite", sqlite, "readings.sqlite" },
+        { "a copy of a database under a name that does not say so", "backup/readings.copy", sqlite,
+            "backup/readings.copy" },
+        { "an environment's packages", "py/lib/python3.11/site-packages/fitter/__init__.py", "GAIN = 2\n",
+            "fitter/__init__.py" },
+        { "a key among the owner's other files", "zz/id_deploy", openSshKey(),
+            "holds zz/id_deploy, a private key" },
+    };
+}
+
+using OwnersFileCase = std::pair<ToolRun, OwnersFile>;
+
+QList<OwnersFileCase> ownersFileCases()
+{
+    QList<OwnersFileCase> cases;
+    for (const ToolRun& run : toolRuns())
+        if (!QByteArray(run.name).startsWith("CMake")) // whose builds have a table of their own
+            for (const OwnersFile& file : ownersFiles())
+                cases.append({ run, file });
+    return cases;
+}
+
+class OwnersFileInToolOutputTest : public ScannedCodeFolder,
+                                   public ::testing::WithParamInterface<OwnersFileCase> { };
+
+TEST_P(OwnersFileInToolOutputTest, HoldsItBackAndNamesWhatIsAtStake)
+{
+    const auto& [run, file] = GetParam();
+    if (!toolIsHere(run)) GTEST_SKIP() << run.tool << " is not on this machine";
+    QString output;
+    buildInCode(run, home, output);
+    if (HasFatalFailure()) return;
+    const auto place = [&](const QString& below, const QByteArray& bytes, int mode) {
+        home.writeFile(QDir(canonical(home.path())).relativeFilePath(output + '/' + below), bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(output + '/' + below).constData(), mode), 0);
+    };
+    if (QByteArray(file.name) == "a key among the owner's other files") {
+        place("a-run.sh", "#!/bin/sh\n./solver\n", 0755);
+        place("aa-results.dat", QByteArray(3000, '\x17'), 0644);
+    }
+    place(QString::fromUtf8(file.path), file.bytes, file.mode);
+    if (HasFatalFailure()) return;
+
+    const QHash<QString, CleanableItem> found = scanned();
+
+    ASSERT_TRUE(found.contains(output)) << qPrintable(found.keys().join(", "));
+    const CleanableItem& item = found.value(output);
+    EXPECT_EQ(item.confidence, CleanConfidence::caution) << qPrintable(item.note);
+    EXPECT_TRUE(item.note.contains(QString::fromUtf8(file.named))) << qPrintable(item.note);
+    EXPECT_TRUE(ItemLook::whyHeldBack(output).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, OwnersFileInToolOutputTest, ::testing::ValuesIn(ownersFileCases()), [](const auto& info) {
+        return test::caseName(std::string(info.param.second.name) + " in " + info.param.first.name);
+    });
 
 class ScanAndDoorTest : public ScannedCodeFolder { };
 
