@@ -5,6 +5,7 @@
 #include "app/aimodels/AIModelsTesting.h"
 
 #include "base/ByteCountFormatter.h"
+#include "support/PatientBounds.h"
 #include "support/TrashInfoReader.h"
 #include "support/TreeDigest.h"
 
@@ -282,6 +283,8 @@ TEST_F(AIModelsModelTest, WithoutAnAppTheServerIsStartedByTheToolThenWaitedFor)
         return vellumtide::OllamaServer::start(
             vellumtide::AIModelCatalog::OllamaSetup::standard(), stores.home.path());
     };
+    // The started server answers once its process runs, which a busy machine may take a while to do.
+    ollamaChecks = static_cast<int>(vellumtide::test::kPatientSeconds * 1000 / 10);
     auto model = loadedModel();
     ASSERT_TRUE(finishes(model->startOllama()));
     EXPECT_TRUE(model->isOllamaRunning());

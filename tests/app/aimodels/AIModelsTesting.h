@@ -57,7 +57,7 @@ protected:
         options.findOllamaApp = [this] { return ollamaApp; };
         if (startServer) options.startServer = startServer;
         options.opener = opener;
-        options.ollamaChecks = 3;
+        options.ollamaChecks = ollamaChecks;
         options.ollamaCheckIntervalMs = 10;
         return std::make_unique<AIModelsModel>(&toasts, arguments, options);
     }
@@ -98,6 +98,9 @@ protected:
     ToastCenter toasts;
     std::optional<QString> ollamaApp;
     std::function<std::optional<QString>()> startServer; // none: the app is looked for and opened
+    // Few, for the tests of a server that never answers; a test whose case is not that bound waits as long
+    // as a loaded machine may take to start a server.
+    int ollamaChecks = 3;
     std::shared_ptr<OllamaAppOpener> opener = std::make_shared<OllamaAppOpener>(ollama);
 };
 
