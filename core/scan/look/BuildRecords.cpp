@@ -324,13 +324,10 @@ private:
     {
         const std::optional<RecordFile::Contents> cache = readOnce(
             build.isEmpty() ? QStringLiteral("CMakeCache.txt") : build + QStringLiteral("/CMakeCache.txt"));
-        static constexpr QByteArrayView entry("\nCMAKE_CACHEFILE_DIR:INTERNAL=");
-        const qsizetype at = cache ? cache->bytes.indexOf(entry) : -1;
-        if (at < 0) return;
-        const qsizetype start = at + entry.size();
-        const qsizetype end = cache->bytes.indexOf('\n', start);
-        const QString recorded
-            = QString::fromUtf8(cache->bytes.mid(start, end < 0 ? -1 : end - start)).remove(u'\r');
+        const std::optional<QString> entry
+            = cache ? cmakeCacheEntry(cache->bytes, "CMAKE_CACHEFILE_DIR:INTERNAL") : std::nullopt;
+        if (!entry) return;
+        const QString& recorded = *entry;
         if (!QDir::isAbsolutePath(recorded) || recorded == QLatin1String("/")
             || QDir::cleanPath(recorded) != recorded || recorded == pathOf(build) || below(build, recorded))
             return;
@@ -687,6 +684,17 @@ QString normalizedPackageName(const QString& name)
 }
 
 } // namespace
+
+std::optional<QString> cmakeCacheEntry(const QByteArray& cache, QByteArrayView name)
+{
+    const QByteArray line = name.toByteArray() + '=';
+    qsizetype at = cache.startsWith(line) ? 0 : cache.indexOf('\n' + line);
+    if (at < 0) return std::nullopt;
+    if (at > 0) ++at;
+    const qsizetype start = at + line.size();
+    const qsizetype end = cache.indexOf('\n', start);
+    return QString::fromUtf8(cache.mid(start, end < 0 ? -1 : end - start)).remove(u'\r');
+}
 
 ToolRecords cmake(const QString& folder)
 {

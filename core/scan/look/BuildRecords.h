@@ -2,7 +2,10 @@
 
 #include "scan/look/ToolRecords.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace vellumtide {
 
@@ -18,6 +21,9 @@ namespace BuildRecords {
 // as its time says it was written; an install manifest each file it put in the folder, written no later
 // than the manifest.
 ToolRecords cmake(const QString& folder);
+
+// The value of the entry `name` (`CMAKE_CACHEFILE_DIR:INTERNAL`) in the bytes of a `CMakeCache.txt`.
+std::optional<QString> cmakeCacheEntry(const QByteArray& cache, QByteArrayView name);
 
 // A .NET project's bin or obj at `folder`: MSBuild's lists in the project's obj (`*.FileListAbsolute.txt`,
 // every file a build wrote in bin and obj; `PublishOutputs.*.txt`, every file a publish wrote), absolute

@@ -220,18 +220,6 @@ bool buildCacheHolds(const QString& parentFolder, std::initializer_list<const ch
     });
 }
 
-// The value of the cache entry `name` (`CMAKE_HOME_DIRECTORY:INTERNAL`) in the cache's `bytes`.
-std::optional<QString> cacheEntry(const QByteArray& bytes, QByteArrayView name)
-{
-    const QByteArray line = QByteArray(name.data(), name.size()) + '=';
-    qsizetype at = bytes.startsWith(line) ? 0 : bytes.indexOf('\n' + line);
-    if (at < 0) return std::nullopt;
-    if (at > 0) ++at;
-    const qsizetype start = at + line.size();
-    const qsizetype end = bytes.indexOf('\n', start);
-    return QString::fromUtf8(bytes.mid(start, end < 0 ? -1 : end - start)).remove(u'\r');
-}
-
 // The same folder as `path` for a path the cache records: the very folder, also where a link leads to it.
 bool isSameFolder(const std::optional<QString>& recorded, const QString& path)
 {
@@ -788,8 +776,8 @@ bool ToolLayout::isCMakeBuildOfProject(const QString& folder, const QSet<QString
     if (!cache) return false;
     const qsizetype slash = folder.lastIndexOf(u'/');
     const QString project = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
-    return isSameFolder(cacheEntry(*cache, "CMAKE_CACHEFILE_DIR:INTERNAL"), folder)
-        && isSameFolder(cacheEntry(*cache, "CMAKE_HOME_DIRECTORY:INTERNAL"), project);
+    return isSameFolder(BuildRecords::cmakeCacheEntry(*cache, "CMAKE_CACHEFILE_DIR:INTERNAL"), folder)
+        && isSameFolder(BuildRecords::cmakeCacheEntry(*cache, "CMAKE_HOME_DIRECTORY:INTERNAL"), project);
 }
 
 // Nothing for an empty list, which matches no path without asking an expression. Compiled here, before
