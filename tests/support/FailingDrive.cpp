@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/mount.h>
 
@@ -63,12 +64,15 @@ FailingDrive::FailingDrive(const QString& parent)
         m_skipReason = QStringLiteral("the failing drive's daemon did not start: ") + daemon.errorString();
         return;
     }
-    // Set-up, not a bound of the program: the daemon is given all the time a loaded machine needs.
-    for (QDeadlineTimer deadline(std::chrono::seconds(60)); !deadline.hasExpired(); QThread::msleep(20))
+    // Set-up, not a bound of the program: the daemon is given all the time a loaded machine needs, unless
+    // it has ended (a mount refused to a user who is not root).
+    for (QDeadlineTimer deadline(std::chrono::seconds(60)); !deadline.hasExpired(); QThread::msleep(20)) {
         if (isMountPoint(path())) {
             m_mounted = true;
             return;
         }
+        if (::kill(static_cast<pid_t>(m_daemon), 0) != 0 && errno == ESRCH) break;
+    }
     QFile log(m_dir.filePath(QStringLiteral("daemon.log")));
     log.open(QIODevice::ReadOnly);
     m_skipReason = QStringLiteral("the failing drive was not mounted: ")
