@@ -7,12 +7,12 @@
 //
 // ROOT must not exist; it is made on the file system of the temporary folder and removed at the end. HOME and
 // XDG_DATA_HOME point at a folder inside it, so the Trash is its own. Without --items it measures 1,000,
-// 3,000 and 10,000 items, each the node_modules of a project in ~/Code, of --files files in packages of five.
-// Each round makes the items anew for each way, syncs them (syncfs) and prints the way's wall time and
-// processor time (user and system, the door's threads and gio's process included) per item, and each way's
-// medians after the rounds. Then the rounds run again with helper processes holding --descriptors descriptors
-// open on files that have nothing to do with the items (as a browser and an IDE hold them). The end prints how
-// many processes the system had.
+// 3,000 and 10,000 items, each the build output of a project in ~/Code named after it (out-p00042), of
+// --files files in packages of five. Each round makes the items anew for each way, syncs them (syncfs) and
+// prints the way's wall time and processor time (user and system, the door's threads and gio's process
+// included) per item, and each way's medians after the rounds. Then the rounds run again with helper
+// processes holding --descriptors descriptors open on files that have nothing to do with the items (as a
+// browser and an IDE hold them). The end prints how many processes the system had.
 
 #include "trash/TrashService.h"
 
@@ -47,20 +47,23 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The projects and their node_modules, written to the disk; the items' paths, or none where a file could not
-// be written.
+// The projects and their build output, written to the disk; the items' paths, or none where a file could not
+// be written. Each item is named after its project: two of one name would be compared on how each way names
+// the second in the Trash.
 QStringList makeItems(const QString& projects, int items, int files)
 {
     QStringList made;
     for (int project = 0; project < items; ++project) {
-        const QString folder = projects + QStringLiteral("/p%1").arg(project, 5, 10, QChar(u'0'));
+        const QString name = QStringLiteral("p%1").arg(project, 5, 10, QChar(u'0'));
+        const QString folder = projects + u'/' + name;
+        const QString item = folder + QStringLiteral("/out-") + name;
         if (!writeFile(folder + QStringLiteral("/package.json"), "{}\n")) return {};
         for (int file = 0; file < files; ++file) {
-            const QString package = folder + QStringLiteral("/node_modules/pkg%1").arg(file / 5);
+            const QString package = item + QStringLiteral("/pkg%1").arg(file / 5);
             if (file % 5 == 0 && !writeFile(package + QStringLiteral("/package.json"), "{}\n")) return {};
             if (!writeFile(package + QStringLiteral("/f%1.js").arg(file), QByteArray(300, 'j'))) return {};
         }
-        made.append(folder + QStringLiteral("/node_modules"));
+        made.append(item);
     }
     const int fd = ::open(QFile::encodeName(projects).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::syncfs(fd) != 0) made.clear();
@@ -111,7 +114,7 @@ bool moveAtTheFloor(const QStringList& paths, const QString& trash)
     bool moved = info >= 0 && files >= 0;
     const QByteArray date = QDateTime::currentDateTime().toString(Qt::ISODate).toLatin1();
     for (qsizetype index = 0; moved && index < paths.size(); ++index) {
-        const QByteArray name = "node_modules." + QByteArray::number(index);
+        const QByteArray name = QFile::encodeName(QFileInfo(paths[index]).fileName());
         const QByteArray text = "[Trash Info]\nPath=" + QFile::encodeName(paths[index]).toPercentEncoding("/")
             + "\nDeletionDate=" + date + '\n';
         const int fd = ::openat(
@@ -122,7 +125,7 @@ bool moveAtTheFloor(const QStringList& paths, const QString& trash)
     moved = moved && ::syncfs(info) == 0;
     for (qsizetype index = 0; moved && index < paths.size(); ++index)
         moved = ::renameat(AT_FDCWD, QFile::encodeName(paths[index]).constData(), files,
-                    ("node_modules." + QByteArray::number(index)).constData())
+                    QFile::encodeName(QFileInfo(paths[index]).fileName()).constData())
             == 0;
     if (info >= 0) ::close(info);
     if (files >= 0) ::close(files);

@@ -30,6 +30,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace vellumtide::FileUsers {
@@ -60,37 +61,47 @@ struct WantedFiles {
     QList<std::pair<MountTable::Source, int>> folders;
 };
 
-// A process as /proc/<pid>/stat shows it: its id (as text and number), the kernel's name of it, and when it
-// started (in clock ticks since boot), which tells it from a later process given the same id.
+// A process as /proc/<pid>/stat shows it: its id (as text and number), the kernel's name of it, when it
+// started (in clock ticks since boot), which tells it from a later process given the same id, and how many
+// threads it has; with its processor time read right before the stat (KnownDescriptors), where asked for and
+// readable.
 struct Process {
     QByteArray pid;
     qint64 id = 0;
     QString command;
     QByteArray started;
-    QByteArray virtualSize; // in bytes, as stat gives it; it changes as the process maps or unmaps a file
+    qint64 threads = 0;
+    std::optional<qint64> ran = {};
 };
 
-// What one reading of every process found of each process's open files, by descriptor number, for the next
-// reading of the same batch (Asking): a process whose count of open descriptors is what it was keeps its
-// earlier files unlisted, and otherwise only numbers not seen before are read again. The first reading of a
-// batch reads everything. Taken so that the reading's cost follows the files programs open, not all they hold
-// open (a browser and an IDE hold tens of thousands, and the kernel builds an entry per descriptor for every
-// listing). What it gives up: a number closed and another opened between two readings under an unchanged
-// count, or a number closed and given to another file, keeps the files it held until the count changes or the
-// process ends. That is the race the check has anyway (a program may open a file in an item right after its
-// reading) over a longer window: what a program starts to hold while the batch runs is seen only where its
-// count shows it.
+// What one reading of every process found of each process's open files (by descriptor number) and mapped
+// files, for the next reading of the same batch (Asking), with what proves them unchanged since. A process's
+// descriptors and maps change only while one of its threads runs: a descriptor sent to it, or one a debugger
+// or a seccomp supervisor adds, is installed by its own thread, woken to take it. Its processor clock
+// (clock_getcpuclockid, which the kernel reads for any process) sums what its threads ran, the ended ones
+// included, but a thread on a processor adds its time only at the scheduler's tick or when it leaves it. So a
+// later reading keeps a process's earlier files unread only where it has the same threads, each taken off
+// its run queue (its wchan names where it sleeps; the kernel names it only then, and the leaving counted the
+// time it ran), and only then reads the clock: what it read right before the earlier reading counted the
+// threads and listed the files says none of them ran in between. Any other is listed again and every number's
+// fdinfo read, since a number closed and opened again is another file. Threads are looked at only where they
+// are fewer than the files they spare reading (a browser's and an IDE's processes hold tens of thousands of
+// descriptors, and the kernel builds an entry per descriptor for every listing). No descriptor count is asked
+// (stat of /proc/<pid>/fd gives one only from Linux 6.2), and nothing is taken on a count or a size.
 //
-// A process's maps are taken the same way: where its virtual size is what it was, the files it mapped then
-// are taken unread (mapping or unmapping a file changes the size). Reading every maps file is what a reading
-// of an idle desktop spends most on; what it gives up is a file unmapped and another mapped at exactly its
-// size between two readings.
+// What it gives up: a table of descriptors or a memory shared with a process that is not one of its threads
+// (clone without CLONE_THREAD), changed by that other process, which ends before the next reading (while it
+// runs, its own listing shows the file); and, in a process of several threads, a thread started while the
+// reading counts them by a thread that ends there, which opens a file in an item and ends too before the next
+// reading, all between two ticks of the scheduler (a few milliseconds). The first reading of a batch reads
+// everything.
 struct KnownDescriptors {
     QString command;
     QByteArray started;
     QHash<int, std::optional<FileKey>> files;
-    QByteArray virtualSize = {};
     QList<FileKey> mapped = {};
+    std::optional<qint64> ran = {}; // the processor clock right before the reading that listed them
+    QList<qint64> threads = {}; // the threads counted then, by id, ascending; none where they were not
 };
 using DescriptorsByProcess = QHash<qint64, KnownDescriptors>;
 
@@ -159,17 +170,6 @@ bool readFdinfoHead(int at, const char* name, FdinfoHead& head)
     return true;
 }
 
-// The number of descriptors the process at `base` ("/proc/<pid>") holds open, as the kernel counts them
-// (Linux 6.2 and later give it as the size of its "fd" folder, without building an entry per descriptor);
-// 0 where it does not tell (an older kernel, or a process holding none); -1 with errno set where it can't be
-// read.
-qint64 descriptorCount(const QByteArray& base)
-{
-    struct stat info { };
-    if (::stat((base + "/fd").constData(), &info) != 0) return -1;
-    return qint64(info.st_size);
-}
-
 // The numbers after "<field>:" on the lines of an fdinfo file ("mnt_id:\t29"), read in place: the first
 // reading of a batch reads one per descriptor of every process.
 std::optional<quint64> fdinfoField(QByteArrayView text, QByteArrayView field)
@@ -227,6 +227,26 @@ template <typename Visit> void forEachMappedFile(const QByteArray& maps, Visit&&
 bool isProcessGone(int code)
 {
     return code == ENOENT || code == ESRCH;
+}
+
+// The processor time in nanoseconds that every thread of process `id` ran, the ended ones included; nothing
+// where it can't be read (the process is gone).
+std::optional<qint64> processorTime(qint64 id)
+{
+    clockid_t clock {};
+    struct timespec time { };
+    if (::clock_getcpuclockid(pid_t(id), &clock) != 0 || ::clock_gettime(clock, &time) != 0)
+        return std::nullopt;
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Whether the thread whose folder is `base` ("/proc/<pid>" or "/proc/<pid>/task/<tid>") waits off its run
+// queue: the kernel names where it sleeps only then, and "0" for a thread on a processor or about to run, one
+// another user's, or one it can't name.
+bool isWaiting(const QByteArray& base)
+{
+    const std::optional<QByteArray> where = procFileText(base + "/wchan");
+    return where && !where->isEmpty() && *where != "0";
 }
 
 class UsersCheck {
@@ -583,22 +603,47 @@ private:
         return known;
     }
 
-    // The keys of the files process `process` holds open, by descriptor number: those `known` (an earlier
-    // reading's) holds from it, the others from /proc/<pid>/fdinfo/<n>; all of the earlier reading's,
-    // unlisted, where the process holds as many as then (KnownDescriptors). Nothing when the process is gone
-    // or one of another user's.
-    std::optional<QHash<int, std::optional<FileKey>>> openFilesOf(
-        const Process& process, const KnownDescriptors& known)
+    // The ids of `process`'s threads, ascending; none where they can't be listed (it is gone, or ended
+    // meanwhile), which no later reading takes as unchanged.
+    QList<qint64> threadsOf(const Process& process)
+    {
+        if (process.threads == 1) return { process.id };
+        const QByteArray folder = "/proc/" + process.pid + "/task";
+        m_place.at(folder);
+        const std::unique_ptr<DIR, int (*)(DIR*)> tasks(::opendir(folder.constData()), ::closedir);
+        QList<qint64> threads;
+        if (!tasks) return threads;
+        while (const dirent* entry = ::readdir(tasks.get())) {
+            bool isNumber = false;
+            const qint64 id = QByteArray(entry->d_name).toLongLong(&isNumber);
+            if (isNumber) threads.append(id);
+        }
+        std::sort(threads.begin(), threads.end());
+        return threads;
+    }
+
+    // Whether `process` holds the files `known` (an earlier reading's) found, unread: the same `threads`
+    // (counted after its stat), every one of them waiting, and its processor clock, read last, still where it
+    // was right before that reading (KnownDescriptors).
+    bool isUnchanged(const Process& process, const KnownDescriptors& known, const QList<qint64>& threads)
+    {
+        if (!known.ran || threads.isEmpty() || threads != known.threads) return false;
+        const QByteArray base = "/proc/" + process.pid;
+        m_place.at(base + "/wchan");
+        if (threads.size() == 1) {
+            if (!isWaiting(base)) return false;
+        } else {
+            for (const qint64 thread : threads)
+                if (!isWaiting(base + "/task/" + QByteArray::number(thread))) return false;
+        }
+        return processorTime(process.id) == known.ran;
+    }
+
+    // The keys of the files process `process` holds open, by descriptor number, each from its fdinfo.
+    // Nothing when the process is gone or one of another user's.
+    std::optional<QHash<int, std::optional<FileKey>>> openFilesOf(const Process& process)
     {
         const QByteArray base = "/proc/" + process.pid;
-        m_place.at(base + "/fd");
-        const qint64 count = descriptorCount(base);
-        if (count < 0) {
-            const int code = errno;
-            if (isProcessGone(code) || isRefused(code)) return std::nullopt;
-            unreadable(process.pid, process.command, code);
-        }
-        if (count > 0 && count == known.files.size() && !known.started.isEmpty()) return known.files;
         m_place.at(base + "/fdinfo");
         const std::unique_ptr<DIR, int (*)(DIR*)> descriptors(
             ::opendir((base + "/fdinfo").constData()), ::closedir);
@@ -608,16 +653,10 @@ private:
             unreadable(process.pid, process.command, code);
         }
         QHash<int, std::optional<FileKey>> files;
-        files.reserve(known.files.size());
         while (const dirent* entry = ::readdir(descriptors.get())) {
             bool isNumber = false;
             const int number = QByteArray(entry->d_name).toInt(&isNumber);
             if (!isNumber) continue;
-            const auto seen = known.files.constFind(number);
-            if (seen != known.files.cend()) {
-                files.insert(number, *seen);
-                continue;
-            }
             FdinfoHead head;
             if (!readFdinfoHead(::dirfd(descriptors.get()), entry->d_name, head)) {
                 // A descriptor closed meanwhile is no use.
@@ -629,14 +668,10 @@ private:
         return files;
     }
 
-    // The keys of the files process `process` maps: `known`'s where its virtual size is what it was then
-    // (KnownDescriptors), else read from /proc/<pid>/maps. Nothing when the process is gone or one of another
-    // user's.
-    std::optional<QList<FileKey>> mappedFilesOf(const Process& process, const KnownDescriptors& known)
+    // The keys of the files process `process` maps, from /proc/<pid>/maps. Nothing when the process is gone
+    // or one of another user's.
+    std::optional<QList<FileKey>> mappedFilesOf(const Process& process)
     {
-        if (!known.started.isEmpty() && !process.virtualSize.isEmpty()
-            && known.virtualSize == process.virtualSize)
-            return known.mapped;
         const QByteArray base = "/proc/" + process.pid;
         m_place.at(base + "/maps");
         const std::optional<QByteArray> maps = procFileText(base + "/maps");
@@ -651,6 +686,25 @@ private:
             if (mapped.isEmpty() || mapped.last() != key) mapped.append(key);
         });
         return mapped;
+    }
+
+    // The files process `process` holds open and maps: an earlier reading's where they are proven unchanged
+    // (KnownDescriptors), else read now. Nothing when the process is gone or one of another user's.
+    std::optional<KnownDescriptors> filesOf(const Process& process)
+    {
+        KnownDescriptors known = earlierReadingOf(process);
+        // Counted after the stat, which came after the clock: the next reading's proof starts from both.
+        QList<qint64> threads = process.ran ? threadsOf(process) : QList<qint64> {};
+        // Asking the threads costs a read of each: where they outnumber the files, reading these is cheaper.
+        const qsizetype spared = known.files.size() + known.mapped.size();
+        if ((threads.size() == 1 || threads.size() <= spared) && isUnchanged(process, known, threads))
+            return known;
+        std::optional<QHash<int, std::optional<FileKey>>> files = openFilesOf(process);
+        if (!files) return std::nullopt;
+        std::optional<QList<FileKey>> mapped = mappedFilesOf(process);
+        if (!mapped) return std::nullopt;
+        return KnownDescriptors { process.command, process.started, std::move(*files), std::move(*mapped),
+            process.ran, std::move(threads) };
     }
 
     // The targets process `process` uses; nothing when it is gone or one of another user's.
@@ -670,17 +724,13 @@ private:
             }
             note(found, keyOfHandle(folder.get(), pid));
         }
-        const KnownDescriptors known = earlierReadingOf(process);
-        std::optional<QHash<int, std::optional<FileKey>>> files = openFilesOf(process, known);
+        std::optional<KnownDescriptors> files = filesOf(process);
         if (!files) return std::nullopt;
-        for (const std::optional<FileKey>& key : *files)
+        for (const std::optional<FileKey>& key : files->files)
             note(found, key);
-        std::optional<QList<FileKey>> mapped = mappedFilesOf(process, known);
-        if (!mapped) return std::nullopt;
-        for (const FileKey& key : *mapped)
+        for (const FileKey& key : files->mapped)
             note(found, key);
-        m_read.insert(process.id,
-            { process.command, process.started, std::move(*files), process.virtualSize, std::move(*mapped) });
+        m_read.insert(process.id, std::move(*files));
         return found;
     }
 
@@ -700,6 +750,9 @@ private:
         std::sort(ids.begin(), ids.end());
         for (const auto& [id, pid] : ids) {
             m_place.keepGoing();
+            // Read before the stat, whose count of threads the next reading holds the clock to
+            // (KnownDescriptors).
+            const std::optional<qint64> ran = m_options.use == Use::any ? processorTime(id) : std::nullopt;
             // "4242 (sim) S 1 …": the name may hold spaces and parentheses, so it ends at the last ')'.
             const std::optional<QByteArray> stat = procFileText("/proc/" + pid + "/stat");
             if (!stat) continue; // gone
@@ -708,15 +761,15 @@ private:
             if (open < 0 || close < open) continue;
             const QList<QByteArray> fields = stat->mid(close + 2).split(' ');
             constexpr qsizetype flagsField = 6; // the 9th of the line, counted after the name's
+            constexpr qsizetype threadsField = 17; // the 20th
             constexpr qsizetype startField = 19; // the 22nd
-            constexpr qsizetype sizeField = 20; // the 23rd
             // The kernel's own threads hold no file, map none and work in its root: passed over unread,
             // though a machine lists as many of them as of programs.
             constexpr uint kernelThread = 0x00200000; // PF_KTHREAD
             if (fields.size() > flagsField && (fields[flagsField].toUInt() & kernelThread)) continue;
             visit(Process { pid, id, QString::fromUtf8(stat->mid(open + 1, close - open - 1)),
                 fields.size() > startField ? fields[startField] : QByteArray(),
-                fields.size() > sizeField ? fields[sizeField] : QByteArray() });
+                fields.size() > threadsField ? fields[threadsField].toLongLong() : 0, ran });
         }
     }
 

@@ -105,12 +105,13 @@ using Walk = std::function<void(WalkWitness& witness)>;
 
 // Paths asked about in runs: each path's files are gathered as it is added, within a bound of its own (on one
 // thread for all of them, until one overruns), and every process is read once for the paths added since the
-// last reading. A process holding as many descriptors as at the batch's last reading, its start and name
-// unchanged, keeps the open files found then, unlisted: a file it swapped for another under the same count is
-// seen once the count changes (the first reading of a batch reads everything). A path whose gathering runs
-// past its bound is a doubt for it alone: the mount it was read on is asked itself (MountAnswers), and only a
-// mount that does not answer either is named and left silent, so that the paths after it on that mount are
-// not asked again; a mount that answers keeps being asked (one large or slow item is not its disk).
+// last reading. A process that has not run since the batch's last reading (every thread waiting, its
+// processor time unchanged, its start and name the same) keeps the files found open and mapped then, unread;
+// any other is read whole, each of its descriptors anew, under whatever number (the first reading of a batch
+// reads everything). A path whose gathering runs past its bound is a doubt for it alone: the mount it was
+// read on is asked itself (MountAnswers), and only a mount that does not answer either is named and left
+// silent, so that the paths after it on that mount are not asked again; a mount that answers keeps being
+// asked (one large or slow item is not its disk).
 class Asking {
 public:
     explicit Asking(Options options = {}, std::stop_token stop = {});

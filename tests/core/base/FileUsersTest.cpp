@@ -2,6 +2,7 @@
 // and never held up by a file system it does not ask about.
 #include "base/FileUsers.h"
 #include "base/OpenFileHolders.h"
+#include "support/CommandedProcess.h"
 #include "support/HoldingProcess.h"
 #include "support/PatientBounds.h"
 #include "support/RefusedFacility.h"
@@ -28,6 +29,7 @@
 #include <memory>
 
 using namespace vellumtide;
+using vellumtide::test::CommandedProcess;
 using vellumtide::test::HoldingProcess;
 using vellumtide::test::kPatientSeconds;
 
@@ -71,15 +73,6 @@ QList<QStringList> usersOfEach(FileUsers::Asking& asking, const QStringList& pat
     for (const FileUsers::Answer& answer : asking.answers())
         found.append(commands(answer));
     return found;
-}
-
-// Writes `line` to a process that answers each line with "done" once it has carried it out.
-bool carriedOut(QProcess& process, const QString& line)
-{
-    process.write((line + '\n').toUtf8());
-    while (!process.canReadLine())
-        if (!process.waitForReadyRead(int(kPatientSeconds * 1000))) return false;
-    return process.readLine() == "done\n";
 }
 
 struct NameCase {
@@ -260,34 +253,107 @@ TEST(FileUsersTest, AStoppedCheckSaysSo)
         (FileUsers::Answer { {}, QStringLiteral("the check was stopped") }));
 }
 
-// A batch's later readings take what an earlier one read of a process's descriptors from it: a file a program
-// opens after a reading, or stops holding, is still seen as it is now at the next, by the count of what it
-// holds.
+// A batch's later readings take what an earlier one read of a process only where the process has not run
+// since: a file a program opens after a reading, or stops holding, is seen as it is now at the next.
 TEST(FileUsersTest, EachReadingSeesTheFilesOpenedAndClosedSinceTheLast)
 {
     QTemporaryDir root;
     const QStringList items { root.filePath("first"), root.filePath("second"), root.filePath("third") };
     for (const QString& item : items)
         writeFile(item + "/index.js");
-    QProcess shell;
-    shell.start("bash", { "-c", "while read -r line; do eval \"$line\"; echo done; done" });
-    ASSERT_TRUE(shell.waitForStarted());
-    const auto run = [&shell](const QString& line) { return carriedOut(shell, line); };
-    ASSERT_TRUE(run("true"));
+    CommandedProcess shell("bash", CommandedProcess::shellLoop());
+    ASSERT_TRUE(shell.run("true"));
     FileUsers::Asking asking;
 
     EXPECT_EQ(usersOfEach(asking, { items[0] }), QList<QStringList> { {} });
-    ASSERT_TRUE(run("exec 7<" + items[1] + "/index.js"));
+    ASSERT_TRUE(shell.run("exec 7<" + items[1] + "/index.js"));
     EXPECT_EQ(usersOfEach(asking, { items[1] }), QList<QStringList> { { "bash" } });
-    ASSERT_TRUE(run("exec 8<" + items[2] + "/index.js"));
+    ASSERT_TRUE(shell.run("exec 8<" + items[2] + "/index.js"));
     EXPECT_EQ(usersOfEach(asking, { items[1], items[2] }), (QList<QStringList> { { "bash" }, { "bash" } }));
-    ASSERT_TRUE(run("exec 7<&-"));
+    ASSERT_TRUE(shell.run("exec 7<&-"));
     EXPECT_EQ(usersOfEach(asking, { items[1], items[2] }), (QList<QStringList> { {}, { "bash" } }));
     EXPECT_EQ(usersOfEach(asking, { items[2], items[0] }), (QList<QStringList> { { "bash" }, {} }));
-
-    shell.closeWriteChannel();
-    EXPECT_TRUE(shell.waitForFinished(120'000));
 }
+
+namespace {
+
+// A program that changes what it holds open between two readings of a batch: at the second, and at a third
+// with nothing changed, each item is used as the program now uses it.
+struct SwapCase {
+    const char* name;
+    // Lines for bash, with FIRST, SECOND and THIRD for the items' files: what it holds before the first
+    // reading, then what it changes before the second.
+    QString holds;
+    QString changes;
+    QList<QStringList> before; // the users of each item at the first reading
+    QList<QStringList> after; // at the second and third
+    // A process of several threads (python3, one thread waiting), whose threads the reading asks about.
+    bool threads = false;
+};
+
+class FileUsersSwapTest : public testing::TestWithParam<SwapCase> { };
+
+const SwapCase swapCases[] = {
+    { "a number closed and opened again on another file", "exec 7<FIRST", "exec 7<SECOND",
+        { { "holder" }, {}, {} }, { {}, { "holder" }, {} } },
+    { "the same with several threads", "exec 7<FIRST", "exec 7<SECOND", { { "holder" }, {}, {} },
+        { {}, { "holder" }, {} }, true },
+    { "two numbers traded between files", "exec 7<FIRST 8<SECOND", "exec 7<SECOND 8<THIRD",
+        { { "holder" }, { "holder" }, {} }, { {}, { "holder" }, { "holder" } } },
+    { "a file opened under a new number", "exec 7<FIRST", "exec 8<SECOND", { { "holder" }, {}, {} },
+        { { "holder" }, { "holder" }, {} } },
+    { "the same with several threads, the count changed", "exec 7<FIRST", "exec 8<SECOND",
+        { { "holder" }, {}, {} }, { { "holder" }, { "holder" }, {} }, true },
+    { "a number closed and none opened", "exec 7<FIRST 8<SECOND", "exec 7<&-",
+        { { "holder" }, { "holder" }, {} }, { {}, { "holder" }, {} } },
+};
+
+} // namespace
+
+TEST_P(FileUsersSwapTest, EachReadingSeesWhatIsHeldUnderEveryNumber)
+{
+    QTemporaryDir root;
+    const QStringList items { root.filePath("first"), root.filePath("second"), root.filePath("third") };
+    for (const QString& item : items)
+        writeFile(item + "/index.js");
+    const auto line = [&items](QString text) {
+        return text.replace("FIRST", items[0] + "/index.js")
+            .replace("SECOND", items[1] + "/index.js")
+            .replace("THIRD", items[2] + "/index.js");
+    };
+    // Named "holder" whatever it is: a bash, or a python3 that does what each of those lines says, a thread
+    // of its own waiting beside it.
+    const QString holder = QDir(root.path()).filePath("holder");
+    const QString program
+        = GetParam().threads ? QStringLiteral("/usr/bin/python3") : QStringLiteral("/bin/bash");
+    ASSERT_TRUE(QFile::copy(program, holder));
+    ASSERT_TRUE(QFile::setPermissions(holder, QFileDevice::ExeOwner | QFileDevice::ReadOwner));
+    const QStringList arguments = GetParam().threads ? QStringList { "-c",
+        "import os, sys, threading\n"
+        "threading.Thread(target=threading.Event().wait, daemon=True).start()\n"
+        "for line in sys.stdin:\n"
+        "    for word in line.replace('exec ', '').replace('<&-', '<').split():\n"
+        "        number, _, path = word.partition('<')\n"
+        "        if path:\n"
+        "            opened = os.open(path, os.O_RDONLY)\n"
+        "            os.dup2(opened, int(number))\n"
+        "            os.close(opened)\n"
+        "        else:\n"
+        "            os.close(int(number))\n"
+        "    print('done', flush=True)\n" }
+                                                     : CommandedProcess::shellLoop();
+    CommandedProcess process(holder, arguments);
+    ASSERT_TRUE(process.run(line(GetParam().holds)));
+    FileUsers::Asking asking;
+
+    EXPECT_EQ(usersOfEach(asking, items), GetParam().before);
+    ASSERT_TRUE(process.run(line(GetParam().changes)));
+    EXPECT_EQ(usersOfEach(asking, items), GetParam().after);
+    EXPECT_EQ(usersOfEach(asking, items), GetParam().after) << "nothing changed since the last reading";
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, FileUsersSwapTest, testing::ValuesIn(swapCases),
+    [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
 
 // The same for the files a program maps and then closes, as an interpreter loads a native module: a later
 // reading sees the file mapped since the last one, and no longer the one it unmapped.
@@ -295,13 +361,11 @@ TEST(FileUsersTest, EachReadingSeesTheFilesMappedAndUnmappedSinceTheLast)
 {
     QTemporaryDir root;
     const QStringList items { root.filePath("first"), root.filePath("second") };
-    // Of two sizes: a file swapped for another of its size between two readings is the race the check gives
-    // up.
+    // Of one size: a file swapped for another of its size is seen as well.
     writeFile(items[0] + "/addon.node", QByteArray(3 * 4096, 'x'));
-    writeFile(items[1] + "/addon.node", QByteArray(5 * 4096, 'x'));
-    QProcess python;
+    writeFile(items[1] + "/addon.node", QByteArray(3 * 4096, 'x'));
     // Mapped as a loader maps a library: the descriptor closed once the file is mapped.
-    python.start("python3",
+    CommandedProcess python("python3",
         { "-c",
             "import ctypes, os, sys\n"
             "libc = ctypes.CDLL(None)\n"
@@ -320,9 +384,8 @@ TEST(FileUsersTest, EachReadingSeesTheFilesMappedAndUnmappedSinceTheLast)
             "    else:\n"
             "        libc.munmap(*held.pop(path))\n"
             "    print('done', flush=True)\n" });
-    ASSERT_TRUE(python.waitForStarted());
     const auto tell = [&python](const QString& verb, const QString& path) {
-        return carriedOut(python, verb + ' ' + path + "/addon.node");
+        return python.run(verb + ' ' + path + "/addon.node");
     };
     FileUsers::Asking asking;
     const auto users = [&asking](const QStringList& paths) { return usersOfEach(asking, paths); };
@@ -334,9 +397,6 @@ TEST(FileUsersTest, EachReadingSeesTheFilesMappedAndUnmappedSinceTheLast)
     ASSERT_TRUE(tell("unmap", items[0]));
     EXPECT_EQ(users(items), (QList<QStringList> { {}, { "python3" } }));
     EXPECT_EQ(users(items), (QList<QStringList> { {}, { "python3" } }));
-
-    python.closeWriteChannel();
-    EXPECT_TRUE(python.waitForFinished(int(kPatientSeconds * 1000)));
 }
 
 // A process that ends and whose id the kernel gives to another one of the same name, holding as many files: a

@@ -7,6 +7,7 @@
 #include "core/scan/ScanEngineTestSupport.h"
 #include "scan/look/ItemLook.h"
 #include "support/AllocatedBytes.h"
+#include "support/CommandedProcess.h"
 #include "support/DiskInside.h"
 #include "support/HoldingProcess.h"
 #include "support/RefusedFacility.h"
@@ -226,6 +227,38 @@ TEST_F(TrashDoorAgainTest, AProgramStartedInTheLastItemAfterTheFirstMovedKeepsIt
     EXPECT_EQ(outcome.failures,
         (QList<TrashFailure> {
             { last, QStringLiteral("Not moved: in use by vite (process %1)").arg(server->pid()) } }));
+    EXPECT_TRUE(QFileInfo::exists(last + "/part.js"));
+}
+
+// A program already running, read at the first run's reading, that closes a file and opens one in the last
+// item once the first have gone: the kernel gives it the number it just closed, and the last item stays.
+TEST_F(TrashDoorAgainTest, AFileOpenedUnderANumberJustClosedInALaterItemKeepsIt)
+{
+    TrashService::Steps steps;
+    QList<TrashService::Item> items;
+    for (int chunk = 0; chunk <= steps.itemsPerReading; ++chunk) {
+        home.writeFile(QStringLiteral("work/app/chunks/%1/part.js").arg(chunk), "part\n");
+        items.append(
+            TrashService::itemAt(app(QStringLiteral("chunks/%1").arg(chunk)), TrashService::Claim::project));
+    }
+    const QString last = items.last().url;
+    test::CommandedProcess editor("bash", test::CommandedProcess::shellLoop());
+    ASSERT_TRUE(editor.run("exec 7<" + app("package.json")));
+    bool swapped = false;
+    steps.rename = [&](int from, const char* name, int to, const char* newName) {
+        const int moved = TrashService::renameIntoTrash(from, name, to, newName);
+        if (!swapped) swapped = editor.run("exec 7<" + last + "/part.js");
+        return moved;
+    };
+
+    const TrashOutcome outcome = TrashService::trash(items, root, {}, steps);
+
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(outcome.trashed.size(), items.size() - 1);
+    EXPECT_EQ(outcome.failures,
+        (QList<TrashFailure> {
+            { last, QStringLiteral("Not moved: in use by bash (process %1)").arg(editor.pid()) } }))
+        << keptLines(outcome);
     EXPECT_TRUE(QFileInfo::exists(last + "/part.js"));
 }
 
