@@ -47,9 +47,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The projects and their build output, written to the disk; the items' paths, or none where a file could not
-// be written. Each item is named after its project: two of one name would be compared on how each way names
-// the second in the Trash.
+// The projects and their build output (no project's marker inside, which would keep it), written to the disk;
+// the items' paths, or none where a file could not be written. Each item is named after its project: two of
+// one name would be compared on how each way names the second in the Trash.
 QStringList makeItems(const QString& projects, int items, int files)
 {
     QStringList made;
@@ -59,9 +59,8 @@ QStringList makeItems(const QString& projects, int items, int files)
         const QString item = folder + QStringLiteral("/out-") + name;
         if (!writeFile(folder + QStringLiteral("/package.json"), "{}\n")) return {};
         for (int file = 0; file < files; ++file) {
-            const QString package = item + QStringLiteral("/pkg%1").arg(file / 5);
-            if (file % 5 == 0 && !writeFile(package + QStringLiteral("/package.json"), "{}\n")) return {};
-            if (!writeFile(package + QStringLiteral("/f%1.js").arg(file), QByteArray(300, 'j'))) return {};
+            const QString chunk = item + QStringLiteral("/chunk%1").arg(file / 5);
+            if (!writeFile(chunk + QStringLiteral("/f%1.js").arg(file), QByteArray(300, 'j'))) return {};
         }
         made.append(item);
     }
