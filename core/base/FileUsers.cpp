@@ -873,8 +873,9 @@ QList<qsizetype> workingInside(const QString& folder, const QStringList& working
 
 namespace {
 
-// Why the gathering of a path's files ran past its bound, read at `place`: the mount it was read on when
-// that mount does not answer either, else the path's own doubt.
+// Why the gathering of a path's files went silent for its bound, stuck at `place`: the mount it was read on
+// when that mount does not answer either, else the place itself (a file or folder that hangs on a mount that
+// answers, as a FUSE daemon's one stuck file does).
 struct Overrun {
     QString words;
     std::optional<QByteArray> silentMount; // the mount that did not answer
@@ -886,18 +887,18 @@ Overrun overrun(const QByteArray& place, const MountTable& table, double timeout
     if (place.isEmpty() || !mount) return { mountNotAnswering(place, timeout), std::nullopt };
     if (!MountAnswers::names(mount->point, timeout, std::move(stop)))
         return { mountNotAnswering(place, timeout), mount->point };
-    return { QStringLiteral("the check of its files did not finish within %1 seconds (reading %2)")
-                 .arg(QString::number(timeout), QFile::decodeName(place)),
+    return { QStringLiteral("%1 did not answer within %2 seconds")
+                 .arg(QFile::decodeName(place), QString::number(timeout)),
         std::nullopt };
 }
 
 using Gathered = std::variant<WantedFiles, QString>;
 
-// The thread that gathers a batch's paths, one at a time, each waited for within a bound of its own
-// (BoundedWork::waitFor): one thread for the batch, not one per path, reading the mount table of each run
-// once. One whose path overran is closed and left to end on its own, as BoundedWork leaves a work that does
-// not finish (it may never, on a file system that does not answer), holding all it uses; the next path gets a
-// new one.
+// The thread that gathers a batch's paths, one at a time, each waited for as long as it advances
+// (BoundedWork::waitWhileAdvancing): one thread for the batch, not one per path, reading the mount table of
+// each run once. One whose path went silent is closed and left to end on its own, as BoundedWork leaves a
+// work that does not finish (it may never, on a file system that does not answer), holding all it uses; the
+// next path gets a new one.
 class Gatherer {
 public:
     explicit Gatherer(Options options)
@@ -1008,7 +1009,7 @@ struct Asking::State {
         BoundedWork::Outcome<Gathered> gathered;
         if (options.timeout > 0) {
             if (!gatherer) gatherer = std::make_unique<Gatherer>(options);
-            gathered = BoundedWork::waitFor(
+            gathered = BoundedWork::waitWhileAdvancing(
                 gatherer->gather(path, index, table, run, std::move(walk)), options.timeout, stop);
             if (gathered.ending != BoundedWork::Ending::finished) gatherer.reset();
         }

@@ -35,7 +35,9 @@ enum class Use {
 
 struct Options {
     Use use = Use::any;
-    // Seconds the whole check may take; for Asking, each path's gathering.
+    // Seconds the whole check may take; for Asking, the longest each path's gathering may go without a step
+    // forward (a folder or file reached): a bound for silence, never for size, so that a large tree still
+    // being read goes on however long it takes, and one stuck where a file system stopped answering does not.
     double timeout = 10;
     // For Asking: seconds one reading of every process may take (a busy machine runs many).
     double readingTimeout = 10;
@@ -98,20 +100,21 @@ QList<qsizetype> workingInside(const QString& folder, const QStringList& working
 
 // A walk through a path that its caller makes anyway (the size walk that measures what goes, with a look
 // riding on it), run in place of the asking's own listing of the path's files, on the gathering's thread and
-// within its bound: it shows the asking every folder and file it meets (WalkWitness) and lets what the asking
-// throws end it. It must hold (by value, or shared with its caller) all it uses: one left behind on a file
-// system that does not answer ends on its own, or never.
+// under its bound (each folder and file it reaches is a step forward): it shows the asking every folder and
+// file it meets (WalkWitness) and lets what the asking throws end it. It must hold (by value, or shared with
+// its caller) all it uses: one left behind on a file system that does not answer ends on its own, or never.
 using Walk = std::function<void(WalkWitness& witness)>;
 
-// Paths asked about in runs: each path's files are gathered as it is added, within a bound of its own (on one
-// thread for all of them, until one overruns), and every process is read once for the paths added since the
-// last reading. A process that has not run since the batch's last reading (every thread waiting, its
+// Paths asked about in runs: each path's files are gathered as it is added, for as long as that advances (on
+// one thread for all of them, until one goes silent), and every process is read once for the paths added
+// since the last reading. A process that has not run since the batch's last reading (every thread waiting, its
 // processor time unchanged, its start and name the same) keeps the files found open and mapped then, unread;
 // any other is read whole, each of its descriptors anew, under whatever number (the first reading of a batch
-// reads everything). A path whose gathering runs past its bound is a doubt for it alone: the mount it was
-// read on is asked itself (MountAnswers), and only a mount that does not answer either is named and left
-// silent, so that the paths after it on that mount are not asked again; a mount that answers keeps being
-// asked (one large or slow item is not its disk).
+// reads everything). A path whose gathering runs `Options::timeout` seconds without a step forward is a doubt
+// for it alone: the mount it was read on is asked itself (MountAnswers), and only a mount that does not answer
+// either is named and left silent, so that the paths after it on that mount are not asked again; where the
+// mount answers, the place that hung is named ("… did not answer within 10 seconds") and the mount keeps being
+// asked (one stuck file is not its disk).
 class Asking {
 public:
     explicit Asking(Options options = {}, std::stop_token stop = {});

@@ -2,6 +2,7 @@
 
 #include "base/Descriptor.h"
 #include "base/ErrnoText.h"
+#include "base/ExclusiveRename.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -171,19 +172,8 @@ int syncFolder(const Descriptor& folder, const SystemCalls& calls)
 
 int renameWithoutReplacing(const QString& from, const QString& to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-#ifdef Q_OS_MACOS
-    return ::renamex_np(source.constData(), target.constData(), RENAME_EXCL) == 0 ? 0 : errno;
-#else
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL) return errno;
-    // A file system without the flag: a second name made exclusively, then the first one removed.
-    if (::link(source.constData(), target.constData()) != 0) return errno;
-    ::unlink(source.constData());
-    return 0;
-#endif
+    return renameExclusively(
+        AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData());
 }
 
 std::optional<QString> setAside(const QString& path)

@@ -86,8 +86,8 @@ int readAll(int fd, QByteArray& contents, std::optional<qint64> most = std::null
 // the new path, or nothing when there was no file or it could not be renamed.
 std::optional<QString> setAside(const QString& path);
 
-// Renames `from` to `to` unless something is at `to`, which is never replaced: 0, or the errno value
-// (EEXIST when `to` was taken).
+// Renames `from` to `to` unless something is at `to`, which is never replaced (renameExclusively): 0, or
+// the errno value (EEXIST when `to` was taken).
 int renameWithoutReplacing(const QString& from, const QString& to);
 
 // The lock that every read-change-write of the stored file at `path` holds ("<path>.lock" beside it,

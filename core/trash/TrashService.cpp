@@ -64,14 +64,33 @@ QString physicalPath(const QString& url)
     return withoutTrailingSlashes(folder) + QLatin1Char('/') + name;
 }
 
-// Outer items first, so that an item inside another one of the batch never moves on its own.
-QList<qsizetype> outerFirst(const QList<Item>& items)
+// An item's names, found once for the batch: each resolution asks the file system about every folder on the
+// way, and a batch holds thousands of items.
+struct Names {
+    QString resolved; // links followed, as every containment is compared
+    QString physical; // physicalPath: what the checks, the record and the move name
+};
+
+Names namesOf(const QString& url)
 {
-    QList<qsizetype> order(items.size());
+    Names names { {}, physicalPath(url) };
+    // Its folders are named without links already: only an item that is a link, or is not there, resolves to
+    // another name.
+    struct stat info { };
+    const bool plain = !names.physical.isEmpty()
+        && ::lstat(QFile::encodeName(names.physical).constData(), &info) == 0 && !S_ISLNK(info.st_mode);
+    names.resolved = plain ? names.physical : resolved(url);
+    return names;
+}
+
+// Outer items first, so that an item inside another one of the batch never moves on its own.
+QList<qsizetype> outerFirst(const QList<Names>& names)
+{
+    QList<qsizetype> order(names.size());
     std::iota(order.begin(), order.end(), 0);
     QList<qsizetype> depths;
-    for (const Item& item : items)
-        depths.append(resolved(item.url).count(QLatin1Char('/')));
+    for (const Names& name : names)
+        depths.append(name.resolved.count(QLatin1Char('/')));
     std::stable_sort(
         order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return depths[a] < depths[b]; });
     return order;
@@ -189,11 +208,10 @@ struct CheckedPath {
     std::optional<QString> keptBecause;
 };
 
-// The item's real name once it is still there, inside the batch's folder, and none of the folders a user
-// keeps by hand.
-CheckedPath checkedPath(const Item& item, const Batch& batch)
+// The item at `path` (its physical path) once it is still there, inside the batch's folder, and none of the
+// folders a user keeps by hand.
+CheckedPath checkedPath(const Item& item, const QString& path, const Batch& batch)
 {
-    const QString path = physicalPath(item.url);
     struct stat info { };
     if (path.isEmpty() || ::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return { path, TrashTexts::gone() };
@@ -206,12 +224,12 @@ CheckedPath checkedPath(const Item& item, const Batch& batch)
 }
 
 // The checks made before anything of the batch moves; why the item stays, or nothing.
-std::optional<QString> firstLook(const Item& item, const Batch& batch)
+std::optional<QString> firstLook(const Item& item, const Names& names, const Batch& batch)
 {
-    if (!PathContainment::isOrLiesIn(resolved(item.url), batch.root)) return TrashTexts::refused();
+    if (!PathContainment::isOrLiesIn(names.resolved, batch.root)) return TrashTexts::refused();
     if (!QFileInfo::exists(item.url)) return TrashTexts::gone();
     if (!item.identity) return TrashTexts::changedSinceScan();
-    return checkedPath(item, batch).keptBecause;
+    return checkedPath(item, names.physical, batch).keptBecause;
 }
 
 // "sim (process 4242), tail (process 4250)"
@@ -232,19 +250,16 @@ QString worded(const Failure& failure, const Batch& batch)
 }
 
 // Writes the records of the next run's items (those from `from` on that are still to go and have none yet),
-// made durable together before any of them moves; an item whose record could not be made stays. Each item's
-// name through its folders' real paths goes to `paths`, for the run's look.
-void writeRunRecords(const QList<Item>& items, const QList<qsizetype>& indices, qsizetype from,
-    const Batch& batch, Records& records, QList<std::optional<QString>>& failures,
-    QHash<qsizetype, QString>& paths)
+// made durable together before any of them moves; an item whose record could not be made stays.
+void writeRunRecords(const QList<Item>& items, const QList<Names>& names, const QList<qsizetype>& indices,
+    qsizetype from, const Batch& batch, Records& records, QList<std::optional<QString>>& failures)
 {
     const qsizetype most = std::max(1, batch.steps.itemsPerReading);
     for (qsizetype at = from, taken = 0; at < indices.size() && taken < most; ++at) {
         const qsizetype index = indices[at];
         if (failures[index]) continue;
         ++taken;
-        const QString path = physicalPath(items[index].url);
-        paths.insert(index, path);
+        const QString& path = names[index].physical;
         if (records.holds(index)) continue;
         if (path.isEmpty())
             failures[index] = TrashTexts::gone();
@@ -285,9 +300,9 @@ constexpr std::chrono::milliseconds runGathering { 500 };
 // asked, and measures what is wanted, all right before the run moves (one walk through an item where it is
 // looked at or measured); the items that stay get their failures, the others their measurements. The
 // position after the run.
-qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsizetype from,
-    const Batch& batch, FileUsers::Asking& asking, Records& records, QList<std::optional<QString>>& failures,
-    const QHash<qsizetype, QString>& paths, QHash<qsizetype, Measurement>& measured)
+qsizetype askRun(const QList<Item>& items, const QList<Names>& names, const QList<qsizetype>& indices,
+    qsizetype from, const Batch& batch, FileUsers::Asking& asking, Records& records,
+    QList<std::optional<QString>>& failures, QHash<qsizetype, Measurement>& measured)
 {
     QList<qsizetype> run;
     const auto begun = std::chrono::steady_clock::now();
@@ -299,7 +314,7 @@ qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsiz
         if (failures[index]) continue;
         if (!records.holds(index)) break; // the next run's
         run.append(index);
-        const QString path = paths.value(index);
+        const QString& path = names[index].physical;
         if (!items[index].lookAgain && !records.keepsSizes(index)) {
             asking.add(path);
             continue;
@@ -322,11 +337,14 @@ qsizetype askRun(const QList<Item>& items, const QList<qsizetype>& indices, qsiz
     return at;
 }
 
-std::optional<QString> moveOne(qsizetype index, const Item& item, const Batch& batch, Records& records)
+std::optional<QString> moveOne(
+    qsizetype index, const Item& item, const QString& path, const Batch& batch, Records& records)
 {
     if (batch.steps.beforeMove) batch.steps.beforeMove(item.url);
-    // Its folders may have changed since the check: name the item anew and check that name.
-    const CheckedPath checked = checkedPath(item, batch);
+    // The checks again, of the name found for the batch: the move reaches the item through that name's
+    // folders without following a link and compares what it finds with the item's identity, so a folder on
+    // the way swapped or renamed since then keeps it (refused, gone, or changed since the scan).
+    const CheckedPath checked = checkedPath(item, path, batch);
     if (checked.keptBecause) return checked.keptBecause;
     const std::optional<Failure> failure = moveChecked(index, checked.path, *item.identity, batch, records);
     if (!failure) return std::nullopt;
@@ -365,10 +383,14 @@ TrashOutcome trash(
 {
     const Batch batch { resolved(within), failureMessage, steps };
     QList<std::optional<QString>> failures(items.size());
-    const QList<qsizetype> order = outerFirst(items);
+    QList<Names> names;
+    names.reserve(items.size());
+    for (const Item& item : items)
+        names.append(namesOf(item.url));
+    const QList<qsizetype> order = outerFirst(names);
     QList<qsizetype> passed;
     for (const qsizetype index : order)
-        if (!(failures[index] = firstLook(items[index], batch))) passed.append(index);
+        if (!(failures[index] = firstLook(items[index], names[index], batch))) passed.append(index);
     TrashOutcome outcome;
     {
         Records records;
@@ -377,13 +399,13 @@ TrashOutcome trash(
         QHash<qsizetype, Measurement> measured;
         for (qsizetype next = 0; next < passed.size();) {
             const qsizetype from = next;
-            QHash<qsizetype, QString> paths;
-            writeRunRecords(items, passed, from, batch, records, failures, paths);
-            next = askRun(items, passed, from, batch, asking, records, failures, paths, measured);
+            writeRunRecords(items, names, passed, from, batch, records, failures);
+            next = askRun(items, names, passed, from, batch, asking, records, failures, measured);
             records.readMounts();
             for (qsizetype at = from; at < next; ++at) {
                 const qsizetype index = passed[at];
-                if (!failures[index]) failures[index] = moveOne(index, items[index], batch, records);
+                if (!failures[index])
+                    failures[index] = moveOne(index, items[index], names[index].physical, batch, records);
                 if (failures[index] || !measured.contains(index)) continue;
                 if (items[index].lookAgain) outcome.measured.insert(items[index].url, measured[index]);
                 records.noteSize(index, measured[index].bytes);

@@ -79,12 +79,13 @@ struct Steps {
     // Called with the caller's URL once an item has passed its checks, right before the checks are
     // made again and the item moves.
     std::function<void(const QString& url)> beforeMove;
-    // Seconds the gathering of an item's files for the look for programs using it may take (FileUsers).
+    // Seconds the gathering of an item's files for the look for programs using it may go without a step
+    // forward (FileUsers::Options::timeout): a bound for silence, never for the item's size.
     double usersTimeout = 10;
     // Seconds one reading of every process for a run of items may take.
     double readingTimeout = 10;
     // Called with each folder at or below an item right before the look for its users lists it, on that
-    // look's own thread: a test's way to make one item slow.
+    // look's own thread: a test's way to make one item slow, or stop answering.
     std::function<void(const QByteArray& folder)> usersListing = {};
     // The most items moved on one reading of every process: an item's files are gathered right before its
     // run, the processes read once for the run, and then its items move.
@@ -115,15 +116,16 @@ using FailureMessage = std::function<QString(const MoveError&)>;
 // the rename itself is put back and fails the same way. Of two nested URLs only the outer one moves;
 // the inner one then fails with "No longer exists", whatever their order. An item a program uses (its
 // working or root folder, an open or mapped file at or below it, by identity) stays, named with the
-// program's name and id, and so does one for which that can't be told (a file system that does not
-// answer within `steps.usersTimeout`, an item whose files can't all be read within it, a folder that can't
-// be read). Who works inside is asked of a short run of items right before they move, never once for the
-// whole batch. An item to look at again (`Item::lookAgain`) stays where the scan's look now finds what it
-// holds back ("Not moved: it changed since the scan: holds a repository of its own at hotfix"), and is
-// measured by the walk that looks, right before it moves (TrashOutcome::measured). The Trash's records of
-// each run are written and made durable before its first item moves (and listed first, so that a batch cut
-// short leaves none the next start can't remove: RecordsInProgress); an item that stays loses its record.
-// Never throws; blocks while the file system works, so never call it on the main thread.
+// program's name and id, and so does one for which that can't be told (a file system, or a folder in the
+// item, that does not answer for `steps.usersTimeout` seconds, a folder that can't be read); an item still
+// being read is waited for, however many files it holds. Who works inside is asked of a short run of items
+// right before they move, never once for the whole batch. An item to look at again (`Item::lookAgain`) stays
+// where the scan's look now finds what it holds back ("Not moved: it changed since the scan: holds a
+// repository of its own at hotfix"), and is measured by the walk that looks, right before it moves
+// (TrashOutcome::measured). The Trash's records of each run are written and made durable before its first
+// item moves (and listed first, so that a batch cut short leaves none the next start can't remove:
+// RecordsInProgress); an item that stays loses its record. Never throws; blocks while the file system works,
+// so never call it on the main thread.
 TrashOutcome trash(const QList<Item>& items, const QString& within, const FailureMessage& failureMessage = {},
     const Steps& steps = {});
 

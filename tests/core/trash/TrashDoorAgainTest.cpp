@@ -262,20 +262,42 @@ TEST_F(TrashDoorAgainTest, AFileOpenedUnderANumberJustClosedInALaterItemKeepsIt)
     EXPECT_TRUE(QFileInfo::exists(last + "/part.js"));
 }
 
-// An item whose files take longer to read than the bound (a huge tree, a slow disk) is that item's doubt:
-// the disk answers, so the items after it on the same disk are asked and go.
-TEST_F(TrashDoorAgainTest, ASlowItemIsItsOwnDoubtAndNotItsDisks)
+// A bound is for silence, never for size: an item whose walk takes far longer than the bound (a node_modules
+// of 600,000 files on a cold cache) but never stops advancing is waited for, looked at, measured and moved.
+TEST_F(TrashDoorAgainTest, AnItemStillBeingReadPastTheBoundIsWaitedForAndMoves)
+{
+    for (int package = 0; package < 30; ++package)
+        home.writeFile(QStringLiteral("work/app/node_modules/pkg-%1/lib/index.js").arg(package), "module\n");
+    const QList<TrashService::Item> items = scanned({ "node_modules" });
+    const QByteArray slow = QFile::encodeName(app("node_modules"));
+    TrashService::Steps steps;
+    steps.usersTimeout = 2;
+    // Some 65 folders of 40 ms each: more than the bound in all, never a fiftieth of it without a step.
+    steps.usersListing = [slow](const QByteArray& folder) {
+        if (folder.startsWith(slow)) std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    };
+
+    const TrashOutcome outcome = TrashService::trash(items, root, {}, steps);
+
+    EXPECT_EQ(outcome.trashed, QStringList { app("node_modules") }) << keptLines(outcome);
+    EXPECT_TRUE(outcome.measured.contains(app("node_modules")));
+    EXPECT_FALSE(QFileInfo::exists(app("node_modules")));
+}
+
+// An item with a folder that stops answering (a stuck FUSE file, a hung share's folder) is that item's doubt,
+// named by the folder: the disk answers, so the items after it on the same disk are asked and go.
+TEST_F(TrashDoorAgainTest, AFolderThatStopsAnsweringIsItsItemsDoubtAndNotItsDisks)
 {
     const QList<TrashService::Item> items = scanned({ "node_modules", "dist" });
     home.writeFile("work/app/.cache/babel.json", "{}\n");
     TrashService::Item small = TrashService::itemAt(app(".cache"), TrashService::Claim::project);
-    const QByteArray slow = QFile::encodeName(app("node_modules"));
+    const QByteArray stuck = QFile::encodeName(app("node_modules/left-pad/lib"));
     // Held until the door has answered: the look's thread is left behind as on a disk that hangs.
     const auto released = std::make_shared<std::atomic<bool>>(false);
     TrashService::Steps steps;
     steps.usersTimeout = 5;
-    steps.usersListing = [slow, released](const QByteArray& folder) {
-        for (int wait = 0; folder.startsWith(slow) && !*released && wait < 6000; ++wait)
+    steps.usersListing = [stuck, released](const QByteArray& folder) {
+        for (int wait = 0; folder == stuck && !*released && wait < 6000; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     };
 
@@ -283,13 +305,10 @@ TEST_F(TrashDoorAgainTest, ASlowItemIsItsOwnDoubtAndNotItsDisks)
     *released = true;
 
     EXPECT_EQ(outcome.trashed, QStringList({ app("dist"), app(".cache") })) << keptLines(outcome);
-    ASSERT_EQ(outcome.failures.size(), 1);
-    EXPECT_EQ(outcome.failures.first().url, app("node_modules"));
-    EXPECT_TRUE(outcome.failures.first().message.startsWith(
-        "Not moved: could not tell whether a program uses it: the check of its files did not finish within 5 "
-        "seconds (reading "
-        + app("node_modules")))
-        << outcome.failures.first().message.toStdString();
+    EXPECT_EQ(outcome.failures,
+        (QList<TrashFailure> { { app("node_modules"),
+            "Not moved: could not tell whether a program uses it: " + app("node_modules/left-pad/lib")
+                + " did not answer within 5 seconds" } }));
     EXPECT_TRUE(QFileInfo::exists(app("node_modules/left-pad/lib/deep/index.js")));
 }
 
