@@ -87,6 +87,7 @@ struct PipelineResult {
     QString errorText; // trimmed
     QByteArray output; // what the pipeline wrote, unless it wrote into a file
     bool silent = false; // ssh gave up on the server, which had stopped answering
+    bool unreached = false; // ssh never reached the server: nothing ran there
 };
 
 // What a pipeline reads and where its output goes. Its files are given as open descriptors, never by
@@ -163,7 +164,7 @@ private:
 
 // Runs `left | right` with both exit statuses counted: a tar that failed to read a file fails the
 // copy even when ssh exits 0. A stop ends the whole process group. Where ssh gave up on a server that
-// went silent while nothing moved, the failure says that the server did not answer.
+// went silent while nothing moved, or never reached it, the failure says that the server did not answer.
 PipelineResult runPipeline(const QString& pipeline, const QHash<QString, QString>& environment,
     std::stop_token stop, const SshConnection& connection, const PipelineStreams& streams = {})
 {
@@ -177,6 +178,8 @@ PipelineResult runPipeline(const QString& pipeline, const QHash<QString, QString
         if (stop.stop_requested())
             return { false, QStringLiteral("Cancelled"), result.exitCode, errorText, {} };
         if (result.exitCode == 0) return { true, {}, 0, errorText, result.standardOutput };
+        if (const std::optional<QString> words = connection.unreached(result.exitCode, errorText))
+            return { false, *words, result.exitCode, errorText, {}, false, true };
         if (connection.wentSilent(result.exitCode, lines.quietSeconds(), errorText))
             return { false, connection.silenceMessage(), result.exitCode, errorText, {}, true };
         return { false, QStringLiteral("Copy failed (exit %1): %2").arg(result.exitCode).arg(errorText),
@@ -312,6 +315,12 @@ private:
             discardStage();
             return failed(*refused), false;
         }
+        // The probe's command never ran where the server was never reached: nothing is there to remove.
+        if (!m_stop.stop_requested() && m_connection.unreached(answer.exitCode, answer.errorText)) {
+            m_copies.remove(stageRecord());
+            return failed(answer.failure + QStringLiteral(". Nothing was archived, and the original is untouched.")),
+                   false;
+        }
         const bool taken = answer.exitCode == kTaken;
         discardStage(!taken);
         if (taken) return failed(ArchiveCompletion::nameTaken(m_description)), false;
@@ -424,9 +433,16 @@ private:
             failed(step + (result.errorText.isEmpty() ? result.failure : result.errorText) + keptNote());
             return std::nullopt;
         }
+        // A server never reached made nothing of this copy, unless the drive's probe made its hidden
+        // folder before.
+        if (!m_stop.stop_requested() && result.unreached && !m_probed) {
+            m_copies.remove(stageRecord());
+            failed(result.failure + QStringLiteral(". Nothing was archived, and the original is untouched."));
+            return std::nullopt;
+        }
         // A server that does not answer is not asked to remove the partial copy, which would only wait
         // for it again: the copy stays recorded, for a later start to remove.
-        if (!m_stop.stop_requested() && result.silent) {
+        if (!m_stop.stop_requested() && (result.silent || result.unreached)) {
             failed(result.failure
                 + QStringLiteral(". Nothing was archived, and the original is untouched; the partial copy on "
                                  "the server is removed at a later start, once the server answers."));
@@ -745,7 +761,7 @@ public:
         const SshConnection::CountsAnswer remote
             = m_connection.counts(shellQuote(trimmedBase(basePath) + u'/' + name), m_stop);
         if (!remote.counts)
-            return failed(QStringLiteral("The archive is not reachable on %1: %2")
+            return failed(QStringLiteral("The archive is not reachable on %1: %2. The archived copy is untouched.")
                               .arg(m_connection.host(), remote.failure));
         std::error_code error;
         std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
@@ -878,8 +894,11 @@ private:
                         : QString()),
             m_stop);
         if (!answer.output)
-            return failed(QStringLiteral("The archive is not reachable on %1: %2")
-                              .arg(m_connection.host(), answer.failure)),
+            return failed((m_connection.unreached(answer.exitCode, answer.errorText)
+                                  ? answer.failure
+                                  : QStringLiteral("The archive is not reachable on %1: %2")
+                                        .arg(m_connection.host(), answer.failure))
+                       + QStringLiteral(". The archived copy is untouched.")),
                    false;
         // The listing's records come in pairs (an item, its link text) up to its end; only then comes
         // what lies beside the archive.

@@ -1233,9 +1233,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShownModesTest,
             ownerBitsOf,
             " Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
             "part "
-            "of them: other users can neither read nor change anything. A restore never gives back a setuid, "
-            "setgid or sticky bit, so these stay out: the setuid bit of run.sh (4755); the setgid bit of "
-            "secrets (3700); the sticky bit of secrets (3700)." }),
+            "of them: other users can neither read nor change anything. A restore gives back no setuid or "
+            "setgid bit, and a sticky bit only to a folder whose permissions it gives as archived, so these "
+            "stay out: the setuid bit of run.sh (4755); the setgid bit of secrets (3700); the sticky bit of "
+            "secrets (3700)." }),
     [](const auto& info) { return caseName(info.param.name); });
 
 namespace {

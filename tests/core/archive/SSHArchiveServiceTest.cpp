@@ -655,10 +655,11 @@ TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutWhatTheDr
     EXPECT_EQ(snapshotTree(onServer + "/stick demo"), before) << "the server's own disk keeps the modes";
 }
 
-// A folder's setgid bit, which no restore gives back: the archive names it, on a USB stick (exFAT keeps
-// no modes: the list beside the copy keeps 2775) here and behind a server alike, and so does the
-// restore that leaves it out.
-TEST_F(SshTransferTest, ASetgidBitThatARestoreLeavesOutIsNamedWithItsFolder)
+// A folder's setgid bit, which no restore gives back, and a folder anyone may write to, whose sticky bit
+// a restore keeps, as without it anyone could delete or rename the others' files there: on a USB stick
+// (exFAT keeps no modes: the list beside the copy keeps 2775 and 1777) here and behind a server alike,
+// the archive names the bit left out, and the restore names it and the sticky bit it gave back.
+TEST_F(SshTransferTest, ASetgidBitIsLeftOutAndAStickyFolderComesBackNoWiderThanItWas)
 {
     ExfatDrive drive;
     if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
@@ -667,8 +668,11 @@ TEST_F(SshTransferTest, ASetgidBitThatARestoreLeavesOutIsNamedWithItsFolder)
     for (const QString& made : { local, overSsh }) {
         ASSERT_TRUE(QDir().mkpath(made + "/shared"));
         ASSERT_EQ(::chmod(QFile::encodeName(made + "/shared").constData(), 02775), 0);
+        ASSERT_TRUE(QDir().mkpath(made + "/tmp"));
+        ASSERT_EQ(::chmod(QFile::encodeName(made + "/tmp").constData(), 01777), 0);
     }
     const QStringList named { "the setgid bit of shared (2775)" };
+    const QStringList sticky { "the sticky bit of tmp (1777)" };
 
     std::optional<KeptBeside> sshRecord;
     const EventLog sshArchived = archive(overSsh, drive.path() + "/ssh", &sshRecord);
@@ -688,14 +692,20 @@ TEST_F(SshTransferTest, ASetgidBitThatARestoreLeavesOutIsNamedWithItsFolder)
              &sshArchived, &localArchived, &sshRestored, &localRestored }) {
         const std::optional<ArchiveEvents::Finished> finished = log->finishedEvent();
         ASSERT_TRUE(finished) << log->failure().toStdString();
+        const bool restored = log == &sshRestored || log == &localRestored;
         EXPECT_EQ(finished->specialModesLeftOut, named) << finished->destinationDescription.toStdString();
+        EXPECT_EQ(finished->stickyBitsKept, restored ? sticky : QStringList {})
+            << finished->destinationDescription.toStdString();
         EXPECT_TRUE(notKeptNote(*finished).contains(named.first())) << notKeptNote(*finished).toStdString();
+        EXPECT_EQ(notKeptNote(*finished).contains(sticky.first()), restored)
+            << notKeptNote(*finished).toStdString();
     }
-    for (const char* where : { "back/ssh/stick demo/shared", "back/local/stick demo/shared" }) {
-        struct stat info { };
-        ASSERT_EQ(::lstat(QFile::encodeName(home.filePath(where)).constData(), &info), 0) << where;
-        EXPECT_EQ(info.st_mode & 07777, 0775u) << where;
-    }
+    for (const char* back : { "back/ssh/stick demo", "back/local/stick demo" })
+        for (const auto& [folder, mode] : { std::pair { "/shared", 0775u }, std::pair { "/tmp", 01777u } }) {
+            struct stat info { };
+            ASSERT_EQ(::lstat(QFile::encodeName(home.filePath(back) + folder).constData(), &info), 0) << back;
+            EXPECT_EQ(info.st_mode & 07777, mode) << back << folder;
+        }
 }
 
 // A server folder on a USB stick: names the stick takes for one, or whose characters it refuses, are
@@ -1133,8 +1143,8 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
     ASSERT_TRUE(setuid.finishedEvent()) << setuid.failure().toStdString();
     EXPECT_EQ(notKeptNote(*setuid.finishedEvent()),
         ownerOnlyNote
-            + " A restore never gives back a setuid, setgid or sticky bit, so these stay out: the setuid bit "
-              "of run.sh (4755)."
+            + " A restore gives back no setuid or setgid bit, and a sticky bit only to a folder whose "
+              "permissions it gives as archived, so these stay out: the setuid bit of run.sh (4755)."
             + unprovedNote);
     expectOwnerOnly(home.filePath("setuid/every kind"));
 
