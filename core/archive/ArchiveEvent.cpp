@@ -28,8 +28,9 @@ QString modesAndLinksNote(const ArchiveEvents::Finished& finished)
                                 "folder whose permissions it gives as archived, so these stay out: %1.")
                      .arg(finished.specialModesLeftOut.join(QStringLiteral("; ")));
     if (!finished.stickyBitsKept.isEmpty())
-        given += QStringLiteral(" Sticky bits were given back, so that only a file's owner can delete or rename "
-                                "it in these folders: %1.")
+        given += QStringLiteral(
+            " Sticky bits were given back, so that only a file's owner can delete or rename "
+            "it in these folders: %1.")
                      .arg(finished.stickyBitsKept.join(QStringLiteral("; ")));
     if (finished.permissionsKept && finished.linksLeftOut == 0) return given;
     const QString links = Plural::counted(finished.linksLeftOut, "symbolic link", "symbolic links");

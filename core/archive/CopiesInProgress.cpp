@@ -93,8 +93,9 @@ std::optional<CopiesInProgress::Placement> decodedPlacement(
 // for "/media/usb/.demo.kept-modes.partial-1a2b3c"); nothing for any other path.
 QString hiddenCopyOfList(const QString& path)
 {
-    static const QRegularExpression list(QStringLiteral("^(.*/\\.[^/]+)%1\\.partial-[^/]+$")
-                                             .arg(QRegularExpression::escape(QLatin1String(KeptModes::suffix))));
+    static const QRegularExpression list(
+        QStringLiteral("^(.*/\\.[^/]+)%1\\.partial-[^/]+$")
+            .arg(QRegularExpression::escape(QLatin1String(KeptModes::suffix))));
     const QRegularExpressionMatch match = list.match(path);
     return match.hasMatch() ? match.captured(1) + QStringLiteral(".partial-") : QString();
 }

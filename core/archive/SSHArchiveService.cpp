@@ -213,6 +213,13 @@ protected:
 
     void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { asSentence(message) }); }
 
+    // Said before the first command, so that a server that does not answer shows something waiting on it.
+    void connecting() const
+    {
+        m_emit(
+            ArchiveEvents::Progress { 0, 0, QStringLiteral("Connecting to %1…").arg(m_connection.host()) });
+    }
+
     void reached(const char* step) const
     {
         if (m_seams.afterStep) m_seams.afterStep(step);
@@ -260,6 +267,7 @@ public:
         } catch (const Error& e) {
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
+        connecting();
         if (!m_answer.open())
             return failed(QStringLiteral("Cannot make a temporary file: ") + m_answer.errorString());
         // Only the open file is needed: without its name, a kill leaves nothing in the temporary folder.
@@ -318,7 +326,8 @@ private:
         // The probe's command never ran where the server was never reached: nothing is there to remove.
         if (!m_stop.stop_requested() && m_connection.unreached(answer.exitCode, answer.errorText)) {
             m_copies.remove(stageRecord());
-            return failed(answer.failure + QStringLiteral(". Nothing was archived, and the original is untouched.")),
+            return failed(answer.failure
+                       + QStringLiteral(". Nothing was archived, and the original is untouched.")),
                    false;
         }
         const bool taken = answer.exitCode == kTaken;
@@ -757,12 +766,14 @@ public:
         if (::lstat(QFile::encodeName(target).constData(), &info) == 0)
             return failed(target + QStringLiteral(" already exists"));
         // The archive is looked at before anything is counted or copied, never through a link in its place.
+        connecting();
         if (!findArchivedModes(trimmedBase(basePath) + u'/' + name)) return;
         const SshConnection::CountsAnswer remote
             = m_connection.counts(shellQuote(trimmedBase(basePath) + u'/' + name), m_stop);
         if (!remote.counts)
-            return failed(QStringLiteral("The archive is not reachable on %1: %2. The archived copy is untouched.")
-                              .arg(m_connection.host(), remote.failure));
+            return failed(
+                QStringLiteral("The archive is not reachable on %1: %2. The archived copy is untouched.")
+                    .arg(m_connection.host(), remote.failure));
         std::error_code error;
         std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
         if (error)

@@ -57,8 +57,7 @@ QStringList SshConnection::arguments(const QString& command) const
     // ssh says why it gave up at its default log level, which a user's settings may lower: set here,
     // so that a server that went silent is told from a copy cut short (see wentSilent).
     // Each option is one word, so that the command is always the ninth.
-    return { QStringLiteral("-oBatchMode=yes"),
-        QStringLiteral("-oConnectTimeout=%1").arg(connectTimeout()),
+    return { QStringLiteral("-oBatchMode=yes"), QStringLiteral("-oConnectTimeout=%1").arg(connectTimeout()),
         QStringLiteral("-oServerAliveInterval=%1").arg(aliveInterval()),
         QStringLiteral("-oServerAliveCountMax=%1").arg(kAliveChecks), QStringLiteral("-oLogLevel=INFO"),
         QStringLiteral("-oUser=") + m_user, QStringLiteral("--"), m_host, command };
@@ -137,7 +136,8 @@ std::optional<QString> SshConnection::unreached(int exitCode, const QString& err
         return server
             + QStringLiteral(": it refused the connection, as a computer where no SSH server runs does");
     if (connecting && (said("no route to host") || said("network is unreachable")))
-        return server + QStringLiteral(": this computer found no way to it; the network or the VPN may be off");
+        return server
+            + QStringLiteral(": this computer found no way to it; the network or the VPN may be off");
     if (said("ssh: could not resolve hostname"))
         return server
             + QStringLiteral(": its name could not be looked up; the network or the VPN may be off, or the "

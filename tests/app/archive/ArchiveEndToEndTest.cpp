@@ -302,8 +302,8 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedToAServerComesBackElsewhereWithItsHi
         locations.claudeProjects + u'/' + vellumtide::AgentRelinker::claudeProjectKey(elsewhere + "/repo")));
 }
 
-// Wi-Fi or the VPN off: the saved server takes the connection and never speaks. The sheet shows the copy
-// begun, with no figure, while ssh waits; within the bound the window says, in its own words, which
+// Wi-Fi or the VPN off: the saved server takes the connection and never speaks. The sheet says, with no
+// figure, what it waits on while ssh waits; within the bound the window says, in its own words, which
 // server did not answer and that the original is untouched, and nothing is left for a later start.
 TEST_F(ArchiveEndToEndTest, AServerThatNeverAnswersIsNamedAsSavedAndTheOriginalStays)
 {
@@ -313,26 +313,30 @@ TEST_F(ArchiveEndToEndTest, AServerThatNeverAnswersIsNamedAsSavedAndTheOriginalS
     server.installClient(tools);
     AppModels::Options shortBound = options();
     // The application's run, with a bound of a few seconds rather than thirty.
-    shortBound.scanDependencies.startServerArchive = [](const QString& folder,
-                                                         const vellumtide::ArchiveLocations::Ssh& to,
-                                                         vellumtide::ArchiveEventSink sink,
-                                                         vellumtide::RecordArchive record)
-        -> std::shared_ptr<vellumtide::ArchiveService::ArchiveRun> {
+    shortBound.scanDependencies.startServerArchive
+        = [](const QString& folder, const vellumtide::ArchiveLocations::Ssh& to,
+              vellumtide::ArchiveEventSink sink,
+              vellumtide::RecordArchive record) -> std::shared_ptr<vellumtide::ArchiveService::ArchiveRun> {
         vellumtide::SSHArchiveService::Seams seams;
         seams.silence = 4;
         return vellumtide::SSHArchiveService::archive(
             folder, to.user, to.host, to.basePath, std::move(sink), {}, std::move(record), seams);
     };
     models = std::make_unique<AppModels>(shortBound);
-    models->destinationsStore().setDestinations({ { QUuid::createUuid(),
-        vellumtide::SavedDestination::Kind::ssh, "Test server", {}, "me", server.host(), "~/MossgateArchive" } });
+    models->destinationsStore().setDestinations(
+        { { QUuid::createUuid(), vellumtide::SavedDestination::Kind::ssh, "Test server", {}, "me",
+            server.host(), "~/MossgateArchive" } });
     scanAndSelect();
     QStringList waiting;
-    QObject::connect(&models->session(), &ScanSession::archiveProgressChanged, split.get(), [&] {
-        const auto* sheet = split->findChild<QDialog*>("archiveSheet");
-        const auto* status = sheet ? sheet->findChild<LineLabel*>("transferStatus") : nullptr;
-        if (status && status->isVisibleTo(sheet)) waiting << status->text();
-    });
+    // What the sheet shows once it has taken in each change.
+    QObject::connect(
+        &models->session(), &ScanSession::archiveProgressChanged, split.get(),
+        [&] {
+            const auto* sheet = split->findChild<QDialog*>("archiveSheet");
+            const auto* status = sheet ? sheet->findChild<LineLabel*>("transferStatus") : nullptr;
+            if (status && sheet->isVisible() && status->isVisibleTo(sheet)) waiting << status->text();
+        },
+        Qt::QueuedConnection);
 
     auto* page = split->findChild<ProjectDetailView*>();
     ASSERT_NE(page, nullptr);
@@ -346,10 +350,10 @@ TEST_F(ArchiveEndToEndTest, AServerThatNeverAnswersIsNamedAsSavedAndTheOriginalS
     entry->trigger();
     ASSERT_TRUE(waitFor([this] { return models->session().archiveErrorMessage().has_value(); }));
 
-    ASSERT_FALSE(waiting.isEmpty());
-    EXPECT_TRUE(waiting.last().endsWith(" over SSH to 127.0.0.1…")) << waiting.last().toStdString();
-    const QString said = "Archiving repo failed: The server 127.0.0.1 did not answer within 4 seconds. Nothing "
-                         "was archived, and the original is untouched.";
+    EXPECT_TRUE(waiting.contains("Connecting to 127.0.0.1…")) << waiting.join(", ").toStdString();
+    const QString said
+        = "Archiving repo failed: The server 127.0.0.1 did not answer within 4 seconds. Nothing "
+          "was archived, and the original is untouched.";
     EXPECT_EQ(models->session().archiveErrorMessage(), said);
     auto* alert = present(split->findChild<QMessageBox*>("archiveFailedAlert"), "the alert");
     ASSERT_NE(alert, nullptr);

@@ -93,7 +93,8 @@ TEST_F(CopiesInProgressTest, ACopyAndTheListWrittenForItAreOneCopyRemoved)
     const CopiesInProgress::Cleanup cleanup = copies.cleanUp();
 
     EXPECT_EQ(cleanup.removed,
-        QStringList { partial + " (" + ByteCountFormatter::string(3000) + ") and its list of permissions and links" });
+        QStringList {
+            partial + " (" + ByteCountFormatter::string(3000) + ") and its list of permissions and links" });
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_FALSE(QFileInfo::exists(list));
     EXPECT_TRUE(copies.copies().isEmpty());

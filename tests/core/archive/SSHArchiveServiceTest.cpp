@@ -139,7 +139,11 @@ TEST_F(SshTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     EXPECT_TRUE(archived.inOrder());
     ASSERT_EQ(archived.finished(), description("~/MossgateArchive/my 'demo' project"))
         << archived.failure().toStdString();
-    const auto progress = std::get<ArchiveEvents::Progress>(archived.events().front());
+    // What it waits on first, then what it copies.
+    ASSERT_GE(archived.events().size(), 2u);
+    EXPECT_EQ(
+        std::get<ArchiveEvents::Progress>(archived.events().at(0)).currentPath, "Connecting to 127.0.0.1…");
+    const auto progress = std::get<ArchiveEvents::Progress>(archived.events().at(1));
     EXPECT_TRUE(progress.currentPath.startsWith("Copying ")) << progress.currentPath.toStdString();
     EXPECT_TRUE(progress.currentPath.endsWith(" over SSH to 127.0.0.1…"));
     EXPECT_EQ(snapshotTree(remote), before);
@@ -612,8 +616,8 @@ TEST_F(SshTransferTest, ACopyOnAServerThatIsGoneStaysRecordedAndIsNamed)
 
     EXPECT_EQ(cleanup.left,
         QStringList {
-            "me@127.0.0.1:/srv/.demo.partial-0123456789ab: ssh failed (exit 255): ssh: connect to host "
-            "127.0.0.1 port 22: Connection refused" });
+            "me@127.0.0.1:/srv/.demo.partial-0123456789ab: The server 127.0.0.1 did not answer: it refused "
+            "the connection, as a computer where no SSH server runs does" });
     EXPECT_EQ(copies.copies(), QList { copy });
 }
 

@@ -196,19 +196,18 @@ TEST_P(UnreachedServerTest, IsNamedAsGivenWithWhatWasLeftUntouched)
 
     EventLog log;
     (row.restore ? SSHArchiveService::restore(
-                       "me", server.host(), "~/Archive", "big", home.filePath("back"), log.sink(), {}, {}, {}, seams)
+         "me", server.host(), "~/Archive", "big", home.filePath("back"), log.sink(), {}, {}, {}, seams)
                  : SSHArchiveService::archive(
-                       project, "me", server.host(), "~/Archive", log.sink(), {}, {}, seams))
+                     project, "me", server.host(), "~/Archive", log.sink(), {}, {}, seams))
         ->wait();
 
     EXPECT_EQ(log.failure(), row.said);
-    if (!row.restore) {
-        // The copy says it has begun while ssh waits for the server, before anything moves.
-        ASSERT_FALSE(log.events().empty());
-        const auto* first = std::get_if<ArchiveEvents::Progress>(&log.events().front());
-        ASSERT_NE(first, nullptr);
-        EXPECT_TRUE(first->currentPath.endsWith(" over SSH to 127.0.0.1…")) << first->currentPath.toStdString();
-    }
+    // The run says what it waits on while ssh waits for the server, before anything moves.
+    ASSERT_FALSE(log.events().empty());
+    const auto* first = std::get_if<ArchiveEvents::Progress>(&log.events().front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->currentPath, "Connecting to 127.0.0.1…");
+    EXPECT_EQ(first->totalBytes, 0);
     EXPECT_EQ(snapshotTree(project), before);
     EXPECT_FALSE(QFileInfo::exists(home.filePath("back/big")));
     EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
