@@ -967,9 +967,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, SshErrorTextTest,
         SshErrorTextCase { "key refused any case", "PERMISSION DENIED; no route to host",
             "SSH key authentication is not set up for me@nas. Run: ssh-copy-id me@nas" },
         SshErrorTextCase { "no route on this platform", "ssh: connect to host nas port 22: No route to host",
-            "ssh failed (exit 255): ssh: connect to host nas port 22: No route to host" },
-        SshErrorTextCase { "anything else", "ssh: Could not resolve hostname nas",
-            "ssh failed (exit 255): ssh: Could not resolve hostname nas" }),
+            "The server nas did not answer: this computer found no way to it; the network or the VPN may be "
+            "off" },
+        SshErrorTextCase { "no network", "ssh: connect to host nas port 22: Network is unreachable",
+            "The server nas did not answer: this computer found no way to it; the network or the VPN may be "
+            "off" },
+        SshErrorTextCase { "a name not found",
+            "ssh: Could not resolve hostname nas: Name or service not known",
+            "The server nas did not answer: its name could not be looked up; the network or the VPN may be "
+            "off, or the name mistyped" },
+        SshErrorTextCase { "a connection that timed out",
+            "ssh: connect to host nas port 22: Connection timed out",
+            "The server nas did not answer within 10 seconds" },
+        SshErrorTextCase { "no first word from the server", "Connection timed out during banner exchange",
+            "The server nas did not answer within 10 seconds" },
+        SshErrorTextCase { "a refused connection", "ssh: connect to host nas port 22: Connection refused",
+            "The server nas did not answer: it refused the connection, as a computer where no SSH server "
+            "runs does" },
+        SshErrorTextCase { "anything else", "kex_exchange_identification: Connection closed by remote host",
+            "ssh failed (exit 255): kex_exchange_identification: Connection closed by remote host" }),
     [](const auto& info) { return caseName(info.param.name); });
 
 struct RemoteQuoteCase {

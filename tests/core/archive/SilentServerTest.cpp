@@ -203,8 +203,9 @@ TEST_P(UnreachedServerTest, IsNamedAsGivenWithWhatWasLeftUntouched)
 
     EXPECT_EQ(log.failure(), row.said);
     // The run says what it waits on while ssh waits for the server, before anything moves.
-    ASSERT_FALSE(log.events().empty());
-    const auto* first = std::get_if<ArchiveEvents::Progress>(&log.events().front());
+    const std::vector<ArchiveEvent> events = log.events();
+    ASSERT_FALSE(events.empty());
+    const auto* first = std::get_if<ArchiveEvents::Progress>(&events.front());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->currentPath, "Connecting to 127.0.0.1…");
     EXPECT_EQ(first->totalBytes, 0);
