@@ -37,6 +37,8 @@ ArchivedView::ArchivedView(ArchivesModel& model, ArchivePlatform platform, QWidg
     , m_rows(std::make_unique<KeyedRows<QUuid, ArchiveRecordRow>>(*m_list))
     , m_error(new StateAlert(this, QStringLiteral("archiveAlert"), tr("Archive"),
           [this] { m_model.setErrorMessage(std::nullopt); }))
+    , m_restoreFailed(new StateAlert(this, QStringLiteral("restoreFailedAlert"), tr("Restore failed"),
+          [this] { m_model.setRestoreFailure(std::nullopt); }))
 {
     setObjectName(QStringLiteral("ArchivedView"));
     m_list->setObjectName(QStringLiteral("archivedList"));
@@ -50,10 +52,13 @@ ArchivedView::ArchivedView(ArchivesModel& model, ArchivePlatform platform, QWidg
     connect(&model, &ArchivesModel::restoreProgressChanged, this, &ArchivedView::showRecords);
     connect(&model, &ArchivesModel::errorMessageChanged, this,
         [this] { m_error->present(m_model.errorMessage()); });
+    connect(&model, &ArchivesModel::restoreFailureChanged, this,
+        [this] { m_restoreFailed->present(m_model.restoreFailure()); });
     m_looks.setInterval(lookInterval);
     connect(&m_looks, &QTimer::timeout, &model, &ArchivesModel::refreshRecordStates);
     showRecords();
     m_error->present(m_model.errorMessage());
+    m_restoreFailed->present(m_model.restoreFailure());
 }
 
 ArchivedView::~ArchivedView() = default;

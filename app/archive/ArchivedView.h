@@ -48,7 +48,8 @@ private:
     QWidget* m_empty;
     RowStack* m_list;
     std::unique_ptr<KeyedRows<QUuid, ArchiveRecordRow>> m_rows;
-    StateAlert* m_error;
+    StateAlert* m_error; // the list's
+    StateAlert* m_restoreFailed;
     QPointer<QMessageBox> m_confirmation;
     QTimer m_looks;
 };

@@ -202,9 +202,25 @@ void ArchivesModel::reload()
 
 void ArchivesModel::setErrorMessage(const std::optional<QString>& message)
 {
-    if (m_errorMessage == message) return;
-    m_errorMessage = message;
-    Q_EMIT errorMessageChanged();
+    show(m_errorMessage, message, &ArchivesModel::errorMessageChanged);
+}
+
+void ArchivesModel::setRestoreFailure(const std::optional<QString>& message)
+{
+    show(m_restoreFailure, message, &ArchivesModel::restoreFailureChanged);
+}
+
+void ArchivesModel::setInterruptedAlert(const std::optional<QString>& message)
+{
+    show(m_interruptedAlert, message, &ArchivesModel::interruptedAlertChanged);
+}
+
+void ArchivesModel::show(
+    std::optional<QString>& shown, const std::optional<QString>& message, void (ArchivesModel::*changed)())
+{
+    if (shown == message) return;
+    shown = message;
+    Q_EMIT(this->*changed)();
 }
 
 void ArchivesModel::setRecords(QList<ArchiveRecord> records)
@@ -375,7 +391,7 @@ void ArchivesModel::endRestore(const std::shared_ptr<RestoreTask>& task)
 void ArchivesModel::showRestoreOutcome(const std::shared_ptr<RestoreTask>& task)
 {
     if (task->failure)
-        setErrorMessage(tr("Restoring %1 failed: %2").arg(task->record.name, *task->failure));
+        setRestoreFailure(tr("Restoring %1 failed: %2").arg(task->record.name, *task->failure));
     else if (task->finished)
         finishRestore(task->record, *task->finished);
 }

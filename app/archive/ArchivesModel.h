@@ -88,9 +88,16 @@ public:
     QString summary() const;
     // Present exactly while a restore's transfer runs.
     const std::optional<ArchiveProgress>& restoreProgress() const { return m_restoreProgress; }
-    // The last failure to show (a restore, a save, a catalog set aside at load); the page clears it.
+    // The last failure of the list to show (a save, a catalog set aside at load); the page clears it.
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& message);
+    // The last restore's failure to show; the page clears it.
+    const std::optional<QString>& restoreFailure() const { return m_restoreFailure; }
+    void setRestoreFailure(const std::optional<QString>& message);
+    // What the start's clean-up of interrupted archives and restores left for the user to know
+    // (InterruptedArchives::alertText); the window clears it.
+    const std::optional<QString>& interruptedAlert() const { return m_interruptedAlert; }
+    void setInterruptedAlert(const std::optional<QString>& message);
 
     // Makes the record of the archived project, with what the list beside its copy keeps, and gives
     // the step that saves it, to be taken on any thread (the archive's run takes it on its own, as it
@@ -121,6 +128,8 @@ Q_SIGNALS:
     void changed();
     void restoreProgressChanged();
     void errorMessageChanged();
+    void restoreFailureChanged();
+    void interruptedAlertChanged();
     void recordStatesChanged();
 
 private:
@@ -144,12 +153,17 @@ private:
     // Tells the home's map that each record's copy in a folder is that archive's.
     void registerCopies();
     void setRestoreProgress(const std::optional<ArchiveProgress>& progress);
+    // Sets one of the messages to show to `message`, telling `changed` when it differs.
+    void show(std::optional<QString>& shown, const std::optional<QString>& message,
+        void (ArchivesModel::*changed)());
 
     ToastCenter* m_toasts;
     Options m_options;
     QList<vellumtide::ArchiveRecord> m_records;
     std::optional<ArchiveProgress> m_restoreProgress;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_restoreFailure;
+    std::optional<QString> m_interruptedAlert;
     std::shared_ptr<RestoreTask> m_restoreTask; // the latest restore
     QHash<QUuid, RecordState> m_recordStates;
     bool m_lookingAtRecords = false;

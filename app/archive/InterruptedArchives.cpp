@@ -57,14 +57,19 @@ QString noticeText(const CopiesInProgress::Cleanup& cleanup)
 QString alertText(const CopiesInProgress::Cleanup& cleanup)
 {
     // Each line names the copy and then, after a colon, why it stays.
+    // A copy that could not be removed stays recorded, and every start tries again.
     return joinedTexts({ saidOfEach(cleanup.left,
-                             "Could not remove the partial copy an interrupted archive left at %1. Delete it "
-                             "yourself.",
-                             "Could not remove %1 partial copies that interrupted archives left: %2. Delete "
-                             "them yourself."),
+                             "Could not remove the partial copy an interrupted archive left at %1. It is "
+                             "tried "
+                             "again at the next start.",
+                             "Could not remove %1 partial copies that interrupted archives left: %2. They "
+                             "are "
+                             "tried again at the next start."),
         saidOfEach(cleanup.leftRestores,
-            "Could not remove the partial copy an interrupted restore left at %1. Delete it yourself.",
-            "Could not remove %1 partial copies that interrupted restores left: %2. Delete them yourself."),
+            "Could not remove the partial copy an interrupted restore left at %1. It is tried again at the "
+            "next start.",
+            "Could not remove %1 partial copies that interrupted restores left: %2. They are tried again at "
+            "the next start."),
         saidOfEach(cleanup.unowned,
             "The partial copy at %1 was made by an earlier version of Mossgate Dadov, which may still be "
             "copying into it, so it was not removed. Delete it yourself once no archive is running.",

@@ -239,8 +239,8 @@ void AppModels::wireArchives()
             if (archives) archives->reload();
             if (toasts) toasts->postNotice(text);
         },
-        [session](const QString& text) {
-            if (session) session->setArchiveErrorMessage(text);
+        [archives](const QString& text) {
+            if (archives) archives->setInterruptedAlert(text);
         });
 }
 

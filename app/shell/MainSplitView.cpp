@@ -120,6 +120,13 @@ MainSplitView::MainSplitView(AppModels& models, std::function<void()> onPick, QW
     ScanSession& session = models.session();
     m_archiveFailed = new StateAlert(this, QStringLiteral("archiveFailedAlert"), tr("Archive failed"),
         [&session] { session.setArchiveErrorMessage(std::nullopt); });
+    // What the start found of archives and restores cut short: no archive of this run failed.
+    ArchivesModel& archives = models.archives();
+    auto* interrupted = new StateAlert(this, QStringLiteral("interruptedArchivesAlert"),
+        tr("Interrupted archives and restores"), [&archives] { archives.setInterruptedAlert(std::nullopt); });
+    connect(&archives, &ArchivesModel::interruptedAlertChanged, interrupted,
+        [interrupted, &archives] { interrupted->present(archives.interruptedAlert()); });
+    interrupted->present(archives.interruptedAlert());
     m_trashFailed = new StateAlert(this, QStringLiteral("trashFailedAlert"),
         tr("Some items could not be trashed"), [&session] { session.clearTrashFailures(); });
     connect(&session, &ScanSession::selectionChanged, this, &MainSplitView::routeDetail);

@@ -24,9 +24,14 @@ QString modesAndLinksNote(const ArchiveEvents::Finished& finished)
         given = QStringLiteral(" The archive did not keep permissions, so every file can be read and changed "
                                "by you alone (600) and every folder opened by you alone (700).");
     if (!finished.specialModesLeftOut.isEmpty())
-        given += QStringLiteral(" A restore never gives back a setuid, setgid or sticky bit, so these stay "
-                                "out: %1.")
+        given += QStringLiteral(" A restore gives back no setuid or setgid bit, and a sticky bit only to a "
+                                "folder whose permissions it gives as archived, so these stay out: %1.")
                      .arg(finished.specialModesLeftOut.join(QStringLiteral("; ")));
+    if (!finished.stickyBitsKept.isEmpty())
+        given += QStringLiteral(
+            " Sticky bits were given back, so that only a file's owner can delete or rename "
+            "it in these folders: %1.")
+                     .arg(finished.stickyBitsKept.join(QStringLiteral("; ")));
     if (finished.permissionsKept && finished.linksLeftOut == 0) return given;
     const QString links = Plural::counted(finished.linksLeftOut, "symbolic link", "symbolic links");
     const QString lost = finished.linksLeftOut == 0

@@ -37,8 +37,11 @@ struct Finished {
     // A file with more than one name got a copy for each, as the drive cannot hold hard links.
     bool hardLinksSplit = false;
     // The setuid, setgid and sticky bits that a restore did not give back, or that an archive holds and a
-    // restore will not give back, each with its item ("the setgid bit of shared (2775)").
+    // restore will not give back (a folder's sticky bit it gives back), each with its item ("the setgid
+    // bit of shared (2775)").
     QStringList specialModesLeftOut = {};
+    // The sticky bits a restore gave back to folders, named so too: only a file's owner may remove it there.
+    QStringList stickyBitsKept = {};
     // A restore whose record was made before archives kept what they proved: nothing told whether
     // what came back is what was archived.
     bool contentUnproved = false;

@@ -148,7 +148,7 @@ private:
         } catch (const CancellationError&) {
             failed(QStringLiteral("Cancelled.") + discardPartialCopy());
         } catch (const Error& e) {
-            failed(asSentence(e.message()) + discardPartialCopy());
+            failed(asSentence(e.message()) + u' ' + untouchedNote() + discardPartialCopy());
         }
         return false;
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 #include <utility>
 
@@ -13,8 +14,33 @@ namespace vellumtide {
 
 namespace {
 
-constexpr int kSpecialModeBits = 07000;
+constexpr int kSetIdBits = 06000;
+constexpr int kStickyBit = 01000;
 constexpr int kOwnerModeBits = 0700;
+
+// Each special bit of the items of `modes` that `named` picks, with its item and its mode ("the setgid
+// bit of shared (2775)"), in the list's order.
+QStringList bitsIn(const KeptModes& modes, const std::function<bool(const KeptModes::Entry&, int bit)>& named)
+{
+    static const std::pair<int, const char*> bits[]
+        = { { 04000, "setuid" }, { 02000, "setgid" }, { kStickyBit, "sticky" } };
+    QStringList found;
+    for (auto entry = modes.entries().cbegin(); entry != modes.entries().cend(); ++entry) {
+        if (entry->kind == 'l') continue;
+        const QString item
+            = entry.key().isEmpty() ? QStringLiteral("the folder itself") : QFile::decodeName(entry.key());
+        const QString mode = QString::number(entry->mode, 8).rightJustified(4, u'0');
+        for (const auto& [bit, name] : bits)
+            if ((entry->mode & bit) && named(*entry, bit))
+                found.append(QStringLiteral("the %1 bit of %2 (%3)").arg(QLatin1String(name), item, mode));
+    }
+    return found;
+}
+
+bool stickyFolder(const KeptModes::Entry& entry, int bit)
+{
+    return bit == kStickyBit && entry.kind == 'd';
+}
 
 // A drive that keeps no permissions shows every item with one mode (777 on exFAT, what the mount says
 // on FAT); a project's own items never all share one.
@@ -148,7 +174,14 @@ ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
         : list && vouched              ? OwnerOnly::no
                                        : OwnerOnly::ownerBits;
     const KeptModes& source = proof ? proof->modes() : list ? *list : shown;
-    given.specialModesLeftOut = specialBitsIn(source);
+    // Without its sticky bit, a folder that others may write to would let them delete or rename what is
+    // not theirs: where the permissions are given as archived, a folder keeps it; elsewhere it has lost
+    // group and other write with the rest.
+    const bool asArchived = given.ownerOnly == OwnerOnly::no;
+    given.specialModesLeftOut = asArchived
+        ? specialBitsIn(source)
+        : bitsIn(source, [](const KeptModes::Entry&, int) { return true; });
+    if (asArchived) given.stickyBitsKept = bitsIn(source, stickyFolder);
     QMap<QByteArray, KeptModes::Entry> entries = source.entries();
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         if (entry->kind == 'l') continue;
@@ -157,7 +190,7 @@ ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
         else if (given.ownerOnly == OwnerOnly::ownerBits)
             entry->mode &= kOwnerModeBits;
         else
-            entry->mode &= ~kSpecialModeBits;
+            entry->mode &= entry->kind == 'd' ? ~kSetIdBits : ~(kSetIdBits | kStickyBit);
     }
     given.modes = KeptModes(std::move(entries));
     return given;
@@ -165,19 +198,7 @@ ArchivedModes::Given ArchivedModes::given(const KeptModes& shown) const
 
 QStringList ArchivedModes::specialBitsIn(const KeptModes& modes)
 {
-    static const std::pair<int, const char*> bits[]
-        = { { 04000, "setuid" }, { 02000, "setgid" }, { 01000, "sticky" } };
-    QStringList named;
-    for (auto entry = modes.entries().cbegin(); entry != modes.entries().cend(); ++entry) {
-        if (entry->kind == 'l') continue;
-        const QString item
-            = entry.key().isEmpty() ? QStringLiteral("the folder itself") : QFile::decodeName(entry.key());
-        const QString mode = QString::number(entry->mode, 8).rightJustified(4, u'0');
-        for (const auto& [bit, name] : bits)
-            if (entry->mode & bit)
-                named.append(QStringLiteral("the %1 bit of %2 (%3)").arg(QLatin1String(name), item, mode));
-    }
-    return named;
+    return bitsIn(modes, [](const KeptModes::Entry& entry, int bit) { return !stickyFolder(entry, bit); });
 }
 
 ArchiveEvents::Finished ArchivedModes::Given::finished(
@@ -190,6 +211,7 @@ ArchiveEvents::Finished ArchivedModes::Given::finished(
         .linksLeftOut = drive.keepsLinks ? 0 : modes.links(),
         .ownerOnly = given ? ownerOnly : ArchiveEvents::OwnerOnly::no,
         .specialModesLeftOut = given ? specialModesLeftOut : QStringList {},
+        .stickyBitsKept = given ? stickyBitsKept : QStringList {},
         .contentUnproved = !contentProved,
         .sharedFilesApart = namesApart(where, sharedFiles) };
 }

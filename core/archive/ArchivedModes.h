@@ -20,8 +20,9 @@ namespace vellumtide {
 // read back must hold exactly and whose permissions and links the restore gives; in a record made
 // before proofs were kept, for the list beside the copy, bound to it by its digest. Nothing else on the
 // drive (a list the record does not name, the permissions a copy shows where nothing proved them)
-// gives an item more than its owner's permissions, and no restore gives back setuid, setgid or sticky
-// bits.
+// gives an item more than its owner's permissions. No restore gives back a setuid or setgid bit; a
+// folder's sticky bit comes back wherever the permissions are given as archived, as without it others
+// who may write to the folder could remove what is not theirs.
 struct ArchivedModes {
     // What lies beside the copy under the name of its list (KeptModes::pathFor).
     enum class Beside { nothing, folder, file, other };
@@ -65,6 +66,7 @@ struct ArchivedModes {
         KeptModes modes; // every item of the restored copy, with the permissions and links it gets
         ArchiveEvents::OwnerOnly ownerOnly = ArchiveEvents::OwnerOnly::no;
         QStringList specialModesLeftOut; // as specialBitsIn names them
+        QStringList stickyBitsKept; // the folders' sticky bits given back, named so too
         bool contentProved = false; // whether the record held a proof the archive was held against
         // The names that shared one file when the archive was made, as its record proved them.
         QList<QList<QByteArray>> sharedFiles {};
@@ -73,8 +75,9 @@ struct ArchivedModes {
         // whose names no longer share one file there.
         ArchiveEvents::Finished finished(const QString& where, const DestinationDrive& drive) const;
     };
-    // Each setuid, setgid and sticky bit of the items of `modes`, which no restore gives back, with its
-    // item and its mode ("the setgid bit of shared (2775)"), in the list's order.
+    // Each setuid and setgid bit of the items of `modes`, and the sticky bit of each that is not a
+    // folder, which no restore gives back, with its item and its mode ("the setgid bit of shared
+    // (2775)"), in the list's order.
     static QStringList specialBitsIn(const KeptModes& modes);
 
     // What the restored copy gets, the archive showing `shown` (its items as they are there, with the

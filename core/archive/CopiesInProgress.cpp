@@ -3,6 +3,7 @@
 #include "archive/ArchiveCatalog.h"
 #include "archive/CopyDigest.h"
 #include "archive/DestinationDrive.h"
+#include "archive/KeptModes.h"
 #include "archive/SSHArchiveService.h"
 #include "archive/SshConnection.h"
 #include "archive/StagedFolder.h"
@@ -86,6 +87,17 @@ std::optional<CopiesInProgress::Placement> decodedPlacement(
         || (!placement.list.isEmpty() && (!listHidden || placement.listFinal.isEmpty())))
         return std::nullopt;
     return placement;
+}
+
+// How the hidden name of the copy begins whose hidden list is at `path` ("/media/usb/.demo.partial-"
+// for "/media/usb/.demo.kept-modes.partial-1a2b3c"); nothing for any other path.
+QString hiddenCopyOfList(const QString& path)
+{
+    static const QRegularExpression list(
+        QStringLiteral("^(.*/\\.[^/]+)%1\\.partial-[^/]+$")
+            .arg(QRegularExpression::escape(QLatin1String(KeptModes::suffix))));
+    const QRegularExpressionMatch match = list.match(path);
+    return match.hasMatch() ? match.captured(1) + QStringLiteral(".partial-") : QString();
 }
 
 QString named(const QString& where, std::optional<qint64> bytes)
@@ -486,13 +498,19 @@ void CopiesInProgress::save(const QList<Entry>& entries) const
 CopiesInProgress::Cleanup CopiesInProgress::cleanUp(std::stop_token stop) const
 {
     Cleanup cleanup;
+    // The hidden lists removed, each with how its copy's hidden name begins, and its line.
+    QList<std::pair<QString, QString>> listsRemoved;
     for (const Entry& entry : entries()) {
         if (!isHiddenCopy(entry.copy.path)) {
             remove(entry.copy);
             continue;
         }
         if (entry.owner) {
+            const qsizetype removed = cleanup.removed.size();
             cleanOne(entry, stop, cleanup);
+            const QString copy = entry.copy.host.isEmpty() ? hiddenCopyOfList(entry.copy.path) : QString();
+            if (!copy.isEmpty() && cleanup.removed.size() == removed + 1)
+                listsRemoved.append({ copy, cleanup.removed.takeLast() });
             continue;
         }
         // Whether the earlier version that wrote it still runs cannot be known, so its copy is only
@@ -502,6 +520,15 @@ CopiesInProgress::Cleanup CopiesInProgress::cleanUp(std::stop_token stop) const
             cleanup.unowned.append(
                 local ? named(entry.copy.path, sizeOf(entry.copy.path)) : remoteWhere(entry.copy));
         remove(entry.copy);
+    }
+    // A copy cut short before its list took a place in its record goes with that list: one copy.
+    for (const auto& [copy, line] : listsRemoved) {
+        const auto of = std::find_if(cleanup.removed.begin(), cleanup.removed.end(),
+            [&copy](const QString& removed) { return removed.startsWith(copy); });
+        if (of == cleanup.removed.end())
+            cleanup.removed.append(line);
+        else
+            *of += QStringLiteral(" and its list of permissions and links");
     }
     return cleanup;
 }

@@ -87,6 +87,7 @@ struct PipelineResult {
     QString errorText; // trimmed
     QByteArray output; // what the pipeline wrote, unless it wrote into a file
     bool silent = false; // ssh gave up on the server, which had stopped answering
+    bool unreached = false; // ssh never reached the server: nothing ran there
 };
 
 // What a pipeline reads and where its output goes. Its files are given as open descriptors, never by
@@ -163,7 +164,7 @@ private:
 
 // Runs `left | right` with both exit statuses counted: a tar that failed to read a file fails the
 // copy even when ssh exits 0. A stop ends the whole process group. Where ssh gave up on a server that
-// went silent while nothing moved, the failure says that the server did not answer.
+// went silent while nothing moved, or never reached it, the failure says that the server did not answer.
 PipelineResult runPipeline(const QString& pipeline, const QHash<QString, QString>& environment,
     std::stop_token stop, const SshConnection& connection, const PipelineStreams& streams = {})
 {
@@ -177,6 +178,8 @@ PipelineResult runPipeline(const QString& pipeline, const QHash<QString, QString
         if (stop.stop_requested())
             return { false, QStringLiteral("Cancelled"), result.exitCode, errorText, {} };
         if (result.exitCode == 0) return { true, {}, 0, errorText, result.standardOutput };
+        if (const std::optional<QString> words = connection.unreached(result.exitCode, errorText))
+            return { false, *words, result.exitCode, errorText, {}, false, true };
         if (connection.wentSilent(result.exitCode, lines.quietSeconds(), errorText))
             return { false, connection.silenceMessage(), result.exitCode, errorText, {}, true };
         return { false, QStringLiteral("Copy failed (exit %1): %2").arg(result.exitCode).arg(errorText),
@@ -209,6 +212,13 @@ protected:
     }
 
     void failed(const QString& message) const { m_emit(ArchiveEvents::Failed { asSentence(message) }); }
+
+    // Said before the first command, so that a server that does not answer shows something waiting on it.
+    void connecting() const
+    {
+        m_emit(
+            ArchiveEvents::Progress { 0, 0, QStringLiteral("Connecting to %1…").arg(m_connection.host()) });
+    }
 
     void reached(const char* step) const
     {
@@ -257,6 +267,7 @@ public:
         } catch (const Error& e) {
             return failed(QStringLiteral("Cannot measure source: ") + e.message());
         }
+        connecting();
         if (!m_answer.open())
             return failed(QStringLiteral("Cannot make a temporary file: ") + m_answer.errorString());
         // Only the open file is needed: without its name, a kill leaves nothing in the temporary folder.
@@ -311,6 +322,13 @@ private:
             if (!refused) return true;
             discardStage();
             return failed(*refused), false;
+        }
+        // The probe's command never ran where the server was never reached: nothing is there to remove.
+        if (!m_stop.stop_requested() && m_connection.unreached(answer.exitCode, answer.errorText)) {
+            m_copies.remove(stageRecord());
+            return failed(answer.failure
+                       + QStringLiteral(". Nothing was archived, and the original is untouched.")),
+                   false;
         }
         const bool taken = answer.exitCode == kTaken;
         discardStage(!taken);
@@ -424,9 +442,16 @@ private:
             failed(step + (result.errorText.isEmpty() ? result.failure : result.errorText) + keptNote());
             return std::nullopt;
         }
+        // A server never reached made nothing of this copy, unless the drive's probe made its hidden
+        // folder before.
+        if (!m_stop.stop_requested() && result.unreached && !m_probed) {
+            m_copies.remove(stageRecord());
+            failed(result.failure + QStringLiteral(". Nothing was archived, and the original is untouched."));
+            return std::nullopt;
+        }
         // A server that does not answer is not asked to remove the partial copy, which would only wait
         // for it again: the copy stays recorded, for a later start to remove.
-        if (!m_stop.stop_requested() && result.silent) {
+        if (!m_stop.stop_requested() && (result.silent || result.unreached)) {
             failed(result.failure
                 + QStringLiteral(". Nothing was archived, and the original is untouched; the partial copy on "
                                  "the server is removed at a later start, once the server answers."));
@@ -741,12 +766,14 @@ public:
         if (::lstat(QFile::encodeName(target).constData(), &info) == 0)
             return failed(target + QStringLiteral(" already exists"));
         // The archive is looked at before anything is counted or copied, never through a link in its place.
+        connecting();
         if (!findArchivedModes(trimmedBase(basePath) + u'/' + name)) return;
         const SshConnection::CountsAnswer remote
             = m_connection.counts(shellQuote(trimmedBase(basePath) + u'/' + name), m_stop);
         if (!remote.counts)
-            return failed(QStringLiteral("The archive is not reachable on %1: %2")
-                              .arg(m_connection.host(), remote.failure));
+            return failed(
+                QStringLiteral("The archive is not reachable on %1: %2. The archived copy is untouched.")
+                    .arg(m_connection.host(), remote.failure));
         std::error_code error;
         std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
         if (error)
@@ -878,8 +905,11 @@ private:
                         : QString()),
             m_stop);
         if (!answer.output)
-            return failed(QStringLiteral("The archive is not reachable on %1: %2")
-                              .arg(m_connection.host(), answer.failure)),
+            return failed((m_connection.unreached(answer.exitCode, answer.errorText)
+                                  ? answer.failure
+                                  : QStringLiteral("The archive is not reachable on %1: %2")
+                                        .arg(m_connection.host(), answer.failure))
+                       + QStringLiteral(". The archived copy is untouched.")),
                    false;
         // The listing's records come in pairs (an item, its link text) up to its end; only then comes
         // what lies beside the archive.

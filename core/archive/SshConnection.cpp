@@ -57,8 +57,7 @@ QStringList SshConnection::arguments(const QString& command) const
     // ssh says why it gave up at its default log level, which a user's settings may lower: set here,
     // so that a server that went silent is told from a copy cut short (see wentSilent).
     // Each option is one word, so that the command is always the ninth.
-    return { QStringLiteral("-oBatchMode=yes"),
-        QStringLiteral("-oConnectTimeout=%1").arg(std::min(kConnectTimeout, m_silence)),
+    return { QStringLiteral("-oBatchMode=yes"), QStringLiteral("-oConnectTimeout=%1").arg(connectTimeout()),
         QStringLiteral("-oServerAliveInterval=%1").arg(aliveInterval()),
         QStringLiteral("-oServerAliveCountMax=%1").arg(kAliveChecks), QStringLiteral("-oLogLevel=INFO"),
         QStringLiteral("-oUser=") + m_user, QStringLiteral("--"), m_host, command };
@@ -67,6 +66,11 @@ QStringList SshConnection::arguments(const QString& command) const
 int SshConnection::aliveInterval() const
 {
     return m_silence / (kAliveChecks + 1);
+}
+
+int SshConnection::connectTimeout() const
+{
+    return std::min(kConnectTimeout, m_silence);
 }
 
 SshConnection::Answer SshConnection::run(
@@ -106,7 +110,7 @@ bool SshConnection::wentSilent(int exitCode, double quietSeconds, const QString&
 {
     // "Timeout, server 127.0.0.1 not responding.": what tar last told of came after the server's last
     // word (bytes in flight still move, two megabytes of them), so its quiet alone may fall short.
-    return exitCode == sshFailed
+    return exitCode == sshFailed && !unreached(exitCode, errorText)
         && (quietSeconds >= aliveInterval() * kAliveChecks
             || errorText.contains(QLatin1String("not responding"), Qt::CaseInsensitive));
 }
@@ -116,20 +120,47 @@ QString SshConnection::silenceMessage() const
     return QStringLiteral("The server %1 did not answer within %2 seconds").arg(m_host).arg(m_silence);
 }
 
+std::optional<QString> SshConnection::unreached(int exitCode, const QString& errorText) const
+{
+    if (exitCode != sshFailed) return std::nullopt;
+    // ssh's own words: "ssh: connect to host <host> port <port>: <the system's reason>", "Connection
+    // timed out during banner exchange", "ssh: Could not resolve hostname <host>: <reason>".
+    const auto said = [&errorText](const char* words) {
+        return errorText.contains(QLatin1String(words), Qt::CaseInsensitive);
+    };
+    const QString server = QStringLiteral("The server %1 did not answer").arg(m_host);
+    const bool connecting = said("ssh: connect to host");
+    if (said("timed out during banner exchange") || (connecting && said("timed out")))
+        return server + QStringLiteral(" within %1 seconds").arg(connectTimeout());
+    if (connecting && said("connection refused"))
+        return server
+            + QStringLiteral(": it refused the connection, as a computer where no SSH server runs does");
+    if (connecting && (said("no route to host") || said("network is unreachable")))
+        return server
+            + QStringLiteral(": this computer found no way to it; the network or the VPN may be off");
+    if (said("ssh: could not resolve hostname"))
+        return server
+            + QStringLiteral(": its name could not be looked up; the network or the VPN may be off, or the "
+                             "name mistyped");
+    return std::nullopt;
+}
+
 QString SshConnection::failureMessage(int exitCode, const QString& errorText, double quietSeconds) const
 {
-    if (wentSilent(exitCode, quietSeconds, errorText)) return silenceMessage();
-    // Any status but 255 is the remote command's, whatever it wrote; a 255 is the key's only where a
-    // probe that runs nothing is refused too.
-    if (exitCode == sshFailed && keyRefused())
-        return QStringLiteral("SSH key authentication is not set up for %1. Run: ssh-copy-id %1")
-            .arg(login());
 #ifdef Q_OS_MACOS
     if (errorText.contains(QLatin1String("no route to host"), Qt::CaseInsensitive))
         return QStringLiteral("Blocked by %1 Local Network privacy. Allow Mossgate Dadov under System "
                               "Settings > Privacy & Security > Local Network.")
             .arg(PlatformWords::operatingSystem());
 #endif
+    if (wentSilent(exitCode, quietSeconds, errorText)) return silenceMessage();
+    // Told before the key is asked about, which would wait for the server again.
+    if (const std::optional<QString> words = unreached(exitCode, errorText)) return *words;
+    // Any status but 255 is the remote command's, whatever it wrote; a 255 is the key's only where a
+    // probe that runs nothing is refused too.
+    if (exitCode == sshFailed && keyRefused())
+        return QStringLiteral("SSH key authentication is not set up for %1. Run: ssh-copy-id %1")
+            .arg(login());
     return QStringLiteral("ssh failed (exit %1): %2").arg(exitCode).arg(errorText);
 }
 

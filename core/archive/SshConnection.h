@@ -78,16 +78,23 @@ public:
     static constexpr int sshFailed = 255;
 
     // The user's text for a command that ended with `exitCode` and wrote `errorText` after nothing came
-    // from it for `quietSeconds`: that the server did not answer where it went silent, that the key is
-    // not set up only where ssh itself failed and a probe that runs nothing is refused as well.
+    // from it for `quietSeconds`: that the server did not answer where it went silent or was never
+    // reached (unreached()), that the key is not set up only where ssh itself failed and a probe that
+    // runs nothing is refused as well.
     QString failureMessage(int exitCode, const QString& errorText, double quietSeconds = 0) const;
 
     // Whether a command that ended with `exitCode` and wrote `errorText`, after nothing had come from it
-    // for `quietSeconds`, was given up because the server stopped answering: ssh itself failed, saying
-    // the server did not respond, or after the checks it asks could all have gone unanswered.
+    // for `quietSeconds`, was given up because the server stopped answering: ssh itself failed once it
+    // had reached it (see unreached()), saying the server did not respond, or after the checks it asks
+    // could all have gone unanswered.
     bool wentSilent(int exitCode, double quietSeconds, const QString& errorText) const;
     // That the server did not answer within the bound, in words for the user.
     QString silenceMessage() const;
+    // Why ssh, which ended with `exitCode` and wrote `errorText`, never reached the server, so that
+    // nothing ran there: it found no address for its name or no way to it, it was refused, or the
+    // connection or its first exchange timed out. In words for the user that name the server as it was
+    // given; nothing when ssh said none of these.
+    std::optional<QString> unreached(int exitCode, const QString& errorText) const;
 
 private:
     // Whether ssh refuses this account's key: a probe that runs `true` fails in ssh itself, which says
@@ -95,6 +102,8 @@ private:
     bool keyRefused() const;
     // Seconds of silence after which ssh asks the server for a sign of life.
     int aliveInterval() const;
+    // Seconds ssh waits for the connection and for the server's first word.
+    int connectTimeout() const;
 
     QString m_user;
     QString m_host;

@@ -17,6 +17,7 @@
 #include "support/FakeTools.h"
 #include "support/GitRepoBuilder.h"
 #include "support/RecordingOpener.h"
+#include "support/SpeechlessServer.h"
 #include "support/SshServer.h"
 #include "support/TempHome.h"
 #include "support/TreeDigest.h"
@@ -27,6 +28,9 @@
 
 #include "agents/AgentLocations.h"
 #include "agents/AgentRelinker.h"
+#include "archive/ArchiveTask.h"
+#include "archive/CopiesInProgress.h"
+#include "archive/SSHArchiveService.h"
 #include "base/UserDefaults.h"
 
 #include <QDialog>
@@ -221,7 +225,7 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedIntoAChosenFolderComesBackByteExact)
     ASSERT_NE(confirmation, nullptr);
     child<QPushButton>(*confirmation, "confirmRestore")->click();
     ASSERT_TRUE(waitFor([this] { return toastStartsWith("Restored repo to "); }))
-        << models->archives().errorMessage().value_or("no message").toStdString();
+        << models->archives().restoreFailure().value_or("no message").toStdString();
     EXPECT_EQ(models->toasts().current()->message, "Restored repo to " + abbreviatedPath(repo.path()) + ".");
     EXPECT_EQ(differences(digestOf(repo.path()), before), QStringList {});
     EXPECT_EQ(differences(digestOf(destination + "/repo"), before), QStringList {})
@@ -289,11 +293,105 @@ TEST_F(ArchiveEndToEndTest, AProjectArchivedToAServerComesBackElsewhereWithItsHi
     chosen = elsewhere;
     child<QAction>(*child<QMenu>(*row, "restoreMenu"), "restoreElsewhere")->trigger();
     ASSERT_TRUE(waitFor([this] { return toastStartsWith("Restored repo to "); }))
-        << models->archives().errorMessage().value_or("no message").toStdString();
+        << models->archives().restoreFailure().value_or("no message").toStdString();
     EXPECT_EQ(models->toasts().current()->message,
         "Restored repo to ~/Restored/repo. Its agent history was relinked there.");
     EXPECT_EQ(differences(digestOf(elsewhere + "/repo"), before), QStringList {});
     EXPECT_FALSE(QFileInfo::exists(history));
     EXPECT_TRUE(QFileInfo::exists(
         locations.claudeProjects + u'/' + vellumtide::AgentRelinker::claudeProjectKey(elsewhere + "/repo")));
+}
+
+// Wi-Fi or the VPN off: the saved server takes the connection and never speaks. The sheet says, with no
+// figure, what it waits on while ssh waits; within the bound the window says, in its own words, which
+// server did not answer and that the original is untouched, and nothing is left for a later start.
+TEST_F(ArchiveEndToEndTest, AServerThatNeverAnswersIsNamedAsSavedAndTheOriginalStays)
+{
+    vellumtide::test::SpeechlessServer server;
+    ASSERT_TRUE(server.isReady());
+    vellumtide::test::FakeTools tools;
+    server.installClient(tools);
+    AppModels::Options shortBound = options();
+    // The application's run, with a bound of a few seconds rather than thirty.
+    shortBound.scanDependencies.startServerArchive
+        = [](const QString& folder, const vellumtide::ArchiveLocations::Ssh& to,
+              vellumtide::ArchiveEventSink sink,
+              vellumtide::RecordArchive record) -> std::shared_ptr<vellumtide::ArchiveService::ArchiveRun> {
+        vellumtide::SSHArchiveService::Seams seams;
+        seams.silence = 4;
+        return vellumtide::SSHArchiveService::archive(
+            folder, to.user, to.host, to.basePath, std::move(sink), {}, std::move(record), seams);
+    };
+    models = std::make_unique<AppModels>(shortBound);
+    models->destinationsStore().setDestinations(
+        { { QUuid::createUuid(), vellumtide::SavedDestination::Kind::ssh, "Test server", {}, "me",
+            server.host(), "~/MossgateArchive" } });
+    scanAndSelect();
+    QStringList waiting;
+    // What the sheet shows once it has taken in each change.
+    QObject::connect(
+        &models->session(), &ScanSession::archiveProgressChanged, split.get(),
+        [&] {
+            const auto* sheet = split->findChild<QDialog*>("archiveSheet");
+            const auto* status = sheet ? sheet->findChild<LineLabel*>("transferStatus") : nullptr;
+            if (status && sheet->isVisible() && status->isVisibleTo(sheet)) waiting << status->text();
+        },
+        Qt::QueuedConnection);
+
+    auto* page = split->findChild<ProjectDetailView*>();
+    ASSERT_NE(page, nullptr);
+    QMenu* entries = page->archiveMenu()->button()->menu();
+    Q_EMIT entries->aboutToShow();
+    ASSERT_TRUE(waitFor([&] { return entries->actions().size() > 1; }));
+    QAction* entry = nullptr;
+    for (QAction* action : entries->actions())
+        if (action->text() == "Test server (SSH)") entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_TRUE(waitFor([this] { return models->session().archiveErrorMessage().has_value(); }));
+
+    EXPECT_TRUE(waiting.contains("Connecting to 127.0.0.1…")) << waiting.join(", ").toStdString();
+    const QString said
+        = "Archiving repo failed: The server 127.0.0.1 did not answer within 4 seconds. Nothing "
+          "was archived, and the original is untouched.";
+    EXPECT_EQ(models->session().archiveErrorMessage(), said);
+    auto* alert = present(split->findChild<QMessageBox*>("archiveFailedAlert"), "the alert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(), said);
+    EXPECT_EQ(differences(digestOf(repo.path()), before), QStringList {});
+    EXPECT_TRUE(vellumtide::CopiesInProgress().copies().isEmpty());
+    EXPECT_TRUE(models->archives().records().isEmpty());
+}
+
+// A start that finds a partial copy on a server that does not answer: the copy stays recorded, and
+// the alert, which no failed archive titles, says a later start tries again.
+TEST_F(ArchiveEndToEndTest, APartialCopyOnASilentServerIsLeftForALaterStartWithoutBlame)
+{
+    vellumtide::test::SpeechlessServer server;
+    ASSERT_TRUE(server.isReady());
+    vellumtide::test::FakeTools tools;
+    server.installClient(tools);
+    const vellumtide::CopiesInProgress::Copy copy { "~/MossgateArchive/.repo.partial-0123456789ab", "me",
+        server.host() };
+    static_cast<void>(vellumtide::CopiesInProgress().add(copy)); // its owner is gone at once
+
+    AppModels::Options starting = options();
+    starting.archivePlatform.cleanUpInterrupted = [] { return vellumtide::CopiesInProgress().cleanUp(); };
+    // The start's own bound: ssh's ten seconds for a server's first word.
+    models = std::make_unique<AppModels>(starting);
+    split = std::make_unique<MainSplitView>(*models, [] {});
+    split->show();
+    ASSERT_TRUE(waitFor([this] { return models->archives().interruptedAlert().has_value(); }));
+
+    auto* alert = present(split->findChild<QMessageBox*>("interruptedArchivesAlert"), "the alert");
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Interrupted archives and restores");
+    EXPECT_EQ(alert->informativeText(),
+        "Could not remove the partial copy an interrupted archive left at me@127.0.0.1:~/MossgateArchive/"
+        ".repo.partial-0123456789ab: The server 127.0.0.1 did not answer within 10 seconds. It is tried "
+        "again at the next start.");
+    EXPECT_EQ(models->session().archiveErrorMessage(), std::nullopt);
+    EXPECT_EQ(vellumtide::CopiesInProgress().copies(), QList { copy });
+    alert->buttons().constFirst()->click();
+    EXPECT_EQ(models->archives().interruptedAlert(), std::nullopt);
 }

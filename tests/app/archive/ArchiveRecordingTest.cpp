@@ -113,12 +113,12 @@ TEST_F(ArchiveRecordingTest, ARestoreIntoAFullDiskSaysWhyAndLeavesNothingThere)
         = QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     archives->restore(archives->records().constFirst(), disk.path());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return archives->errorMessage().has_value(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return archives->restoreFailure().has_value(); }, 60000));
 
-    EXPECT_TRUE(archives->errorMessage()->startsWith("Restoring app failed: "))
-        << archives->errorMessage()->toStdString();
-    EXPECT_TRUE(archives->errorMessage()->contains("No space left on device"))
-        << archives->errorMessage()->toStdString();
+    EXPECT_TRUE(archives->restoreFailure()->startsWith("Restoring app failed: "))
+        << archives->restoreFailure()->toStdString();
+    EXPECT_TRUE(archives->restoreFailure()->contains("No space left on device"))
+        << archives->restoreFailure()->toStdString();
     EXPECT_FALSE(archives->restoreProgress());
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), onTheDisk);
     EXPECT_TRUE(CopiesInProgress().copies().isEmpty());

@@ -290,13 +290,24 @@ TEST_F(ArchivedViewTest, RemoveFromListKeepsTheCopy)
     EXPECT_TRUE(QFileInfo::exists(copy));
 }
 
-TEST_F(ArchivedViewTest, TheModelsFailuresShowInTheArchiveAlert)
+// A restore that failed is titled as one, never as an archive; the list's own failures are the
+// archive list's.
+TEST_F(ArchivedViewTest, EachFailureShowsUnderItsOwnTitle)
 {
     makeModel({});
     const auto page = showPage();
-    model->setErrorMessage("Restoring app failed: disk full");
-    auto* alert = page->findChild<QMessageBox*>("archiveAlert");
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->text(), "Archive");
-    EXPECT_EQ(alert->informativeText(), "Restoring app failed: disk full");
+    model->setRestoreFailure("Restoring app failed: disk full");
+    model->setErrorMessage("Could not save the archive list (disk full). Nothing was changed.");
+
+    auto* restore = page->findChild<QMessageBox*>("restoreFailedAlert");
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->text(), "Restore failed");
+    EXPECT_EQ(restore->informativeText(), "Restoring app failed: disk full");
+    auto* list = page->findChild<QMessageBox*>("archiveAlert");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(), "Archive");
+    EXPECT_EQ(list->informativeText(), "Could not save the archive list (disk full). Nothing was changed.");
+    restore->buttons().constFirst()->click();
+    EXPECT_EQ(model->restoreFailure(), std::nullopt);
+    EXPECT_TRUE(model->errorMessage().has_value());
 }

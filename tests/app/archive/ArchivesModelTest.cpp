@@ -306,7 +306,7 @@ TEST_F(ArchivesModelTest, AFailureBeatsAFinishAndChangesNothing)
     };
 
     restoreWith(*model, app, { Events::Finished { "/code/app" }, Events::Failed { "disk full" } });
-    EXPECT_EQ(model->errorMessage(), "Restoring app failed: disk full");
+    EXPECT_EQ(model->restoreFailure(), "Restoring app failed: disk full");
     EXPECT_EQ(model->records(), QList<ArchiveRecord> { app });
     EXPECT_EQ(toasts.current(), std::nullopt);
     EXPECT_FALSE(filesystemChanged);
@@ -320,10 +320,10 @@ TEST_F(ArchivesModelTest, TheOutcomeWaitsForTheSheetToClose)
     model->restore(app);
     archives.send({ Events::Failed { "gone" } });
     ASSERT_TRUE(settle([&] { return !model->restoreProgress(); }));
-    EXPECT_EQ(model->errorMessage(), std::nullopt) << "not before the pause";
+    EXPECT_EQ(model->restoreFailure(), std::nullopt) << "not before the pause";
     EXPECT_EQ(pauses.runAll(), 1);
     EXPECT_EQ(pauses.elapsed, 350ms);
-    EXPECT_EQ(model->errorMessage(), "Restoring app failed: gone");
+    EXPECT_EQ(model->restoreFailure(), "Restoring app failed: gone");
 }
 
 TEST_F(ArchivesModelTest, CancellingShowsNothingAndKeepsTheRecord)
@@ -343,7 +343,7 @@ TEST_F(ArchivesModelTest, CancellingShowsNothingAndKeepsTheRecord)
     pauses.runAll();
     EXPECT_EQ(model->records(), QList<ArchiveRecord> { app });
     EXPECT_EQ(toasts.current(), std::nullopt);
-    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->restoreFailure(), std::nullopt);
 }
 
 TEST_F(ArchivesModelTest, AModelGoneMidRestoreIsNotTouched)

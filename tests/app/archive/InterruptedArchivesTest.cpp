@@ -79,7 +79,7 @@ TEST(InterruptedArchivesTest, NamesEveryCopyThatCouldNotBeRemovedInOneAlert)
     EXPECT_EQ(heard.alerts,
         QStringList { "Could not remove 2 partial copies that interrupted archives left: /c/.z.partial-3 "
                       "(94 MB): Permission denied; me@nas:/srv/.w.partial-4: ssh failed (exit 255): down. "
-                      "Delete them yourself." });
+                      "They are tried again at the next start." });
 }
 
 TEST(InterruptedArchivesTest, NamesTheCopiesAnEarlierVersionLeftAfterThoseThatCouldNotBeRemoved)
@@ -92,7 +92,8 @@ TEST(InterruptedArchivesTest, NamesTheCopiesAnEarlierVersionLeftAfterThoseThatCo
     EXPECT_TRUE(heard.notices.isEmpty());
     EXPECT_EQ(heard.alerts,
         QStringList { "Could not remove the partial copy an interrupted archive left at /c/.z.partial-3 (94 "
-                      "MB): Permission denied. Delete it yourself. The partial copy at /a/.x.partial-1 "
+                      "MB): Permission denied. It is tried again at the next start. The partial copy at "
+                      "/a/.x.partial-1 "
                       "(1 MB) was made by an earlier version of Mossgate Dadov, which may still be copying "
                       "into it, so it was not removed. Delete it yourself once no archive is running." });
 }
@@ -142,10 +143,10 @@ TEST(InterruptedArchivesTest, APlacementOnAServerThatCannotBeReachedStaysRecorde
     EXPECT_TRUE(heard.notices.isEmpty());
     EXPECT_EQ(heard.alerts,
         QStringList {
-            "An interrupted archive was giving its copy its name at me@nas:/srv/demo: ssh failed "
-            "(exit 255): ssh: connect to host nas port 22: No route to host, which could be neither "
-            "finished nor taken back. It is tried again at the next start; delete nothing there "
-            "until then." });
+            "An interrupted archive was giving its copy its name at me@nas:/srv/demo: The server nas did "
+            "not answer: this computer found no way to it; the network or the VPN may be off, which could "
+            "be neither finished nor taken back. It is tried again at the next start; delete nothing "
+            "there until then." });
     EXPECT_EQ(CopiesInProgress().copies(), QList { copy });
 }
 
@@ -162,14 +163,14 @@ struct RestoreLeftCase {
 const RestoreLeftCase kRestoreLeftCases[] = {
     { "a copy that could not be removed", { "/code/.app.partial-1 (3 MB): Permission denied" }, {},
         "Could not remove the partial copy an interrupted restore left at /code/.app.partial-1 (3 MB): "
-        "Permission denied. Delete it yourself." },
+        "Permission denied. It is tried again at the next start." },
     { "copies that could not be removed",
         { "/code/.app.partial-1 (3 MB): Permission denied",
             "/code/.web.partial-2: whether the restore that makes it still runs cannot be told (I/O error)" },
         {},
         "Could not remove 2 partial copies that interrupted restores left: /code/.app.partial-1 (3 MB): "
         "Permission denied; /code/.web.partial-2: whether the restore that makes it still runs cannot be "
-        "told (I/O error). Delete them yourself." },
+        "told (I/O error). They are tried again at the next start." },
     { "a project put back on a drive that is away", {}, { "/media/usb/app: its drive is not connected" },
         "An interrupted restore was putting the project back at /media/usb/app: its drive is not connected, "
         "which could be neither finished nor taken back. It is tried again at the next start; delete "

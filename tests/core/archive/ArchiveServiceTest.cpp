@@ -743,7 +743,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, DriveModesTest,
             [](const char* path, mode_t mode) {
                 return QByteArray(path).endsWith("/run.sh") ? refusedMode(EPERM) : ::chmod(path, mode);
             },
-            true, "Cannot set the permissions of run.sh in the copy: Operation not permitted." }),
+            true,
+            "Cannot set the permissions of run.sh in the copy: Operation not permitted. Original left "
+            "untouched." }),
     [](const auto& info) { return caseName(info.param.name); });
 
 // The original changes once its copy is proved and before the list beside the copy is taken from it:
@@ -847,7 +849,7 @@ TEST(ExfatNamesTest, NamesTheDriveCannotHoldAreRefusedBeforeTheCopy)
 
     ArchiveService::transfer(project, into, true, log.sink())->wait();
 
-    EXPECT_EQ(log.failure(), refusal);
+    EXPECT_EQ(log.failure(), refusal + " Original left untouched.");
     EXPECT_EQ(log.events().size(), 1u) << "nothing was copied";
     EXPECT_TRUE(QDir(into).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     EXPECT_EQ(snapshotTree(project), before);
@@ -875,7 +877,10 @@ TEST_P(ExfatOwnNameTest, IsRefusedInTheWordsOfTheCause)
     ArchiveService::transfer(folder, into, isArchive, log.sink())->wait();
 
     EXPECT_EQ(log.failure(),
-        "Nothing was copied, as this drive cannot hold the name a:b. Rename the folder and try again.");
+        QStringLiteral(
+            "Nothing was copied, as this drive cannot hold the name a:b. Rename the folder and try "
+            "again. ")
+            + (isArchive ? "Original left untouched." : "The archived copy is untouched."));
     EXPECT_EQ(snapshotTree(folder), before);
     EXPECT_EQ(QDir(into).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
         QStringList {});
@@ -1233,9 +1238,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, ShownModesTest,
             ownerBitsOf,
             " Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
             "part "
-            "of them: other users can neither read nor change anything. A restore never gives back a setuid, "
-            "setgid or sticky bit, so these stay out: the setuid bit of run.sh (4755); the setgid bit of "
-            "secrets (3700); the sticky bit of secrets (3700)." }),
+            "of them: other users can neither read nor change anything. A restore gives back no setuid or "
+            "setgid bit, and a sticky bit only to a folder whose permissions it gives as archived, so these "
+            "stay out: the setuid bit of run.sh (4755); the setgid bit of secrets (3700); the sticky bit of "
+            "secrets (3700)." }),
     [](const auto& info) { return caseName(info.param.name); });
 
 namespace {

@@ -65,6 +65,7 @@ struct NotKeptCase {
     bool keptBeside = false;
     ArchiveEvents::OwnerOnly ownerOnly = ArchiveEvents::OwnerOnly::no;
     QStringList specialModesLeftOut = {};
+    QStringList stickyBitsKept = {};
 };
 
 class NotKeptNoteTest : public testing::TestWithParam<NotKeptCase> { };
@@ -77,7 +78,8 @@ TEST_P(NotKeptNoteTest, SaysWhatTheDriveDidNotKeep)
                   .linksLeftOut = row.linksLeftOut,
                   .ownerOnly = row.ownerOnly,
                   .keptBeside = row.keptBeside,
-                  .specialModesLeftOut = row.specialModesLeftOut }),
+                  .specialModesLeftOut = row.specialModesLeftOut,
+                  .stickyBitsKept = row.stickyBitsKept }),
         row.note);
 }
 
@@ -104,17 +106,23 @@ INSTANTIATE_TEST_SUITE_P(Rows, NotKeptNoteTest,
             "and every folder opened by you alone (700).",
             false, ArchiveEvents::OwnerOnly::fixed },
         NotKeptCase { "setuid left out", true, 0,
-            " A restore never gives back a setuid, setgid or sticky bit, so these stay out: the setuid bit "
-            "of "
-            "run.sh (4755).",
+            " A restore gives back no setuid or setgid bit, and a sticky bit only to a folder whose "
+            "permissions it gives as archived, so these stay out: the setuid bit of run.sh (4755).",
             false, ArchiveEvents::OwnerOnly::no, { "the setuid bit of run.sh (4755)" } },
         NotKeptCase { "owner-only, special bits and links left out", true, 2,
             " Nothing vouches for the permissions the archive shows, so every item kept only the owner's "
             "part of them: "
-            "other users can neither read nor change anything. A restore never gives back a setuid, setgid "
-            "or "
-            "sticky bit, so these stay out: the setgid bit of shared (2775); the sticky bit of tmp (1777). 2 "
-            "symbolic links were not kept on this drive.",
+            "other users can neither read nor change anything. A restore gives back no setuid or setgid "
+            "bit, and a sticky bit only to a folder whose permissions it gives as archived, so these stay "
+            "out: the setgid bit of shared (2775); the sticky bit of tmp (1777). 2 symbolic links were not "
+            "kept on this drive.",
             false, ArchiveEvents::OwnerOnly::ownerBits,
-            { "the setgid bit of shared (2775)", "the sticky bit of tmp (1777)" } }),
+            { "the setgid bit of shared (2775)", "the sticky bit of tmp (1777)" } },
+        NotKeptCase { "a sticky bit given back and a setgid bit left out", true, 0,
+            " A restore gives back no setuid or setgid bit, and a sticky bit only to a folder whose "
+            "permissions it gives as archived, so these stay out: the setgid bit of shared (3777). Sticky "
+            "bits were given back, so that only a file's owner can delete or rename it in these folders: "
+            "the sticky bit of shared (3777).",
+            false, ArchiveEvents::OwnerOnly::no, { "the setgid bit of shared (3777)" },
+            { "the sticky bit of shared (3777)" } }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });

@@ -34,6 +34,7 @@ struct GivenModesCase {
     Entries given;
     OwnerOnly ownerOnly;
     QStringList specialModesLeftOut = {};
+    QStringList stickyBitsKept = {};
 };
 
 class GivenModesTest : public testing::TestWithParam<GivenModesCase> { };
@@ -51,6 +52,7 @@ TEST_P(GivenModesTest, NeverWiderThanTheRecordVouchesFor)
     EXPECT_EQ(given.modes.entries(), row.given);
     EXPECT_EQ(given.ownerOnly, row.ownerOnly);
     EXPECT_EQ(given.specialModesLeftOut, row.specialModesLeftOut);
+    EXPECT_EQ(given.stickyBitsKept, row.stickyBitsKept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GivenModesTest,
@@ -81,6 +83,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, GivenModesTest,
             Entries { { "", folderOf(0755) }, { "run.sh", fileOf(06755) }, { "start", linkTo("run.sh") } },
             true, { { "", folderOf(0755) }, { "run.sh", fileOf(0755) }, { "start", linkTo("run.sh") } },
             OwnerOnly::no, { "the setuid bit of run.sh (6755)", "the setgid bit of run.sh (6755)" } },
+        GivenModesCase { "a bound list gives a folder anyone may write to its sticky bit, never a file",
+            { { "", folderOf(0777) }, { "tmp", folderOf(0777) }, { "tmp/note", fileOf(0777) } },
+            Entries { { "", folderOf(0755) }, { "tmp", folderOf(03777) }, { "tmp/note", fileOf(01644) } },
+            true, { { "", folderOf(0755) }, { "tmp", folderOf(01777) }, { "tmp/note", fileOf(0644) } },
+            OwnerOnly::no, { "the setgid bit of tmp (3777)", "the sticky bit of tmp/note (1644)" },
+            { "the sticky bit of tmp (3777)" } },
+        GivenModesCase { "a sticky folder nothing vouches for loses group and other write with its bit",
+            { { "", folderOf(0755) }, { "tmp", folderOf(01777) }, { "run.sh", fileOf(0755) } }, std::nullopt,
+            false, { { "", folderOf(0700) }, { "tmp", folderOf(0700) }, { "run.sh", fileOf(0700) } },
+            OwnerOnly::ownerBits, { "the sticky bit of tmp (1777)" } },
         GivenModesCase { "an unbound list gives only the owner's bits",
             { { "", folderOf(0777) }, { "run.sh", fileOf(0777) }, { ".git", folderOf(0777) },
                 { ".git/config", fileOf(0777) } },

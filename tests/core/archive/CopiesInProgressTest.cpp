@@ -77,6 +77,29 @@ TEST_F(CopiesInProgressTest, ACopyHeldInThisProcessIsLeftAloneUntilItsHoldGoes)
     EXPECT_TRUE(QDir(recordPath() + ".owners").isEmpty()) << "no lock file is left behind";
 }
 
+// An archive cut short while it wrote the list beside its copy, before the two were recorded as one
+// placement: one archive, named once, with its list.
+TEST_F(CopiesInProgressTest, ACopyAndTheListWrittenForItAreOneCopyRemoved)
+{
+    const QString partial = partialCopy("USB/.demo.partial-0123456789ab", 3000);
+    const QString list = home.filePath("USB/.demo.kept-modes.partial-ba9876543210");
+    ASSERT_TRUE(QFile(list).open(QIODevice::WriteOnly));
+    const CopiesInProgress copies;
+    {
+        const CopiesInProgress::Hold copyHold = copies.add({ partial, {}, {} });
+        const CopiesInProgress::Hold listHold = copies.add({ list, {}, {} });
+    }
+
+    const CopiesInProgress::Cleanup cleanup = copies.cleanUp();
+
+    EXPECT_EQ(cleanup.removed,
+        QStringList {
+            partial + " (" + ByteCountFormatter::string(3000) + ") and its list of permissions and links" });
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_FALSE(QFileInfo::exists(list));
+    EXPECT_TRUE(copies.copies().isEmpty());
+}
+
 TEST_F(CopiesInProgressTest, ACopyIsRemovedOnlyOnceTheProcessMakingItIsKilled)
 {
     const QString project = makeProject(home.filePath("projects"));

@@ -37,13 +37,16 @@ protected:
         before = snapshotTree(project);
     }
 
-    // The run failed saying what the drive refused, `untouched` (what it copied from) is as it was, and
-    // nothing but what the run left for the user to look at (a hidden copy) lies in `into`.
-    void expectFailedInWords(const EventLog& failed, const QString& untouched, const QString& into) const
+    // The run failed saying what the drive refused and that `untouched` (what it copied from) was left
+    // untouched (`saidUntouched`), which it is, and nothing but what the run left for the user to look at
+    // (a hidden copy) lies in `into`.
+    void expectFailedInWords(const EventLog& failed, const QString& untouched, const QString& saidUntouched,
+        const QString& into) const
     {
         EXPECT_TRUE(failed.inOrder());
         EXPECT_TRUE(failed.finished().isEmpty());
         EXPECT_TRUE(failed.failure().contains(GetParam().said)) << failed.failure().toStdString();
+        EXPECT_TRUE(failed.failure().contains(saidUntouched)) << failed.failure().toStdString();
         EXPECT_EQ(snapshotTree(untouched), before);
         EXPECT_FALSE(QFileInfo::exists(into + "/every kind"));
         for (const QString& left :
@@ -69,7 +72,7 @@ TEST_P(FailingDriveTransferTest, AnArchiveOntoItFailsInWordsKeepsTheOriginalAndG
 
     ArchiveService::transfer(project, into, true, failed.sink())->wait();
 
-    expectFailedInWords(failed, project, into);
+    expectFailedInWords(failed, project, "Original left untouched.", into);
 
     drive.heal();
     EventLog healed;
@@ -97,7 +100,7 @@ TEST_P(FailingDriveTransferTest, ARestoreOntoItFailsInWordsKeepsTheArchiveAndGoe
 
     ArchiveService::transfer(copy, into, false, failed.sink(), {}, recorded)->wait();
 
-    expectFailedInWords(failed, copy, into);
+    expectFailedInWords(failed, copy, "The archived copy is untouched.", into);
 
     drive.heal();
     EventLog healed;

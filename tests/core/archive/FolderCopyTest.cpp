@@ -35,7 +35,7 @@ TEST(FolderCopyTest, AFileGoneFromTheCopyIsBlamedOnTheCopy)
     })->wait();
 
     EXPECT_TRUE(log.failure().startsWith("Cannot write src/blob")) << log.failure().toStdString();
-    EXPECT_TRUE(log.failure().endsWith(" in the copy: No such file or directory."))
+    EXPECT_TRUE(log.failure().endsWith(" in the copy: No such file or directory. Original left untouched."))
         << log.failure().toStdString();
     EXPECT_EQ(snapshotTree(project), before);
 }

@@ -139,7 +139,11 @@ TEST_F(SshTransferTest, ArchiveAndRestoreGiveBackTheProjectByteForByte)
     EXPECT_TRUE(archived.inOrder());
     ASSERT_EQ(archived.finished(), description("~/MossgateArchive/my 'demo' project"))
         << archived.failure().toStdString();
-    const auto progress = std::get<ArchiveEvents::Progress>(archived.events().front());
+    // What it waits on first, then what it copies.
+    ASSERT_GE(archived.events().size(), 2u);
+    EXPECT_EQ(
+        std::get<ArchiveEvents::Progress>(archived.events().at(0)).currentPath, "Connecting to 127.0.0.1…");
+    const auto progress = std::get<ArchiveEvents::Progress>(archived.events().at(1));
     EXPECT_TRUE(progress.currentPath.startsWith("Copying ")) << progress.currentPath.toStdString();
     EXPECT_TRUE(progress.currentPath.endsWith(" over SSH to 127.0.0.1…"));
     EXPECT_EQ(snapshotTree(remote), before);
@@ -612,8 +616,8 @@ TEST_F(SshTransferTest, ACopyOnAServerThatIsGoneStaysRecordedAndIsNamed)
 
     EXPECT_EQ(cleanup.left,
         QStringList {
-            "me@127.0.0.1:/srv/.demo.partial-0123456789ab: ssh failed (exit 255): ssh: connect to host "
-            "127.0.0.1 port 22: Connection refused" });
+            "me@127.0.0.1:/srv/.demo.partial-0123456789ab: The server 127.0.0.1 did not answer: it refused "
+            "the connection, as a computer where no SSH server runs does" });
     EXPECT_EQ(copies.copies(), QList { copy });
 }
 
@@ -655,10 +659,11 @@ TEST_F(SshTransferTest, AnArchiveAndARestoreOnAnExfatDriveFinishWithoutWhatTheDr
     EXPECT_EQ(snapshotTree(onServer + "/stick demo"), before) << "the server's own disk keeps the modes";
 }
 
-// A folder's setgid bit, which no restore gives back: the archive names it, on a USB stick (exFAT keeps
-// no modes: the list beside the copy keeps 2775) here and behind a server alike, and so does the
-// restore that leaves it out.
-TEST_F(SshTransferTest, ASetgidBitThatARestoreLeavesOutIsNamedWithItsFolder)
+// A folder's setgid bit, which no restore gives back, and a folder anyone may write to, whose sticky bit
+// a restore keeps, as without it anyone could delete or rename the others' files there: on a USB stick
+// (exFAT keeps no modes: the list beside the copy keeps 2775 and 1777) here and behind a server alike,
+// the archive names the bit left out, and the restore names it and the sticky bit it gave back.
+TEST_F(SshTransferTest, ASetgidBitIsLeftOutAndAStickyFolderComesBackNoWiderThanItWas)
 {
     ExfatDrive drive;
     if (!drive.isMounted()) MOSSGATE_SKIP_WHEN_REFUSED(drive.skipReason().toStdString());
@@ -667,8 +672,11 @@ TEST_F(SshTransferTest, ASetgidBitThatARestoreLeavesOutIsNamedWithItsFolder)
     for (const QString& made : { local, overSsh }) {
         ASSERT_TRUE(QDir().mkpath(made + "/shared"));
         ASSERT_EQ(::chmod(QFile::encodeName(made + "/shared").constData(), 02775), 0);
+        ASSERT_TRUE(QDir().mkpath(made + "/tmp"));
+        ASSERT_EQ(::chmod(QFile::encodeName(made + "/tmp").constData(), 01777), 0);
     }
     const QStringList named { "the setgid bit of shared (2775)" };
+    const QStringList sticky { "the sticky bit of tmp (1777)" };
 
     std::optional<KeptBeside> sshRecord;
     const EventLog sshArchived = archive(overSsh, drive.path() + "/ssh", &sshRecord);
@@ -688,14 +696,20 @@ TEST_F(SshTransferTest, ASetgidBitThatARestoreLeavesOutIsNamedWithItsFolder)
              &sshArchived, &localArchived, &sshRestored, &localRestored }) {
         const std::optional<ArchiveEvents::Finished> finished = log->finishedEvent();
         ASSERT_TRUE(finished) << log->failure().toStdString();
+        const bool restored = log == &sshRestored || log == &localRestored;
         EXPECT_EQ(finished->specialModesLeftOut, named) << finished->destinationDescription.toStdString();
+        EXPECT_EQ(finished->stickyBitsKept, restored ? sticky : QStringList {})
+            << finished->destinationDescription.toStdString();
         EXPECT_TRUE(notKeptNote(*finished).contains(named.first())) << notKeptNote(*finished).toStdString();
+        EXPECT_EQ(notKeptNote(*finished).contains(sticky.first()), restored)
+            << notKeptNote(*finished).toStdString();
     }
-    for (const char* where : { "back/ssh/stick demo/shared", "back/local/stick demo/shared" }) {
-        struct stat info { };
-        ASSERT_EQ(::lstat(QFile::encodeName(home.filePath(where)).constData(), &info), 0) << where;
-        EXPECT_EQ(info.st_mode & 07777, 0775u) << where;
-    }
+    for (const char* back : { "back/ssh/stick demo", "back/local/stick demo" })
+        for (const auto& [folder, mode] : { std::pair { "/shared", 0775u }, std::pair { "/tmp", 01777u } }) {
+            struct stat info { };
+            ASSERT_EQ(::lstat(QFile::encodeName(home.filePath(back) + folder).constData(), &info), 0) << back;
+            EXPECT_EQ(info.st_mode & 07777, mode) << back << folder;
+        }
 }
 
 // A server folder on a USB stick: names the stick takes for one, or whose characters it refuses, are
@@ -953,9 +967,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, SshErrorTextTest,
         SshErrorTextCase { "key refused any case", "PERMISSION DENIED; no route to host",
             "SSH key authentication is not set up for me@nas. Run: ssh-copy-id me@nas" },
         SshErrorTextCase { "no route on this platform", "ssh: connect to host nas port 22: No route to host",
-            "ssh failed (exit 255): ssh: connect to host nas port 22: No route to host" },
-        SshErrorTextCase { "anything else", "ssh: Could not resolve hostname nas",
-            "ssh failed (exit 255): ssh: Could not resolve hostname nas" }),
+            "The server nas did not answer: this computer found no way to it; the network or the VPN may be "
+            "off" },
+        SshErrorTextCase { "no network", "ssh: connect to host nas port 22: Network is unreachable",
+            "The server nas did not answer: this computer found no way to it; the network or the VPN may be "
+            "off" },
+        SshErrorTextCase { "a name not found",
+            "ssh: Could not resolve hostname nas: Name or service not known",
+            "The server nas did not answer: its name could not be looked up; the network or the VPN may be "
+            "off, or the name mistyped" },
+        SshErrorTextCase { "a connection that timed out",
+            "ssh: connect to host nas port 22: Connection timed out",
+            "The server nas did not answer within 10 seconds" },
+        SshErrorTextCase { "no first word from the server", "Connection timed out during banner exchange",
+            "The server nas did not answer within 10 seconds" },
+        SshErrorTextCase { "a refused connection", "ssh: connect to host nas port 22: Connection refused",
+            "The server nas did not answer: it refused the connection, as a computer where no SSH server "
+            "runs does" },
+        SshErrorTextCase { "anything else", "kex_exchange_identification: Connection closed by remote host",
+            "ssh failed (exit 255): kex_exchange_identification: Connection closed by remote host" }),
     [](const auto& info) { return caseName(info.param.name); });
 
 struct RemoteQuoteCase {
@@ -1133,8 +1163,8 @@ TEST_F(SshTransferTest, ARestoreGivesBackOnlyWhatTheRecordVouchesFor)
     ASSERT_TRUE(setuid.finishedEvent()) << setuid.failure().toStdString();
     EXPECT_EQ(notKeptNote(*setuid.finishedEvent()),
         ownerOnlyNote
-            + " A restore never gives back a setuid, setgid or sticky bit, so these stay out: the setuid bit "
-              "of run.sh (4755)."
+            + " A restore gives back no setuid or setgid bit, and a sticky bit only to a folder whose "
+              "permissions it gives as archived, so these stay out: the setuid bit of run.sh (4755)."
             + unprovedNote);
     expectOwnerOnly(home.filePath("setuid/every kind"));
 

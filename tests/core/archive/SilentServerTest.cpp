@@ -3,6 +3,7 @@
 #include "archive/SSHArchiveService.h"
 #include "core/archive/ArchiveFixtures.h"
 #include "support/FakeTools.h"
+#include "support/SpeechlessServer.h"
 #include "support/SshServer.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
@@ -148,3 +149,70 @@ TEST_P(SilentServerTest, AServerThatStopsAnsweringIsNamedAndNothingIsLost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, SilentServerTest, testing::ValuesIn(kSilentCases), silentName);
+
+namespace {
+
+// A server the run never reaches, before its first byte: one that takes the connection and never
+// speaks (a machine that hangs, a link down behind a router), and one that refuses it.
+struct UnreachedCase {
+    const char* name;
+    bool listening;
+    bool restore; // else an archive
+    const char* said;
+};
+
+const UnreachedCase kUnreachedCases[] = {
+    { "an archive to a server that never speaks", true, false,
+        "The server 127.0.0.1 did not answer within 4 seconds. Nothing was archived, and the original is "
+        "untouched." },
+    { "an archive to a server that refuses the connection", false, false,
+        "The server 127.0.0.1 did not answer: it refused the connection, as a computer where no SSH server "
+        "runs does. Nothing was archived, and the original is untouched." },
+    { "a restore from a server that never speaks", true, true,
+        "The server 127.0.0.1 did not answer within 4 seconds. The archived copy is untouched." },
+};
+
+class UnreachedServerTest : public testing::TestWithParam<UnreachedCase> { };
+
+} // namespace
+
+// ssh's own words ("Connection timed out during banner exchange") are the program's, naming the server
+// as it was given; what was left as it was is said, and nothing is left for a later start to remove.
+TEST_P(UnreachedServerTest, IsNamedAsGivenWithWhatWasLeftUntouched)
+{
+    const UnreachedCase& row = GetParam();
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    SpeechlessServer server(row.listening);
+    ASSERT_TRUE(server.isReady());
+    FakeTools tools;
+    server.installClient(tools);
+    const QString project = home.filePath("projects/big");
+    ASSERT_TRUE(QDir().mkpath(project));
+    makeFile(project + "/data.bin", 1024 * 1024);
+    const auto before = snapshotTree(project);
+    SSHArchiveService::Seams seams;
+    seams.silence = kSilence;
+
+    EventLog log;
+    (row.restore ? SSHArchiveService::restore(
+         "me", server.host(), "~/Archive", "big", home.filePath("back"), log.sink(), {}, {}, {}, seams)
+                 : SSHArchiveService::archive(
+                     project, "me", server.host(), "~/Archive", log.sink(), {}, {}, seams))
+        ->wait();
+
+    EXPECT_EQ(log.failure(), row.said);
+    // The run says what it waits on while ssh waits for the server, before anything moves.
+    const std::vector<ArchiveEvent> events = log.events();
+    ASSERT_FALSE(events.empty());
+    const auto* first = std::get_if<ArchiveEvents::Progress>(&events.front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->currentPath, "Connecting to 127.0.0.1…");
+    EXPECT_EQ(first->totalBytes, 0);
+    EXPECT_EQ(snapshotTree(project), before);
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("back/big")));
+    EXPECT_TRUE(CopiesInProgress().copies().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UnreachedServerTest, testing::ValuesIn(kUnreachedCases),
+    [](const testing::TestParamInfo<UnreachedCase>& info) { return caseName(info.param.name); });
