@@ -41,6 +41,8 @@ struct AIModelsModel::Listing {
     QList<AIModel> models;
     QStringList refusedStores;
     QList<vellumtide::HomeMap::Place> places;
+    // The holders named by removals' answers that no longer run.
+    QList<vellumtide::RunningProcess> endedHolders;
     qint64 ollamaBytes = 0;
     bool isOllamaRunning = false;
     bool hasOllama = false;
@@ -54,6 +56,8 @@ struct AIModelsModel::Removal {
     qsizetype removedByOllama = 0;
     qint64 ollamaBytes = 0;
     QStringList failures;
+    // Why each model that stayed did, by its id, read right after it was asked.
+    QHash<QString, DoorAnswer> kept;
 
     // Removes one model, or says why not, on a worker.
     void remove(const AIModel& model, const AIModelsModelOptions& options,
@@ -174,6 +178,10 @@ struct AIModelsModel::Removal {
     void fail(const AIModel& model, const QString& why)
     {
         failures.append(model.name + QStringLiteral(": ") + why);
+        const DoorAnswer said = DoorAnswer::of(why);
+        DoorAnswer& answer = kept[model.id];
+        answer.words = answer.words.isEmpty() ? why : answer.words + QStringLiteral("; ") + why;
+        answer.holders += said.holders;
     }
 };
 
@@ -218,7 +226,25 @@ qint64 AIModelsModel::sizeBytes(AIModelSource source) const
 qint64 AIModelsModel::removableBytes(AIModelSource source) const
 {
     if (source == AIModelSource::ollama && !m_isOllamaRunning) return 0;
-    return sizeBytes(source);
+    qint64 kept = 0;
+    for (const AIModel& model : models(source))
+        if (m_keptByModel.contains(model.id))
+            kept += source == AIModelSource::ollama ? model.freesBytes : model.sizeBytes;
+    return std::max<qint64>(0, sizeBytes(source) - kept);
+}
+
+std::optional<QString> AIModelsModel::keptBecause(const AIModel& model) const
+{
+    const auto answer = m_keptByModel.constFind(model.id);
+    if (answer == m_keptByModel.cend()) return std::nullopt;
+    return answer->words;
+}
+
+qsizetype AIModelsModel::keptCount(AIModelSource source) const
+{
+    const QList<AIModel> listed = models(source);
+    return std::count_if(listed.cbegin(), listed.cend(),
+        [this](const AIModel& model) { return m_keptByModel.contains(model.id); });
 }
 
 vellumtide::DevToolUsage AIModelsModel::usage() const
@@ -296,8 +322,11 @@ void AIModelsModel::reveal(const AIModel& model) const
 
 QFuture<void> AIModelsModel::loadPass()
 {
-    const auto listing = QtConcurrent::run(
-        &m_workers, [options = m_options, environment = m_options.environment(), stop = m_stop.get_token()] {
+    QList<vellumtide::RunningProcess> holders;
+    for (const DoorAnswer& answer : std::as_const(m_keptByModel))
+        holders += answer.holders;
+    const auto listing = QtConcurrent::run(&m_workers,
+        [options = m_options, environment = m_options.environment(), stop = m_stop.get_token(), holders] {
             auto running
                 = std::async(std::launch::async, [&] { return Catalog::ollamaList(options.ollama, stop); });
             Listing listing;
@@ -308,6 +337,8 @@ QFuture<void> AIModelsModel::loadPass()
                 listing.ollamaBytes = Catalog::ollamaDistinctBytes(*ollama);
             listing.isOllamaRunning = running.get();
             listing.hasOllama = Catalog::ollamaBinary(options.ollama).has_value();
+            for (const vellumtide::RunningProcess& holder : holders)
+                if (!holder.isRunning()) listing.endedHolders.append(holder);
             // Sizes measured while stopping read 0; such a pass is not kept.
             listing.wasStopped = stop.stop_requested();
             return listing;
@@ -325,6 +356,18 @@ void AIModelsModel::store(const Listing& listing)
     m_ollamaBytes = listing.ollamaBytes;
     m_isOllamaRunning = listing.isOllamaRunning;
     m_hasOllama = listing.hasOllama;
+    // An answer holds while its model is listed, and while a program it named still runs.
+    m_keptByModel.removeIf([this, &listing](QHash<QString, DoorAnswer>::iterator answer) {
+        const bool listed = std::any_of(m_models.cbegin(), m_models.cend(),
+            [&answer](const AIModel& model) { return model.id == answer.key(); });
+        const QList<vellumtide::RunningProcess>& holders = answer.value().holders;
+        const bool ended = answer.value().namesHolders()
+            && std::all_of(
+                holders.cbegin(), holders.cend(), [&listing](const vellumtide::RunningProcess& holder) {
+                    return listing.endedHolders.contains(holder);
+                });
+        return !listed || ended;
+    });
     QSet<QString> selectable;
     for (const AIModel& model : m_models)
         if (m_selectedIDs.contains(model.id) && canSelect(model)) selectable.insert(model.id);
@@ -412,8 +455,14 @@ QFuture<void> AIModelsModel::removeSelected()
         });
     auto removal = std::make_shared<Removal>();
     return AsyncSteps::sequence(this,
-        { [this, removing, removal] {
-             return applyOnNextTurn(removing, this, [removal](const Removal& done) { *removal = done; });
+        { [this, removing, removal, targets] {
+             return applyOnNextTurn(removing, this, [this, removal, targets](const Removal& done) {
+                 *removal = done;
+                 // This removal's answer of each model it took replaces an earlier one.
+                 for (const AIModel& model : targets)
+                     m_keptByModel.remove(model.id);
+                 m_keptByModel.insert(done.kept);
+             });
          },
             [this] { return load(); }, [this] { return onRemoved ? onRemoved() : AsyncSteps::done(); },
             [this, removal] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aimodels/AIModelsModelOptions.h"
+#include "services/DoorAnswer.h"
 #include "widgets/FeatureLoader.h"
 
 #include "aimodels/AIModel.h"
@@ -44,8 +45,14 @@ public:
     // The bytes the source's models take on disk; Ollama's blobs that several models share count once.
     qint64 sizeBytes(vellumtide::AIModelSource source) const;
     // What the page's buttons can free of the source's models: sizeBytes, but nothing of Ollama's while its
-    // server does not answer, since only Ollama removes them.
+    // server does not answer, since only Ollama removes them, and nothing of a model a removal kept.
     qint64 removableBytes(vellumtide::AIModelSource source) const;
+    // Why the last removal that took the model kept it, in its words, for as long as that holds: a program
+    // found at work in it while that process runs (checked at each load), any other reason until the model
+    // is removed again or no longer listed. Nothing where no removal kept it.
+    std::optional<QString> keptBecause(const vellumtide::AIModel& model) const;
+    // How many of the source's models a removal kept (see keptBecause).
+    qsizetype keptCount(vellumtide::AIModelSource source) const;
     bool isOllamaRunning() const { return m_isOllamaRunning; }
     // Whether the ollama tool was found at the last load.
     bool hasOllama() const { return m_hasOllama; }
@@ -113,6 +120,7 @@ private:
     bool m_isStartingOllama = false;
     QSet<QString> m_selectedIDs;
     QStringList m_failures;
+    QHash<QString, DoorAnswer> m_keptByModel; // by model id
     std::optional<QString> m_startFailure;
     std::stop_source m_stop;
     QThreadPool m_workers;

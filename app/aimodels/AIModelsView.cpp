@@ -220,10 +220,15 @@ void AIModelsView::showFigures()
         const qsizetype count = m_model.models(source).size();
         if (count == 0) continue;
         // As everywhere the page's figure shows, it counts what the page can free.
-        const bool counted = m_model.removableBytes(source) == m_model.sizeBytes(source);
+        const bool onlyOllama = source == AIModelSource::ollama && !m_model.isOllamaRunning();
+        const qsizetype kept = m_model.keptCount(source);
+        QString uncounted;
+        if (onlyOllama && m_model.sizeBytes(source) > 0)
+            uncounted = QStringLiteral(" not counted: only Ollama removes them");
+        else if (kept > 0)
+            uncounted = QStringLiteral(", %1 kept and not counted").arg(kept);
         auto* figure = new FigureCell(string(m_model.removableBytes(source)),
-            vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count)
-                + (counted ? QString() : QStringLiteral(" not counted: only Ollama removes them")));
+            vellumtide::displayName(source) + QStringLiteral(", ") + modelCount(count) + uncounted);
         figure->setObjectName(vellumtide::toString(source) + QStringLiteral("Figure"));
         m_figures->addWidget(figure);
     }

@@ -138,7 +138,9 @@ void ModelRow::refresh()
 {
     m_check->setChecked(m_model.selectedIDs().contains(m_item.id));
     m_check->setEnabled(m_model.canSelect(m_item));
-    const QString why = m_model.whyNotSelectable(m_item);
+    // Why a removal kept it stays said after its alert closed.
+    QString why = m_model.whyNotSelectable(m_item);
+    if (why.isEmpty()) why = m_model.keptBecause(m_item).value_or(QString());
     m_check->setToolTip(why);
     m_whyKept->setText(why);
     m_whyKept->setToolTip(why);

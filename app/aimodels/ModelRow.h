@@ -15,7 +15,7 @@ class TagCapsule;
 // One model on the AI Models page: its tick, name over publisher and download date, a tag for an
 // incomplete download or data shared with other Ollama models, its format, the bytes removing it frees,
 // and a button that shows it in the file manager. The tick follows the page model whenever it changes; a
-// model that can't be ticked says why under its name.
+// model that can't be ticked, or that a removal kept, says why under its name.
 class ModelRow : public QWidget {
     Q_OBJECT
 public:

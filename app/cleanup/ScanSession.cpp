@@ -217,6 +217,7 @@ void ScanSession::startScan(const QString& url)
     forgetFacts();
     assign(m_trashFailures, {}, Field::trashFailures);
     assign(m_isScanning, true, Field::isScanning);
+    checkDoorHolders();
     assign(m_currentPath, root, Field::currentPath);
 
     // The inbox exists before the engine starts, since the engine may report at once.

@@ -9,6 +9,7 @@
 #include "cleanup/ScanSessionSelectionTally.h"
 #include "cleanup/SidebarSelection.h"
 #include "cleanup/TrashScope.h"
+#include "services/DoorAnswer.h"
 
 #include "archive/ArchiveLocation.h"
 #include "archive/ArchiveService.h"
@@ -152,13 +153,16 @@ public:
     // "api/src/ShopApi/bin" where one project has two folders named bin), a whole project by its name; a
     // project another one is named alike with by its place in the scanned folder ("work/api/target").
     QString failureName(const QString& url) const;
-    // Why the Trash's door refused the item in a run of this scan, in its words; nothing where it never did.
-    // A refused item is unticked, so that the next review does not offer it again, and leaves every figure of
-    // what the scan found safe (see confidence).
+    // Why the Trash's door refused the item, in its words; nothing where it never did. A refused item is
+    // unticked, so that the next review does not offer it again, and leaves every figure of what the scan
+    // found safe (see confidence). The answer stays through the scans that follow while it holds: a program
+    // the door found at work in the item while that process runs, checked off the window's thread at each
+    // scan; any other answer while the scan no longer judges the item as it did before the door refused it.
     std::optional<QString> refusal(const QUuid& itemID) const;
-    // Why the Trash's door kept the cache's own entries in the last clearing of this listing, in its words;
-    // nothing where it did not. Such a cache is unticked and counts in no figure of the caches, as a refused
-    // item, until it is listed afresh.
+    // Why the Trash's door kept the cache's own entries in the last clearing, in its words; nothing where it
+    // did not. Such a cache is unticked and counts in no figure of the caches, as a refused item. A listing
+    // afresh keeps only the answers that name a program still at work in the cache (checked off the window's
+    // thread).
     std::optional<QString> cacheRefusal(const QString& cacheID) const;
     // The item's confidence as every page shows and counts it: what the door refused is no longer safe (nor
     // re-clonable), whatever the scan found.
@@ -440,17 +444,29 @@ private:
     bool hasUnsyncedWork(const QUuid& projectID) const;
 
     // Trash and caches
-    // `cacheSizesAfter` holds the measurement now of each cache of which only a part went; `freed` what
-    // emptying the Trash gives back of what went (freedByRun).
+    // `answers` holds the door's answer of each item it kept, by URL; `cacheSizesAfter` the measurement now
+    // of each cache of which only a part went; `freed` what emptying the Trash gives back of what went
+    // (freedByRun).
     void applyTrashOutcome(const QList<GlobalCacheItem>& caches, const vellumtide::TrashOutcome& outcome,
+        const QHash<QString, DoorAnswer>& answers,
         const QHash<QString, vellumtide::Measurement>& cacheSizesAfter, qint64 freed);
     void showGlobalCaches(const QList<vellumtide::GlobalCacheEntry>& entries);
     void dropTrashedItems(const QSet<QString>& trashedPaths);
     void dropProjectsInside(const QSet<QString>& trashedPaths);
     void measureHoldersAgain(const QSet<QString>& trashedPaths);
-    void readGitStateAgain(const QSet<QString>& trashedPaths);
-    // Unticks each item and cache the run did not move and keeps the door's words for its row.
-    void noteRefusals(const QList<vellumtide::TrashFailure>& failures);
+    // Reads again the git state of each repository whose projects held one of `paths`.
+    void readGitStateAgain(const QSet<QString>& paths);
+    // Unticks each item and cache the run did not move and keeps the door's answer for its row.
+    void noteRefusals(
+        const QList<vellumtide::TrashFailure>& failures, const QHash<QString, DoorAnswer>& answers);
+    // Gives each listed item the door's earlier answer of its path while it holds (see refusal).
+    void keepDoorAnswers(const QList<vellumtide::CleanableItem>& listed);
+    // Asks off the window's thread whether the programs the door's answers name still run, and drops the
+    // answers of those that don't.
+    void checkDoorHolders();
+    void dropDoorAnswers(const QSet<QString>& paths, const QSet<QString>& cacheIDs);
+    // The door's words for the cache, from its answers that still hold.
+    void sayCacheRefusal(const QString& cacheID);
     // The listed cache found at `url` or holding it: what clearing a cache moves lies in its folder, or in
     // the folder its link leads to.
     const GlobalCacheItem* cacheAt(const QString& url) const;
@@ -489,6 +505,15 @@ private:
     // The door's words for the items and caches it refused, announced with trashFailures.
     QHash<QUuid, QString> m_refusalByItem;
     QHash<QString, QString> m_refusalByCache;
+    // The door's answer of an item, with what the scan had judged the item then.
+    struct KeptItem {
+        DoorAnswer answer;
+        vellumtide::CleanConfidence judged;
+    };
+    // The door's answers, by the path it kept and by cache, kept through scans and listings while they hold.
+    QHash<QString, KeptItem> m_doorAnswerByPath;
+    QHash<QString, QHash<QString, DoorAnswer>> m_doorAnswersByCache; // by cache id, then by path
+    int m_holderChecks = 0; // the latest check of the holders, so that an older one changes nothing
     bool m_isTrashing = false;
     ProjectSortMode m_sortMode = ProjectSortMode::size;
     bool m_showOnlyUnsynced = false;

@@ -76,6 +76,7 @@ void ScanSession::classify(const QUuid& projectID, const QList<CleanableItem>& i
     }
     for (const CleanableItem& item : listed)
         if (covers(item)) dropCoveredBy(item);
+    keepDoorAnswers(listed);
 }
 
 bool ScanSession::isCovered(const QString& path, const QUuid& projectID) const

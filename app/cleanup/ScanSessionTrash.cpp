@@ -71,6 +71,8 @@ void append(TrashOutcome& into, const TrashOutcome& outcome)
 
 struct TrashRun {
     TrashOutcome outcome;
+    // The door's answer of each item it kept, by its URL, read right after it answered.
+    QHash<QString, DoorAnswer> answers;
     // The measurement now of each linked cache of which only a part went, by id.
     QHash<QString, Measurement> cacheSizesAfter;
     // What emptying the Trash gives back of what went.
@@ -385,28 +387,122 @@ CleanConfidence ScanSession::confidence(const CleanableItem& item) const
 }
 
 // What the door kept leaves the figures that counted it: they change with the words.
-void ScanSession::noteRefusals(const QList<TrashFailure>& failures)
+void ScanSession::noteRefusals(const QList<TrashFailure>& failures, const QHash<QString, DoorAnswer>& answers)
 {
     if (failures.isEmpty()) return;
-    QHash<QString, QStringList> wordsByCache;
+    QSet<QString> refusedCaches;
     for (const TrashFailure& failure : failures) {
         const QString path = pathOf(failure.url);
+        const DoorAnswer answer = answers.value(failure.url, DoorAnswer { failure.message, {} });
         for (auto item = m_itemAtPath.constFind(path); item != m_itemAtPath.cend() && item.key() == path;
              ++item) {
             m_refusalByItem.insert(*item, failure.message);
+            m_doorAnswerByPath.insert(path, { answer, m_itemByID.value(*item).confidence });
             untick(*item);
         }
-        // A cache's entries that stayed each give their words; one reason said once.
         if (const GlobalCacheItem* cache = cacheAt(failure.url)) {
-            QStringList& words = wordsByCache[cache->id()];
-            if (!words.contains(failure.message)) words.append(failure.message);
+            m_doorAnswersByCache[cache->id()].insert(path, answer);
+            refusedCaches.insert(cache->id());
         }
     }
-    for (auto cache = wordsByCache.cbegin(); cache != wordsByCache.cend(); ++cache) {
-        m_refusalByCache.insert(cache.key(), cache->join(QStringLiteral("; ")));
-        m_selectedCacheIDs.remove(cache.key());
+    for (const QString& cache : std::as_const(refusedCaches)) {
+        sayCacheRefusal(cache);
+        m_selectedCacheIDs.remove(cache);
         changed(Field::selectedCacheIDs);
     }
+    m_freed->invalidate();
+    for (const Field field : { Field::trashFailures, Field::sizeByItem, Field::cacheSizeByID })
+        changed(field);
+}
+
+// A cache's entries that stayed each give their words; one reason said once, in the order of their paths.
+void ScanSession::sayCacheRefusal(const QString& cacheID)
+{
+    const QHash<QString, DoorAnswer> answers = m_doorAnswersByCache.value(cacheID);
+    if (answers.isEmpty()) {
+        m_doorAnswersByCache.remove(cacheID);
+        m_refusalByCache.remove(cacheID);
+        return;
+    }
+    QStringList paths = answers.keys();
+    paths.sort();
+    QStringList words;
+    for (const QString& path : std::as_const(paths))
+        if (!words.contains(answers.value(path).words)) words.append(answers.value(path).words);
+    m_refusalByCache.insert(cacheID, words.join(QStringLiteral("; ")));
+}
+
+void ScanSession::keepDoorAnswers(const QList<CleanableItem>& listed)
+{
+    for (const CleanableItem& item : listed) {
+        const auto kept = m_doorAnswerByPath.constFind(pathOf(item.url));
+        if (kept == m_doorAnswerByPath.cend()) continue;
+        // What the door found is gone once the scan finds the item as it did before (a look that finds no
+        // repository in it now, a project synced again).
+        if (!kept->answer.namesHolders() && item.confidence == kept->judged) {
+            m_doorAnswerByPath.erase(kept);
+            continue;
+        }
+        m_refusalByItem.insert(item.id, kept->answer.words);
+        if (m_selectedItemIDs.contains(item.id)) untick(item.id);
+        changed(Field::trashFailures);
+    }
+}
+
+void ScanSession::checkDoorHolders()
+{
+    QList<RunningProcess> holders;
+    for (const KeptItem& kept : std::as_const(m_doorAnswerByPath))
+        holders += kept.answer.holders;
+    for (const QHash<QString, DoorAnswer>& answers : std::as_const(m_doorAnswersByCache))
+        for (const DoorAnswer& answer : answers)
+            holders += answer.holders;
+    if (holders.isEmpty()) return;
+    QFuture<QList<RunningProcess>> check = QtConcurrent::run([holders] {
+        QList<RunningProcess> ended;
+        for (const RunningProcess& process : holders)
+            if (!ended.contains(process) && !process.isRunning()) ended.append(process);
+        return ended;
+    });
+    applyOnNextTurn(check, this, [this](const QList<RunningProcess>& ended) {
+        // Only an answer whose every holder has ended goes: one the door gave since names others.
+        const auto endedAll = [&ended](const DoorAnswer& answer) {
+            return answer.namesHolders()
+                && std::all_of(answer.holders.cbegin(), answer.holders.cend(),
+                    [&ended](const RunningProcess& process) { return ended.contains(process); });
+        };
+        QSet<QString> paths;
+        for (auto kept = m_doorAnswerByPath.cbegin(); kept != m_doorAnswerByPath.cend(); ++kept)
+            if (endedAll(kept->answer)) paths.insert(kept.key());
+        QSet<QString> caches;
+        for (auto cache = m_doorAnswersByCache.begin(); cache != m_doorAnswersByCache.end(); ++cache) {
+            const qsizetype gone = cache->removeIf([&endedAll](QHash<QString, DoorAnswer>::iterator answer) {
+                return endedAll(answer.value());
+            });
+            if (gone > 0) caches.insert(cache.key());
+        }
+        dropDoorAnswers(paths, caches);
+    });
+}
+
+// The items whose answers went take the scan's own judgement again, tick included; the caches keep the words
+// of what still holds.
+void ScanSession::dropDoorAnswers(const QSet<QString>& paths, const QSet<QString>& cacheIDs)
+{
+    if (paths.isEmpty() && cacheIDs.isEmpty()) return;
+    ChangeBatch batch(*this);
+    for (const QString& path : paths) {
+        m_doorAnswerByPath.remove(path);
+        for (auto id = m_itemAtPath.constFind(path); id != m_itemAtPath.cend() && id.key() == path; ++id) {
+            if (!m_refusalByItem.remove(*id)) continue;
+            const CleanableItem item = m_itemByID.value(*id);
+            const auto details = m_gitDetailsByProject.constFind(item.projectID);
+            const bool dirty = details != m_gitDetailsByProject.cend() && details->status.isDirty();
+            if (item.confidence == CleanConfidence::safe && !dirty) tick(item);
+        }
+    }
+    for (const QString& cache : cacheIDs)
+        sayCacheRefusal(cache);
     m_freed->invalidate();
     for (const Field field : { Field::trashFailures, Field::sizeByItem, Field::cacheSizeByID })
         changed(field);
@@ -486,15 +582,18 @@ QFuture<void> ScanSession::trash(const TrashScope& scope)
         }
         // Counted here, where files with many links hold up no window.
         run.freed = freedByRun(items, caches, sizes, run.outcome, run.cacheSizesAfter);
+        for (const TrashFailure& failure : run.outcome.failures)
+            run.answers.insert(failure.url, DoorAnswer::of(failure.message));
         return run;
     });
     return applyOnNextTurn(work, this, [this, caches](const TrashRun& run) {
-        applyTrashOutcome(caches, run.outcome, run.cacheSizesAfter, run.freed);
+        applyTrashOutcome(caches, run.outcome, run.answers, run.cacheSizesAfter, run.freed);
     });
 }
 
 void ScanSession::applyTrashOutcome(const QList<GlobalCacheItem>& caches, const TrashOutcome& outcome,
-    const QHash<QString, Measurement>& cacheSizesAfter, qint64 freed)
+    const QHash<QString, DoorAnswer>& answers, const QHash<QString, Measurement>& cacheSizesAfter,
+    qint64 freed)
 {
     ChangeBatch batch(*this);
     QSet<QString> trashedPaths;
@@ -508,12 +607,25 @@ void ScanSession::applyTrashOutcome(const QList<GlobalCacheItem>& caches, const 
     assign(m_trashFailures, outcome.failures, Field::trashFailures);
     // This run's answer of each cache it was given replaces the door's earlier words: a cache the door let go
     // now keeps none.
-    for (const GlobalCacheItem& cache : caches)
+    for (const GlobalCacheItem& cache : caches) {
+        m_doorAnswersByCache.remove(cache.id());
         if (m_refusalByCache.remove(cache.id())) {
             m_freed->invalidate();
             changed(Field::cacheSizeByID);
         }
-    noteRefusals(outcome.failures);
+    }
+    m_doorAnswerByPath.removeIf([&trashedPaths](QHash<QString, KeptItem>::iterator answer) {
+        return isAtOrInside(answer.key(), trashedPaths);
+    });
+    noteRefusals(outcome.failures, answers);
+    // A whole project the door refused is no longer as the scan read it: its header says so.
+    QSet<QString> refusedWhole;
+    for (const TrashFailure& failure : outcome.failures) {
+        const QString path = pathOf(failure.url);
+        for (auto item = m_itemAtPath.constFind(path); item != m_itemAtPath.cend() && item.key() == path;
+             ++item)
+            if (m_itemByID.value(*item).kind == ArtifactKind::wholeProject) refusedWhole.insert(path);
+    }
     for (const GlobalCacheItem& cache : caches) {
         if (const auto after = cacheSizesAfter.constFind(cache.id()); after != cacheSizesAfter.cend()) {
             // Cleared in part: what is left is another cache than the one ticked.
@@ -522,6 +634,7 @@ void ScanSession::applyTrashOutcome(const QList<GlobalCacheItem>& caches, const 
         } else if (trashedPaths.contains(pathOf(cache.entry.url))) {
             m_globalCaches.removeIf(
                 [&cache](const GlobalCacheItem& listed) { return listed.id() == cache.id(); });
+            m_doorAnswersByCache.remove(cache.id());
             m_selectedCacheIDs.remove(cache.id());
             setCacheSize(cache.id(), std::nullopt);
             changed(Field::globalCaches);
@@ -534,7 +647,7 @@ void ScanSession::applyTrashOutcome(const QList<GlobalCacheItem>& caches, const 
     dropTrashedItems(trashedPaths);
     dropProjectsInside(trashedPaths);
     measureHoldersAgain(trashedPaths);
-    readGitStateAgain(trashedPaths);
+    readGitStateAgain(trashedPaths + refusedWhole);
     assign(m_isTrashing, false, Field::isTrashing);
 }
 
@@ -558,18 +671,19 @@ void ScanSession::measureHoldersAgain(const QSet<QString>& trashedPaths)
         }
 }
 
-// A removal may have deleted files git tracks (a node_modules kept in git): the state of each repository
-// whose projects held what went is read again off the window's thread, so that no project still says
-// "fully synced" nor is offered whole as re-clonable once that is no longer so. Every project of such a
-// repository takes its new state, the projects nested in the one that held what went among them.
-void ScanSession::readGitStateAgain(const QSet<QString>& trashedPaths)
+// A removal may have deleted files git tracks (a node_modules kept in git), and a whole project the door
+// refused has changed since the scan: the state of each repository whose projects held what went or was
+// refused is read again off the window's thread, so that no project still says "fully synced" nor is offered
+// whole as re-clonable once that is no longer so. Every project of such a repository takes its new state, the
+// projects nested in the one that held what went among them.
+void ScanSession::readGitStateAgain(const QSet<QString>& paths)
 {
     QSet<QString> repositories;
     for (const Project& project : std::as_const(m_projects)) {
         const QStringList folder { pathOf(project.url) };
-        if (project.gitRepoURL
-            && std::any_of(trashedPaths.cbegin(), trashedPaths.cend(),
-                [&folder](const QString& path) { return isAtOrInside(path, folder); }))
+        if (project.gitRepoURL && std::any_of(paths.cbegin(), paths.cend(), [&folder](const QString& path) {
+                return isAtOrInside(path, folder);
+            }))
             repositories.insert(*project.gitRepoURL);
     }
     QHash<QString, QList<QUuid>> projectsByRepository;
@@ -662,9 +776,16 @@ void ScanSession::scanGlobalCaches()
     if (m_isCacheScanning) return;
     ChangeBatch batch(*this);
     assign(m_selectedCacheIDs, {}, Field::selectedCacheIDs);
-    // A fresh listing looks at every cache anew: the door's words were of the disk as it was.
-    m_refusalByCache.clear();
+    // A fresh listing looks at every cache anew: the door's words were of the disk as it was, but for a
+    // program at work in a cache, which holds while it runs.
+    for (auto cache = m_doorAnswersByCache.begin(); cache != m_doorAnswersByCache.end(); ++cache)
+        cache->removeIf(
+            [](QHash<QString, DoorAnswer>::iterator answer) { return !answer.value().namesHolders(); });
+    for (const QString& cache : m_doorAnswersByCache.keys())
+        sayCacheRefusal(cache);
     m_freed->invalidate();
+    changed(Field::trashFailures);
+    checkDoorHolders();
     listGlobalCachesAgain();
 }
 
@@ -702,9 +823,14 @@ void ScanSession::showGlobalCaches(const QList<GlobalCacheEntry>& entries)
             [&id](const GlobalCacheItem& cache) { return cache.id() == id && cache.isClearable(); });
     });
     if (m_selectedCacheIDs.size() != ticks) changed(Field::selectedCacheIDs);
-    m_refusalByCache.removeIf([&caches](QHash<QString, QString>::iterator refused) {
-        return std::none_of(caches.cbegin(), caches.cend(),
-            [&refused](const GlobalCacheItem& cache) { return cache.id() == refused.key(); });
+    const auto unlisted = [&caches](const QString& id) {
+        return std::none_of(
+            caches.cbegin(), caches.cend(), [&id](const GlobalCacheItem& cache) { return cache.id() == id; });
+    };
+    m_refusalByCache.removeIf(
+        [&unlisted](QHash<QString, QString>::iterator refused) { return unlisted(refused.key()); });
+    m_doorAnswersByCache.removeIf([&unlisted](QHash<QString, QHash<QString, DoorAnswer>>::iterator cache) {
+        return unlisted(cache.key());
     });
     // What is left alone is never measured as the cache (a link to the home's parent would measure the home),
     // nor what holds nothing of its own.

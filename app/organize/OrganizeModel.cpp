@@ -305,17 +305,37 @@ QString OrganizeModel::silentDrivesSentence(const QStringList& drives)
             one ? QStringLiteral("it is") : QStringLiteral("they are"));
 }
 
+OrganizeModel::Counts OrganizeModel::counts() const
+{
+    Counts counts;
+    counts.orphans = m_orphans.size();
+    for (const OrganizeEntry& entry : m_entries) {
+        const auto& status = entry.status.value;
+        if (std::holds_alternative<OrganizeStatus::AlreadyOrganized>(status)
+            || std::holds_alternative<OrganizeStatus::Missing>(status))
+            continue;
+        if (!entry.candidate.projectsFolder) ++counts.scattered;
+        if (!entry.status.isReady())
+            ++counts.needingAttention;
+        else if (m_selectedSources.contains(entry.candidate.path))
+            ++counts.ticked;
+        else
+            ++counts.unticked;
+    }
+    return counts;
+}
+
 QString OrganizeModel::sidebarSubtitle() const
 {
     if (!m_hasLoaded) return QStringLiteral("Gather scattered projects");
+    const Counts counted = counts();
     QStringList parts;
-    if (const qsizetype ticked = selectedEntries().size(); ticked > 0)
-        parts << QString::number(ticked) + QStringLiteral(" to gather");
-    const QList<OrganizeEntry> scattered = scatteredEntries();
-    const qsizetype unticked = std::count_if(scattered.cbegin(), scattered.cend(),
-        [this](const OrganizeEntry& entry) { return !m_selectedSources.contains(entry.candidate.path); });
-    if (unticked > 0) parts << QString::number(unticked) + QStringLiteral(" unticked");
-    if (!m_orphans.isEmpty()) parts << QString::number(m_orphans.size()) + QStringLiteral(" to relink");
+    if (counted.ticked > 0) parts << QString::number(counted.ticked) + QStringLiteral(" to gather");
+    if (counted.unticked > 0) parts << QString::number(counted.unticked) + QStringLiteral(" unticked");
+    if (counted.needingAttention > 0)
+        parts << QString::number(counted.needingAttention)
+                + QLatin1String(counted.needingAttention == 1 ? " needs attention" : " need attention");
+    if (counted.orphans > 0) parts << QString::number(counted.orphans) + QStringLiteral(" to relink");
     if (!parts.isEmpty()) return parts.join(QStringLiteral(", "));
     // What lies on a drive that did not answer was never looked at.
     if (!m_silentDrives.isEmpty())

@@ -112,9 +112,25 @@ public:
     // That sentence for the drives as shown: "The drives at ~/a and ~/b did not answer, so the projects on
     // them are not listed. Refresh once they are back."
     static QString silentDrivesSentence(const QStringList& drives);
+    // The rows of the page's lists, counted once for the page's headings and button, the sidebar and the
+    // overview, so that none says other than the rows.
+    struct Counts {
+        qsizetype ticked = 0; // ready rows ticked: what the page's button moves
+        qsizetype unticked = 0; // ready rows left for the user to tick, in a projects folder or not
+        qsizetype needingAttention = 0; // rows that can't move as they are (busy, on another disk, …)
+        // Rows outside every projects folder, ready or needing attention: the projects still scattered.
+        qsizetype scattered = 0;
+        qsizetype orphans = 0; // histories to relink
+
+        qsizetype ready() const { return ticked + unticked; }
+        // Nothing is listed to move, to look at or to relink.
+        bool isEverythingInPlace() const { return ready() == 0 && needingAttention == 0 && orphans == 0; }
+        bool operator==(const Counts&) const = default;
+    };
+    Counts counts() const;
     // The sidebar's line, counted as the page counts: "2 to gather" (what the page's button moves), "1
-    // unticked" (scattered, and left for the user to tick), "3 to relink"; "Everything in place" only when
-    // every drive answered, else how many did not.
+    // unticked" (ready rows left for the user to tick), "1 needs attention", "3 to relink"; "Everything in
+    // place" only when nothing is listed and every drive answered, else how many did not.
     QString sidebarSubtitle() const;
     // Said while records outside projects lay behind a drive that did not answer the latest refresh:
     // "~/.vagrant.d/data/machine-index/index (Vagrant's machine index) could not be read: the drive at ~/nas

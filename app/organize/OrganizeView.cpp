@@ -299,6 +299,12 @@ QString OrganizeView::moveLabel(qsizetype selected)
         + QLatin1String(selected == 1 ? " Project" : " Projects");
 }
 
+QString OrganizeView::readyCountText(const OrganizeModel::Counts& counts)
+{
+    if (counts.unticked == 0) return QString::number(counts.ready());
+    return QStringLiteral("%1 of %2 ticked").arg(counts.ticked).arg(counts.ready());
+}
+
 QString OrganizeView::runDate(const OrganizeRun& run)
 {
     return QLocale().toString(run.date.toLocalTime(), QLocale::ShortFormat);
@@ -342,7 +348,7 @@ void OrganizeView::showHeader()
 {
     const bool running = m_model.isRunning();
     const bool busy = running || m_model.isRefreshing();
-    const qsizetype selected = m_model.selectedEntries().size();
+    const qsizetype selected = m_model.counts().ticked;
     m_move->setText(moveLabel(selected));
     m_move->updateGeometry();
     m_move->setEnabled(selected > 0 && !running);
@@ -372,14 +378,16 @@ void OrganizeView::showSections()
     const QList<OrganizeEntry> ready = m_model.readyEntries();
     const QList<OrganizeEntry> blocked = m_model.blockedEntries();
     const QList<OrphanedHistory>& orphans = m_model.orphans();
+    const OrganizeModel::Counts counts = m_model.counts();
     m_orphanSection->setVisible(loaded && !orphans.isEmpty());
     m_readySection->setVisible(loaded && !ready.isEmpty());
     m_attentionSection->setVisible(loaded && !blocked.isEmpty());
-    m_allOrganized->setVisible(loaded && ready.isEmpty() && orphans.isEmpty());
+    // A project that needs attention is not in place, wherever the projects folder lies.
+    m_allOrganized->setVisible(loaded && counts.isEverythingInPlace());
     m_alreadyIn->setVisible(loaded && !m_model.organizedEntries().isEmpty());
-    m_orphanCount->setText(QString::number(orphans.size()));
-    m_readyCount->setText(QString::number(ready.size()));
-    m_attentionCount->setText(QString::number(blocked.size()));
+    m_orphanCount->setText(QString::number(counts.orphans));
+    m_readyCount->setText(readyCountText(counts));
+    m_attentionCount->setText(QString::number(counts.needingAttention));
     if (auto* label = m_allOrganized->findChild<LineLabel*>(QStringLiteral("emptyCardLabel")))
         // Said only of what was looked at: the note above names the drives that did not answer.
         label->setText(

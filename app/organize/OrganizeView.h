@@ -1,6 +1,7 @@
 #pragma once
 
 #include "organize/OrganizeFolderChooser.h"
+#include "organize/OrganizeModel.h"
 
 #include <QHash>
 #include <QWidget>
@@ -20,7 +21,6 @@ namespace mossgate {
 
 class BusyIndicator;
 class LineLabel;
-class OrganizeModel;
 class OrganizeRow;
 class OrphanHistoryRow;
 class RowStack;
@@ -43,6 +43,9 @@ public:
 
     // "Move Projects" with nothing selected, else "Move 1 Project", "Move 2 Projects".
     static QString moveLabel(qsizetype selected);
+    // The ready section's count, as the button counts: "3" when every ready row is ticked, else "1 of 9
+    // ticked".
+    static QString readyCountText(const OrganizeModel::Counts& counts);
     // "2 changes from <date> will be reversed, agent history included.", the history named only where a
     // move pointed some.
     static QString undoMessage(const vellumtide::OrganizeRun& run);

@@ -87,11 +87,15 @@ std::optional<OverviewTile::Content> tool(DevToolArea area,
 OverviewTile::Content scatteredProjects(const Scattered& figures, std::function<void()> select)
 {
     QString detail = QStringLiteral("Ready to gather into ") + figures.destination;
+    if (figures.needingAttention > 0)
+        detail += QStringLiteral("; ") + QString::number(figures.needingAttention)
+            + QLatin1String(figures.needingAttention == 1 ? " needs attention" : " need attention");
     if (figures.orphans > 0)
         detail += QStringLiteral("; ") + counted(figures.orphans, "agent history", "agent histories")
             + QStringLiteral(" to relink");
     return { QStringLiteral("Scattered projects"), QStringLiteral("square.stack.3d.down.right"), std::nullopt,
-        figures.hasLoaded ? std::optional(count(figures.ready)) : std::nullopt, detail, std::move(select) };
+        figures.hasLoaded ? std::optional(count(figures.scattered)) : std::nullopt, detail,
+        std::move(select) };
 }
 
 OverviewTile::Content unsyncedProjects(qsizetype unsynced, bool scanning, std::function<void()> show)

@@ -42,11 +42,13 @@ std::optional<OverviewTile::Content> tool(vellumtide::DevToolArea area,
     const std::optional<vellumtide::DevToolUsage>& usage, bool hasLoaded, const QString& dockerSubtitle,
     std::function<void()> open);
 
+// Organize's rows as it counts them (OrganizeModel::counts).
 struct Scattered {
     bool hasLoaded = false;
-    qsizetype ready = 0;
+    qsizetype scattered = 0; // outside every projects folder, ready or not
     QString destination; // shown path
     qsizetype orphans = 0;
+    qsizetype needingAttention = 0; // can't move as they are
 };
 OverviewTile::Content scatteredProjects(const Scattered& figures, std::function<void()> select);
 

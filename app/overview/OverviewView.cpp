@@ -302,10 +302,11 @@ QList<OverviewTile::Content> OverviewView::spaceTiles()
 
 QList<OverviewTile::Content> OverviewView::workspaceTiles()
 {
+    const OrganizeModel::Counts organized = m_organize.counts();
     return {
-        OverviewTiles::scatteredProjects(
-            { m_organize.hasLoaded(), m_organize.scatteredEntries().size(),
-                m_organize.displayPath(m_organize.destinationRoot()), m_organize.orphans().size() },
+        OverviewTiles::scatteredProjects({ m_organize.hasLoaded(), organized.scattered,
+                                             m_organize.displayPath(m_organize.destinationRoot()),
+                                             organized.orphans, organized.needingAttention },
             [this] { select(SidebarSelection(Kind::organize)); }),
         OverviewTiles::unsyncedProjects(
             m_session.unsyncedRepositories(), m_session.isScanning(), [this] { showUnsyncedProjects(); }),

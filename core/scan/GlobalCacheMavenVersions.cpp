@@ -114,6 +114,7 @@ public:
             keep(folder, QStringLiteral("can't be read"));
             return;
         }
+        if (!listing->files.isEmpty() || !listing->others.isEmpty()) m_holdsMoreThanFolders = true;
         const QStringList names = listing->files + listing->folders + listing->others;
         if (names.contains(QStringLiteral(".git"))) {
             keep(folder, QStringLiteral("a repository"));
@@ -141,6 +142,10 @@ public:
     }
 
     Sorting sorting;
+
+    // Whether a file, a link or anything but a folder was met: a tree of empty folders is what clearing
+    // Maven's downloads leaves of its groups.
+    bool holdsMoreThanFolders() const { return m_holdsMoreThanFolders || m_stopped; }
 
 private:
     quint64 device()
@@ -205,6 +210,7 @@ private:
     std::optional<quint64> m_device;
     int m_read = 0;
     bool m_stopped = false;
+    bool m_holdsMoreThanFolders = false;
 };
 
 } // namespace
@@ -213,7 +219,7 @@ Sorting sort(const QString& repository, const QString& top)
 {
     Walk walk(repository);
     walk.into(top, 0);
-    if (walk.sorting.own.isEmpty() && walk.sorting.kept.isEmpty())
+    if (walk.sorting.own.isEmpty() && walk.sorting.kept.isEmpty() && walk.holdsMoreThanFolders())
         walk.sorting.kept.append({ QFileInfo(top).fileName(), notTheCachesOwn() });
     return walk.sorting;
 }

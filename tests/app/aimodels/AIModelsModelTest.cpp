@@ -1,6 +1,7 @@
 #include "aimodels/AIModelsModel.h"
 #include "aimodels/ModelRow.h"
 #include "aimodels/OllamaServer.h"
+#include "widgets/LineLabel.h"
 
 #include "app/aimodels/AIModelsTesting.h"
 
@@ -14,6 +15,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace mossgate;
 using namespace mossgate::test;
@@ -117,6 +120,37 @@ TEST_F(AIModelsModelTest, AModelAnAppUsesIsLeftAloneAndTheRestGo)
     EXPECT_EQ(trashed(), QStringList { "models--org--name" });
     ASSERT_TRUE(toasts.current());
     EXPECT_TRUE(toasts.current()->message.startsWith("Moved 1 model ("));
+}
+
+// Once the alert is closed, the kept model's row still says why, through every load, and its bytes leave the
+// page's figure, for as long as the program the door found runs; after that it counts and says nothing.
+TEST_F(AIModelsModelTest, AKeptModelKeepsItsReasonOnItsRowWhileItsProgramRuns)
+{
+    auto model = loadedModel();
+    const qint64 before = model->removableBytes(AIModelSource::lmStudio);
+    auto holder
+        = std::make_unique<vellumtide::test::HoldingProcess>("lms-server", QString(), stores.qwenGGUF);
+    ASSERT_TRUE(holder->isRunning());
+    select(*model, { qwen });
+    ASSERT_TRUE(finishes(model->removeSelected()));
+    model->clearFailures();
+    const QString words = QStringLiteral("Not moved: in use by lms-server (process %1)").arg(holder->pid());
+
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(finishes(model->load()));
+        const vellumtide::AIModel kept = listed(*model, qwen);
+        EXPECT_EQ(model->keptBecause(kept), words) << "load " << load;
+        ModelRow row(*model, kept);
+        EXPECT_EQ(row.findChild<LineLabel*>("modelNote")->text(), words);
+        EXPECT_FALSE(model->selectedIDs().contains(qwen));
+        EXPECT_EQ(model->removableBytes(AIModelSource::lmStudio), before - kept.sizeBytes);
+        EXPECT_EQ(model->keptCount(AIModelSource::lmStudio), 1);
+    }
+
+    holder.reset();
+    ASSERT_TRUE(finishes(model->load()));
+    EXPECT_EQ(model->keptBecause(listed(*model, qwen)), std::nullopt);
+    EXPECT_EQ(model->removableBytes(AIModelSource::lmStudio), before);
 }
 
 TEST_F(AIModelsModelTest, AnOllamaModelItsServerHoldsOpenIsLeftAlone)

@@ -80,6 +80,41 @@ TEST_F(DoorLooksAgainTest, ARepositoryClonedInKeepsItsItemAndWhatGrewCountsAsItW
     EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(grown));
 }
 
+// The rescans the program starts itself (after an Organize move and its undo) keep the door's answer on the
+// row while the scan still finds what the door found, and drop it once it no longer does.
+TEST_F(DoorLooksAgainTest, AChangeTheDoorFoundStaysNamedThroughRescansUntilTheScanNoLongerFindsIt)
+{
+    vellumtide::test::GitRepoBuilder hotfix = repo.nested("dist/hotfix");
+    hotfix.write("README.md", "# hotfix\n").commit();
+    trashTicked();
+    const QString words = "Not moved: it changed since the scan: holds a repository of its own at hotfix";
+    ASSERT_EQ(session.trashFailures(), (QList<TrashFailure> { { at("dist"), words } }));
+
+    const auto dist = [this]() -> std::optional<CleanableItem> {
+        for (const CleanableItem& item : session.itemsByProject().value(session.projects().constFirst().id))
+            if (QDir::cleanPath(item.url) == at("dist")) return item;
+        return std::nullopt;
+    };
+    for (int rescan = 0; rescan < 2; ++rescan) {
+        scanRepo();
+        const std::optional<CleanableItem> kept = dist();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(session.refusal(kept->id), words) << "rescan " << rescan;
+        EXPECT_FALSE(session.selectedItemIDs().contains(kept->id));
+        EXPECT_EQ(session.totalReclaimableBytes(), 0);
+        EXPECT_EQ(ItemRow(session, *kept).pathText(),
+            ItemRow::shortenedPath(kept->url, session.rootURL()) + " · " + words + " · " + kept->note);
+    }
+
+    ASSERT_TRUE(QDir(at("dist/hotfix")).removeRecursively());
+    scanRepo();
+    const std::optional<CleanableItem> again = dist();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(session.refusal(again->id), std::nullopt);
+    EXPECT_TRUE(session.selectedItemIDs().contains(again->id)) << "pre-ticked as the scan finds it safe";
+    EXPECT_GT(session.totalReclaimableBytes(), 0);
+}
+
 namespace {
 
 // A program at work in one item: working deep inside it, or holding a file deep inside open.
@@ -152,6 +187,47 @@ TEST_P(DoorBusyOnTheMainRoadTest, AProgramAtWorkInAnItemKeepsItNamed)
     EXPECT_EQ(trashed().size(), 2);
     ASSERT_TRUE(toasts.current());
     EXPECT_EQ(toasts.current()->message, "Reclaimed " + ByteCountFormatter::string(held));
+}
+
+// An Organize move and its undo rescan by themselves: the row the door kept stays kept, named, unticked and
+// out of every figure for as long as that very program runs; once it has ended, the next scan gives the item
+// back its tick.
+TEST_P(DoorBusyOnTheMainRoadTest, TheDoorsAnswerStaysThroughRescansWhileItsProgramRuns)
+{
+    const MainRoadUse& use = GetParam();
+    auto sim = std::make_unique<vellumtide::test::HoldingProcess>(QStringLiteral("sim"),
+        use.workingFolder.isEmpty() ? QString() : at(use.workingFolder),
+        use.heldFile.isEmpty() ? QString() : at(use.heldFile));
+    ASSERT_TRUE(sim->isRunning());
+    trashTicked();
+    const QString words = QStringLiteral("Not moved: in use by sim (process %1)").arg(sim->pid());
+    ASSERT_EQ(session.trashFailures(), (QList<TrashFailure> { { at(use.held), words } }));
+
+    const auto held = [&]() -> std::optional<CleanableItem> {
+        for (const CleanableItem& item : session.itemsByProject().value(session.projects().constFirst().id))
+            if (QDir::cleanPath(item.url) == at(use.held)) return item;
+        return std::nullopt;
+    };
+    for (int rescan = 0; rescan < 2; ++rescan) {
+        scanRepo();
+        const std::optional<CleanableItem> kept = held();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(session.refusal(kept->id), words) << "rescan " << rescan;
+        ItemRow row(session, *kept);
+        EXPECT_FALSE(row.isTicked());
+        EXPECT_EQ(row.badge(), "caution");
+        EXPECT_EQ(row.pathText(), ItemRow::shortenedPath(kept->url, session.rootURL()) + " · " + words);
+        EXPECT_EQ(session.selectedItems(TrashScope::everything()), QList<CleanableItem> {});
+        EXPECT_EQ(session.totalReclaimableBytes(), 0);
+        EXPECT_EQ(ProjectRow::of(session, session.projects().constFirst()).reclaimableBytes, 0);
+    }
+
+    sim.reset();
+    scanRepo();
+    ASSERT_TRUE(held());
+    ASSERT_TRUE(ended([&] { return !session.refusal(held()->id); }));
+    EXPECT_TRUE(session.selectedItemIDs().contains(held()->id));
+    EXPECT_GT(session.totalReclaimableBytes(), 0);
 }
 
 const MainRoadUse mainRoadUses[] = {

@@ -262,6 +262,40 @@ TEST_F(GlobalCachesViewTest, ACacheTheDoorKeptIsUntickedSaysWhyAndLeavesTheFigur
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/v6/npm-left-pad-1.3.0/package/index.js"));
 }
 
+// "Rescan caches" lists every cache afresh, but a program the door found at work in one still runs: its row
+// keeps the door's words and stays out of the figures until that process has ended.
+TEST_F(GlobalCachesViewTest, RescanCachesKeepsTheDoorsWordsWhileItsProgramRuns)
+{
+    home.writeFile(".cache/yarn/v6/npm-left-pad-1.3.0/package/index.js", QByteArray(12'000, 'y'));
+    listCaches();
+    GlobalCachesView view(session);
+    ASSERT_EQ(ids(view.rows()), QStringList { "Library/Caches/Yarn" });
+    view.rows().first()->findChild<QCheckBox*>("rowCheckBox")->click();
+    auto runner = std::make_unique<vellumtide::test::HoldingProcess>(
+        QStringLiteral("sleep"), home.filePath(".cache/yarn/v6/npm-left-pad-1.3.0/package"));
+    ASSERT_TRUE(runner->isRunning());
+    session.trash(TrashScope::caches());
+    ASSERT_TRUE(settle([this] { return !session.isTrashing(); }));
+    const QString words = QStringLiteral("Not moved: in use by sleep (process %1)").arg(runner->pid());
+    ASSERT_EQ(session.cacheRefusal("Library/Caches/Yarn"), words);
+
+    for (int rescan = 0; rescan < 2; ++rescan) {
+        listCaches();
+        ASSERT_EQ(view.rows().size(), 1);
+        CacheRow* yarn = view.rows().first();
+        EXPECT_EQ(yarn->pathText(), "~/.cache/yarn · " + words) << "rescan " << rescan;
+        EXPECT_FALSE(yarn->isTicked());
+        EXPECT_EQ(session.totalCacheBytes(), 0);
+    }
+
+    runner.reset();
+    listCaches();
+    ASSERT_TRUE(settle([this] { return !session.cacheRefusal("Library/Caches/Yarn"); }));
+    ASSERT_EQ(view.rows().size(), 1);
+    EXPECT_EQ(view.rows().first()->pathText(), "~/.cache/yarn");
+    EXPECT_GE(session.totalCacheBytes(), 12'000) << "it counts again";
+}
+
 // A cache of several own entries, one of which a program works in: the rest goes, the busy one stays with
 // the door's words. Once the program is done and the user ticks the cache again, the busy entry goes too;
 // when the tool has filled its cache again and another page's removal lists the caches anew, its row and the

@@ -484,6 +484,8 @@ TEST_F(ScanSessionFilesTest, ARunWhereEverythingFailsShowsNoToast)
     EXPECT_FALSE(session.isTrashing());
 }
 
+// The door's answer reaches the project's header: its git state is read again, so that it no longer says
+// "fully synced" and the project is no longer offered whole.
 TEST_F(ScanSessionFilesTest, AWholeProjectIsTestedAgainAndStaysWhileItHoldsWorkOfItsOwn)
 {
     vellumtide::test::GitRepoBuilder repo;
@@ -494,7 +496,10 @@ TEST_F(ScanSessionFilesTest, AWholeProjectIsTestedAgainAndStaysWhileItHoldsWorkO
     const Project clone = makeProject(url, std::nullopt, url);
     CleanableItem whole = itemAt(clone, url, CleanConfidence::reclonable);
     whole.kind = ArtifactKind::wholeProject;
-    scan(root, { Events::ProjectDiscovered { clone }, Events::ItemsClassified { clone.id, { whole } } });
+    const std::vector<ScanEvent> events { Events::ProjectDiscovered { clone },
+        Events::GitStatusUpdated { clone.id, detailsWith(GitStatus::fullySynced()) },
+        Events::ItemsClassified { clone.id, { whole } } };
+    scan(root, events);
     home.writeFile("Code/clone/notes.txt", "written after the scan\n");
 
     session.toggleItem(whole);
@@ -502,12 +507,15 @@ TEST_F(ScanSessionFilesTest, AWholeProjectIsTestedAgainAndStaysWhileItHoldsWorkO
     EXPECT_TRUE(QFileInfo::exists(url + "/notes.txt"));
     EXPECT_EQ(session.trashFailures(),
         (QList<TrashFailure> { { url, "No longer re-clonable: it has uncommitted changes" } }));
-    EXPECT_EQ(session.itemsByProject().value(clone.id), QList<CleanableItem> { whole });
     EXPECT_EQ(toasts.current(), std::nullopt);
     EXPECT_FALSE(session.selectedItemIDs().contains(whole.id)) << "the next review does not offer it";
+    ASSERT_TRUE(settle([&] { return !session.gitDetails(clone.id)->status.is<GitStatus::FullySynced>(); }));
+    EXPECT_TRUE(session.gitDetails(clone.id)->status.isDirty()) << "the header says what the door found";
+    EXPECT_EQ(session.itemsByProject().value(clone.id), QList<CleanableItem> {});
 
     ASSERT_TRUE(QFile::remove(url + "/notes.txt"));
-    session.toggleItem(whole); // ticked again by the user
+    scan(root, events); // found synced again, and offered whole
+    session.toggleItem(whole);
     trashAndWait(TrashScope::project(clone.id));
     EXPECT_TRUE(inTrash("clone"));
     EXPECT_TRUE(session.trashFailures().isEmpty());

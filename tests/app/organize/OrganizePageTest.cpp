@@ -9,6 +9,7 @@
 #include "widgets/TintedButton.h"
 
 #include "organize/OrganizeJournal.h"
+#include "organize/ProjectMover.h"
 #include "support/TreeDigest.h"
 #include "support/WidgetTesting.h"
 
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <atomic>
@@ -166,7 +168,9 @@ TEST_F(OrganizePageTest, EverySectionWithItsRowsTagsAndTooltips)
     EXPECT_EQ(in<LineLabel>(row(shop), "organizeDestination")->text(), "~/Code/shop");
 }
 
-TEST_F(OrganizePageTest, WithNothingToMoveTheAllOrganizedLineShowsUnderTheAttentionSection)
+// What needs attention is not in place: with only such projects left, nothing says every project already
+// lives in the projects folder, and the sidebar counts them; once they are gone, everything is in place.
+TEST_F(OrganizePageTest, WithOnlyProjectsNeedingAttentionLeftNothingSaysEveryProjectIsInPlace)
 {
     keepBusy(busy);
     open();
@@ -180,10 +184,52 @@ TEST_F(OrganizePageTest, WithNothingToMoveTheAllOrganizedLineShowsUnderTheAttent
     EXPECT_TRUE(widget("attentionSection")->isVisible());
     EXPECT_FALSE(widget("readySection")->isVisible());
     EXPECT_FALSE(widget("orphanSection")->isVisible());
+    EXPECT_FALSE(widget("allOrganizedCard")->isVisible());
+    EXPECT_EQ(model->sidebarSubtitle(), "2 need attention");
+
+    for (const QString& path : { busy, dots })
+        QDir(path).removeRecursively();
+    model->refresh();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(widget("attentionSection")->isVisible());
     EXPECT_TRUE(widget("allOrganizedCard")->isVisible());
     EXPECT_EQ(in<LineLabel>(widget("allOrganizedCard"), "emptyCardLabel")->text(),
         "Every project in your home folder already lives in ~/Code.");
+    EXPECT_EQ(model->sidebarSubtitle(), "Everything in place");
     saveScreenshot(*view, "organize-all-organized");
+}
+
+// The projects folder on another drive: no project can be moved there, so each one is listed as needing
+// attention, and the page's line, the sidebar and the overview's figure say they are not in place.
+TEST_F(OrganizePageTest, WithTheProjectsFolderOnAnotherDriveEveryProjectNeedsAttention)
+{
+    QTemporaryDir otherDrive(QStringLiteral("/dev/shm/organize-XXXXXX"));
+    if (!otherDrive.isValid() || vellumtide::ProjectMover::sameVolume(home.path(), otherDrive.path()))
+        GTEST_SKIP() << "needs a second file system at /dev/shm";
+    open();
+    ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
+    model->setDestinationRoot(otherDrive.path() + "/Code");
+    ASSERT_TRUE(idle());
+
+    ASSERT_NE(entry(shop), nullptr);
+    EXPECT_TRUE(std::holds_alternative<OrganizeStatus::OtherDisk>(entry(shop)->status.value));
+    const OrganizeModel::Counts counts = model->counts();
+    EXPECT_EQ(counts.ready(), 0);
+    EXPECT_EQ(counts.needingAttention, model->blockedEntries().size());
+    const QList<OrganizeEntry> blocked = model->blockedEntries();
+    EXPECT_GT(counts.scattered, 0);
+    EXPECT_EQ(counts.scattered,
+        std::count_if(blocked.cbegin(), blocked.cend(),
+            [](const OrganizeEntry& entry) { return !entry.candidate.projectsFolder; }))
+        << "the overview's figure";
+    EXPECT_FALSE(widget("readySection")->isVisible());
+    EXPECT_TRUE(widget("attentionSection")->isVisible());
+    EXPECT_EQ(in<LineLabel>(widget("attentionSection"), "sectionCount")->text(),
+        QString::number(counts.needingAttention));
+    EXPECT_FALSE(widget("allOrganizedCard")->isVisible());
+    EXPECT_EQ(model->sidebarSubtitle(),
+        QStringLiteral("%1 need attention, 2 to relink").arg(counts.needingAttention));
+    EXPECT_EQ(child<TintedButton>(*view, "moveProjectsButton")->text(), "Move Projects");
 }
 
 // ~/notes2 is ready but starts unticked: the history that lost ~/notes is to be relinked to it first.
@@ -193,16 +239,20 @@ TEST_F(OrganizePageTest, TheSidebarCountsWhatThePagesButtonMoves)
     open();
     ASSERT_TRUE(settle([this] { return model->hasLoaded() && !model->isRefreshing(); }));
     auto* move = child<TintedButton>(*view, "moveProjectsButton");
+    const auto readyCount = [this] { return in<LineLabel>(widget("readySection"), "sectionCount")->text(); };
     EXPECT_EQ(move->text(), "Move 2 Projects");
-    EXPECT_EQ(model->sidebarSubtitle(), "2 to gather, 1 unticked, 2 to relink");
+    EXPECT_EQ(readyCount(), "2 of 3 ticked");
+    EXPECT_EQ(model->sidebarSubtitle(), "2 to gather, 1 unticked, 2 need attention, 2 to relink");
 
     in<QCheckBox>(row(renamed), "organizeTick")->click();
     EXPECT_EQ(move->text(), "Move 3 Projects");
-    EXPECT_EQ(model->sidebarSubtitle(), "3 to gather, 2 to relink");
+    EXPECT_EQ(readyCount(), "3");
+    EXPECT_EQ(model->sidebarSubtitle(), "3 to gather, 2 need attention, 2 to relink");
     for (const QString& path : { shop, site, renamed })
         in<QCheckBox>(row(path), "organizeTick")->click();
     EXPECT_EQ(move->text(), "Move Projects");
-    EXPECT_EQ(model->sidebarSubtitle(), "3 unticked, 2 to relink");
+    EXPECT_EQ(readyCount(), "0 of 3 ticked");
+    EXPECT_EQ(model->sidebarSubtitle(), "3 unticked, 2 need attention, 2 to relink");
 }
 
 // A refresh (the scan's end, another page's removal) keeps what the user ticked and unticked: the Move
@@ -226,7 +276,7 @@ TEST_F(OrganizePageTest, ARefreshKeepsTheUsersTicksAndGivesOnlyANewProjectItsDef
     EXPECT_FALSE(in<QCheckBox>(row(shop), "organizeTick")->isChecked());
     EXPECT_TRUE(in<QCheckBox>(row(renamed), "organizeTick")->isChecked());
     EXPECT_EQ(child<TintedButton>(*view, "moveProjectsButton")->text(), "Move 3 Projects");
-    EXPECT_EQ(model->sidebarSubtitle(), "3 to gather, 1 unticked, 2 to relink");
+    EXPECT_EQ(model->sidebarSubtitle(), "3 to gather, 1 unticked, 2 need attention, 2 to relink");
 }
 
 TEST_F(OrganizePageTest, TheSheetListsTheMovesWithThePreviewAndMoveRunsThemWithTheirHistory)

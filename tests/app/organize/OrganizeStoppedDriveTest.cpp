@@ -83,7 +83,7 @@ TEST_F(OrganizeHome, RecordsOnADriveThatDoesNotAnswerAreNamedUnread)
 // sidebar says every project is in place, as the projects on the drive were never looked at.
 TEST_F(OrganizeHome, BesideADriveThatDoesNotAnswerNothingClaimsEveryProject)
 {
-    for (const QString& path : { shop, site, renamed, busy })
+    for (const QString& path : { shop, site, renamed, busy, dots })
         ASSERT_TRUE(QDir(path).removeRecursively());
     ASSERT_TRUE(QDir(home.filePath(".claude")).removeRecursively());
     ASSERT_TRUE(QFile::remove(home.filePath(vellumtide::test::codexDatabase)));

@@ -257,9 +257,10 @@ public:
                 projects << strays + u'/' + name;
         return projects;
     }
+    // Every project Organize lists is left unticked: no agent worked in any.
     QString toGatherOnDisk() const
     {
-        const qsizetype count = scatteredOnDisk().size();
+        const qsizetype count = projectsOnDisk().size() + scatteredOnDisk().size();
         return count == 0 ? QStringLiteral("Everything in place") : QStringLiteral("%1 unticked").arg(count);
     }
     // What Organize offers: the scattered ones, and those already in place, unticked.

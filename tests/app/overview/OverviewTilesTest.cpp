@@ -119,6 +119,11 @@ const TileCase tileCases[] = {
             return scatteredProjects({ true, 4, "~/Projects", 2 }, someAction);
         },
         QStringLiteral("4"), "Ready to gather into ~/Projects; 2 agent histories to relink", true },
+    { "scattered projects needing attention",
+        [] {
+            return scatteredProjects({ true, 3, "/media/stick/Code", 0, 3 }, someAction);
+        },
+        QStringLiteral("3"), "Ready to gather into /media/stick/Code; 3 need attention", true },
     { "scattered projects with one orphan",
         [] {
             return scatteredProjects({ true, 1, "~/Projects", 1 }, someAction);

@@ -162,6 +162,37 @@ TEST(MavenRepositoryByVersion, OnlyDownloadedVersionsGoAndEveryOtherIsNamed)
         home.filePath(m2 + "com/me/work/prototype"));
 }
 
+// Clearing Maven's downloads leaves its group folders empty: listed again, the repository is an empty cache,
+// with nothing said to stay, while a group holding a file of the user's is still named.
+TEST(MavenRepositoryByVersion, GroupsLeftEmptyByAClearingAreNoOnesAndTheCacheIsEmpty)
+{
+    vellumtide::test::TempHome home;
+    ASSERT_TRUE(home.isValid());
+    const QString m2 = ".m2/repository/";
+    for (const auto& [folder, artifact] : { std::pair { "aopalliance/aopalliance/1.0", "aopalliance-1.0" },
+             std::pair { "com/google/guava/guava/32.1.3-jre", "guava-32.1.3-jre" } }) {
+        home.writeFile(m2 + folder + "/" + artifact + ".pom", "<project/>\n");
+        home.writeFile(
+            m2 + folder + "/_remote.repositories", resolverHeader + QByteArray(artifact) + ".pom>central=\n");
+    }
+    const std::optional<GlobalCacheEntry> full = listed(home, ".m2/repository");
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->ownEntries.size(), 2);
+    EXPECT_EQ(GlobalCacheClearing::clear({ *full }, home.path()).failures, QList<TrashFailure> {});
+    ASSERT_TRUE(QFileInfo(home.filePath(m2 + "com/google/guava/guava")).isDir());
+
+    const std::optional<GlobalCacheEntry> cleared = listed(home, ".m2/repository");
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(cleared->leftAlone, std::nullopt);
+    EXPECT_EQ(cleared->ownEntries, QStringList {});
+    EXPECT_EQ(cleared->kept, QString());
+
+    home.writeFile(m2 + "com/google/README.txt", "mirrors we trust\n");
+    const std::optional<GlobalCacheEntry> noted = listed(home, ".m2/repository");
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->kept, "com (not this cache's own)");
+}
+
 // The user's work, as a project item knows it: a repository of any kind, a project by any build file.
 enum class Work { gitRepository, mercurialClone, bareMirror, packageProject, makefileProject };
 
