@@ -790,8 +790,9 @@ const QList<PlacedBuild>& placedBuilds()
                     { "main.c", "#include \"app/version.h\"\nint main(void) { return 0; }\n" } }),
             { { "build" } }, "build" },
         { "a file generated into a folder of its own",
-            programSources("file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/meta/build-info.txt\n"
-                           "  CONTENT \"$<TARGET_FILE_NAME:app> built as $<IF:$<CONFIG:Debug>,debug,release>\\n\")\n"),
+            programSources(
+                "file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/meta/build-info.txt\n"
+                "  CONTENT \"$<TARGET_FILE_NAME:app> built as $<IF:$<CONFIG:Debug>,debug,release>\\n\")\n"),
             { { "build" } }, "build" },
         { "a preset's build", programSources({}), { { "out/build/x64-debug", {}, true } }, "out" },
         { "an external project built always",
@@ -871,5 +872,72 @@ INSTANTIATE_TEST_SUITE_P(Builds, PlacedBuildTest,
     [](const auto& info) {
         return caseName(std::string(std::get<0>(info.param).name) + " " + std::get<1>(info.param));
     });
+
+} // namespace build_records_look
+
+namespace build_records_look {
+
+// What each of a real build's records proves of the outputs it names: Ninja's log the very time of an output
+// alone on its edge, and of one its `restat` edge logged by an input's time only where the file bears it;
+// ESP-IDF's `.bin_timestamp` an image's bytes; Make's rules, the clean lists and a linker's flags names only.
+// Make's records name no linker's map but as another rule's byproduct: CMake's layout places it beside its
+// program.
+enum class Proof { none, name, time, digest };
+
+struct RecordedOutput {
+    const char* file;
+    Proof underNinja;
+    Proof underMake;
+};
+
+class RecordedOutputsTest : public ::testing::TestWithParam<const char*> {
+protected:
+    TempHome home;
+};
+
+TEST_P(RecordedOutputsTest, ProveOnlyWhatTheirRecordsKeep)
+{
+    const char* generator = GetParam();
+    if (!toolsHere(generator)) GTEST_SKIP() << "CMake, " << generator << " or objcopy is missing";
+    const QString project = builtAt(home, QStringLiteral("Code/gateway"), generator,
+        withFiles(espIdfProject, { { ".gitignore", "build/\n" } }));
+    if (HasFatalFailure()) return;
+    const ToolRecords records = BuildRecords::cmake(project + "/build");
+    const bool ninja = QByteArray(generator) == "Ninja";
+
+    for (const RecordedOutput& output : { RecordedOutput { "gateway.elf", Proof::time, Proof::name },
+             RecordedOutput { "CMakeFiles/gateway.elf.dir/main.c.o", Proof::time, Proof::name },
+             RecordedOutput { "gateway.map", Proof::name, Proof::none },
+             RecordedOutput { "gateway.bin", Proof::digest, Proof::digest },
+             RecordedOutput { "bootloader/bootloader.elf", Proof::time, Proof::name },
+             RecordedOutput { "bootloader/bootloader.bin", Proof::digest, Proof::digest },
+             RecordedOutput { "bootloader/bootloader.map", Proof::name, Proof::name } }) {
+        SCOPED_TRACE(output.file);
+        const Proof proof = ninja ? output.underNinja : output.underMake;
+        const WrittenAs* written = records.writtenAs(QString::fromLatin1(output.file));
+        ASSERT_EQ(written == nullptr, proof == Proof::none);
+        if (proof == Proof::none) continue;
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(project + "/build/" + output.file).constData(), &info), 0);
+        switch (proof) {
+        case Proof::none:
+        case Proof::name:
+            EXPECT_TRUE(written->isEmpty());
+            break;
+        case Proof::time:
+            EXPECT_EQ(written->modified, qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec);
+            EXPECT_FALSE(written->notAfter);
+            break;
+        case Proof::digest:
+            EXPECT_EQ(written->size, qint64(info.st_size));
+            EXPECT_EQ(written->sha256.size(), 32);
+            EXPECT_FALSE(written->modified || written->notAfter);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, RecordedOutputsTest, ::testing::Values("Ninja", "Unix Makefiles"),
+    [](const auto& info) { return caseName(info.param); });
 
 } // namespace build_records_look
