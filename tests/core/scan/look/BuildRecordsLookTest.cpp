@@ -735,11 +735,36 @@ QByteArray pngBytes()
 }
 
 // A build CMake makes in `folder` below the project, with `arguments` after the generator's; by the preset
-// of that name where `preset` is set (its folder is then `out/build/<preset>`).
+// of that name where `preset` is set (its folder is then `out/build/<preset>`); by Zephyr's sysbuild, as
+// `west build --sysbuild` runs it, where `sysbuild` is set.
 struct BuildAt {
     QString folder;
     QStringList arguments = {};
     bool preset = false;
+    bool sysbuild = false;
+};
+
+// Zephyr's sources where west puts them, beside the projects: sysbuild, its own project that builds the
+// application and MCUboot each in a folder of its own and lists them in `domains.yaml`, and MCUboot.
+const Files zephyrSources {
+    { "zephyrproject/zephyr/share/sysbuild/CMakeLists.txt",
+        "cmake_minimum_required(VERSION 3.16)\nproject(sysbuild NONE)\n"
+        "get_filename_component(base ${CMAKE_CURRENT_SOURCE_DIR}/../.. ABSOLUTE)\n"
+        "set(ZEPHYR_BASE ${base} CACHE PATH \"Zephyr's sources\")\n"
+        "set(APP_DIR ${APP_DIR} CACHE PATH \"The application\")\n"
+        "get_filename_component(app ${APP_DIR} NAME)\n"
+        "include(ExternalProject)\n"
+        "ExternalProject_Add(${app} SOURCE_DIR ${APP_DIR} BINARY_DIR ${CMAKE_BINARY_DIR}/${app}\n"
+        "  CMAKE_ARGS -DZEPHYR_BASE=${ZEPHYR_BASE} INSTALL_COMMAND \"\" BUILD_ALWAYS 1)\n"
+        "ExternalProject_Add(mcuboot SOURCE_DIR ${ZEPHYR_BASE}/../bootloader/mcuboot\n"
+        "  BINARY_DIR ${CMAKE_BINARY_DIR}/mcuboot\n"
+        "  CMAKE_ARGS -DZEPHYR_BASE=${ZEPHYR_BASE} INSTALL_COMMAND \"\" BUILD_ALWAYS 1)\n"
+        "file(WRITE ${CMAKE_BINARY_DIR}/domains.yaml \"default: ${app}\\nbuild_dir: "
+        "${CMAKE_BINARY_DIR}\\n\"\n"
+        "  \"domains:\\n  - name: ${app}\\n    build_dir: ${CMAKE_BINARY_DIR}/${app}\\n\"\n"
+        "  \"  - name: mcuboot\\n    build_dir: ${CMAKE_BINARY_DIR}/mcuboot\\n\")\n" },
+    { "zephyrproject/bootloader/mcuboot/CMakeLists.txt", zephyrShaped },
+    { "zephyrproject/bootloader/mcuboot/main.c", "int main(void) { return 0; }\n" }
 };
 
 // A project's builds as the owner, an IDE or a framework's tool places them, read by each one's cache and
@@ -833,6 +858,14 @@ const QList<PlacedBuild>& placedBuilds()
             { { "build/nrf52840dk_nrf52840", { "-DBOARD=nrf52840dk_nrf52840" } },
                 { "build/esp32s3_devkitm", { "-DBOARD=esp32s3_devkitm" } } },
             "build" },
+        { "a Zephyr application and MCUboot built by sysbuild", zephyrApplication,
+            { { "build-nrf52", { "-DBOARD=nrf52840dk_nrf52840" }, false, true } }, "build-nrf52" },
+        { "notes in a domain of a sysbuild", zephyrApplication,
+            { { "build", { "-DBOARD=nrf52840dk_nrf52840" }, false, true } }, "build",
+            "mcuboot/zephyr/NOTES.txt", {},
+            [](const QString& project) {
+                writeLater(project + "/build/mcuboot/zephyr/NOTES.txt", "slot 1 is the known-good image\n");
+            } },
     };
     return cases;
 }
@@ -852,11 +885,14 @@ TEST_P(PlacedBuildTest, IsReadByItsOwnCacheAndRecords)
     if (built.builds.constFirst().preset) sources.append({ "CMakePresets.json", presetsFor(generator) });
     repositoryAt(home, relative, sources, {}, true);
     writeFiles(project + '/' + built.builds.constFirst().folder, built.beforeConfigure);
+    writeFiles(home.path(), zephyrSources);
     for (const BuildAt& build : built.builds) {
+        const QString source
+            = build.sysbuild ? home.filePath("zephyrproject/zephyr/share/sysbuild") : project;
         run(project,
-            build.preset
-                ? QStringList { "cmake", "--preset", QFileInfo(build.folder).fileName() }
-                : QStringList { "cmake", "-S", project, "-B", project + '/' + build.folder, "-G", generator }
+            build.preset ? QStringList { "cmake", "--preset", QFileInfo(build.folder).fileName() }
+                         : QStringList { "cmake", "-S", source, "-B", project + '/' + build.folder, "-G",
+                               generator, "-DAPP_DIR=" + project }
                     + build.arguments);
         run(project, { "cmake", "--build", project + '/' + build.folder });
     }
