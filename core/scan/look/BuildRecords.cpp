@@ -2,11 +2,14 @@
 
 #include "scan/look/RecordFile.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 
@@ -16,6 +19,10 @@ namespace {
 
 // The largest record read: a generated build of a very large project stays well below it.
 constexpr qint64 largestRecord = 512LL * 1024 * 1024;
+// The largest CMake file of a project read for where its configure step writes, and the largest image
+// whose digest is worked out.
+constexpr qint64 largestCode = 4LL * 1024 * 1024;
+constexpr qint64 largestImage = 256LL * 1024 * 1024;
 // How many record files one look reads, whatever they include: a build of thousands of targets stays
 // below it; a record that includes itself, or a tree of includes, ends there.
 constexpr int mostRecordFiles = 50'000;
@@ -227,14 +234,129 @@ QStringList cmakeList(const QByteArray& text, QByteArrayView opening)
     return paths;
 }
 
+// A file the configure step writes as the project's CMake code gives it: the output's path as written there,
+// and configure_file's input.
+struct ConfiguredFile {
+    QString output;
+    std::optional<QString> input;
+};
+
+// The arguments of a CMake command from `at` (just after its `(`) up to its `)`, quotes taken off; `at` is
+// left after it.
+QStringList commandArguments(const QString& code, qsizetype& at)
+{
+    QStringList arguments;
+    QString argument;
+    bool quoted = false;
+    bool any = false;
+    for (; at < code.size(); ++at) {
+        const QChar c = code[at];
+        if (quoted) {
+            if (c == u'\\' && at + 1 < code.size()) {
+                argument.append(code[++at]);
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                argument.append(c);
+            }
+        } else if (c == u'"') {
+            quoted = any = true;
+        } else if (c == u')' || c.isSpace()) {
+            if (any) arguments.append(argument);
+            argument.clear();
+            any = false;
+            if (c == u')') break;
+        } else if (c == u'#') {
+            while (at < code.size() && code[at] != u'\n')
+                ++at;
+        } else {
+            argument.append(c);
+            any = true;
+        }
+    }
+    return arguments;
+}
+
+// The files `configure_file`, `file(GENERATE OUTPUT …)` and `file(CONFIGURE OUTPUT …)` write in a project's
+// CMake code `code`.
+QList<ConfiguredFile> configuredFilesIn(const QByteArray& code)
+{
+    static const QRegularExpression command(QStringLiteral("(?:^|[\\s;(])(configure_file|file)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    QList<ConfiguredFile> files;
+    const QString text = QString::fromUtf8(code);
+    for (auto match = command.globalMatch(text); match.hasNext();) {
+        const QRegularExpressionMatch found = match.next();
+        // A comment's words call nothing.
+        const qsizetype lineStart = text.lastIndexOf(u'\n', found.capturedStart(1)) + 1;
+        if (text.mid(lineStart, found.capturedStart(1) - lineStart).contains(u'#')) continue;
+        qsizetype at = found.capturedEnd();
+        const QStringList arguments = commandArguments(text, at);
+        if (found.captured(1).compare(QLatin1String("configure_file"), Qt::CaseInsensitive) == 0) {
+            if (arguments.size() >= 2) files.append({ arguments[1], arguments[0] });
+            continue;
+        }
+        const qsizetype output = arguments.indexOf(QStringLiteral("OUTPUT"));
+        if (!arguments.isEmpty()
+            && (arguments[0] == QLatin1String("GENERATE") || arguments[0] == QLatin1String("CONFIGURE"))
+            && output > 0 && output + 1 < arguments.size())
+            files.append({ arguments[output + 1], std::nullopt });
+    }
+    return files;
+}
+
+// The path `written` names, as the project's CMake code in the folder `current` of the source `source`
+// (nothing for an included file, whose folder in the build its path does not tell) writes it, relative to
+// the top of `build`; an absolute path where it lies elsewhere. Nothing where a variable the build's folders
+// and cache don't give, or a generator expression, makes it.
+std::optional<QString> configuredPath(const QString& written, const CMakeBuild& build,
+    const std::optional<QString>& current, const QString& source)
+{
+    // Stands for the top of the build while the variables are put in.
+    static const QString top = QStringLiteral("\x01");
+    QString path = written;
+    static const QRegularExpression variable(QStringLiteral("\\$\\{([A-Za-z0-9_.+-]+)\\}"));
+    for (int round = 0; round < 8 && path.contains(QLatin1String("${")); ++round) {
+        QString expanded;
+        qsizetype from = 0;
+        for (auto match = variable.globalMatch(path); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            const QString name = found.captured(1);
+            std::optional<QString> value;
+            if (name.endsWith(QLatin1String("_BINARY_DIR"))
+                && name != QLatin1String("CMAKE_CURRENT_BINARY_DIR"))
+                value = top;
+            else if (name == QLatin1String("CMAKE_CURRENT_BINARY_DIR") && current)
+                value = current->isEmpty() ? top : top + u'/' + *current;
+            else if (name == QLatin1String("CMAKE_SOURCE_DIR") || name == QLatin1String("PROJECT_SOURCE_DIR"))
+                value = source;
+            else if (name == QLatin1String("PROJECT_NAME"))
+                value = build.entry("CMAKE_PROJECT_NAME");
+            else if (!name.startsWith(QLatin1String("CMAKE_CURRENT_")))
+                value = build.entry(name.toUtf8());
+            if (!value) return std::nullopt;
+            expanded += path.mid(from, found.capturedStart() - from) + *value;
+            from = found.capturedEnd();
+        }
+        path = expanded + path.mid(from);
+    }
+    if (path.contains(u'$') || path.isEmpty() || path.lastIndexOf(top) > 0) return std::nullopt;
+    if (path.startsWith(top)) return QDir::cleanPath(path.mid(top.size()).prepend(u'.'));
+    if (QDir::isAbsolutePath(path)) return QDir::cleanPath(path);
+    if (!current) return std::nullopt;
+    return QDir::cleanPath(current->isEmpty() ? path : *current + u'/' + path);
+}
+
 // One build folder's records, and those of the builds kept inside it, read as what they say their tools
 // wrote in the item folder. Every record is read once, within a bound.
 class CMakeBuildReader {
 public:
-    explicit CMakeBuildReader(const QString& item)
+    CMakeBuildReader(const QString& item, const QList<CMakeBuild::Inside>& builds)
         : m_item(QDir::cleanPath(item))
         , m_canonical(QFileInfo(m_item).canonicalFilePath())
     {
+        for (const CMakeBuild::Inside& build : builds)
+            m_caches.insert(build.below, build.build);
     }
 
     ToolRecords take() { return std::move(m_records); }
@@ -245,6 +367,8 @@ public:
         if (m_builds.contains(build)) return;
         m_builds.insert(build);
         m_ruleOutputs.reset();
+        m_restatRules.clear();
+        m_source.clear();
         noteWhereBuilt(build);
         readNinja(build, QStringLiteral("build.ninja"), 0);
         // Ninja Multi-Config: each configuration's rules beside the default one's.
@@ -259,6 +383,7 @@ public:
                                            .entryList({ QStringLiteral("install_manifest*.txt") },
                                                QDir::Files | QDir::Hidden | QDir::NoSymLinks))
             readInstallManifest(build, manifest);
+        readImageDigests(build);
         // A build kept inside this one (ExternalProject's, a bootloader's) by its own records.
         const QStringList inside = std::exchange(m_subBuilds, {});
         if (depth >= deepestSubBuild) return;
@@ -266,16 +391,12 @@ public:
             readBuild(sub, depth + 1);
     }
 
-    // A folder of builds, one per configuration (`build/Debug`, `build/Release`), which is no build itself:
-    // each one by its own records.
-    void readBuildsInside()
+    // The builds the item's layout shows by their caches (the item, or one per configuration, board or
+    // preset; a framework's inside each), each by its own records.
+    void readBuilds(const QList<CMakeBuild::Inside>& builds)
     {
-        if (QFileInfo::exists(pathOf(QStringLiteral("CMakeCache.txt")))) return;
-        for (const QString& folder :
-            QDir(m_item).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
-            noteSubBuild({}, folder);
-        for (const QString& sub : std::exchange(m_subBuilds, {}))
-            readBuild(sub, 1);
+        for (const CMakeBuild::Inside& build : builds)
+            readBuild(build.below, build.below.isEmpty() ? 0 : 1);
     }
 
 private:
@@ -319,15 +440,20 @@ private:
     }
 
     // Where the build at `build` ran, by its cache: a build moved since (its project renamed) names its
-    // files, and the builds kept inside it, by that place.
+    // files, and the builds kept inside it, by that place. Its project's folder, whose CMake code says
+    // where the configure step writes.
     void noteWhereBuilt(const QString& build)
     {
-        const std::optional<RecordFile::Contents> cache = readOnce(
-            build.isEmpty() ? QStringLiteral("CMakeCache.txt") : build + QStringLiteral("/CMakeCache.txt"));
-        const std::optional<QString> entry
-            = cache ? cmakeCacheEntry(cache->bytes, "CMAKE_CACHEFILE_DIR:INTERNAL") : std::nullopt;
-        if (!entry) return;
-        const QString& recorded = *entry;
+        auto known = m_caches.constFind(build);
+        if (known == m_caches.cend()) {
+            const QString file = build.isEmpty() ? QStringLiteral("CMakeCache.txt")
+                                                 : build + QStringLiteral("/CMakeCache.txt");
+            const std::optional<RecordFile::Contents> cache = readOnce(file);
+            if (!cache) return;
+            known = m_caches.insert(build, CMakeBuild::of(cache->bytes));
+        }
+        m_source = known->source();
+        const QString& recorded = known->builtIn();
         if (!QDir::isAbsolutePath(recorded) || recorded == QLatin1String("/")
             || QDir::cleanPath(recorded) != recorded || recorded == pathOf(build) || below(build, recorded))
             return;
@@ -346,7 +472,9 @@ private:
     }
 
     // build.ninja and what it includes: the outputs of each edge, never its inputs; the map a link writes
-    // by its flags; what configure_file made of the templates the configure step reads.
+    // by its flags; what the configure step writes where the project's CMake code says. Of each output,
+    // whether the log's time for it is its own: an edge of several outputs, or one that may leave an output
+    // as it was (`restat`), logs a time no output of it need bear.
     void readNinja(const QString& build, const QString& file, int depth)
     {
         const std::optional<QString> at = below(build, file);
@@ -356,10 +484,18 @@ private:
         if (!m_ruleOutputs) m_ruleOutputs.emplace();
         bool linking = false;
         bool inEdge = false;
+        QByteArray rule;
+        QStringList outputs;
         for (const QByteArray& line : ninjaLines(contents->bytes)) {
             if (line.startsWith(' ') || line.startsWith('\t')) {
-                if (!inEdge) continue;
                 const QString variable = QString::fromUtf8(line).trimmed();
+                const bool restat = variable.startsWith(QLatin1String("restat "))
+                    || variable.startsWith(QLatin1String("RESTAT "));
+                if (!rule.isEmpty() && restat) m_restatRules.insert(rule);
+                if (!inEdge) continue;
+                if (restat && variable.endsWith(QLatin1String("= 1")))
+                    for (const QString& output : std::as_const(outputs))
+                        m_ruleOutputs->insert(output, false);
                 if (linking && variable.startsWith(QLatin1String("LINK_FLAGS ")))
                     for (const QString& map : linkerMapsIn(variable))
                         name(build, map);
@@ -369,17 +505,23 @@ private:
                 continue;
             }
             inEdge = false;
-            if (line.startsWith("build ")) {
+            rule.clear();
+            if (line.startsWith("rule ")) {
+                rule = line.sliced(5).trimmed();
+            } else if (line.startsWith("build ")) {
                 const NinjaEdge edge = ninjaEdge(QByteArrayView(line).sliced(6));
                 inEdge = true;
                 linking = edge.rule.contains("_LINKER__");
+                outputs.clear();
                 // A phony edge's outputs are aliases, or files it only says exist (the configure step's
                 // inputs).
                 if (edge.rule == "phony") continue;
+                const bool ownTime = edge.outputs.size() == 1 && !m_restatRules.contains(edge.rule);
                 for (const QString& output : edge.outputs)
                     if (const std::optional<QString> path = below(build, output)) {
                         m_records.addFile(*path);
-                        m_ruleOutputs->insert(*path);
+                        m_ruleOutputs->insert(*path, ownTime);
+                        outputs.append(*path);
                     }
                 if (edge.rule == "RERUN_CMAKE") nameConfiguredFiles(build, edge.inputs);
             } else if (depth < deepestInclude
@@ -390,28 +532,52 @@ private:
         }
     }
 
-    // What configure_file made of the templates the configure step reads (`src/version.h.in`), which the
-    // rule that runs it again lists: the file of the template's name without `.in`, at the template's place
-    // in the build (`src/version.h`). CMake with Ninja keeps no other record of it.
+    // What the configure step writes where the project's own CMake code says (configure_file's output,
+    // `file(GENERATE OUTPUT …)`, `file(CONFIGURE OUTPUT …)`), which CMake with Ninja records nowhere: the
+    // rule that runs it again lists the project's CMake files it reads, each read for those commands. A path
+    // built from what neither the build's folders nor its cache give, or by a generator expression, names
+    // nothing.
     void nameConfiguredFiles(const QString& build, const QStringList& inputs)
     {
-        QString source;
-        for (const QString& input : inputs)
-            if (input.endsWith(QLatin1String("/CMakeLists.txt")) && QDir::isAbsolutePath(input)
-                && (source.isEmpty() || input.size() < source.size()))
-                source = input;
-        if (source.isEmpty()) return;
-        const QDir top = QFileInfo(source).dir();
+        const QString source = QDir::cleanPath(m_source);
+        if (!QDir::isAbsolutePath(source) || source == QLatin1String("/")) return;
+        const auto cache = m_caches.constFind(build);
+        if (cache == m_caches.cend()) return;
         for (const QString& input : inputs) {
-            if (!input.endsWith(QLatin1String(".in")) || !QDir::isAbsolutePath(input)) continue;
-            const QString template_ = top.relativeFilePath(input);
-            if (!template_.startsWith(QLatin1String("../"))) name(build, template_.chopped(3));
+            const QString file = QDir::cleanPath(input);
+            if (!file.startsWith(source + u'/') || m_read.contains(file) || m_read.size() >= mostRecordFiles
+                || !(file.endsWith(QLatin1String("/CMakeLists.txt"))
+                    || file.endsWith(QLatin1String(".cmake"))))
+                continue;
+            m_read.insert(file);
+            const std::optional<QByteArray> code
+                = RecordFile::read(AT_FDCWD, QFile::encodeName(file).constData(), largestCode);
+            if (!code) continue;
+            // A CMakeLists.txt writes relative to its folder's place in the build; an included file to the
+            // place of what includes it, which its path does not tell.
+            const QString folder = QFileInfo(file).path().mid(source.size() + 1);
+            const std::optional<QString> current
+                = file.endsWith(QLatin1String("/CMakeLists.txt")) ? std::optional(folder) : std::nullopt;
+            for (const ConfiguredFile& configured : configuredFilesIn(*code)) {
+                const std::optional<QString> output
+                    = configuredPath(configured.output, *cache, current, source);
+                if (!output) continue;
+                const std::optional<QString> path = below(build, *output);
+                // Into a folder, configure_file writes the input's name there.
+                if (path && configured.input && QFileInfo(pathOf(*path)).isDir())
+                    name(build, *output + u'/' + QFileInfo(*configured.input).fileName());
+                else if (path)
+                    m_records.addFile(*path);
+            }
         }
     }
 
     // Ninja's log: a line per output built (start, end, time, path, hash), the later line for a path
-    // winning. Up to v5 the time is the newest of its edge's outputs as the edge left them; from v6 on, when
-    // the command started. It keeps the lines of outputs its rules no longer make (a custom command's output
+    // winning. Up to v5 the time is the newest of its edge's outputs as the edge left them (where an edge
+    // that may leave an output as it was did so, its newest input's); from v6 on, when the command started.
+    // So a time proves an output's bytes only where it is that output's own: an output alone on an edge that
+    // writes it each time under v5, or one written while its command ran under v6. Any other output is
+    // named only. It keeps the lines of outputs its rules no longer make (a custom command's output
     // renamed) while their files are on the disk: a rebuild does not give those back, so where the rules
     // could be read, only the outputs they still name are.
     void readNinjaLog(const QString& build)
@@ -422,6 +588,7 @@ private:
         if (!log || !log->bytes.startsWith(signature)) return;
         const int version
             = log->bytes.mid(signature.size(), log->bytes.indexOf('\n') - signature.size()).toInt();
+        QHash<QString, LogLine> lines;
         for (QByteArrayView line : linesOf(log->bytes)) {
             const QList<QByteArray> fields = line.toByteArray().split('\t');
             if (fields.size() < 5) continue;
@@ -430,15 +597,79 @@ private:
             const qint64 time = fields[2].toLongLong(&valid);
             const qint64 start = fields[0].toUInt();
             const qint64 end = fields[1].toUInt();
-            WrittenAs written;
-            if (valid && time > 0 && time < latestLogTime && version == 5) {
-                written.notAfter = time;
-            } else if (valid && time > 0 && time < latestLogTime && version > 5) {
-                written.notAfter = time + qMax<qint64>(end - start, 0) * 1'000'000 + commandEndMargin;
-            }
             const std::optional<QString> path = below(build, QString::fromUtf8(fields[3]));
-            if (path && (!m_ruleOutputs || m_ruleOutputs->contains(*path))) m_records.addFile(*path, written);
+            if (path && (!m_ruleOutputs || m_ruleOutputs->contains(*path)))
+                lines.insert(*path,
+                    valid && time > 0 && time < latestLogTime ? LogLine { time, qMax<qint64>(end - start, 0) }
+                                                              : LogLine {});
         }
+        for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+            m_records.addFile(it.key(),
+                it->time == 0
+                    ? WrittenAs {}
+                    : loggedAs(it.key(), version, *it, m_ruleOutputs && m_ruleOutputs->value(it.key())));
+    }
+
+    struct LogLine {
+        qint64 time = 0;
+        qint64 duration = 0; // milliseconds
+    };
+
+    // What the log's line proves of the output at `path`, written by an edge whose time is the output's own
+    // (`ownTime`) or not.
+    WrittenAs loggedAs(const QString& path, int version, const LogLine& line, bool ownTime) const
+    {
+        if (version == 5 && ownTime) return WrittenAs { .modified = line.time };
+        // The file's time, to tell whether it is the one the log keeps.
+        struct stat info { };
+        if (::fstatat(AT_FDCWD, QFile::encodeName(pathOf(path)).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(info.st_mode))
+            return {};
+        const qint64 modified = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        const qint64 latest
+            = version > 5 ? line.time + line.duration * 1'000'000 + commandEndMargin : line.time;
+        if (modified >= line.time && modified <= latest) return WrittenAs { .modified = modified };
+        // Where the time is the output's own, a file of any other was written by someone else.
+        return ownTime ? WrittenAs { .modified = line.time } : WrittenAs {};
+    }
+
+    // The images ESP-IDF's commands write beside `.bin_timestamp`, which keeps the MD5 of each
+    // (`<digest>  <path>`, as `cmake -E md5sum` prints it): an image of that digest is as the build wrote
+    // it, whatever its time.
+    void readImageDigests(const QString& build)
+    {
+        const std::optional<RecordFile::Contents> stamp = readOnce(
+            build.isEmpty() ? QStringLiteral(".bin_timestamp") : build + QStringLiteral("/.bin_timestamp"));
+        if (!stamp) return;
+        for (QByteArrayView line : linesOf(stamp->bytes)) {
+            const qsizetype gap = line.indexOf("  ");
+            if (gap != 32) continue;
+            const QByteArray digest = QByteArray::fromHex(line.first(gap).toByteArray());
+            const std::optional<QString> path
+                = below(build, QString::fromUtf8(line.sliced(gap + 2)).trimmed());
+            if (digest.size() != 16 || !path) continue;
+            if (const std::optional<WrittenAs> written = digestedAs(*path, digest))
+                m_records.addFile(*path, *written);
+        }
+    }
+
+    // The file at `path` as its SHA-256 and size, where its MD5 is `md5`.
+    std::optional<WrittenAs> digestedAs(const QString& path, const QByteArray& md5) const
+    {
+        const std::optional<RecordFile::Opened> file
+            = RecordFile::open(AT_FDCWD, QFile::encodeName(pathOf(path)).constData());
+        if (!file || file->size > largestImage) return std::nullopt;
+        QCryptographicHash byMd5(QCryptographicHash::Md5);
+        QCryptographicHash bySha256(QCryptographicHash::Sha256);
+        QByteArray buffer(64 * 1024, Qt::Uninitialized);
+        qint64 size = 0;
+        for (ssize_t got; (got = ::read(file->fd.get(), buffer.data(), buffer.size())) != 0; size += got) {
+            if (got < 0) return std::nullopt;
+            byMd5.addData(QByteArrayView(buffer).first(got));
+            bySha256.addData(QByteArrayView(buffer).first(got));
+        }
+        if (byMd5.result() != md5) return std::nullopt;
+        return WrittenAs { .size = size, .sha256 = bySha256.result() };
     }
 
     // Make: the configure step's outputs (CMakeFiles/Makefile.cmake), each target's rules as Makefile2 runs
@@ -534,9 +765,7 @@ private:
         if (files < 0) return;
         const QString folder = QDir::cleanPath(targetFolder.left(files));
         for (const QString& path : cmakeList(clean->bytes, "file(REMOVE_RECURSE"))
-            if (const std::optional<QString> file
-                = below(folder == QLatin1String(".") ? QString() : folder, path))
-                m_records.addFile(*file);
+            nameRemoved(folder == QLatin1String(".") ? QString() : folder, path);
     }
 
     // What the build's clean step removes beside its targets' outputs (a project's ADDITIONAL_CLEAN_FILES: a
@@ -550,21 +779,32 @@ private:
         for (const char* list : { "/clean_additional.cmake", "/cmake_directory_clean.cmake" })
             if (const std::optional<RecordFile::Contents> clean = readOnce(files + QLatin1String(list)))
                 for (const QString& path : cmakeList(clean->bytes, "file(REMOVE_RECURSE"))
-                    name(build, path);
+                    nameRemoved(build, path);
     }
 
-    // An install's list of every file it put in place, absolute paths one per line; those below the item
-    // were written no later than the list.
+    // What a clean step removes: a file, or a folder whole (the HTML Doxygen writes), whose files are the
+    // tool's by their place but still asked what they are.
+    void nameRemoved(const QString& build, const QString& recorded)
+    {
+        const std::optional<QString> path = below(build, recorded);
+        if (!path) return;
+        const QFileInfo removed(pathOf(*path));
+        if (removed.isDir() && !removed.isSymLink())
+            m_records.addFolder(*path);
+        else
+            m_records.addFile(*path);
+    }
+
+    // An install's list of every file it put in place, absolute paths one per line: names only, as an
+    // install copies files again without writing the list again.
     void readInstallManifest(const QString& build, const QString& file)
     {
         const std::optional<QString> at = below(build, file);
         const std::optional<RecordFile::Contents> manifest = at ? readOnce(*at) : std::nullopt;
         if (!manifest) return;
-        WrittenAs written;
-        written.notAfter = manifest->modified;
         for (QByteArrayView line : linesOf(manifest->bytes)) {
             const QString path = QString::fromUtf8(line.trimmed());
-            if (QDir::isAbsolutePath(path)) name(build, path, written);
+            if (QDir::isAbsolutePath(path)) name(build, path);
         }
     }
 
@@ -575,7 +815,14 @@ private:
     QSet<QString> m_builds;
     QStringList m_subBuilds;
     // What the Ninja rules of the build being read make, once any of its rules could be read.
-    std::optional<QSet<QString>> m_ruleOutputs;
+    // Of each, whether the log's time for it is its own.
+    std::optional<QHash<QString, bool>> m_ruleOutputs;
+    // The Ninja rules of the build being read that may leave an output as it was.
+    QSet<QByteArray> m_restatRules;
+    // The project the build being read builds, by its cache.
+    QString m_source;
+    // Each build's cache, by its folder below the item.
+    QHash<QString, CMakeBuild> m_caches;
     // The folders builds moved since were built in, each with the folder below the item it lies in now.
     QList<std::pair<QString, QString>> m_builtElsewhere;
 };
@@ -685,23 +932,16 @@ QString normalizedPackageName(const QString& name)
 
 } // namespace
 
-std::optional<QString> cmakeCacheEntry(const QByteArray& cache, QByteArrayView name)
+ToolRecords cmake(const QString& folder, const QList<CMakeBuild::Inside>& builds)
 {
-    const QByteArray line = name.toByteArray() + '=';
-    qsizetype at = cache.startsWith(line) ? 0 : cache.indexOf('\n' + line);
-    if (at < 0) return std::nullopt;
-    if (at > 0) ++at;
-    const qsizetype start = at + line.size();
-    const qsizetype end = cache.indexOf('\n', start);
-    return QString::fromUtf8(cache.mid(start, end < 0 ? -1 : end - start)).remove(u'\r');
+    CMakeBuildReader reader(folder, builds);
+    reader.readBuilds(builds);
+    return reader.take();
 }
 
 ToolRecords cmake(const QString& folder)
 {
-    CMakeBuildReader reader(folder);
-    reader.readBuild({}, 0);
-    reader.readBuildsInside();
-    return reader.take();
+    return cmake(folder, CMakeBuild::inside(folder));
 }
 
 ToolRecords msBuild(const QString& folder)

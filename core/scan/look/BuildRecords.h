@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scan/look/CMakeBuild.h"
 #include "scan/look/ToolRecords.h"
 
 #include <QByteArray>
@@ -13,17 +14,18 @@ namespace vellumtide {
 // Each reads a few files the tool itself keeps at known places, never a walk of the folder.
 namespace BuildRecords {
 
-// CMake's build folder at `folder`, and each build kept inside it (ExternalProject's, a bootloader's), found
-// by the folders the rules change into: the outputs of the rules it generated, never their inputs (Ninja's
-// build.ninja, what it includes and each configuration's build-<Config>.ninja; Make's build.make targets,
-// which CMakeFiles/Makefile2 runs, and what each target's clean step removes); the configure step's
-// outputs (CMakeFiles/Makefile.cmake's, configure_file's); Ninja's .ninja_log every output it built, each
-// as its time says it was written; an install manifest each file it put in the folder, written no later
-// than the manifest.
+// CMake's build folder at `folder`, and each build kept inside it (one per configuration, board or preset,
+// ExternalProject's, a bootloader's, Zephyr's domains), found by their caches (`builds`, as
+// `CMakeBuild::inside` gives them) and by the folders the rules change into: the
+// outputs of the rules it generated, never their inputs (Ninja's build.ninja, what it includes and each
+// configuration's build-<Config>.ninja; Make's build.make targets, which CMakeFiles/Makefile2 runs, and what
+// each target's clean step removes); the configure step's outputs (CMakeFiles/Makefile.cmake's; under Ninja,
+// where the project's own CMake code writes them); Ninja's .ninja_log each output it built at the time it
+// noted for that very output, where the file bears it; an image by the digest ESP-IDF keeps of it
+// (`.bin_timestamp`). Lists of names (Make's, the clean lists, an install manifest) name files without
+// saying how they were written.
+ToolRecords cmake(const QString& folder, const QList<CMakeBuild::Inside>& builds);
 ToolRecords cmake(const QString& folder);
-
-// The value of the entry `name` (`CMAKE_CACHEFILE_DIR:INTERNAL`) in the bytes of a `CMakeCache.txt`.
-std::optional<QString> cmakeCacheEntry(const QByteArray& cache, QByteArrayView name);
 
 // A .NET project's bin or obj at `folder`: MSBuild's lists in the project's obj (`*.FileListAbsolute.txt`,
 // every file a build wrote in bin and obj; `PublishOutputs.*.txt`, every file a publish wrote), absolute

@@ -1,6 +1,7 @@
 #include "scan/look/ToolLayout.h"
 
 #include "scan/look/BuildRecords.h"
+#include "scan/look/CMakeBuild.h"
 #include "scan/look/ModelWeights.h"
 #include "scan/look/RecordFile.h"
 
@@ -206,30 +207,6 @@ bool hasEnding(const QSet<QString>& siblings, std::initializer_list<const char*>
     });
 }
 
-// Whether the cache of the CMake build in `parentFolder`'s `build` holds an entry of one of `names`: the
-// marks a framework leaves there (`ZEPHYR_BASE`, `IDF_TARGET`).
-bool buildCacheHolds(const QString& parentFolder, std::initializer_list<const char*> names)
-{
-    const std::optional<QByteArray> cache = RecordFile::read(AT_FDCWD,
-        QFile::encodeName(parentFolder + QStringLiteral("/build/CMakeCache.txt")).constData(),
-        16 * 1024 * 1024);
-    if (!cache) return false;
-    return std::any_of(names.begin(), names.end(), [&cache](const char* name) {
-        const QByteArray entry = QByteArray(name) + ':';
-        return cache->startsWith(entry) || cache->contains('\n' + entry);
-    });
-}
-
-// The same folder as `path` for a path the cache records: the very folder, also where a link leads to it.
-bool isSameFolder(const std::optional<QString>& recorded, const QString& path)
-{
-    if (!recorded || !QDir::isAbsolutePath(*recorded) || QDir::cleanPath(*recorded) != *recorded)
-        return false;
-    if (*recorded == path) return true;
-    const QString real = QFileInfo(path).canonicalFilePath();
-    return !real.isEmpty() && QFileInfo(*recorded).canonicalFilePath() == real;
-}
-
 } // namespace
 
 // The layouts, built once; a friend of ToolLayout so that it fills the private lists.
@@ -256,7 +233,10 @@ struct ToolLayoutTable {
         ToolLayout layout = make("CMake",
             { QStringLiteral(
                   "(.*/)?(CMakeCache\\.txt|build(-[^/]+)?\\.ninja|rules\\.ninja|\\.ninja_deps|\\.ninja_log|"
-                  "install_manifest[^/]*\\.txt|DartConfiguration\\.tcl|[^/]+\\.cmake|"
+                  "install_manifest[^/]*\\.txt|DartConfiguration\\.tcl|"
+                  // The CMake files it writes itself; one of the owner's that the build reads is theirs.
+                  "cmake_install\\.cmake|CTestTestfile\\.cmake|CPack(Source)?Config\\.cmake|"
+                  "[^/]+(Config|ConfigVersion|-config|-config-version|Targets|-targets)(-[^/]+)?\\.cmake|"
                   "[^/]+\\.(vcxproj(\\.filters)?|pc|qrc|qm|qmltypes|qmldir|stamp))|compile_commands\\.json"),
                 QStringLiteral("(.*/)?(CMakeFiles|\\.cmake|Testing|\\.qt|[^/]+_autogen|[^/]+\\.xcodeproj|"
                                "[^/]+\\.dir|[^/]+-prefix/tmp|[^/]+-prefix/src/[^/]+-stamp)/.*") },
@@ -269,36 +249,57 @@ struct ToolLayoutTable {
             { QStringLiteral("(.*/)?(_deps/[^/]+-src|[^/]+-prefix/src/[^/]+)") });
         layout.m_generatorMarks = { QStringLiteral("CMakeFiles"), QStringLiteral("cmake_install.cmake"),
             QStringLiteral("CMakeCache.txt") };
-        layout.m_recordReaders = { &BuildRecords::cmake };
+        layout.m_cmake = true;
         layout.m_linkerMaps = true;
         return layout;
     }
 
     // What ESP-IDF's configure step writes in a build without a record of it: its settings for the flash
     // tool and the IDE, the project's configuration in every form, the linker fragments' libraries, the
-    // debugger's scripts and the logs idf.py keeps of its runs.
-    static ToolLayout espIdf()
+    // debugger's scripts and the logs idf.py keeps of its runs; in the build at `prefix`, a pattern.
+    static ToolLayout espIdf(const QString& prefix)
     {
         return make("ESP-IDF",
-            { QStringLiteral("config\\.env|project_description\\.json|flasher_args\\.json|"
-                             "(flash|flash_app|flash_bootloader|flash_project|[^/]+-flash)_args|"
-                             "ldgen_libraries(\\.in)?|kconfigs(_projbuild)?\\.in|"
-                             "config/(sdkconfig\\.[^/]+|kconfig_menus\\.json)|gdbinit/[^/]+|"
-                             "log/idf_py_std(out|err)_output_[0-9]+") });
+            { prefix
+                + QStringLiteral("(config\\.env|project_description\\.json|flasher_args\\.json|"
+                                 "(flash|flash_app|flash_bootloader|flash_project|[^/]+-flash)_args|"
+                                 "ldgen_libraries(\\.in)?|kconfigs(_projbuild)?\\.in|"
+                                 "config/(sdkconfig\\.[^/]+|kconfig_menus\\.json)|gdbinit/[^/]+|"
+                                 "log/idf_py_std(out|err)_output_[0-9]+)") });
     }
 
     // What Zephyr's configure step writes in a build without a record of it: the configuration, the
-    // devicetree in each form, the headers generated from both, the runners' settings and what it found.
-    static ToolLayout zephyr()
+    // devicetree in each form, the headers generated from both, the runners' settings and what it found;
+    // in the build at `prefix`, a pattern.
+    static ToolLayout zephyr(const QString& prefix)
     {
         return make("Zephyr",
-            { QStringLiteral(
-                "zephyr/(\\.config(\\.old)?|zephyr\\.dts(\\.pre|\\.d)?|edt\\.pickle|runners\\.yaml|"
-                "include/generated/.*|misc/generated/.*)|"
-                "zephyr_modules\\.txt|zephyr_settings\\.txt|build_info\\.yml|Kconfig/[^/]+") },
+            { prefix
+                + QStringLiteral(
+                    "(zephyr/"
+                    "(\\.config(\\.old)?|zephyr\\.dts(\\.pre|\\.d)?|edt\\.pickle|runners\\.yaml|dts\\.cmake|"
+                    "include/generated/.*|misc/generated/.*)|"
+                    "zephyr_modules\\.txt|zephyr_settings\\.txt|build_info\\.yml|domains\\.yaml|Kconfig/[^/"
+                    "]+)") },
             {}, {}, {},
             // Its devicetree, pickled for the build's scripts: no data set of the owner's.
-            { QStringLiteral("zephyr/edt\\.pickle") });
+            { prefix + QStringLiteral("zephyr/edt\\.pickle") });
+    }
+
+    // A framework's layout in the build at `below`, by the marks its cache holds.
+    static std::optional<ToolLayout> framework(const CMakeBuild::Inside& build)
+    {
+        const QString prefix
+            = build.below.isEmpty() ? QString() : QRegularExpression::escape(build.below) + u'/';
+        switch (build.build.framework()) {
+        case CMakeBuild::Framework::espIdf:
+            return espIdf(prefix);
+        case CMakeBuild::Framework::zephyr:
+            return zephyr(prefix);
+        case CMakeBuild::Framework::none:
+            break;
+        }
+        return std::nullopt;
     }
 
     static ToolLayout cargo()
@@ -568,18 +569,6 @@ struct ToolLayoutTable {
                 when([](const QString&,
                          const QSet<QString>& s) { return s.contains(QStringLiteral("CMakeLists.txt")); },
                     cmake),
-                when(
-                    [](const QString& parent, const QSet<QString>& s) {
-                        return s.contains(QStringLiteral("CMakeLists.txt"))
-                            && buildCacheHolds(parent, { "IDF_PATH", "IDF_TARGET" });
-                    },
-                    espIdf),
-                when(
-                    [](const QString& parent, const QSet<QString>& s) {
-                        return s.contains(QStringLiteral("CMakeLists.txt"))
-                            && buildCacheHolds(parent, { "ZEPHYR_BASE" });
-                    },
-                    zephyr),
                 when(gradleHere, gradle),
                 when(python, [] { return setuptools(QStringLiteral("build")); }),
                 when(jsBuild, [] { return bundler(QStringLiteral("build")); }),
@@ -751,10 +740,12 @@ std::optional<ToolLayout> ToolLayout::of(
         else
             layout = std::move(made);
     }
-    // A build called `build` is CMake's by the table already.
-    if (name != QLatin1String("build")
-        && isCMakeBuildOfProject(
-            parentFolder == QLatin1String("/") ? u'/' + name : parentFolder + u'/' + name, siblings)) {
+    // A folder another tool makes is not looked into for builds.
+    if (!siblings.contains(QStringLiteral("CMakeLists.txt")) || (layout && !layout->m_cmake)) return layout;
+    const QString folder = parentFolder == QLatin1String("/") ? u'/' + name : parentFolder + u'/' + name;
+    const QList<CMakeBuild::Inside> builds = CMakeBuild::inside(folder);
+    // A build called `build` is CMake's by the table already; under any other name, by its caches.
+    if (!(layout && layout->m_cmake) && buildsOfProject(builds, folder, parentFolder)) {
         static const ToolLayout cmake = [] {
             ToolLayout made = ToolLayoutTable::cmake();
             made.compile();
@@ -765,19 +756,34 @@ std::optional<ToolLayout> ToolLayout::of(
         else
             layout = cmake;
     }
+    if (!layout || !layout->m_cmake) return layout;
+    // Every build inside is read by its own cache: its framework writes its own files there, whatever the
+    // folder is called.
+    layout->m_cmakeBuilds = builds;
+    for (const CMakeBuild::Inside& build : builds)
+        if (std::optional<ToolLayout> framework = ToolLayoutTable::framework(build)) layout->add(*framework);
     return layout;
 }
 
 bool ToolLayout::isCMakeBuildOfProject(const QString& folder, const QSet<QString>& siblings)
 {
     if (!siblings.contains(QStringLiteral("CMakeLists.txt"))) return false;
-    const std::optional<QByteArray> cache = RecordFile::read(AT_FDCWD,
-        QFile::encodeName(folder + QStringLiteral("/CMakeCache.txt")).constData(), 16 * 1024 * 1024);
-    if (!cache) return false;
     const qsizetype slash = folder.lastIndexOf(u'/');
-    const QString project = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
-    return isSameFolder(BuildRecords::cmakeCacheEntry(*cache, "CMAKE_CACHEFILE_DIR:INTERNAL"), folder)
-        && isSameFolder(BuildRecords::cmakeCacheEntry(*cache, "CMAKE_HOME_DIRECTORY:INTERNAL"), project);
+    return buildsOfProject(
+        CMakeBuild::inside(folder), folder, slash <= 0 ? QStringLiteral("/") : folder.left(slash));
+}
+
+bool ToolLayout::buildsOfProject(
+    const QList<CMakeBuild::Inside>& builds, const QString& folder, const QString& project)
+{
+    bool any = false;
+    for (const CMakeBuild::Inside& build : builds) {
+        if (build.framework) continue;
+        if (!build.build.isBuildOf(build.below.isEmpty() ? folder : folder + u'/' + build.below, project))
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 // Nothing for an empty list, which matches no path without asking an expression. Compiled here, before
@@ -817,6 +823,7 @@ void ToolLayout::compile()
 ToolRecords ToolLayout::records(const QString& folder) const
 {
     ToolRecords records;
+    if (m_cmake) records.add(BuildRecords::cmake(folder, m_cmakeBuilds));
     for (const auto read : m_recordReaders)
         records.add(read(folder));
     return records;
@@ -927,6 +934,8 @@ void ToolLayout::add(const ToolLayout& other)
     m_books += other.m_books;
     m_generatorMarks += other.m_generatorMarks;
     m_recordReaders += other.m_recordReaders;
+    m_cmake = m_cmake || other.m_cmake;
+    if (m_cmakeBuilds.isEmpty()) m_cmakeBuilds = other.m_cmakeBuilds;
     if (m_copiesFrom.isEmpty()) m_copiesFrom = other.m_copiesFrom;
     m_linkerMaps = m_linkerMaps || other.m_linkerMaps;
     m_terraform = m_terraform || other.m_terraform;

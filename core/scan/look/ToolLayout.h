@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/FixedTexts.h"
+#include "scan/look/CMakeBuild.h"
 #include "scan/look/ToolRecords.h"
 
 #include <QRegularExpression>
@@ -26,17 +27,17 @@ public:
         const QString& name, const QString& parentFolder, const QSet<QString>& siblings);
 
     // Whether the folder at `folder`, in a project that configures CMake (`siblings` are the project's
-    // entries), is a build of that project by its own cache: the cache records the folder as its build and
-    // the project as its source, under whatever name the owner or an IDE gave it (`cmake-build-debug`,
-    // `build-release`). A build copied from elsewhere, or left from a project since moved, records other
-    // places and is not.
+    // entries), is a build of that project by its own cache, or holds builds of it (one per configuration,
+    // board or preset: `out/build/x64-debug`): each cache records its folder as its build and the project as
+    // its source, under whatever name the owner or an IDE gave it (`cmake-build-debug`, `build-release`). A
+    // build copied from elsewhere, or left from a project since moved, records other places and is not.
     static bool isCMakeBuildOfProject(const QString& folder, const QSet<QString>& siblings);
 
     // The tools' names for a sentence: "CMake", "CMake, Gradle".
     const QString& tools() const { return m_tools; }
 
-    // What the tools' own records in the folder at `folder` (the one they make) say they wrote there; empty
-    // for a tool that keeps none.
+    // What the tools' own records in the folder at `folder` (the one they make, as `of` was asked about)
+    // say they wrote there; empty for a tool that keeps none.
     ToolRecords records(const QString& folder) const;
 
     // Whether the file at `below` is one the tools write there by its path.
@@ -111,6 +112,9 @@ private:
     QStringList m_books;
     QSet<QString> m_generatorMarks;
     QList<ToolRecords (*)(const QString& folder)> m_recordReaders;
+    // CMake's: the builds inside the folder, by their caches, each read by its own records.
+    bool m_cmake = false;
+    QList<CMakeBuild::Inside> m_cmakeBuilds;
     QString m_copiesFrom;
     bool m_linkerMaps = false;
     bool m_terraform = false;
@@ -132,6 +136,10 @@ private:
     std::optional<Expression> m_booksExpression;
 
     void compile();
+    // Whether `builds`, inside the folder at `folder`, are builds of the project at `project`: at least one,
+    // and every one but those a framework keeps inside them.
+    static bool buildsOfProject(
+        const QList<CMakeBuild::Inside>& builds, const QString& folder, const QString& project);
     static std::optional<Expression> anyOf(const QStringList& patterns);
     static bool matchesWhole(const std::optional<Expression>& expression, const QString& below);
     friend struct ToolLayoutTable;

@@ -679,3 +679,301 @@ TEST(MovedDotNetProjectTest, IsOfferedByItsListsAndStillNamesWhatTheyDoNot)
 }
 
 } // namespace build_records_look
+
+namespace build_records_look {
+
+// ESP-IDF's build as idf.py leaves one, anywhere: its marks in the caches, what its configure step writes,
+// each image beside the digest `.bin_timestamp` keeps of it, and the bootloader built always by an external
+// project of its own, whose outputs the top build's rules name as byproducts.
+const QByteArray espIdfApplication
+    = "cmake_minimum_required(VERSION 3.16)\nproject(gateway C)\n"
+      "set(IDF_TARGET esp32s3 CACHE STRING \"The chip\")\n"
+      "foreach(file config.env project_description.json config/sdkconfig.h config/sdkconfig.json\n"
+      "    config/kconfig_menus.json log/idf_py_stdout_output_31337)\n"
+      "  file(WRITE ${CMAKE_BINARY_DIR}/${file} \"generated\\n\")\n"
+      "endforeach()\n"
+      "add_executable(gateway.elf main.c)\n"
+      "target_link_options(gateway.elf PRIVATE -Wl,--Map=${CMAKE_BINARY_DIR}/gateway.map)\n"
+      "add_custom_command(OUTPUT .bin_timestamp COMMAND objcopy -O binary gateway.elf gateway.bin\n"
+      "  COMMAND ${CMAKE_COMMAND} -E md5sum ${CMAKE_BINARY_DIR}/gateway.bin > "
+      "${CMAKE_BINARY_DIR}/.bin_timestamp\n"
+      "  DEPENDS gateway.elf)\n"
+      "add_custom_target(app ALL DEPENDS .bin_timestamp)\n"
+      "set_property(DIRECTORY APPEND PROPERTY ADDITIONAL_CLEAN_FILES ${CMAKE_BINARY_DIR}/gateway.bin)\n"
+      "include(ExternalProject)\n"
+      "ExternalProject_Add(bootloader SOURCE_DIR ${CMAKE_SOURCE_DIR}/bootloader\n"
+      "  BINARY_DIR ${CMAKE_BINARY_DIR}/bootloader CMAKE_ARGS -DIDF_TARGET=${IDF_TARGET}\n"
+      "  INSTALL_COMMAND \"\" BUILD_ALWAYS 1\n"
+      "  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/bootloader/bootloader.elf\n"
+      "    ${CMAKE_BINARY_DIR}/bootloader/bootloader.bin ${CMAKE_BINARY_DIR}/bootloader/bootloader.map)\n";
+
+const Files espIdfProject { { "CMakeLists.txt", espIdfApplication },
+    { "main.c", "int main(void) { return 0; }\n" },
+    { "bootloader/CMakeLists.txt",
+        "cmake_minimum_required(VERSION 3.16)\nproject(bootloader C)\n"
+        "foreach(file config.env project_description.json config/sdkconfig.h config/sdkconfig.json\n"
+        "    config/kconfig_menus.json)\n"
+        "  file(WRITE ${CMAKE_BINARY_DIR}/${file} \"generated\\n\")\n"
+        "endforeach()\n"
+        "add_executable(bootloader.elf main.c)\n"
+        "target_link_options(bootloader.elf PRIVATE -Wl,--Map=${CMAKE_BINARY_DIR}/bootloader.map)\n"
+        "add_custom_command(OUTPUT .bin_timestamp COMMAND objcopy -O binary bootloader.elf bootloader.bin\n"
+        "  COMMAND ${CMAKE_COMMAND} -E md5sum ${CMAKE_BINARY_DIR}/bootloader.bin >\n"
+        "    ${CMAKE_BINARY_DIR}/.bin_timestamp\n"
+        "  DEPENDS bootloader.elf)\n"
+        "add_custom_target(image ALL DEPENDS .bin_timestamp)\n"
+        "set_property(DIRECTORY APPEND PROPERTY ADDITIONAL_CLEAN_FILES "
+        "${CMAKE_BINARY_DIR}/bootloader.bin)\n" },
+    { "bootloader/main.c", "int main(void) { return 0; }\n" } };
+
+const Files zephyrApplication { { "CMakeLists.txt", zephyrShaped },
+    { "main.c", "int main(void) { return 0; }\n" } };
+
+QByteArray pngBytes()
+{
+    return QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + QByteArray(64, '\0');
+}
+
+// A build CMake makes in `folder` below the project, with `arguments` after the generator's; by the preset
+// of that name where `preset` is set (its folder is then `out/build/<preset>`); by Zephyr's sysbuild, as
+// `west build --sysbuild` runs it, where `sysbuild` is set.
+struct BuildAt {
+    QString folder;
+    QStringList arguments = {};
+    bool preset = false;
+    bool sysbuild = false;
+};
+
+// Zephyr's sources where west puts them, beside the projects: sysbuild, its own project that builds the
+// application and MCUboot each in a folder of its own and lists them in `domains.yaml`, and MCUboot.
+const Files zephyrSources {
+    { "zephyrproject/zephyr/share/sysbuild/CMakeLists.txt",
+        "cmake_minimum_required(VERSION 3.16)\nproject(sysbuild NONE)\n"
+        "get_filename_component(base ${CMAKE_CURRENT_SOURCE_DIR}/../.. ABSOLUTE)\n"
+        "set(ZEPHYR_BASE ${base} CACHE PATH \"Zephyr's sources\")\n"
+        "set(APP_DIR ${APP_DIR} CACHE PATH \"The application\")\n"
+        "get_filename_component(app ${APP_DIR} NAME)\n"
+        "include(ExternalProject)\n"
+        "ExternalProject_Add(${app} SOURCE_DIR ${APP_DIR} BINARY_DIR ${CMAKE_BINARY_DIR}/${app}\n"
+        "  CMAKE_ARGS -DZEPHYR_BASE=${ZEPHYR_BASE} INSTALL_COMMAND \"\" BUILD_ALWAYS 1)\n"
+        "ExternalProject_Add(mcuboot SOURCE_DIR ${ZEPHYR_BASE}/../bootloader/mcuboot\n"
+        "  BINARY_DIR ${CMAKE_BINARY_DIR}/mcuboot\n"
+        "  CMAKE_ARGS -DZEPHYR_BASE=${ZEPHYR_BASE} INSTALL_COMMAND \"\" BUILD_ALWAYS 1)\n"
+        "file(WRITE ${CMAKE_BINARY_DIR}/domains.yaml \"default: ${app}\\nbuild_dir: "
+        "${CMAKE_BINARY_DIR}\\n\"\n"
+        "  \"domains:\\n  - name: ${app}\\n    build_dir: ${CMAKE_BINARY_DIR}/${app}\\n\"\n"
+        "  \"  - name: mcuboot\\n    build_dir: ${CMAKE_BINARY_DIR}/mcuboot\\n\")\n" },
+    { "zephyrproject/bootloader/mcuboot/CMakeLists.txt", zephyrShaped },
+    { "zephyrproject/bootloader/mcuboot/main.c", "int main(void) { return 0; }\n" }
+};
+
+// A project's builds as the owner, an IDE or a framework's tool places them, read by each one's cache and
+// records: what the build or its configure step wrote is offered wherever it lies, what the owner put there
+// or the build reads is held back and named.
+struct PlacedBuild {
+    const char* name;
+    Files sources;
+    QList<BuildAt> builds;
+    // The row's folder below the project.
+    const char* row;
+    // What the row must name; empty for a build still offered.
+    const char* named = "";
+    // In the first build's folder, before CMake runs; after the builds, with the project's folder.
+    Files beforeConfigure = {};
+    std::function<void(const QString& project)> afterBuild = {};
+};
+
+QByteArray presetsFor(const char* generator)
+{
+    return QByteArray("{\"version\": 3, \"configurePresets\": [{\"name\": \"x64-debug\", \"generator\": \"")
+        + generator + "\", \"binaryDir\": \"${sourceDir}/out/build/${presetName}\"}]}\n";
+}
+
+const QList<PlacedBuild>& placedBuilds()
+{
+    static const QList<PlacedBuild> cases {
+        // Make's rules name the copy without how it was written: it is still asked what it holds.
+        { "a copied config holding a password",
+            programSources("add_custom_command(OUTPUT config.json COMMAND ${CMAKE_COMMAND} -E copy\n"
+                           "  ${CMAKE_CURRENT_SOURCE_DIR}/config.json config.json DEPENDS config.json)\n"
+                           "add_custom_target(config ALL DEPENDS config.json)\n",
+                { { "config.json", "{\"database\": \"db.internal\"}\n" } }),
+            { { "build" } }, "build", "config.json", {},
+            [](const QString& project) {
+                writeLater(project + "/build/config.json",
+                    "{\"database\": \"db.internal\", \"password\": \"hunter2-production\"}\n");
+            } },
+        { "a config.cmake the build includes",
+            programSources("include(${CMAKE_BINARY_DIR}/config.cmake OPTIONAL)\n",
+                { { "cmake/config.cmake", "set(WITH_GPU OFF)\n" } }),
+            { { "build" } }, "build", "config.cmake", { { "config.cmake", "set(WITH_GPU ON)\n" } } },
+        { "a version header configured under include",
+            programSources(
+                "configure_file(version.h.in ${CMAKE_BINARY_DIR}/include/${PROJECT_NAME}/version.h)\n"
+                "target_include_directories(app PRIVATE ${CMAKE_BINARY_DIR}/include)\n",
+                { { "version.h.in", "#define APP_VERSION \"@PROJECT_VERSION@\"\n" },
+                    { "main.c", "#include \"app/version.h\"\nint main(void) { return 0; }\n" } }),
+            { { "build" } }, "build" },
+        { "a file generated into a folder of its own",
+            programSources(
+                "file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/meta/build-info.txt\n"
+                "  CONTENT \"$<TARGET_FILE_NAME:app> built as $<IF:$<CONFIG:Debug>,debug,release>\\n\")\n"),
+            { { "build" } }, "build" },
+        { "a preset's build", programSources({}), { { "out/build/x64-debug", {}, true } }, "out" },
+        { "an external project built always",
+            programSources("include(ExternalProject)\nExternalProject_Add(helper SOURCE_DIR "
+                           "${CMAKE_SOURCE_DIR}/helper\n  BINARY_DIR ${CMAKE_BINARY_DIR}/helper-build\n"
+                           "  INSTALL_COMMAND \"\" BUILD_ALWAYS 1\n"
+                           "  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/helper-build/tool)\n",
+                { { "helper/CMakeLists.txt", helperProject() },
+                    { "helper/helper.c", "int main(void) { return 0; }\n" } }),
+            { { "build" } }, "build" },
+        { "documentation in a folder the clean step removes",
+            programSources(
+                "add_custom_target(docs ALL\n"
+                "  COMMAND ${CMAKE_COMMAND} -E make_directory html/search\n"
+                "  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/doc/folderclosed.png html\n"
+                "  COMMAND ${CMAKE_COMMAND} -E touch html/index.html html/search/search.js)\n"
+                "set_property(TARGET docs APPEND PROPERTY ADDITIONAL_CLEAN_FILES "
+                "${CMAKE_CURRENT_BINARY_DIR}/html)\n",
+                { { "doc/folderclosed.png", pngBytes() } }),
+            { { "build" } }, "build" },
+        { "a key in a folder the clean step removes",
+            programSources("add_custom_target(docs ALL COMMAND ${CMAKE_COMMAND} -E make_directory html)\n"
+                           "set_property(TARGET docs APPEND PROPERTY ADDITIONAL_CLEAN_FILES "
+                           "${CMAKE_CURRENT_BINARY_DIR}/html)\n"),
+            { { "build" } }, "build", "html/id_deploy", {},
+            [](const QString& project) { writeLater(project + "/build/html/id_deploy", openSshKey()); } },
+        { "an ESP-IDF build", espIdfProject, { { "build" } }, "build" },
+        { "an ESP-IDF build in a folder of its own", espIdfProject, { { "build-esp32s3" } },
+            "build-esp32s3" },
+        { "a calibration in an ESP-IDF bootloader's build", espIdfProject, { { "build-esp32s3" } },
+            "build-esp32s3", "bootloader/calibration.json", {},
+            [](const QString& project) {
+                writeLater(project + "/build-esp32s3/bootloader/calibration.json", "{\"gain\": 1.02}\n");
+            } },
+        { "a Zephyr build in a folder of its own", zephyrApplication,
+            { { "build-nrf52", { "-DBOARD=nrf52840dk_nrf52840" } } }, "build-nrf52" },
+        { "a Zephyr build for two boards", zephyrApplication,
+            { { "build/nrf52840dk_nrf52840", { "-DBOARD=nrf52840dk_nrf52840" } },
+                { "build/esp32s3_devkitm", { "-DBOARD=esp32s3_devkitm" } } },
+            "build" },
+        { "a Zephyr application and MCUboot built by sysbuild", zephyrApplication,
+            { { "build-nrf52", { "-DBOARD=nrf52840dk_nrf52840" }, false, true } }, "build-nrf52" },
+        { "notes in a domain of a sysbuild", zephyrApplication,
+            { { "build", { "-DBOARD=nrf52840dk_nrf52840" }, false, true } }, "build",
+            "mcuboot/zephyr/NOTES.txt", {},
+            [](const QString& project) {
+                writeLater(project + "/build/mcuboot/zephyr/NOTES.txt", "slot 1 is the known-good image\n");
+            } },
+    };
+    return cases;
+}
+
+class PlacedBuildTest : public ::testing::TestWithParam<std::tuple<PlacedBuild, const char*>> {
+protected:
+    TempHome home;
+};
+
+TEST_P(PlacedBuildTest, IsReadByItsOwnCacheAndRecords)
+{
+    const auto& [built, generator] = GetParam();
+    if (!toolsHere(generator)) GTEST_SKIP() << "CMake, " << generator << " or objcopy is missing";
+    const QString relative = QStringLiteral("Code/") + QString::fromStdString(caseName(built.name));
+    const QString project = home.filePath(relative);
+    Files sources = withFiles(built.sources, { { ".gitignore", "build/\nbuild-*/\nout/\n" } });
+    if (built.builds.constFirst().preset) sources.append({ "CMakePresets.json", presetsFor(generator) });
+    repositoryAt(home, relative, sources, {}, true);
+    writeFiles(project + '/' + built.builds.constFirst().folder, built.beforeConfigure);
+    writeFiles(home.path(), zephyrSources);
+    for (const BuildAt& build : built.builds) {
+        const QString source
+            = build.sysbuild ? home.filePath("zephyrproject/zephyr/share/sysbuild") : project;
+        run(project,
+            build.preset ? QStringList { "cmake", "--preset", QFileInfo(build.folder).fileName() }
+                         : QStringList { "cmake", "-S", source, "-B", project + '/' + build.folder, "-G",
+                               generator, "-DAPP_DIR=" + project }
+                    + build.arguments);
+        run(project, { "cmake", "--build", project + '/' + build.folder });
+    }
+    if (HasFatalFailure()) return;
+    if (built.afterBuild) built.afterBuild(project);
+    if (HasFatalFailure()) return;
+
+    expectRow(itemsIn(home), project + '/' + built.row, built.named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, PlacedBuildTest,
+    ::testing::Combine(::testing::ValuesIn(placedBuilds()), ::testing::Values("Ninja", "Unix Makefiles")),
+    [](const auto& info) {
+        return caseName(std::string(std::get<0>(info.param).name) + " " + std::get<1>(info.param));
+    });
+
+} // namespace build_records_look
+
+namespace build_records_look {
+
+// What each of a real build's records proves of the outputs it names: Ninja's log the very time of an output
+// alone on its edge, and of one its `restat` edge logged by an input's time only where the file bears it;
+// ESP-IDF's `.bin_timestamp` an image's bytes; Make's rules, the clean lists and a linker's flags names only.
+// Make's records name no linker's map but as another rule's byproduct: CMake's layout places it beside its
+// program.
+enum class Proof { none, name, time, digest };
+
+struct RecordedOutput {
+    const char* file;
+    Proof underNinja;
+    Proof underMake;
+};
+
+class RecordedOutputsTest : public ::testing::TestWithParam<const char*> {
+protected:
+    TempHome home;
+};
+
+TEST_P(RecordedOutputsTest, ProveOnlyWhatTheirRecordsKeep)
+{
+    const char* generator = GetParam();
+    if (!toolsHere(generator)) GTEST_SKIP() << "CMake, " << generator << " or objcopy is missing";
+    const QString project = builtAt(home, QStringLiteral("Code/gateway"), generator,
+        withFiles(espIdfProject, { { ".gitignore", "build/\n" } }));
+    if (HasFatalFailure()) return;
+    const ToolRecords records = BuildRecords::cmake(project + "/build");
+    const bool ninja = QByteArray(generator) == "Ninja";
+
+    for (const RecordedOutput& output : { RecordedOutput { "gateway.elf", Proof::time, Proof::name },
+             RecordedOutput { "CMakeFiles/gateway.elf.dir/main.c.o", Proof::time, Proof::name },
+             RecordedOutput { "gateway.map", Proof::name, Proof::none },
+             RecordedOutput { "gateway.bin", Proof::digest, Proof::digest },
+             RecordedOutput { "bootloader/bootloader.elf", Proof::time, Proof::name },
+             RecordedOutput { "bootloader/bootloader.bin", Proof::digest, Proof::digest },
+             RecordedOutput { "bootloader/bootloader.map", Proof::name, Proof::name } }) {
+        SCOPED_TRACE(output.file);
+        const Proof proof = ninja ? output.underNinja : output.underMake;
+        const WrittenAs* written = records.writtenAs(QString::fromLatin1(output.file));
+        ASSERT_EQ(written == nullptr, proof == Proof::none);
+        if (proof == Proof::none) continue;
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(project + "/build/" + output.file).constData(), &info), 0);
+        switch (proof) {
+        case Proof::none:
+        case Proof::name:
+            EXPECT_TRUE(written->isEmpty());
+            break;
+        case Proof::time:
+            EXPECT_EQ(written->modified, qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec);
+            EXPECT_FALSE(written->notAfter);
+            break;
+        case Proof::digest:
+            EXPECT_EQ(written->size, qint64(info.st_size));
+            EXPECT_EQ(written->sha256.size(), 32);
+            EXPECT_FALSE(written->modified || written->notAfter);
+            break;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generators, RecordedOutputsTest, ::testing::Values("Ninja", "Unix Makefiles"),
+    [](const auto& info) { return caseName(info.param); });
+
+} // namespace build_records_look
