@@ -38,4 +38,13 @@ bool liesInResolved(const QString& path, const QString& folder)
     return inner && outer && liesIn(*inner, *outer);
 }
 
+bool recordedFolderIs(const QString& recorded, const QString& path)
+{
+    if (recorded.isEmpty() || !QDir::isAbsolutePath(recorded) || QDir::cleanPath(recorded) != recorded)
+        return false;
+    if (recorded == path) return true;
+    const std::optional<QString> real = resolved(path);
+    return real && resolved(recorded) == real;
+}
+
 } // namespace vellumtide::PathContainment

@@ -25,6 +25,10 @@ std::optional<QString> resolved(const QString& path);
 // resolve.
 bool liesInResolved(const QString& path, const QString& folder);
 
+// Whether the path a tool recorded (absolute and clean, as a build's cache keeps its folders) names the
+// folder at `path`: the very folder, also where a link leads to it.
+bool recordedFolderIs(const QString& recorded, const QString& path);
+
 } // namespace PathContainment
 
 } // namespace vellumtide

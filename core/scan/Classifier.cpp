@@ -138,8 +138,10 @@ QList<CleanableItem> classify(const QUuid& projectID, const QStringList& candida
                 }
             }
             items.append(std::move(item));
-        } else if (ignored && ToolLayout::isCMakeBuildOfProject(path, siblings)) {
-            // A build under a name of its owner's; the look through it judges its files as a `build`'s.
+        } else if (ignored
+            && (ToolLayout::isCMakeBuildOfProject(path, siblings)
+                || ToolLayout::isCargoTargetOfProject(path, siblings))) {
+            // A build under a name of its owner's; the look through it judges its files as its tool's.
             items.append({ QUuid::createUuid(), projectID, candidate, name, ArtifactKind::buildOutput,
                 CleanConfidence::safe, FileIdentity::of(path) });
         } else if (ignored) {

@@ -873,16 +873,18 @@ QString frameworkPlace(const QString& below)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
-// A list of absolute paths, one per line, as MSBuild writes its file lists, each written no later than the
-// list. They are the paths of the project where it was built: a project moved since (renamed, or moved by
-// Organize) is the one the list now lies in.
+// A list of absolute paths, one per line, as MSBuild writes its file lists: names, and nothing of how the
+// files were written. Its own time says nothing of theirs: MSBuild rewrites a list only when its lines
+// change, so a rebuild leaves it older than the outputs it names, and so does a copy without times or a
+// list a renamed project file left behind. The paths are those of the project where it was built: a project
+// moved since (renamed, or moved by Organize) is the one the list now lies in.
 void readPathList(const QString& item, const QString& list, ToolRecords& records)
 {
-    const std::optional<RecordFile::Contents> text
-        = RecordFile::readWithTime(AT_FDCWD, QFile::encodeName(list).constData(), largestRecord);
+    const std::optional<QByteArray> text
+        = RecordFile::read(AT_FDCWD, QFile::encodeName(list).constData(), largestRecord);
     if (!text) return;
     QStringList paths;
-    for (QByteArrayView line : linesOf(text->bytes)) {
+    for (QByteArrayView line : linesOf(*text)) {
         const QString path = QDir::cleanPath(QString::fromUtf8(line.trimmed()).replace(u'\\', u'/'));
         if (QDir::isAbsolutePath(path)) paths.append(path);
     }
@@ -890,15 +892,13 @@ void readPathList(const QString& item, const QString& list, ToolRecords& records
     const QString project = QFileInfo(item).path();
     const QString itemName = QFileInfo(item).fileName();
     if (recorded.isEmpty()) return;
-    WrittenAs written;
-    written.notAfter = text->modified;
     const QString prefix = recorded + u'/' + itemName + u'/';
     const bool bin = itemName == QLatin1String("bin");
     for (const QString& path : paths) {
         if (!path.startsWith(prefix) || path.size() == prefix.size()) continue;
         const QString below = path.mid(prefix.size());
         if (below == QLatin1String("..") || below.startsWith(QLatin1String("../"))) continue;
-        records.addFile(below, written);
+        records.addFile(below);
         // The list is the whole account of what the build wrote where it builds for a framework.
         if (const QString place = frameworkPlace(below); bin && !place.isEmpty()) records.addPlace(place);
     }

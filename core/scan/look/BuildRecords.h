@@ -29,9 +29,9 @@ ToolRecords cmake(const QString& folder);
 
 // A .NET project's bin or obj at `folder`: MSBuild's lists in the project's obj (`*.FileListAbsolute.txt`,
 // every file a build wrote in bin and obj; `PublishOutputs.*.txt`, every file a publish wrote), absolute
-// paths one per line of the folder the project was built in, each file written no later than its list.
-// Where a list names files a build wrote for a framework in bin (`Debug/net8.0`), it is the whole account
-// of that place.
+// paths one per line of the folder the project was built in. They name files and prove nothing of their
+// bytes: MSBuild rewrites outputs without rewriting its lists. Where a list names files a build wrote for a
+// framework in bin (`Debug/net8.0`), it is the whole account of that place.
 ToolRecords msBuild(const QString& folder);
 
 // A Python project's dist at `folder`: the project's settings name the package, so an archive there named

@@ -1,5 +1,6 @@
 #include "scan/look/CMakeBuild.h"
 
+#include "base/PathContainment.h"
 #include "scan/look/RecordFile.h"
 
 #include <QDir>
@@ -18,16 +19,6 @@ constexpr qint64 largestCache = 16LL * 1024 * 1024;
 // How many folders below an item are asked whether they hold a build: one per configuration, board or
 // preset stays well below it.
 constexpr int mostFoldersAsked = 64;
-
-// The same folder as `path` for a path a cache records: the very folder, also where a link leads to it.
-bool isSameFolder(const QString& recorded, const QString& path)
-{
-    if (recorded.isEmpty() || !QDir::isAbsolutePath(recorded) || QDir::cleanPath(recorded) != recorded)
-        return false;
-    if (recorded == path) return true;
-    const QString real = QFileInfo(path).canonicalFilePath();
-    return !real.isEmpty() && QFileInfo(recorded).canonicalFilePath() == real;
-}
 
 QStringList foldersIn(const QString& folder)
 {
@@ -154,7 +145,8 @@ std::optional<QString> CMakeBuild::entry(QByteArrayView name) const
 
 bool CMakeBuild::isBuildOf(const QString& folder, const QString& project) const
 {
-    return isSameFolder(m_builtIn, folder) && isSameFolder(m_source, project);
+    return PathContainment::recordedFolderIs(m_builtIn, folder)
+        && PathContainment::recordedFolderIs(m_source, project);
 }
 
 } // namespace vellumtide

@@ -1,5 +1,6 @@
 #include "scan/look/ToolLayout.h"
 
+#include "base/PathContainment.h"
 #include "scan/look/BuildRecords.h"
 #include "scan/look/CMakeBuild.h"
 #include "scan/look/ModelWeights.h"
@@ -68,7 +69,7 @@ QStringList gradleFiles(const QString& prefix)
         prefix + QStringLiteral("install/[^/]+/(bin/[^/]+|lib/[^/]+\\.(jar|so|dylib|dll|jnilib))"),
         // Its outputs lie in a folder per type and variant ("outputs/apk/debug/app-debug.apk" beside its
         // output-metadata.json), a library's archives, the logs and Flutter's copies in one per type.
-        prefix + QStringLiteral("outputs/[^/]+/[^/]+/.*|outputs/(aar|logs|flutter-apk)/[^/]+"),
+        prefix + QStringLiteral("outputs/([^/]+/[^/]+/.*|(aar|logs|flutter-apk)/[^/]+)"),
         prefix
             + QStringLiteral(
                 "tmp/[^/]+/(.*/)?([^/]+\\.(MF|bin|class|jar|java|kt|kapt_metadata|txt|lst|properties|"
@@ -89,8 +90,8 @@ const QString signedPackages = QStringLiteral(
 QStringList gradleUsersKinds(const QString& prefix)
 {
     return { prefix
-            + QStringLiteral(
-                "(intermediates|generated|docs|javadoc|reports)/.*\\.(png|jpe?g|gif|webp)|reports/.*\\.csv"),
+            + QStringLiteral("((intermediates|generated|docs|javadoc|reports)/"
+                             ".*\\.(png|jpe?g|gif|webp)|reports/.*\\.csv)"),
         prefix + QStringLiteral("distributions/[^/]+\\.(zip|tar|tgz|tar\\.gz|tar\\.bz2|tar\\.xz)") };
 }
 const QString anyPath = QStringLiteral(".*");
@@ -199,12 +200,47 @@ bool pythonDeclaresDependencies(const QSet<QString>& siblings)
            });
 }
 
+// Whether clangd indexes the project beside the folder into `.cache/clangd`: it does where the project
+// gives it the compile commands, beside it or in `build/`, where CMake exports them and clangd looks.
+bool clangdIndexes(const QString& parentFolder, const QSet<QString>& siblings)
+{
+    return hasAny(siblings, { "compile_commands.json", "compile_flags.txt" })
+        || QFileInfo(parentFolder + QStringLiteral("/build/compile_commands.json")).isFile();
+}
+
 bool hasEnding(const QSet<QString>& siblings, std::initializer_list<const char*> endings)
 {
     return std::any_of(siblings.cbegin(), siblings.cend(), [&endings](const QString& sibling) {
         return std::any_of(endings.begin(), endings.end(),
             [&sibling](const char* ending) { return sibling.endsWith(QLatin1String(ending)); });
     });
+}
+
+// The folder Cargo builds the project in `project` into where its settings name one (`target-dir` in the
+// `[build]` table of `.cargo/config.toml`, or `build.target-dir`), relative to the project; empty where
+// they name none. Cargo reads `config.toml` first, then the older `config`.
+QString cargoTargetDir(const QString& project)
+{
+    static const QRegularExpression setting(
+        QStringLiteral("^(build\\.)?target-dir\\s*=\\s*(\"([^\"]+)\"|'([^']+)')\\s*(#.*)?$"));
+    for (const char* file : { "/.cargo/config.toml", "/.cargo/config" }) {
+        const QByteArray text = settingsText(project + QLatin1String(file));
+        if (text.isEmpty()) continue;
+        QString table;
+        for (const QString& line : QString::fromUtf8(text).split(u'\n')) {
+            const QString trimmed = line.trimmed();
+            if (trimmed.startsWith(u'[')) {
+                table = trimmed;
+                continue;
+            }
+            const QRegularExpressionMatch match = setting.match(trimmed);
+            const bool dotted = match.hasMatch() && !match.captured(1).isEmpty();
+            if (match.hasMatch() && (dotted ? table.isEmpty() : table == QLatin1String("[build]")))
+                return match.captured(3) + match.captured(4);
+        }
+        return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -312,7 +348,9 @@ struct ToolLayoutTable {
         const QString criterion = QStringLiteral("criterion/([^/]+/)*(base|new|change|report)/.*");
         ToolLayout layout = make("Cargo",
             { QStringLiteral("CACHEDIR\\.TAG|\\.rustc_info\\.json|\\.rustdoc_fingerprint\\.json|"
-                             "\\.future-incompat-report\\.json|\\.package-cache"),
+                             "\\.future-incompat-report\\.json|\\.package-cache|"
+                             // A target triple's folder, as it builds for one with `--target`.
+                             "[^/-]+-[^/-]+-[^/]+/(CACHEDIR\\.TAG|doc/.*)"),
                 profile + QStringLiteral("(\\.fingerprint|build|deps|incremental|examples|\\.tmp[^/]*)/.*"),
                 profile
                     + QStringLiteral(
@@ -325,9 +363,11 @@ struct ToolLayoutTable {
             // folder; never in a folder of the owner's below them.
             { profile + QStringLiteral("((deps|examples)/[^/]+|build/[^/]+-[0-9a-f]+/[^/]+)") });
         // And at a profile's top, which is a profile's only where Cargo's lock shows it (`target/keep/` of
-        // the owner's is none).
+        // the owner's is none), each beside the dependency list it writes with it: a copy kept there
+        // (`solver-known-good`, `solver.bak`) has none.
         layout.m_markedExecutables = { profile + QStringLiteral("[^/]+") };
         layout.m_executablesMark = QStringLiteral(".cargo-lock");
+        layout.m_executablesCompanion = QStringLiteral(".d");
         // rustdoc's own logos and icons; Criterion's plots and samples.
         layout.m_usersKinds = { QStringLiteral("doc/static\\.files/.*"), criterion };
         // A unit's fingerprint (its hash, its JSON, its dependency list, the time it ran) and what a build
@@ -409,6 +449,38 @@ struct ToolLayoutTable {
         return layout;
     }
 
+    // Gatsby's cache: its stores (LMDB), webpack's and the queries' caches, its saved state, the folder each
+    // plugin keeps under `caches/` (the images a source fetched) and the images it processed for `gatsby
+    // develop`.
+    static ToolLayout gatsby()
+    {
+        ToolLayout layout
+            = make("Gatsby", { cacheFiles, QStringLiteral("(caches/[^/]+|_gatsby/(image|file)|redux)/.*") });
+        layout.m_usersKinds = { QStringLiteral(
+            "(caches/[^/]+|_gatsby/(image|file))/.*\\.(png|jpe?g|gif|webp|avif|svg|tiff?|bmp)|"
+            "(caches-lmdb|data/datastore)/(data|lock)\\.mdb") };
+        return layout;
+    }
+
+    // What Nx builds into the workspace's dist, a folder per project as the project lies in the workspace:
+    // a bundler's output, and for a library the package.json it writes and the papers it copies beside it.
+    static ToolLayout nxDist()
+    {
+        ToolLayout layout = make("Nx",
+            { bundlerFiles, bundlerMedia,
+                QStringLiteral("(.*/)?(package\\.json|README\\.md|CHANGELOG\\.md|3rdpartylicenses\\.txt|"
+                               "prerendered-routes\\.json)") });
+        layout.m_usersKinds = { bundlerMedia };
+        layout.m_buildFiles = { QStringLiteral("(.*/)?package\\.json") };
+        return layout;
+    }
+
+    static ToolLayout nxTmp()
+    {
+        return make("Nx", { QStringLiteral("local-registry/storage/\\.verdaccio-db\\.json") },
+            { QStringLiteral("local-registry/storage/(@[^/]+/)?[^/]+|nx-e2e/[^/]+") });
+    }
+
     static ToolLayout nextJs()
     {
         ToolLayout layout = make("Next.js",
@@ -438,15 +510,30 @@ struct ToolLayoutTable {
         ToolLayout layout = name == QLatin1String("obj")
             ? make(".NET",
                 { QStringLiteral("project\\.(assets\\.json|nuget\\.cache|packagespec\\.json)|"
-                                 "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets)"),
-                    // The sources it generated, its caches, lists and logs, the assemblies before they are
-                    // copied, native objects, compressed assets.
-                    framework + cacheFiles,
+                                 "[^/]+\\.nuget\\.(dgspec\\.json|g\\.props|g\\.targets|cache)"),
+                    // In obj only by the names MSBuild gives its files, after the project
+                    // (`<Project>.AssemblyInfo.cs`, `<Project>.csproj.CoreCompileInputs.cache`), the
+                    // framework or the assembly, and in the folders it keeps for one purpose: a `.cs`, `.txt`
+                    // or `.json` of another name there is the owner's.
                     framework
                         + QStringLiteral(
-                            "(.*/)?[^/]+\\.(cs|fs|vb|dll|pdb|exe|editorconfig|resources|baml|xaml|props|"
-                            "targets|xml|Up2Date|BuildWithSkipAnalyzers|tlog|res|rsp|obj|lib|exp|ilk|"
-                            "pch|idb|iobj|ipdb|lastbuildstate|recipe|manifest|nupkg|nuspec)") })
+                            "([^/]+\\.(dll|exe|pdb|resources)|apphost(\\.exe)?|(ref|refint)/[^/]+\\.dll|"
+                            "[^/]+\\.(AssemblyInfo|GlobalUsings\\.g|MvcApplicationPartsAssemblyInfo|"
+                            "RazorAssemblyInfo|RazorTargetAssemblyInfo)\\.(cs|fs|vb)|"
+                            "\\.NET[^/]*,Version=v[^/]+\\.AssemblyAttributes\\.(cs|fs|vb)|"
+                            "[^/]+\\.(AssemblyInfoInputs|assets|genruntimeconfig|"
+                            "MvcApplicationPartsAssemblyInfo|RazorAssemblyInfo|RazorTargetAssemblyInfo)\\."
+                            "cache|"
+                            "[^/]+\\.[a-z]+proj(\\.?[A-Za-z]+\\.cache|\\.(CopyComplete|Up2Date|"
+                            "BuildWithSkipAnalyzers|FileListAbsolute\\.txt))|"
+                            "DesignTimeResolveAssemblyReferences(Input)?\\.cache|TempPE/[^/]+\\.dll|"
+                            "[^/]+\\.GeneratedMSBuildEditorConfig\\.editorconfig|[^/]+\\.sourcelink\\.json|"
+                            "PublishOutputs\\.[0-9a-f]+\\.txt|[^/]+\\.dswa\\.cache\\.json|"
+                            "staticwebassets[^/]*\\.(json|txt|sentinel)|staticwebassets/[^/]+\\.(props|json)|"
+                            "(scopedcss|compressed|jsmodules|linked|R2R)/.*|"
+                            // WPF's markup compiled beside the paths of its XAML.
+                            "[^/]+_MarkupCompile\\.(cache|i\\.cache|lref)|"
+                            "(.*/)?[^/]+\\.(g\\.cs|g\\.i\\.cs|g\\.vb|g\\.i\\.vb|baml))") })
             : make(".NET",
                 { framework
                     + QStringLiteral("(publish/)?([^/]+\\.(dll|exe|pdb|xml|so|dylib|a|lib|config|deps\\.json|"
@@ -611,9 +698,18 @@ struct ToolLayoutTable {
                             ".*") },
                         {}, {}, {}, { QStringLiteral("(.*/)?[^/]+\\.png") });
                 }) };
-            // Gatsby's and Parcel's caches, a store of data (LMDB) among them.
+            // Gatsby's and Parcel's caches, a store of data (LMDB) among them; clangd's index.
             t[QStringLiteral(".cache")]
-                = { when(jsBuild, [] { return make("the JavaScript build", { cacheFiles }); }) };
+                = { when(jsBuild, [] { return make("the JavaScript build", { cacheFiles }); }),
+                      when(
+                          [](const QString&, const QSet<QString>& s) {
+                              return hasAny(s,
+                                  { "gatsby-config.js", "gatsby-config.ts", "gatsby-config.mjs",
+                                      "gatsby-node.js", "gatsby-node.ts" });
+                          },
+                          gatsby),
+                      when(clangdIndexes,
+                          [] { return make("clangd", { QStringLiteral("clangd/index/[^/]+\\.idx") }); }) };
             t[QStringLiteral("tmp")] = { when(
                 [](const QString&, const QSet<QString>& s) {
                     return hasAny(s, { "Gemfile" }) && hasAny(s, { "config.ru" })
@@ -627,6 +723,13 @@ struct ToolLayoutTable {
                             "development_secret\\.txt|caching-dev\\.txt|\\.keep|\\.gitkeep") },
                         {}, {}, {}, { QStringLiteral("(screenshots|capybara)/.*\\.png") });
                 }) };
+            // Nx builds each project of a workspace into its dist; its local registry (Verdaccio's store of
+            // the packages it publishes there) and the workspaces a plugin's end-to-end tests generate lie in
+            // tmp.
+            const auto nxHere
+                = [](const QString&, const QSet<QString>& s) { return hasAny(s, { "nx.json" }); };
+            t[QStringLiteral("dist")].append(when(nxHere, nxDist));
+            t[QStringLiteral("tmp")].append(when(nxHere, nxTmp));
             t[QStringLiteral("bin")] = { when(dotNetHere, [] { return dotNet(QStringLiteral("bin")); }) };
             t[QStringLiteral("obj")] = { when(dotNetHere, [] { return dotNet(QStringLiteral("obj")); }) };
             // Composer's and Go's packages are those their lists name (PackageRecords).
@@ -732,7 +835,12 @@ std::optional<ToolLayout> ToolLayout::of(
     const QString& name, const QString& parentFolder, const QSet<QString>& siblings)
 {
     std::optional<ToolLayout> layout;
-    for (const ToolLayoutTable::Maker& maker : ToolLayoutTable::makers().value(name)) {
+    // Cargo's target folder under the name the project's Cargo settings give it is laid out as `target` is.
+    const bool cargoTarget = name != QLatin1String("target")
+        && isCargoTargetOfProject(
+            parentFolder == QLatin1String("/") ? u'/' + name : parentFolder + u'/' + name, siblings);
+    for (const ToolLayoutTable::Maker& maker :
+        ToolLayoutTable::makers().value(cargoTarget ? QStringLiteral("target") : name)) {
         std::optional<ToolLayout> made = maker(parentFolder, siblings);
         if (!made) continue;
         if (layout)
@@ -763,6 +871,18 @@ std::optional<ToolLayout> ToolLayout::of(
     for (const CMakeBuild::Inside& build : builds)
         if (std::optional<ToolLayout> framework = ToolLayoutTable::framework(build)) layout->add(*framework);
     return layout;
+}
+
+bool ToolLayout::isCargoTargetOfProject(const QString& folder, const QSet<QString>& siblings)
+{
+    if (!siblings.contains(QStringLiteral("Cargo.toml")) || !siblings.contains(QStringLiteral(".cargo")))
+        return false;
+    const qsizetype slash = folder.lastIndexOf(u'/');
+    const QString project = slash <= 0 ? QStringLiteral("/") : folder.left(slash);
+    const QString targetDir = cargoTargetDir(project);
+    if (targetDir.isEmpty()) return false;
+    return PathContainment::recordedFolderIs(
+        QDir::cleanPath(QDir::isAbsolutePath(targetDir) ? targetDir : project + u'/' + targetDir), folder);
 }
 
 bool ToolLayout::isCMakeBuildOfProject(const QString& folder, const QSet<QString>& siblings)
@@ -854,8 +974,14 @@ bool ToolLayout::writesBuildFile(const QString& below) const
 
 bool ToolLayout::writesExecutable(const QString& below, const QSet<QString>& siblings) const
 {
-    return matchesWhole(m_executablesExpression, below)
-        || (siblings.contains(m_executablesMark) && matchesWhole(m_markedExecutablesExpression, below));
+    if (matchesWhole(m_executablesExpression, below)) return true;
+    if (!siblings.contains(m_executablesMark)) return false;
+    if (!m_executablesCompanion.isEmpty()) {
+        QString program = below.mid(below.lastIndexOf(u'/') + 1);
+        if (program.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) program.chop(4);
+        if (!siblings.contains(program + m_executablesCompanion)) return false;
+    }
+    return matchesWhole(m_markedExecutablesExpression, below);
 }
 
 bool ToolLayout::isRelease(const QString& below) const
@@ -925,7 +1051,10 @@ void ToolLayout::add(const ToolLayout& other)
     m_buildFiles += other.m_buildFiles;
     m_executables += other.m_executables;
     m_markedExecutables += other.m_markedExecutables;
-    if (m_executablesMark.isEmpty()) m_executablesMark = other.m_executablesMark;
+    if (m_executablesMark.isEmpty()) {
+        m_executablesMark = other.m_executablesMark;
+        m_executablesCompanion = other.m_executablesCompanion;
+    }
     m_packages += other.m_packages;
     m_checkouts += other.m_checkouts;
     for (const QString& release : other.m_release)

@@ -33,6 +33,10 @@ public:
     // build copied from elsewhere, or left from a project since moved, records other places and is not.
     static bool isCMakeBuildOfProject(const QString& folder, const QSet<QString>& siblings);
 
+    // Whether the folder at `folder`, in a Cargo project (`siblings` are the project's entries), is the one
+    // the project's Cargo settings name as its target folder (`target-dir` in `.cargo/config.toml`).
+    static bool isCargoTargetOfProject(const QString& folder, const QSet<QString>& siblings);
+
     // The tools' names for a sentence: "CMake", "CMake, Gradle".
     const QString& tools() const { return m_tools; }
 
@@ -57,7 +61,7 @@ public:
     bool writesBuildFile(const QString& below) const;
     // Whether the tools leave an executable of any name at `below` (CMake's programs, Cargo's binaries), in a
     // folder holding `siblings`: where the folder's name may be any the project chose (a Cargo profile's),
-    // only one bearing the tools' mark.
+    // only one bearing the tools' mark, and there only beside the file the tools write with each program.
     bool writesExecutable(const QString& below, const QSet<QString>& siblings) const;
     // Whether `below` is a release output: a signed bundle, its mapping, an installer.
     bool isRelease(const QString& below) const;
@@ -105,6 +109,9 @@ private:
     // Places of executables that are the tools' only in a folder holding `m_executablesMark`.
     QStringList m_markedExecutables;
     QString m_executablesMark;
+    // The ending of the file the tools write beside each program there, named after it (Cargo's `<name>.d`);
+    // empty where none is needed.
+    QString m_executablesCompanion;
     QStringList m_packages;
     QStringList m_checkouts;
     QStringList m_release;

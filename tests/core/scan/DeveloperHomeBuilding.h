@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -32,15 +34,27 @@ inline void gitAt(const QString& folder, const QStringList& arguments)
 }
 
 // Runs `command` in `folder`, as a developer runs a tool there; fails the test when it does not end well.
-inline void run(const QString& folder, const QStringList& command)
+inline void run(const QString& folder, const QStringList& command,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setWorkingDirectory(folder);
+    process.setProcessEnvironment(environment);
     process.start(command.first(), command.mid(1));
     ASSERT_TRUE(process.waitForFinished(180'000)) << qPrintable(command.join(' '));
     ASSERT_EQ(process.exitCode(), 0) << qPrintable(command.join(' ')) << ": "
                                      << process.readAllStandardError().toStdString()
                                      << process.readAllStandardOutput().toStdString();
+}
+
+// rustup finds its toolchains in the home the test replaced.
+inline QProcessEnvironment cargoEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString cargo = QStandardPaths::findExecutable(QStringLiteral("cargo"));
+    if (!environment.contains(QStringLiteral("RUSTUP_HOME")) && !cargo.isEmpty())
+        environment.insert(QStringLiteral("RUSTUP_HOME"), QFileInfo(cargo).absolutePath() + "/../../.rustup");
+    return environment;
 }
 
 // Writes each file below `root`: a path ending in '/' is a folder.

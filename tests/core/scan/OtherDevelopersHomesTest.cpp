@@ -143,8 +143,8 @@ void rustWorkspace(const TempHome& home)
         { { "target/debug/engine",
               "\x7f"
               "ELF engine\n" },
-            { "target/debug/.cargo-lock", {} }, { "target/debug/deps/engine-1f2e", {} },
-            { "target/release/.fingerprint/core-9a/lib-core", {} } },
+            { "target/debug/engine.d", {} }, { "target/debug/.cargo-lock", {} },
+            { "target/debug/deps/engine-1f2e", {} }, { "target/release/.fingerprint/core-9a/lib-core", {} } },
         true);
 }
 

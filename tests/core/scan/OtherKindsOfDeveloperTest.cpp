@@ -166,7 +166,8 @@ void systemsHome(const TempHome& home)
         { { "target/debug/grepper",
               "\x7f"
               "ELF grepper\n" },
-            { "target/debug/.cargo-lock", {} }, { "target/debug/.fingerprint/grepper-1a/bin", {} } },
+            { "target/debug/grepper.d", {} }, { "target/debug/.cargo-lock", {} },
+            { "target/debug/.fingerprint/grepper-1a/bin", {} } },
         true);
     // Cargo links its final binary to the one in deps.
     ASSERT_TRUE(QDir().mkpath(home.filePath("Code/grepper/target/debug/deps")));
@@ -314,16 +315,7 @@ protected:
         return recordScan(root(), ScanOptions::of(root(), HomeMap::current(home.path())));
     }
 
-    static QHash<QString, CleanableItem> itemsOf(const RecordedScan& log)
-    {
-        QHash<QString, CleanableItem> found;
-        for (const auto& classified : log.all<ScanEvents::ItemsClassified>())
-            for (const CleanableItem& item : classified.items)
-                found.insert(QDir::cleanPath(item.url), item);
-        return found;
-    }
-
-    QHash<QString, CleanableItem> scanned() const { return itemsOf(recorded()); }
+    QHash<QString, CleanableItem> scanned() const { return itemsByPath(recorded()); }
 
     TempHome home;
 };
@@ -381,7 +373,7 @@ TEST_P(OtherKindsOfDeveloperScanTest, EveryItemMeasuresWhatDuCounts)
     if (HasFatalFailure()) return;
     const RecordedScan log = recorded();
     QHash<QUuid, QString> urls;
-    for (const CleanableItem& item : itemsOf(log))
+    for (const CleanableItem& item : itemsByPath(log))
         urls.insert(item.id, item.url);
 
     QSet<QString> measured;

@@ -147,6 +147,16 @@ inline RecordedScan recordScan(const QString& root, const ScanOptions& options =
     return log;
 }
 
+// Every item the scan in `log` classified, by its path.
+inline QHash<QString, CleanableItem> itemsByPath(const RecordedScan& log)
+{
+    QHash<QString, CleanableItem> found;
+    for (const auto& classified : log.all<ScanEvents::ItemsClassified>())
+        for (const CleanableItem& item : classified.items)
+            found.insert(QDir::cleanPath(item.url), item);
+    return found;
+}
+
 template <typename Event> bool is(const ScanEvent& event)
 {
     return std::holds_alternative<Event>(event);

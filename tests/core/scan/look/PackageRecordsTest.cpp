@@ -99,6 +99,7 @@ const Files cargoBuild { { "Cargo.toml", "[package]\nname = \"app\"\n" }, { "tar
     { "target/debug/build/ring-0123456789abcdef/build-script-build", program() },
     { "target/thumbv7em-none-eabihf/release/.cargo-lock", "" },
     { "target/thumbv7em-none-eabihf/release/fw", program() },
+    { "target/thumbv7em-none-eabihf/release/fw.d", "x" },
     { "target/criterion/report/index.html", "<html>\n" },
     { "target/criterion/parse/base/estimates.json", "{}\n" },
     { "target/criterion/parse/base/raw.csv", "group,id\n" },

@@ -575,22 +575,13 @@ const QList<HomeCase>& homeCases()
     return cases;
 }
 
-QHash<QString, CleanableItem> itemsOf(const RecordedScan& log)
-{
-    QHash<QString, CleanableItem> found;
-    for (const auto& classified : log.all<ScanEvents::ItemsClassified>())
-        for (const CleanableItem& item : classified.items)
-            found.insert(QDir::cleanPath(item.url), item);
-    return found;
-}
-
 // A home whose ~/Code the scan looks through as the application does.
 class ScannedCodeFolder : public ::testing::Test {
 protected:
     QHash<QString, CleanableItem> scanned() const
     {
         const QString root = home.filePath("Code");
-        return itemsOf(recordScan(root, ScanOptions::of(root, HomeMap::current(home.path()))));
+        return itemsByPath(recordScan(root, ScanOptions::of(root, HomeMap::current(home.path()))));
     }
 
     TempHome home;
@@ -677,16 +668,6 @@ QList<QStringList> cmakeWith(const QString& project, const char* generator)
     return { { "cmake", "-S", project, "-B", project + "/build", "-G", generator,
                  "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON" },
         { "cmake", "--build", project + "/build" }, { "ctest", "--test-dir", project + "/build" } };
-}
-
-// rustup finds its toolchains in the home the test replaced.
-QProcessEnvironment cargoEnvironment()
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString cargo = QStandardPaths::findExecutable(QStringLiteral("cargo"));
-    if (!environment.contains(QStringLiteral("RUSTUP_HOME")) && !cargo.isEmpty())
-        environment.insert(QStringLiteral("RUSTUP_HOME"), QFileInfo(cargo).absolutePath() + "/../../.rustup");
-    return environment;
 }
 
 const QList<ToolRun>& toolRuns()
