@@ -18,6 +18,8 @@ struct DirectoryEntry {
         mode_t mode = 0;
         qint64 size = 0;
         qint64 modified = 0;
+        // When its bytes, its time or its other facts last changed (`st_ctim`), which nothing puts back.
+        qint64 changed = 0;
 
         bool operator==(const Seen&) const = default;
     };

@@ -304,7 +304,8 @@ private:
         std::optional<DirectoryEntry::Seen> seen;
         if (info)
             seen = DirectoryEntry::Seen { info->st_mode, qint64(info->st_size),
-                qint64(info->st_mtim.tv_sec) * 1'000'000'000 + info->st_mtim.tv_nsec };
+                qint64(info->st_mtim.tv_sec) * 1'000'000'000 + info->st_mtim.tv_nsec,
+                qint64(info->st_ctim.tv_sec) * 1'000'000'000 + info->st_ctim.tv_nsec };
         watched->folder.entries.push_back({ QByteArray(name), type, seen });
     }
 

@@ -1,6 +1,7 @@
 #include "scan/look/FileContent.h"
 
 #include "base/Descriptor.h"
+#include "scan/look/OwnersKinds.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -319,21 +320,16 @@ bool isCommonName(const QString& name)
         [&name](const QString& opening) { return name.startsWith(opening, Qt::CaseInsensitive); });
 }
 
-// Under names that say nothing of what they hold, whatever the place.
+// Under names that say nothing of what they hold, whatever the place; or a key's, a keystore's or a
+// database's, which only the first bytes tell.
 bool isOpaqueSuffix(const QString& suffix)
 {
     static const QSet<QString> opaque { QStringLiteral("dat"), QStringLiteral("bin"), QStringLiteral("data"),
-        QStringLiteral("db"), QStringLiteral("out"), QStringLiteral("backup"), QStringLiteral("bak"),
-        QStringLiteral("old"),
-        // A key or a keystore is told by its content wherever it lies, also where a tool's cache may hold
-        // any name.
-        QStringLiteral("p8"), QStringLiteral("key"), QStringLiteral("pem"), QStringLiteral("der"),
-        QStringLiteral("jks"), QStringLiteral("keystore"), QStringLiteral("p12"), QStringLiteral("pfx"),
-        QStringLiteral("ppk"),
-        // So is a database, also under a name a tool's cache might give its own files.
-        QStringLiteral("sqlite"), QStringLiteral("sqlite3"), QStringLiteral("db3"), QStringLiteral("duckdb"),
-        QStringLiteral("ddb"), QStringLiteral("h5"), QStringLiteral("hdf5") };
-    return opaque.contains(suffix);
+        QStringLiteral("out"), QStringLiteral("backup"), QStringLiteral("bak"), QStringLiteral("old"),
+        QStringLiteral("h5"), QStringLiteral("hdf5") };
+    if (opaque.contains(suffix)) return true;
+    const std::optional<OwnersKinds::OfSuffix> owners = OwnersKinds::ofSuffix(suffix);
+    return owners && owners->toldByContent;
 }
 
 } // namespace

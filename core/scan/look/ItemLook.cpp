@@ -9,17 +9,14 @@
 #include "scan/look/FolderLook.h"
 #include "scan/look/ModelWeights.h"
 #include "scan/look/ModuleCheckouts.h"
+#include "scan/look/OwnersKinds.h"
 #include "scan/look/PackageRecords.h"
-#include "scan/look/RecordFile.h"
 #include "scan/look/ToolLayout.h"
 #include "scan/look/ToolRecords.h"
 #include "scan/look/WorkInside.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <array>
@@ -83,40 +80,21 @@ QString pathBelow(const QString& below, const QString& name)
     return path.append(below).append(u'/').append(name);
 }
 
-// The build files a generator writes beside its own marks (CMake's Makefile beside CMakeFiles/).
-bool isGeneratedBuildFile(const QString& name)
+// Which half of a key pair a key or certificate named `name` is by its name: ".pub" and a certificate's
+// suffixes the public half, a PEM or DER file either.
+OwnersKinds::Half halfOf(const QString& name)
 {
-    return name == QLatin1String("Makefile") || name == QLatin1String("build.ninja")
-        || name.endsWith(QLatin1String(".sln")) || name.endsWith(QLatin1String(".vcxproj"));
-}
-
-// Terraform writes a state of its own in .terraform only to note its backend: no resource in it.
-bool isBackendStub(const QString& path)
-{
-    const QJsonObject state = QJsonDocument::fromJson(
-        RecordFile::read(AT_FDCWD, QFile::encodeName(path).constData(), 1024 * 1024).value_or(QByteArray()))
-                                  .object();
-    if (!state.contains(QStringLiteral("backend"))) return false;
-    if (!state.value(QStringLiteral("resources")).toArray().isEmpty()) return false;
-    const QJsonArray modules = state.value(QStringLiteral("modules")).toArray();
-    return std::all_of(modules.begin(), modules.end(), [](const QJsonValue& module) {
-        return module.toObject().value(QStringLiteral("resources")).toObject().isEmpty();
-    });
+    if (name.endsWith(QLatin1String(".pub"), Qt::CaseInsensitive)) return OwnersKinds::Half::publicHalf;
+    const std::optional<OwnersKinds::OfSuffix> owners = OwnersKinds::ofSuffix(FileContent::suffixOf(name));
+    return owners ? owners->half : OwnersKinds::Half::none;
 }
 
 Weight weightOf(ModelWeights::UserFile kind, const QString& name)
 {
     switch (kind) {
-    case ModelWeights::UserFile::keyOrCertificate: {
-        // Of a key pair, the private half is the one at stake; a certificate, or a request for one, is the
-        // public half.
-        static const QStringList publicHalves { QStringLiteral(".pub"), QStringLiteral(".crt"),
-            QStringLiteral(".cer"), QStringLiteral(".csr") };
-        return std::any_of(publicHalves.cbegin(), publicHalves.cend(),
-                   [&name](const QString& suffix) { return name.endsWith(suffix, Qt::CaseInsensitive); })
-            ? Weight::data
-            : Weight::key;
-    }
+    case ModelWeights::UserFile::keyOrCertificate:
+        // Of a key pair, the private half is the one at stake.
+        return halfOf(name) == OwnersKinds::Half::publicHalf ? Weight::data : Weight::key;
     case ModelWeights::UserFile::secret:
     case ModelWeights::UserFile::passwordDatabase:
         return Weight::key;
@@ -134,12 +112,11 @@ Weight weightOf(ModelWeights::UserFile kind, const QString& name)
 // "id_ed25519", a keystore).
 bool isPublicHalf(ModelWeights::UserFile kind, const QString& name)
 {
-    if (kind != ModelWeights::UserFile::keyOrCertificate) return false;
+    if (kind != ModelWeights::UserFile::keyOrCertificate || halfOf(name) == OwnersKinds::Half::none)
+        return false;
     const QString lower = name.toLower();
     return !lower.contains(QLatin1String("key")) && !lower.contains(QLatin1String("private"))
-        && !lower.startsWith(QLatin1String("id_"))
-        && (lower.endsWith(QLatin1String(".pem")) || lower.endsWith(QLatin1String(".der"))
-            || lower.endsWith(QLatin1String(".crt")) || lower.endsWith(QLatin1String(".cer")));
+        && !lower.startsWith(QLatin1String("id_"));
 }
 
 // Whether the file at `path` is a copy of `original`, as a tool copies a folder's files as they are: both
@@ -176,10 +153,12 @@ public:
     // A finding before the look through the folders.
     void keep(Weight weight, QString words) { keepAt(weight, std::move(words), Phase::before, {}); }
 
-    void keepAt(Weight weight, QString words, Phase phase, const QByteArray& order, bool lesser = false)
+    void keepAt(Weight weight, QString words, Phase phase, const QByteArray& order, bool lesser = false,
+        bool changed = false)
     {
         if (takes(weight, phase, order, lesser))
-            m_kept[slotOf(weight, lesser)] = Kept { Finding { weight, std::move(words) }, phase, order };
+            m_kept[slotOf(weight, lesser)]
+                = Kept { Finding { weight, std::move(words) }, phase, order, changed };
     }
 
     // Whether a finding of `weight` and its standing at `phase` and `order` would be kept: the first of its
@@ -208,8 +187,15 @@ public:
     // The weightiest finding seen before the look ended, of one weight the one that names the owner's file.
     std::optional<Finding> found() const
     {
-        for (const std::optional<Kept>& kept : m_kept)
-            if (kept && (kept->phase != Phase::walk || !m_end || kept->order <= *m_end)) return kept->finding;
+        for (const std::optional<Kept>& kept : m_kept) {
+            if (!kept || (kept->phase == Phase::walk && m_end && kept->order > *m_end)) continue;
+            // Where no file the tool timed is at its time, the build was copied without them, not changed
+            // file by file.
+            if (kept->changed && !m_timeAsNoted)
+                return Finding { kept->finding.weight,
+                    QStringLiteral("was copied without the times its build recorded") };
+            return kept->finding;
+        }
         return std::nullopt;
     }
 
@@ -220,15 +206,18 @@ public:
         struct Noted {
             size_t position; // 0 for the folder itself, then its entries from 1 on
             QString words;
+            bool changed; // it names a file at another time than its tool noted
         };
         std::array<std::optional<Noted>, slotCount> first;
         FolderLook::Step step = FolderLook::Step::enter;
         bool leftOut = false;
+        // Whether a file whose tool noted its time is still at that time.
+        bool timeAsNoted = false;
 
-        void note(Weight weight, size_t position, QString words, bool lesser = false)
+        void note(Weight weight, size_t position, QString words, bool lesser = false, bool changed = false)
         {
             if (notes(weight, position, lesser))
-                first[slotOf(weight, lesser)] = Noted { position, std::move(words) };
+                first[slotOf(weight, lesser)] = Noted { position, std::move(words), changed };
         }
         // Whether a finding of `weight` and its standing at `position` would be noted: none of that weight
         // and standing comes before it.
@@ -269,6 +258,12 @@ public:
         // A package's folder is the package's for the tool's kinds, its own package.json among them; what a
         // program writes later, or a key, is still asked of it.
         const bool inPackage = (folder.marks & inToolsPackage) != 0;
+        // A folder that is one file of the owner's (a Zarr store) is named whole, before any of its chunks.
+        if (const std::optional<ModelWeights::UserFile> kind = inPackage || below.isEmpty()
+                ? std::nullopt
+                : OwnersKinds::ofFolder(below.section(u'/', -1).toLower()))
+            judgement.note(weightOf(*kind, below), 0,
+                QStringLiteral("holds %1, %2").arg(below, ModelWeights::describe(*kind)));
         std::vector<std::optional<QString>> decoded;
         decoded.reserve(folder.entries.size());
         QSet<QString> names;
@@ -314,8 +309,9 @@ public:
         for (size_t slot = 0; slot < judgement.first.size(); ++slot)
             if (judgement.first[slot])
                 keepAt(static_cast<Weight>(slot / 2), std::move(judgement.first[slot]->words), Phase::walk,
-                    folder.order, slot % 2 == 1);
+                    folder.order, slot % 2 == 1, judgement.first[slot]->changed);
         m_leftOut = m_leftOut || judgement.leftOut;
+        m_timeAsNoted = m_timeAsNoted || judgement.timeAsNoted;
         if (judgement.step == FolderLook::Step::stop) endAt(folder.order);
         return judgement.step;
     }
@@ -347,10 +343,9 @@ private:
 
     bool holdsProject(const FolderLook::Folder& folder, const QSet<QString>& names) const
     {
-        const bool generated = m_layout && m_layout->generatesBuildFilesAmong(names);
         return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) {
             if (name == QLatin1String(".git") || !WorkInside::isBuildFile(name)) return false;
-            if (generated && isGeneratedBuildFile(name)) return false;
+            if (m_layout && m_layout->generatesBuildFile(name, names)) return false;
             // A build file the tool's records name is a package's own, as pip installs a setup.py.
             return !(m_layout && folder.below
                 && (m_layout->writesBuildFile(pathBelow(*folder.below, name))
@@ -365,6 +360,10 @@ private:
         QString name;
         QString below;
         bool written = false;
+        bool named = false; // a record names it without proving its bytes
+        bool changed = false; // a record names it, and it changed since
+        bool timed = false; // the record keeps the time its tool noted for it
+        bool leftOver = false; // a log names it as an output no current rule makes
         bool read = false; // its first bytes are to be read
         bool inPackage = false; // in a package's folder, which vouches for all but the kinds written later
         // What its first bytes showed, where they were read.
@@ -390,16 +389,23 @@ private:
                 Weight::release, position, QStringLiteral("holds %1, a release build").arg(file.below));
             return std::nullopt;
         }
-        // What the tool's own records name is its, whatever its kind, while it is as the tool left it; a
-        // file changed since, or one a record leaves out where it accounts for its place file by file, is
-        // asked like a file no tool wrote.
+        // What the tool's own records name is its while they prove it is as the tool left it: then nothing
+        // is asked of it. A name alone makes it the tool's by its place, and it is asked every kind of the
+        // owner's like any file; a file changed since, or one a record leaves out where it accounts for its
+        // place file by file, is asked like a file no tool wrote.
         bool vouched = true;
         file.inPackage = inPackage;
         if (const WrittenAs* written = m_records.writtenAs(file.below)) {
-            if (written->isEmpty() ? !mayHaveChanged(file.name, names, *folder.path)
-                                   : stillAsWritten(folder, entry, file.name, *written))
-                return std::nullopt;
+            const Proof proof = proofOf(folder, entry, file.name, *written);
+            if (written->modified) judgement.timeAsNoted = judgement.timeAsNoted || proof == Proof::bytes;
+            if (proof == Proof::bytes) return std::nullopt;
+            file.named = proof == Proof::name;
+            file.changed = proof == Proof::changed;
+            file.timed = written->modified.has_value();
+            vouched = file.named;
+        } else if (m_records.isLeftOver(file.below)) {
             vouched = false;
+            file.leftOver = true;
         } else if ((folder.marks & inNamedFolder) != 0) {
             // Named whole, as `enter` found its folder or one above it.
             file.inPackage = true;
@@ -408,9 +414,8 @@ private:
         }
         file.inPackage = file.inPackage && vouched;
         file.written = vouched && m_layout
-            && (file.inPackage || m_layout->writes(file.below)
-                || (isGeneratedBuildFile(*name) && m_layout->generatesBuildFilesAmong(names))
-                || m_layout->writesLinkerMap(*name, names));
+            && (file.named || file.inPackage || m_layout->writes(file.below)
+                || m_layout->generatesBuildFile(*name, names) || m_layout->writesLinkerMap(*name, names));
         const bool regular = entry.type != DirectoryEntry::Type::symbolicLink;
         // A package manager links packages into place (pnpm's node_modules/react -> .pnpm/…).
         if (!regular && m_layout && m_layout->isPackagePlace(file.below)) return std::nullopt;
@@ -462,8 +467,8 @@ private:
         default:
             break;
         }
-        if (file.written && m_layout && m_layout->mayHoldBackendStub(file.below)
-            && !isBackendStub(*folder.path + u'/' + file.name))
+        if (file.written && m_layout
+            && m_layout->holdsOwnersState(file.below, *folder.path + u'/' + file.name))
             file.written = false;
         // A file the tool writes may keep what its owner chose: that is the owner's.
         if (file.written && m_layout)
@@ -481,17 +486,20 @@ private:
         const bool usersKind = userFile
             && (*userFile == ModelWeights::UserFile::secret || !file.written
                 || !m_layout->writesUsersKind(file.below))
-            && (!file.inPackage || isWrittenLater(*userFile));
+            && (!file.inPackage || isWrittenLater(*userFile))
+            && (!file.named || OwnersKinds::outlivesItsName(*userFile));
         if (file.written && !usersKind) return;
         // A copy the tool made of a file of the project loses nothing.
         if (!m_copies.isEmpty() && isCopyOf(*folder.path + u'/' + file.name, m_copies + u'/' + file.below))
             return;
         // A file after the folder's first owner's file of its weight can't be named: the others' standing and
         // words are worked out only where they may be.
+        // Of one weight, a file the tool's records name comes after one they don't: the owner's own first.
+        const bool toolsOwn = file.named || file.changed || file.leftOver;
         if (usersKind) {
             const Weight weight = weightOf(*userFile, file.name);
             if (!judgement.notes(weight, file.position)) return;
-            const bool lesser = ModelWeights::looksGenerated(file.name)
+            const bool lesser = toolsOwn || ModelWeights::looksGenerated(file.name)
                 || (weight == Weight::key && isPublicHalf(*userFile, file.name));
             if (judgement.notes(weight, file.position, lesser))
                 judgement.note(weight, file.position,
@@ -502,19 +510,16 @@ private:
         // Without a tool, the rule it breaks was said once for the whole folder, or the user's own rule
         // holds.
         if (!m_layout || !judgement.notes(Weight::rule, file.position)) return;
-        const bool lesser = ModelWeights::looksGenerated(file.name);
-        if (judgement.notes(Weight::rule, file.position, lesser))
-            judgement.note(Weight::rule, file.position,
-                QStringLiteral("holds %1, which %2 does not write there").arg(file.below, m_layout->tools()),
-                lesser);
-    }
-
-    // Whether a file a record names without saying how it wrote it is of a kind a program writes to after
-    // the build (a database) or a key, which the name alone can't vouch for.
-    static bool mayHaveChanged(const QString& name, const QSet<QString>& names, const QString& folder)
-    {
-        const std::optional<ModelWeights::UserFile> kind = ModelWeights::userFileKind(name, names, folder);
-        return kind && isWrittenLater(*kind);
+        const bool lesser = toolsOwn || ModelWeights::looksGenerated(file.name);
+        if (!judgement.notes(Weight::rule, file.position, lesser)) return;
+        const QString& writer = m_records.writer().isEmpty() ? m_layout->tools() : m_records.writer();
+        judgement.note(Weight::rule, file.position,
+            file.changed ? QStringLiteral("holds %1, changed since %2 wrote it").arg(file.below, writer)
+                : file.leftOver
+                ? QStringLiteral("holds %1, left by an earlier build; no rule makes it now").arg(file.below)
+                : QStringLiteral("holds %1, which %2 does not write there")
+                      .arg(file.below, m_layout->tools()),
+            lesser, file.changed && file.timed);
     }
 
     // The user's kinds a name alone can't vouch for: what a program writes to after its tool wrote it, and
@@ -525,36 +530,52 @@ private:
             || kind == ModelWeights::UserFile::secret || kind == ModelWeights::UserFile::passwordDatabase;
     }
 
-    // Whether the file `entry` of `folder` is still as its record says the tool wrote it.
-    static bool stillAsWritten(const FolderLook::Folder& folder, const DirectoryEntry& entry,
-        const QString& name, const WrittenAs& written)
+    // What a record proves of a file it names, by what it keeps.
+    enum class Proof {
+        bytes, // the file is as the tool wrote it
+        name, // the tool wrote a file of that name; nothing proves what it holds now
+        changed, // the file changed since the tool wrote it
+    };
+
+    // What `written` proves of the file `entry` of `folder`.
+    static Proof proofOf(const FolderLook::Folder& folder, const DirectoryEntry& entry, const QString& name,
+        const WrittenAs& written)
     {
+        const int folderFd = folder.fd >= 0 ? folder.fd : AT_FDCWD;
         const QByteArray local
             = folder.fd >= 0 ? entry.rawName : QFile::encodeName(*folder.path + u'/' + name);
         std::optional<DirectoryEntry::Seen> about = entry.seen;
         if (!about) {
             struct stat info { };
-            if (::fstatat(
-                    folder.fd >= 0 ? folder.fd : AT_FDCWD, local.constData(), &info, AT_SYMLINK_NOFOLLOW)
-                != 0)
-                return false;
+            if (::fstatat(folderFd, local.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                return Proof::changed;
             about = DirectoryEntry::Seen { info.st_mode, qint64(info.st_size),
-                qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+                qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                qint64(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec };
         }
         // A link holds nothing of its own.
-        if (S_ISLNK(about->mode)) return !written.size && written.sha256.isEmpty();
-        if (!S_ISREG(about->mode) || (written.size && *written.size != about->size)) return false;
-        if ((!written.modified || *written.modified == about->modified)
-            && (!written.notAfter || about->modified <= *written.notAfter))
-            return true;
-        return !written.sha256.isEmpty() && about->size <= mostDigestedBytes
-            && FileContent::sha256(folder.fd >= 0 ? folder.fd : AT_FDCWD, local) == written.sha256;
+        if (S_ISLNK(about->mode))
+            return !written.size && written.sha256.isEmpty() ? Proof::bytes : Proof::changed;
+        if (!S_ISREG(about->mode) || (written.size && *written.size != about->size)) return Proof::changed;
+        const bool installedSince = written.byInstall && written.notAfter;
+        if (!written.sha256.isEmpty()) {
+            // Nothing touched the file since its install's record was written: its change time, which
+            // nothing puts back, is no later.
+            if (installedSince && about->changed <= *written.notAfter) return Proof::bytes;
+            // A file too large to digest within a look's time is the tool's by its name and size alone.
+            if (about->size > mostDigestedBytes) return Proof::name;
+            return FileContent::sha256(folderFd, local) == written.sha256 ? Proof::bytes : Proof::changed;
+        }
+        if (written.modified) return *written.modified == about->modified ? Proof::bytes : Proof::changed;
+        if (installedSince) return about->modified <= *written.notAfter ? Proof::bytes : Proof::changed;
+        return Proof::name;
     }
 
     struct Kept {
         Finding finding;
         Phase phase;
         QByteArray order;
+        bool changed;
     };
 
     std::optional<ToolLayout> m_layout;
@@ -566,6 +587,7 @@ private:
     std::array<std::optional<Kept>, slotCount> m_kept;
     std::optional<QByteArray> m_end; // the order of the folder where the look ended
     bool m_leftOut = false; // a folder below it was not looked into
+    bool m_timeAsNoted = false; // a file the tool timed is still at its time
 };
 
 namespace {
@@ -627,8 +649,10 @@ std::optional<QString> unmovable(int itemFd, const QString& path)
         .arg(owner ? QString::fromLocal8Bit(owner->pw_name) : QString::number(item.st_uid));
 }
 
-// The look through a folder whose tool makes the item folder at `path`, or none that judges files.
-Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener)
+// The look through a folder whose tool makes the item folder at `path`, or none that judges files; with
+// `given` in place of the tool's records where it stands for them.
+Looker lookerFor(
+    const QString& path, Scope scope, const DirectoryOpener& opener, const std::optional<ToolRecords>& given)
 {
     if (scope == Scope::workOnly) return Looker(std::nullopt, {}, {}, scope);
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
@@ -636,8 +660,8 @@ Looker lookerFor(const QString& path, Scope scope, const DirectoryOpener& opener
     const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
     std::optional<ToolLayout> layout = ToolLayout::of(name, parent, namesIn(parent, opener));
     const QString notGivenBack = layout ? layout->whyNotGivenBack() : QString();
-    ToolRecords records = layout ? layout->records(path) : ToolRecords();
-    if (layout) records.add(PackageRecords::of(path));
+    ToolRecords records = given ? *given : layout ? layout->records(path) : ToolRecords();
+    if (layout && !given) records.addInstall(PackageRecords::of(path));
     QString copies
         = layout && !layout->copiesFrom().isEmpty() ? parent + u'/' + layout->copiesFrom() : QString();
     Looker looker(std::move(layout), std::move(records), std::move(copies), scope);
@@ -677,6 +701,11 @@ std::optional<Finding> look(const QString& itemURL, std::stop_token stop, const 
     return Watch(itemURL, Scope::everything, opener).finding(std::move(stop));
 }
 
+std::optional<Finding> lookByRecords(const QString& itemURL, const ToolRecords& records)
+{
+    return Watch(itemURL, Scope::everything, {}, records).finding();
+}
+
 std::optional<QString> whyHeldBack(
     const QString& itemURL, std::stop_token stop, const DirectoryOpener& opener)
 {
@@ -694,11 +723,12 @@ std::optional<QString> whyHeldBackBesideRepositories(
 }
 
 struct Watch::Seen {
-    Seen(const QString& itemURL, Scope scope, const DirectoryOpener& folderOpener)
+    Seen(const QString& itemURL, Scope scope, const DirectoryOpener& folderOpener,
+        const std::optional<ToolRecords>& records)
         : path(QDir::cleanPath(itemURL))
         , whole(scope != Scope::workOnly)
         , opener(folderOpener)
-        , looker(lookerFor(path, scope, opener))
+        , looker(lookerFor(path, scope, opener, records))
     {
     }
 
@@ -737,8 +767,9 @@ struct Watch::Seen {
     bool sawItem = false;
 };
 
-Watch::Watch(const QString& itemURL, Scope scope, const DirectoryOpener& opener)
-    : m_seen(std::make_unique<Seen>(itemURL, scope, opener))
+Watch::Watch(const QString& itemURL, Scope scope, const DirectoryOpener& opener,
+    const std::optional<ToolRecords>& records)
+    : m_seen(std::make_unique<Seen>(itemURL, scope, opener, records))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "scan/DirectoryReader.h"
 #include "scan/look/FolderWatcher.h"
+#include "scan/look/ToolRecords.h"
 
 #include <QString>
 
@@ -46,6 +47,10 @@ struct Finding {
 std::optional<Finding> look(
     const QString& itemURL, std::stop_token stop = {}, const DirectoryOpener& opener = {});
 
+// `look` with `records` in place of what the item's tools' records say, as their readers would give them:
+// what the look makes of each thing a record keeps.
+std::optional<Finding> lookByRecords(const QString& itemURL, const ToolRecords& records);
+
 // The words of `look`.
 std::optional<QString> whyHeldBack(
     const QString& itemURL, std::stop_token stop = {}, const DirectoryOpener& opener = {});
@@ -66,8 +71,10 @@ enum class Scope { everything, besideRepositories, workOnly };
 // folder it could not see, in its order) counts for nothing.
 class Watch final : public FolderWatcher {
 public:
-    // Unless it looks for work only, reads the item's parent folder to learn which tool makes it.
-    Watch(const QString& itemURL, Scope scope, const DirectoryOpener& opener = {});
+    // Unless it looks for work only, reads the item's parent folder to learn which tool makes it, and the
+    // tool's records unless `records` stand for them.
+    Watch(const QString& itemURL, Scope scope, const DirectoryOpener& opener = {},
+        const std::optional<ToolRecords>& records = std::nullopt);
     ~Watch() override;
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;

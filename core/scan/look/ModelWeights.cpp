@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -26,50 +25,6 @@ QString lastSuffixOf(const QString& lower)
 {
     const qsizetype dot = lower.lastIndexOf(QLatin1Char('.'));
     return dot <= 0 ? QString() : lower.mid(dot + 1);
-}
-
-const QHash<QString, UserFile>& kindBySuffix()
-{
-    static const QHash<QString, UserFile> table = [] {
-        QHash<QString, UserFile> t;
-        const auto add = [&t](UserFile kind, std::initializer_list<const char*> suffixes) {
-            for (const char* suffix : suffixes)
-                t.insert(QString::fromLatin1(suffix), kind);
-        };
-        add(UserFile::trainedModel,
-            { "safetensors", "ckpt", "pt", "pth", "gguf", "ggml", "onnx", "keras", "tflite", "pb", "mlmodel",
-                "joblib", "ubj", "xgb", "cbm", "npy", "bst", "model" });
-        add(UserFile::keyOrCertificate,
-            { "pem", "key", "p12", "pfx", "jks", "keystore", "crt", "cer", "der", "csr", "ppk", "gpg",
-                "asc" });
-        add(UserFile::passwordDatabase, { "kdbx", "kdb", "psafe3", "opvault", "agilekeychain" });
-        add(UserFile::dataSet,
-            { "csv", "tsv", "parquet", "jsonl", "ndjson", "feather", "arrow", "avro", "orc", "tfrecord", "nc",
-                "mat", "rdata", "rds", "rda", "qs", "fst", "dta", "sas7bdat", "bam", "cram", "bed", "bw",
-                "bigwig", "h5ad", "loom", "fits", "grib", "grib2", "zarr", "jld2", "bson", "edf", "fif",
-                "dcm", "czi", "nd2", "lif", "mzml", "vtk", "vtu", "sql", "dump", "fastq", "fq", "fasta", "fa",
-                "fna", "vcf", "bcf", "sam", "gff", "gtf", "nii", "mgz",
-                // A camera's raw image as often as an instrument's capture or a disk's image.
-                "raw" });
-        add(UserFile::database, { "db", "sqlite", "sqlite3", "mdb", "accdb", "duckdb" });
-        add(UserFile::infrastructureState, { "tfstate" });
-        add(UserFile::image,
-            { "png", "jpg", "jpeg", "gif", "bmp", "tif", "tiff", "exr", "hdr", "webp", "heic", "psd", "cr2",
-                "nef", "dng", "blend" });
-        add(UserFile::media, { "mp4", "mov", "mkv", "avi", "webm", "m4v" });
-        add(UserFile::audio, { "wav", "mp3", "flac", "aiff", "aif", "m4a", "ogg", "opus" });
-        add(UserFile::save, { "sav", "srm" });
-        // sigrok's sessions, value change dumps, Saleae Logic's captures of either version.
-        add(UserFile::capture, { "sr", "vcd", "logicdata", "sal" });
-        add(UserFile::document,
-            { "pdf", "doc", "docx", "odt", "ods", "odp", "xls", "xlsx", "ppt", "pptx", "pages", "numbers",
-                "rtf", "epub", "ipynb", "rmd", "qmd" });
-        add(UserFile::archive, { "zip", "tar", "gz", "tgz", "bz2", "xz", "zst", "7z", "rar", "dmg", "iso" });
-        // An iOS app as exported for the store or testers: signed, it is no build output.
-        add(UserFile::release, { "ipa" });
-        return t;
-    }();
-    return table;
 }
 
 // TensorFlow writes a checkpoint as "model.ckpt-1000.index" beside "model.ckpt-1000.data-00000-of-00001",
@@ -251,18 +206,22 @@ bool isSettingsFile(const QString& suffix)
     return settings.contains(suffix);
 }
 
-// Whether settings text gives a password a value: "storePassword=android", "\"password\": \"s3cret\"",
-// "Server=db;Password=s3cret;", "password: s3cret", "<password>s3cret</password>". An empty value, a
-// placeholder ("${DB_PASSWORD}") or a schema's description of the field ("\"password\": {") gives none.
+// Whether settings text gives a password, a token or a secret a value: "storePassword=android",
+// "\"password\": \"s3cret\"", "Server=db;Password=s3cret;", "password: s3cret", "api_token=abc123",
+// "<password>s3cret</password>". An empty value, a placeholder ("${DB_PASSWORD}") or a schema's description
+// of the field ("\"password\": {") gives none.
 bool givesPassword(QByteArrayView head)
 {
     // Most settings hold no such word: the expression runs only where one does.
     const auto holds = [&head](const char* part) {
         return ::memmem(head.data(), size_t(head.size()), part, std::strlen(part)) != nullptr;
     };
-    if (!holds("assw") && !holds("ASSW")) return false;
+    if (!holds("assw") && !holds("ASSW") && !holds("oken") && !holds("OKEN") && !holds("ecret")
+        && !holds("ECRET") && !holds("pi_key") && !holds("PI_KEY"))
+        return false;
     static const QRegularExpression value(
-        QStringLiteral(R"re(passw(or)?d"?\s*[=:]\s*["']?[^\s"'<>;$,{}\[\]]|<(\w+:)?password>\s*[^<\s])re"),
+        QStringLiteral(R"re((passw(or)?d|secret|token|api_?key)"?\s*[=:]\s*["']?[^\s"'<>;$,{}\[\]]|)re"
+                       R"re(<(\w+:)?password>\s*[^<\s])re"),
         QRegularExpression::CaseInsensitiveOption);
     return value.match(QString::fromUtf8(head)).hasMatch();
 }
@@ -347,8 +306,7 @@ std::optional<UserFile> userFileKind(
         return UserFile::release;
     if (isCompression(suffix)) {
         const QString inner = lastSuffixOf(lower.left(lower.size() - suffix.size() - 1));
-        if (!inner.isEmpty() && inner != QLatin1String("tar") && kindBySuffix().contains(inner))
-            suffix = inner;
+        if (!inner.isEmpty() && inner != QLatin1String("tar") && OwnersKinds::ofSuffix(inner)) suffix = inner;
     }
     if (lower == QLatin1String("edt.pickle") && inFolder(folder, QLatin1StringView("zephyr")))
         return std::nullopt; // Zephyr's devicetree, as its build pickles it
@@ -356,9 +314,8 @@ std::optional<UserFile> userFileKind(
         || suffix == QLatin1String("hdf5") || suffix == QLatin1String("npz"))
         return pickledOrHdf(lower, folder);
     if (suffix == QLatin1String("pth") && isPathList(lower, folder)) return std::nullopt;
-    const auto kind = kindBySuffix().constFind(suffix);
-    if (kind == kindBySuffix().cend()) return std::nullopt;
-    return *kind;
+    if (const std::optional<OwnersKinds::OfSuffix> kind = OwnersKinds::ofSuffix(suffix)) return kind->kind;
+    return std::nullopt;
 }
 
 std::optional<UserFile> kindOfHead(const QString& name, QByteArrayView head)

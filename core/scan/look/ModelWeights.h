@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/DirectoryReader.h"
+#include "scan/look/OwnersKinds.h"
 
 #include <QByteArrayView>
 #include <QSet>
@@ -21,25 +22,7 @@ namespace ModelWeights {
 inline constexpr int lookLimit = 20'000;
 
 // What a file of the user's is.
-enum class UserFile {
-    trainedModel,
-    keyOrCertificate,
-    secret,
-    dataSet,
-    database,
-    infrastructureState,
-    image,
-    media, // a video
-    audio,
-    save, // a game's or a program's saved state
-    document,
-    archive,
-    passwordDatabase,
-    release, // a signed or shipped build: an exported iOS app, a game's export
-    coreDump,
-    capture, // a logic analyser's or a simulation's signals over time
-    flashDump, // a device's memory read out
-};
+using UserFile = OwnersKinds::Kind;
 
 // The kind in a few words, with its article: "a trained model", "an image or render" …
 QString describe(UserFile kind);

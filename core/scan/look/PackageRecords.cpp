@@ -286,6 +286,7 @@ void nameSitePackages(
 ToolRecords environmentRecords(const QString& itemPath)
 {
     ToolRecords records;
+    records.setWriter(QStringLiteral("pip"));
     const DirectoryReader environment = DirectoryReader::open(itemPath);
     nameSitePackages(environment.openChild("Lib").openChild("site-packages"),
         QStringLiteral("Lib/site-packages"), itemPath, records);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -1004,15 +1005,26 @@ bool ToolLayout::isCheckout(const QString& below) const
     return matchesWhole(m_checkoutsExpression, below);
 }
 
-bool ToolLayout::generatesBuildFilesAmong(const QSet<QString>& names) const
+bool ToolLayout::generatesBuildFile(const QString& name, const QSet<QString>& names) const
 {
-    return std::any_of(m_generatorMarks.cbegin(), m_generatorMarks.cend(),
-        [&names](const QString& mark) { return names.contains(mark); });
+    const bool generated = name == QLatin1String("Makefile") || name == QLatin1String("build.ninja")
+        || name.endsWith(QLatin1String(".sln")) || name.endsWith(QLatin1String(".vcxproj"));
+    return generated
+        && std::any_of(m_generatorMarks.cbegin(), m_generatorMarks.cend(),
+            [&names](const QString& mark) { return names.contains(mark); });
 }
 
-bool ToolLayout::mayHoldBackendStub(const QString& below) const
+bool ToolLayout::holdsOwnersState(const QString& below, const QString& path) const
 {
-    return m_terraform && below == QLatin1String("terraform.tfstate");
+    if (!m_terraform || below != QLatin1String("terraform.tfstate")) return false;
+    // Terraform writes a state of its own in .terraform only to note its backend: no resource in it.
+    const QJsonObject state = QJsonDocument::fromJson(settingsText(path)).object();
+    if (!state.contains(QStringLiteral("backend"))) return true;
+    if (!state.value(QStringLiteral("resources")).toArray().isEmpty()) return true;
+    const QJsonArray modules = state.value(QStringLiteral("modules")).toArray();
+    return std::any_of(modules.begin(), modules.end(), [](const QJsonValue& module) {
+        return !module.toObject().value(QStringLiteral("resources")).toObject().isEmpty();
+    });
 }
 
 std::optional<ToolLayout::OwnersSetting> ToolLayout::ownersSetting(

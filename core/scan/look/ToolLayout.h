@@ -73,12 +73,14 @@ public:
     bool isPackagePlace(const QString& below) const;
     // Whether the folder at `below` is one of the tool's own clones, which its git state judges.
     bool isCheckout(const QString& below) const;
-    // Whether a folder holding `names` is where the tools generate build files of their own (CMake's
-    // Makefile beside its CMakeFiles/): a build file there is theirs, not a project's.
-    bool generatesBuildFilesAmong(const QSet<QString>& names) const;
-    // Whether a Terraform state at `below` is only its backend's stub, which the tool writes: the tool must
-    // be Terraform.
-    bool mayHoldBackendStub(const QString& below) const;
+    // Whether the build file `name` (a Makefile, a build.ninja, a solution) in a folder holding `names` is
+    // one the tools generate there beside their own marks (CMake's Makefile beside its CMakeFiles/): theirs,
+    // not a project's.
+    bool generatesBuildFile(const QString& name, const QSet<QString>& names) const;
+    // Whether the file at `below`, the file at `path`, which the tools write there as a stub of their own,
+    // holds what the owner made instead: a Terraform state that keeps resources rather than only its
+    // backend.
+    bool holdsOwnersState(const QString& below, const QString& path) const;
     // What the owner set in the file at `below` that the tools write there, as the file `name` in the folder
     // at `folder` holds it (the path is built only for a file that may hold one):
     // Terraform's choice of a workspace other than its default, credentials in its backend's settings. The

@@ -9,19 +9,27 @@
 
 namespace vellumtide {
 
-// What a record keeps of how its tool wrote a file, so that a file changed since (a database the program
-// run from the build wrote its readings into) is no longer vouched for. Times are nanoseconds since the
-// epoch, as `st_mtim` gives them.
+// What a record keeps of how its tool wrote a file, field by field, and what each proves of the file's
+// bytes now: only a proof of the bytes lets a file the record names go unasked what it is; a name alone
+// makes it the tool's by place, and it is still asked every kind of the owner's. Times are nanoseconds since
+// the epoch, as `st_mtim` gives them.
 struct WrittenAs {
-    // The modification time the tool noted for the file as it left it (Ninja's log).
+    // The exact modification time the tool noted for that very output (Ninja's log): proves the bytes only
+    // where it equals the file's time now, never where the file is merely older.
     std::optional<qint64> modified = std::nullopt;
-    // A time the tool wrote the file no later than: the record's own, written after its files (a wheel's
-    // RECORD, MSBuild's list, an install manifest).
+    // A time the tool wrote the file no later than: its record's own time, written after the files it names.
+    // It proves nothing of a build's list (tools rewrite outputs without rewriting their lists, and a copy
+    // that keeps times keeps old ones); only of a package install's record over the files it installed
+    // (`byInstall`), where a file newer than the record is the owner's.
     std::optional<qint64> notAfter = std::nullopt;
+    // A different size disproves; an equal one proves nothing by itself.
     std::optional<qint64> size = std::nullopt;
-    // The file's SHA-256, raw; empty for none. It stands for the times where they disagree: a file touched
-    // but not changed is still as written.
+    // The file's SHA-256, raw; empty for none. Where it is kept it decides: a file touched but not changed is
+    // as written, and one changed with its time put back is not.
     QByteArray sha256 = {};
+    // Whether the record is a package install's (ToolRecords::addInstall), the only one whose `notAfter`
+    // proves anything.
+    bool byInstall = false;
 
     // Whether the record keeps nothing of how it wrote the file: a name alone (Make's rules).
     bool isEmpty() const { return !modified && !notAfter && !size && sha256.isEmpty(); }
@@ -48,15 +56,36 @@ public:
     void addFolder(const QString& below) { m_folders.insert(below); }
     // The folder at `below` and everything in it are accounted for file by file by the records.
     void addPlace(const QString& below) { m_places.insert(below); }
+    // A file a log names that no current rule makes: left by an earlier build, it is not given back.
+    void addLeftOver(const QString& below) { m_leftOver.insert(below); }
+    // The tool that wrote the files these records name, for a sentence ("pip"), where it is not the one
+    // that makes the folder.
+    void setWriter(const QString& tool) { m_writer = tool; }
     void add(const ToolRecords& other)
     {
         for (auto it = other.m_files.cbegin(); it != other.m_files.cend(); ++it)
             addFile(it.key(), it.value());
         m_folders.unite(other.m_folders);
         m_places.unite(other.m_places);
+        m_leftOver.unite(other.m_leftOver);
+        if (m_writer.isEmpty()) m_writer = other.m_writer;
+    }
+    // A package install's records: the times they keep prove what the install left.
+    void addInstall(ToolRecords install)
+    {
+        for (WrittenAs& written : install.m_files)
+            written.byInstall = true;
+        add(install);
     }
 
-    bool isEmpty() const { return m_files.isEmpty() && m_folders.isEmpty() && m_places.isEmpty(); }
+    bool isEmpty() const
+    {
+        return m_files.isEmpty() && m_folders.isEmpty() && m_places.isEmpty() && m_leftOver.isEmpty();
+    }
+
+    const QString& writer() const { return m_writer; }
+    // Whether a log names the file at `below` as an output no current rule makes.
+    bool isLeftOver(const QString& below) const { return m_leftOver.contains(below); }
 
     // Whether a record names the file at `below`, one by one or in a folder it names whole.
     bool names(const QString& below) const { return m_files.contains(below) || liesInNamedFolder(below); }
@@ -94,6 +123,8 @@ private:
     QHash<QString, WrittenAs> m_files;
     QSet<QString> m_folders;
     QSet<QString> m_places;
+    QSet<QString> m_leftOver;
+    QString m_writer;
 };
 
 } // namespace vellumtide

@@ -491,7 +491,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookReadsTest,
                 { "build/build.ninja",
                     "rule CXX_EXECUTABLE_LINKER\n  command = c++ $in -o $out\n"
                     "build app: CXX_EXECUTABLE_LINKER CMakeFiles/app.dir/main.cpp.o\n" } },
-            1, "holds run-all.sh, which CMake does not write there" }),
+            // The program build.ninja names is still asked what it is: a name proves no bytes.
+            2, "holds run-all.sh, which CMake does not write there" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 } // namespace
