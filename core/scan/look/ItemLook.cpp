@@ -269,6 +269,10 @@ public:
         // A package's folder is the package's for the tool's kinds, its own package.json among them; what a
         // program writes later, or a key, is still asked of it.
         const bool inPackage = (folder.marks & inToolsPackage) != 0;
+        // How the install that named the folder whole wrote its files, where its record says.
+        const WrittenAs* const namedAs = (folder.marks & inNamedFolder) != 0 && folder.below
+            ? m_records.folderWrittenAs(*folder.below)
+            : nullptr;
         std::vector<std::optional<QString>> decoded;
         decoded.reserve(folder.entries.size());
         QSet<QString> names;
@@ -288,8 +292,8 @@ public:
         for (size_t index = 0; index < folder.entries.size(); ++index) {
             const DirectoryEntry& entry = folder.entries[index];
             if (entry.type == DirectoryEntry::Type::directory) continue;
-            std::optional<FileAtHand> file
-                = placeFile(folder, entry, index + 1, decoded[index], names, inPackage, reads, judgement);
+            std::optional<FileAtHand> file = placeFile(
+                folder, entry, index + 1, decoded[index], names, inPackage, namedAs, reads, judgement);
             if (!file) continue;
             if (file->read) {
                 toRead.push_back(
@@ -373,10 +377,10 @@ private:
     };
 
     // The file `entry` of `folder`, whose name as text is `name`, by its place and name; nothing where they
-    // decide it.
+    // decide it. `namedAs` is how the install that named the folder whole wrote its files, where it says.
     std::optional<FileAtHand> placeFile(const FolderLook::Folder& folder, const DirectoryEntry& entry,
         size_t position, const std::optional<QString>& name, const QSet<QString>& names, bool inPackage,
-        std::atomic<int>& reads, Judgement& judgement) const
+        const WrittenAs* namedAs, std::atomic<int>& reads, Judgement& judgement) const
     {
         if (!name || !folder.below || !folder.path) {
             // A package's folder vouches for what it holds, whatever its name.
@@ -401,8 +405,12 @@ private:
                 return std::nullopt;
             vouched = false;
         } else if ((folder.marks & inNamedFolder) != 0) {
-            // Named whole, as `enter` found its folder or one above it.
-            file.inPackage = true;
+            // Named whole, as `enter` found its folder or one above it, while it is as the install left it: a
+            // file added or changed since (a gem opened and edited, the owner's results in a package) is not.
+            if (namedAs && !stillAsWritten(folder, entry, file.name, *namedAs))
+                vouched = false;
+            else
+                file.inPackage = true;
         } else if (m_records.accountsFor(file.below)) {
             vouched = false;
         }
