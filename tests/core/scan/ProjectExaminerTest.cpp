@@ -366,6 +366,7 @@ TEST_P(ItemFoldersListedOnceTest, EveryFolderOfAnItemIsOpenedOnceForItsSizeAndIt
         .write("node_modules/vite/dist/node/cli.js", "x\n")
         .write("node_modules/.bin/README", "x\n")
         .write("node_modules/@scope/tool/lib/index.js", "x\n")
+        .write("node_modules/.package-lock.json", hiddenLockfile({ "vite", "@scope/tool" }))
         .write("dist/index.html", "<html></html>\n")
         .write("dist/assets/app.js", "x\n")
         .write("dist/assets/fonts/a.woff2", "x\n");
