@@ -264,6 +264,10 @@ public:
                 : OwnersKinds::ofFolder(below.section(u'/', -1).toLower()))
             judgement.note(weightOf(*kind, below), 0,
                 QStringLiteral("holds %1, %2").arg(below, ModelWeights::describe(*kind)));
+        // How the install that named the folder whole wrote its files, where its record says.
+        const WrittenAs* const namedAs = (folder.marks & inNamedFolder) != 0 && folder.below
+            ? m_records.folderWrittenAs(*folder.below)
+            : nullptr;
         std::vector<std::optional<QString>> decoded;
         decoded.reserve(folder.entries.size());
         QSet<QString> names;
@@ -283,8 +287,8 @@ public:
         for (size_t index = 0; index < folder.entries.size(); ++index) {
             const DirectoryEntry& entry = folder.entries[index];
             if (entry.type == DirectoryEntry::Type::directory) continue;
-            std::optional<FileAtHand> file
-                = placeFile(folder, entry, index + 1, decoded[index], names, inPackage, reads, judgement);
+            std::optional<FileAtHand> file = placeFile(
+                folder, entry, index + 1, decoded[index], names, inPackage, namedAs, reads, judgement);
             if (!file) continue;
             if (file->read) {
                 toRead.push_back(
@@ -372,10 +376,10 @@ private:
     };
 
     // The file `entry` of `folder`, whose name as text is `name`, by its place and name; nothing where they
-    // decide it.
+    // decide it. `namedAs` is how the install that named the folder whole wrote its files, where it says.
     std::optional<FileAtHand> placeFile(const FolderLook::Folder& folder, const DirectoryEntry& entry,
         size_t position, const std::optional<QString>& name, const QSet<QString>& names, bool inPackage,
-        std::atomic<int>& reads, Judgement& judgement) const
+        const WrittenAs* namedAs, std::atomic<int>& reads, Judgement& judgement) const
     {
         if (!name || !folder.below || !folder.path) {
             // A package's folder vouches for what it holds, whatever its name.
@@ -407,8 +411,12 @@ private:
             vouched = false;
             file.leftOver = true;
         } else if ((folder.marks & inNamedFolder) != 0) {
-            // Named whole, as `enter` found its folder or one above it.
-            file.inPackage = true;
+            // Named whole, as `enter` found its folder or one above it, while it is as the install left it: a
+            // file added or changed since (a gem opened and edited, the owner's results in a package) is not.
+            if (namedAs && proofOf(folder, entry, file.name, *namedAs) != Proof::bytes)
+                vouched = false;
+            else
+                file.inPackage = true;
         } else if (m_records.accountsFor(file.below)) {
             vouched = false;
         }

@@ -9,8 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vellumtide::PackageRecords {
@@ -143,6 +146,38 @@ std::optional<QString> bunFolder(const QString& key)
     return insideBelow(names.join(QStringLiteral("/node_modules/")));
 }
 
+// A little-endian integer of `bytes` at `at`; nothing past their end.
+template <typename Integer> std::optional<Integer> littleEndianAt(const QByteArray& bytes, qint64 at)
+{
+    if (at < 0 || at > bytes.size() - qint64(sizeof(Integer))) return std::nullopt;
+    Integer value = 0;
+    for (size_t byte = 0; byte < sizeof(Integer); ++byte)
+        value |= Integer(static_cast<unsigned char>(bytes[at + qsizetype(byte)])) << (8 * byte);
+    return value;
+}
+
+// One buffer of bun's binary lockfile: its bytes and the size of each element its type's name gives.
+struct BunBuffer {
+    QByteArray bytes;
+    qint64 elementSize = 0;
+};
+
+// A string of bun's binary lockfile, 8 bytes at `at` of `bytes`: up to 8 bytes in place, or, with the top
+// bit of its last byte set, an offset and a length into the strings' bytes.
+std::optional<QByteArray> bunString(const QByteArray& bytes, qint64 at, const QByteArray& strings)
+{
+    if (at < 0 || at + 8 > bytes.size()) return std::nullopt;
+    if ((static_cast<unsigned char>(bytes[at + 7]) & 0x80) == 0) {
+        const QByteArray inPlace = bytes.mid(at, 8);
+        const qsizetype end = inPlace.indexOf('\0');
+        return end < 0 ? inPlace : inPlace.left(end);
+    }
+    const qint64 offset = *littleEndianAt<quint32>(bytes, at);
+    const qint64 length = *littleEndianAt<quint32>(bytes, at + 4) & 0x7fffffff;
+    if (offset + length > strings.size()) return std::nullopt;
+    return strings.mid(offset, length);
+}
+
 // The fields of one line of a CSV file, as Python's csv module writes them.
 QStringList csvFields(const QString& line)
 {
@@ -178,51 +213,83 @@ QStringList csvFields(const QString& line)
     return fields;
 }
 
+// npm 6 unpacks a package with the times its tarball keeps, which `npm pack` sets to one fixed time
+// (1985-10-26 08:15 UTC); only the package.json it rewrites with fields of its own is newer. npm 7 and later
+// unpack with the time of the install and write their hidden record after.
+constexpr qint64 npmPackedTime = 499'162'500LL * 1'000'000'000;
+
+// What an npm lockfile written at `modified` proves of the packages it names: npm 6's (version 1) their
+// packed time; a later one's, that their files are no newer than it.
+WrittenAs npmLockfileWritten(const QByteArray& lockfile, qint64 modified)
+{
+    const int version
+        = QJsonDocument::fromJson(lockfile).object().value(QStringLiteral("lockfileVersion")).toInt();
+    return version == 1 ? WrittenAs { .modified = npmPackedTime } : WrittenAs { .notAfter = modified };
+}
+
 ToolRecords nodeModulesRecords(const QString& itemPath)
 {
     ToolRecords records;
     DirectoryReader folder = DirectoryReader::open(itemPath);
     if (!folder.isOpen()) return records;
-    QSet<QString> packages;
-    bool recorded = false;
-    if (const std::optional<QByteArray> lock
-        = RecordFile::read(folder.fd(), ".package-lock.json", mostLockfileBytes)) {
-        recorded = true;
-        packages.unite(npmPackages(*lock));
-    }
-    if (const std::optional<QByteArray> integrity
-        = RecordFile::read(folder.fd(), ".yarn-integrity", mostLockfileBytes)) {
-        recorded = true;
-        nameYarnIntegrityPackages(QJsonDocument::fromJson(*integrity).object(), packages);
-    }
-    if (const std::optional<QByteArray> state
-        = RecordFile::read(folder.fd(), ".yarn-state.yml", mostLockfileBytes)) {
-        recorded = true;
-        nameYarnStatePackages(*state, packages);
-    }
-    if (const std::optional<QByteArray> modules
-        = RecordFile::read(folder.fd(), ".modules.yaml", mostLockfileBytes)) {
-        recorded = true;
-        packages.unite(pnpmPackages(*modules, itemPath));
-    }
-    // The project's own lockfile names what an install places, also where the hidden record was written
-    // before a later install added a package.
-    const DirectoryReader project = DirectoryReader::open(itemPath.left(itemPath.lastIndexOf(u'/')));
-    const std::pair<const char*, QSet<QString> (*)(const QByteArray&)> lockfiles[] {
-        { "package-lock.json", &npmPackages }, { "npm-shrinkwrap.json", &npmPackages },
-        { "yarn.lock", &yarnPackages }, { "bun.lock", &bunPackages }
+    // Each package the records name, with what proves its files are as the install left them; of two
+    // records naming one package, the first below says.
+    QHash<QString, WrittenAs> packages;
+    const auto name = [&packages](const QSet<QString>& named, const WrittenAs& written) {
+        for (const QString& package : named)
+            if (!packages.contains(package)) packages.insert(package, written);
     };
-    for (const auto& [name, packagesOf] : lockfiles)
-        if (const std::optional<QByteArray> lock = RecordFile::read(project.fd(), name, mostLockfileBytes)) {
-            recorded = true;
-            packages.unite(packagesOf(*lock));
+    // A package manager's record in node_modules is written after the packages it installed.
+    if (const std::optional<RecordFile::Contents> lock
+        = RecordFile::readWithTime(folder.fd(), ".package-lock.json", mostLockfileBytes))
+        name(npmPackages(lock->bytes), { .notAfter = lock->modified });
+    if (const std::optional<RecordFile::Contents> integrity
+        = RecordFile::readWithTime(folder.fd(), ".yarn-integrity", mostLockfileBytes)) {
+        QSet<QString> named;
+        nameYarnIntegrityPackages(QJsonDocument::fromJson(integrity->bytes).object(), named);
+        name(named, { .notAfter = integrity->modified });
+    }
+    if (const std::optional<RecordFile::Contents> state
+        = RecordFile::readWithTime(folder.fd(), ".yarn-state.yml", mostLockfileBytes)) {
+        QSet<QString> named;
+        nameYarnStatePackages(state->bytes, named);
+        name(named, { .notAfter = state->modified });
+    }
+    if (const std::optional<RecordFile::Contents> modules
+        = RecordFile::readWithTime(folder.fd(), ".modules.yaml", mostLockfileBytes))
+        name(pnpmPackages(modules->bytes, itemPath), { .notAfter = modules->modified });
+    // The project's own lockfile names what an install places, also where the hidden record was written
+    // before a later install added a package; npm 6 and bun before 1.2 keep no record in node_modules.
+    const DirectoryReader project = DirectoryReader::open(itemPath.left(itemPath.lastIndexOf(u'/')));
+    for (const char* npmLock : { "package-lock.json", "npm-shrinkwrap.json" })
+        if (const std::optional<RecordFile::Contents> lock
+            = RecordFile::readWithTime(project.fd(), npmLock, mostLockfileBytes)) {
+            const WrittenAs written = npmLockfileWritten(lock->bytes, lock->modified);
+            const QSet<QString> named = npmPackages(lock->bytes);
+            // The package.json npm 6 rewrote is the package's by its name.
+            if (written.modified)
+                for (const QString& package : named)
+                    if (!packages.contains(package))
+                        records.addFile(package + QStringLiteral("/package.json"));
+            name(named, written);
         }
-    for (const QString& package : std::as_const(packages))
-        records.addFolder(package);
-    // What is at its top and in its scopes: links are named (they hold nothing); package folders are named
-    // too when no package manager left a record of what it installed.
-    const auto nameTop
-        = [&records, recorded](DirectoryReader& reader, const QString& prefix, auto& self) -> void {
+    const std::pair<const char*, QSet<QString> (*)(const QByteArray&)> lockfiles[] {
+        { "yarn.lock", &yarnPackages }, { "bun.lock", &bunPackages }, { "bun.lockb", &bunBinaryPackages }
+    };
+    for (const auto& [lockName, packagesOf] : lockfiles)
+        if (const std::optional<RecordFile::Contents> lock
+            = RecordFile::readWithTime(project.fd(), lockName, mostLockfileBytes))
+            name(packagesOf(lock->bytes), { .notAfter = lock->modified });
+    for (auto it = packages.cbegin(); it != packages.cend(); ++it) {
+        records.addFolder(it.key(), it.value());
+        // A package keeps its cache in node_modules/.cache under its own name (find-cache-dir's way:
+        // babel-loader, webpack, terser-webpack-plugin); what another name holds there is no package's.
+        if (!it.key().contains(QLatin1String("/node_modules/")))
+            records.addFolder(QStringLiteral(".cache/") + it.key());
+    }
+    // What is at its top and in its scopes: links are named (they hold nothing). A folder no record names
+    // is no package's, also where no package manager left a record at all.
+    const auto nameLinks = [&records](DirectoryReader& reader, const QString& prefix, auto& self) -> void {
         for (const DirectoryEntry& entry : reader.entries()) {
             const std::optional<QString> name = entry.name();
             if (!name) continue;
@@ -232,13 +299,10 @@ ToolRecords nodeModulesRecords(const QString& itemPath)
                 && name->startsWith(u'@')) {
                 DirectoryReader scope = reader.openChild(entry.rawName);
                 self(scope, *name + u'/', self);
-            } else if (entry.type == DirectoryEntry::Type::directory && !recorded
-                && !name->startsWith(u'.')) {
-                records.addFolder(prefix + *name);
             }
         }
     };
-    nameTop(folder, {}, nameTop);
+    nameLinks(folder, {}, nameLinks);
     return records;
 }
 
@@ -302,20 +366,88 @@ ToolRecords environmentRecords(const QString& itemPath)
     return records;
 }
 
-// Composer's list of what it installed, and Go's list of the modules it vendored.
+// The gems a Gemfile.lock's sections install from a gem server, by the folder each is unpacked in
+// ("rake-13.0.6", "nokogiri-1.16.0-x86_64-linux"): in each GEM section's specs, at four spaces.
+QSet<QString> lockedGems(const QByteArray& lockfile)
+{
+    QSet<QString> gems;
+    bool inGemSection = false;
+    for (const QByteArray& raw : lockfile.split('\n')) {
+        if (!raw.startsWith(' ')) inGemSection = raw.trimmed() == "GEM";
+        if (!inGemSection || !raw.startsWith("    ") || raw.startsWith("     ")) continue;
+        const QString line = QString::fromUtf8(raw).trimmed();
+        const qsizetype open = line.indexOf(QLatin1String(" ("));
+        if (open <= 0 || !line.endsWith(u')')) continue;
+        const QString gem = line.left(open) + u'-' + line.mid(open + 2).chopped(1);
+        if (!gem.contains(u'/')) gems.insert(gem);
+    }
+    return gems;
+}
+
+// Bundler's install at vendor/bundle/ruby/<version>: a gem is Bundler's where the project's Gemfile.lock
+// names it and RubyGems' specification of it is there, written after the gem's files were unpacked and its
+// extensions built: a file newer than the specification was added or changed since.
+void nameBundledGems(const DirectoryReader& vendor, const QString& itemPath, ToolRecords& records)
+{
+    DirectoryReader ruby = vendor.openChild("bundle").openChild("ruby");
+    if (!ruby.isOpen()) return;
+    const DirectoryReader project = DirectoryReader::open(itemPath.left(itemPath.lastIndexOf(u'/')));
+    const std::optional<QByteArray> lockfile
+        = RecordFile::read(project.fd(), "Gemfile.lock", mostLockfileBytes);
+    if (!lockfile) return;
+    const QSet<QString> locked = lockedGems(*lockfile);
+    for (const DirectoryEntry& version : ruby.entries()) {
+        const std::optional<QString> versionName = version.name();
+        if (!versionName || version.type != DirectoryEntry::Type::directory) continue;
+        const QString below = QStringLiteral("bundle/ruby/") + *versionName + u'/';
+        const DirectoryReader gems = ruby.openChild(version.rawName);
+        DirectoryReader specifications = gems.openChild("specifications");
+        QHash<QString, WrittenAs> installed;
+        for (const DirectoryEntry& entry : specifications.entries()) {
+            const std::optional<QString> name = entry.name();
+            if (!name || !name->endsWith(QLatin1String(".gemspec"))) continue;
+            const QString gem = name->chopped(8);
+            struct stat info { };
+            if (!locked.contains(gem)
+                || ::fstatat(specifications.fd(), entry.rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISREG(info.st_mode))
+                continue;
+            const WrittenAs written { .notAfter
+                = qint64(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+            installed.insert(gem, written);
+            records.addFolder(below + QStringLiteral("gems/") + gem, written);
+            records.addFolder(below + QStringLiteral("doc/") + gem, written);
+        }
+        // Compiled extensions, per platform and Ruby's version: extensions/x86_64-linux/3.1.0/<gem>.
+        DirectoryReader extensions = gems.openChild("extensions");
+        for (const DirectoryEntry& platform : extensions.entries()) {
+            DirectoryReader abis = extensions.openChild(platform.rawName);
+            for (const DirectoryEntry& abi : abis.entries())
+                for (auto it = installed.cbegin(); it != installed.cend(); ++it)
+                    if (const std::optional<QString> platformName = platform.name(), abiName = abi.name();
+                        platformName && abiName)
+                        records.addFolder(below
+                                + QStringLiteral("extensions/%1/%2/").arg(*platformName, *abiName) + it.key(),
+                            it.value());
+        }
+    }
+}
+
+// Composer's list of what it installed, written after the packages' files (and not again by an install that
+// changes nothing), Go's list of the modules it vendored, and Bundler's gems.
 ToolRecords vendorRecords(const QString& itemPath)
 {
     ToolRecords records;
     const DirectoryReader vendor = DirectoryReader::open(itemPath);
-    QSet<QString> packages;
-    if (const std::optional<QByteArray> installed
-        = RecordFile::read(vendor.openChild("composer").fd(), "installed.json", mostLockfileBytes))
-        packages.unite(composerPackages(*installed));
+    if (const std::optional<RecordFile::Contents> installed
+        = RecordFile::readWithTime(vendor.openChild("composer").fd(), "installed.json", mostLockfileBytes))
+        for (const QString& package : composerPackages(installed->bytes))
+            records.addFolder(package, { .notAfter = installed->modified });
     if (const std::optional<QByteArray> modules
         = RecordFile::read(vendor.fd(), "modules.txt", mostLockfileBytes))
-        packages.unite(goModules(*modules));
-    for (const QString& package : std::as_const(packages))
-        records.addFolder(package);
+        for (const QString& module : goModules(*modules))
+            records.addFolder(module);
+    nameBundledGems(vendor, itemPath, records);
     return records;
 }
 
@@ -366,6 +498,88 @@ QSet<QString> bunPackages(const QByteArray& lockfile)
         = QJsonDocument::fromJson(plainJson(lockfile)).object().value(QStringLiteral("packages")).toObject();
     for (auto it = packages.begin(); it != packages.end(); ++it)
         if (const std::optional<QString> folder = bunFolder(it.key())) folders.insert(*folder);
+    return folders;
+}
+
+QSet<QString> bunBinaryPackages(const QByteArray& lockfile)
+{
+    static const QByteArray header = QByteArrayLiteral("#!/usr/bin/env bun\nbun-lockfile-format-v0\n");
+    // The header, the format's version, a digest of the packages, where the buffers end, then the packages'
+    // table: its length, alignment, field count, and where its columns begin and end.
+    constexpr qint64 versionAt = 42;
+    constexpr qint64 packagesEndAt = versionAt + 4 + 32 + 8 + 8 + 8 + 8 + 8;
+    QSet<QString> folders;
+    if (!lockfile.startsWith(header) || littleEndianAt<quint32>(lockfile, versionAt) != 2u) return folders;
+    // The buffers after the packages: the hoisted trees, the dependencies placed in them, the resolutions,
+    // the dependencies, external strings and the strings' bytes. Each is where it begins and ends, the name
+    // of its type ("\n<u32> 4 sizeof, 4 alignof\n") and its bytes.
+    std::optional<quint64> at = littleEndianAt<quint64>(lockfile, packagesEndAt);
+    std::array<BunBuffer, 6> buffers;
+    for (BunBuffer& buffer : buffers) {
+        const std::optional<quint64> begin
+            = at ? littleEndianAt<quint64>(lockfile, qint64(*at)) : std::nullopt;
+        const std::optional<quint64> end
+            = at ? littleEndianAt<quint64>(lockfile, qint64(*at + 8)) : std::nullopt;
+        if (!begin || !end || *begin < *at + 16 || *end < *begin || *end > quint64(lockfile.size()))
+            return folders;
+        const QByteArray type = lockfile.mid(qint64(*at + 16), qint64(*begin - *at - 16));
+        const qsizetype sizeAt = type.indexOf("> ");
+        buffer.elementSize = sizeAt < 0 ? 0 : type.mid(sizeAt + 2).split(' ').value(0).toLongLong();
+        buffer.bytes = lockfile.mid(qint64(*begin), qint64(*end - *begin));
+        at = end;
+    }
+    const BunBuffer& trees = buffers[0];
+    const BunBuffer& hoisted = buffers[1];
+    const BunBuffer& dependencies = buffers[3];
+    const BunBuffer& strings = buffers[5];
+    // bun 1.1's tree (its id, the dependency whose folder it is, its parent, and the slice of the hoisted
+    // dependencies placed in it) and dependency (its name first); another layout is not read.
+    constexpr qint64 treeSize = 20;
+    constexpr qint64 dependencySize = 26;
+    if (trees.elementSize != treeSize || dependencies.elementSize != dependencySize
+        || hoisted.elementSize != 4)
+        return folders;
+    const qint64 treeCount = trees.bytes.size() / treeSize;
+    const auto dependencyName = [&](quint32 dependency) -> std::optional<QString> {
+        const std::optional<QByteArray> name
+            = bunString(dependencies.bytes, qint64(dependency) * dependencySize, strings.bytes);
+        if (!name || name->isEmpty()) return std::nullopt;
+        return QString::fromUtf8(*name);
+    };
+    // Each tree's folder: its dependency's below its parent's, the root's node_modules itself.
+    const auto prefixOf = [&](qint64 tree) -> std::optional<QString> {
+        QStringList names;
+        for (int depth = 0; depth <= 64; ++depth) {
+            const std::optional<quint32> parent = littleEndianAt<quint32>(trees.bytes, tree * treeSize + 8);
+            if (!parent) return std::nullopt;
+            if (*parent == 0xffffffffu) {
+                std::reverse(names.begin(), names.end());
+                QString prefix;
+                for (const QString& name : std::as_const(names))
+                    prefix += name + QStringLiteral("/node_modules/");
+                return prefix;
+            }
+            const std::optional<QString> name
+                = dependencyName(*littleEndianAt<quint32>(trees.bytes, tree * treeSize + 4));
+            if (!name || *parent >= treeCount) return std::nullopt;
+            names.append(*name);
+            tree = *parent;
+        }
+        return std::nullopt;
+    };
+    for (qint64 tree = 0; tree < treeCount; ++tree) {
+        const std::optional<QString> prefix = prefixOf(tree);
+        const quint32 offset = *littleEndianAt<quint32>(trees.bytes, tree * treeSize + 12);
+        const quint32 length = *littleEndianAt<quint32>(trees.bytes, tree * treeSize + 16);
+        if (!prefix) continue;
+        for (quint64 placed = offset; placed < quint64(offset) + length; ++placed) {
+            const std::optional<quint32> dependency
+                = littleEndianAt<quint32>(hoisted.bytes, qint64(placed) * 4);
+            if (!dependency) break;
+            if (const std::optional<QString> name = dependencyName(*dependency))
+                insertInside(folders, *prefix + *name);
+        }
+    }
     return folders;
 }
 

@@ -547,8 +547,9 @@ struct ToolLayoutTable {
         return layout;
     }
 
-    // Bundler's install into vendor/bundle: each gem unpacked in its own folder, with the gemspec it
-    // was installed from, the archive it came in and its compiled extensions.
+    // Bundler's install into vendor/bundle: the gemspec each gem was installed from, the archive it came in;
+    // the gems themselves, their documents and compiled extensions are those its lockfile and their
+    // specifications name (PackageRecords); a gem from git is a checkout of its own.
     static ToolLayout rubyGems()
     {
         const QString ruby = QStringLiteral("bundle/ruby/[^/]+/");
@@ -556,8 +557,7 @@ struct ToolLayoutTable {
             { ruby
                 + QStringLiteral("(specifications/[^/]+\\.gemspec|cache/[^/]+\\.gem|build_info/[^/]+\\.info|"
                                  "bin/[^/]+|plugin/.*)") },
-            { ruby + QStringLiteral("(gems|bundler/gems|doc)/[^/]+|") + ruby
-                + QStringLiteral("extensions/[^/]+/[^/]+/[^/]+") });
+            { ruby + QStringLiteral("bundler/gems/[^/]+") });
         // The gemspecs are the gems', not a project's.
         layout.m_buildFiles = { ruby + QStringLiteral("specifications/[^/]+\\.gemspec") };
         return layout;
@@ -565,18 +565,27 @@ struct ToolLayoutTable {
 
     static ToolLayout nodeModules()
     {
-        // Its packages are those the package manager's records name (PackageRecords); its own stores and
-        // links are places of its own. A folder of a dotted name is a tool's cache, which holds files of any
-        // name (Vite's pre-bundled modules and the package.json it writes beside them, babel's and webpack's
-        // caches): each is still told by its content there, as a key or a database is no package's.
+        // Its packages, and the caches they keep in .cache under their names, are those the package
+        // manager's records name (PackageRecords); its own stores and links are places of its own. Another
+        // folder of a dotted name is a tool's cache, which holds files of any name (Vite's pre-bundled
+        // modules and the package.json it writes beside them): each is still told by its content there, as a
+        // key or a database is no package's.
         ToolLayout layout = make("npm",
-            { QStringLiteral("\\.package-lock\\.json|\\.modules\\.yaml|\\.yarn-state\\.yml|\\.yarn-integrity|"
-                             "\\.pnpm-debug\\.log|\\.pnpm-workspace-state[^/]*\\.json|\\.(?!cache/)[^/]+/.*|"
-                             "\\.cache/")
-                + cacheFiles },
+            { QStringLiteral(
+                "\\.package-lock\\.json|\\.modules\\.yaml|\\.yarn-state\\.yml|\\.yarn-integrity|"
+                "\\.pnpm-debug\\.log|\\.pnpm-workspace-state[^/]*\\.json|\\.(?!cache/)[^/]+/.*") },
             { QStringLiteral("\\.(pnpm|bin|staging|ignored)") });
         layout.m_buildFiles = { QStringLiteral("\\.[^/]+/.*") };
         return layout;
+    }
+
+    // The package manager that fills a project's node_modules, by the lockfile it keeps beside it.
+    static QString nodePackageManager(const QSet<QString>& siblings)
+    {
+        if (siblings.contains(QStringLiteral("pnpm-lock.yaml"))) return QStringLiteral("pnpm");
+        if (siblings.contains(QStringLiteral("yarn.lock"))) return QStringLiteral("Yarn");
+        if (hasAny(siblings, { "bun.lockb", "bun.lock" })) return QStringLiteral("bun");
+        return QStringLiteral("npm");
     }
 
     // The environment's own files, where venv and virtualenv put them; what pip installed (packages,
@@ -766,9 +775,13 @@ struct ToolLayoutTable {
                 });
             };
             t[QStringLiteral("node_modules")]
-                = { whereListed(nodeModules(), [](const QSet<QString>& siblings) {
+                = { [listed = whereListed(nodeModules(), [](const QSet<QString>& siblings) {
                       return siblings.contains(QStringLiteral("package.json"));
-                  }) };
+                  })](const QString& parent, const QSet<QString>& siblings) {
+                      std::optional<ToolLayout> layout = listed(parent, siblings);
+                      if (layout) layout->m_tools = nodePackageManager(siblings);
+                      return layout;
+                  } };
             t[QStringLiteral(".venv")] = { whereListed(environment(), pythonDeclaresDependencies) };
             t[QStringLiteral("venv")] = { whereListed(environment(), pythonDeclaresDependencies) };
             t[QStringLiteral(".tox")] = { byName(make("tox",

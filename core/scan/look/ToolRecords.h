@@ -54,6 +54,14 @@ public:
             *it = written;
     }
     void addFolder(const QString& below) { m_folders.insert(below); }
+    // The folder at `below` named whole, with what an install's record keeps of how it wrote every file in
+    // it: written no later than the record (Bundler's specification, Composer's installed.json, npm's hidden
+    // lockfile), or at the tool's own fixed time. Named again, it keeps what the later record says of it.
+    void addFolder(const QString& below, const WrittenAs& written)
+    {
+        m_folders.insert(below);
+        if (!written.isEmpty()) m_foldersWritten.insert(below, written);
+    }
     // The folder at `below` and everything in it are accounted for file by file by the records.
     void addPlace(const QString& below) { m_places.insert(below); }
     // A file a log names that no current rule makes: left by an earlier build, it is not given back.
@@ -67,6 +75,7 @@ public:
             addFile(it.key(), it.value());
         m_folders.unite(other.m_folders);
         m_places.unite(other.m_places);
+        m_foldersWritten.insert(other.m_foldersWritten);
         m_leftOver.unite(other.m_leftOver);
         if (m_writer.isEmpty()) m_writer = other.m_writer;
     }
@@ -74,6 +83,8 @@ public:
     void addInstall(ToolRecords install)
     {
         for (WrittenAs& written : install.m_files)
+            written.byInstall = true;
+        for (WrittenAs& written : install.m_foldersWritten)
             written.byInstall = true;
         add(install);
     }
@@ -101,6 +112,19 @@ public:
     {
         return m_folders.contains(below) || liesInNamedFolder(below);
     }
+    // What the record keeps of how the files of the folder at `below` were written: of the deepest folder
+    // named whole at or above it; nothing where that one was named without saying how.
+    const WrittenAs* folderWrittenAs(const QString& below) const
+    {
+        if (m_foldersWritten.isEmpty()) return nullptr;
+        for (qsizetype end = below.size(); end > 0; end = below.lastIndexOf(u'/', end - 1)) {
+            const QString folder = below.left(end);
+            if (!m_folders.contains(folder)) continue;
+            const auto it = m_foldersWritten.constFind(folder);
+            return it == m_foldersWritten.cend() ? nullptr : &it.value();
+        }
+        return nullptr;
+    }
     // Whether the file or folder at `below` lies in a place the records account for file by file.
     bool accountsFor(const QString& below) const
     {
@@ -125,6 +149,8 @@ private:
     QSet<QString> m_places;
     QSet<QString> m_leftOver;
     QString m_writer;
+    // Of the folders named whole, how an install's record says it wrote their files, where it says.
+    QHash<QString, WrittenAs> m_foldersWritten;
 };
 
 } // namespace vellumtide

@@ -23,6 +23,11 @@ TEST(ScanSessionEngineTest, ARealScanOfASmallTreeFillsTheSession)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(20000, 'x'));
     file.close();
+    // npm's record of what it installed, written after it.
+    QFile record(root.filePath("web/node_modules/.package-lock.json"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write("{ \"packages\": { \"node_modules/left-pad\": {} } }\n");
+    record.close();
 
     ToastCenter toasts;
     ScanSession session(toasts);

@@ -88,10 +88,6 @@ protected:
         repo.write(".gitignore", "node_modules/\n").write("package.json", "{}\n").commit();
         repo.addBareRemote();
         repo.push();
-        // pnpm's record: its store and the package it hoisted to the top.
-        repo.write("node_modules/.modules.yaml",
-            "hoistedDependencies:\n  gradle@1.0.0:\n    gradle: public\nvirtualStoreDir: .pnpm\n"
-            + QByteArray(120, '#'));
         link(".local/share/pnpm/store/v3/files/00/react", repo.filePath("node_modules/.pnpm/react/index.js"));
         link(".local/share/pnpm/store/v3/files/01/lodash",
             repo.filePath("node_modules/.pnpm/lodash/index.js"));
@@ -102,6 +98,10 @@ protected:
         ASSERT_EQ(::link(QFile::encodeName(repo.filePath("node_modules/.pnpm/tool/cli.js")).constData(),
                       QFile::encodeName(repo.filePath("node_modules/.bin/cli")).constData()),
             0);
+        // pnpm's record, written after what it installed: its store and the package it hoisted to the top.
+        repo.write("node_modules/.modules.yaml",
+            "hoistedDependencies:\n  gradle@1.0.0:\n    gradle: public\nvirtualStoreDir: .pnpm\n"
+            + QByteArray(120, '#'));
 
         session.startScan(repo.scratchPath());
         session.scanGlobalCaches();

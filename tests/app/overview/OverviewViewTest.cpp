@@ -54,9 +54,12 @@ protected:
         repo.write(".gitignore", "node_modules/\npackages/\n").write("package.json", "{}\n").commit();
         repo.addBareRemote();
         repo.push();
-        repo.write("node_modules/left-pad/index.js", QByteArray(120'000, 'l'));
+        repo.write("node_modules/left-pad/index.js", QByteArray(120'000, 'l'))
+            .write(
+                "node_modules/.package-lock.json", "{ \"packages\": { \"node_modules/left-pad\": {} } }\n");
         web.write("package.json", "{}\n").commit();
-        web.write("node_modules/react/index.js", QByteArray(60'000, 'r'));
+        web.write("node_modules/react/index.js", QByteArray(60'000, 'r'))
+            .write("node_modules/.package-lock.json", "{ \"packages\": { \"node_modules/react\": {} } }\n");
         web.write("notes.txt", "not committed\n");
         home.writeFile(".npm/_cacache/index-v5/entry", QByteArray(30'000, 'n'));
         home.writeFile(".colima/disk.img", QByteArray(50'000, 'c'));

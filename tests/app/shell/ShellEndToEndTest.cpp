@@ -28,6 +28,8 @@ protected:
             const QString project = QStringLiteral("Code/") + QLatin1String(name);
             home.writeFile(project + QStringLiteral("/package.json"), "{}\n");
             home.writeFile(project + QStringLiteral("/node_modules/dep/index.js"), QByteArray(bytes, 'x'));
+            home.writeFile(project + QStringLiteral("/node_modules/.package-lock.json"),
+                "{ \"packages\": { \"node_modules/dep\": {} } }\n");
         }
     }
 

@@ -342,6 +342,8 @@ TEST(LinkedIntoScanTest, ItemsLinksLeadIntoNameThemAndAreNotPreSelected)
     makeTree(home.filePath("Code"),
         { "tool/package.json", "tool/node_modules/.bin/tool", "tool/node_modules/dep/index.js",
             "other/package.json", "other/node_modules/dep/index.js" });
+    for (const char* project : { "tool", "other" })
+        writeHiddenLockfile(home.filePath("Code/%1/node_modules").arg(project), { "dep" });
     home.makeSymlink(".local/bin/tool", home.filePath("Code/tool/node_modules/.bin/tool"));
     const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), {});
 

@@ -127,7 +127,8 @@ void javaScriptMonorepo(const TempHome& home)
             { "packages/ui/dist/index.js", {} }, { "packages/ui/node_modules/react/index.js", {} },
             { "packages/legacy/dist/index.js", {} }, { "packages/legacy/dist/extra.js", {} },
             { "apps/web/out/index.html", {} }, { "apps/web/.next/cache/webpack/x.pack", {} },
-            { "apps/docs/out/handbook.pdf", {} }, { "coverage/lcov.info", {} }, { ".turbo/cookies/1", {} } },
+            { "apps/docs/out/handbook.pdf", {} }, { "coverage/lcov.info", {} }, { ".turbo/cookies/1", {} },
+            { "packages/ui/node_modules/.package-lock.json", hiddenLockfile({ "react" }) } },
         false);
     // Published packages keep their built files in git although git ignores the folder.
     gitAt(home.filePath("Code/mono"), { "add", "-f", "packages/legacy/dist/index.js" });
@@ -171,7 +172,9 @@ void dotfilesLinkedFromHome(const TempHome& home)
         { { "bashrc", "export EDITOR=nvim\n" }, { "nvim/init.lua", "-- init\n" },
             { "package.json", "{ \"devDependencies\": { \"typescript\": \"5\" } }\n" },
             { ".gitignore", "node_modules/\n" } },
-        { { "node_modules/typescript/bin/tsc", {} }, { "node_modules/typescript/lib/tsc.js", {} } }, true);
+        { { "node_modules/typescript/bin/tsc", {} }, { "node_modules/typescript/lib/tsc.js", {} },
+            { "node_modules/.package-lock.json", hiddenLockfile({ "typescript" }) } },
+        true);
     ASSERT_TRUE(QFile::link("dotfiles/bashrc", home.filePath(".bashrc")));
     ASSERT_TRUE(QDir().mkpath(home.filePath(".config")));
     ASSERT_TRUE(QFile::link("../dotfiles/nvim", home.filePath(".config/nvim")));
@@ -186,7 +189,9 @@ void projectsInDocuments(const TempHome& home)
     repositoryAt(home, "Documents/Code/site",
         { { "package.json", "{ \"scripts\": { \"build\": \"vite build\" } }\n" },
             { ".gitignore", "node_modules/\ndist/\n" } },
-        { { "node_modules/vite/index.js", {} }, { "dist/index.html", {} } }, true);
+        { { "node_modules/vite/index.js", {} }, { "dist/index.html", {} },
+            { "node_modules/.package-lock.json", hiddenLockfile({ "vite" }) } },
+        true);
     writeFiles(
         home.path(), { { "Documents/build/thesis.pdf", {} }, { "Documents/node_modules/x/index.js", {} } });
 }
@@ -205,8 +210,9 @@ void bareRepositoryWithWorktrees(const TempHome& home)
     gitAt(project, { "worktree", "add", "-q", "main", "main" });
     gitAt(project, { "worktree", "add", "-q", "-b", "feature", "feature" });
     writeFiles(project,
-        { { "feature/node_modules/react/index.js", {} }, { "feature/dist/index.js", {} },
-            { "feature/wip.txt", {} }, { "main/dist/index.js", {} } });
+        { { "feature/node_modules/react/index.js", {} },
+            { "feature/node_modules/.package-lock.json", hiddenLockfile({ "react" }) },
+            { "feature/dist/index.js", {} }, { "feature/wip.txt", {} }, { "main/dist/index.js", {} } });
 }
 
 // The projects folder a link to a folder elsewhere (a second disk's), scanned by the link's name.
@@ -217,7 +223,9 @@ void projectsFolderLinkedElsewhere(const TempHome& home)
     repositoryAt(home, "Code/web",
         { { "package.json", "{}\n" }, { "tsconfig.json", "{}\n" },
             { ".gitignore", "node_modules/\nout/\n" } },
-        { { "node_modules/typescript/lib/tsc.js", {} }, { "out/index.js", {} } }, true);
+        { { "node_modules/typescript/lib/tsc.js", {} }, { "out/index.js", {} },
+            { "node_modules/.package-lock.json", hiddenLockfile({ "typescript" }) } },
+        true);
 }
 
 // A study whose derived data sets are kept in a folder named as Xcode's build folder is, and a project of

@@ -366,6 +366,7 @@ TEST_P(ItemFoldersListedOnceTest, EveryFolderOfAnItemIsOpenedOnceForItsSizeAndIt
         .write("node_modules/vite/dist/node/cli.js", "x\n")
         .write("node_modules/.bin/README", "x\n")
         .write("node_modules/@scope/tool/lib/index.js", "x\n")
+        .write("node_modules/.package-lock.json", hiddenLockfile({ "vite", "@scope/tool" }))
         .write("dist/index.html", "<html></html>\n")
         .write("dist/assets/app.js", "x\n")
         .write("dist/assets/fonts/a.woff2", "x\n");
@@ -581,6 +582,7 @@ TEST_F(ProjectExaminerTest, AFolderHoldingFilesGitTracksIsNeverSafe)
         .write("node_modules/dep/index.js", "x\n")
         .write("node_modules/dep/package.json", "{}\n")
         .write("node_modules/@scope/tool/index.js", "y\n")
+        .write("node_modules/.package-lock.json", hiddenLockfile({ "dep", "@scope/tool" }))
         .write(".gitignore", "dist/\n")
         .commit();
     makeTree(repo.path(), { "dist/index.js", "node_modules_old/x.js" });
@@ -590,7 +592,7 @@ TEST_F(ProjectExaminerTest, AFolderHoldingFilesGitTracksIsNeverSafe)
     const QList<CleanableItem> items = *log.itemsOf(canonical(repo.path()));
     EXPECT_EQ(
         itemSummaries(items), QStringList({ "dist:buildOutput:safe", "node_modules:dependencies:caution" }));
-    EXPECT_EQ(items.value(1).note, "git tracks 3 files in it");
+    EXPECT_EQ(items.value(1).note, "git tracks 4 files in it");
     EXPECT_EQ(items.value(0).note, "") << "a neighbour whose name starts alike is not counted";
 }
 

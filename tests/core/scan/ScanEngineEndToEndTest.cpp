@@ -38,7 +38,9 @@ protected:
     void SetUp() override
     {
         GitRepoBuilder& app = m_repos.emplace_back(syncedProject());
-        app.write("packages/ui/package.json", "{}\n").write("packages/ui/node_modules/m/index.js", "y\n");
+        app.write("packages/ui/package.json", "{}\n")
+            .write("packages/ui/node_modules/m/index.js", "y\n")
+            .write("packages/ui/node_modules/.package-lock.json", hiddenLockfile({ "m" }));
         app.commit("ui").push();
         moveIn(app, "app");
 
@@ -155,6 +157,7 @@ TEST(ScanEngineHomeTest, HomeOptionsLeaveOutTheDesktopsFoldersButKeepProjectsAnd
             "Tool.app/Contents/package.json", ".local/share/tool/package.json", "code/site/package.json",
             "code/site/node_modules/m/index.js", "code/site/.next/cache/x",
             "notes/node_modules/pkg/index.js" });
+    writeHiddenLockfile(home.path() + "/code/site/node_modules", { "m" });
 
     const RecordedScan log
         = recordScan(home.path(), ScanOptions::of(home.path(), HomeMap::of(home.path(), {}, {})));

@@ -10,6 +10,7 @@
 #include "support/GitRepoBuilder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QProcess>
@@ -39,14 +40,32 @@ inline QStringList itemSummaries(const QList<CleanableItem>& items)
     return summaries;
 }
 
+// npm's hidden record naming `packages` in node_modules, written after them as npm writes it.
+inline QByteArray hiddenLockfile(const QStringList& packages)
+{
+    QStringList entries;
+    for (const QString& package : packages)
+        entries.append(QString("\"node_modules/%1\": {}").arg(package));
+    return "{ \"lockfileVersion\": 3, \"packages\": { " + entries.join(", ").toUtf8() + " } }\n";
+}
+
+// Writes npm's hidden record naming `packages` in the node_modules at `nodeModules`, after them.
+inline void writeHiddenLockfile(const QString& nodeModules, const QStringList& packages)
+{
+    QFile record(nodeModules + "/.package-lock.json");
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly)) << qPrintable(nodeModules);
+    record.write(hiddenLockfile(packages));
+}
+
 // A project at the root of a repository that is fully synced with its remote, whose ignored
-// node_modules holds a file.
+// node_modules holds a package npm installed.
 inline GitRepoBuilder syncedProject()
 {
     GitRepoBuilder repo;
     repo.write("package.json", "{}\n")
         .write(".gitignore", "node_modules/\n")
-        .write("node_modules/dep/index.js", "x\n");
+        .write("node_modules/dep/index.js", "x\n")
+        .write("node_modules/.package-lock.json", hiddenLockfile({ "dep" }));
     repo.commit("first").addBareRemote();
     repo.push();
     return repo;

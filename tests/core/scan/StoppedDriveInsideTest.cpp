@@ -29,7 +29,8 @@ TEST_P(StoppedDriveInsideTest, TheScanEndsAndHoldsBackWhatHoldsIt)
     repo.write(".gitignore", "node_modules/\nmnt/\n").write("package.json", "{}\n").commit();
     repo.addBareRemote();
     repo.push();
-    repo.write("node_modules/x/index.js", "x\n");
+    repo.write("node_modules/x/index.js", "x\n")
+        .write("node_modules/.package-lock.json", hiddenLockfile({ "x" }));
     ASSERT_TRUE(QDir().mkpath(repo.filePath(GetParam().parent)));
     StoppedFuseDrive drive(repo.filePath(GetParam().parent));
     if (!drive.stopAfterWriting(QStringLiteral("work/package.json"), "{}\n"))

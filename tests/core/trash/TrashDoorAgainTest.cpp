@@ -67,6 +67,8 @@ protected:
         TrashHomeTest::SetUp();
         home.writeFile("work/app/package.json", "{ \"scripts\": { \"build\": \"vite build\" } }\n");
         home.writeFile("work/app/node_modules/left-pad/lib/deep/index.js", QByteArray(9'000, 'l'));
+        home.writeFile("work/app/node_modules/.package-lock.json",
+            "{ \"lockfileVersion\": 3, \"packages\": { \"node_modules/left-pad\": {} } }\n");
         home.writeFile("work/app/dist/bundle.js", QByteArray(5'000, 'd'));
     }
 

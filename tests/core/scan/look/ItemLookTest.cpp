@@ -105,6 +105,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, ItemLookTest,
 struct LargeFolderCase {
     const char* name;
     std::function<QStringList()> files; // relative to the project; the last one lies in the candidate
+    // The records the tool wrote after those files, relative to the project, with what they hold.
+    QList<std::pair<const char*, QByteArray>> records = {};
 };
 
 // Cargo's target after building 3,500 crates in two profiles: the fingerprints of each crate, read for what
@@ -139,6 +141,11 @@ TEST_P(LargeToolFolderTest, IsLookedThroughWholeAndPreTicked)
     QTemporaryDir dir;
     const QStringList files = GetParam().files();
     makeTree(dir.path(), files);
+    for (const auto& [path, bytes] : GetParam().records) {
+        QFile record(dir.filePath(path));
+        ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+        record.write(bytes);
+    }
     const QString candidate = dir.path() + "/" + files.last().section('/', 0, 0);
 
     EXPECT_EQ(ItemLook::whyHeldBack(candidate).value_or(QString()), QString());
@@ -146,7 +153,10 @@ TEST_P(LargeToolFolderTest, IsLookedThroughWholeAndPreTicked)
 
 INSTANTIATE_TEST_SUITE_P(Folders, LargeToolFolderTest,
     ::testing::Values(LargeFolderCase { "a Cargo target of 3500 crates in two profiles", cargoTarget },
-        LargeFolderCase { "a babel cache of 21000 files in node_modules", babelCache }),
+        LargeFolderCase { "a babel cache of 21000 files in node_modules", babelCache,
+            { { "node_modules/.package-lock.json",
+                "{ \"lockfileVersion\": 3, \"packages\": { \"node_modules/react\": {},"
+                " \"node_modules/babel-loader\": {} } }\n" } } }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 // The look riding on the walk that measures the item, shown its folders by several threads in any order,

@@ -242,6 +242,7 @@ struct TrainedCase {
     QStringList files; // relative to the repository, all ignored
     QStringList items; // itemSummaries(), the whole-project offer included
     QString note = {}; // the caution item's
+    QStringList packages = {}; // in node_modules, as npm's hidden record names them
 };
 
 // A fully synced repository whose .gitignore ignores the usual output folders; the case's files land there.
@@ -260,6 +261,8 @@ TEST_P(TrainedWeightsScanTest, NeverPreTicksWeightsNorOffersTheProjectWithoutThe
     repo.addBareRemote();
     repo.push();
     makeTree(repo.path(), GetParam().files);
+    if (!GetParam().packages.isEmpty())
+        writeHiddenLockfile(repo.path() + "/node_modules", GetParam().packages);
 
     const RecordedScan log = recordScan(repo.path());
 
@@ -292,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, TrainedWeightsScanTest,
         TrainedCase { "build output only", { "out/bundle.js", "out/bundle.js.map" },
             { "out:buildOutput:safe", "repo:wholeProject:reclonable" } },
         TrainedCase { "a package's model among the dependencies", { "node_modules/detector/model.onnx" },
-            { "node_modules:dependencies:safe", "repo:wholeProject:reclonable" } }),
+            { "node_modules:dependencies:safe", "repo:wholeProject:reclonable" }, {}, { "detector" } }),
     [](const ::testing::TestParamInfo<TrainedCase>& info) { return test::caseName(info.param.name); });
 
 TEST(TrainedWeightsRecheckTest, WeightsWrittenSinceTheScanWithdrawTheWholeProject)

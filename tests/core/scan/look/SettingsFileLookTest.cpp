@@ -60,6 +60,7 @@ const QList<ToolFolder>& toolFolders()
             { { "build/lib/survey/__init__.py", "" } }, "pyproject.toml", "build" },
         { "Bundler's gems in vendor",
             { { "Gemfile", "source 'https://rubygems.org'\ngem 'rake'\n" },
+                { "Gemfile.lock", "GEM\n  remote: https://rubygems.org/\n  specs:\n    rake (13.0.6)\n" },
                 { ".gitignore", "vendor/\n.bundle/\n" } },
             { { ".bundle/config", "---\nBUNDLE_PATH: \"vendor/bundle\"\n" },
                 { "vendor/bundle/ruby/3.1.0/gems/rake-13.0.6/lib/rake.rb", "module Rake; end\n" },
