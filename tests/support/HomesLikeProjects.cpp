@@ -1,5 +1,7 @@
 #include "support/HomesLikeProjects.h"
 
+#include "support/NpmRecord.h"
+
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -48,6 +50,7 @@ void fillOrdinaryHome(const TempHome& home)
         written(home.writeFile(QString::fromUtf8(relative), "the home's own\n"));
     written(home.writeFile(".gradle/gradle.properties", "signing.password=hunter2\n"));
     written(home.writeFile("app/node_modules/left-pad/index.js", QByteArray(6000, 'p')));
+    written(home.writeFile("app/node_modules/.package-lock.json", hiddenLockfile({ "left-pad" })));
 }
 
 } // namespace vellumtide::test

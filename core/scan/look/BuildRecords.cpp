@@ -579,7 +579,7 @@ private:
     // writes it each time under v5, or one written while its command ran under v6. Any other output is
     // named only. It keeps the lines of outputs its rules no longer make (a custom command's output
     // renamed) while their files are on the disk: a rebuild does not give those back, so where the rules
-    // could be read, only the outputs they still name are.
+    // could be read, only the outputs they still name are the tool's, and the others are left over.
     void readNinjaLog(const QString& build)
     {
         const std::optional<RecordFile::Contents> log = readOnce(
@@ -598,10 +598,14 @@ private:
             const qint64 start = fields[0].toUInt();
             const qint64 end = fields[1].toUInt();
             const std::optional<QString> path = below(build, QString::fromUtf8(fields[3]));
-            if (path && (!m_ruleOutputs || m_ruleOutputs->contains(*path)))
-                lines.insert(*path,
-                    valid && time > 0 && time < latestLogTime ? LogLine { time, qMax<qint64>(end - start, 0) }
-                                                              : LogLine {});
+            if (!path) continue;
+            if (m_ruleOutputs && !m_ruleOutputs->contains(*path)) {
+                m_records.addLeftOver(*path);
+                continue;
+            }
+            lines.insert(*path,
+                valid && time > 0 && time < latestLogTime ? LogLine { time, qMax<qint64>(end - start, 0) }
+                                                          : LogLine {});
         }
         for (auto it = lines.cbegin(); it != lines.cend(); ++it)
             m_records.addFile(it.key(),

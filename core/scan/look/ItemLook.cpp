@@ -408,7 +408,8 @@ private:
             file.timed = written->modified.has_value();
             vouched = file.named;
         } else if (m_records.isLeftOver(file.below)) {
-            vouched = false;
+            // Where the tool's layout places such a file (a renamed source's object), the rebuild's
+            // bookkeeping keeps it; elsewhere only the words say what it is.
             file.leftOver = true;
         } else if ((folder.marks & inNamedFolder) != 0) {
             // Named whole, as `enter` found its folder or one above it, while it is as the install left it: a

@@ -6,6 +6,7 @@
 
 #include "base/ByteCountFormatter.h"
 #include "support/AllocatedBytes.h"
+#include "support/NpmRecord.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -33,6 +34,8 @@ protected:
         ASSERT_TRUE(home.isValid());
         root = home.makeDir("projects");
         home.writeFile("projects/app/node_modules/left-pad/index.js", QByteArray(5000, 'x'));
+        home.writeFile(
+            "projects/app/node_modules/.package-lock.json", vellumtide::test::hiddenLockfile({ "left-pad" }));
         home.writeFile("projects/app/package.json", "{\"dependencies\":{\"left-pad\":\"1\"}}\n");
         home.makeDir("projects/web/build");
         home.writeFile("Library/Caches/Yarn/v6/archive.tgz", QByteArray(9000, 'y'));

@@ -12,6 +12,7 @@
 #include "support/AllocatedBytes.h"
 #include "support/GitRepoBuilder.h"
 #include "support/HoldingProcess.h"
+#include "support/NpmRecord.h"
 #include "support/TempHome.h"
 #include "support/TestNames.h"
 
@@ -41,6 +42,7 @@ protected:
         repo.addBareRemote();
         repo.push();
         repo.write("node_modules/left-pad/lib/deep/index.js", QByteArray(90'000, 'l'));
+        repo.write("node_modules/.package-lock.json", vellumtide::test::hiddenLockfile({ "left-pad" }));
         repo.write("dist/assets/deep/bundle.js", QByteArray(40'000, 'd'));
         scanRepo();
         ASSERT_EQ(session.selectedItems(TrashScope::everything()).size(), 2) << "both pre-ticked";
@@ -66,7 +68,9 @@ TEST_F(DoorLooksAgainTest, ARepositoryClonedInKeepsItsItemAndWhatGrewCountsAsItW
     vellumtide::test::GitRepoBuilder hotfix = repo.nested("dist/hotfix");
     hotfix.write("README.md", "# hotfix\n").commit();
     hotfix.write("README.md", "# hotfix, edited\n");
+    // npm installed another package since the scan, and named it in its record.
     repo.write("node_modules/late/chunk.js", QByteArray(700'000, 'c'));
+    repo.write("node_modules/.package-lock.json", vellumtide::test::hiddenLockfile({ "left-pad", "late" }));
     const qint64 grown = vellumtide::test::allocatedBytes(at("node_modules"));
 
     trashTicked();
@@ -256,7 +260,10 @@ protected:
         repo.addBareRemote();
         repo.push();
         repo.write("node_modules/left-pad/index.js", QByteArray(30'000, 'l'));
+        repo.write("node_modules/.package-lock.json", vellumtide::test::hiddenLockfile({ "left-pad" }));
         repo.write("packages/ui/node_modules/react/index.js", QByteArray(60'000, 'r'));
+        repo.write(
+            "packages/ui/node_modules/.package-lock.json", vellumtide::test::hiddenLockfile({ "react" }));
         scanRepo();
     }
 };

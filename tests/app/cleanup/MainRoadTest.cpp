@@ -13,6 +13,7 @@
 #include "scan/SizeCalculator.h"
 
 #include "support/GitRepoBuilder.h"
+#include "support/NpmRecord.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -34,16 +35,20 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         api.write(".gitignore", "node_modules/\ndist/\n.cache/\npackages/\n")
-            .write("package.json", R"({ "scripts": { "build": "vite build" } })" "\n")
+            .write("package.json",
+                R"({ "scripts": { "build": "vite build" } })"
+                "\n")
             .write("build/keep.txt", "kept in git\n")
             .commit();
         api.addBareRemote();
         api.push();
         api.write("node_modules/left-pad/index.js", QByteArray(120'000, 'l'));
+        api.write("node_modules/.package-lock.json", vellumtide::test::hiddenLockfile({ "left-pad" }));
         api.write("dist/bundle.js", QByteArray(40'000, 'd'));
         api.write(".cache/babel.json", QByteArray(8'000, 'c'));
         web.write("package.json", "{}\n").commit();
         web.write("node_modules/react/index.js", QByteArray(60'000, 'r'));
+        web.write("node_modules/.package-lock.json", vellumtide::test::hiddenLockfile({ "react" }));
         web.write("notes.txt", "not committed\n");
         home.writeFile("Library/Caches/Yarn/v6/pkg.tgz", QByteArray(30'000, 'y'));
     }

@@ -6,6 +6,7 @@
 
 #include "support/AllocatedBytes.h"
 #include "support/GitRepoBuilder.h"
+#include "support/NpmRecord.h"
 #include "support/TempHome.h"
 #include "support/TrashInfoReader.h"
 #include "support/TreeDigest.h"
@@ -156,6 +157,9 @@ protected:
     {
         home.writeFile(
             relative + (inside.isEmpty() ? QString() : '/' + inside) + "/file.bin", QByteArray(10000, 'x'));
+        // npm names the package it installed in its record, written after it.
+        if (relative.endsWith("/node_modules"))
+            home.writeFile(relative + "/.package-lock.json", vellumtide::test::hiddenLockfile({ inside }));
         return home.filePath(relative);
     }
 

@@ -14,6 +14,7 @@
 #include "support/AllocatedBytes.h"
 
 #include "footprint/DiskSpace.h"
+#include "support/NpmRecord.h"
 #include "support/TestNames.h"
 #include "support/WidgetTesting.h"
 
@@ -195,9 +196,12 @@ protected:
     {
         const QString folder = QStringLiteral("Deep/one/two/three/Work/") + name;
         home.writeFile(folder + QStringLiteral("/package.json"), "{}\n");
-        if (dependencyBytes > 0)
+        if (dependencyBytes > 0) {
             home.writeFile(
                 folder + QStringLiteral("/node_modules/lib/index.js"), QByteArray(dependencyBytes, 'j'));
+            home.writeFile(folder + QStringLiteral("/node_modules/.package-lock.json"),
+                vellumtide::test::hiddenLockfile({ "lib" }));
+        }
     }
     static void git(const QString& folder, const QStringList& arguments)
     {

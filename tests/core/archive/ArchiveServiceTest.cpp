@@ -298,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, FolderTransferFailureTest,
             },
             {}, {},
             [](const QString&, const QString&) {
-                return QString("null0 is a device file, which cannot be archived.");
+                return QString("null0 is a device file, which cannot be archived. Original left untouched.");
             },
             true, false },
         FolderTransferFailureCase { "the copy's name cannot be written to disk", {}, {}, failingFolderSync,
@@ -617,7 +617,8 @@ TEST_F(FolderTransferTest, AFullDestinationIsLeftWithNoPartialCopy)
     runToEnd(project, disk.path());
 
     EXPECT_TRUE(log.inOrder());
-    EXPECT_TRUE(log.failure().endsWith(": No space left on device.")) << log.failure().toStdString();
+    EXPECT_TRUE(log.failure().endsWith(": No space left on device. Original left untouched."))
+        << log.failure().toStdString();
     EXPECT_TRUE(namesIn(disk.path()).isEmpty()) << namesIn(disk.path()).join(", ").toStdString();
     EXPECT_EQ(QStorageInfo(disk.path()).bytesAvailable(), free) << "the space the copy took is free again";
     EXPECT_EQ(snapshotTree(project), before);

@@ -314,6 +314,7 @@ TEST(ProjectHoldingAnEnvironmentTest, IsListedWithoutTheEnvironmentsEntries)
             "lib/python3.11/site-packages/numpy/setup.py",
             "lib/python3.11/site-packages/numpy/node_modules/x/index.js", "package.json",
             "node_modules/dep/index.js", "src/main.py" });
+    ASSERT_TRUE(writeHiddenLockfile(app + "/node_modules", { "dep" }));
     const QString code = home.filePath("Code");
     const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), { code });
 
@@ -343,7 +344,7 @@ TEST(LinkedIntoScanTest, ItemsLinksLeadIntoNameThemAndAreNotPreSelected)
         { "tool/package.json", "tool/node_modules/.bin/tool", "tool/node_modules/dep/index.js",
             "other/package.json", "other/node_modules/dep/index.js" });
     for (const char* project : { "tool", "other" })
-        writeHiddenLockfile(home.filePath("Code/%1/node_modules").arg(project), { "dep" });
+        ASSERT_TRUE(writeHiddenLockfile(home.filePath("Code/%1/node_modules").arg(project), { "dep" }));
     home.makeSymlink(".local/bin/tool", home.filePath("Code/tool/node_modules/.bin/tool"));
     const HomeMap map = HomeMap::of(home.path(), QProcessEnvironment::systemEnvironment(), {});
 

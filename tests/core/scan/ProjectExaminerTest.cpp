@@ -543,6 +543,8 @@ TEST_P(ClonedPackageTest, KeepsNodeModulesFromBeingPreselected)
     if (!GetParam().projectInGit) makeTree(project, { "package.json", "node_modules/dep/index.js" });
     const QString clone = project + "/node_modules/" + GetParam().package;
     makeTree(clone, { "index.js" });
+    // npm names a package it installed from a repository as any other.
+    ASSERT_TRUE(writeHiddenLockfile(project + "/node_modules", { "dep", GetParam().package }));
     const auto git = [&clone](const QStringList& arguments) {
         return QProcess::execute("git",
             QStringList { "-C", clone, "-c", "user.name=U", "-c", "user.email=u@example.com" } + arguments);
@@ -603,6 +605,7 @@ struct DeepCloneCase {
     QString clone; // relative to the project; made a repository with an uncommitted change
     QString item;
     QString note;
+    QStringList recorded = {}; // the packages npm's record in the item names, written after the clone
 };
 
 class DeepCloneTest : public ProjectExaminerTest, public ::testing::WithParamInterface<DeepCloneCase> { };
@@ -617,6 +620,9 @@ TEST_P(DeepCloneTest, HoldsTheItemBack)
     clone.write("lib/g.rb", "1\n").commit().write("lib/g.rb", "2\n");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(project + "/" + GetParam().clone).path()));
     ASSERT_TRUE(QDir().rename(clone.path(), project + "/" + GetParam().clone));
+    if (!GetParam().recorded.isEmpty()) {
+        ASSERT_TRUE(writeHiddenLockfile(project + "/" + GetParam().item, GetParam().recorded));
+    }
 
     const RecordedScan log = recordScan(project);
 
@@ -638,7 +644,8 @@ INSTANTIATE_TEST_SUITE_P(Clones, DeepCloneTest,
             "repository: vendor may hold your own files" },
         DeepCloneCase { "a package's fork six folders down", { "package.json", "node_modules/a/index.js" },
             "node_modules/a/node_modules/b/vendor/my-fork", "node_modules",
-            "holds a/node_modules/b/vendor/my-fork, a checkout that has uncommitted changes" },
+            "holds a/node_modules/b/vendor/my-fork, a checkout that has uncommitted changes",
+            { "a", "a/node_modules/b" } },
         DeepCloneCase { "a virtual environment's editable checkout", { "pyproject.toml", ".venv/pyvenv.cfg" },
             ".venv/src/mylib", ".venv", "holds a repository of its own at src/mylib" }),
     [](const auto& info) { return vellumtide::test::caseName(info.param.name); });
@@ -687,6 +694,7 @@ TEST_P(WorkInItemTest, HoldsTheItemBackOnlyForTheUsersOwn)
             return "{\"packages\":[{\"name\":\"monolog/monolog\",\"install-path\":\"../monolog/"
                    "monolog\"}]}\n";
         if (file.endsWith("dist-info/RECORD")) return "legacy/setup.py,,\nlegacy-1.0.dist-info/RECORD,,\n";
+        if (file == ".package-lock.json") return hiddenLockfile({ "a" });
         if (file == "modules/modules.json")
             return "{\"Modules\":[{\"Key\":\"\",\"Source\":\"\",\"Dir\":\".\"},{\"Key\":\"vpc\","
                    "\"Source\":\"git::https://example.com/vpc.git\",\"Dir\":\".terraform/modules/vpc\"}]}\n";
@@ -723,7 +731,7 @@ INSTANTIATE_TEST_SUITE_P(Items, WorkInItemTest,
         WorkInItemCase { "a project beside Gradle's generated sources", { "build.gradle" }, "build",
             { "generated/scratch/package.json" }, "holds a project of its own at generated/scratch" },
         WorkInItemCase { "every package in node_modules", { "package.json" }, "node_modules",
-            { "a/package.json", ".pnpm/b@1.0.0/node_modules/b/package.json" }, "" },
+            { "a/package.json", ".pnpm/b@1.0.0/node_modules/b/package.json", ".package-lock.json" }, "" },
         WorkInItemCase { "a crate Cargo packed and a build script's sources", { "Cargo.toml" }, "target",
             { "package/app-0.1.0/Cargo.toml", "debug/build/zlib-sys-0f1e/out/src/CMakeLists.txt" }, "" },
         WorkInItemCase { "Next.js's standalone server", { "package.json" }, ".next",

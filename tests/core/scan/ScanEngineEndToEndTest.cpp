@@ -157,7 +157,7 @@ TEST(ScanEngineHomeTest, HomeOptionsLeaveOutTheDesktopsFoldersButKeepProjectsAnd
             "Tool.app/Contents/package.json", ".local/share/tool/package.json", "code/site/package.json",
             "code/site/node_modules/m/index.js", "code/site/.next/cache/x",
             "notes/node_modules/pkg/index.js" });
-    writeHiddenLockfile(home.path() + "/code/site/node_modules", { "m" });
+    ASSERT_TRUE(writeHiddenLockfile(home.path() + "/code/site/node_modules", { "m" }));
 
     const RecordedScan log
         = recordScan(home.path(), ScanOptions::of(home.path(), HomeMap::of(home.path(), {}, {})));

@@ -130,7 +130,7 @@ TEST_F(ScanEngineTest, ProjectsOutsideRepositoriesAreClassifiedAndMeasuredInOrde
     makeTree(root,
         { "web/package.json", "web/build/", "py/requirements.txt", "py/.venv/lib/", "rust/Cargo.toml" });
     writeBytes(at("web/node_modules/left-pad/index.js"), 10'000);
-    writeHiddenLockfile(at("web/node_modules"), { "left-pad" });
+    ASSERT_TRUE(writeHiddenLockfile(at("web/node_modules"), { "left-pad" }));
     writeBytes(at("web/build/app.js"), 3000);
     writeBytes(at("py/.venv/lib/python3.11/site-packages/six/six.py"), 70'000);
     // pip's record of it, written after it.
@@ -330,7 +330,7 @@ TEST_F(ScanEngineTest, UnreadableFoldersAreLeftOutAndTheRestIsScanned)
         { "open/package.json", "locked/package.json", "locked/node_modules/b", "outer/Cargo.toml",
             "outer/locked/package.json" });
     writeBytes(at("open/node_modules/a/data"), 5000);
-    writeHiddenLockfile(at("open/node_modules"), { "a" });
+    ASSERT_TRUE(writeHiddenLockfile(at("open/node_modules"), { "a" }));
 
     const RecordedScan log = recordScan(root, {}, { .opener = refusing({ "locked" }) });
 
@@ -350,8 +350,8 @@ TEST_F(ScanEngineTest, OddNamesAndLinkLoopsGiveAClearOutcome)
     makeTree(root, { newline + "/package.json", "loops/package.json" });
     writeBytes(at(newline + "/node_modules/m/index.js"), 9000);
     writeBytes(at("loops/node_modules/m/index.js"), 6000);
-    writeHiddenLockfile(at(newline + "/node_modules"), { "m" });
-    writeHiddenLockfile(at("loops/node_modules"), { "m" });
+    ASSERT_TRUE(writeHiddenLockfile(at(newline + "/node_modules"), { "m" }));
+    ASSERT_TRUE(writeHiddenLockfile(at("loops/node_modules"), { "m" }));
     makeSymlink("..", at("loops/node_modules/m/up"));
     makeSymlink(at("loops"), at("loops/node_modules/self"));
     makeSymlink(at("loops/node_modules"), at("loops/linked_modules"));

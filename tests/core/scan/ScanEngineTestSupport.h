@@ -8,6 +8,7 @@
 
 #include "support/AllocatedBytes.h"
 #include "support/GitRepoBuilder.h"
+#include "support/NpmRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,23 +39,6 @@ inline QStringList itemSummaries(const QList<CleanableItem>& items)
     for (const CleanableItem& item : items)
         summaries.append(item.name + ":" + toString(item.kind) + ":" + toString(item.confidence));
     return summaries;
-}
-
-// npm's hidden record naming `packages` in node_modules, written after them as npm writes it.
-inline QByteArray hiddenLockfile(const QStringList& packages)
-{
-    QStringList entries;
-    for (const QString& package : packages)
-        entries.append(QString("\"node_modules/%1\": {}").arg(package));
-    return "{ \"lockfileVersion\": 3, \"packages\": { " + entries.join(", ").toUtf8() + " } }\n";
-}
-
-// Writes npm's hidden record naming `packages` in the node_modules at `nodeModules`, after them.
-inline void writeHiddenLockfile(const QString& nodeModules, const QStringList& packages)
-{
-    QFile record(nodeModules + "/.package-lock.json");
-    ASSERT_TRUE(record.open(QIODevice::WriteOnly)) << qPrintable(nodeModules);
-    record.write(hiddenLockfile(packages));
 }
 
 // A project at the root of a repository that is fully synced with its remote, whose ignored

@@ -268,8 +268,12 @@ TEST_F(TrashDoorAgainTest, AFileOpenedUnderANumberJustClosedInALaterItemKeepsIt)
 // of 600,000 files on a cold cache) but never stops advancing is waited for, looked at, measured and moved.
 TEST_F(TrashDoorAgainTest, AnItemStillBeingReadPastTheBoundIsWaitedForAndMoves)
 {
-    for (int package = 0; package < 30; ++package)
-        home.writeFile(QStringLiteral("work/app/node_modules/pkg-%1/lib/index.js").arg(package), "module\n");
+    QStringList packages { "left-pad" }; // the fixture's own
+    for (int package = 0; package < 30; ++package) {
+        packages.append(QStringLiteral("pkg-%1").arg(package));
+        home.writeFile("work/app/node_modules/" + packages.last() + "/lib/index.js", "module\n");
+    }
+    home.writeFile("work/app/node_modules/.package-lock.json", test::hiddenLockfile(packages));
     const QList<TrashService::Item> items = scanned({ "node_modules" });
     const QByteArray slow = QFile::encodeName(app("node_modules"));
     TrashService::Steps steps;

@@ -220,6 +220,7 @@ struct ToolCacheCase {
     const char* file; // inside the cache
     QByteArray bytes;
     QString note;
+    const char* toolsOwn = "8.5/checksums/checksums.lock"; // a file the cache's tool writes, beside `file`
 };
 
 class ToolCacheTest : public ::testing::TestWithParam<ToolCacheCase> { };
@@ -229,7 +230,7 @@ TEST_P(ToolCacheTest, HoldsNoKeystoreOrSecretOfTheUsers)
     QTemporaryDir dir;
     const ToolCacheCase& c = GetParam();
     makeTree(dir.path(),
-        { QString::fromUtf8(c.marker), QString::fromUtf8(c.cache) + "/8.5/checksums/checksums.lock",
+        { QString::fromUtf8(c.marker), QString::fromUtf8(c.cache) + "/" + c.toolsOwn,
             QString::fromUtf8(c.cache) + "/" + c.file });
     QFile file(dir.path() + "/" + c.cache + "/" + c.file);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -260,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Caches, ToolCacheTest,
             "ledger.sqlite3", QByteArray("SQLite format 3\0", 16) + QByteArray(512, 0),
             "holds ledger.sqlite3, a database" },
         ToolCacheCase { "Vite's pre-bundled modules", "package.json", "node_modules",
-            ".vite/deps/package.json", "{\"type\":\"module\"}\n", {} }),
+            ".vite/deps/package.json", "{\"type\":\"module\"}\n", {}, ".vite/deps/_metadata.json" }),
     [](const auto& info) { return test::caseName(info.param.name); });
 
 // A row says what a file of the user's truly is, and names the weightiest first. Each folder beside the

@@ -261,8 +261,9 @@ TEST_P(TrainedWeightsScanTest, NeverPreTicksWeightsNorOffersTheProjectWithoutThe
     repo.addBareRemote();
     repo.push();
     makeTree(repo.path(), GetParam().files);
-    if (!GetParam().packages.isEmpty())
-        writeHiddenLockfile(repo.path() + "/node_modules", GetParam().packages);
+    if (!GetParam().packages.isEmpty()) {
+        ASSERT_TRUE(writeHiddenLockfile(repo.path() + "/node_modules", GetParam().packages));
+    }
 
     const RecordedScan log = recordScan(repo.path());
 

@@ -26,6 +26,7 @@
 
 #include <functional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace vellumtide;
@@ -128,6 +129,16 @@ const Files cmakeProject { { "CMakeLists.txt", "project(solver C)\n" }, { ".giti
 // Firmware as CMake builds it for a microcontroller: the images its custom commands make from the program,
 // the map its link writes, the settings and device tree its configure step writes, each named by the
 // generated rules or the build log.
+// The time the ESP-IDF-shaped build's log keeps for its outputs, in seconds since the epoch.
+constexpr qint64 espLoggedTime = 4'102'444'800;
+
+void setTimeAsLogged(const QString& path, qint64 seconds)
+{
+    const struct timespec times[2] = { { seconds, 0 }, { seconds, 0 } };
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << qPrintable(path);
+}
+
 const Files espBuild { { "build/CMakeCache.txt",
                            "CMAKE_GENERATOR:INTERNAL=Ninja\nIDF_TARGET:STRING=esp32\n" },
     { "build/build.ninja",
@@ -530,6 +541,10 @@ const QList<HomeCase>& homeCases()
             [](const TempHome& home) {
                 project(home, "Code/gateway",
                     { { "CMakeLists.txt", "project(gateway)\n" }, { ".gitignore", "build/\n" } }, espBuild);
+                // Each output bears the time Ninja's log keeps for it, as the build left it.
+                for (const char* output : { "gateway.bin", "project_elf_src_esp32.c" })
+                    setTimeAsLogged(
+                        home.filePath(QStringLiteral("Code/gateway/build/") + output), espLoggedTime);
                 project(home, "Code/sensor",
                     { { "CMakeLists.txt", "project(sensor)\n" }, { ".gitignore", "build/\n" } }, zephyrBuild);
             },
@@ -539,16 +554,18 @@ const QList<HomeCase>& homeCases()
                 project(home, "Code/web",
                     { { "package.json", viteSettings }, { ".gitignore", "dist/\nnode_modules/\n" } },
                     with(viteOutput,
-                        { { "node_modules/.package-lock.json",
-                              "{ \"packages\": { \"node_modules/vite\": {}, \"node_modules/@types/node\": {},"
-                              " \"node_modules/rollup\": {},"
-                              " \"node_modules/rollup/node_modules/fsevents\": {} } }\n" },
-                            { "node_modules/.bin/vite", "#!/usr/bin/env node\n" },
+                        { { "node_modules/.bin/vite", "#!/usr/bin/env node\n" },
                             { "node_modules/vite/package.json", "{}\n" },
                             { "node_modules/vite/dist/node/cli.js", "x\n" },
                             { "node_modules/@types/node/package.json", "{}\n" },
                             { "node_modules/rollup/package.json", "{}\n" },
-                            { "node_modules/rollup/node_modules/fsevents/package.json", "{}\n" } }));
+                            { "node_modules/rollup/node_modules/fsevents/package.json", "{}\n" },
+                            // npm writes its record after the packages.
+                            { "node_modules/.package-lock.json",
+                                "{ \"packages\": { \"node_modules/vite\": {}, \"node_modules/@types/node\": "
+                                "{},"
+                                " \"node_modules/rollup\": {},"
+                                " \"node_modules/rollup/node_modules/fsevents\": {} } }\n" } }));
                 project(home, "Code/next-site",
                     { { "package.json", "{ \"scripts\": { \"build\": \"next build\" } }\n" },
                         { "next.config.mjs", "export default {}\n" }, { ".gitignore", ".next/\n" } },
