@@ -522,11 +522,11 @@ CopiesInProgress::Cleanup CopiesInProgress::cleanUp(std::stop_token stop) const
         remove(entry.copy);
     }
     // A copy cut short before its list took a place in its record goes with that list: one copy.
-    for (const auto& [copy, line] : listsRemoved) {
+    for (const auto& listed : listsRemoved) {
         const auto of = std::find_if(cleanup.removed.begin(), cleanup.removed.end(),
-            [&copy](const QString& removed) { return removed.startsWith(copy); });
+            [&copy = listed.first](const QString& removed) { return removed.startsWith(copy); });
         if (of == cleanup.removed.end())
-            cleanup.removed.append(line);
+            cleanup.removed.append(listed.second);
         else
             *of += QStringLiteral(" and its list of permissions and links");
     }

@@ -75,6 +75,19 @@ protected:
     QString app(const QString& relative) const { return root + "/app/" + relative; }
 
     // The items as the scan found them: looked at again at the door.
+    // One item more than a run of `steps` holds, each a chunk of the app, so that the last moves in a run of
+    // its own.
+    QList<TrashService::Item> chunksBeyondOneRun(const TrashService::Steps& steps) const
+    {
+        QList<TrashService::Item> items;
+        for (int chunk = 0; chunk <= steps.itemsPerReading; ++chunk) {
+            home.writeFile(QStringLiteral("work/app/chunks/%1/part.js").arg(chunk), "part\n");
+            items.append(TrashService::itemAt(
+                app(QStringLiteral("chunks/%1").arg(chunk)), TrashService::Claim::project));
+        }
+        return items;
+    }
+
     QList<TrashService::Item> scanned(const QStringList& relatives) const
     {
         QList<TrashService::Item> items;
@@ -207,12 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, TrashDoorUnreadableTest, ::testing::ValuesIn(u
 TEST_F(TrashDoorAgainTest, AProgramStartedInTheLastItemAfterTheFirstMovedKeepsIt)
 {
     TrashService::Steps steps;
-    QList<TrashService::Item> items;
-    for (int chunk = 0; chunk <= steps.itemsPerReading; ++chunk) {
-        home.writeFile(QStringLiteral("work/app/chunks/%1/part.js").arg(chunk), "part\n");
-        items.append(
-            TrashService::itemAt(app(QStringLiteral("chunks/%1").arg(chunk)), TrashService::Claim::project));
-    }
+    const QList<TrashService::Item> items = chunksBeyondOneRun(steps);
     const QString last = items.last().url;
     std::optional<HoldingProcess> server;
     steps.rename = [&](int from, const char* name, int to, const char* newName) {
@@ -237,12 +245,7 @@ TEST_F(TrashDoorAgainTest, AProgramStartedInTheLastItemAfterTheFirstMovedKeepsIt
 TEST_F(TrashDoorAgainTest, AFileOpenedUnderANumberJustClosedInALaterItemKeepsIt)
 {
     TrashService::Steps steps;
-    QList<TrashService::Item> items;
-    for (int chunk = 0; chunk <= steps.itemsPerReading; ++chunk) {
-        home.writeFile(QStringLiteral("work/app/chunks/%1/part.js").arg(chunk), "part\n");
-        items.append(
-            TrashService::itemAt(app(QStringLiteral("chunks/%1").arg(chunk)), TrashService::Claim::project));
-    }
+    const QList<TrashService::Item> items = chunksBeyondOneRun(steps);
     const QString last = items.last().url;
     test::CommandedProcess editor("bash", test::CommandedProcess::shellLoop());
     ASSERT_TRUE(editor.run("exec 7<" + app("package.json")));
