@@ -385,8 +385,8 @@ QSet<QString> lockedGems(const QByteArray& lockfile)
 }
 
 // Bundler's install at vendor/bundle/ruby/<version>: a gem is Bundler's where the project's Gemfile.lock
-// names it and RubyGems' specification of it is there, written after the gem's files were unpacked and its
-// extensions built: a file newer than the specification was added or changed since.
+// names it and the gemspec RubyGems wrote of it is there, written after the gem's files were unpacked and its
+// extensions built: a file newer than that gemspec was added or changed since.
 void nameBundledGems(const DirectoryReader& vendor, const QString& itemPath, ToolRecords& records)
 {
     DirectoryReader ruby = vendor.openChild("bundle").openChild("ruby");
@@ -401,15 +401,15 @@ void nameBundledGems(const DirectoryReader& vendor, const QString& itemPath, Too
         if (!versionName || version.type != DirectoryEntry::Type::directory) continue;
         const QString below = QStringLiteral("bundle/ruby/") + *versionName + u'/';
         const DirectoryReader gems = ruby.openChild(version.rawName);
-        DirectoryReader specifications = gems.openChild("specifications");
+        DirectoryReader gemspecs = gems.openChild("specifications");
         QHash<QString, WrittenAs> installed;
-        for (const DirectoryEntry& entry : specifications.entries()) {
+        for (const DirectoryEntry& entry : gemspecs.entries()) {
             const std::optional<QString> name = entry.name();
             if (!name || !name->endsWith(QLatin1String(".gemspec"))) continue;
             const QString gem = name->chopped(8);
             struct stat info { };
             if (!locked.contains(gem)
-                || ::fstatat(specifications.fd(), entry.rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
+                || ::fstatat(gemspecs.fd(), entry.rawName.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0
                 || !S_ISREG(info.st_mode))
                 continue;
             const WrittenAs written { .notAfter

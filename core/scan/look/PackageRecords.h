@@ -16,9 +16,9 @@ namespace vellumtide {
 // bun.lock, bun.lockb), pnpm's .modules.yaml and its store, yarn's .yarn-integrity and .yarn-state.yml name
 // the packages of a node_modules; a wheel's RECORD every file pip put in an environment, as it wrote it;
 // Composer's installed.json and Go's modules.txt the packages of a vendor folder, Bundler's Gemfile.lock and
-// RubyGems' specifications the gems in vendor/bundle. A package is named with what proves its files are as
+// the installed gemspecs the gems in vendor/bundle. A package is named with what proves its files are as
 // the install left them: the time of a record the install wrote after them (no file newer), or npm 6's fixed
-// time. Reading them costs a file per package manager (a RECORD per installed distribution, a specification
+// time. Reading them costs a file per package manager (a RECORD per installed distribution, a gemspec
 // per gem), never a walk.
 namespace PackageRecords {
 

@@ -549,7 +549,7 @@ struct ToolLayoutTable {
 
     // Bundler's install into vendor/bundle: the gemspec each gem was installed from, the archive it came in;
     // the gems themselves, their documents and compiled extensions are those its lockfile and their
-    // specifications name (PackageRecords); a gem from git is a checkout of its own.
+    // gemspecs name (PackageRecords); a gem from git is a checkout of its own.
     static ToolLayout rubyGems()
     {
         const QString ruby = QStringLiteral("bundle/ruby/[^/]+/");

@@ -55,8 +55,9 @@ public:
     }
     void addFolder(const QString& below) { m_folders.insert(below); }
     // The folder at `below` named whole, with what an install's record keeps of how it wrote every file in
-    // it: written no later than the record (Bundler's specification, Composer's installed.json, npm's hidden
-    // lockfile), or at the tool's own fixed time. Named again, it keeps what the later record says of it.
+    // it: written no later than the record (a gem's installed gemspec, Composer's installed.json, npm's
+    // hidden lockfile), or at the tool's own fixed time. Named again, it keeps what the later record says of
+    // it.
     void addFolder(const QString& below, const WrittenAs& written)
     {
         m_folders.insert(below);

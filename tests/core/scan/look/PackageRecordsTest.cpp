@@ -180,7 +180,7 @@ const Files bunBinaryInstall { { "package.json", "{}\n" }, { "bun.lockb", bunBin
     { "node_modules/@isaacs/string-locale-compare/index.js", "x\n" } };
 
 // Bundler's install into vendor/bundle, as `bundle install` with `path vendor/bundle` leaves it: each gem
-// the lockfile names unpacked, then its specification written.
+// the lockfile names unpacked, then its gemspec written.
 const Files bundlerInstall { { "Gemfile", "source 'https://rubygems.org'\ngem 'rake'\ngem 'nokogiri'\n" },
     { "Gemfile.lock",
         "GEM\n  remote: https://rubygems.org/\n  specs:\n    nokogiri (1.16.0-x86_64-linux)\n"
@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, PackageStoreTest,
             with(goVendor, { { "vendor/example.com/mine/tool.go", "package mine\n" } }), "vendor",
             "example.com/mine/tool.go" },
         StoreCase { "gems Bundler installed", bundlerInstall, "vendor", "" },
-        StoreCase { "a gem neither the lockfile nor a specification names",
+        StoreCase { "a gem neither the lockfile nor a gemspec names",
             with(bundlerInstall,
                 { { "vendor/bundle/ruby/3.1.0/gems/acme-internal-0.1.0/lib/acme/internal.rb",
                     "module Acme; end\n" } }),
